@@ -1,0 +1,22 @@
+# Every third-party package the project uses, found once here.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network WebSockets HttpServer Svg SvgWidgets Test)
+find_package(QCoro6 0.8 REQUIRED COMPONENTS Core Network WebSockets)
+find_package(Qt6Keychain REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+
+# libmpv ships no CMake config; pkg-config would add flags that break PCH reuse.
+find_path(MPV_INCLUDE_DIR mpv/client.h REQUIRED)
+find_library(MPV_LIBRARY mpv REQUIRED)
+if(NOT TARGET mpv::mpv)
+  add_library(mpv::mpv UNKNOWN IMPORTED)
+  set_target_properties(mpv::mpv PROPERTIES IMPORTED_LOCATION "${MPV_LIBRARY}"
+                                            INTERFACE_INCLUDE_DIRECTORIES "${MPV_INCLUDE_DIR}")
+endif()
+
+if(LUMORA_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(LUMORA_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,78 @@
+#include "core/common/json.h"
+#include "core/common/lumora_exception.h"
+
+#include <gtest/gtest.h>
+
+TEST(Json, KeepsKeyOrderAndIntegerVersusReal)
+{
+    const Json value = parseJson(std::string_view(R"({"b":1,"a":1.0,"c":[2,2.5]})"));
+    EXPECT_EQ(dumpJson(value), R"({"b":1,"a":1.0,"c":[2,2.5]})");
+    EXPECT_TRUE(value["b"].is_number_integer());
+    EXPECT_TRUE(value["a"].is_number_float());
+}
+
+struct SurrogateCase {
+    const char *name;
+    const char *input;
+    const char *expected;
+};
+
+inline void PrintTo(const SurrogateCase &value, std::ostream *out) { *out << value.name; }
+
+class JsonSurrogateRepair : public ::testing::TestWithParam<SurrogateCase> {};
+
+TEST_P(JsonSurrogateRepair, RewritesOnlyUnpairedEscapes)
+{
+    EXPECT_EQ(repairLoneSurrogateEscapes(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonSurrogateRepair,
+    ::testing::Values(
+        SurrogateCase{"pairKept", R"("\uD83D\uDE00")", R"("\uD83D\uDE00")"},
+        SurrogateCase{"loneHighAtEnd", R"("a\uD83D")", R"("a\uFFFD")"},
+        SurrogateCase{"loneLow", R"("\uDE00b")", R"("\uFFFDb")"},
+        SurrogateCase{"highThenPair", R"("\uD83D\uD83D\uDE00")", R"("\uFFFD\uD83D\uDE00")"},
+        SurrogateCase{"escapedBackslashIsNotAnEscape", R"("\\uD83D")", R"("\\uD83D")"},
+        SurrogateCase{"ordinaryEscapeKept", R"("\u00e9\n")", R"("\u00e9\n")"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Json, ParsesLoneSurrogateAsReplacementCharacter)
+{
+    const Json value = parseJson(std::string_view(R"({"k\uD800":"x\uDC00y"})"));
+    ASSERT_TRUE(value.is_object());
+    const auto key = fromJsonString(value.begin().key());
+    EXPECT_EQ(key, QStringLiteral("k\uFFFD"));
+    EXPECT_EQ(jsonStringValue(value.begin().value()), QStringLiteral("x\uFFFDy"));
+}
+
+TEST(Json, BadTextIsFormatException)
+{
+    EXPECT_THROW(parseJson(std::string_view("{\"a\":")), FormatException);
+    try {
+        parseJson(std::string_view("nope"));
+    } catch (const FormatException &error) {
+        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("FormatException: ")));
+    }
+}
+
+TEST(Json, ToJsonStringRepairsBeforeUtf8)
+{
+    const QString broken = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    EXPECT_EQ(toJsonString(broken), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(Json, InvalidUtf8BytesInStringsBecomeReplacementCharacters)
+{
+    const std::string text = "[\"a\xED\xA0\x80z\"]";
+    const Json value = parseJson(std::string_view(text));
+    EXPECT_EQ(jsonStringValue(value[0]), QStringLiteral("a\uFFFD\uFFFD\uFFFDz"));
+}
+
+TEST(LumoraException, TextForms)
+{
+    EXPECT_EQ(StateError(QStringLiteral("x")).toString(), QStringLiteral("Bad state: x"));
+    EXPECT_EQ(exceptionText(std::make_exception_ptr(StateError(QStringLiteral("y")))),
+              QStringLiteral("Bad state: y"));
+    EXPECT_EQ(exceptionText(std::make_exception_ptr(std::runtime_error("boom"))), QStringLiteral("boom"));
+}

@@ -1,0 +1,20 @@
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+// One main for every test binary. GUI test binaries define LUMORA_GUI_TESTS
+// and get a QApplication on the offscreen platform (an explicit
+// QT_QPA_PLATFORM, such as xcb under xvfb-run, wins).
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+#ifdef LUMORA_GUI_TESTS
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    return RUN_ALL_TESTS();
+}
