@@ -10,11 +10,19 @@ if(LUMORA_SANITIZE)
   target_link_options(lumora_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Qt Test without its per-directory QT_TESTCASE_* defines, which would make
+# every test directory's PCH differ (we don't use QFINDTESTDATA).
+add_library(lumora_qt_test INTERFACE)
+target_include_directories(lumora_qt_test SYSTEM INTERFACE
+  $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(lumora_qt_test INTERFACE $<TARGET_FILE:Qt6::Test> Qt6::Core)
+target_compile_definitions(lumora_qt_test INTERFACE QT_TESTLIB_LIB)
+
 # One precompiled header for every project target, built once from a tiny host target.
 # Every target that reuses it must have the same compile definitions and options.
 add_library(lumora_pch_host STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_host.cpp)
 target_link_libraries(lumora_pch_host PUBLIC
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::WebSockets Qt6::HttpServer Qt6::Svg Qt6::SvgWidgets Qt6::Test
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::WebSockets Qt6::HttpServer Qt6::Svg Qt6::SvgWidgets lumora_qt_test
   QCoro6::Core QCoro6::Network QCoro6::WebSockets nlohmann_json::nlohmann_json
   lumora_warnings lumora_sanitizers)
 target_precompile_headers(lumora_pch_host PRIVATE

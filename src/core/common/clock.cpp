@@ -16,8 +16,8 @@ public:
         _timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] {
             // Copy first: the callback may destroy this timer.
-            auto callback = _callback;
-            callback();
+            auto run = _callback;
+            run();
         });
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(delay).count();
         _timer.start(static_cast<int>(std::clamp<long long>(ms, 0, std::numeric_limits<int>::max())));

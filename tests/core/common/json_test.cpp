@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
         SurrogateCase{"highThenPair", R"("\uD83D\uD83D\uDE00")", R"("\uFFFD\uD83D\uDE00")"},
         SurrogateCase{"escapedBackslashIsNotAnEscape", R"("\\uD83D")", R"("\\uD83D")"},
         SurrogateCase{"ordinaryEscapeKept", R"("\u00e9\n")", R"("\u00e9\n")"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(Json, ParsesLoneSurrogateAsReplacementCharacter)
 {

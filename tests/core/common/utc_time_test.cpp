@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"badDay", "2023-02-29T00:00:00Z", -1},
         ParseCase{"garbage", "yesterday", -1},
         ParseCase{"empty", "", -1}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(UtcTime, FormatsMillisecondsAlwaysAndMicrosecondsWhenPresent)
 {
