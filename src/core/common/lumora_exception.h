@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 
 #include <exception>
@@ -62,3 +63,6 @@ public:
 // The text form of any caught exception: toString() for ours, what() for the rest.
 QString exceptionText(const std::exception &error);
 QString exceptionText(const std::exception_ptr &error);
+
+// Caught failures travel as std::exception_ptr (in signals and error callbacks).
+Q_DECLARE_METATYPE(std::exception_ptr)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+// A serial queue of persistence writes. Actions run one at a time, in the
+// order they were added, each starting once the previous one has finished;
+// a failing action is reported to onError and the next one runs. Owners that
+// keep state in memory change it first, synchronously, then add the write
+// here; a failed write never rolls memory back.
+//
+// The first action added to an idle queue starts on the next turn of the
+// event loop, never inside add(). Destroying the queue drops the actions
+// that have not started (with a warning), so owners await idle() before they
+// go away or close the database; an action already running finishes on its
+// own, and its failure is then only logged.
+class AsyncWriteQueue {
+public:
+    using Action = std::function<QCoro::Task<void>()>;
+    using ErrorHandler = std::function<void(const std::exception_ptr &error)>;
+
+    explicit AsyncWriteQueue(ErrorHandler onError = {});
+    ~AsyncWriteQueue();
+    AsyncWriteQueue(const AsyncWriteQueue &) = delete;
+    AsyncWriteQueue &operator=(const AsyncWriteQueue &) = delete;
+
+    // Returns at once. The action (a coroutine factory) is called only when
+    // its turn comes; it lives until its task has finished, so a lambda's
+    // captures stay valid while the task is suspended.
+    void add(Action action);
+
+    // Completes when every action added before this call has finished,
+    // successfully or not. Safe to await even if the queue is destroyed
+    // meanwhile.
+    QCoro::Task<void> idle();
+
+    // Nothing queued and nothing running.
+    bool isIdle() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> _state;
+};
