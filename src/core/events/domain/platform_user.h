@@ -15,8 +15,8 @@ class PlatformUser {
 public:
     // The fields copyWith may replace; an absent field keeps its value.
     struct Changes {
-        std::optional<QString> avatarUrl;
-        std::optional<QList<PlatformUserBadge>> badges;
+        std::optional<QString> avatarUrl = std::nullopt;
+        std::optional<QList<PlatformUserBadge>> badges = std::nullopt;
     };
 
     PlatformUser() = default;

@@ -18,13 +18,13 @@ public:
     // lastError says. The platform and (unless cleared) the stream start
     // never change through copyWith.
     struct Changes {
-        std::optional<PlatformConnectionStatus> status;
-        std::optional<QString> accountName;
-        std::optional<qint64> viewerCount;
-        std::optional<bool> viewerCountAvailable;
-        std::optional<QString> liveSessionId;
+        std::optional<PlatformConnectionStatus> status = std::nullopt;
+        std::optional<QString> accountName = std::nullopt;
+        std::optional<qint64> viewerCount = std::nullopt;
+        std::optional<bool> viewerCountAvailable = std::nullopt;
+        std::optional<QString> liveSessionId = std::nullopt;
         bool clearLiveSessionId = false;
-        std::optional<QString> lastError;
+        std::optional<QString> lastError = std::nullopt;
         bool clearLastError = false;
     };
 

@@ -12,10 +12,10 @@ public:
     // The fields copyWith may change; an absent field keeps its value,
     // clearEndedAt reopens the session whatever endedAt says.
     struct Changes {
-        std::optional<UtcTime> endedAt;
+        std::optional<UtcTime> endedAt = std::nullopt;
         bool clearEndedAt = false;
-        std::optional<bool> autoResumeAllowed;
-        std::optional<QList<PlatformStream>> platformStreams;
+        std::optional<bool> autoResumeAllowed = std::nullopt;
+        std::optional<QList<PlatformStream>> platformStreams = std::nullopt;
     };
 
     LumoraSession() = default;

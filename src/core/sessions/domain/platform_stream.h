@@ -14,8 +14,8 @@ public:
     // The fields copyWith may change (closing and reopening a stream); an
     // absent field keeps its value, clearEndedAt reopens whatever endedAt says.
     struct Changes {
-        std::optional<UtcTime> mediaStartedAt;
-        std::optional<UtcTime> endedAt;
+        std::optional<UtcTime> mediaStartedAt = std::nullopt;
+        std::optional<UtcTime> endedAt = std::nullopt;
         bool clearEndedAt = false;
     };
 
