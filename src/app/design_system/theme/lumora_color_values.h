@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+// Colours as CSS hexadecimal texts: "#RRGGBBAA", alpha last as in CSS.
+// Opaque white is "#FFFFFFFF".
+QString cssHexColor(const QColor &color);
+
+// Reads "#RRGGBB" or "#RRGGBBAA" (either case, blanks around it allowed, the
+// first "#" wherever it stands is dropped). Anything else gives none.
+std::optional<QColor> parseCssHexColor(const QString &text);
+
+// The colour with its alpha replaced by `alpha` (0..1).
+QColor withAlpha(const QColor &color, qreal alpha);
+
+// `foreground` composited over `background` (source-over).
+QColor alphaBlend(const QColor &foreground, const QColor &background);
+
+// Channel by channel, alpha included: a at t = 0, b at t = 1.
+QColor lerpColor(const QColor &a, const QColor &b, qreal t);
+
+inline qreal lerpReal(qreal a, qreal b, qreal t)
+{
+    return a + (b - a) * t;
+}
+
+// WCAG 2.0 relative luminance of the colour's RGB channels (alpha ignored).
+qreal relativeLuminance(const QColor &color);
+
+// Whether text on this colour must be light: (L + 0.05)^2 <= 0.15.
+bool isDarkColor(const QColor &color);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/common/json.h"
+
+#include <QString>
+
+// The file "ui_preferences.json" in the per-user application data directory,
+// a JSON object with the appearance choices. Reading and writing never fail:
+// a missing or broken file reads as an empty object, a failed write is
+// dropped (the choice stays in effect for the running process).
+class LumoraThemePreferencesStore {
+public:
+    static constexpr auto fileName = "ui_preferences.json";
+
+    // The file lives directly in `directory`.
+    explicit LumoraThemePreferencesStore(QString directory);
+    // QStandardPaths::AppDataLocation.
+    static QString defaultDirectory();
+
+    QString filePath() const;
+
+    // The file's JSON object; an empty object when the file is missing,
+    // unreadable, not JSON or not an object.
+    Json read() const;
+    // Writes `object` atomically (temporary sibling, flushed, renamed over the
+    // file), creating the directory first. Returns false when it failed.
+    bool write(const Json &object) const;
+
+private:
+    QString _directory;
+};
