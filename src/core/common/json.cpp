@@ -1,7 +1,10 @@
 #include "core/common/json.h"
 
 #include "core/common/lumora_exception.h"
+#include "core/common/utc_time.h"
 #include "core/common/well_formed_unicode.h"
+
+#include <QUrl>
 
 #include <optional>
 
@@ -114,3 +117,7 @@ QString jsonStringValue(const Json &value)
 }
 
 bool isJsonInteger(const Json &value) { return value.is_number_integer(); }
+
+void to_json(Json &json, const UtcTime &time) { json = toJsonString(time.toIso8601()); }
+void to_json(Json &json, const QString &text) { json = toJsonString(text); }
+void to_json(Json &json, const QUrl &url) { json = toJsonString(url.toString(QUrl::FullyEncoded)); }

@@ -36,3 +36,14 @@ QString jsonStringValue(const Json &value); // the string of a JSON string, else
 
 // Convenience typed reads that never throw.
 bool isJsonInteger(const Json &value);
+
+// JSON-safe conversions of the project's own value types, so that
+// Json{{"at", time}, {"name", text}} writes what is stored and sent:
+// a UtcTime as its UTC ISO 8601 text, a QString repaired to UTF-8, a QUrl as
+// its encoded text form. (Named enumerations write their value name, see
+// enum_names.h.)
+class UtcTime;
+class QUrl;
+void to_json(Json &json, const UtcTime &time);
+void to_json(Json &json, const QString &text);
+void to_json(Json &json, const QUrl &url);

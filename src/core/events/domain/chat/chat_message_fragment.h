@@ -26,6 +26,9 @@ const T *fragmentAs(const ChatFragmentPtr &fragment)
 {
     return dynamic_cast<const T *>(fragment.get());
 }
+// The pointer would dangle once the temporary is gone: keep the fragment first.
+template <typename T>
+const T *fragmentAs(ChatFragmentPtr &&fragment) = delete;
 
 class ChatTextFragment final : public ChatMessageFragment {
 public:

@@ -27,6 +27,9 @@ const T *payloadAs(const EventPayloadPtr &payload)
 {
     return dynamic_cast<const T *>(payload.get());
 }
+// The pointer would dangle once the temporary is gone: keep the payload first.
+template <typename T>
+const T *payloadAs(EventPayloadPtr &&payload) = delete;
 
 // An empty generic payload: what placeholder events carry and what a null
 // payload given to an event is replaced by.
