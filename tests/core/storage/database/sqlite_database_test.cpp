@@ -1,0 +1,233 @@
+#include "core/storage/database/sqlite_database.h"
+
+#include "../storage_test_support.h"
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+
+namespace {
+
+class SqliteDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SqliteOptions options = quickOptions();
+        options.statementObserver = [this](const QString &sql) {
+            std::lock_guard lock(_mutex);
+            _statements.append(sql);
+        };
+        db = awaitTask(SqliteDatabase::open(folder.file(QStringLiteral("scratch.sqlite")), options));
+        awaitTask(db->execute(QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT UNIQUE, "
+                                                  "amount REAL, data BLOB, flag INTEGER)")));
+    }
+    void TearDown() override
+    {
+        if (db)
+            awaitTask(db->close());
+    }
+
+    QStringList statements()
+    {
+        std::lock_guard lock(_mutex);
+        return _statements;
+    }
+
+    ScratchFolder folder;
+    std::unique_ptr<SqliteDatabase> db;
+
+private:
+    std::mutex _mutex;
+    QStringList _statements;
+};
+
+TEST_F(SqliteDatabaseTest, BindsAndReadsEveryValueType)
+{
+    const std::optional<QString> absent;
+    const QString loneSurrogate = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    awaitTask(db->execute(QStringLiteral("INSERT INTO items (id, name, amount, data, flag) VALUES (?, ?, ?, ?, ?)"),
+                               {7, loneSurrogate, 2.5, QByteArray("\0\1", 2), true}));
+    awaitTask(db->execute(QStringLiteral("INSERT INTO items (id, name, amount, data, flag) VALUES (?, ?, ?, ?, ?)"),
+                               {std::int64_t{1} << 40, absent, nullptr, std::optional<int>(3), false}));
+
+    const SqliteRows rows = awaitTask(db->select(QStringLiteral("SELECT * FROM items ORDER BY id")));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].integer(u"id"), 7);
+    EXPECT_EQ(rows[0].text(u"name"), QStringLiteral("a") + QChar(0xFFFD) + QStringLiteral("b"));
+    EXPECT_DOUBLE_EQ(rows[0].real(u"amount"), 2.5);
+    EXPECT_EQ(rows[0].value(u"data"), SqliteValue(QByteArray("\0\1", 2)));
+    EXPECT_EQ(rows[0].integer(u"flag"), 1);
+    EXPECT_EQ(rows[1].integer(u"id"), std::int64_t{1} << 40);
+    EXPECT_FALSE(rows[1].textOrNull(u"name").has_value());
+    EXPECT_TRUE(rows[1].isNull(u"amount"));
+    EXPECT_EQ(rows[1].integer(u"data"), 3);
+    EXPECT_EQ(rows[1].integerOrNull(u"flag"), 0);
+    EXPECT_EQ(rows[1].columnNames(),
+              (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount"),
+                           QStringLiteral("data"), QStringLiteral("flag")}));
+}
+
+TEST_F(SqliteDatabaseTest, TypedReadsRefuseValuesOfAnotherType)
+{
+    awaitTask(db->execute(QStringLiteral("INSERT INTO items (id, name, amount) VALUES (1, NULL, 2.9)")));
+    const SqliteRow row = awaitTask(db->select(QStringLiteral("SELECT * FROM items"))).first();
+    EXPECT_THROW(row.text(u"name"), TypeError);
+    EXPECT_THROW(row.integer(u"name"), TypeError);
+    EXPECT_EQ(row.integer(u"amount"), 2); // a stored real is truncated
+    EXPECT_THROW(row.value(u"missing"), StateError);
+}
+
+TEST_F(SqliteDatabaseTest, ReportsSqliteErrorsWithTheirCodes)
+{
+    awaitTask(db->execute(QStringLiteral("INSERT INTO items (id, name) VALUES (1, 'x')")));
+    try {
+        awaitTask(db->execute(QStringLiteral("INSERT INTO items (id, name) VALUES (2, 'x')")));
+        FAIL() << "the unique constraint did not fail";
+    } catch (const SqliteException &error) {
+        EXPECT_EQ(error.extendedCode(), 2067); // SQLITE_CONSTRAINT_UNIQUE
+        EXPECT_EQ(error.toString(), QStringLiteral("SqliteException(2067): UNIQUE constraint failed: items.name"));
+    }
+    EXPECT_THROW(awaitTask(db->select(QStringLiteral("SELECT nope FROM items"))), SqliteException);
+    EXPECT_THROW(awaitTask(db->execute(QStringLiteral("DELETE FROM items; DELETE FROM items"))), ArgumentError);
+    EXPECT_THROW(awaitTask(db->execute(QStringLiteral("DELETE FROM items WHERE id = ?"), {})), ArgumentError);
+    // The connection goes on after each failure.
+    EXPECT_EQ(awaitTask(db->select(QStringLiteral("SELECT count(*) AS n FROM items"))).first().integer(u"n"), 1);
+}
+
+TEST_F(SqliteDatabaseTest, TransactionCommitsTogetherOrNotAtAll)
+{
+    const int inserted = awaitTask(db->writeTransaction([](SqliteTransaction &tx) {
+        tx.executeBatch(QStringLiteral("INSERT INTO items (id, name) VALUES (?, ?)"),
+                        {{1, QStringLiteral("a")}, {2, QStringLiteral("b")}});
+        return static_cast<int>(tx.select(QStringLiteral("SELECT count(*) AS n FROM items")).first().integer(u"n"));
+    }));
+    EXPECT_EQ(inserted, 2);
+
+    EXPECT_THROW(awaitTask(db->writeTransaction([](SqliteTransaction &tx) {
+                     tx.execute(QStringLiteral("INSERT INTO items (id, name) VALUES (3, 'c')"));
+                     tx.execute(QStringLiteral("INSERT INTO items (id, name) VALUES (4, 'a')")); // duplicate name
+                 })),
+                 SqliteException);
+    EXPECT_THROW(awaitTask(db->writeTransaction([](SqliteTransaction &tx) {
+                     tx.execute(QStringLiteral("DELETE FROM items"));
+                     throw StateError(QStringLiteral("changed my mind"));
+                 })),
+                 StateError);
+
+    const SqliteRows rows = awaitTask(db->select(QStringLiteral("SELECT name FROM items ORDER BY id")));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].text(u"name"), QStringLiteral("a"));
+    EXPECT_EQ(rows[1].text(u"name"), QStringLiteral("b"));
+}
+
+TEST_F(SqliteDatabaseTest, ReadsRunWhileAWriteTransactionIsOpen)
+{
+    awaitTask(db->execute(QStringLiteral("INSERT INTO items (id, name) VALUES (1, 'before')")));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> bodyStarted = false;
+
+    auto write = db->writeTransaction([released, &bodyStarted](SqliteTransaction &tx) {
+        tx.execute(QStringLiteral("UPDATE items SET name = 'after'"));
+        bodyStarted = true;
+        released.wait(); // holds the write transaction open until the read is done
+    });
+
+    ASSERT_TRUE(waitUntil([&] { return bodyStarted.load(); }));
+    // The read pool answers with the committed state while the writer waits.
+    const SqliteRows during = awaitTask(db->select(QStringLiteral("SELECT name FROM items")));
+    EXPECT_EQ(during.first().text(u"name"), QStringLiteral("before"));
+
+    release.set_value();
+    awaitTask(std::move(write));
+    EXPECT_TRUE(bodyStarted);
+    const SqliteRows after = awaitTask(db->select(QStringLiteral("SELECT name FROM items")));
+    EXPECT_EQ(after.first().text(u"name"), QStringLiteral("after"));
+}
+
+TEST_F(SqliteDatabaseTest, WritesRunInCallOrder)
+{
+    std::vector<QCoro::Task<SqliteExecResult>> writes;
+    for (int i = 1; i <= 50; ++i) {
+        writes.push_back(
+            db->execute(QStringLiteral("INSERT INTO items (id, name) VALUES (?, ?)"), {i, QString::number(i)}));
+    }
+    for (auto &write : writes)
+        awaitTask(std::move(write));
+    const SqliteRows rows = awaitTask(db->select(QStringLiteral("SELECT id FROM items ORDER BY rowid")));
+    ASSERT_EQ(rows.size(), 50);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(rows[i].integer(u"id"), i + 1);
+}
+
+TEST_F(SqliteDatabaseTest, EveryConnectionRunsTheSettings)
+{
+    const SqliteRow writer = awaitTask(db->writeTransaction([](SqliteTransaction &tx) {
+        return tx.select(QStringLiteral("SELECT (SELECT journal_mode FROM pragma_journal_mode) AS journal, "
+                                        "(SELECT journal_size_limit FROM pragma_journal_size_limit) AS size_limit, "
+                                        "(SELECT synchronous FROM pragma_synchronous) AS sync, "
+                                        "(SELECT timeout FROM pragma_busy_timeout) AS busy, "
+                                        "(SELECT foreign_keys FROM pragma_foreign_keys) AS fk"))
+            .first();
+    }));
+    EXPECT_EQ(writer.text(u"journal"), QStringLiteral("wal"));
+    EXPECT_EQ(writer.integer(u"size_limit"), 6291456);
+    EXPECT_EQ(writer.integer(u"sync"), 1); // NORMAL
+    EXPECT_EQ(writer.integer(u"busy"), quickOptions().busyTimeoutMs);
+    EXPECT_EQ(writer.integer(u"fk"), 0);
+
+    const SqliteRow reader = awaitTask(db->select(
+        QStringLiteral("SELECT (SELECT synchronous FROM pragma_synchronous) AS sync, "
+                       "(SELECT timeout FROM pragma_busy_timeout) AS busy")))
+                                 .first();
+    EXPECT_EQ(reader.integer(u"sync"), 1);
+    EXPECT_EQ(reader.integer(u"busy"), quickOptions().busyTimeoutMs);
+    // Read connections are read-only.
+    EXPECT_THROW(awaitTask(db->select(QStringLiteral("INSERT INTO items (id) VALUES (9) RETURNING id"))),
+                 SqliteException);
+}
+
+TEST_F(SqliteDatabaseTest, CloseLetsQueuedWritesFinishThenRefusesCalls)
+{
+    auto pending = db->execute(QStringLiteral("INSERT INTO items (id, name) VALUES (1, 'queued')"));
+    awaitTask(db->close());
+    awaitTask(std::move(pending)); // completed, not dropped
+    EXPECT_FALSE(db->isOpen());
+    try {
+        awaitTask(db->select(QStringLiteral("SELECT 1")));
+        FAIL() << "a closed database answered";
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The database is closed."));
+    }
+    EXPECT_THROW(awaitTask(db->execute(QStringLiteral("DELETE FROM items"))), StateError);
+    const QString path = folder.file(QStringLiteral("scratch.sqlite"));
+    db.reset();
+    EXPECT_EQ(rawSelect(path, QStringLiteral("SELECT name FROM items")).first().text(u"name"),
+              QStringLiteral("queued"));
+}
+
+TEST(SqliteStatementCache, EvictedStatementsArePreparedAgain)
+{
+    ScratchFolder folder;
+    SqliteOptions options = quickOptions();
+    options.statementCacheSize = 2;
+    auto db = awaitTask(SqliteDatabase::open(folder.file(), options));
+    awaitTask(db->execute(QStringLiteral("CREATE TABLE t (n INTEGER)")));
+    // More distinct statements than the cache holds, interleaved, on the one writer.
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 1; k <= 4; ++k)
+            awaitTask(db->execute(QStringLiteral("INSERT INTO t (n) VALUES (? * %1)").arg(k), {round}));
+    }
+    const SqliteRow sum = awaitTask(db->writeTransaction([](SqliteTransaction &tx) {
+        return tx.select(QStringLiteral("SELECT count(*) AS c, sum(n) AS s FROM t")).first();
+    }));
+    EXPECT_EQ(sum.integer(u"c"), 12);
+    EXPECT_EQ(sum.integer(u"s"), (0 + 1 + 2) * (1 + 2 + 3 + 4));
+    awaitTask(db->close());
+}
+
+} // namespace
