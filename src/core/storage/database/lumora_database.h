@@ -14,7 +14,8 @@
 // through it:
 //   - select() for reads (read-only connections),
 //   - execute() for a single write statement (the write connection),
-//   - writeTransaction() for writes of several statements.
+//   - writeTransaction() for writes of several statements,
+//   - readTransaction() to read and turn rows into values off the event loop.
 // See SqliteDatabase for the threading rules.
 class LumoraDatabase {
 public:
@@ -44,6 +45,11 @@ public:
     auto writeTransaction(Body body)
     {
         return _sqlite->writeTransaction(std::move(body));
+    }
+    template <typename Body>
+    auto readTransaction(Body body)
+    {
+        return _sqlite->readTransaction(std::move(body));
     }
 
     // Closes every connection once the queued statements have run.

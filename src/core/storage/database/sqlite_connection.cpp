@@ -327,7 +327,10 @@ void SqliteConnection::executeScript(const QString &sql)
 
 bool SqliteConnection::inTransaction() const { return _db && sqlite3_get_autocommit(_db) == 0; }
 
-void SqliteConnection::begin() { execute(QStringLiteral("BEGIN IMMEDIATE")); }
+void SqliteConnection::begin()
+{
+    execute(_mode == Mode::readWrite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+}
 
 void SqliteConnection::commit() { execute(QStringLiteral("COMMIT")); }
 

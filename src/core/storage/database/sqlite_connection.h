@@ -58,7 +58,8 @@ public:
     // Several statements without parameters, run in order, not cached.
     void executeScript(const QString &sql);
 
-    // Runs body(*this) between BEGIN IMMEDIATE and COMMIT; rolls back and
+    // Runs body(*this) between BEGIN IMMEDIATE (BEGIN on a read-only
+    // connection: one consistent snapshot) and COMMIT; rolls back and
     // rethrows when the body or the commit throws.
     template <typename Body>
     std::invoke_result_t<Body &, SqliteConnection &> inTransaction(Body &&body)

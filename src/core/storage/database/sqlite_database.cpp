@@ -75,12 +75,10 @@ SqliteWorker *SqliteDatabase::leastBusyReader() const
 
 QCoro::Task<SqliteRows> SqliteDatabase::select(QString sql, SqliteParams params)
 {
-    return awaitJob(SqliteJobAwaiter<SqliteRows>(
-        _open ? leastBusyReader() : nullptr, _resumeContext.get(),
-        SqliteJobAwaiter<SqliteRows>::onConnection(
-            [sql = std::move(sql), params = std::move(params)](SqliteConnection &connection) {
-                return connection.select(sql, params);
-            })));
+    return awaitJob(onReader<SqliteRows>(
+        [sql = std::move(sql), params = std::move(params)](SqliteConnection &connection) {
+            return connection.select(sql, params);
+        }));
 }
 
 QCoro::Task<SqliteExecResult> SqliteDatabase::execute(QString sql, SqliteParams params)

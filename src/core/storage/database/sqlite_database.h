@@ -55,6 +55,18 @@ public:
 
     // One statement on a read-only connection; all its rows.
     QCoro::Task<SqliteRows> select(QString sql, SqliteParams params = {});
+    // body(SqliteConnection &) on a read-only connection, inside one read
+    // transaction (every select of the body sees the same snapshot). Use it
+    // to turn rows into values off the event loop; the result is whatever
+    // the body returns. The body runs on a reader thread (see above).
+    template <typename Body>
+    QCoro::Task<std::invoke_result_t<Body &, SqliteConnection &>> readTransaction(Body body)
+    {
+        using Result = std::invoke_result_t<Body &, SqliteConnection &>;
+        return awaitJob(onReader<Result>([body = std::move(body)](SqliteConnection &connection) mutable -> Result {
+            return connection.inTransaction(body);
+        }));
+    }
     // One statement on the write connection (its own implicit transaction).
     QCoro::Task<SqliteExecResult> execute(QString sql, SqliteParams params = {});
     // body(SqliteTransaction &) between BEGIN IMMEDIATE and COMMIT on the
@@ -88,6 +100,12 @@ private:
     SqliteJobAwaiter<T> onWriter(F function)
     {
         return SqliteJobAwaiter<T>(_open ? _writer.get() : nullptr, _resumeContext.get(),
+                                   SqliteJobAwaiter<T>::onConnection(std::move(function)));
+    }
+    template <typename T, typename F>
+    SqliteJobAwaiter<T> onReader(F function)
+    {
+        return SqliteJobAwaiter<T>(_open ? leastBusyReader() : nullptr, _resumeContext.get(),
                                    SqliteJobAwaiter<T>::onConnection(std::move(function)));
     }
     SqliteWorker *leastBusyReader() const;
