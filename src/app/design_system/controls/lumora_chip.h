@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class LumoraThemeScope;
+class LumoraTheme;
+
+enum class LumoraChipTone { neutral, accent, success, warning, danger, info };
+
+QString toName(LumoraChipTone tone);
+// "LumoraChipTone." + the value name.
+QString toString(LumoraChipTone tone);
+// The colour a tone stands for and the alpha of its fill.
+QColor lumoraChipToneColor(LumoraChipTone tone, const LumoraTheme &theme);
+qreal lumoraChipToneFillAlpha(LumoraChipTone tone);
+
+// A small tinted label: status badges, counts, tags. Filled with the tone's
+// colour at its fill alpha, text in the tone's colour; a leading element
+// (a status dot, as a rule) or else an icon comes before the label.
+class LumoraChip final : public QWidget {
+    Q_OBJECT
+public:
+    LumoraChip(LumoraThemeScope &theme, const QString &label, LumoraChipTone tone = LumoraChipTone::neutral,
+               QWidget *parent = nullptr);
+
+    const QString &label() const { return _label; }
+    LumoraChipTone tone() const { return _tone; }
+    const QString &icon() const { return _icon; }
+    QWidget *leading() const { return _leading; }
+    QColor toneColor() const;
+    QColor fillColor() const;
+
+    void setLabel(const QString &label);
+    void setTone(LumoraChipTone tone);
+    void setIcon(const QString &asset);
+    // The chip takes ownership; it wins over the icon.
+    void setLeading(QWidget *leading);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    qreal leadingWidth() const;
+    void placeLeading();
+
+    LumoraThemeScope &_theme;
+    QString _label;
+    LumoraChipTone _tone;
+    QString _icon;
+    QPointer<QWidget> _leading;
+};

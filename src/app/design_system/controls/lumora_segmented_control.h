@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/design_system/controls/lumora_control.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class LumoraTween;
+
+struct LumoraSegment {
+    QString label;
+    QVariant value;
+};
+
+// One of a few values shown as equal segments across the full width. The
+// segment whose value equals value() is marked (none when no segment
+// matches). A tap on a segment emits changed(its value), also for the marked
+// one; with keyboard focus, Left and Right ask for the neighbouring segment.
+// Without an action, disable it.
+class LumoraSegmentedControl final : public LumoraControl {
+    Q_OBJECT
+public:
+    explicit LumoraSegmentedControl(LumoraThemeScope &theme, QWidget *parent = nullptr);
+
+    const QList<LumoraSegment> &segments() const { return _segments; }
+    void setSegments(const QList<LumoraSegment> &segments);
+    // Convenience: segments whose values are their indexes.
+    void setLabels(const QStringList &labels);
+    const QVariant &value() const { return _value; }
+    void setValue(const QVariant &value);
+    // Index of the marked segment, -1 when none matches.
+    int selectedIndex() const;
+    // The segment under a point of the control, -1 outside every segment.
+    int segmentAt(const QPointF &pos) const;
+    QRectF segmentRect(int index) const;
+
+    QSize sizeHint() const override;
+
+signals:
+    void changed(const QVariant &value);
+
+protected:
+    void activate() override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void retarget();
+
+    QList<LumoraSegment> _segments;
+    QVariant _value;
+    QList<LumoraTween *> _marks;
+    int _activationSegment = -1;
+};

@@ -1,0 +1,135 @@
+#include "app/design_system/images/lumora_network_image.h"
+
+#include "app/design_system/images/lumora_image_loader.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+LumoraNetworkImage::LumoraNetworkImage(LumoraImageLoader &loader, QWidget *parent) : QWidget(parent), _loader(loader)
+{
+}
+
+LumoraNetworkImage::~LumoraNetworkImage() = default;
+
+void LumoraNetworkImage::setUrl(const QString &url)
+{
+    if (url == _url && _state != State::empty)
+        return;
+    _url = url;
+    _retryTimer.reset();
+    _retries = 0;
+    _image = QImage();
+    ++_generation;
+    if (const auto hit = _loader.cached(url)) {
+        showBytes(*hit);
+        return;
+    }
+    startLoad();
+}
+
+void LumoraNetworkImage::startLoad()
+{
+    const quint64 generation = ++_generation;
+    setState(State::loading);
+    _loader.load(_url, this, [this, generation](const QByteArray &bytes) {
+        if (generation == _generation)
+            loaded(bytes);
+    });
+}
+
+void LumoraNetworkImage::loaded(const QByteArray &bytes)
+{
+    if (bytes.isEmpty()) {
+        setState(State::failed);
+        scheduleRetry();
+        return;
+    }
+    _retryTimer.reset();
+    showBytes(bytes);
+}
+
+void LumoraNetworkImage::showBytes(const QByteArray &bytes)
+{
+    _image = QImage::fromData(bytes);
+    // Bytes that do not decode are a picture the placeholder stands in for.
+    setState(_image.isNull() ? State::failed : State::loaded);
+}
+
+void LumoraNetworkImage::scheduleRetry()
+{
+    if (_retryTimer || _retries >= _maxRetries)
+        return;
+    _retryTimer = _loader.clock().singleShot(_retryDelay, [this] {
+        _retryTimer.reset();
+        ++_retries;
+        startLoad();
+    });
+}
+
+void LumoraNetworkImage::setState(State state)
+{
+    _state = state;
+    update();
+    emit stateChanged(state);
+}
+
+void LumoraNetworkImage::setPlaceholder(LumoraImagePainter placeholder)
+{
+    _placeholder = std::move(placeholder);
+    update();
+}
+
+void LumoraNetworkImage::setLoadingPainter(LumoraImagePainter loading)
+{
+    _loading = std::move(loading);
+    update();
+}
+
+void LumoraNetworkImage::setFit(LumoraImageFit fit)
+{
+    _fit = fit;
+    update();
+}
+
+void LumoraNetworkImage::setAlignment(Qt::Alignment alignment)
+{
+    _alignment = alignment;
+    update();
+}
+
+void LumoraNetworkImage::setBoxSize(std::optional<QSizeF> size)
+{
+    _box = size;
+    updateGeometry();
+    update();
+}
+
+void LumoraNetworkImage::setRetryPolicy(Clock::Duration retryDelay, int maxRetries)
+{
+    _retryDelay = retryDelay;
+    _maxRetries = maxRetries;
+}
+
+QSize LumoraNetworkImage::sizeHint() const
+{
+    if (_box)
+        return QSize(static_cast<int>(std::ceil(_box->width())), static_cast<int>(std::ceil(_box->height())));
+    return QSize(0, 0);
+}
+
+void LumoraNetworkImage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRectF box(rect());
+    if (!_image.isNull()) {
+        paintLumoraImage(painter, box, _image, _fit, _alignment);
+        return;
+    }
+    if (_state == State::loading && _loading) {
+        _loading(painter, box);
+        return;
+    }
+    if (_placeholder)
+        _placeholder(painter, box);
+}
