@@ -34,11 +34,12 @@ TEST(LumoraAccentPresetTest, FromNameIsExactWithLavenderDefault)
     EXPECT_EQ(accentPresetFromName(QStringLiteral("Rose")), LumoraAccentPreset::lavender);
     EXPECT_EQ(accentPresetFromName(QString()), LumoraAccentPreset::lavender);
     EXPECT_EQ(accentPresetFromName(std::nullopt), LumoraAccentPreset::lavender);
-    for (const auto preset : allAccentPresets())
+    for (const auto preset : enumValues<LumoraAccentPreset>())
         EXPECT_EQ(accentPresetFromName(toName(preset)), preset);
     EXPECT_EQ(accentPresetLabel(LumoraAccentPreset::amber), QStringLiteral("Orange"));
     EXPECT_EQ(cssHexColor(accentPresetColor(LumoraAccentPreset::amber)), QStringLiteral("#F59E0BFF"));
-    EXPECT_EQ(allAccentPresets().size(), 7);
+    EXPECT_EQ(enumValues<LumoraAccentPreset>().size(), 7u);
+    EXPECT_EQ(toName(LumoraAccentPreset::amber), QStringLiteral("amber"));
 }
 
 TEST(LumoraThemeTest, ContrastTextFollowsTheLuminanceRule)

@@ -2,6 +2,7 @@
 
 #include "app/design_system/controls/lumora_control.h"
 #include "app/design_system/theme/lumora_text_theme.h"
+#include "core/common/enum_names.h"
 
 #include <QColor>
 #include <QString>
@@ -10,6 +11,15 @@ class LumoraTween;
 
 enum class LumoraButtonVariant { primary, secondary, ghost, danger };
 enum class LumoraButtonSize { small, medium };
+
+template <>
+struct EnumNames<LumoraButtonVariant> {
+    static constexpr std::array<std::string_view, 4> names{"primary", "secondary", "ghost", "danger"};
+};
+template <>
+struct EnumNames<LumoraButtonSize> {
+    static constexpr std::array<std::string_view, 2> names{"small", "medium"};
+};
 
 struct LumoraButtonMetrics {
     qreal height;            // also the side of an icon button

@@ -16,19 +16,6 @@ constexpr qreal iconSize = 16;
 constexpr qreal leadingGap = 4;
 } // namespace
 
-QString toName(LumoraChipTone tone)
-{
-    switch (tone) {
-    case LumoraChipTone::neutral: return QStringLiteral("neutral");
-    case LumoraChipTone::accent: return QStringLiteral("accent");
-    case LumoraChipTone::success: return QStringLiteral("success");
-    case LumoraChipTone::warning: return QStringLiteral("warning");
-    case LumoraChipTone::danger: return QStringLiteral("danger");
-    case LumoraChipTone::info: return QStringLiteral("info");
-    }
-    return QStringLiteral("neutral");
-}
-
 QString toString(LumoraChipTone tone)
 {
     return QStringLiteral("LumoraChipTone.") + toName(tone);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/enum_names.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QString>
@@ -10,7 +12,11 @@ class LumoraTheme;
 
 enum class LumoraChipTone { neutral, accent, success, warning, danger, info };
 
-QString toName(LumoraChipTone tone);
+template <>
+struct EnumNames<LumoraChipTone> {
+    static constexpr std::array<std::string_view, 6> names{"neutral", "accent", "success", "warning", "danger", "info"};
+};
+
 // "LumoraChipTone." + the value name.
 QString toString(LumoraChipTone tone);
 // The colour a tone stands for and the alpha of its fill.

@@ -63,36 +63,11 @@ QColor LumoraPalette::contrastTextOn(const QColor &color) const
     return isDarkColor(color) ? onDarkText : onLightText;
 }
 
-QList<LumoraAccentPreset> allAccentPresets()
-{
-    return {LumoraAccentPreset::lavender, LumoraAccentPreset::violet, LumoraAccentPreset::blue,
-            LumoraAccentPreset::cyan,     LumoraAccentPreset::mint,   LumoraAccentPreset::rose,
-            LumoraAccentPreset::amber};
-}
-
-QString toName(LumoraAccentPreset preset)
-{
-    switch (preset) {
-    case LumoraAccentPreset::lavender: return QStringLiteral("lavender");
-    case LumoraAccentPreset::violet: return QStringLiteral("violet");
-    case LumoraAccentPreset::blue: return QStringLiteral("blue");
-    case LumoraAccentPreset::cyan: return QStringLiteral("cyan");
-    case LumoraAccentPreset::mint: return QStringLiteral("mint");
-    case LumoraAccentPreset::rose: return QStringLiteral("rose");
-    case LumoraAccentPreset::amber: return QStringLiteral("amber");
-    }
-    return QStringLiteral("lavender");
-}
-
 LumoraAccentPreset accentPresetFromName(const std::optional<QString> &name)
 {
-    if (name) {
-        for (const LumoraAccentPreset preset : allAccentPresets()) {
-            if (toName(preset) == *name)
-                return preset;
-        }
-    }
-    return LumoraAccentPreset::lavender;
+    if (!name)
+        return LumoraAccentPreset::lavender;
+    return fromName<LumoraAccentPreset>(QStringView(*name)).value_or(LumoraAccentPreset::lavender);
 }
 
 QString accentPresetLabel(LumoraAccentPreset preset)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/enum_names.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -44,11 +46,15 @@ struct LumoraPalette {
 };
 
 // The accent colours the user picks from, in the order of the accent picker.
+// toName, fromName and enumValues come from EnumNames.
 enum class LumoraAccentPreset { lavender, violet, blue, cyan, mint, rose, amber };
 
-QList<LumoraAccentPreset> allAccentPresets();
-// The enumeration name ("lavender", ..., "amber").
-QString toName(LumoraAccentPreset preset);
+template <>
+struct EnumNames<LumoraAccentPreset> {
+    static constexpr std::array<std::string_view, 7> names{"lavender", "violet", "blue", "cyan",
+                                                           "mint",     "rose",   "amber"};
+};
+
 // The preset whose name equals `name` exactly; lavender for anything else or none.
 LumoraAccentPreset accentPresetFromName(const std::optional<QString> &name);
 // Plain English label shown as the swatch tooltip ("Lavender", ..., "Orange").

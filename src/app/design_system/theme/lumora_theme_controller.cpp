@@ -2,25 +2,6 @@
 
 #include <QMetaObject>
 
-QString toName(LumoraThemeMode mode)
-{
-    switch (mode) {
-    case LumoraThemeMode::light: return QStringLiteral("light");
-    case LumoraThemeMode::dark: return QStringLiteral("dark");
-    case LumoraThemeMode::system: return QStringLiteral("system");
-    }
-    return QStringLiteral("dark");
-}
-
-std::optional<LumoraThemeMode> themeModeFromName(const QString &name)
-{
-    for (const auto mode : {LumoraThemeMode::light, LumoraThemeMode::dark, LumoraThemeMode::system}) {
-        if (toName(mode) == name)
-            return mode;
-    }
-    return std::nullopt;
-}
-
 LumoraThemeController::LumoraThemeController(LumoraThemePreferencesStore store, QObject *parent)
     : QObject(parent), _store(std::move(store))
 {
@@ -41,7 +22,7 @@ void LumoraThemeController::initialize()
         return fromJsonString(it->get<std::string>());
     };
     const auto mode = text("themeMode");
-    _themeMode = mode ? themeModeFromName(*mode).value_or(LumoraThemeMode::dark) : LumoraThemeMode::dark;
+    _themeMode = mode ? fromName<LumoraThemeMode>(QStringView(*mode)).value_or(LumoraThemeMode::dark) : LumoraThemeMode::dark;
     _accentPreset = accentPresetFromName(text("accentPreset"));
 }
 

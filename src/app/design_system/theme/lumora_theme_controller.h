@@ -3,6 +3,7 @@
 #include "app/design_system/theme/lumora_design_profile.h"
 #include "app/design_system/theme/lumora_palette.h"
 #include "app/design_system/theme/lumora_theme_preferences_store.h"
+#include "core/common/enum_names.h"
 
 #include <QObject>
 
@@ -10,8 +11,10 @@
 
 enum class LumoraThemeMode { light, dark, system };
 
-QString toName(LumoraThemeMode mode);
-std::optional<LumoraThemeMode> themeModeFromName(const QString &name);
+template <>
+struct EnumNames<LumoraThemeMode> {
+    static constexpr std::array<std::string_view, 3> names{"light", "dark", "system"};
+};
 
 // The user's two appearance choices, theme mode and accent preset, kept in
 // "ui_preferences.json". One controller lives for the whole process; the

@@ -2,17 +2,6 @@
 
 #include "app/design_system/theme/lumora_palette.h"
 
-QString toName(LumoraToastTone tone)
-{
-    switch (tone) {
-    case LumoraToastTone::info: return QStringLiteral("info");
-    case LumoraToastTone::success: return QStringLiteral("success");
-    case LumoraToastTone::warning: return QStringLiteral("warning");
-    case LumoraToastTone::error: return QStringLiteral("error");
-    }
-    return QStringLiteral("info");
-}
-
 QString lumoraToastToneIcon(LumoraToastTone tone)
 {
     switch (tone) {

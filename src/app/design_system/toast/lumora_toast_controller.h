@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/clock.h"
+#include "core/common/enum_names.h"
 
 #include <QColor>
 #include <QList>
@@ -16,7 +17,11 @@ struct LumoraPalette;
 
 enum class LumoraToastTone { info, success, warning, error };
 
-QString toName(LumoraToastTone tone);
+template <>
+struct EnumNames<LumoraToastTone> {
+    static constexpr std::array<std::string_view, 4> names{"info", "success", "warning", "error"};
+};
+
 // The tone's icon asset and palette colour.
 QString lumoraToastToneIcon(LumoraToastTone tone);
 QColor lumoraToastToneColor(LumoraToastTone tone, const LumoraPalette &palette);
