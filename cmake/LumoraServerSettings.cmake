@@ -1,0 +1,29 @@
+# Addresses of the production deployment, compiled into one generated source
+# file (never as compile definitions, which would invalidate the shared PCH).
+set(LUMORA_API_BASE_URL "https://api.lumora.app/api/v1" CACHE STRING
+    "Base address of the product API (HTTPS, path ending in /api/v1)")
+set(LUMORA_MODERATOR_WEB_BASE_URL "https://moderator.lumora.app" CACHE STRING
+    "Base address of the moderator web site (HTTPS, required)")
+set(LUMORA_WIDGET_WEB_BASE_URL "https://widgets.lumora.app/widget" CACHE STRING
+    "Address of the widget bootstrap page (HTTPS)")
+
+# An absolute HTTPS address with a host, an optional port and path, and no
+# user information, query, fragment, spaces or quotes.
+set(_lumora_https_url "^https://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~%!()*+,=:@/-]*)?$")
+foreach(setting LUMORA_API_BASE_URL LUMORA_MODERATOR_WEB_BASE_URL LUMORA_WIDGET_WEB_BASE_URL)
+  string(STRIP "${${setting}}" _value)
+  if(_value STREQUAL "")
+    message(FATAL_ERROR "${setting} is required in production.")
+  endif()
+  if(NOT _value MATCHES "${_lumora_https_url}")
+    message(FATAL_ERROR "${setting} must be an absolute HTTPS URL without user information, "
+                        "query parameters or fragments (got \"${_value}\").")
+  endif()
+  set(${setting} "${_value}")
+endforeach()
+if(NOT LUMORA_API_BASE_URL MATCHES "/api/v1/?$")
+  message(FATAL_ERROR "LUMORA_API_BASE_URL must end in /api/v1 (got \"${LUMORA_API_BASE_URL}\").")
+endif()
+
+set(LUMORA_BUILD_SETTINGS_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/app/config/build_settings.cpp)
+configure_file(${PROJECT_SOURCE_DIR}/src/app/config/build_settings.cpp.in ${LUMORA_BUILD_SETTINGS_SOURCE} @ONLY)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Addresses of the production deployment, fixed when the application is
+// built (CMake cache variables of the same names, checked at configure time).
+namespace BuildSettings {
+// LUMORA_API_BASE_URL: the product API, HTTPS, path ending in "/api/v1".
+QString apiBaseUrl();
+// LUMORA_MODERATOR_WEB_BASE_URL: the moderator web site, HTTPS.
+QString moderatorWebBaseUrl();
+// LUMORA_WIDGET_WEB_BASE_URL: the widget bootstrap page, HTTPS.
+QString widgetWebBaseUrl();
+} // namespace BuildSettings

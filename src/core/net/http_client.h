@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/common/lumora_exception.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+// A request that got no HTTP answer at all: no connection, a timeout, a
+// connection dropped mid-answer, or a client closed meanwhile. The message
+// is Qt's English error text with the address's query and user information
+// removed.
+class NetworkException : public LumoraException {
+public:
+    NetworkException(QString message, QNetworkReply::NetworkError error)
+        : LumoraException(std::move(message)), _error(error)
+    {
+    }
+    QNetworkReply::NetworkError error() const { return _error; }
+
+private:
+    QNetworkReply::NetworkError _error;
+};
+
+// An HTTP answer, whatever its status.
+struct HttpResponse {
+    int statusCode = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
+    // The first header of that name (case-insensitive), or empty.
+    QByteArray header(const QByteArray &name) const;
+    // The body decoded by the charset of its Content-Type (UTF-8 by default).
+    QString bodyText() const;
+};
+
+// One HTTP client: a QNetworkAccessManager whose answers are awaited as
+// whole responses. close() aborts what is in flight; the waiting callers
+// then fail with NetworkException, and later sends with StateError.
+// Waiting callers resume on a later turn of the event loop, never inside
+// close() or the client's destructor.
+class HttpClient {
+public:
+    // Requests that set no transfer timeout get this one.
+    static constexpr int defaultTransferTimeoutMs = 30000;
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+
+    // Sends and waits for the whole answer. Throws NetworkException when no
+    // HTTP answer arrives.
+    QCoro::Task<HttpResponse> send(QNetworkRequest request, QByteArray verb, QByteArray body = {});
+
+    void close();
+    bool isClosed() const { return _closed; }
+
+private:
+    std::unique_ptr<QNetworkAccessManager> _network;
+    QList<QPointer<QNetworkReply>> _inFlight;
+    bool _closed = false;
+    // Read by requests that resume after the client is gone.
+    std::shared_ptr<bool> _closedFlag = std::make_shared<bool>(false);
+};

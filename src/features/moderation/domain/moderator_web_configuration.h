@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The base address of the moderator web site, where invited moderators act
+// on the live chat.
+class ModeratorWebConfiguration {
+public:
+    // The moderator web base URL without a trailing "/" (an empty path for
+    // a bare origin). Production requires it, over HTTPS; outside production
+    // an empty one falls back to the API address plus "/moderator", and
+    // plain HTTP is allowed on loopback hosts.
+    // Throws FormatException for a malformed address and StateError when
+    // production has none.
+    static QUrl resolve(const QString &apiBaseUrl, const QString &moderatorWebBaseUrl, bool isProduction);
+};
