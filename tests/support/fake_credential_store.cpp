@@ -39,7 +39,8 @@ QCoro::Task<void> FakeCredentialStore::begin(Operation operation, const QString 
     else if (_alwaysFail.contains(operation))
         failure = _alwaysFail.value(operation);
     const std::weak_ptr<bool> alive = _alive;
-    co_await NextTurn{};
+    NextTurn nextTurn;
+    co_await nextTurn;
     if (alive.expired())
         throw CredentialStoreException(QStringLiteral("The credential store was destroyed."));
     if (unavailable)

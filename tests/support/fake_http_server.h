@@ -44,7 +44,10 @@ struct FakeResponse {
         chunked,      // Transfer-Encoding: chunked, `chunks` written one by one
         eventStream,  // text/event-stream kept open; the test drives it (FakeEventStream)
         closeMidBody, // Content-Length of the whole body, `cutAfterBytes` of it, then close
-        noAnswer,     // the connection is closed without any answer
+        noAnswer,     // the connection is closed without any answer (Qt's client
+                      // sends the request once more when this happens on a
+                      // reused keep-alive connection: use closeMidBody for a
+                      // failure that is seen exactly once)
     };
 
     Kind kind = Kind::complete;
@@ -54,8 +57,9 @@ struct FakeResponse {
     QList<QByteArray> chunks;
     qsizetype cutAfterBytes = 0;
     // chunked: false breaks the connection off inside the last chunk instead
-    // of ending the body (a stream that breaks mid-body; Qt's client reports
-    // a connection closed between two chunks as a normal end).
+    // of ending the body (a stream that breaks mid-body). Qt's client does
+    // not always report this as an error: a stream reader must treat an end
+    // it did not expect as a lost connection.
     bool endChunks = true;
     // Wait before the status line; on the server's Clock when it has one.
     Clock::Duration delay{0};

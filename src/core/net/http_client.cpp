@@ -43,7 +43,10 @@ private:
     void capture()
     {
         const QVariant status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        _outcome.hasStatus = status.isValid() && status.toInt() > 0;
+        // Errors below 200 are transport failures (connection, proxy, a body
+        // cut off mid-way): the status line alone is not a whole answer.
+        const int error = static_cast<int>(_reply->error());
+        _outcome.hasStatus = status.isValid() && status.toInt() > 0 && (error == 0 || error >= 200);
         _outcome.response.statusCode = status.toInt();
         _outcome.response.headers = _reply->rawHeaderPairs();
         _outcome.response.body = _reply->readAll();

@@ -399,8 +399,9 @@ QCoro::Task<QString> AuthController::requireAccessToken(bool forceRefresh)
 {
     if (_status != AuthStatus::signedIn || !_user)
         throw AuthApiException(notSignedIn, 401);
+    // Returned as copies: QCoro 0.8's co_return moves from a non-const lvalue.
     if (!forceRefresh && !_accessToken.isEmpty() && !isTokenDue())
-        co_return _accessToken;
+        co_return QString(_accessToken);
 
     std::shared_ptr<RefreshOperation> operation = _runningRefresh;
     if (!operation) {
@@ -408,13 +409,16 @@ QCoro::Task<QString> AuthController::requireAccessToken(bool forceRefresh)
         _runningRefresh = operation;
         QCoro::Task<void> detached = runRefresh(operation);
     }
-    co_await RefreshOperation::Awaiter{operation};
+    // A named awaiter: g++ 12 destroys a brace-initialised awaiter temporary
+    // twice, which would release the shared operation early.
+    RefreshOperation::Awaiter shared{operation};
+    co_await shared;
     // Only the shared operation is read from here on: the controller may be gone.
     if (operation->error)
         std::rethrow_exception(operation->error);
     if (operation->token.isEmpty())
         throw AuthApiException(QStringLiteral("Lumora session refresh failed."), 401);
-    co_return operation->token;
+    co_return QString(operation->token);
 }
 
 QCoro::Task<void> AuthController::runRefresh(std::shared_ptr<RefreshOperation> operation)
@@ -467,9 +471,10 @@ QCoro::Task<QString> AuthController::refreshAccessToken()
         // Any other failure is transient: the account stays signed in.
         std::rethrow_exception(failure);
     }
-    if (!co_await acceptTokens(std::move(*tokens), generation))
+    const bool accepted = co_await acceptTokens(std::move(*tokens), generation);
+    if (!accepted)
         throw AuthApiException(notSignedIn, 401);
-    co_return _accessToken;
+    co_return QString(_accessToken);
 }
 
 AccessTokenProvider AuthController::accessTokenProvider()

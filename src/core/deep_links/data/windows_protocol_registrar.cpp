@@ -2,7 +2,6 @@
 
 #include "core/deep_links/domain/registry_writer.h"
 
-#include <QDir>
 
 WindowsProtocolRegistrar::WindowsProtocolRegistrar(RegistryWriter &registry, QString executablePath)
     : _registry(registry), _executablePath(std::move(executablePath))
@@ -11,7 +10,7 @@ WindowsProtocolRegistrar::WindowsProtocolRegistrar(RegistryWriter &registry, QSt
 
 QCoro::Task<void> WindowsProtocolRegistrar::registerScheme()
 {
-    const QString executable = QDir::toNativeSeparators(_executablePath);
+    const QString executable = QString(_executablePath).replace(QLatin1Char('/'), QLatin1Char('\\'));
     const QString quoted = QLatin1Char('"') + executable + QLatin1Char('"');
     // Declared in opening order, so they close in reverse: the command key,
     // the icon key, then the scheme key, also when a write throws.

@@ -1,0 +1,43 @@
+#include "app/config/app_environment.h"
+
+#include "app/config/build_settings.h"
+#include "support/qt_printers.h"
+#include "support/await_task.h"
+#include "support/fake_credential_store.h"
+
+#include <gtest/gtest.h>
+
+TEST(AppEnvironment, EveryReaderGetsTheBuildsProductionProfile)
+{
+    FakeCredentialStore credentials;
+    AppEnvironmentController controller(credentials);
+    const auto readAll = [] {
+        return QStringList{AppEnvironment::apiBaseUrl(), AppEnvironment::widgetWebBootstrapUri().toString(),
+                           AppEnvironment::moderatorWebBaseUri().toString(),
+                           AppEnvironment::widgetWebAllowedOrigins()};
+    };
+    const QStringList before = readAll();
+    EXPECT_EQ(before[0], BuildSettings::apiBaseUrl());
+    EXPECT_EQ(before[1], BuildSettings::widgetWebBaseUrl());
+    EXPECT_EQ(before[2], BuildSettings::moderatorWebBaseUrl());
+    EXPECT_TRUE(before[1].startsWith(before[3] + "/")) << "the allowed origin is the widget site's origin";
+    EXPECT_EQ(AppEnvironment::widgetWebAllowedOriginList(), QStringList{before[3]});
+    EXPECT_EQ(storageScope(AppEnvironment::activeServerEnvironment()), "production");
+
+    awaitTask(controller.initialize());
+    awaitTask(controller.select(AppServerEnvironment::local));
+    awaitTask(controller.selectTikTokConnector(TikTokConnectorEnvironment::local));
+    EXPECT_EQ(readAll(), before);
+    EXPECT_EQ(controller.selectedEnvironment(), AppServerEnvironment::production);
+    EXPECT_EQ(controller.selectedTikTokConnector(), TikTokConnectorEnvironment::production);
+    EXPECT_EQ(AppEnvironment::activeTikTokConnectorEnvironment(), TikTokConnectorEnvironment::production);
+}
+
+TEST(AppEnvironment, LocalProfileDerivesItsAddressesFromTheApi)
+{
+    const AppEnvironmentProfile local = AppEnvironmentProfile::local();
+    EXPECT_FALSE(local.isProduction());
+    EXPECT_EQ(local.widgetWebBootstrapUri().toString(), "http://localhost:3000/api/v1/widget");
+    EXPECT_EQ(local.moderatorWebBaseUri().toString(), "http://localhost:3000/api/v1/moderator");
+    EXPECT_NE(storageScope(AppServerEnvironment::local), storageScope(AppServerEnvironment::production));
+}
