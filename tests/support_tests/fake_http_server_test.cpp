@@ -99,7 +99,7 @@ TEST_F(FakeHttpServerTest, OneShotAnswersComeFirstAndDelayedOrHeldOnesWait)
     EXPECT_EQ(held->readAll(), "held");
 }
 
-TEST_F(FakeHttpServerTest, WritesChunksPieceByPieceAndBreaksBodiesOnRequest)
+TEST_F(FakeHttpServerTest, WritesChunksOneByOneAndBreaksBodiesOnRequest)
 {
     server.route("GET", "/chunks",
                  FakeResponse::chunked({"[1,", "2,", "3]"}).withChunkInterval(1s));
