@@ -69,27 +69,34 @@ LumoraButtonLook LumoraButtonLook::mix(const LumoraButtonLook &a, const LumoraBu
             lumoraMixColor(a.border, b.border, t), lumoraMixColor(a.foreground, b.foreground, t)};
 }
 
-LumoraButtonLook LumoraButtonLook::textButton(const LumoraTheme &theme, LumoraButtonVariant variant, qreal hovered,
-                                              qreal enabled)
+namespace {
+
+// Disabled, a text button drops its border; an icon button keeps its
+// variant's border rule.
+LumoraButtonLook composeLook(const LumoraTheme &theme, LumoraButtonVariant variant, qreal hovered, qreal enabled,
+                             bool iconButton)
 {
     const LumoraPalette &p = theme.palette();
     const qreal dim = theme.components().disabledOpacity;
-    const LumoraButtonLook on =
-        mix(enabledLook(theme, variant, false, false), enabledLook(theme, variant, true, false), hovered);
-    const LumoraButtonLook off = plain(withAlpha(p.surfaceHover, dim), none(), withAlpha(p.textMuted, dim));
-    return mix(off, on, enabled);
+    const LumoraButtonLook on = LumoraButtonLook::mix(enabledLook(theme, variant, false, iconButton),
+                                                      enabledLook(theme, variant, true, iconButton), hovered);
+    const LumoraButtonLook off =
+        plain(withAlpha(p.surfaceHover, dim), iconButton ? on.border : none(), withAlpha(p.textMuted, dim));
+    return LumoraButtonLook::mix(off, on, enabled);
+}
+
+} // namespace
+
+LumoraButtonLook LumoraButtonLook::textButton(const LumoraTheme &theme, LumoraButtonVariant variant, qreal hovered,
+                                              qreal enabled)
+{
+    return composeLook(theme, variant, hovered, enabled, false);
 }
 
 LumoraButtonLook LumoraButtonLook::iconButton(const LumoraTheme &theme, LumoraButtonVariant variant, qreal hovered,
                                               qreal enabled)
 {
-    const LumoraPalette &p = theme.palette();
-    const qreal dim = theme.components().disabledOpacity;
-    const LumoraButtonLook on =
-        mix(enabledLook(theme, variant, false, true), enabledLook(theme, variant, true, true), hovered);
-    // Disabled, the border keeps its variant's rule.
-    const LumoraButtonLook off = plain(withAlpha(p.surfaceHover, dim), on.border, withAlpha(p.textMuted, dim));
-    return mix(off, on, enabled);
+    return composeLook(theme, variant, hovered, enabled, true);
 }
 
 void LumoraButtonLook::paintFrame(QPainter &painter, const QRectF &frame, qreal radius) const

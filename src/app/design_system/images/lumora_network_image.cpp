@@ -2,11 +2,9 @@
 
 #include "app/design_system/images/lumora_image_loader.h"
 
-#include <QPainter>
 
-#include <cmath>
-
-LumoraNetworkImage::LumoraNetworkImage(LumoraImageLoader &loader, QWidget *parent) : QWidget(parent), _loader(loader)
+LumoraNetworkImage::LumoraNetworkImage(LumoraImageLoader &loader, QWidget *parent)
+    : LumoraImageView(parent), _loader(loader)
 {
 }
 
@@ -74,34 +72,9 @@ void LumoraNetworkImage::setState(State state)
     emit stateChanged(state);
 }
 
-void LumoraNetworkImage::setPlaceholder(LumoraImagePainter placeholder)
-{
-    _placeholder = std::move(placeholder);
-    update();
-}
-
 void LumoraNetworkImage::setLoadingPainter(LumoraImagePainter loading)
 {
     _loading = std::move(loading);
-    update();
-}
-
-void LumoraNetworkImage::setFit(LumoraImageFit fit)
-{
-    _fit = fit;
-    update();
-}
-
-void LumoraNetworkImage::setAlignment(Qt::Alignment alignment)
-{
-    _alignment = alignment;
-    update();
-}
-
-void LumoraNetworkImage::setBoxSize(std::optional<QSizeF> size)
-{
-    _box = size;
-    updateGeometry();
     update();
 }
 
@@ -111,25 +84,7 @@ void LumoraNetworkImage::setRetryPolicy(Clock::Duration retryDelay, int maxRetri
     _maxRetries = maxRetries;
 }
 
-QSize LumoraNetworkImage::sizeHint() const
-{
-    if (_box)
-        return QSize(static_cast<int>(std::ceil(_box->width())), static_cast<int>(std::ceil(_box->height())));
-    return QSize(0, 0);
-}
-
 void LumoraNetworkImage::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    const QRectF box(rect());
-    if (!_image.isNull()) {
-        paintLumoraImage(painter, box, _image, _fit, _alignment);
-        return;
-    }
-    if (_state == State::loading && _loading) {
-        _loading(painter, box);
-        return;
-    }
-    if (_placeholder)
-        _placeholder(painter, box);
+    paintPicture(_image, _state == State::loading ? _loading : LumoraImagePainter());
 }

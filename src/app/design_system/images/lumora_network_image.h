@@ -1,11 +1,10 @@
 #pragma once
 
-#include "app/design_system/images/lumora_memory_image.h"
+#include "app/design_system/images/lumora_image_view.h"
 #include "core/common/clock.h"
 
 #include <QImage>
 #include <QString>
-#include <QWidget>
 
 #include <chrono>
 #include <memory>
@@ -17,7 +16,7 @@ class LumoraImageLoader;
 // once when the loader has it, else the loading view (or the placeholder)
 // while the shared download runs; a failed download shows the placeholder
 // and is tried again after 15 s, at most twice, while the image exists.
-class LumoraNetworkImage final : public QWidget {
+class LumoraNetworkImage final : public LumoraImageView {
     Q_OBJECT
 public:
     enum class State { empty, loading, loaded, failed };
@@ -29,12 +28,8 @@ public:
     // A different text starts over: no pending retry, retries 0.
     void setUrl(const QString &url);
 
-    void setPlaceholder(LumoraImagePainter placeholder);
     // Shown while the download runs; none shows the placeholder.
     void setLoadingPainter(LumoraImagePainter loading);
-    void setFit(LumoraImageFit fit);
-    void setAlignment(Qt::Alignment alignment);
-    void setBoxSize(std::optional<QSizeF> size);
     void setRetryPolicy(Clock::Duration retryDelay, int maxRetries);
 
     State state() const { return _state; }
@@ -42,8 +37,6 @@ public:
     bool isRetryPending() const { return _retryTimer != nullptr; }
     bool hasPicture() const { return !_image.isNull(); }
     const QImage &picture() const { return _image; }
-
-    QSize sizeHint() const override;
 
 signals:
     void stateChanged(LumoraNetworkImage::State state);
@@ -62,11 +55,7 @@ private:
     QString _url;
     QImage _image;
     State _state = State::empty;
-    LumoraImagePainter _placeholder;
     LumoraImagePainter _loading;
-    LumoraImageFit _fit = LumoraImageFit::cover;
-    Qt::Alignment _alignment = Qt::AlignCenter;
-    std::optional<QSizeF> _box;
     Clock::Duration _retryDelay = std::chrono::seconds(15);
     int _maxRetries = 2;
     int _retries = 0;
