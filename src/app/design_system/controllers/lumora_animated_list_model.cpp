@@ -40,19 +40,68 @@ struct LumoraAnimatedListModel::Target {
     const QString &keyAt(qsizetype i) const { return source->keyAt(sourceIndex(i)); }
 };
 
+namespace {
+double slotOf(double height, double value, bool moving)
+{
+    return moving ? height * value : height;
+}
+} // namespace
+
+void LumoraAnimatedListModel::Segment::insert(std::size_t index, Entry entry)
+{
+    const double slot = slotOf(entry.height, entry.value, entry.motion != Motion::none);
+    keyRefs.insert(keyRefs.begin() + static_cast<std::ptrdiff_t>(index), KeyRef{entry.key.constData(), entry.key.size()});
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(index), std::move(entry));
+    slotHeights.insert(slotHeights.begin() + static_cast<std::ptrdiff_t>(index), slot);
+    markDirty(index);
+}
+
+void LumoraAnimatedListModel::Segment::erase(std::size_t index)
+{
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+    slotHeights.erase(slotHeights.begin() + static_cast<std::ptrdiff_t>(index));
+    keyRefs.erase(keyRefs.begin() + static_cast<std::ptrdiff_t>(index));
+    markDirty(index);
+}
+
+bool LumoraAnimatedListModel::Segment::keyEquals(std::size_t index, const QString &key) const
+{
+    const KeyRef &ref = keyRefs[index];
+    if (ref.size != key.size())
+        return false;
+    return ref.data == key.constData() || entries[index].key == key;
+}
+
+void LumoraAnimatedListModel::Segment::refreshSlot(std::size_t index)
+{
+    const Entry &entry = entries[index];
+    const double slot = slotOf(entry.height, entry.value, entry.motion != Motion::none);
+    if (slotHeights[index] != slot) {
+        slotHeights[index] = slot;
+        markDirty(index);
+    }
+}
+
+void LumoraAnimatedListModel::Segment::clear()
+{
+    entries.clear();
+    slotHeights.clear();
+    keyRefs.clear();
+    liveKeys.clear();
+    markDirty(0);
+}
+
 void LumoraAnimatedListModel::Segment::ensurePrefix() const
 {
-    const std::size_t n = entries.size();
+    // prefix[0..dirtyFrom] are still right; only later sums are worked out again.
+    const std::size_t n = slotHeights.size();
     if (prefix.size() != n + 1) {
         prefix.resize(n + 1);
-        dirtyFrom = 0;
+        prefix[0] = 0;
     }
-    if (dirtyFrom >= n + 1)
-        return;
-    prefix[0] = 0;
-    for (std::size_t i = std::max<std::size_t>(dirtyFrom, 1); i <= n; ++i)
-        prefix[i] = prefix[i - 1] + slotHeight(entries[i - 1]);
-    dirtyFrom = n + 1;
+    for (std::size_t i = dirtyFrom; i < n; ++i)
+        prefix[i + 1] = prefix[i] + slotHeights[i];
+    dirtyFrom = n;
 }
 
 double LumoraAnimatedListModel::Segment::extent() const
@@ -73,6 +122,11 @@ LumoraAnimatedListModel::~LumoraAnimatedListModel()
         if (_controller != _ownedController.get())
             _controller->detach();
     }
+}
+
+LumoraLiveScrollController *LumoraAnimatedListModel::controller() const
+{
+    return _controller.data();
 }
 
 void LumoraAnimatedListModel::setController(LumoraLiveScrollController *controller)
@@ -145,19 +199,17 @@ void LumoraAnimatedListModel::setItems(const Source &items, TimePoint now)
         return;
     }
 
+    // The anchor is the first live entry of the tail, so the first item whose
+    // key is live in the tail is the anchor itself when the anchor stayed, and
+    // the entry that takes its place when it went. (Were the anchor further
+    // down the new list, entries before it would have moved from the tail to
+    // the head: a reorder, which resets the list either way.)
+    qsizetype a = -1;
     if (!_hasAnchor) {
         _anchorKey = items.keyAt(0);
         _hasAnchor = true;
-    }
-    qsizetype a = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (items.keyAt(i) == _anchorKey) {
-            a = i;
-            break;
-        }
-    }
-    if (a < 0) {
-        // The anchor went: the first item that is still in the tail takes its place.
+        a = 0;
+    } else {
         for (qsizetype i = 0; i < n; ++i) {
             if (_tail.liveKeys.contains(items.keyAt(i))) {
                 a = i;
@@ -186,85 +238,95 @@ bool LumoraAnimatedListModel::synchronizeSegment(Part part, const Target &target
 {
     Segment &seg = segment(part);
     const Segment &other = segment(part == Part::head ? Part::tail : Part::head);
-    std::vector<Entry> &entries = seg.entries;
+    std::deque<Entry> &entries = seg.entries;
     const Source &source = *target.source;
 
-    const auto replaceIfChanged = [&](Entry &entry, qsizetype targetIndex) {
-        const qsizetype sourceIndex = target.sourceIndex(targetIndex);
-        if (source.sameItem(sourceIndex, entry.payload))
-            return;
-        entry.payload = source.payloadAt(sourceIndex);
+    const auto replace = [&](Entry &entry, qsizetype targetIndex) {
+        entry.payload = source.payloadAt(target.sourceIndex(targetIndex));
         ++entry.revision;
         entry.measured = false;
     };
+    const auto replaceIfChanged = [&](Entry &entry, qsizetype targetIndex) {
+        if (!source.sameItem(target.sourceIndex(targetIndex), entry.payload))
+            replace(entry, targetIndex);
+    };
+    // Whether the entry at `place` is target item i. The same item has the
+    // same key, so the (possibly costly) key is read only for changed items,
+    // which are then noted for replacement.
+    const auto matches = [&](std::size_t place, qsizetype i, std::vector<std::pair<std::size_t, qsizetype>> &changed) {
+        if (source.sameItem(target.sourceIndex(i), entries[place].payload))
+            return true;
+        if (!seg.keyEquals(place, target.keyAt(i)))
+            return false;
+        changed.emplace_back(place, i);
+        return true;
+    };
+
+    // Live entries are found past the leaving ones (few, and known).
+    const std::vector<std::size_t> leaving = leavingPlaces(part);
+    struct LiveCursor {
+        const std::vector<std::size_t> &leaving;
+        std::size_t skipped = 0;
+        // The place of the i-th live entry; i must not decrease between calls.
+        std::size_t place(std::size_t i)
+        {
+            std::size_t p = i + skipped;
+            while (skipped < leaving.size() && leaving[skipped] <= p) {
+                ++skipped;
+                ++p;
+            }
+            return p;
+        }
+    };
+    const std::size_t liveCount = static_cast<std::size_t>(seg.liveKeys.size());
+    std::vector<std::pair<std::size_t, qsizetype>> changed;
 
     // 1. The same keys in the same order: only changed items are swapped.
-    if (seg.liveKeys.size() == target.count) {
+    if (static_cast<qsizetype>(liveCount) == target.count) {
         bool same = true;
-        qsizetype i = 0;
-        for (const Entry &entry : entries) {
-            if (entry.motion == Motion::leaving)
-                continue;
-            if (entry.key != target.keyAt(i++)) {
-                same = false;
-                break;
-            }
-        }
+        LiveCursor cursor{leaving};
+        for (std::size_t i = 0; same && i < liveCount; ++i)
+            same = matches(cursor.place(i), static_cast<qsizetype>(i), changed);
         if (same) {
-            i = 0;
-            for (Entry &entry : entries) {
-                if (entry.motion != Motion::leaving)
-                    replaceIfChanged(entry, i++);
-            }
+            for (const auto &[place, i] : changed)
+                replace(entries[place], i);
             return true;
         }
+        changed.clear();
     }
 
-    const bool follow = _controller->followTail();
+    const bool animate = _controller->followTail() && _options.insertDuration.count() > 0;
     const auto insertAt = [&](std::size_t place, qsizetype targetIndex) {
         Entry entry = makeEntry(source, target.sourceIndex(targetIndex));
-        if (follow && _options.insertDuration.count() > 0) {
-            entry.motion = Motion::entering;
-            entry.motionStart = now;
-            entry.motionDuration = _options.insertDuration;
-            entry.startProgress = 0;
-            entry.progress = 0;
-            entry.value = 0;
-            ++_animating;
-            _tallestMoving = std::max(_tallestMoving, entry.height);
-        }
         seg.liveKeys.insert(entry.key);
-        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(place), std::move(entry));
-        seg.markDirty(place);
+        seg.insert(place, std::move(entry));
+        if (animate)
+            startEntering(part, place, now);
     };
 
     // 2. The usual live case, found without hashing the whole list: some
     // entries trimmed at the start, the rest in place, new ones at the end.
     // It gives exactly what the general steps below would.
     {
-        std::vector<std::size_t> live;
-        live.reserve(static_cast<std::size_t>(seg.liveKeys.size()));
-        for (std::size_t p = 0; p < entries.size(); ++p) {
-            if (entries[p].motion != Motion::leaving)
-                live.push_back(p);
-        }
-        const std::size_t liveCount = live.size();
+        std::vector<std::size_t> trimmedPlaces;
         std::size_t trimmed = liveCount;
-        if (target.count > 0) {
-            const QString &first = target.keyAt(0);
-            for (std::size_t r = 0; r < liveCount; ++r) {
-                if (entries[live[r]].key == first) {
-                    trimmed = r;
-                    break;
-                }
+        LiveCursor scan{leaving};
+        for (std::size_t r = 0; r < liveCount; ++r) {
+            const std::size_t place = scan.place(r);
+            if (target.count > 0 && matches(place, 0, changed)) {
+                trimmed = r;
+                break;
             }
-        } else {
-            trimmed = liveCount;
+            trimmedPlaces.push_back(place);
         }
         const std::size_t kept = liveCount - trimmed;
         bool simple = static_cast<qsizetype>(kept) <= target.count;
-        for (std::size_t j = 0; simple && j < kept; ++j)
-            simple = entries[live[trimmed + j]].key == target.keyAt(static_cast<qsizetype>(j));
+        if (simple && kept > 0) {
+            LiveCursor check{leaving};
+            check.place(trimmed); // already matched above
+            for (std::size_t j = 1; simple && j < kept; ++j)
+                simple = matches(check.place(trimmed + j), static_cast<qsizetype>(j), changed);
+        }
         if (simple) {
             QSet<QString> added;
             for (qsizetype j = static_cast<qsizetype>(kept); simple && j < target.count; ++j) {
@@ -274,10 +336,10 @@ bool LumoraAnimatedListModel::synchronizeSegment(Part part, const Target &target
             }
         }
         if (simple) {
-            for (std::size_t j = 0; j < kept; ++j)
-                replaceIfChanged(entries[live[trimmed + j]], static_cast<qsizetype>(j));
-            for (std::size_t r = trimmed; r-- > 0;)
-                startLeaving(seg, live[r], now);
+            for (const auto &[place, i] : changed)
+                replace(entries[place], i);
+            for (std::size_t r = trimmedPlaces.size(); r-- > 0;)
+                startLeaving(part, trimmedPlaces[r], now);
             for (qsizetype j = static_cast<qsizetype>(kept); j < target.count; ++j)
                 insertAt(entries.size(), j);
             return true;
@@ -291,7 +353,7 @@ bool LumoraAnimatedListModel::synchronizeSegment(Part part, const Target &target
         targetKeys.insert(target.keyAt(i));
     for (std::size_t p = entries.size(); p-- > 0;) {
         if (entries[p].motion != Motion::leaving && !targetKeys.contains(entries[p].key))
-            startLeaving(seg, p, now);
+            startLeaving(part, p, now);
     }
 
     // 4. Insertions in target order; a key found at another place is a reorder.
@@ -300,7 +362,7 @@ bool LumoraAnimatedListModel::synchronizeSegment(Part part, const Target &target
         while (p < entries.size() && entries[p].motion == Motion::leaving)
             ++p;
         const QString &key = target.keyAt(i);
-        if (p < entries.size() && entries[p].key == key) {
+        if (p < entries.size() && seg.keyEquals(p, key)) {
             replaceIfChanged(entries[p], i);
             ++p;
             continue;
@@ -311,6 +373,36 @@ bool LumoraAnimatedListModel::synchronizeSegment(Part part, const Target &target
         ++p;
     }
     return true;
+}
+
+std::vector<std::size_t> LumoraAnimatedListModel::leavingPlaces(Part part)
+{
+    const Segment &seg = segment(part);
+    const std::size_t expected = seg.entries.size() - static_cast<std::size_t>(seg.liveKeys.size());
+    std::vector<std::size_t> places;
+    if (expected == 0)
+        return places;
+    places.reserve(expected);
+    for (auto it = _motions.begin(); it != _motions.end(); ++it) {
+        if (it->part != part)
+            continue;
+        const auto index = locate(part, it.key(), it->hint);
+        if (!index)
+            continue;
+        it->hint = *index;
+        if (seg.entries[*index].motion == Motion::leaving)
+            places.push_back(*index);
+    }
+    if (places.size() != expected) {
+        // Not expected to happen; the entries themselves tell.
+        places.clear();
+        for (std::size_t p = 0; p < seg.entries.size(); ++p) {
+            if (seg.entries[p].motion == Motion::leaving)
+                places.push_back(p);
+        }
+    }
+    std::sort(places.begin(), places.end());
+    return places;
 }
 
 LumoraAnimatedListModel::Entry LumoraAnimatedListModel::makeEntry(const Source &items, qsizetype index)
@@ -324,25 +416,35 @@ LumoraAnimatedListModel::Entry LumoraAnimatedListModel::makeEntry(const Source &
     return entry;
 }
 
-void LumoraAnimatedListModel::startLeaving(Segment &seg, std::size_t index, TimePoint now)
+void LumoraAnimatedListModel::startEntering(Part part, std::size_t index, TimePoint now)
 {
+    Segment &seg = segment(part);
+    Entry &entry = seg.entries[index];
+    entry.motion = Motion::entering;
+    entry.value = 0;
+    seg.refreshSlot(index);
+    _motions.insert(entry.id, MotionState{part, index, now, _options.insertDuration, 0, 0});
+    _tallestMoving = std::max(_tallestMoving, entry.height);
+}
+
+void LumoraAnimatedListModel::startLeaving(Part part, std::size_t index, TimePoint now)
+{
+    Segment &seg = segment(part);
     Entry &entry = seg.entries[index];
     seg.liveKeys.remove(entry.key);
-    seg.markDirty(index);
     const bool animate = _controller->followTail() && _options.removeDuration.count() > 0;
     if (!animate) {
-        if (entry.motion != Motion::none)
-            --_animating;
-        seg.entries.erase(seg.entries.begin() + static_cast<std::ptrdiff_t>(index));
+        _motions.remove(entry.id);
+        seg.erase(index);
         return;
     }
-    if (entry.motion == Motion::none)
-        ++_animating;
-    _tallestMoving = std::max(_tallestMoving, entry.height);
+    // A row still entering leaves from where its entrance got to.
+    const auto running = _motions.constFind(entry.id);
+    const double progress = running != _motions.constEnd() ? running->progress : 1.0;
     entry.motion = Motion::leaving;
-    entry.motionStart = now;
-    entry.motionDuration = _options.removeDuration;
-    entry.startProgress = entry.progress;
+    seg.refreshSlot(index);
+    _motions.insert(entry.id, MotionState{part, index, now, _options.removeDuration, progress, progress});
+    _tallestMoving = std::max(_tallestMoving, entry.height);
 }
 
 void LumoraAnimatedListModel::resetFrom(const Source &items)
@@ -354,14 +456,12 @@ void LumoraAnimatedListModel::resetFrom(const Source &items)
                 heights.insert(entry.key, entry.height);
         }
     }
-    for (Segment *seg : {&_head, &_tail}) {
-        seg->entries.clear();
-        seg->liveKeys.clear();
-        seg->markDirty(0);
-    }
-    _animating = 0;
+    _head.clear();
+    _tail.clear();
+    _motions.clear();
     const qsizetype n = items.count();
-    _tail.entries.reserve(static_cast<std::size_t>(n));
+    _tail.slotHeights.reserve(static_cast<std::size_t>(n));
+    _tail.keyRefs.reserve(static_cast<std::size_t>(n));
     _tail.liveKeys.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
         if (_tail.liveKeys.contains(items.keyAt(i)))
@@ -370,6 +470,8 @@ void LumoraAnimatedListModel::resetFrom(const Source &items)
         if (const auto known = heights.constFind(entry.key); known != heights.constEnd())
             entry.height = *known;
         _tail.liveKeys.insert(entry.key);
+        _tail.slotHeights.push_back(entry.height);
+        _tail.keyRefs.push_back(KeyRef{entry.key.constData(), entry.key.size()});
         _tail.entries.push_back(std::move(entry));
     }
     _hasAnchor = n > 0;
@@ -406,44 +508,49 @@ double LumoraAnimatedListModel::viewportExtent() const
 
 bool LumoraAnimatedListModel::advance(TimePoint now)
 {
-    if (_animating == 0)
+    if (_motions.isEmpty())
         return false;
     const auto anchors = captureReadingAnchors();
     _tallestMoving = 0;
-    for (Segment *seg : {&_head, &_tail}) {
-        std::vector<Entry> &entries = seg->entries;
-        for (std::size_t p = entries.size(); p-- > 0;) {
-            Entry &entry = entries[p];
-            if (entry.motion == Motion::none)
-                continue;
-            const double duration = static_cast<double>(entry.motionDuration.count());
-            const double elapsed = static_cast<double>((now - entry.motionStart).count());
-            const double run = duration > 0 ? std::max(0.0, elapsed) / duration : 1.0;
-            seg->markDirty(p);
-            if (entry.motion == Motion::entering) {
-                entry.progress = std::min(1.0, entry.startProgress + run);
-                if (entry.progress >= 1.0) {
-                    entry.motion = Motion::none;
-                    entry.value = 1;
-                    --_animating;
-                    continue;
-                }
-                entry.value = std::clamp(enteringCurve(entry.progress), 0.0, 1.0);
-            } else {
-                entry.progress = std::max(0.0, entry.startProgress - run);
-                if (entry.progress <= 0.0) {
-                    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(p));
-                    --_animating;
-                    continue;
-                }
-                entry.value = std::clamp(leavingCurve(entry.progress), 0.0, 1.0);
-            }
-            _tallestMoving = std::max(_tallestMoving, entry.height);
+    for (auto it = _motions.begin(); it != _motions.end();) {
+        MotionState &motion = it.value();
+        Segment &seg = segment(motion.part);
+        const std::optional<std::size_t> index = locate(motion.part, it.key(), motion.hint);
+        if (!index) {
+            it = _motions.erase(it);
+            continue;
         }
+        motion.hint = *index;
+        Entry &entry = seg.entries[*index];
+        const double duration = static_cast<double>(motion.duration.count());
+        const double elapsed = std::max(0.0, static_cast<double>((now - motion.start).count()));
+        const double run = duration > 0 ? elapsed / duration : 1.0;
+        if (entry.motion == Motion::entering) {
+            motion.progress = std::min(1.0, motion.startProgress + run);
+            if (motion.progress >= 1.0) {
+                entry.motion = Motion::none;
+                entry.value = 1;
+                seg.refreshSlot(*index);
+                it = _motions.erase(it);
+                continue;
+            }
+            entry.value = std::clamp(enteringCurve(motion.progress), 0.0, 1.0);
+        } else {
+            motion.progress = std::max(0.0, motion.startProgress - run);
+            if (motion.progress <= 0.0) {
+                seg.erase(*index);
+                it = _motions.erase(it);
+                continue;
+            }
+            entry.value = std::clamp(leavingCurve(motion.progress), 0.0, 1.0);
+        }
+        seg.refreshSlot(*index);
+        _tallestMoving = std::max(_tallestMoving, entry.height);
+        ++it;
     }
     relayout(anchors);
     emit changed();
-    return _animating > 0;
+    return !_motions.isEmpty();
 }
 
 void LumoraAnimatedListModel::setMeasuredHeight(quint64 id, double height)
@@ -479,7 +586,7 @@ void LumoraAnimatedListModel::setMeasuredHeights(const std::vector<Measurement> 
         entry.measured = true;
         if (std::abs(entry.height - height) > precisionErrorTolerance) {
             entry.height = height;
-            seg.markDirty(*index);
+            seg.refreshSlot(*index);
             changedHeight = true;
         }
     }
@@ -497,9 +604,19 @@ void LumoraAnimatedListModel::invalidateMeasurements()
     }
 }
 
+void LumoraAnimatedListModel::invalidateMeasurement(quint64 id)
+{
+    for (Part part : {Part::tail, Part::head}) {
+        if (const auto index = locate(part, id, 0)) {
+            segment(part).entries[*index].measured = false;
+            return;
+        }
+    }
+}
+
 std::optional<std::size_t> LumoraAnimatedListModel::locate(Part part, quint64 id, std::size_t hint) const
 {
-    const std::vector<Entry> &entries = segment(part).entries;
+    const std::deque<Entry> &entries = segment(part).entries;
     const std::size_t n = entries.size();
     if (n == 0)
         return std::nullopt;
@@ -517,11 +634,6 @@ std::optional<std::size_t> LumoraAnimatedListModel::locate(Part part, quint64 id
             return i;
     }
     return std::nullopt;
-}
-
-double LumoraAnimatedListModel::slotHeight(const Entry &entry)
-{
-    return entry.motion == Motion::none ? entry.height : entry.height * entry.value;
 }
 
 double LumoraAnimatedListModel::slotTop(Part part, std::size_t index) const
@@ -544,7 +656,7 @@ LumoraAnimatedListModel::Placement LumoraAnimatedListModel::placementOf(Part par
     placement.leaving = entry.motion == Motion::leaving;
     placement.measured = entry.measured;
     placement.layoutTop = slotTop(part, index);
-    placement.layoutHeight = slotHeight(entry);
+    placement.layoutHeight = segment(part).slotHeights[index];
     placement.fullHeight = entry.height;
     placement.paintTop = placement.layoutTop;
     const double h = entry.height;
@@ -575,7 +687,7 @@ void LumoraAnimatedListModel::appendPlacements(Part part, double from, double to
     const Segment &seg = segment(part);
     seg.ensurePrefix();
     const std::vector<double> &prefix = seg.prefix;
-    const std::size_t n = seg.entries.size();
+    const std::size_t n = seg.slotHeights.size();
     if (n == 0)
         return;
     // Moving entries may be drawn up to one height away from their slot.
@@ -657,7 +769,7 @@ void LumoraAnimatedListModel::relayout(const std::vector<ReadingAnchor> &anchors
         } else {
             // Entries got new identities (a reset): find the key again.
             for (Part candidate : {Part::tail, Part::head}) {
-                const std::vector<Entry> &entries = segment(candidate).entries;
+                const std::deque<Entry> &entries = segment(candidate).entries;
                 for (std::size_t i = 0; i < entries.size() && !index; ++i) {
                     if (entries[i].motion != Motion::leaving && entries[i].key == anchor.key)
                         index = i;
@@ -779,7 +891,7 @@ qsizetype LumoraAnimatedListModel::entryCount() const
 std::optional<double> LumoraAnimatedListModel::topOf(const QString &key) const
 {
     for (Part part : {Part::tail, Part::head}) {
-        const std::vector<Entry> &entries = segment(part).entries;
+        const std::deque<Entry> &entries = segment(part).entries;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].motion != Motion::leaving && entries[i].key == key)
                 return slotTop(part, i);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,13 +42,17 @@ public:
     enum class Part { head, tail };
 
     // The owner's list as the model reads it during one update. Keys are
-    // unique within a list (a key given twice makes the list reset).
+    // unique within a list (a key given twice makes the list reset). The same
+    // item always has the same key, so keys are asked for only where items
+    // differ.
     class Source {
     public:
         virtual ~Source() = default;
         virtual qsizetype count() const = 0;
+        // Stays valid while the Source lives.
         virtual const QString &keyAt(qsizetype index) const = 0;
-        // Whether the item at index shows the same as `current`.
+        // Whether the item at index shows the same as `current` (and so has
+        // the same key).
         virtual bool sameItem(qsizetype index, const Payload &current) const = 0;
         virtual Payload payloadAt(qsizetype index) const = 0;
     };
@@ -81,7 +87,7 @@ public:
     ~LumoraAnimatedListModel() override;
 
     // The controller in use; with none given the model owns one.
-    LumoraLiveScrollController *controller() const { return _controller; }
+    LumoraLiveScrollController *controller() const;
     void setController(LumoraLiveScrollController *controller);
 
     const Options &options() const { return _options; }
@@ -96,7 +102,7 @@ public:
     double viewportExtent() const;
     // Runs the entries' animations up to `now`; true while any still runs.
     bool advance(TimePoint now);
-    bool isAnimating() const { return _animating > 0; }
+    bool isAnimating() const { return !_motions.isEmpty(); }
 
     void setMeasuredHeight(quint64 id, double height);
     struct Measurement {
@@ -109,6 +115,8 @@ public:
     // The width changed: every height must be measured again (the old value
     // stays as the estimate until then).
     void invalidateMeasurements();
+    // One entry's row changed its own height.
+    void invalidateMeasurement(quint64 id);
 
     // Entries whose slot or clip box meets [from, to) in list space, top to
     // bottom.
@@ -148,22 +156,41 @@ private:
         quint64 id = 0;
         QString key;
         Payload payload;
-        quint32 revision = 0;
         double height = 0;
+        double value = 1; // the motion's value after its curve, 0..1; 1 at rest
+        quint32 revision = 0;
         bool measured = false;
         Motion motion = Motion::none;
-        TimePoint motionStart{0};
-        Duration motionDuration{0};
+    };
+    // The timing of one running motion (few at a time, kept aside).
+    struct MotionState {
+        Part part = Part::tail;
+        std::size_t hint = 0; // the entry's last known place
+        TimePoint start{0};
+        Duration duration{0};
         double startProgress = 0; // linear progress when the motion started
-        double progress = 1;      // linear, 0..1
-        double value = 1;         // after the curve, 0..1
+        double progress = 0;      // linear, 0..1
+    };
+    // Where a key's text lives: equal keys of one owner share it, so most key
+    // comparisons need not read the text.
+    struct KeyRef {
+        const QChar *data = nullptr;
+        qsizetype size = 0;
     };
     struct Segment {
-        std::vector<Entry> entries;
+        std::deque<Entry> entries;
+        std::vector<double> slotHeights; // each entry's slot height, in step with entries
+        std::vector<KeyRef> keyRefs;     // each entry's key, in step with entries
         QSet<QString> liveKeys;
-        mutable std::vector<double> prefix; // prefix[i] = sum of slot heights before i
+        mutable std::vector<double> prefix; // prefix[i] = sum of slotHeights before i
         mutable std::size_t dirtyFrom = 0;
+
+        void insert(std::size_t index, Entry entry);
+        void erase(std::size_t index);
+        void refreshSlot(std::size_t index);
+        void clear();
         void markDirty(std::size_t index) { dirtyFrom = std::min(dirtyFrom, index); }
+        bool keyEquals(std::size_t index, const QString &key) const;
         void ensurePrefix() const;
         double extent() const;
     };
@@ -177,13 +204,14 @@ private:
     };
 
     bool synchronizeSegment(Part part, const Target &target, TimePoint now);
+    std::vector<std::size_t> leavingPlaces(Part part);
     void resetFrom(const Source &items);
     void hardReset(const Source &items);
     Entry makeEntry(const Source &items, qsizetype index);
-    void startLeaving(Segment &segment, std::size_t index, TimePoint now);
+    void startLeaving(Part part, std::size_t index, TimePoint now);
+    void startEntering(Part part, std::size_t index, TimePoint now);
     Segment &segment(Part part) { return part == Part::head ? _head : _tail; }
     const Segment &segment(Part part) const { return part == Part::head ? _head : _tail; }
-    static double slotHeight(const Entry &entry);
     double slotTop(Part part, std::size_t index) const;
     Placement placementOf(Part part, std::size_t index) const;
     std::optional<std::size_t> locate(Part part, quint64 id, std::size_t hint) const;
@@ -194,7 +222,6 @@ private:
     void onControllerScrolled();
     void setFollowTail(bool follow);
     void publishLiveEdge();
-    void attachController();
     bool canScrollTowardsStart() const;
 
     Options _options;
@@ -204,7 +231,7 @@ private:
     bool _hasAnchor = false;
     quint64 _nextId = 1;
     quint64 _resetCount = 0;
-    int _animating = 0;
+    QHash<quint64, MotionState> _motions;
     double _measuredSum = 0;
     quint64 _measuredCount = 0;
     bool _liveEdge = true;

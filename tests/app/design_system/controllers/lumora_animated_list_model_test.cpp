@@ -20,6 +20,7 @@ namespace {
 struct Item {
     QString key;
     int value = 0;
+    bool operator==(const Item &) const = default;
 };
 
 // The owner's list: keys with an integer payload.
@@ -30,11 +31,11 @@ public:
     const QString &keyAt(qsizetype i) const override { return _items[static_cast<std::size_t>(i)].key; }
     bool sameItem(qsizetype i, const Model::Payload &current) const override
     {
-        return *static_cast<const int *>(current.get()) == _items[static_cast<std::size_t>(i)].value;
+        return *static_cast<const Item *>(current.get()) == _items[static_cast<std::size_t>(i)];
     }
     Model::Payload payloadAt(qsizetype i) const override
     {
-        return std::make_shared<const int>(_items[static_cast<std::size_t>(i)].value);
+        return std::make_shared<const Item>(_items[static_cast<std::size_t>(i)]);
     }
 
 private:
@@ -323,7 +324,7 @@ TEST_F(AnimatedListModelTest, EditsWithTheSameKeysSwapOnlyTheChangedEntries)
         EXPECT_EQ(after[i].id, before[i].id);
         EXPECT_EQ(after[i].revision, before[i].revision + (i == 2 ? 1u : 0u)) << i;
     }
-    EXPECT_EQ(*static_cast<const int *>(after[2].payload.get()), 7);
+    EXPECT_EQ(static_cast<const Item *>(after[2].payload.get())->value, 7);
     EXPECT_FALSE(model.isAnimating());
 }
 
