@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+// One layer over a whole top-level window: the place where dialogs, menus and
+// select lists open, above the window's content and under its toasts (the
+// toast host keeps itself above every other child of the window).
+//
+// The overlay covers the window, draws its barrier colour, keeps pointer
+// events from what lies beneath, and holds one content widget that it places
+// on every resize. It takes the keyboard focus, keeps Tab inside itself and
+// gives the focus back when it closes. A click on the barrier and the Escape
+// key dismiss it (each unless turned off).
+//
+// An overlay closes once, with a result or none (dismissed, or its window went
+// away); `co_await overlay->finished()` yields that result. The overlay
+// deletes itself later once closed.
+class LumoraOverlay : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QColor barrierColor = Qt::transparent;
+        bool barrierDismissible = true;
+        bool dismissOnEscape = true;
+    };
+
+    // Opens over the window of `context` (which must be shown).
+    LumoraOverlay(QWidget *context, Options options);
+    ~LumoraOverlay() override;
+
+    const Options &options() const { return _options; }
+    QWidget *content() const { return _content; }
+    // Takes ownership of the content and places it.
+    void setContent(QWidget *content);
+
+    bool isClosed() const { return _closed; }
+    // Closes with a result; later calls do nothing.
+    void close(std::optional<QVariant> result = std::nullopt);
+    // What a click on the barrier or Escape does when allowed: close with none.
+    virtual void dismiss();
+
+    // The overlays open over a window, bottom first.
+    static QList<LumoraOverlay *> openOverlays(QWidget *window);
+
+    class Completion;
+    // Awaits the result. Resumes on a later turn of the event loop, never
+    // inside the click that closed the overlay; one awaiter at a time.
+    class Awaiter {
+    public:
+        explicit Awaiter(std::shared_ptr<Completion> completion) : _completion(std::move(completion)) {}
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> handle);
+        std::optional<QVariant> await_resume() const;
+
+    private:
+        std::shared_ptr<Completion> _completion;
+    };
+    Awaiter finished() const { return Awaiter(_completion); }
+
+signals:
+    // Emitted once, when the overlay closes.
+    void closed(const QVariant &result, bool hasResult);
+
+protected:
+    // Places the content: centred by default. `area` is the window's rect.
+    virtual void placeContent(const QRect &area);
+
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Options _options;
+    QPointer<QWidget> _window;
+    QPointer<QWidget> _previousFocus;
+    QWidget *_content = nullptr;
+    bool _closed = false;
+    std::shared_ptr<Completion> _completion;
+};
