@@ -116,7 +116,8 @@ void LumoraOverlay::placeContent(const QRect &area)
 {
     if (!_content)
         return;
-    const QSize size = _content->sizeHint().boundedTo(area.size());
+    const QSize size =
+        _content->sizeHint().expandedTo(_content->minimumSize()).expandedTo(QSize(0, 0)).boundedTo(area.size());
     QRect placed(QPoint(0, 0), size);
     placed.moveCenter(area.center());
     _content->setGeometry(placed);
