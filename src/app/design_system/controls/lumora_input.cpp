@@ -276,6 +276,12 @@ void LumoraInput::setCursorColor(std::function<QColor()> color)
     restyle();
 }
 
+void LumoraInput::setFontFamilies(const QStringList &families)
+{
+    _fontFamilies = families;
+    restyle();
+}
+
 void LumoraInput::setHorizontalPadding(qreal padding)
 {
     _horizontalPadding = padding;
@@ -307,7 +313,9 @@ void LumoraInput::restyle()
 {
     const LumoraTextTheme &text = _theme.textTheme();
     const LumoraPalette &colors = _theme.palette();
-    const QFont font = _theme.font(_style ? _style(text) : text.bodyMedium);
+    QFont font = _theme.font(_style ? _style(text) : text.bodyMedium);
+    if (!_fontFamilies.isEmpty())
+        font.setFamilies(_fontFamilies);
     QPalette palette = editor()->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Window, Qt::transparent);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -57,6 +58,8 @@ public:
     void setTextStyle(StyleOf style, std::function<QColor()> color = {});
     void setPlaceholderStyle(StyleOf style, std::function<QColor()> color = {});
     void setCursorColor(std::function<QColor()> color);
+    // Families to draw the text in instead of the theme's (a monospace entry).
+    void setFontFamilies(const QStringList &families);
     void setHorizontalPadding(qreal padding);
     // Draw the fill and border (default) or the bare editor.
     void setFramed(bool framed);
@@ -137,6 +140,7 @@ private:
     StyleOf _prefixStyle;
     std::function<QColor()> _prefixColor;
     std::function<QColor()> _cursorColor;
+    QStringList _fontFamilies;
     LumoraTween *_hover = nullptr;
     LumoraTween *_focus = nullptr;
     LumoraTween *_enabled = nullptr;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QMarginsF>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class LumoraThemeScope;
+
+// The container of the stream workspace's panels (and of the settings and
+// history panels). Under the separated look it is a bordered, shadowed card
+// with rounded corners; under the flat look a plain surface. Every value can
+// be set by its owner; what is not set follows the theme.
+class LumoraWorkspacePanel final : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        std::optional<QMarginsF> padding;
+        std::optional<qreal> radius;
+        std::optional<QColor> color;
+        std::optional<QColor> borderColor;
+        std::optional<bool> bordered;
+        std::optional<bool> shadow;
+    };
+
+    LumoraWorkspacePanel(LumoraThemeScope &theme, QWidget *child, Options options = {}, QWidget *parent = nullptr);
+    ~LumoraWorkspacePanel() override;
+
+    QWidget *child() const { return _child; }
+    qreal radius() const;
+    QColor fillColor() const;
+    // The border drawn (transparent when none).
+    QColor borderColor() const;
+    // The shadow colour drawn (transparent when none).
+    QColor shadowColor() const;
+    bool clipsContent() const { return radius() > 0; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    class Shadow;
+    void restyle();
+    void syncShadow();
+
+    LumoraThemeScope &_theme;
+    QWidget *_child;
+    QWidget *_holder;
+    Options _options;
+    QPointer<Shadow> _shadow;
+};
