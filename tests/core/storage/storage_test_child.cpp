@@ -2,8 +2,13 @@
 //   lock <file>    holds an exclusive write lock on the file until stdin closes
 //   open <file>    opens the file as the application does; prints "opened"
 //                  or "failed: <error>"
+//   insert <file>  stores chat events through the event store as fast as it
+//                  can, printing each sequence once its insert has completed,
+//                  until it is killed
 #include "core/common/lumora_exception.h"
+#include "core/events/data/sqlite_event_repository.h"
 #include "core/storage/database/lumora_database.h"
+#include "stored_events.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -55,6 +60,28 @@ int openOnce(const QString &path)
     return 0;
 }
 
+QCoro::Task<QString> insertForever(QString path)
+{
+    try {
+        auto database = co_await LumoraDatabase::openAt(path);
+        SqliteEventRepository events(*database);
+        for (qint64 sequence = 1;; ++sequence) {
+            co_await events.append(richChatEvent(sequence));
+            std::printf("%lld\n", static_cast<long long>(sequence));
+            std::fflush(stdout);
+        }
+    } catch (const std::exception &error) {
+        co_return QStringLiteral("failed: ") + exceptionText(error);
+    }
+}
+
+int insertUntilKilled(const QString &path)
+{
+    std::printf("%s\n", QCoro::waitFor(insertForever(path)).toUtf8().constData());
+    std::fflush(stdout);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -67,5 +94,7 @@ int main(int argc, char **argv)
         return holdLock(args.at(2));
     if (args.at(1) == QLatin1String("open"))
         return openOnce(args.at(2));
+    if (args.at(1) == QLatin1String("insert"))
+        return insertUntilKilled(args.at(2));
     return 2;
 }
