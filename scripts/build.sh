@@ -8,7 +8,8 @@ build_type="${LUMORA_BUILD_TYPE:-RelWithDebInfo}"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  # Precompiled headers are only cached with this sloppiness.
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
 if [ ! -f "$build_dir/build.ninja" ]; then
