@@ -4,17 +4,17 @@
 #include "core/events/domain/chat/chat_message_shared_source.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 
-UnifiedEvent storedEvent(const StoredEventSpec &spec)
+UnifiedEvent storedEvent(const StoredEventSpec &shape)
 {
-    const UtcTime at = UtcTime::fromMicros(spec.sequence * 1'000'000);
-    EventPayloadPtr payload = spec.payload;
+    const UtcTime at = UtcTime::fromMicros(shape.sequence * 1'000'000);
+    EventPayloadPtr payload = shape.payload;
     if (!payload)
-        payload = std::make_shared<ChatMessagePayload>(QStringLiteral("message %1").arg(spec.sequence));
-    return UnifiedEvent(QStringLiteral("event-%1").arg(spec.sequence), 1, spec.type, spec.platform,
-                        spec.platformEventId, spec.liveSessionId, spec.sessionId, at, at, spec.sequence,
-                        PlatformUser(spec.platform, spec.userId, QStringLiteral("Viewer ") + spec.userId),
+        payload = std::make_shared<ChatMessagePayload>(QStringLiteral("message %1").arg(shape.sequence));
+    return UnifiedEvent(QStringLiteral("event-%1").arg(shape.sequence), 1, shape.type, shape.platform,
+                        shape.platformEventId, shape.liveSessionId, shape.sessionId, at, at, shape.sequence,
+                        PlatformUser(shape.platform, shape.userId, QStringLiteral("Viewer ") + shape.userId),
                         std::move(payload), EventPolicyDecision{}, Json::object(),
-                        spec.rawData ? std::optional<SharedJson>(*spec.rawData) : std::nullopt);
+                        shape.rawData ? std::optional<SharedJson>(*shape.rawData) : std::nullopt);
 }
 
 UnifiedEvent richChatEvent(qint64 sequence, const QString &sessionId)

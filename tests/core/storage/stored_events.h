@@ -19,7 +19,7 @@ struct StoredEventSpec {
 };
 
 // "event-<sequence>", occurred and received at <sequence> seconds.
-UnifiedEvent storedEvent(const StoredEventSpec &spec);
+UnifiedEvent storedEvent(const StoredEventSpec &shape);
 
 // A chat message as a busy chat delivers it: fragments, badges, roles,
 // metadata and the raw platform message.
