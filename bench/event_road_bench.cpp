@@ -1,0 +1,259 @@
+// Figures of the event road: throughput through LumoraCoreRuntime against a
+// raw SQLite baseline, emit-to-publish latency at a steady 200 events/s, and
+// resident memory over a million events. It prints figures; it asserts nothing.
+
+#include "core/common/clock.h"
+#include "core/events/application/event_processor.h"
+#include "core/events/application/unified_event_bus.h"
+#include "core/events/data/sqlite_event_repository.h"
+#include "core/events/domain/payloads/lumora_event_payload.h"
+#include "core/policy/data/sqlite_user_override_repository.h"
+#include "core/runtime/lumora_core_runtime.h"
+#include "core/sessions/data/sqlite_session_repository.h"
+#include "core/storage/database/lumora_database.h"
+#include "core/storage/serialization/event_payload_codec.h"
+#include "core/storage/serialization/event_policy_codec.h"
+#include "core/storage/serialization/json_value_codec.h"
+#include "core/storage/serialization/platform_user_badge_codec.h"
+#include "core/storage/serialization/platform_user_codec.h"
+#include "support/await_task.h"
+#include "support/fake_platform_connector.h"
+#include "support/test_events.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Resident set size in MiB, from /proc.
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    if (fields.size() < 2)
+        return -1;
+    return fields[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+NormalizedPlatformEvent benchEvent(qint64 index)
+{
+    return test_events::chat(StreamPlatform::twitch, QStringLiteral("bench-%1").arg(index),
+                             QStringLiteral("message number %1 from the chat, with a few words").arg(index),
+                             QStringLiteral("bench-live"), QStringLiteral("user-%1").arg(index % 500));
+}
+
+// One open core over a fresh database file with one live fake connector.
+struct Road {
+    QTemporaryDir directory;
+    SystemClock clock;
+    std::unique_ptr<LumoraDatabase> database;
+    std::unique_ptr<SqliteEventRepository> events;
+    std::unique_ptr<SqliteSessionRepository> sessions;
+    std::unique_ptr<SqliteUserOverrideRepository> overrides;
+    std::unique_ptr<FakePlatformConnector> connector;
+    std::unique_ptr<LumoraCoreRuntime> runtime;
+    qint64 published = 0;
+    std::function<void(const UnifiedEvent &)> onPublished;
+
+    Road()
+    {
+        database = awaitTask(LumoraDatabase::openAt(directory.filePath(QStringLiteral("lumora.sqlite"))));
+        events = std::make_unique<SqliteEventRepository>(*database);
+        sessions = std::make_unique<SqliteSessionRepository>(*database, clock);
+        overrides = std::make_unique<SqliteUserOverrideRepository>(*database, clock);
+        connector = std::make_unique<FakePlatformConnector>(StreamPlatform::twitch);
+        runtime = awaitTask(LumoraCoreRuntime::create(
+            clock, {connector.get()}, *events,
+            [](const CoreRuntimeError &error) { std::fprintf(stderr, "%s\n", qPrintable(error.toString())); },
+            *sessions, *overrides));
+        runtime->eventBus().subscribe(connector.get(), [this](const UnifiedEvent &event) {
+            ++published;
+            if (onPublished)
+                onPublished(event);
+        });
+        connector->goLive(QStringLiteral("bench-live"));
+    }
+    ~Road()
+    {
+        awaitTask(runtime->dispose(), 600000);
+        runtime.reset();
+        awaitTask(database->close());
+    }
+    void drain() { awaitTask(runtime->eventProcessor().idle(), 600000); }
+};
+
+// Raw SQLite: the same rows, prepared once, bound and stepped one by one on
+// one connection with the database's settings (WAL, synchronous NORMAL),
+// each insert its own transaction as the event store's are.
+double rawSqliteEventsPerSecond(qint64 count)
+{
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("raw.sqlite"));
+    {
+        auto database = awaitTask(LumoraDatabase::openAt(path)); // the same schema and indexes
+        awaitTask(database->close());
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO unified_events (event_id, schema_version, event_type, platform, platform_event_id, "
+                       "platform_live_session_id, session_id, occurred_at_us, received_at_us, sequence, "
+                       "platform_user_id, user_display_name, user_avatar_url, user_roles_json, user_badges_json, "
+                       "payload_json, policy_json, metadata_json, raw_data_json) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    struct Row {
+        QByteArray eventId, platformEventId, userId, displayName, roles, badges, payload, policy, metadata, raw;
+    };
+    std::vector<Row> rows;
+    rows.reserve(static_cast<std::size_t>(count));
+    for (qint64 i = 0; i < count; ++i) {
+        const NormalizedPlatformEvent event = benchEvent(i);
+        rows.push_back(Row{QStringLiteral("event-raw-%1").arg(i).toUtf8(), event.platformEventId()->toUtf8(),
+                           event.user().platformUserId().toUtf8(), event.user().displayName().toUtf8(),
+                           encodeJsonValue(encodePlatformUserRoles(event.user().roles())).toUtf8(),
+                           encodePlatformUserBadges(event.user().badges()).toUtf8(),
+                           encodeEventPayload(*event.payload()).toUtf8(), encodeEventPolicy({}).toUtf8(),
+                           encodeJsonValue(event.metadata()).toUtf8(), encodeJsonValue(**event.rawData()).toUtf8()});
+    }
+    const auto text = [insert](int index, const QByteArray &value) {
+        sqlite3_bind_text(insert, index, value.constData(), static_cast<int>(value.size()), SQLITE_STATIC);
+    };
+    const auto started = SteadyClock::now();
+    for (qint64 i = 0; i < count; ++i) {
+        const Row &row = rows[static_cast<std::size_t>(i)];
+        text(1, row.eventId);
+        sqlite3_bind_int64(insert, 2, 1);
+        sqlite3_bind_text(insert, 3, "chatMessage", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 4, "twitch", -1, SQLITE_STATIC);
+        text(5, row.platformEventId);
+        sqlite3_bind_text(insert, 6, "bench-live", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 7, "session-raw", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 8, i);
+        sqlite3_bind_int64(insert, 9, i);
+        sqlite3_bind_int64(insert, 10, i + 1);
+        text(11, row.userId);
+        text(12, row.displayName);
+        sqlite3_bind_null(insert, 13);
+        text(14, row.roles);
+        text(15, row.badges);
+        text(16, row.payload);
+        text(17, row.policy);
+        text(18, row.metadata);
+        text(19, row.raw);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            std::fprintf(stderr, "raw insert failed: %s\n", sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+    }
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return static_cast<double>(count) / seconds;
+}
+
+double roadEventsPerSecond(qint64 count)
+{
+    Road road;
+    std::vector<NormalizedPlatformEvent> events;
+    events.reserve(static_cast<std::size_t>(count));
+    for (qint64 i = 0; i < count; ++i)
+        events.push_back(benchEvent(i));
+    const auto started = SteadyClock::now();
+    for (const auto &event : events)
+        road.connector->emitEvent(event);
+    road.drain();
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
+    if (road.published != count)
+        std::fprintf(stderr, "published %lld of %lld events\n", static_cast<long long>(road.published),
+                     static_cast<long long>(count));
+    return static_cast<double>(count) / seconds;
+}
+
+void latencyAtSteadyRate(int count, int ratePerSecond)
+{
+    Road road;
+    std::vector<SteadyClock::time_point> emittedAt(static_cast<std::size_t>(count));
+    std::vector<double> latenciesUs;
+    latenciesUs.reserve(static_cast<std::size_t>(count));
+    road.onPublished = [&](const UnifiedEvent &event) {
+        const auto index = static_cast<std::size_t>(event.sequence() - 1);
+        if (index < emittedAt.size())
+            latenciesUs.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - emittedAt[index]).count());
+    };
+    int next = 0;
+    QTimer pacer;
+    pacer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pacer, &QTimer::timeout, [&] {
+        if (next >= count) {
+            pacer.stop();
+            return;
+        }
+        emittedAt[static_cast<std::size_t>(next)] = SteadyClock::now();
+        road.connector->emitEvent(benchEvent(next));
+        ++next;
+    });
+    pacer.start(1000 / ratePerSecond);
+    waitUntil([&] { return static_cast<int>(latenciesUs.size()) >= count; }, count * 1000 / ratePerSecond + 60000);
+    std::sort(latenciesUs.begin(), latenciesUs.end());
+    const auto at = [&](double quantile) {
+        return latenciesUs.empty() ? 0.0 : latenciesUs[static_cast<std::size_t>(quantile * (latenciesUs.size() - 1))];
+    };
+    std::printf("emit-to-publish latency at %d events/s over %zu events: p50 %.0f us, p99 %.0f us, max %.0f us\n",
+                ratePerSecond, latenciesUs.size(), at(0.50), at(0.99), at(1.0));
+}
+
+void memoryOverEvents(qint64 count, qint64 batch)
+{
+    Road road;
+    for (qint64 i = 0; i < 2000; ++i) // warm the caches and the allocator first
+        road.connector->emitEvent(benchEvent(-1 - i));
+    road.drain();
+    const double before = residentMiB();
+    const auto started = SteadyClock::now();
+    for (qint64 done = 0; done < count; done += batch) {
+        for (qint64 i = done; i < std::min(count, done + batch); ++i)
+            road.connector->emitEvent(benchEvent(i));
+        road.drain();
+    }
+    const double seconds = std::chrono::duration<double>(SteadyClock::now() - started).count();
+    const double after = residentMiB();
+    std::printf("resident memory over %lld events: %.1f MiB before, %.1f MiB after, growth %.1f MiB "
+                "(%.0f events/s)\n",
+                static_cast<long long>(count), before, after, after - before, static_cast<double>(count) / seconds);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    const qint64 throughputEvents = quick ? 2000 : 20000;
+    const qint64 memoryEvents = quick ? 20000 : 1000000;
+
+    const double baseline = rawSqliteEventsPerSecond(throughputEvents);
+    const double road = roadEventsPerSecond(throughputEvents);
+    std::printf("raw SQLite baseline: %.0f events/s\n", baseline);
+    std::printf("LumoraCoreRuntime:   %.0f events/s (normalized event in, published unified event out)\n", road);
+    std::printf("ratio: %.2f of the baseline (goal: at least 0.80)\n", road / baseline);
+
+    latencyAtSteadyRate(quick ? 200 : 2000, 200);
+    memoryOverEvents(memoryEvents, 1000);
+    return 0;
+}

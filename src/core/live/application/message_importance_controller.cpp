@@ -1,0 +1,169 @@
+#include "core/live/application/message_importance_controller.h"
+
+#include "core/common/lumora_exception.h"
+#include "core/events/data/event_repository.h"
+#include "core/live/domain/message_importance_repository.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+MessageImportanceController::MessageImportanceController(Clock &clock, EventRepository &events,
+                                                         AsyncWriteQueue::ErrorHandler onWriteError,
+                                                         MessageImportanceRepository &repository, QObject *parent)
+    : QObject(parent), _clock(clock), _events(events), _repository(repository), _writes(std::move(onWriteError))
+{
+}
+
+MessageImportanceController::~MessageImportanceController() = default;
+
+QCoro::Task<> MessageImportanceController::initialize()
+{
+    const LifetimeToken alive = _lifetime.token();
+    _important.clear();
+    _markOrder.clear();
+    _orderCounter = 0;
+    const QStringList ids = co_await _repository.allEventIds();
+    if (!alive)
+        co_return;
+    const QList<UnifiedEvent> events = co_await _events.findByIds(ids);
+    if (!alive)
+        co_return;
+    // Events of other kinds and deleted events are left out; their rows stay.
+    for (const auto &event : events) {
+        if (event.type() == UnifiedEventType::chatMessage && !_important.contains(event.eventId()))
+            mark(event);
+    }
+}
+
+void MessageImportanceController::mark(const UnifiedEvent &event)
+{
+    _important.insert(event.eventId(), Mark{event, ++_orderCounter});
+    _markOrder.append(event.eventId());
+}
+
+std::optional<qint64> MessageImportanceController::importantOrder(const QString &eventId) const
+{
+    const auto found = _important.constFind(eventId);
+    if (found == _important.cend())
+        return std::nullopt;
+    return found->order;
+}
+
+QList<UnifiedEvent> MessageImportanceController::importantEvents() const
+{
+    std::vector<const Mark *> marks;
+    marks.reserve(static_cast<std::size_t>(_important.size()));
+    for (const auto &mark : _important)
+        marks.push_back(&mark);
+    std::sort(marks.begin(), marks.end(), [](const Mark *a, const Mark *b) {
+        if (a->order != b->order)
+            return a->order > b->order;
+        return a->event.sequence() > b->event.sequence();
+    });
+    QList<UnifiedEvent> events;
+    events.reserve(static_cast<qsizetype>(marks.size()));
+    for (const Mark *mark : marks)
+        events.append(mark->event);
+    return events;
+}
+
+const UnifiedEvent *MessageImportanceController::transientEvent(const QString &eventId) const
+{
+    auto found = std::find_if(_transient.begin(), _transient.end(),
+                              [&](const UnifiedEvent &event) { return event.eventId() == eventId; });
+    return found == _transient.end() ? nullptr : &*found;
+}
+
+QCoro::Task<UnifiedEvent> MessageImportanceController::setImportant(QString eventId, bool important)
+{
+    const LifetimeToken alive = _lifetime.token();
+    std::optional<UnifiedEvent> event = co_await _events.findById(eventId);
+    if (!alive)
+        throw StateError(QStringLiteral("MessageImportanceController is disposed."));
+    const bool stored = event.has_value();
+    if (!stored) {
+        if (const UnifiedEvent *transient = transientEvent(eventId))
+            event = *transient;
+        else if (auto found = _important.constFind(eventId); found != _important.cend())
+            event = found->event;
+    }
+    if (!event)
+        throw StateError(QStringLiteral("Message %1 does not exist.").arg(eventId));
+    if (event->type() != UnifiedEventType::chatMessage)
+        throw StateError(QStringLiteral("Only chat messages can be marked Important."));
+    if (important == isImportant(eventId))
+        co_return *event;
+
+    MessageImportanceRepository *repository = &_repository;
+    if (important) {
+        // A message marked again gets a new, higher number.
+        mark(*event);
+        if (stored)
+            _writes.add([repository, eventId, at = _clock.now()]() { return repository->upsert(eventId, at); });
+    } else {
+        _important.remove(eventId);
+        _markOrder.removeOne(eventId);
+        if (stored)
+            _writes.add([repository, eventId]() { return repository->remove(eventId); });
+    }
+    if (!_closed)
+        Q_EMIT changed(*event);
+    co_return *event;
+}
+
+void MessageImportanceController::registerTransientEvent(const UnifiedEvent &event)
+{
+    if (event.type() != UnifiedEventType::chatMessage)
+        return;
+    auto existing = std::find_if(_transient.begin(), _transient.end(),
+                                 [&](const UnifiedEvent &e) { return e.eventId() == event.eventId(); });
+    if (existing != _transient.end())
+        *existing = event;
+    else
+        _transient.push_back(event);
+    if (static_cast<qsizetype>(_transient.size()) <= transientLimit)
+        return;
+    // The oldest by sequence are forgotten, except those marked Important.
+    std::vector<const UnifiedEvent *> bySequence;
+    bySequence.reserve(_transient.size());
+    for (const auto &e : _transient)
+        bySequence.push_back(&e);
+    std::stable_sort(bySequence.begin(), bySequence.end(),
+                     [](const UnifiedEvent *a, const UnifiedEvent *b) { return a->sequence() < b->sequence(); });
+    QSet<QString> dropped;
+    const auto excess = _transient.size() - static_cast<std::size_t>(transientLimit);
+    for (std::size_t i = 0; i < excess; ++i) {
+        if (!isImportant(bySequence[i]->eventId()))
+            dropped.insert(bySequence[i]->eventId());
+    }
+    std::erase_if(_transient, [&](const UnifiedEvent &e) { return dropped.contains(e.eventId()); });
+}
+
+QCoro::Task<> MessageImportanceController::clear()
+{
+    const LifetimeToken alive = _lifetime.token();
+    QList<UnifiedEvent> marked;
+    for (const auto &id : std::as_const(_markOrder))
+        marked.append(_important.value(id).event);
+    _important.clear();
+    _markOrder.clear();
+    _orderCounter = 0;
+    MessageImportanceRepository *repository = &_repository;
+    _writes.add([repository]() { return repository->clear(); });
+    if (!_closed) {
+        for (const auto &event : std::as_const(marked))
+            Q_EMIT changed(event);
+    }
+    co_await _writes.idle();
+}
+
+QCoro::Task<> MessageImportanceController::dispose()
+{
+    const LifetimeToken alive = _lifetime.token();
+    co_await _writes.idle();
+    if (!alive || _closed)
+        co_return;
+    _closed = true;
+    Q_EMIT closed();
+}

@@ -1,0 +1,137 @@
+#include "core/live/application/message_moderation_controller.h"
+
+#include "core/common/lumora_exception.h"
+#include "core/events/data/event_repository.h"
+#include "core/live/domain/message_moderation_repository.h"
+
+#include <algorithm>
+
+MessageModerationController::MessageModerationController(Clock &clock, EventRepository &events,
+                                                         AsyncWriteQueue::ErrorHandler onWriteError,
+                                                         MessageModerationRepository &repository, QObject *parent)
+    : QObject(parent), _clock(clock), _events(events), _repository(repository), _writes(std::move(onWriteError))
+{
+}
+
+MessageModerationController::~MessageModerationController() = default;
+
+QCoro::Task<> MessageModerationController::initialize()
+{
+    const LifetimeToken alive = _lifetime.token();
+    const auto stored = co_await _repository.all();
+    if (!alive)
+        co_return;
+    _states.clear();
+    for (const auto &state : stored) {
+        if (state.disposition() != MessageModerationDisposition::visible)
+            _states.insert(state.eventId(), state);
+    }
+}
+
+MessageModerationDisposition MessageModerationController::dispositionFor(const QString &eventId) const
+{
+    const auto found = _states.constFind(eventId);
+    return found == _states.cend() ? MessageModerationDisposition::visible : found->disposition();
+}
+
+bool MessageModerationController::isPubliclySuppressed(const QString &eventId) const
+{
+    return dispositionFor(eventId) != MessageModerationDisposition::visible;
+}
+
+const UnifiedEvent *MessageModerationController::transientEvent(const QString &eventId) const
+{
+    auto found = std::find_if(_transient.begin(), _transient.end(),
+                              [&](const UnifiedEvent &event) { return event.eventId() == eventId; });
+    return found == _transient.end() ? nullptr : &*found;
+}
+
+QCoro::Task<UnifiedEvent> MessageModerationController::setDisposition(QString eventId,
+                                                                      MessageModerationDisposition disposition)
+{
+    const LifetimeToken alive = _lifetime.token();
+    std::optional<UnifiedEvent> event = co_await _events.findById(eventId);
+    if (!alive)
+        throw StateError(QStringLiteral("MessageModerationController is disposed."));
+    const bool stored = event.has_value();
+    if (!stored) {
+        if (const UnifiedEvent *transient = transientEvent(eventId))
+            event = *transient;
+    }
+    if (!event)
+        throw StateError(QStringLiteral("Message %1 does not exist.").arg(eventId));
+    if (event->type() != UnifiedEventType::chatMessage)
+        throw StateError(QStringLiteral("Only chat messages can be hidden or marked as spoilers."));
+    if (disposition == dispositionFor(eventId))
+        co_return *event;
+
+    MessageModerationRepository *repository = &_repository;
+    if (disposition == MessageModerationDisposition::visible) {
+        _states.remove(eventId);
+        _revealed.remove(eventId);
+        if (stored)
+            _writes.add([repository, eventId]() { return repository->remove(eventId); });
+    } else {
+        const MessageModerationState state(eventId, disposition, _clock.now());
+        _states.insert(eventId, state);
+        if (disposition == MessageModerationDisposition::hidden)
+            _revealed.remove(eventId);
+        if (stored)
+            _writes.add([repository, state]() { return repository->upsert(state); });
+    }
+    if (!_closed)
+        Q_EMIT changed(MessageModerationChange{*event, disposition});
+    co_return *event;
+}
+
+void MessageModerationController::revealSpoilerForStreamer(const QString &eventId)
+{
+    if (dispositionFor(eventId) == MessageModerationDisposition::spoiler)
+        _revealed.insert(eventId);
+}
+
+bool MessageModerationController::isSpoilerRevealedForStreamer(const QString &eventId) const
+{
+    return _revealed.contains(eventId);
+}
+
+void MessageModerationController::registerTransientEvent(const UnifiedEvent &event)
+{
+    if (event.type() != UnifiedEventType::chatMessage)
+        return;
+    auto existing = std::find_if(_transient.begin(), _transient.end(),
+                                 [&](const UnifiedEvent &e) { return e.eventId() == event.eventId(); });
+    if (existing != _transient.end()) {
+        *existing = event;
+        return;
+    }
+    _transient.push_back(event);
+    if (static_cast<qsizetype>(_transient.size()) <= transientLimit)
+        return;
+    // Forget the oldest by sequence, with their states and reveals.
+    std::vector<const UnifiedEvent *> bySequence;
+    bySequence.reserve(_transient.size());
+    for (const auto &e : _transient)
+        bySequence.push_back(&e);
+    std::stable_sort(bySequence.begin(), bySequence.end(),
+                     [](const UnifiedEvent *a, const UnifiedEvent *b) { return a->sequence() < b->sequence(); });
+    QSet<QString> dropped;
+    const auto excess = _transient.size() - static_cast<std::size_t>(transientLimit);
+    for (std::size_t i = 0; i < excess; ++i)
+        dropped.insert(bySequence[i]->eventId());
+    for (const auto &id : std::as_const(dropped)) {
+        _states.remove(id);
+        _revealed.remove(id);
+    }
+    std::erase_if(_transient, [&](const UnifiedEvent &e) { return dropped.contains(e.eventId()); });
+}
+
+QCoro::Task<> MessageModerationController::dispose()
+{
+    const LifetimeToken alive = _lifetime.token();
+    co_await _writes.idle();
+    if (!alive || _closed)
+        co_return;
+    _closed = true;
+    Q_EMIT closed();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/common/async_write_queue.h"
+#include "core/common/clock.h"
+#include "core/common/lifetime_guard.h"
+#include "core/events/domain/unified_event.h"
+#include "core/live/domain/message_moderation_state.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <QCoroTask>
+
+#include <vector>
+
+class EventRepository;
+class MessageModerationRepository;
+
+// One message's new disposition.
+struct MessageModerationChange {
+    UnifiedEvent event;
+    MessageModerationDisposition disposition = MessageModerationDisposition::visible;
+};
+
+// Holds the hidden and spoiler states of chat messages by event id, persists
+// those of stored events, keeps a bounded set of unstored (transient) chat
+// events that may be moderated, and remembers which spoilers the streamer
+// revealed for themselves (memory only). Memory changes first; the write is
+// queued and a failed write is reported, never rolled back.
+class MessageModerationController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype transientLimit = 250;
+
+    MessageModerationController(Clock &clock, EventRepository &events, AsyncWriteQueue::ErrorHandler onWriteError,
+                                MessageModerationRepository &repository, QObject *parent = nullptr);
+    ~MessageModerationController() override;
+
+    // Loads the stored states.
+    QCoro::Task<> initialize();
+
+    MessageModerationDisposition dispositionFor(const QString &eventId) const;
+    // Hidden and spoiler messages are withheld from the public.
+    bool isPubliclySuppressed(const QString &eventId) const;
+    // Throws StateError for an unknown event or one that is not a chat message.
+    QCoro::Task<UnifiedEvent> setDisposition(QString eventId, MessageModerationDisposition disposition);
+    void revealSpoilerForStreamer(const QString &eventId);
+    bool isSpoilerRevealedForStreamer(const QString &eventId) const;
+    // A chat event published without being stored (developer tools).
+    void registerTransientEvent(const UnifiedEvent &event);
+
+    // Completes when every write queued so far has finished (failed ones too).
+    QCoro::Task<> pendingWrites() { return _writes.idle(); }
+    QCoro::Task<> dispose();
+
+Q_SIGNALS:
+    // Synchronous: listeners run before setDisposition() completes.
+    void changed(const MessageModerationChange &change);
+    void closed();
+
+private:
+    const UnifiedEvent *transientEvent(const QString &eventId) const;
+
+    Clock &_clock;
+    EventRepository &_events;
+    MessageModerationRepository &_repository;
+    QHash<QString, MessageModerationState> _states;
+    std::vector<UnifiedEvent> _transient; // insertion order
+    QSet<QString> _revealed;
+    AsyncWriteQueue _writes;
+    LifetimeGuard _lifetime;
+    bool _closed = false;
+};
+
+Q_DECLARE_METATYPE(MessageModerationChange)
