@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QCoroTask>
-#include <QTest>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
@@ -10,10 +13,21 @@
 #include <stdexcept>
 #include <type_traits>
 
-// Runs the event loop until `done` holds or the time is up.
+// Runs the event loop until `done` holds or the time is up. Unlike
+// QTest::qWaitFor it never sleeps between turns: a wait for many database
+// round trips would otherwise cost 10 ms each.
 inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
 {
-    return QTest::qWaitFor(done, timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake; // lets a loop with nothing to do see the deadline pass
+    wake.start(10);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 // Runs the event loop until the task finishes and gives its result, or

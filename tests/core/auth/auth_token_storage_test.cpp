@@ -4,6 +4,7 @@
 #include "support/await_task.h"
 #include "support/fake_credential_store.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
