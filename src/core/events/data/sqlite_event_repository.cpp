@@ -42,19 +42,19 @@ const QString statisticsSql = QStringLiteral(
     "FROM unified_events\n"
     "WHERE session_id = ? AND platform IN ('youtube', 'twitch', 'tiktok', 'kick')");
 
+// `IS ?` matches a missing live id too and, unlike an OR of both cases, lets
+// the delivery index find the row; `+sequence` keeps the planner from walking
+// the platform's whole sequence index to skip a one-row sort.
 QString deliverySql(bool compareRawData)
 {
     return QStringLiteral("SELECT * FROM unified_events\n"
                           "WHERE platform = ?\n"
+                          "  AND platform_live_session_id IS ?\n"
                           "  AND platform_event_id = ?\n"
-                          "  AND (\n"
-                          "    platform_live_session_id = ?\n"
-                          "    OR (platform_live_session_id IS NULL AND ? IS NULL)\n"
-                          "  )\n"
                           "  AND event_type = ?\n"
                           "  ")
            + (compareRawData ? QStringLiteral("AND raw_data_json = ?") : QString())
-           + QStringLiteral("\nORDER BY sequence DESC\nLIMIT 1\n");
+           + QStringLiteral("\nORDER BY +sequence DESC\nLIMIT 1\n");
 }
 
 QString placeholders(qsizetype count)
@@ -125,6 +125,19 @@ QCoro::Task<QList<UnifiedEvent>> readEvents(LumoraDatabase &database, QString sq
 QCoro::Task<std::optional<UnifiedEvent>> readOneEvent(LumoraDatabase &database, QString sql, SqliteParams params)
 {
     return database.readTransaction(
+        [sql = std::move(sql), params = std::move(params)](SqliteConnection &connection) -> std::optional<UnifiedEvent> {
+            const SqliteRows rows = connection.select(sql, params);
+            if (rows.isEmpty())
+                return std::nullopt;
+            return eventFromRow(rows.first());
+        });
+}
+
+// On the writer: the row a repeated delivery looks for was written moments
+// ago, if at all. (A plain function: see readOneEvent.)
+QCoro::Task<std::optional<UnifiedEvent>> readDelivery(LumoraDatabase &database, QString sql, SqliteParams params)
+{
+    return database.readOnWriter(
         [sql = std::move(sql), params = std::move(params)](SqliteConnection &connection) -> std::optional<UnifiedEvent> {
             const SqliteRows rows = connection.select(sql, params);
             if (rows.isEmpty())
@@ -210,11 +223,11 @@ QCoro::Task<std::optional<UnifiedEvent>> SqliteEventRepository::findMatchingPlat
         event.platform() == StreamPlatform::tiktok && event.type() == UnifiedEventType::chatMessage;
     if (!tiktokChat && !event.rawData())
         co_return std::nullopt;
-    SqliteParams params{toName(event.platform()), *event.platformEventId(), event.platformLiveSessionId(),
-                        event.platformLiveSessionId(), toName(event.type())};
+    SqliteParams params{toName(event.platform()), event.platformLiveSessionId(), *event.platformEventId(),
+                        toName(event.type())};
     if (!tiktokChat)
         params.append(jsonText(event.rawData()));
-    co_return co_await readOneEvent(_database, deliverySql(!tiktokChat), std::move(params));
+    co_return co_await readDelivery(_database, deliverySql(!tiktokChat), std::move(params));
 }
 
 QCoro::Task<qint64> SqliteEventRepository::maxSequence()

@@ -51,6 +51,11 @@ public:
     {
         return _sqlite->readTransaction(std::move(body));
     }
+    template <typename Body>
+    auto readOnWriter(Body body)
+    {
+        return _sqlite->readOnWriter(std::move(body));
+    }
 
     // Closes every connection once the queued statements have run.
     QCoro::Task<void> close();

@@ -80,6 +80,18 @@ public:
         }));
     }
 
+    // body(SqliteConnection &) on the write connection, queued behind every
+    // write called before it, for short reads of what the latest writes
+    // touched: the writer's page cache already holds those pages, where a
+    // reader would fetch them again from the write-ahead log. The body must
+    // only read, and follows the rules of a transaction body.
+    template <typename Body>
+    QCoro::Task<std::invoke_result_t<Body &, SqliteConnection &>> readOnWriter(Body body)
+    {
+        using Result = std::invoke_result_t<Body &, SqliteConnection &>;
+        return awaitJob(onWriter<Result>(std::move(body)));
+    }
+
     // Lets the queued statements finish, then closes every connection.
     // Calls made afterwards fail with StateError "The database is closed.".
     QCoro::Task<void> close();
