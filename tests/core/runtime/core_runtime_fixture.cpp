@@ -20,6 +20,8 @@ CoreRuntimeFixture::~CoreRuntimeFixture()
 
 void CoreRuntimeFixture::startRuntime(bool withMessageStateRepositories)
 {
+    published.clear();
+    errors.clear();
     twitch = std::make_unique<FakePlatformConnector>(StreamPlatform::twitch);
     kick = std::make_unique<FakePlatformConnector>(StreamPlatform::kick);
     MessageStateRepositories stateRepositories;

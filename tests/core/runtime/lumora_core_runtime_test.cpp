@@ -61,6 +61,7 @@ TEST_F(LumoraCoreRuntimeTest, EventsComeOutStoredNumberedPublishedAndGroupedInto
     EXPECT_EQ(runtime->sessionManager().activeSessionId(), firstSession);
     twitch->emitEvent(chat(StreamPlatform::twitch, QStringLiteral("a6"), QStringLiteral("tw2")));
 
+    clock.advance(1h);
     twitch->goLive(QStringLiteral("tw3")); // every live platform reports a new broadcast: a new session
     const auto secondSession = runtime->sessionManager().activeSessionId();
     ASSERT_TRUE(secondSession);
@@ -111,10 +112,12 @@ TEST_F(LumoraCoreRuntimeTest, TenThousandEventsWithRepeatsAndConnectionChangesAr
     twitch->goLive(*twitchLive);
     for (int i = 0; i < 10'000; ++i) {
         const double roll = chance(random);
-        if (roll < 0.01) {
+        // Twitch restarts rarely: each restart without Kick live opens a new
+        // session, and the history keeps only the newest sessions' events.
+        if (roll < 0.002) {
             twitchLive = QStringLiteral("tw-%1").arg(++liveCounter);
             twitch->goLive(*twitchLive);
-        } else if (roll < 0.02) {
+        } else if (roll < 0.012) {
             if (kickLive) {
                 kick->goOffline();
                 kickLive.reset();
@@ -140,6 +143,10 @@ TEST_F(LumoraCoreRuntimeTest, TenThousandEventsWithRepeatsAndConnectionChangesAr
         (onKick ? kick : twitch)->emitEvent(event);
     }
     settle();
+    QSet<QString> sessionsUsed;
+    for (const auto &event : published)
+        sessionsUsed.insert(event.sessionId().value_or(QString()));
+    ASSERT_LT(sessionsUsed.size(), SessionRepository::keptSessions) << "no session was trimmed from the history";
 
     const QList<UnifiedEvent> stored = storedEvents();
     ASSERT_EQ(stored.size(), delivered.size()) << "every distinct delivery stored exactly once";
