@@ -1,9 +1,10 @@
 #include "app/design_system/controls/lumora_color_field.h"
 
 #include "app/design_system/controls/lumora_color_picker_dialog.h"
-#include "app/design_system/controls/lumora_color_picker_parts.h"
-#include "app/design_system/controls/lumora_control.h"
+#include "app/design_system/controls/lumora_field_box.h"
 #include "app/design_system/controls/lumora_field_label.h"
+#include "app/design_system/controls/lumora_text.h"
+#include "app/design_system/controls/lumora_transparency_pattern.h"
 #include "app/design_system/theme/lumora_color_values.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 
@@ -15,54 +16,16 @@
 
 #include <cmath>
 
-class LumoraColorField::Box final : public LumoraControl {
-public:
-    explicit Box(LumoraColorField &field) : LumoraControl(field._theme, &field), _field(field)
-    {
-        setFixedHeight(40);
-    }
-    QFont textFont() const
-    {
-        QFont font = themeScope().font(themeScope().textTheme().labelSmall);
-        font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-        return font;
-    }
-    QSize sizeHint() const override
-    {
-        const qreal text = QFontMetricsF(textFont()).horizontalAdvance(_field.shownText());
-        return QSize(static_cast<int>(std::ceil(4 + 32 + 8 + text + 8)), 40);
-    }
+namespace {
 
-protected:
-    void activate() override { _field.pick(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        const LumoraThemeScope &scope = themeScope();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal radius = scope.components().controlRadius;
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(scope.palette().border, 1));
-        painter.setBrush(scope.palette().surfaceHover);
-        painter.drawRoundedRect(frame, radius, radius);
-        const QRectF swatch(4, 4, 32, 32);
-        QPainterPath path;
-        path.addRoundedRect(swatch, 4, 4);
-        painter.save();
-        painter.setClipPath(path);
-        LumoraTransparencyPattern::paint(painter, swatch);
-        painter.fillRect(swatch, _field.shownColor());
-        painter.restore();
-        painter.setFont(textFont());
-        painter.setPen(scope.palette().textMuted);
-        painter.drawText(QRectF(swatch.right() + 8, 0, width() - swatch.right() - 8, height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, _field.shownText());
-        paintFocusRing(painter, frame, radius);
-    }
+QFont hexFont(const LumoraThemeScope &scope)
+{
+    QFont font = scope.font(scope.textTheme().labelSmall);
+    font.setFamilies(lumoraMonospaceFamilies());
+    return font;
+}
 
-private:
-    LumoraColorField &_field;
-};
+} // namespace
 
 LumoraColorField::LumoraColorField(LumoraThemeScope &theme, const QString &label,
                                    const std::optional<QString> &description, QWidget *resetAction,
@@ -74,7 +37,28 @@ LumoraColorField::LumoraColorField(LumoraThemeScope &theme, const QString &label
     row->setSpacing(0);
     row->addWidget(new LumoraFieldLabel(theme, label, description, resetAction, this), 1);
     row->addSpacing(16);
-    _box = new Box(*this);
+    _box = new LumoraFieldBox(
+        theme,
+        [this](QPainter &painter) {
+            const QRectF swatch(4, 4, 32, 32);
+            QPainterPath path;
+            path.addRoundedRect(swatch, 4, 4);
+            painter.save();
+            painter.setClipPath(path);
+            LumoraTransparencyPattern::paint(painter, swatch);
+            painter.fillRect(swatch, shownColor());
+            painter.restore();
+            painter.setFont(hexFont(_theme));
+            painter.setPen(_theme.palette().textMuted);
+            painter.drawText(QRectF(swatch.right() + 8, 0, _box->width() - swatch.right() - 8, _box->height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, shownText());
+        },
+        [this] {
+            const qreal text = QFontMetricsF(hexFont(_theme)).horizontalAdvance(shownText());
+            return QSize(static_cast<int>(std::ceil(4 + 32 + 8 + text + 8)), 40);
+        },
+        this);
+    connect(_box, &LumoraFieldBox::activated, this, [this] { pick(); });
     row->addWidget(_box, 0, Qt::AlignVCenter);
 }
 

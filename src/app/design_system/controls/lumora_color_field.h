@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class LumoraFieldBox;
 class LumoraThemeScope;
 
 // The form row of a colour setting: the caption (with an optional element
@@ -35,11 +36,9 @@ signals:
     void changed(const QString &hex);
 
 private:
-    class Box;
-
     LumoraThemeScope &_theme;
     QString _label;
     LumoraKitTexts _texts;
     QString _value;
-    Box *_box;
+    LumoraFieldBox *_box;
 };

@@ -1,7 +1,9 @@
 #include "app/design_system/controls/lumora_color_picker_dialog.h"
 
 #include "app/design_system/controls/lumora_button.h"
-#include "app/design_system/controls/lumora_color_picker_parts.h"
+#include "app/design_system/controls/lumora_color_picker_preview.h"
+#include "app/design_system/controls/lumora_color_picker_slider.h"
+#include "app/design_system/controls/lumora_color_preset.h"
 #include "app/design_system/controls/lumora_dialog_actions.h"
 #include "app/design_system/controls/lumora_dialog_shell.h"
 #include "app/design_system/controls/lumora_input.h"

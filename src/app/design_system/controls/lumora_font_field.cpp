@@ -1,6 +1,6 @@
 #include "app/design_system/controls/lumora_font_field.h"
 
-#include "app/design_system/controls/lumora_control.h"
+#include "app/design_system/controls/lumora_field_box.h"
 #include "app/design_system/controls/lumora_field_label.h"
 #include "app/design_system/controls/lumora_font_picker_dialog.h"
 #include "app/design_system/controls/lumora_icon_painter.h"
@@ -14,53 +14,16 @@
 
 #include <cmath>
 
-class LumoraFontField::Box final : public LumoraControl {
-public:
-    explicit Box(LumoraFontField &field) : LumoraControl(field._theme, &field), _field(field)
-    {
-        setFixedHeight(40);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    QFont familyFont() const
-    {
-        QFont font = themeScope().font(themeScope().textTheme().bodyMedium);
-        font.setFamilies({primaryFontFamily(_field._value)});
-        return font;
-    }
-    QSize sizeHint() const override
-    {
-        const qreal text = QFontMetricsF(familyFont()).horizontalAdvance(primaryFontFamily(_field._value));
-        const int width = static_cast<int>(std::ceil(12 + text + 8 + 20 + 12));
-        return QSize(std::clamp(width, 192, 280), 40);
-    }
-    QSize minimumSizeHint() const override { return QSize(192, 40); }
+namespace {
 
-protected:
-    void activate() override { _field.pick(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        const LumoraThemeScope &scope = themeScope();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal radius = scope.components().controlRadius;
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(scope.palette().border, 1));
-        painter.setBrush(scope.palette().surfaceHover);
-        painter.drawRoundedRect(frame, radius, radius);
-        const QRectF chevron(width() - 12 - 20, 10, 20, 20);
-        paintLumoraIcon(painter, chevron, QStringLiteral("assets/svg/chevron.svg"), scope.palette().textMuted);
-        const QFont font = familyFont();
-        painter.setFont(font);
-        painter.setPen(scope.palette().textPrimary);
-        const QRectF text(12, 0, chevron.left() - 8 - 12, height());
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QFontMetricsF(font).elidedText(primaryFontFamily(_field._value), Qt::ElideRight, text.width()));
-        paintFocusRing(painter, frame, radius);
-    }
+QFont familyFont(const LumoraThemeScope &scope, const QString &value)
+{
+    QFont font = scope.font(scope.textTheme().bodyMedium);
+    font.setFamilies({primaryFontFamily(value)});
+    return font;
+}
 
-private:
-    LumoraFontField &_field;
-};
+} // namespace
 
 LumoraFontField::LumoraFontField(LumoraThemeScope &theme, LumoraFontCatalog &catalog, const QString &label,
                                  const std::optional<QString> &description, const QStringList &themeFontFamilies,
@@ -72,7 +35,27 @@ LumoraFontField::LumoraFontField(LumoraThemeScope &theme, LumoraFontCatalog &cat
     row->setSpacing(0);
     row->addWidget(new LumoraFieldLabel(theme, label, description, nullptr, this), 1);
     row->addSpacing(16);
-    _box = new Box(*this);
+    _box = new LumoraFieldBox(
+        theme,
+        [this](QPainter &painter) {
+            const LumoraThemeScope &scope = _theme;
+            const QRectF chevron(_box->width() - 12 - 20, 10, 20, 20);
+            paintLumoraIcon(painter, chevron, QStringLiteral("assets/svg/chevron.svg"), scope.palette().textMuted);
+            const QFont font = familyFont(scope, _value);
+            painter.setFont(font);
+            painter.setPen(scope.palette().textPrimary);
+            const QRectF text(12, 0, chevron.left() - 8 - 12, _box->height());
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             QFontMetricsF(font).elidedText(primaryFontFamily(_value), Qt::ElideRight, text.width()));
+        },
+        [this] {
+            const qreal text = QFontMetricsF(familyFont(_theme, _value)).horizontalAdvance(primaryFontFamily(_value));
+            return QSize(std::clamp(static_cast<int>(std::ceil(12 + text + 8 + 20 + 12)), 192, 280), 40);
+        },
+        this);
+    _box->setMinimumWidth(192);
+    _box->setMaximumWidth(280);
+    connect(_box, &LumoraFieldBox::activated, this, [this] { pick(); });
     row->addWidget(_box, 0, Qt::AlignVCenter);
 }
 

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class LumoraFieldBox;
 class LumoraFontCatalog;
 class LumoraThemeScope;
 
@@ -33,12 +34,10 @@ signals:
     void changed(const QString &family);
 
 private:
-    class Box;
-
     LumoraThemeScope &_theme;
     LumoraFontCatalog &_catalog;
     QStringList _themeFamilies;
     LumoraKitTexts _texts;
     QString _value;
-    Box *_box;
+    LumoraFieldBox *_box;
 };

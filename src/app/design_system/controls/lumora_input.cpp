@@ -128,7 +128,7 @@ void LumoraInput::applyFilter()
         if (_line) {
             const int cursor = _line->cursorPosition();
             _line->setText(kept);
-            _line->setCursorPosition(std::min(cursor - static_cast<int>(current.size() - kept.size()),
+            _line->setCursorPosition(std::clamp(cursor - static_cast<int>(current.size() - kept.size()), 0,
                                                static_cast<int>(kept.size())));
         } else {
             _multi->setPlainText(kept);

@@ -37,6 +37,13 @@ LumoraPageHeader::LumoraPageHeader(LumoraThemeScope &theme, const QString &title
     });
 }
 
+// The trailing element's size as a layout would give it: its hint held
+// within its minimum and maximum (a fixed-size widget has no hint).
+QSize LumoraPageHeader::trailingSize() const
+{
+    return _trailing->sizeHint().expandedTo(_trailing->minimumSize()).boundedTo(_trailing->maximumSize());
+}
+
 QColor LumoraPageHeader::iconColor() const
 {
     return _accent.value_or(_theme.accent());
@@ -58,7 +65,7 @@ int LumoraPageHeader::heightForWidth(int width) const
 {
     if (!_trailing)
         return titleBlockHeight(width);
-    const QSize trailing = _trailing->sizeHint();
+    const QSize trailing = trailingSize();
     if (stacksAt(width))
         return titleBlockHeight(width) + stackGap + trailing.height();
     const int blockWidth = std::max(1, width - rowGap - trailing.width());
@@ -82,7 +89,7 @@ void LumoraPageHeader::resizeEvent(QResizeEvent *)
     _stacked = stacksAt(width);
     int blockWidth = width;
     if (_trailing) {
-        const QSize trailing = _trailing->sizeHint();
+        const QSize trailing = trailingSize();
         if (_stacked) {
             _trailing->setGeometry(0, titleBlockHeight(width) + stackGap, std::min(trailing.width(), width),
                                    trailing.height());

@@ -37,6 +37,7 @@ protected:
 
 private:
     int titleBlockHeight(int width) const;
+    QSize trailingSize() const;
     int textLeft() const { return 20 + 8; }
 
     LumoraThemeScope &_theme;

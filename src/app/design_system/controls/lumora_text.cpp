@@ -128,6 +128,12 @@ void LumoraText::paintEvent(QPaintEvent *)
     painter.drawText(rect(), static_cast<int>(_alignment) | Qt::TextSingleLine, shownText());
 }
 
+QStringList lumoraMonospaceFamilies()
+{
+    return {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"),
+            QStringLiteral("monospace")};
+}
+
 namespace LumoraTextColor {
 QColor primary(const LumoraTheme &theme)
 {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -59,6 +60,9 @@ private:
     mutable std::unique_ptr<LumoraTextBlock> _block;
     mutable int _blockWidth = -1;
 };
+
+// Families for hexadecimal and other fixed-width texts, in order of preference.
+QStringList lumoraMonospaceFamilies();
 
 // Colour roles of the palette, for LumoraText.
 namespace LumoraTextColor {
