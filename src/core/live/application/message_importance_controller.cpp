@@ -4,8 +4,6 @@
 #include "core/events/data/event_repository.h"
 #include "core/live/domain/message_importance_repository.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 MessageImportanceController::MessageImportanceController(Clock &clock, EventRepository &events,
@@ -68,13 +66,6 @@ QList<UnifiedEvent> MessageImportanceController::importantEvents() const
     return events;
 }
 
-const UnifiedEvent *MessageImportanceController::transientEvent(const QString &eventId) const
-{
-    auto found = std::find_if(_transient.begin(), _transient.end(),
-                              [&](const UnifiedEvent &event) { return event.eventId() == eventId; });
-    return found == _transient.end() ? nullptr : &*found;
-}
-
 QCoro::Task<UnifiedEvent> MessageImportanceController::setImportant(QString eventId, bool important)
 {
     const LifetimeToken alive = _lifetime.token();
@@ -83,7 +74,7 @@ QCoro::Task<UnifiedEvent> MessageImportanceController::setImportant(QString even
         throw StateError(QStringLiteral("MessageImportanceController is disposed."));
     const bool stored = event.has_value();
     if (!stored) {
-        if (const UnifiedEvent *transient = transientEvent(eventId))
+        if (const UnifiedEvent *transient = _transient.find(eventId))
             event = *transient;
         else if (auto found = _important.constFind(eventId); found != _important.cend())
             event = found->event;
@@ -114,30 +105,8 @@ QCoro::Task<UnifiedEvent> MessageImportanceController::setImportant(QString even
 
 void MessageImportanceController::registerTransientEvent(const UnifiedEvent &event)
 {
-    if (event.type() != UnifiedEventType::chatMessage)
-        return;
-    auto existing = std::find_if(_transient.begin(), _transient.end(),
-                                 [&](const UnifiedEvent &e) { return e.eventId() == event.eventId(); });
-    if (existing != _transient.end())
-        *existing = event;
-    else
-        _transient.push_back(event);
-    if (static_cast<qsizetype>(_transient.size()) <= transientLimit)
-        return;
-    // The oldest by sequence are forgotten, except those marked Important.
-    std::vector<const UnifiedEvent *> bySequence;
-    bySequence.reserve(_transient.size());
-    for (const auto &e : _transient)
-        bySequence.push_back(&e);
-    std::stable_sort(bySequence.begin(), bySequence.end(),
-                     [](const UnifiedEvent *a, const UnifiedEvent *b) { return a->sequence() < b->sequence(); });
-    QSet<QString> dropped;
-    const auto excess = _transient.size() - static_cast<std::size_t>(transientLimit);
-    for (std::size_t i = 0; i < excess; ++i) {
-        if (!isImportant(bySequence[i]->eventId()))
-            dropped.insert(bySequence[i]->eventId());
-    }
-    std::erase_if(_transient, [&](const UnifiedEvent &e) { return dropped.contains(e.eventId()); });
+    // Messages marked Important are never forgotten.
+    _transient.add(event, [this](const QString &eventId) { return isImportant(eventId); });
 }
 
 QCoro::Task<> MessageImportanceController::clear()

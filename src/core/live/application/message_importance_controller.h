@@ -4,6 +4,7 @@
 #include "core/common/clock.h"
 #include "core/common/lifetime_guard.h"
 #include "core/events/domain/unified_event.h"
+#include "core/live/application/transient_messages.h"
 
 #include <QHash>
 #include <QObject>
@@ -57,7 +58,6 @@ private:
     };
 
     void mark(const UnifiedEvent &event);
-    const UnifiedEvent *transientEvent(const QString &eventId) const;
 
     Clock &_clock;
     EventRepository &_events;
@@ -65,7 +65,7 @@ private:
     QHash<QString, Mark> _important;
     QStringList _markOrder;       // insertion order of _important
     qint64 _orderCounter = 0;
-    std::vector<UnifiedEvent> _transient; // insertion order
+    TransientMessages _transient{transientLimit};
     AsyncWriteQueue _writes;
     LifetimeGuard _lifetime;
     bool _closed = false;

@@ -39,13 +39,6 @@ bool MessageModerationController::isPubliclySuppressed(const QString &eventId) c
     return dispositionFor(eventId) != MessageModerationDisposition::visible;
 }
 
-const UnifiedEvent *MessageModerationController::transientEvent(const QString &eventId) const
-{
-    auto found = std::find_if(_transient.begin(), _transient.end(),
-                              [&](const UnifiedEvent &event) { return event.eventId() == eventId; });
-    return found == _transient.end() ? nullptr : &*found;
-}
-
 QCoro::Task<UnifiedEvent> MessageModerationController::setDisposition(QString eventId,
                                                                       MessageModerationDisposition disposition)
 {
@@ -55,7 +48,7 @@ QCoro::Task<UnifiedEvent> MessageModerationController::setDisposition(QString ev
         throw StateError(QStringLiteral("MessageModerationController is disposed."));
     const bool stored = event.has_value();
     if (!stored) {
-        if (const UnifiedEvent *transient = transientEvent(eventId))
+        if (const UnifiedEvent *transient = _transient.find(eventId))
             event = *transient;
     }
     if (!event)
@@ -97,33 +90,11 @@ bool MessageModerationController::isSpoilerRevealedForStreamer(const QString &ev
 
 void MessageModerationController::registerTransientEvent(const UnifiedEvent &event)
 {
-    if (event.type() != UnifiedEventType::chatMessage)
-        return;
-    auto existing = std::find_if(_transient.begin(), _transient.end(),
-                                 [&](const UnifiedEvent &e) { return e.eventId() == event.eventId(); });
-    if (existing != _transient.end()) {
-        *existing = event;
-        return;
+    // A forgotten message takes its state and reveal with it.
+    for (const QString &eventId : _transient.add(event)) {
+        _states.remove(eventId);
+        _revealed.remove(eventId);
     }
-    _transient.push_back(event);
-    if (static_cast<qsizetype>(_transient.size()) <= transientLimit)
-        return;
-    // Forget the oldest by sequence, with their states and reveals.
-    std::vector<const UnifiedEvent *> bySequence;
-    bySequence.reserve(_transient.size());
-    for (const auto &e : _transient)
-        bySequence.push_back(&e);
-    std::stable_sort(bySequence.begin(), bySequence.end(),
-                     [](const UnifiedEvent *a, const UnifiedEvent *b) { return a->sequence() < b->sequence(); });
-    QSet<QString> dropped;
-    const auto excess = _transient.size() - static_cast<std::size_t>(transientLimit);
-    for (std::size_t i = 0; i < excess; ++i)
-        dropped.insert(bySequence[i]->eventId());
-    for (const auto &id : std::as_const(dropped)) {
-        _states.remove(id);
-        _revealed.remove(id);
-    }
-    std::erase_if(_transient, [&](const UnifiedEvent &e) { return dropped.contains(e.eventId()); });
 }
 
 QCoro::Task<> MessageModerationController::dispose()

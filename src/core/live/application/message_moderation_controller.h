@@ -4,6 +4,7 @@
 #include "core/common/clock.h"
 #include "core/common/lifetime_guard.h"
 #include "core/events/domain/unified_event.h"
+#include "core/live/application/transient_messages.h"
 #include "core/live/domain/message_moderation_state.h"
 
 #include <QHash>
@@ -61,13 +62,12 @@ Q_SIGNALS:
     void closed();
 
 private:
-    const UnifiedEvent *transientEvent(const QString &eventId) const;
 
     Clock &_clock;
     EventRepository &_events;
     MessageModerationRepository &_repository;
     QHash<QString, MessageModerationState> _states;
-    std::vector<UnifiedEvent> _transient; // insertion order
+    TransientMessages _transient{transientLimit};
     QSet<QString> _revealed;
     AsyncWriteQueue _writes;
     LifetimeGuard _lifetime;
