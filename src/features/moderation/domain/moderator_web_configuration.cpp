@@ -1,6 +1,7 @@
 #include "features/moderation/domain/moderator_web_configuration.h"
 
 #include "core/common/lumora_exception.h"
+#include "core/common/url_path.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ QUrl parseAbsolute(const QString &text, const QString &failure)
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         throw FormatException(failure);
     return url;
-}
-
-QString withoutOneTrailingSlash(QString path)
-{
-    if (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
 }
 
 } // namespace

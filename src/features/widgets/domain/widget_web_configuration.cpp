@@ -1,5 +1,7 @@
 #include "features/widgets/domain/widget_web_configuration.h"
 
+#include "core/common/url_path.h"
+
 namespace {
 
 bool allowedScheme(const QUrl &url, bool isProduction)
@@ -21,13 +23,6 @@ QUrl checkedBase(const QString &text, bool isProduction)
         || url.hasFragment() || !allowedScheme(url, isProduction))
         throw WidgetWebConfigurationException();
     return url;
-}
-
-QString withoutOneTrailingSlash(QString path)
-{
-    if (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
 }
 
 } // namespace
