@@ -57,15 +57,6 @@ QString deliverySql(bool compareRawData)
            + QStringLiteral("\nORDER BY +sequence DESC\nLIMIT 1\n");
 }
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    marks.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
-
 SqliteValue jsonText(const std::optional<SharedJson> &value)
 {
     return value ? SqliteValue(encodeJsonValue(value->get())) : SqliteValue();
@@ -157,7 +148,7 @@ QCoro::Task<QList<UnifiedEvent>> readEventsByIds(LumoraDatabase &database, QStri
             for (const QString &id : chunk)
                 params.append(id);
             const QString sql = QStringLiteral("SELECT * FROM unified_events WHERE event_id IN (")
-                                + placeholders(chunk.size()) + QLatin1Char(')');
+                                + sqlPlaceholders(chunk.size()) + QLatin1Char(')');
             for (UnifiedEvent &event : eventsFromRows(connection.select(sql, params)))
                 found.insert(event.eventId(), std::move(event));
         }
@@ -271,7 +262,7 @@ QCoro::Task<QList<UnifiedEvent>> SqliteEventRepository::pageForSession(QString s
         params.append(*beforeSequence);
     }
     if (eventTypes) {
-        conditions.append(QStringLiteral("event_type IN (") + placeholders(eventTypes->size()) + QLatin1Char(')'));
+        conditions.append(QStringLiteral("event_type IN (") + sqlPlaceholders(eventTypes->size()) + QLatin1Char(')'));
         for (UnifiedEventType type : std::as_const(*eventTypes))
             params.append(toName(type));
     }

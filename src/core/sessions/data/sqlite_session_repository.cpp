@@ -12,15 +12,6 @@ namespace {
 
 constexpr int idsPerStatement = 400;
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    marks.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        marks.append(QStringLiteral("?"));
-    return marks.join(QStringLiteral(", "));
-}
-
 SqliteValue micros(const std::optional<UtcTime> &time)
 {
     return time ? SqliteValue(time->micros()) : SqliteValue();
@@ -53,7 +44,7 @@ QList<LumoraSession> hydrate(SqliteConnection &connection, const SqliteRows &ses
     for (const SqliteRow &row : sessionRows)
         ids.append(row.text(u"session_id"));
     const SqliteRows streamRows = connection.select(
-        QStringLiteral("SELECT * FROM platform_streams WHERE session_id IN (") + placeholders(ids.size())
+        QStringLiteral("SELECT * FROM platform_streams WHERE session_id IN (") + sqlPlaceholders(ids.size())
             + QStringLiteral(") AND platform IN ('youtube', 'twitch', 'tiktok', 'kick') ORDER BY started_at_us ASC"),
         ids);
     QHash<QString, QList<PlatformStream>> streamsBySession;
@@ -103,7 +94,7 @@ void deleteSessions(SqliteTransaction &transaction, const QStringList &sessionId
         params.reserve(chunk.size());
         for (const QString &id : chunk)
             params.append(id);
-        const QString marks = placeholders(chunk.size());
+        const QString marks = sqlPlaceholders(chunk.size());
         for (const QString &statement : statements)
             transaction.execute(statement.arg(marks), params);
     }

@@ -108,3 +108,12 @@ double SqliteRow::real(QStringView column) const
         return static_cast<double>(v.integerValue());
     throwType(column, "a number", v);
 }
+
+QString sqlPlaceholders(qsizetype count)
+{
+    QStringList marks;
+    marks.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QStringLiteral(", "));
+}

@@ -118,6 +118,9 @@ private:
 
 using SqliteRows = QList<SqliteRow>;
 
+// "?, ?, ?": one placeholder per bound value of an IN (...) list.
+QString sqlPlaceholders(qsizetype count);
+
 // What a write statement did.
 struct SqliteExecResult {
     std::int64_t changes = 0;
