@@ -16,7 +16,7 @@ constexpr qreal boxRadius = 4;
 constexpr qreal markSize = 16;
 } // namespace
 
-LumoraCheckbox::LumoraCheckbox(LumoraThemeScope &theme, QWidget *parent) : LumoraControl(theme, parent)
+LumoraCheckbox::LumoraCheckbox(LumoraThemeScope &theme, QWidget *parent) : LumoraToggleControl(theme, parent)
 {
     _checked = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
     _mark = new LumoraTween(*this, theme, 120ms);
@@ -26,11 +26,8 @@ LumoraCheckbox::LumoraCheckbox(LumoraThemeScope &theme, QWidget *parent) : Lumor
     setAccessibleName(QStringLiteral("checkbox"));
 }
 
-void LumoraCheckbox::setValue(bool value)
+void LumoraCheckbox::valueChanged(bool value)
 {
-    if (value == _value)
-        return;
-    _value = value;
     _checked->setTarget(value);
     _mark->setTarget(value);
 }
@@ -43,11 +40,6 @@ qreal LumoraCheckbox::checkOpacity() const
 QSize LumoraCheckbox::sizeHint() const
 {
     return QSize(static_cast<int>(boxSize), static_cast<int>(boxSize));
-}
-
-void LumoraCheckbox::activate()
-{
-    emit changed(!_value);
 }
 
 void LumoraCheckbox::stateChanged()

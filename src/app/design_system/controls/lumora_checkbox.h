@@ -1,33 +1,27 @@
 #pragma once
 
-#include "app/design_system/controls/lumora_control.h"
+#include "app/design_system/controls/lumora_toggle_control.h"
 
 class LumoraTween;
 
 // The 20 x 20 checkbox. It shows the value its owner sets; a tap or
 // Space/Enter emits changed(!value). Without an action, disable it.
-class LumoraCheckbox final : public LumoraControl {
+class LumoraCheckbox final : public LumoraToggleControl {
     Q_OBJECT
 public:
     explicit LumoraCheckbox(LumoraThemeScope &theme, QWidget *parent = nullptr);
 
-    bool value() const { return _value; }
-    void setValue(bool value);
     // Opacity of the check mark drawn now.
     qreal checkOpacity() const;
 
     QSize sizeHint() const override;
 
-signals:
-    void changed(bool requested);
-
 protected:
-    void activate() override;
+    void valueChanged(bool value) override;
     void stateChanged() override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool _value = false;
     LumoraTween *_checked; // box colours, 180 ms
     LumoraTween *_mark;    // check mark opacity, 120 ms
     LumoraTween *_hover;

@@ -16,7 +16,7 @@ constexpr qreal trackPadding = 4;
 constexpr qreal knobSize = 16;
 } // namespace
 
-LumoraSwitch::LumoraSwitch(LumoraThemeScope &theme, QWidget *parent) : LumoraControl(theme, parent)
+LumoraSwitch::LumoraSwitch(LumoraThemeScope &theme, QWidget *parent) : LumoraToggleControl(theme, parent)
 {
     _on = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
     _hover = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
@@ -25,11 +25,8 @@ LumoraSwitch::LumoraSwitch(LumoraThemeScope &theme, QWidget *parent) : LumoraCon
     setAccessibleName(QStringLiteral("switch"));
 }
 
-void LumoraSwitch::setValue(bool value)
+void LumoraSwitch::valueChanged(bool value)
 {
-    if (value == _value)
-        return;
-    _value = value;
     _on->setTarget(value);
 }
 
@@ -41,11 +38,6 @@ qreal LumoraSwitch::knobPosition() const
 QSize LumoraSwitch::sizeHint() const
 {
     return QSize(static_cast<int>(trackWidth), static_cast<int>(trackHeight));
-}
-
-void LumoraSwitch::activate()
-{
-    emit changed(!_value);
 }
 
 void LumoraSwitch::stateChanged()

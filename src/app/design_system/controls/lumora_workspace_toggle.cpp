@@ -14,26 +14,21 @@
 
 using namespace std::chrono_literals;
 
-LumoraWorkspaceToggle::LumoraWorkspaceToggle(LumoraThemeScope &theme, QWidget *parent) : LumoraControl(theme, parent)
+LumoraWorkspaceToggle::LumoraWorkspaceToggle(LumoraThemeScope &theme, QWidget *parent) : LumoraToggleControl(theme, parent)
 {
     setFixedSize(32, 20);
     _knob = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
     _on = new LumoraTween(*this, theme, 120ms);
     _hover = new LumoraTween(*this, theme, 120ms);
+    setAccessibleDescription(QStringLiteral("off"));
     updateCursor();
 }
 
-void LumoraWorkspaceToggle::setValue(bool value)
+void LumoraWorkspaceToggle::valueChanged(bool value)
 {
-    _value = value;
     _knob->setTarget(value);
     _on->setTarget(value);
     setAccessibleDescription(value ? QStringLiteral("on") : QStringLiteral("off"));
-}
-
-void LumoraWorkspaceToggle::activate()
-{
-    emit changed(!_value);
 }
 
 void LumoraWorkspaceToggle::stateChanged()

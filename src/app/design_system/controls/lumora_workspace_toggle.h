@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/controls/lumora_control.h"
+#include "app/design_system/controls/lumora_toggle_control.h"
 
 #include <QString>
 
@@ -8,28 +8,22 @@ class LumoraTween;
 
 // The small switch of panel headers: a 32 x 20 track with a 16 px knob.
 // Always enabled; a tap asks for the other value through changed().
-class LumoraWorkspaceToggle final : public LumoraControl {
+class LumoraWorkspaceToggle final : public LumoraToggleControl {
     Q_OBJECT
 public:
     explicit LumoraWorkspaceToggle(LumoraThemeScope &theme, QWidget *parent = nullptr);
 
-    bool value() const { return _value; }
-    void setValue(bool value);
     QColor trackColor() const;
     qreal knobPosition() const;
     QSize sizeHint() const override { return QSize(32, 20); }
 
-signals:
-    void changed(bool requested);
-
 protected:
-    void activate() override;
+    void valueChanged(bool value) override;
     void stateChanged() override;
     bool showsClickCursor() const override { return true; }
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool _value = false;
     LumoraTween *_knob;
     LumoraTween *_on;
     LumoraTween *_hover;

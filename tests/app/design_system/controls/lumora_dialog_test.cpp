@@ -200,8 +200,9 @@ TEST_P(DialogActionsTest, FirstActionLeadsAndTheOthersAlignRight)
     EXPECT_EQ(right.last()->mapTo(bar, QPoint()).x() + 60, 400);
     for (qsizetype i = 1; i < right.size(); ++i)
         EXPECT_EQ(right[i]->mapTo(bar, QPoint()).x() - right[i - 1]->mapTo(bar, QPoint()).x(), 68);
-    if (bar->leadingElement())
+    if (bar->leadingElement()) {
         EXPECT_EQ(bar->leadingElement()->mapTo(bar, QPoint()).x(), 0);
+    }
     EXPECT_EQ(bar->leadingElement() != nullptr, GetParam().leading || GetParam().actions >= 2);
 }
 
