@@ -163,6 +163,22 @@ TEST_F(LumoraCoreRuntimeTest, TenThousandEventsWithRepeatsAndConnectionChangesAr
     EXPECT_TRUE(errors.isEmpty());
 }
 
+TEST_F(LumoraCoreRuntimeTest, ARepeatQueuedRightBehindItsOriginalIsRecognised)
+{
+    startRuntime();
+    twitch->goLive(QStringLiteral("tw1"));
+    const auto message = chat(StreamPlatform::twitch, QStringLiteral("twice"), QStringLiteral("tw1"));
+    // All queued before the first is stored: each lookup must still see the writes before it.
+    twitch->emitEvent(message);
+    twitch->emitEvent(message);
+    twitch->emitEvent(chat(StreamPlatform::twitch, QStringLiteral("after"), QStringLiteral("tw1")));
+    twitch->emitEvent(message);
+    settle();
+    EXPECT_EQ(sequencesOf(published), (QList<qint64>{1, 2}));
+    EXPECT_EQ(sequencesOf(storedEvents()), (QList<qint64>{1, 2}));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(LumoraCoreRuntimeTest, ARefusedInsertIsReportedPublishesNothingAndTheRoadGoesOn)
 {
     execute(QStringLiteral("CREATE TRIGGER refuse_event BEFORE INSERT ON unified_events "

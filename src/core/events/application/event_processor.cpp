@@ -127,7 +127,7 @@ QCoro::Task<UnifiedEvent> EventProcessor::awaitResult(NormalizedPlatformEvent ev
 void EventProcessor::accept(NormalizedPlatformEvent event, bool ephemeral, Completion done)
 {
     // The receipt time is taken now, before any waiting.
-    Job job{std::move(event), _clock.now(), std::nullopt, ephemeral, std::move(done)};
+    Job job{std::move(event), _clock.now(), std::nullopt, ephemeral, std::move(done), {}};
     if (_exclusive)
         _held.push_back(std::move(job));
     else
@@ -178,7 +178,10 @@ QCoro::Task<> EventProcessor::runJob(Job &job)
         }
         std::optional<UnifiedEvent> stored;
         if (!job.ephemeral) {
-            stored = co_await _store.findMatchingPlatformDelivery(event);
+            if (job.repeatCheck)
+                stored = co_await std::move(*job.repeatCheck);
+            else
+                stored = co_await _store.findMatchingPlatformDelivery(event);
             throwIfDisposed(alive);
         }
         if (stored) {
@@ -186,7 +189,9 @@ QCoro::Task<> EventProcessor::runJob(Job &job)
         } else {
             UnifiedEvent unified = build(job);
             if (!job.ephemeral) {
-                co_await _store.append(unified);
+                QCoro::Task<> write = _store.append(unified);
+                startNextRepeatCheck();
+                co_await std::move(write);
                 throwIfDisposed(alive);
             }
             _bus.publish(unified);
@@ -199,6 +204,21 @@ QCoro::Task<> EventProcessor::runJob(Job &job)
     // code that tears the processor down.
     if (job.done)
         job.done(result ? &*result : nullptr, result ? std::exception_ptr() : error);
+}
+
+// The next queued event's repeat lookup goes to the store right behind this
+// event's write, so the store answers it while the write is awaited instead
+// of after. The store runs both in the order they were asked, so the lookup
+// still sees this event; no exclusive section can come between them, as a
+// section waits for the queue to empty.
+void EventProcessor::startNextRepeatCheck()
+{
+    if (_queue.empty())
+        return;
+    Job &next = _queue.front();
+    if (next.ephemeral || next.repeatCheck || next.event.user().platform() != next.event.platform())
+        return;
+    next.repeatCheck = _store.findMatchingPlatformDelivery(next.event);
 }
 
 UnifiedEvent EventProcessor::build(const Job &job)

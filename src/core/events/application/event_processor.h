@@ -80,6 +80,8 @@ private:
         std::optional<QString> sessionId;
         bool ephemeral = false;
         Completion done;
+        // The repeat lookup, started early (see startNextRepeatCheck).
+        std::optional<QCoro::Task<std::optional<UnifiedEvent>>> repeatCheck;
     };
     class Waiter;
 
@@ -97,6 +99,7 @@ private:
     void enqueue(Job job);
     QCoro::Task<> drain();
     QCoro::Task<> runJob(Job &job);
+    void startNextRepeatCheck();
     UnifiedEvent build(const Job &job);
     void finishJob();
     QCoro::Task<> acquireExclusive();

@@ -13,7 +13,10 @@
 
 // The event store: writes stored unified events and reads them back.
 // Implemented by SqliteEventRepository; every operation is asynchronous and
-// fails with the store's error (nothing is retried).
+// fails with the store's error (nothing is retried). append() and
+// findMatchingPlatformDelivery() take effect in the order they are called,
+// even when the caller awaits neither yet: a lookup called after an append
+// sees the appended event.
 class EventRepository {
 public:
     virtual ~EventRepository() = default;
