@@ -23,8 +23,8 @@ LumoraPageFrame::LumoraPageFrame(LumoraThemeScope &theme, QWidget *child, bool s
         _scroll->setWidgetResizable(true);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _scroll->viewport()->setAutoFillBackground(false);
-        _padded->setAutoFillBackground(false);
         _scroll->setWidget(_padded);
+        _padded->setAutoFillBackground(false); // after setWidget(), which turns it on
         outer->addWidget(_scroll);
     } else {
         _padded->setParent(this);

@@ -149,6 +149,7 @@ public:
         _scroll->setWidgetResizable(false);
         _rows = new Rows(*this);
         _scroll->setWidget(_rows);
+        _rows->setAutoFillBackground(false); // setWidget() turned it on: the list's surface shows through
         _rows->highlighted = field.selectedIndex() >= 0 ? field.selectedIndex() : 0;
         _width = field.width();
         relayout();

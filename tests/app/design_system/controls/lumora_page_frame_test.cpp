@@ -115,6 +115,7 @@ TEST_F(PageFrameTest, ScrollingShellScrollsHeaderAndBodyTogether)
     QScrollArea *scroll = shell->frame()->scrollArea();
     ASSERT_NE(scroll, nullptr);
     EXPECT_TRUE(scroll->widget()->isAncestorOf(shell->header()));
+    EXPECT_FALSE(scroll->widget()->autoFillBackground()) << "the page's background shows through the scrolled body";
     EXPECT_EQ(body->height(), 2000);
     EXPECT_EQ(shell->header()->mapTo(navigation->parentWidget(), QPoint()).y(),
               navigation->geometry().bottom() + 1 + 24);

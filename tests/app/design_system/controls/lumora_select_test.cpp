@@ -109,6 +109,20 @@ TEST_F(SelectTest, FiftyItemsStopAt256PixelsAndScroll)
     EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
 }
 
+TEST_F(SelectTest, TheOpenListShowsItsRowsOnTheRaisedSurface)
+{
+    select->setValue(1);
+    select->open();
+    QWidget *list = select->listWidget();
+    ASSERT_NE(list, nullptr);
+    // Far right of the last row: neither highlighted nor selected, so the list's own surface shows.
+    const QPoint spot = list->mapTo(&window, QPoint(list->width() - 4, 3 * 32 + 16));
+    const QColor shown = window.grab().toImage().pixelColor(spot);
+    const QColor raised = scope.palette().surfaceRaised;
+    EXPECT_LE(std::abs(shown.lightness() - raised.lightness()), 8)
+        << qPrintable(shown.name()) << " instead of " << qPrintable(raised.name());
+}
+
 TEST_F(SelectTest, OpenLooksAndChevronTurn)
 {
     EXPECT_EQ(select->chevronTurn(), 0);
