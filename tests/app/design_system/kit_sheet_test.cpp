@@ -20,6 +20,7 @@
 #include "app/design_system/fonts/lumora_fonts.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "app/design_system/toast/lumora_toast_card.h"
+#include "app/design_system/kit_sheet_layout.h"
 #include "support/virtual_clock.h"
 
 #include <QDir>
@@ -52,15 +53,7 @@ QString stateName(State state)
 
 const QList<State> allStates{State::rest, State::hover, State::pressed, State::focused, State::disabled};
 
-struct Cell {
-    QString caption;
-    QImage image;
-};
-
-struct Row {
-    QString title;
-    QList<Cell> cells;
-};
+using Row = KitSheetRow;
 
 using Factory = std::function<QWidget *(LumoraThemeScope &scope)>;
 
@@ -135,72 +128,13 @@ public:
 
     void addRow(Row row) { _rows.append(std::move(row)); }
 
-    QImage compose() const
-    {
-        constexpr int margin = 24;
-        constexpr int titleWidth = 240;
-        constexpr int gap = 20;
-        constexpr int captionHeight = 18;
-        constexpr int maxWidth = 1500;
-        const QFont titleFont = _scope.font(_scope.textTheme().labelLarge);
-        const QFont captionFont = _scope.font(_scope.textTheme().labelSmall);
-        const QFontMetrics captionMetrics(captionFont);
-
-        // Lay the rows out first (cells wrap at maxWidth).
-        struct Placed {
-            QPoint at;
-            const Cell *cell;
-        };
-        QList<Placed> placed;
-        QList<QPair<QPoint, QString>> titles;
-        int y = margin;
-        for (const Row &row : _rows) {
-            titles.append({QPoint(margin, y), row.title});
-            int x = margin + titleWidth;
-            int rowHeight = 0;
-            for (const Cell &cell : row.cells) {
-                const int w = std::max(cell.image.width(), captionMetrics.horizontalAdvance(cell.caption));
-                if (x + w > maxWidth - margin && x > margin + titleWidth) {
-                    x = margin + titleWidth;
-                    y += rowHeight + gap;
-                    rowHeight = 0;
-                }
-                placed.append({QPoint(x, y), &cell});
-                x += w + gap;
-                rowHeight = std::max(rowHeight, cell.image.height() + captionHeight);
-            }
-            y += std::max(rowHeight, 44) + gap + 8;
-        }
-
-        QImage sheet(maxWidth, y + margin, QImage::Format_ARGB32_Premultiplied);
-        sheet.fill(_scope.theme().scaffoldBackground());
-        QPainter painter(&sheet);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(_scope.palette().textPrimary);
-        painter.setFont(titleFont);
-        for (const auto &[at, title] : titles)
-            painter.drawText(QRect(at, QSize(titleWidth - 12, 60)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                             title);
-        painter.setFont(captionFont);
-        painter.setPen(_scope.palette().textMuted);
-        for (const Placed &p : placed) {
-            painter.drawImage(p.at, p.cell->image);
-            painter.drawText(QPoint(p.at.x(), p.at.y() + p.cell->image.height() + 13), p.cell->caption);
-        }
-        return sheet;
-    }
+    QImage compose() const { return composeKitSheet(_scope, _rows, 240, 1500); }
 
 private:
     LumoraThemeScope &_scope;
     QWidget &_holder;
     QList<Row> _rows;
 };
-
-QString artifactsDirectory()
-{
-    const QString root = qEnvironmentVariable("TEST_ARTIFACTS", QDir::current().filePath(QStringLiteral("artifacts")));
-    return QDir(root).filePath(QStringLiteral("design_system"));
-}
 
 QImage renderKit(const LumoraTheme &theme)
 {
@@ -387,7 +321,7 @@ QImage renderKit(const LumoraTheme &theme)
 TEST(LumoraKitSheet, RendersEveryControlInLightAndDark)
 {
     loadLumoraFonts();
-    const QDir dir(artifactsDirectory());
+    const QDir dir(kitSheetDirectory());
     ASSERT_TRUE(QDir().mkpath(dir.path()));
     const QColor accent(0xA7, 0x8B, 0xFA);
     const QImage light = renderKit(LumoraTheme::light(accent));

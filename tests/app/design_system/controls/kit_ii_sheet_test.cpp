@@ -37,6 +37,7 @@
 #include "app/design_system/fonts/lumora_fonts.h"
 #include "app/design_system/fonts/windows_font_catalog.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
+#include "app/design_system/kit_sheet_layout.h"
 #include "support/virtual_clock.h"
 
 #include <QApplication>
@@ -54,15 +55,7 @@
 
 namespace {
 
-struct Cell {
-    QString caption;
-    QImage image;
-};
-
-struct SheetRow {
-    QString title;
-    QList<Cell> cells;
-};
+using Cell = KitSheetCell;
 
 class NoRegistry final : public FontRegistry {
 public:
@@ -104,56 +97,7 @@ public:
 
     void add(const QString &title, QList<Cell> cells) { _rows.append({title, std::move(cells)}); }
 
-    QImage compose() const
-    {
-        constexpr int margin = 24;
-        constexpr int titleWidth = 220;
-        constexpr int gap = 20;
-        constexpr int captionHeight = 18;
-        constexpr int maxWidth = 1600;
-        const QFont titleFont = _scope.font(_scope.textTheme().labelLarge);
-        const QFont captionFont = _scope.font(_scope.textTheme().labelSmall);
-        struct Placed {
-            QPoint at;
-            const Cell *cell;
-        };
-        QList<Placed> placed;
-        QList<QPair<QPoint, QString>> titles;
-        int y = margin;
-        for (const SheetRow &row : _rows) {
-            titles.append({QPoint(margin, y), row.title});
-            int x = margin + titleWidth;
-            int rowHeight = 0;
-            for (const Cell &cell : row.cells) {
-                const int w = cell.image.width();
-                if (x + w > maxWidth - margin && x > margin + titleWidth) {
-                    x = margin + titleWidth;
-                    y += rowHeight + gap;
-                    rowHeight = 0;
-                }
-                placed.append({QPoint(x, y), &cell});
-                x += std::max(w, 80) + gap;
-                rowHeight = std::max(rowHeight, cell.image.height() + captionHeight);
-            }
-            y += std::max(rowHeight, 44) + gap;
-        }
-        QImage sheet(maxWidth, y + margin, QImage::Format_ARGB32_Premultiplied);
-        sheet.fill(_scope.theme().scaffoldBackground());
-        QPainter painter(&sheet);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(_scope.palette().textPrimary);
-        painter.setFont(titleFont);
-        for (const auto &[at, title] : titles)
-            painter.drawText(QRect(at, QSize(titleWidth - 12, 60)), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                             title);
-        painter.setFont(captionFont);
-        painter.setPen(_scope.palette().textMuted);
-        for (const Placed &p : placed) {
-            painter.drawImage(p.at, p.cell->image);
-            painter.drawText(QPoint(p.at.x(), p.at.y() + p.cell->image.height() + 13), p.cell->caption);
-        }
-        return sheet;
-    }
+    QImage compose() const { return composeKitSheet(_scope, _rows, 220, 1600); }
 
 private:
     static bool drewSomething(const QImage &image)
@@ -172,7 +116,7 @@ private:
 
     LumoraThemeScope &_scope;
     QWidget &_window;
-    QList<SheetRow> _rows;
+    QList<KitSheetRow> _rows;
 };
 
 void hover(QWidget *widget)
@@ -489,12 +433,6 @@ QImage renderKit(const LumoraTheme &theme)
     return sheet.compose();
 }
 
-QString artifactsDirectory()
-{
-    const QString root = qEnvironmentVariable("TEST_ARTIFACTS", QDir::current().filePath(QStringLiteral("artifacts")));
-    return QDir(root).filePath(QStringLiteral("design_system"));
-}
-
 struct SheetCase {
     const char *name;
     bool dark;
@@ -508,8 +446,8 @@ TEST_P(KitIISheet, RendersEveryControlIntoAPng)
     const QColor accent(0xA7, 0x8B, 0xFA);
     const QImage sheet = renderKit(GetParam().dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
     ASSERT_FALSE(sheet.isNull());
-    QDir().mkpath(artifactsDirectory());
-    const QString path = QDir(artifactsDirectory()).filePath(QStringLiteral("kit_ii_%1.png").arg(GetParam().name));
+    QDir().mkpath(kitSheetDirectory());
+    const QString path = QDir(kitSheetDirectory()).filePath(QStringLiteral("kit_ii_%1.png").arg(GetParam().name));
     EXPECT_TRUE(sheet.save(path)) << path.toStdString();
     EXPECT_TRUE(QFileInfo::exists(path));
 }
