@@ -113,28 +113,30 @@ QCoro::Task<QList<UnifiedEvent>> readEvents(LumoraDatabase &database, QString sq
     });
 }
 
+// The first row of a query as an event, on whichever connection runs it.
+struct FirstEventQuery {
+    QString sql;
+    SqliteParams params;
+
+    std::optional<UnifiedEvent> operator()(SqliteConnection &connection) const
+    {
+        const SqliteRows rows = connection.select(sql, params);
+        if (rows.isEmpty())
+            return std::nullopt;
+        return eventFromRow(rows.first());
+    }
+};
+
 QCoro::Task<std::optional<UnifiedEvent>> readOneEvent(LumoraDatabase &database, QString sql, SqliteParams params)
 {
-    return database.readTransaction(
-        [sql = std::move(sql), params = std::move(params)](SqliteConnection &connection) -> std::optional<UnifiedEvent> {
-            const SqliteRows rows = connection.select(sql, params);
-            if (rows.isEmpty())
-                return std::nullopt;
-            return eventFromRow(rows.first());
-        });
+    return database.readTransaction(FirstEventQuery{std::move(sql), std::move(params)});
 }
 
 // On the writer: the row a repeated delivery looks for was written moments
-// ago, if at all. (A plain function: see readOneEvent.)
+// ago, if at all.
 QCoro::Task<std::optional<UnifiedEvent>> readDelivery(LumoraDatabase &database, QString sql, SqliteParams params)
 {
-    return database.readOnWriter(
-        [sql = std::move(sql), params = std::move(params)](SqliteConnection &connection) -> std::optional<UnifiedEvent> {
-            const SqliteRows rows = connection.select(sql, params);
-            if (rows.isEmpty())
-                return std::nullopt;
-            return eventFromRow(rows.first());
-        });
+    return database.readOnWriter(FirstEventQuery{std::move(sql), std::move(params)});
 }
 
 QCoro::Task<QList<UnifiedEvent>> readEventsByIds(LumoraDatabase &database, QStringList ids)
