@@ -1,5 +1,6 @@
 #include "app/design_system/controls/lumora_page_frame.h"
 
+#include "app/design_system/controls/lumora_scroll_area.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 
 #include <QHBoxLayout>
@@ -18,13 +19,7 @@ LumoraPageFrame::LumoraPageFrame(LumoraThemeScope &theme, QWidget *child, bool s
     row->addWidget(child, 1);
     row->addStretch(0);
     if (scrollable) {
-        _scroll = new QScrollArea(this);
-        _scroll->setFrameShape(QFrame::NoFrame);
-        _scroll->setWidgetResizable(true);
-        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _scroll->viewport()->setAutoFillBackground(false);
-        _scroll->setWidget(_padded);
-        _padded->setAutoFillBackground(false); // after setWidget(), which turns it on
+        _scroll = newLumoraScrollArea(_padded, true, this);
         outer->addWidget(_scroll);
     } else {
         _padded->setParent(this);

@@ -3,6 +3,7 @@
 #include "app/design_system/controls/lumora_box_shadow.h"
 #include "app/design_system/controls/lumora_icon_painter.h"
 #include "app/design_system/controls/lumora_popup_overlay.h"
+#include "app/design_system/controls/lumora_scroll_area.h"
 #include "app/design_system/controls/lumora_tween.h"
 #include "app/design_system/theme/lumora_color_values.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
@@ -142,14 +143,8 @@ public:
 
     List(LumoraSelectField &field) : _field(field), _theme(field.themeScope().theme())
     {
-        _scroll = new QScrollArea(this);
-        _scroll->setFrameShape(QFrame::NoFrame);
-        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _scroll->viewport()->setAutoFillBackground(false);
-        _scroll->setWidgetResizable(false);
         _rows = new Rows(*this);
-        _scroll->setWidget(_rows);
-        _rows->setAutoFillBackground(false); // setWidget() turned it on: the list's surface shows through
+        _scroll = newLumoraScrollArea(_rows, false, this);
         _rows->highlighted = field.selectedIndex() >= 0 ? field.selectedIndex() : 0;
         _width = field.width();
         relayout();

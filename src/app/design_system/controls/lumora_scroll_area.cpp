@@ -1,0 +1,15 @@
+#include "app/design_system/controls/lumora_scroll_area.h"
+
+#include <QScrollArea>
+
+QScrollArea *newLumoraScrollArea(QWidget *content, bool resizable, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(resizable);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    return scroll;
+}

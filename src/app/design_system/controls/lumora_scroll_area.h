@@ -1,0 +1,11 @@
+#pragma once
+
+class QScrollArea;
+class QWidget;
+
+// A frameless, vertically scrolling area over `content` through which what
+// lies behind shows: neither the viewport nor the content paints the
+// platform's window background (QScrollArea::setWidget turns the content's
+// auto-fill on, so it is turned off again afterwards). With `resizable`, the
+// content follows the area's width.
+QScrollArea *newLumoraScrollArea(QWidget *content, bool resizable, QWidget *parent);
