@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 SqliteOptions quickOptions()
 {
     SqliteOptions options;
@@ -80,3 +82,26 @@ QString storageChildPath()
 ScratchFolder::ScratchFolder() { EXPECT_TRUE(_dir.isValid()); }
 
 QString ScratchFolder::file(const QString &name) const { return QDir(_dir.path()).filePath(name); }
+
+SqliteOptions StatementLog::observing(SqliteOptions options)
+{
+    options.statementObserver = [this](const QString &sql) {
+        std::lock_guard lock(_mutex);
+        _statements.append(sql);
+    };
+    return options;
+}
+
+QStringList StatementLog::statements() const
+{
+    std::lock_guard lock(_mutex);
+    return _statements;
+}
+
+int StatementLog::takeCount(const std::function<bool(const QString &)> &matches)
+{
+    std::lock_guard lock(_mutex);
+    const auto count = std::count_if(_statements.begin(), _statements.end(), matches);
+    _statements.clear();
+    return static_cast<int>(count);
+}

@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 // Options that fail a held lock in a fraction of a second instead of 30 s.
 SqliteOptions quickOptions();
@@ -43,4 +45,19 @@ public:
 
 private:
     QTemporaryDir _dir;
+};
+
+// The statements the access layer runs, recorded from whichever of its
+// threads runs them.
+class StatementLog {
+public:
+    // `options` with an observer that records into this log.
+    SqliteOptions observing(SqliteOptions options = quickOptions());
+    QStringList statements() const;
+    // How many recorded statements match; forgets every recorded statement.
+    int takeCount(const std::function<bool(const QString &)> &matches);
+
+private:
+    mutable std::mutex _mutex;
+    QStringList _statements;
 };

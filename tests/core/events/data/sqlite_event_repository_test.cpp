@@ -12,20 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 namespace {
 
 class SqliteEventRepositoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SqliteOptions options = quickOptions();
-        options.statementObserver = [this](const QString &sql) {
-            std::lock_guard lock(_mutex);
-            _statements.append(sql);
-        };
-        database = openLumora(folder.file(), options);
+        database = openLumora(folder.file(), statementLog.observing());
         repository = std::make_unique<SqliteEventRepository>(*database);
     }
     void TearDown() override { awaitTask(database->close()); }
@@ -39,12 +32,9 @@ protected:
     // Statements that read unified_events since the last call.
     int eventQueriesSinceLastCheck()
     {
-        std::lock_guard lock(_mutex);
-        const int count = static_cast<int>(std::count_if(_statements.begin(), _statements.end(), [](const QString &sql) {
+        return statementLog.takeCount([](const QString &sql) {
             return sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String("FROM unified_events"));
-        }));
-        _statements.clear();
-        return count;
+        });
     }
     static QList<qint64> sequences(const QList<UnifiedEvent> &events)
     {
@@ -66,8 +56,7 @@ protected:
     std::unique_ptr<SqliteEventRepository> repository;
 
 private:
-    std::mutex _mutex;
-    QStringList _statements;
+    StatementLog statementLog;
 };
 
 TEST_F(SqliteEventRepositoryTest, StoredEventReadsBackFieldByField)

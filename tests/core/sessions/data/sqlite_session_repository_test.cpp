@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -25,12 +23,7 @@ class SqliteSessionRepositoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SqliteOptions options = quickOptions();
-        options.statementObserver = [this](const QString &sql) {
-            std::lock_guard lock(_mutex);
-            _statements.append(sql);
-        };
-        database = openLumora(folder.file(), options);
+        database = openLumora(folder.file(), statementLog.observing());
         sessions = std::make_unique<SqliteSessionRepository>(*database, clock);
         events = std::make_unique<SqliteEventRepository>(*database);
     }
@@ -41,12 +34,8 @@ protected:
     qint64 count(const QString &sql) { return rawSelect(folder.file(), sql).first().integer(u"n"); }
     int streamQueriesSinceLastCheck()
     {
-        std::lock_guard lock(_mutex);
-        const auto n = std::count_if(_statements.begin(), _statements.end(), [](const QString &sql) {
-            return sql.startsWith(QLatin1String("SELECT * FROM platform_streams"));
-        });
-        _statements.clear();
-        return static_cast<int>(n);
+        return statementLog.takeCount(
+            [](const QString &sql) { return sql.startsWith(QLatin1String("SELECT * FROM platform_streams")); });
     }
 
     // Rows of every kind that hang on the session and its events.
@@ -85,8 +74,7 @@ protected:
     std::unique_ptr<SqliteEventRepository> events;
 
 private:
-    std::mutex _mutex;
-    QStringList _statements;
+    StatementLog statementLog;
 };
 
 TEST_F(SqliteSessionRepositoryTest, SessionWithItsStreamsReadsBack)

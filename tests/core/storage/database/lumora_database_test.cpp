@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <map>
-#include <mutex>
 
 namespace {
 
@@ -149,19 +148,13 @@ const std::map<QString, ExpectedTable> &expectedSchema()
 class LumoraDatabaseTest : public ::testing::Test {
 protected:
     // Statements the write connection ran between BEGIN IMMEDIATE and COMMIT.
-    SqliteOptions observedOptions()
+    SqliteOptions observedOptions() { return statementLog.observing(); }
+    QStringList statements() const
     {
-        SqliteOptions options = quickOptions();
-        options.statementObserver = [this](const QString &sql) {
-            std::lock_guard lock(_mutex);
-            _statements.append(sql.simplified());
-        };
-        return options;
-    }
-    QStringList statements()
-    {
-        std::lock_guard lock(_mutex);
-        return _statements;
+        QStringList simplified;
+        for (const QString &sql : statementLog.statements())
+            simplified.append(sql.simplified());
+        return simplified;
     }
 
     void expectOpenFails(const QString &file, const QString &expectedText)
@@ -178,8 +171,7 @@ protected:
     QString path = folder.file();
 
 private:
-    std::mutex _mutex;
-    QStringList _statements;
+    StatementLog statementLog;
 };
 
 TEST_F(LumoraDatabaseTest, NewFileGetsTheWholeSchema)

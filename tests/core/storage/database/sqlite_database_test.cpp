@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <future>
-#include <mutex>
 
 namespace {
 
@@ -16,12 +15,7 @@ class SqliteDatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SqliteOptions options = quickOptions();
-        options.statementObserver = [this](const QString &sql) {
-            std::lock_guard lock(_mutex);
-            _statements.append(sql);
-        };
-        db = awaitTask(SqliteDatabase::open(folder.file(QStringLiteral("scratch.sqlite")), options));
+        db = awaitTask(SqliteDatabase::open(folder.file(QStringLiteral("scratch.sqlite")), statementLog.observing()));
         awaitTask(db->execute(QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, name TEXT UNIQUE, "
                                                   "amount REAL, data BLOB, flag INTEGER)")));
     }
@@ -31,18 +25,13 @@ protected:
             awaitTask(db->close());
     }
 
-    QStringList statements()
-    {
-        std::lock_guard lock(_mutex);
-        return _statements;
-    }
+    QStringList statements() const { return statementLog.statements(); }
 
     ScratchFolder folder;
     std::unique_ptr<SqliteDatabase> db;
 
 private:
-    std::mutex _mutex;
-    QStringList _statements;
+    StatementLog statementLog;
 };
 
 TEST_F(SqliteDatabaseTest, BindsAndReadsEveryValueType)
