@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QStringDecoder>
 
+#include <array>
 #include <coroutine>
 
 namespace {
@@ -67,7 +68,93 @@ private:
     Outcome _outcome;
 };
 
+// Waits until a streamed reply has its status and headers, or has finished
+// without them. Resumes through the application object like ReplyAwaiter.
+class HeadersAwaiter {
+public:
+    explicit HeadersAwaiter(QNetworkReply *reply) : _reply(reply) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto connections = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+        auto done = [reply = _reply, handle, connections](bool finished) {
+            if (!finished && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                return;
+            for (auto &connection : *connections)
+                QObject::disconnect(connection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
+                                      Qt::QueuedConnection);
+        };
+        (*connections)[0] = QObject::connect(_reply, &QNetworkReply::metaDataChanged, _reply,
+                                             [done] { done(false); }, Qt::DirectConnection);
+        (*connections)[1] = QObject::connect(_reply, &QNetworkReply::finished, _reply, [done] { done(true); },
+                                             Qt::DirectConnection);
+    }
+    void await_resume() noexcept {}
+
+private:
+    QNetworkReply *_reply;
+};
+
+QString safeErrorText(QNetworkReply *reply)
+{
+    QString text = reply->errorString();
+    const QUrl url = reply->url();
+    const auto safeForm = QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment;
+    if (!url.toString().isEmpty())
+        text.replace(url.toString(), url.toString(safeForm));
+    text.replace(url.toString(QUrl::FullyEncoded), url.toString(safeForm | QUrl::FullyEncoded));
+    return text;
+}
+
 } // namespace
+
+HttpStream::HttpStream(QNetworkReply *reply) : _reply(reply) { readStatus(); }
+
+void HttpStream::readStatus()
+{
+    if (_reply)
+        _statusCode = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+HttpStream::~HttpStream() { abort(); }
+
+QByteArray HttpStream::header(const QByteArray &name) const
+{
+    return _reply ? _reply->rawHeader(name) : QByteArray();
+}
+
+void HttpStream::abort()
+{
+    if (!_reply)
+        return;
+    QNetworkReply *reply = _reply;
+    _reply.clear();
+    reply->disconnect();
+    if (!reply->isFinished())
+        reply->abort();
+    reply->deleteLater();
+}
+
+QCoro::Task<QByteArray> HttpStream::readToEnd()
+{
+    QPointer<QNetworkReply> reply = _reply;
+    if (!reply)
+        throw StateError(QStringLiteral("The HTTP stream is closed."));
+    QByteArray body = reply->readAll();
+    if (!reply->isFinished()) {
+        ReplyAwaiter awaiter(reply);
+        ReplyAwaiter::Outcome outcome = co_await awaiter;
+        body += outcome.response.body;
+        if (outcome.error != QNetworkReply::NoError && outcome.error < 200)
+            throw NetworkException(outcome.errorText, outcome.error);
+        co_return body;
+    }
+    if (reply->error() != QNetworkReply::NoError && reply->error() < 200)
+        throw NetworkException(safeErrorText(reply), reply->error());
+    co_return body;
+}
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
@@ -116,6 +203,33 @@ QCoro::Task<HttpResponse> HttpClient::send(QNetworkRequest request, QByteArray v
         throw NetworkException(message, outcome.error);
     }
     co_return std::move(outcome.response);
+}
+
+QCoro::Task<std::unique_ptr<HttpStream>> HttpClient::openStream(QNetworkRequest request, QByteArray verb,
+                                                                 QByteArray body)
+{
+    if (_closed)
+        throw StateError(QStringLiteral("The HTTP client is closed."));
+    QNetworkReply *reply = _network->sendCustomRequest(request, verb, body);
+    _inFlight.removeAll(nullptr);
+    _inFlight.append(reply);
+    const std::shared_ptr<bool> closed = _closedFlag;
+    auto stream = std::make_unique<HttpStream>(reply);
+    HeadersAwaiter awaiter(reply);
+    co_await awaiter;
+    // `this` may be gone here: only the reply and the flag are used.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int error = static_cast<int>(reply->error());
+    if (!status.isValid() || status.toInt() <= 0 || (error != 0 && error < 200)) {
+        QString message = safeErrorText(reply);
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            message = *closed ? QStringLiteral("The request was cancelled.")
+                              : QStringLiteral("The request timed out.");
+        const QNetworkReply::NetworkError code = reply->error();
+        throw NetworkException(message, code);
+    }
+    stream->readStatus();
+    co_return std::move(stream);
 }
 
 void HttpClient::close()

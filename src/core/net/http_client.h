@@ -45,6 +45,37 @@ struct HttpResponse {
     QString bodyText() const;
 };
 
+// A response whose body is read as it arrives (a streamed JSON array,
+// server-sent events). It owns its reply: destroying it aborts what is
+// still coming. Read with reply()'s readyRead()/finished() signals and
+// readAll(), or readToEnd().
+class HttpStream {
+public:
+    explicit HttpStream(QNetworkReply *reply);
+    ~HttpStream();
+    HttpStream(const HttpStream &) = delete;
+    HttpStream &operator=(const HttpStream &) = delete;
+
+    int statusCode() const { return _statusCode; }
+    bool isSuccess() const { return _statusCode >= 200 && _statusCode <= 299; }
+    QByteArray header(const QByteArray &name) const;
+    QNetworkReply *reply() const { return _reply; }
+
+    // Reads what is left of the body up to its end (for error answers and
+    // answers that are dropped before a retry). Throws NetworkException
+    // when the body breaks off.
+    QCoro::Task<QByteArray> readToEnd();
+    // Stops reading: the reply is aborted and no further data arrives.
+    void abort();
+
+private:
+    friend class HttpClient;
+    void readStatus();
+
+    QPointer<QNetworkReply> _reply;
+    int _statusCode = 0;
+};
+
 // One HTTP client: a QNetworkAccessManager whose answers are awaited as
 // whole responses. close() aborts what is in flight; the waiting callers
 // then fail with NetworkException, and later sends with StateError.
@@ -63,6 +94,12 @@ public:
     // Sends and waits for the whole answer. Throws NetworkException when no
     // HTTP answer arrives.
     QCoro::Task<HttpResponse> send(QNetworkRequest request, QByteArray verb, QByteArray body = {});
+
+    // Sends and waits only for the status line and headers; the body is
+    // read from the returned stream. No transfer timeout is set unless the
+    // request has one. Throws NetworkException when no answer arrives.
+    QCoro::Task<std::unique_ptr<HttpStream>> openStream(QNetworkRequest request, QByteArray verb,
+                                                        QByteArray body = {});
 
     void close();
     bool isClosed() const { return _closed; }
