@@ -6,6 +6,13 @@
 
 namespace {
 
+QCoro::Task<HttpResponse> attempt(const ProductApiRequest &request, QCoro::Task<HttpResponse> exchange)
+{
+    if (request.eachAttempt)
+        return request.eachAttempt(std::move(exchange));
+    return exchange;
+}
+
 void throwIfGone(const LifetimeToken &alive)
 {
     if (!alive)
@@ -47,13 +54,13 @@ QCoro::Task<HttpResponse> ProductApiClient::send(ProductApiRequest request)
     const QByteArray body = request.jsonBody ? dumpJsonBytes(*request.jsonBody) : QByteArray();
     const QString token = co_await _accessToken(false);
     throwIfGone(alive);
-    HttpResponse response = co_await _http.send(networkRequest(request, token), request.verb, body);
+    HttpResponse response = co_await attempt(request, _http.send(networkRequest(request, token), request.verb, body));
     if (response.statusCode != 401)
         co_return response;
     throwIfGone(alive);
     const QString refreshed = co_await _accessToken(true);
     throwIfGone(alive);
-    co_return co_await _http.send(networkRequest(request, refreshed), request.verb, body);
+    co_return co_await attempt(request, _http.send(networkRequest(request, refreshed), request.verb, body));
 }
 
 QCoro::Task<std::unique_ptr<HttpStream>> ProductApiClient::openStream(ProductApiRequest request)

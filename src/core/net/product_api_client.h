@@ -14,6 +14,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,10 @@ struct ProductApiRequest {
     QUrlQuery query;    // added only when not empty
     std::optional<Json> jsonBody; // sent JSON-encoded with "content-type: application/json"
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Wraps each attempt's exchange (not the token request), e.g. to race it
+    // against a deadline with firstOf(); without it the exchange is awaited
+    // as it is. Used by send() only.
+    std::function<QCoro::Task<HttpResponse>(QCoro::Task<HttpResponse>)> eachAttempt;
 };
 
 // The shared request pattern of every product-API platform client (Twitch,

@@ -1,0 +1,400 @@
+#include "features/ai_summary/application/summary_controller.h"
+
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "core/events/domain/payloads/follow_payload.h"
+
+#include "support/await_task.h"
+#include "support/virtual_clock.h"
+
+#include <QSet>
+#include <QCoroSignal>
+#include <QCoroTimer>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The controller's input streams, driven by the test.
+class TestStreams : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void event(const UnifiedEvent &event);
+    void moderation(const MessageModerationChange &change);
+    void overrideChanged(const UserOverrideChange &change);
+    void session(const std::optional<QString> &sessionId);
+};
+
+// A generator whose answers the test gives by hand.
+class ManualGenerator final : public SummaryGenerator {
+public:
+    struct Pending {
+        SummaryGenerationRequest request;
+        std::optional<QString> text;
+        std::exception_ptr error;
+        bool settled = false;
+    };
+
+    QCoro::Task<SummaryGenerationResult> generate(SummaryGenerationRequest request) override
+    {
+        auto pending = std::make_shared<Pending>();
+        pending->request = std::move(request);
+        calls.append(pending);
+        co_await waitFor(pending);
+        if (pending->error)
+            std::rethrow_exception(pending->error);
+        co_return SummaryGenerationResult{pending->request.requestId, QStringLiteral("openai"), std::nullopt,
+                                          *pending->text, UtcTime::fromMicros(1), std::nullopt};
+    }
+    void dispose() override { disposed = true; }
+
+    void answer(const QString &text, int index = -1)
+    {
+        auto &pending = calls[index < 0 ? calls.size() - 1 : index];
+        pending->text = text;
+        pending->settled = true;
+    }
+    void fail(std::exception_ptr error, int index = -1)
+    {
+        auto &pending = calls[index < 0 ? calls.size() - 1 : index];
+        pending->error = std::move(error);
+        pending->settled = true;
+    }
+
+    QList<std::shared_ptr<Pending>> calls;
+    bool disposed = false;
+
+private:
+    static QCoro::Task<void> waitFor(std::shared_ptr<Pending> pending)
+    {
+        while (!pending->settled) {
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(0);
+            co_await qCoro(&tick, &QTimer::timeout);
+        }
+    }
+};
+
+UnifiedEvent chat(qint64 sequence, const QString &text, const QString &userId = QStringLiteral("u1"),
+                  std::optional<QString> sessionId = QStringLiteral("s1"), EventPolicyDecision policy = {})
+{
+    return UnifiedEvent(QStringLiteral("event-%1").arg(sequence), 1, UnifiedEventType::chatMessage,
+                        StreamPlatform::twitch, QStringLiteral("p-%1").arg(sequence), std::nullopt, std::move(sessionId),
+                        UtcTime::fromMicros(sequence), UtcTime::fromMicros(sequence), sequence,
+                        PlatformUser(StreamPlatform::twitch, userId, QStringLiteral("Viewer ") + userId),
+                        std::make_shared<ChatMessagePayload>(text), policy);
+}
+
+QStringList eventIds(const SummaryGenerationRequest &request)
+{
+    QStringList ids;
+    for (const SummaryMessage &message : request.messages)
+        ids.append(message.eventId);
+    return ids;
+}
+
+QStringList idsFor(qint64 from, qint64 to)
+{
+    QStringList ids;
+    for (qint64 i = from; i <= to; ++i)
+        ids.append(QStringLiteral("event-%1").arg(i));
+    return ids;
+}
+
+class SummaryControllerTest : public ::testing::Test {
+protected:
+    VirtualClock clock;
+    TestStreams streams;
+    std::shared_ptr<ManualGenerator> generator = std::make_shared<ManualGenerator>();
+    QSet<QString> mutedViewers;
+    QSet<QString> widgetOffViewers;
+    QList<SummarySettings> written;
+    bool failWrites = false;
+    QList<SummarySnapshot> snapshots;
+    std::unique_ptr<SummaryController> controller;
+
+    void make(const SummarySettings &settings)
+    {
+        SummaryControllerInputs inputs;
+        inputs.fallbackStreamerName = QStringLiteral("Kai");
+        inputs.events = [this](QObject *context, std::function<void(const UnifiedEvent &)> listener) {
+            return QObject::connect(&streams, &TestStreams::event, context, std::move(listener));
+        };
+        inputs.moderationChanges = [this](QObject *context, std::function<void(const MessageModerationChange &)> listener) {
+            return QObject::connect(&streams, &TestStreams::moderation, context, std::move(listener));
+        };
+        inputs.overrideChanges = [this](QObject *context, std::function<void(const UserOverrideChange &)> listener) {
+            return QObject::connect(&streams, &TestStreams::overrideChanged, context, std::move(listener));
+        };
+        inputs.activeSessionIds = [this](QObject *context, std::function<void(const std::optional<QString> &)> listener) {
+            return QObject::connect(&streams, &TestStreams::session, context, std::move(listener));
+        };
+        inputs.generator = generator;
+        inputs.initialSettings = settings;
+        inputs.localeCode = QStringLiteral(" DE ");
+        inputs.speechAllowed = [this](const PlatformUser &user) { return !mutedViewers.contains(user.key()); };
+        inputs.widgetAllowed = [this](const PlatformUser &user) { return !widgetOffViewers.contains(user.key()); };
+        inputs.writeSettings = [this](SummarySettings next) { return write(std::move(next)); };
+        inputs.displayName = [](const PlatformUser &user) { return user.displayName().toUpper(); };
+        inputs.randomBytes = [](int count) { return QByteArray(count, '\xff'); };
+        controller = std::make_unique<SummaryController>(std::move(inputs), clock);
+        QObject::connect(controller.get(), &SummaryController::snapshotChanged, controller.get(),
+                         [this](const SummarySnapshot &snapshot) { snapshots.append(snapshot); });
+        controller->start();
+    }
+
+    QCoro::Task<void> write(SummarySettings next)
+    {
+        if (failWrites)
+            throw StateError(QStringLiteral("disk full"));
+        written.append(next);
+        co_return;
+    }
+
+    void send(qint64 from, qint64 to, const QString &userId = QStringLiteral("u1"),
+              std::optional<QString> sessionId = QStringLiteral("s1"))
+    {
+        for (qint64 i = from; i <= to; ++i)
+            Q_EMIT streams.event(chat(i, QStringLiteral("message %1").arg(i), userId, sessionId));
+    }
+
+    bool waitForCalls(qsizetype count)
+    {
+        return waitUntil([&] { return generator->calls.size() >= count; });
+    }
+    bool waitForState(SummaryGenerationState state)
+    {
+        return waitUntil([&] { return controller->snapshot().state == state; });
+    }
+
+    static SummarySettings countMode(int threshold)
+    {
+        return SummarySettings().copyWith({.enabled = true, .messageThreshold = threshold});
+    }
+    static SummarySettings intervalMode(int minutes)
+    {
+        return SummarySettings().copyWith(
+            {.enabled = true, .triggerMode = SummaryTriggerMode::interval, .intervalMinutes = minutes});
+    }
+};
+
+} // namespace
+
+TEST_F(SummaryControllerTest, TheThresholdMessageStartsOneGenerationWithTheOldestAndTheBacklogFollowsAtOnce)
+{
+    make(countMode(20));
+    send(1, 19);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(generator->calls.isEmpty());
+    send(20, 20);
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_EQ(eventIds(generator->calls[0]->request), idsFor(1, 20));
+    EXPECT_EQ(controller->snapshot().state, SummaryGenerationState::generating);
+
+    send(21, 45); // arrive while the request runs
+    EXPECT_EQ(controller->snapshot().pendingCount, 25);
+    generator->answer(QStringLiteral(" First summary "));
+    ASSERT_TRUE(waitForCalls(2));
+    EXPECT_EQ(eventIds(generator->calls[1]->request), idsFor(21, 40));
+    EXPECT_EQ(generator->calls[1]->request.previousSummaries, QStringList{QStringLiteral("First summary")});
+    EXPECT_EQ(controller->snapshot().lastResult->text, QStringLiteral(" First summary "));
+}
+
+TEST_F(SummaryControllerTest, RequestsCarryContextIdsAndAtMostTwoPreviousSummaries)
+{
+    make(countMode(2).copyWith({.streamerName = QStringLiteral("  "), .languageCode = QStringLiteral("auto")}));
+    for (int round = 0; round < 3; ++round) {
+        send(round * 2 + 1, round * 2 + 2);
+        ASSERT_TRUE(waitForCalls(round + 1));
+        generator->answer(QStringLiteral("summary %1").arg(QChar(u'A' + round)));
+        ASSERT_TRUE(waitForState(SummaryGenerationState::idle));
+    }
+    send(7, 8);
+    ASSERT_TRUE(waitForCalls(4));
+    const SummaryGenerationRequest &request = generator->calls[3]->request;
+    EXPECT_EQ(request.previousSummaries, (QStringList{QStringLiteral("summary B"), QStringLiteral("summary C")}));
+    EXPECT_EQ(request.requestId, QStringLiteral("ffffffff-ffff-4fff-bfff-ffffffffffff"));
+    EXPECT_EQ(request.sessionId, QStringLiteral("s1"));
+    EXPECT_EQ(request.context.streamerName, QStringLiteral("Kai"));
+    EXPECT_EQ(request.context.language, QStringLiteral("German"));
+    EXPECT_EQ(request.messages[0].userName, QStringLiteral("VIEWER U1"));
+}
+
+TEST_F(SummaryControllerTest, OnlyEligibleChatEntersAndRepeatedDeliveriesChangeNothing)
+{
+    make(countMode(20));
+    EventPolicyDecision noSummary;
+    noSummary.summaryAllowed = false;
+    Q_EMIT streams.event(chat(1, QStringLiteral("hidden by policy"), QStringLiteral("u1"), QStringLiteral("s1"), noSummary));
+    Q_EMIT streams.event(chat(2, QStringLiteral("   ")));
+    Q_EMIT streams.event(UnifiedEvent(QStringLiteral("event-3"), 1, UnifiedEventType::follow, StreamPlatform::kick,
+                                      std::nullopt, std::nullopt, QStringLiteral("s1"), UtcTime::fromMicros(3),
+                                      UtcTime::fromMicros(3), 3, PlatformUser(), std::make_shared<FollowPayload>(),
+                                      EventPolicyDecision{}));
+    send(4, 4);
+    send(4, 4);
+    EXPECT_EQ(controller->snapshot().pendingCount, 1);
+}
+
+TEST_F(SummaryControllerTest, IntervalTicksSendTheWholeWindowAndAnEmptyWindowSendsNothing)
+{
+    make(intervalMode(5));
+    clock.advance(5min);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(generator->calls.isEmpty());
+    send(1, 3);
+    clock.advance(5min);
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_EQ(eventIds(generator->calls[0]->request), idsFor(1, 3));
+    EXPECT_EQ(generator->calls[0]->request.triggerMode, SummaryTriggerMode::interval);
+}
+
+TEST_F(SummaryControllerTest, GenerateNowSendsAFewMessagesAndCompletesAtOnceOnAnEmptyWindow)
+{
+    make(countMode(20));
+    awaitTask(controller->generateNow());
+    EXPECT_TRUE(generator->calls.isEmpty());
+    send(1, 3);
+    bool done = false;
+    auto running = [](QCoro::Task<void> task, bool *finished) -> QCoro::Task<void> {
+        co_await std::move(task);
+        *finished = true;
+    }(controller->generateNow(), &done);
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_EQ(eventIds(generator->calls[0]->request), idsFor(1, 3));
+    EXPECT_FALSE(done);
+    generator->answer(QStringLiteral("ok"));
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+}
+
+TEST_F(SummaryControllerTest, ParkedMessagesReturnInTheirPlaceOnlyWhenEveryReasonHasCleared)
+{
+    make(countMode(20));
+    send(1, 3, QStringLiteral("ann"));
+    send(4, 5, QStringLiteral("bo"));
+    const UnifiedEvent second = chat(2, QStringLiteral("message 2"), QStringLiteral("ann"));
+
+    Q_EMIT streams.moderation(MessageModerationChange{second, MessageModerationDisposition::hidden});
+    mutedViewers.insert(second.user().key());
+    Q_EMIT streams.overrideChanged(UserOverrideChange{second.user().key(), std::nullopt});
+    EXPECT_EQ(controller->snapshot().pendingCount, 2); // only bo's messages
+
+    mutedViewers.clear();
+    Q_EMIT streams.overrideChanged(UserOverrideChange{second.user().key(), std::nullopt});
+    EXPECT_EQ(controller->snapshot().pendingCount, 4) << "message 2 is still hidden";
+
+    Q_EMIT streams.moderation(MessageModerationChange{second, MessageModerationDisposition::visible});
+    EXPECT_EQ(controller->snapshot().pendingCount, 5);
+    auto forced = controller->generateNow();
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_EQ(eventIds(generator->calls[0]->request), idsFor(1, 5)) << "back in sequence order";
+}
+
+TEST_F(SummaryControllerTest, AViewerWhoseWidgetMessagesAreOffIsLeftOutOnlyWhileThatExclusionIsOn)
+{
+    make(countMode(20));
+    widgetOffViewers.insert(PlatformUser(StreamPlatform::twitch, QStringLiteral("ann"), QString()).key());
+    send(1, 2, QStringLiteral("ann"));
+    EXPECT_EQ(controller->snapshot().pendingCount, 0);
+    awaitTask(controller->updateSettings(controller->settings().copyWith({.excludeWidgetDisabledUsers = false})));
+    EXPECT_EQ(controller->snapshot().pendingCount, 2);
+    EXPECT_EQ(written.size(), 1);
+}
+
+TEST_F(SummaryControllerTest, AResultFromAnEarlierSessionIsDroppedAndTheWindowStartsAnew)
+{
+    make(countMode(2));
+    send(1, 2);
+    ASSERT_TRUE(waitForCalls(1));
+    send(3, 3, QStringLiteral("u1"), QStringLiteral("s2")); // a new session resets the window first
+    EXPECT_EQ(controller->snapshot().pendingCount, 1);
+    generator->answer(QStringLiteral("stale"));
+    ASSERT_TRUE(waitForState(SummaryGenerationState::idle));
+    EXPECT_FALSE(controller->snapshot().lastResult);
+
+    Q_EMIT streams.session(QStringLiteral("s3"));
+    EXPECT_EQ(controller->snapshot().pendingCount, 0);
+}
+
+TEST_F(SummaryControllerTest, AFailurePutsTheMessagesBackShowsTheErrorAndTheNextMessageRetries)
+{
+    make(countMode(3));
+    send(1, 3);
+    ASSERT_TRUE(waitForCalls(1));
+    generator->fail(std::make_exception_ptr(
+        SummaryGenerationException(QStringLiteral("AI_SUMMARY_TIMEOUT"), QStringLiteral("AI Summary took too long to respond."))));
+    ASSERT_TRUE(waitForState(SummaryGenerationState::error));
+    EXPECT_EQ(controller->snapshot().lastError,
+              QStringLiteral("SummaryGenerationException(AI_SUMMARY_TIMEOUT): AI Summary took too long to respond."));
+    EXPECT_EQ(controller->snapshot().pendingCount, 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(generator->calls.size(), 1) << "no automatic retry";
+
+    send(4, 4);
+    EXPECT_FALSE(controller->snapshot().lastError);
+    ASSERT_TRUE(waitForCalls(2));
+    EXPECT_EQ(eventIds(generator->calls[1]->request), idsFor(1, 3));
+}
+
+TEST_F(SummaryControllerTest, SwitchingOffWhileARequestRunsDropsItsResultAndShowsIdleAtOnce)
+{
+    make(countMode(2));
+    send(1, 2);
+    ASSERT_TRUE(waitForCalls(1));
+    awaitTask(controller->updateSettings(controller->settings().copyWith({.enabled = false})));
+    EXPECT_EQ(controller->snapshot().state, SummaryGenerationState::idle);
+    generator->answer(QStringLiteral("too late"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(waitUntil([&] { return !snapshots.isEmpty() && !snapshots.last().lastResult; }));
+    EXPECT_FALSE(controller->snapshot().lastResult);
+}
+
+TEST_F(SummaryControllerTest, AFailedSettingsWriteBecomesTheLastErrorAndTheSettingsStayInForce)
+{
+    make(countMode(20));
+    failWrites = true;
+    awaitTask(controller->updateSettings(controller->settings().copyWith({.messageThreshold = 2})));
+    EXPECT_EQ(controller->snapshot().state, SummaryGenerationState::error);
+    EXPECT_EQ(controller->snapshot().lastError, QStringLiteral("Could not save AI Summary settings: Bad state: disk full"));
+    EXPECT_EQ(controller->settings().messageThreshold(), 2);
+}
+
+TEST_F(SummaryControllerTest, AHugeIntervalWindowSendsOnlyTheNewestMessagesAndAFailureKeepsOnlyThose)
+{
+    make(intervalMode(1));
+    send(1, 10'000);
+    clock.advance(1min);
+    ASSERT_TRUE(waitForCalls(1));
+    const SummaryGenerationRequest &request = generator->calls[0]->request;
+    ASSERT_EQ(request.messages.size(), SummaryController::maxMessagesPerRequest);
+    EXPECT_EQ(request.messages.first().eventId, QStringLiteral("event-9701"));
+    EXPECT_EQ(request.messages.last().eventId, QStringLiteral("event-10000"));
+
+    generator->fail(std::make_exception_ptr(StateError(QStringLiteral("offline"))));
+    ASSERT_TRUE(waitForState(SummaryGenerationState::error));
+    EXPECT_EQ(controller->snapshot().pendingCount, SummaryController::maxMessagesPerRequest);
+}
+
+TEST_F(SummaryControllerTest, DisposeWaitsForTheRunningGenerationThenDisposesTheGeneratorAndStopsEmitting)
+{
+    make(countMode(2));
+    send(1, 2);
+    ASSERT_TRUE(waitForCalls(1));
+    bool disposed = false;
+    auto running = [](QCoro::Task<void> task, bool *finished) -> QCoro::Task<void> {
+        co_await std::move(task);
+        *finished = true;
+    }(controller->dispose(), &disposed);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(disposed);
+    generator->answer(QStringLiteral("last"));
+    ASSERT_TRUE(waitUntil([&] { return disposed; }));
+    EXPECT_TRUE(generator->disposed);
+    const qsizetype emitted = snapshots.size();
+    send(3, 10);
+    EXPECT_EQ(snapshots.size(), emitted);
+}
+
+#include "summary_controller_test.moc"
