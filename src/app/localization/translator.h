@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// Turns a localization key ("ui.cancel_77dfd2") into the text of the current
+// language. Named arguments fill "{name}" placeholders. A key that no
+// language knows comes back as the key itself, so a missing text is seen,
+// never silently empty.
+class Translator {
+public:
+    virtual ~Translator() = default;
+    virtual QString text(const QString &key) const = 0;
+
+    QString text(const QString &key, const QHash<QString, QString> &arguments) const
+    {
+        QString result = text(key);
+        for (auto it = arguments.cbegin(); it != arguments.cend(); ++it)
+            result.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+        return result;
+    }
+};

@@ -1,0 +1,34 @@
+// A program that claims the single-instance lock the way the desktop
+// program does, for tests that need two real processes. Usage:
+//   single_instance_probe <directory> [arguments…]
+// Prints "acquired" and then "received: a|b" for the first later launch, or
+// "handed-over" when another probe holds the lock.
+#include "app/presentation/single_instance_lock.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.isEmpty())
+        return 2;
+    const QString directory = arguments.takeFirst();
+    SingleInstanceLock lock(QStringLiteral("lumora_desk_probe"), directory);
+    QTextStream out(stdout);
+    if (lock.claim(arguments) == SingleInstanceLock::Claim::handedOver) {
+        out << "handed-over\n";
+        return 0;
+    }
+    QObject::connect(&lock, &SingleInstanceLock::argumentsReceived, &app, [&](const QStringList &received) {
+        out << "received: " << received.join(QLatin1Char('|')) << "\n";
+        out.flush();
+        app.quit();
+    });
+    out << "acquired\n";
+    out.flush();
+    QTimer::singleShot(30000, &app, [&app] { app.exit(3); });
+    return app.exec();
+}

@@ -1,0 +1,91 @@
+#include "app/presentation/launch_argument_router.h"
+#include "app/presentation/single_instance_lock.h"
+
+#include "core/deep_links/application/deep_link_service.h"
+
+#include "support/await_task.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QString probePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/single_instance_probe"); }
+
+// Starts a probe and waits for its first line.
+std::unique_ptr<QProcess> startProbe(const QString &directory, const QStringList &arguments = {})
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(probePath(), QStringList{directory} + arguments);
+    if (!process->waitForStarted(5000))
+        return nullptr;
+    waitUntil([&] { return process->canReadLine() || process->state() == QProcess::NotRunning; }, 10000);
+    return process;
+}
+
+} // namespace
+
+TEST(SingleInstanceLock, ASecondLaunchHandsItsArgumentsToTheFirstAndEndsWithZero)
+{
+    QTemporaryDir dir;
+    auto first = startProbe(dir.path());
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->readLine().trimmed(), "acquired");
+
+    auto second = startProbe(dir.path(), {QStringLiteral("lumora://auth/callback?code=abc"), QStringLiteral("--minimized")});
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->state() == QProcess::NotRunning || second->waitForFinished(10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(second->readAll().trimmed(), "handed-over");
+
+    ASSERT_TRUE(waitUntil([&] { return first->canReadLine(); }, 10000));
+    EXPECT_EQ(first->readLine().trimmed(), "received: lumora://auth/callback?code=abc|--minimized");
+    EXPECT_TRUE(first->state() == QProcess::NotRunning || first->waitForFinished(10000));
+}
+
+TEST(SingleInstanceLock, ASocketLeftByAKilledInstanceDoesNotBlockTheNextStart)
+{
+    QTemporaryDir dir;
+    auto killed = startProbe(dir.path());
+    ASSERT_TRUE(killed);
+    ASSERT_EQ(killed->readLine().trimmed(), "acquired");
+    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->state() == QProcess::NotRunning || killed->waitForFinished(5000));
+
+    auto next = startProbe(dir.path());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->readLine().trimmed(), "acquired");
+    next->kill();
+    next->waitForFinished(5000);
+}
+
+TEST(LaunchArgumentRouter, KeepsEarlyArgumentsAndPassesOnlyLumoraAddressesToTheDeepLinkService)
+{
+    LaunchArgumentRouter router;
+    int activations = 0;
+    router.setActivateWindow([&] { ++activations; });
+    router.accept({QStringLiteral("lumora://auth/callback?code=1"), QStringLiteral("https://evil.example/x"),
+                   QStringLiteral("not a url at all")});
+    EXPECT_TRUE(router.wasActivated());
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(router.pendingArguments().size(), 3);
+
+    DeepLinkService deepLinks;
+    QSignalSpy received(&deepLinks, &DeepLinkService::linkReceived);
+    router.attachDeepLinkService(&deepLinks);
+    EXPECT_TRUE(router.pendingArguments().isEmpty());
+    router.accept({QStringLiteral("--flag"), QStringLiteral("LUMORA://auth/callback?code=2")});
+    EXPECT_EQ(activations, 2);
+
+    ASSERT_TRUE(waitUntil([&] { return received.count() == 2; }));
+    EXPECT_EQ(received.at(0).at(0).toUrl(), QUrl(QStringLiteral("lumora://auth/callback?code=1")));
+    EXPECT_EQ(received.at(1).at(0).toUrl().query(), QStringLiteral("code=2"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received.count(), 2) << "nothing but lumora: addresses reaches the service";
+}
