@@ -25,5 +25,17 @@ if(NOT LUMORA_API_BASE_URL MATCHES "/api/v1/?$")
   message(FATAL_ERROR "LUMORA_API_BASE_URL must end in /api/v1 (got \"${LUMORA_API_BASE_URL}\").")
 endif()
 
+# The running build's identity for the release service.
+set(LUMORA_BUILD_NUMBER "1" CACHE STRING "Build number of this release (a whole number)")
+set(LUMORA_INSTALL_SOURCE "" CACHE STRING
+    "Where this build is delivered: development, microsoftStore, steam, direct (blank means direct)")
+set(LUMORA_WEBSITE_URL "https://lumora.app" CACHE STRING "The product web site (HTTPS)")
+if(NOT LUMORA_BUILD_NUMBER MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "LUMORA_BUILD_NUMBER must be a whole number (got \"${LUMORA_BUILD_NUMBER}\").")
+endif()
+if(NOT LUMORA_WEBSITE_URL MATCHES "${_lumora_https_url}")
+  message(FATAL_ERROR "LUMORA_WEBSITE_URL must be an absolute HTTPS URL (got \"${LUMORA_WEBSITE_URL}\").")
+endif()
+
 set(LUMORA_BUILD_SETTINGS_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/app/config/build_settings.cpp)
 configure_file(${PROJECT_SOURCE_DIR}/src/app/config/build_settings.cpp.in ${LUMORA_BUILD_SETTINGS_SOURCE} @ONLY)

@@ -11,4 +11,12 @@ QString apiBaseUrl();
 QString moderatorWebBaseUrl();
 // LUMORA_WIDGET_WEB_BASE_URL: the widget bootstrap page, HTTPS.
 QString widgetWebBaseUrl();
+// The project version ("0.1.0") and LUMORA_BUILD_NUMBER.
+QString version();
+int buildNumber();
+// LUMORA_INSTALL_SOURCE: where this build is delivered; blank means direct.
+QString installSource();
+// LUMORA_WEBSITE_URL: the product web site, the update destination of
+// builds that do not update themselves.
+QString websiteUrl();
 } // namespace BuildSettings

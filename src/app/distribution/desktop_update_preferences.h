@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The streamer's update choices.
+struct DesktopUpdatePreferences {
+    bool receiveBetaUpdates = false;
+};
+
+// "desktop_update_preferences.json" in the application data folder. A file
+// that is missing or unreadable gives the defaults; a write replaces the
+// file atomically and a failed write is only logged.
+class DesktopUpdatePreferencesStore {
+public:
+    static constexpr const char *fileName = "desktop_update_preferences.json";
+
+    explicit DesktopUpdatePreferencesStore(QString directory) : _directory(std::move(directory)) {}
+
+    QString filePath() const;
+    DesktopUpdatePreferences read() const;
+    void write(const DesktopUpdatePreferences &preferences) const;
+
+private:
+    QString _directory;
+};
