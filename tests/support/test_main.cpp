@@ -1,11 +1,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#ifdef LUMORA_GUI_TESTS
+#include "app/design_system/fonts/lumora_fonts.h"
+#endif
+
 #include <gtest/gtest.h>
 
 // One main for every test binary. GUI test binaries define LUMORA_GUI_TESTS
 // and get a QApplication on the offscreen platform (an explicit
-// QT_QPA_PLATFORM, such as xcb under xvfb-run, wins).
+// QT_QPA_PLATFORM, such as xcb under xvfb-run, wins) with the kit's fonts
+// installed as the application root installs them.
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -13,6 +18,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installLumoraFonts();
 #else
     QCoreApplication app(argc, argv);
 #endif

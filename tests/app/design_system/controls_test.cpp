@@ -14,8 +14,13 @@
 #include "app/design_system/controls/lumora_status_dot.h"
 #include "app/design_system/controls/lumora_svg_icon.h"
 #include "app/design_system/controls/lumora_switch.h"
+#include "app/design_system/fonts/lumora_fonts.h"
 #include "app/design_system/theme/lumora_color_values.h"
 #include "kit_fixture.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QPixmap>
 
 #include <QImage>
 #include <QLabel>
@@ -33,28 +38,21 @@ namespace {
 
 using ButtonTest = KitTest;
 
-TEST_F(ButtonTest, ClickAndKeysActivateOnlyWhileEnabled)
+TEST_F(ButtonTest, LeftClickActivatesOnlyWhileEnabled)
 {
     auto *button = place(new LumoraButton(scope, QStringLiteral("Save"), LumoraButtonVariant::primary));
     QSignalSpy clicked(button, &LumoraButton::clicked);
     EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
 
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 1);
-    QTest::keyClick(button, Qt::Key_Space);
-    QTest::keyClick(button, Qt::Key_Return);
-    QTest::keyClick(button, Qt::Key_Enter);
-    EXPECT_EQ(clicked.count(), 4);
-    QTest::keyClick(button, Qt::Key_A);
     QTest::mouseClick(button, Qt::RightButton);
-    EXPECT_EQ(clicked.count(), 4);
+    EXPECT_EQ(clicked.count(), 1);
 
     button->setEnabled(false);
     EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor);
     QTest::mouseClick(button, Qt::LeftButton);
-    QTest::keyClick(button, Qt::Key_Space);
-    EXPECT_EQ(clicked.count(), 4);
+    EXPECT_EQ(clicked.count(), 1);
 }
 
 TEST_F(ButtonTest, ReleaseOutsideOrAfterLeavingCancelsTheTap)
@@ -191,8 +189,8 @@ TEST_F(ToggleTest, SwitchAndCheckboxAskForTheNegationAndKeepTheirValue)
     box->setValue(true);
     EXPECT_DOUBLE_EQ(toggle->knobPosition(), 1);
     EXPECT_DOUBLE_EQ(box->checkOpacity(), 1);
-    QTest::keyClick(toggle, Qt::Key_Space);
-    QTest::keyClick(box, Qt::Key_Return);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_FALSE(switchChanged.last().at(0).toBool());
     EXPECT_FALSE(boxChanged.last().at(0).toBool());
 
@@ -248,17 +246,33 @@ TEST_F(ToggleTest, SegmentedControlReportsTheTappedSegment)
     EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("system"));
     EXPECT_EQ(changed.at(1).at(0).toString(), QStringLiteral("dark")); // the marked one too
 
-    QTest::keyClick(segments, Qt::Key_Right);
-    EXPECT_EQ(changed.last().at(0).toString(), QStringLiteral("system"));
-    QTest::keyClick(segments, Qt::Key_Left);
-    EXPECT_EQ(changed.last().at(0).toString(), QStringLiteral("light"));
-    EXPECT_EQ(changed.count(), 4);
-
     // Segments share the width equally.
     EXPECT_NEAR(segments->segmentRect(0).width(), segments->segmentRect(2).width(), 0.01);
     segments->setEnabled(false);
     QTest::mouseClick(segments, Qt::LeftButton, {}, segments->segmentRect(0).center().toPoint());
-    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(segments->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ToggleTest, DisabledSegmentedControlIsDimmed)
+{
+    auto *segments = place(new LumoraSegmentedControl(scope));
+    segments->setLabels({QStringLiteral("Light"), QStringLiteral("Dark")});
+    segments->setValue(1);
+    const LumoraPalette &p = scope.palette();
+    const qreal dimmed = scope.components().disabledOpacity;
+    const QColor marked = alphaBlend(withAlpha(scope.accent(), 0.12), p.surfacePressed);
+    EXPECT_EQ(segments->frameFill(), p.surfaceHover);
+    EXPECT_EQ(segments->segmentFill(1), marked);
+    EXPECT_EQ(segments->labelColor(0), p.textMuted);
+    EXPECT_EQ(segments->labelColor(1), p.textPrimary);
+
+    segments->setEnabled(false);
+    EXPECT_EQ(segments->frameFill(), withAlpha(p.surfaceHover, dimmed));
+    EXPECT_EQ(segments->segmentFill(1), withAlpha(marked, dimmed));
+    EXPECT_EQ(segments->segmentFill(0).alpha(), 0);
+    EXPECT_EQ(segments->labelColor(0), withAlpha(p.textMuted, dimmed));
+    EXPECT_EQ(segments->labelColor(1), withAlpha(p.textMuted, dimmed));
 }
 
 TEST_F(ToggleTest, SliderReportsPointerPositionsOverTheWidth)
@@ -279,14 +293,6 @@ TEST_F(ToggleTest, SliderReportsPointerPositionsOverTheWidth)
     EXPECT_DOUBLE_EQ(changed.at(1).at(0).toDouble(), 0);
     EXPECT_DOUBLE_EQ(changed.at(2).at(0).toDouble(), 10);
 
-    slider->setValue(5);
-    QTest::keyClick(slider, Qt::Key_Right);
-    EXPECT_DOUBLE_EQ(changed.last().at(0).toDouble(), 5.1);
-    QTest::keyClick(slider, Qt::Key_PageDown);
-    EXPECT_DOUBLE_EQ(changed.last().at(0).toDouble(), 4);
-    QTest::keyClick(slider, Qt::Key_End);
-    EXPECT_DOUBLE_EQ(changed.last().at(0).toDouble(), 10);
-
     slider->setValue(14);
     EXPECT_DOUBLE_EQ(slider->fraction(), 1);
     slider->setValue(-3);
@@ -301,7 +307,6 @@ TEST_F(ToggleTest, SliderWithAnEmptyRangeIsInert)
     slider->resize(200, 24);
     QSignalSpy changed(slider, &LumoraSlider::changed);
     mouse(slider, QEvent::MouseButtonPress, QPointF(50, 12));
-    QTest::keyClick(slider, Qt::Key_Right);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(slider->isInteractive());
     EXPECT_DOUBLE_EQ(slider->fraction(), 0);
@@ -452,6 +457,90 @@ TEST(LumoraIconTest, RotationTurnsClockwiseAboutTheCentre)
     EXPECT_GT(paintedPixels(turned), 20);
     // The chevron points down upright, so its lowest painted row moves.
     EXPECT_NE(upright, turned);
+}
+
+// The largest difference of any channel between two images of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb p = left.pixel(x, y);
+            const QRgb q = right.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+TEST_F(DisplayTest, AnIconRenderedIntoA2xImageMatchesOnePaintedAt2xNatively)
+{
+    // The window's screen is 1x; the image is 2x, as a kit sheet or a drag
+    // pixmap of a high-density display would be.
+    auto *icon = place(new LumoraSvgIcon(lumoraIconAsset(QStringLiteral("settings")), 20, scope.palette().textPrimary));
+    icon->resize(20, 20);
+    QImage rendered(40, 40, QImage::Format_ARGB32_Premultiplied);
+    rendered.setDevicePixelRatio(2);
+    rendered.fill(Qt::transparent);
+    icon->render(&rendered, QPoint(), QRegion(), QWidget::DrawChildren);
+
+    QImage native(40, 40, QImage::Format_ARGB32_Premultiplied);
+    native.setDevicePixelRatio(2);
+    native.fill(Qt::transparent);
+    {
+        QPainter painter(&native);
+        paintLumoraIcon(painter, QRectF(0, 0, 20, 20), icon->asset(), scope.palette().textPrimary);
+    }
+    ASSERT_GT(paintedPixels(native), 40);
+    EXPECT_LE(largestDifference(rendered, native), 8);
+
+    // A pixmap as drags use it, at 2x.
+    QPixmap pixmap(40, 40);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    icon->render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_LE(largestDifference(pixmap.toImage(), native), 8);
+}
+
+TEST_F(DisplayTest, ACardsTextIsInMontserrat)
+{
+    // As a program that has not installed the kit's fonts would draw it. The
+    // widgets here are windows of their own, so they resolve their fonts from
+    // the application font alone.
+    QFont system;
+    system.setFamilies({QStringLiteral("DejaVu Sans")});
+    system.setPointSize(10);
+    QApplication::setFont(system);
+    const auto before = std::make_unique<QLabel>(QStringLiteral("Chat behaviour"));
+    EXPECT_EQ(before->fontInfo().family(), QStringLiteral("DejaVu Sans"));
+
+    const QFont installed = installLumoraFonts();
+    EXPECT_EQ(installed.families().value(0), QStringLiteral("Montserrat"));
+    const auto card = std::make_unique<LumoraCard>(scope);
+    auto *label = new QLabel(QStringLiteral("Chat behaviour"));
+    card->setContent(label);
+    card->show();
+    EXPECT_EQ(label->fontInfo().family(), QStringLiteral("Montserrat"));
+    EXPECT_EQ(label->fontInfo().pixelSize(), scope.textTheme().bodyMedium.fontSize);
+    EXPECT_EQ(label->fontInfo().weight(), scope.textTheme().bodyMedium.weight);
+
+    // Drawn with the same glyphs as the theme's body text.
+    QImage drawn(label->sizeHint(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::white);
+    label->resize(label->sizeHint());
+    label->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.setFont(scope.font(scope.textTheme().bodyMedium));
+        painter.setPen(label->palette().color(QPalette::WindowText));
+        painter.drawText(QRect(QPoint(), drawn.size()), Qt::AlignLeft | Qt::AlignVCenter, label->text());
+    }
+    EXPECT_LE(largestDifference(drawn, expected), 32); // another face differs by far more
 }
 
 TEST_F(DisplayTest, EmptyIconKeepsItsSquareAndDrawsNothing)

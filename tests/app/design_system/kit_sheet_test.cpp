@@ -37,7 +37,7 @@
 
 namespace {
 
-enum class State { rest, hover, pressed, focused, disabled };
+enum class State { rest, hover, pressed, disabled };
 
 QString stateName(State state)
 {
@@ -45,13 +45,12 @@ QString stateName(State state)
     case State::rest: return QStringLiteral("rest");
     case State::hover: return QStringLiteral("hover");
     case State::pressed: return QStringLiteral("pressed");
-    case State::focused: return QStringLiteral("focused");
     case State::disabled: return QStringLiteral("disabled");
     }
     return {};
 }
 
-const QList<State> allStates{State::rest, State::hover, State::pressed, State::focused, State::disabled};
+const QList<State> allStates{State::rest, State::hover, State::pressed, State::disabled};
 
 using Row = KitSheetRow;
 
@@ -95,17 +94,9 @@ public:
             }
             break;
         }
-        case State::focused:
-            widget->setFocus(Qt::TabFocusReason);
-            if (control) {
-                EXPECT_TRUE(control->hasVisibleFocus()) << widget->metaObject()->className();
-            }
-            break;
         case State::disabled: widget->setEnabled(false); break;
         }
-        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(_scope.theme().scaffoldBackground());
-        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage image = renderKitCell(widget, _scope.theme().scaffoldBackground());
         delete widget;
         return image;
     }
@@ -307,7 +298,8 @@ QImage renderKit(const LumoraTheme &theme)
 
     Row icons{QStringLiteral("Icons (24 px, textPrimary)"), {}};
     for (const QString &name : lumoraIconNames()) {
-        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        QImage image(QSize(24, 24) * kitSheetPixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(kitSheetPixelRatio);
         image.fill(scope.theme().scaffoldBackground());
         QPainter painter(&image);
         paintLumoraIcon(painter, QRectF(0, 0, 24, 24), lumoraIconAsset(name), scope.palette().textPrimary);

@@ -286,5 +286,4 @@ void LumoraActionMenuButton::paintEvent(QPaintEvent *)
     painter.setBrush(buttonFill());
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     paintLumoraIcon(painter, QRectF(6, 6, 20, 20), _icon, iconColor());
-    paintFocusRing(painter, QRectF(rect()), radius);
 }

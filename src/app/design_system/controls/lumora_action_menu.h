@@ -24,8 +24,9 @@ struct LumoraActionMenuItem {
 
 // A compact 32 px button that opens a menu of actions under itself. It is
 // enabled while at least one item has an action; choosing an entry closes
-// the menu and runs the item's action. In the open menu Up and Down move
-// among the enabled entries, Enter chooses, Escape or a click outside close.
+// the menu and runs the item's action. The button itself is pointer-driven
+// (no focus, no keys); in the open menu Up and Down move among the enabled
+// entries, Enter chooses, Escape or a click outside close.
 class LumoraActionMenuButton final : public LumoraControl {
     Q_OBJECT
 public:

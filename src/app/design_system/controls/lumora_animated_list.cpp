@@ -1,6 +1,8 @@
 #include "app/design_system/controls/lumora_animated_list.h"
 
 #include "app/design_system/controllers/lumora_live_scroll_controller.h"
+#include "app/design_system/controls/lumora_scroll_bar_style.h"
+#include "app/design_system/theme/lumora_theme_scope.h"
 #include "core/common/clock.h"
 
 #include <QApplication>
@@ -68,6 +70,12 @@ LumoraAnimatedListView::LumoraAnimatedListView(Clock &clock, QWidget *parent)
         _sliderDown = false;
         _model.endUserScroll();
     });
+}
+
+LumoraAnimatedListView::LumoraAnimatedListView(LumoraThemeScope &theme, QWidget *parent)
+    : LumoraAnimatedListView(theme.clock(), parent)
+{
+    useLumoraScrollBars(*this, theme);
 }
 
 LumoraAnimatedListView::~LumoraAnimatedListView() = default;

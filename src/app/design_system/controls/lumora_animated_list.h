@@ -15,6 +15,7 @@
 
 class Clock;
 class LumoraLiveScrollController;
+class LumoraThemeScope;
 class ScheduledTimer;
 
 // A live list of keyed rows: the chat timeline and the events panel.
@@ -29,6 +30,9 @@ class ScheduledTimer;
 // jumpToTail(); a wheel or drag towards older entries stops following; a
 // scroll that ends within 2 px of the end follows again. liveEdgeChanged()
 // reports each change.
+//
+// Built with the theme scope, it runs on the scope's clock and its scroll bar
+// is the kit's thin one; built with a bare clock, it keeps the platform's.
 //
 // This is the untyped base; screens use LumoraAnimatedList<T>.
 class LumoraAnimatedListView : public QAbstractScrollArea {
@@ -70,6 +74,7 @@ signals:
 
 protected:
     LumoraAnimatedListView(Clock &clock, QWidget *parent);
+    LumoraAnimatedListView(LumoraThemeScope &theme, QWidget *parent);
 
     // Builds the row of one entry; the list owns it from then on.
     virtual QWidget *createRow(const Payload &payload) = 0;
@@ -124,6 +129,10 @@ public:
 
     LumoraAnimatedList(Clock &clock, KeyOf keyOf, ItemBuilder itemBuilder, QWidget *parent = nullptr)
         : LumoraAnimatedListView(clock, parent), _keyOf(std::move(keyOf)), _itemBuilder(std::move(itemBuilder))
+    {
+    }
+    LumoraAnimatedList(LumoraThemeScope &theme, KeyOf keyOf, ItemBuilder itemBuilder, QWidget *parent = nullptr)
+        : LumoraAnimatedListView(theme, parent), _keyOf(std::move(keyOf)), _itemBuilder(std::move(itemBuilder))
     {
     }
 

@@ -203,5 +203,4 @@ void LumoraButton::paintEvent(QPaintEvent *)
         paintLumoraIcon(painter, QRectF(x, iconTop, m.iconSize, m.iconSize), _trailingIcon, look.foreground,
                         _trailingRotation);
     }
-    paintFocusRing(painter, frame, radius);
 }

@@ -40,8 +40,8 @@ struct LumoraGradientStops {
 LumoraGradientStops lumoraPrimaryGradient(const QColor &accent, bool hovered);
 
 // The text button of the kit: a caption with optional leading and trailing
-// icons in four looks and two sizes. Emits clicked() on a tap or key
-// activation; without an action, disable it.
+// icons in four looks and two sizes. Emits clicked() on a tap; without an
+// action, disable it.
 class LumoraButton final : public LumoraControl {
     Q_OBJECT
 public:

@@ -78,5 +78,4 @@ void LumoraCheckbox::paintEvent(QPaintEvent *)
         paintLumoraIcon(painter, markRect, lumoraIconAsset(QStringLiteral("check")), mark);
         painter.setOpacity(1);
     }
-    paintFocusRing(painter, frame, boxRadius);
 }

@@ -4,8 +4,8 @@
 
 class LumoraTween;
 
-// The 20 x 20 checkbox. It shows the value its owner sets; a tap or
-// Space/Enter emits changed(!value). Without an action, disable it.
+// The 20 x 20 checkbox. It shows the value its owner sets; a tap emits
+// changed(!value). Without an action, disable it.
 class LumoraCheckbox final : public LumoraToggleControl {
     Q_OBJECT
 public:

@@ -43,5 +43,4 @@ void LumoraColorPreset::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(_color);
     painter.drawEllipse(centre, swatch, swatch);
-    paintFocusRing(painter, QRectF(rect()), 20);
 }

@@ -1,18 +1,14 @@
 #include "app/design_system/controls/lumora_control.h"
 
 #include "app/design_system/controls/lumora_tool_tip.h"
-#include "app/design_system/theme/lumora_color_values.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "core/common/clock.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 
 LumoraControl::LumoraControl(LumoraThemeScope &theme, QWidget *parent) : QWidget(parent), _theme(theme)
 {
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     connect(&_theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
     updateCursor();
@@ -43,24 +39,6 @@ bool LumoraControl::showsClickCursor() const
 void LumoraControl::updateCursor()
 {
     setCursor(showsClickCursor() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-void LumoraControl::paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const
-{
-    if (!hasVisibleFocus())
-        return;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = _theme.accent();
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    painter.fillPath(path, _theme.theme().focusColor());
-    QPen pen(withAlpha(accent, _theme.components().emphasisOpacity), 2);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const QRectF ring = rect.adjusted(1, 1, -1, -1);
-    painter.drawRoundedRect(ring, std::max<qreal>(0, radius - 1), std::max<qreal>(0, radius - 1));
-    painter.restore();
 }
 
 bool LumoraControl::event(QEvent *event)
@@ -114,59 +92,6 @@ void LumoraControl::mouseMoveEvent(QMouseEvent *event)
     if (_pressed && !rect().contains(event->position().toPoint()))
         setPressed(false);
     QWidget::mouseMoveEvent(event);
-}
-
-void LumoraControl::keyPressEvent(QKeyEvent *event)
-{
-    if (!isEnabled()) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Space:
-        if (!event->isAutoRepeat())
-            setPressed(true);
-        event->accept();
-        return;
-    case Qt::Key_Enter:
-    case Qt::Key_Return:
-        if (!event->isAutoRepeat())
-            activate();
-        event->accept();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void LumoraControl::keyReleaseEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
-        const bool wasPressed = _pressed;
-        setPressed(false);
-        event->accept();
-        if (wasPressed && isEnabled())
-            activate();
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
-}
-
-void LumoraControl::focusInEvent(QFocusEvent *event)
-{
-    _focusVisible = event->reason() != Qt::MouseFocusReason;
-    stateChanged();
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void LumoraControl::focusOutEvent(QFocusEvent *event)
-{
-    _focusVisible = false;
-    setPressed(false);
-    stateChanged();
-    update();
-    QWidget::focusOutEvent(event);
 }
 
 void LumoraControl::changeEvent(QEvent *event)

@@ -9,16 +9,15 @@ class LumoraToolTip;
 class ScheduledTimer;
 
 // Base of the kit's pressable controls. It paints nothing itself; it keeps
-// the pointer and keyboard state every control shares and repaints on theme
-// changes:
+// the pointer state every control shares and repaints on theme changes:
 // - hovered: the pointer is over the control (also while disabled);
 // - pressed: a press is in progress (enabled only; leaving or disabling ends it);
-// - activation: a click released inside, or Space (on release) and
-//   Enter/Return while the control has keyboard focus, calls activate();
+// - activation: a click released inside calls activate();
 // - cursor: the pointing hand while enabled, the arrow while disabled;
-// - focus: reached with Tab, never taken by a click; a focus ring is drawn
-//   while keyboard focus is visible;
 // - tooltip: a themed tooltip after the theme's hover delay.
+// The controls are pointer-driven: they take no keyboard focus (neither Tab
+// nor a click gives them any), draw no focus ring and handle no key; only the
+// text inputs take keyboard input.
 // The kit's controls hold no value: they show what the owner sets and report
 // the user's wish through a signal. A control without an action is disabled
 // (setEnabled(false)).
@@ -31,8 +30,6 @@ public:
     LumoraThemeScope &themeScope() const { return _theme; }
     bool isHovered() const { return _hovered; }
     bool isPressed() const { return _pressed; }
-    // Keyboard focus that came from the keyboard (Tab, shortcuts), not a click.
-    bool hasVisibleFocus() const { return hasFocus() && _focusVisible; }
 
     // Text of the themed tooltip (also the accessible description); empty: none.
     void setToolTipText(const QString &text);
@@ -40,25 +37,19 @@ public:
     bool isToolTipShown() const;
 
 protected:
-    // A completed tap or key activation while enabled.
+    // A completed tap while enabled.
     virtual void activate() = 0;
-    // Hover, press, focus or enabled state changed: retarget the animations.
+    // Hover, press or enabled state changed: retarget the animations.
     virtual void stateChanged() {}
     // Whether the cursor is the pointing hand (default: while enabled).
     virtual bool showsClickCursor() const;
 
-    // The keyboard focus ring inside `rect`, following its corner radius.
-    void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius) const;
     void updateCursor();
 
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -71,7 +62,6 @@ private:
     LumoraThemeScope &_theme;
     bool _hovered = false;
     bool _pressed = false;
-    bool _focusVisible = false;
     QString _toolTipText;
     LumoraToolTip *_toolTip = nullptr;
     std::unique_ptr<ScheduledTimer> _toolTipTimer;

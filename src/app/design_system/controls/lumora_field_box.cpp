@@ -24,5 +24,4 @@ void LumoraFieldBox::paintEvent(QPaintEvent *)
     painter.save();
     _paintContent(painter);
     painter.restore();
-    paintFocusRing(painter, frame, radius);
 }

@@ -5,7 +5,7 @@
 #include <functional>
 
 // The clickable 40 px box of a picker field (font, colour): the resting
-// control fill, a 1 px border, the control radius and the focus ring. The
+// control fill, a 1 px border and the control radius. The
 // field paints what the box shows and opens its picker on activated().
 class LumoraFieldBox final : public LumoraControl {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "app/design_system/controls/lumora_dialog_shell.h"
 #include "app/design_system/controls/lumora_icon_painter.h"
 #include "app/design_system/controls/lumora_input.h"
+#include "app/design_system/controls/lumora_scroll_bar_style.h"
 #include "app/design_system/controls/lumora_spinner.h"
 #include "app/design_system/controls/lumora_text.h"
 #include "app/design_system/fonts/lumora_font_catalog.h"
@@ -172,6 +173,7 @@ LumoraFontPickerDialog::LumoraFontPickerDialog(LumoraThemeScope &theme, const QS
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->viewport()->setAutoFillBackground(false);
+    useLumoraScrollBars(*_list, theme);
     _list->viewport()->setCursor(Qt::PointingHandCursor);
     _list->setFocusPolicy(Qt::NoFocus);
     _model = new QStringListModel(this);

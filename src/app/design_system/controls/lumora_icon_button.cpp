@@ -101,5 +101,4 @@ void LumoraIconButton::paintEvent(QPaintEvent *)
     const QRectF iconRect(frame.center().x() - m.iconSize / 2, frame.center().y() - m.iconSize / 2, m.iconSize,
                           m.iconSize);
     paintLumoraIcon(painter, iconRect, _icon, look.foreground, _rotation);
-    paintFocusRing(painter, frame, radius);
 }

@@ -86,8 +86,15 @@ void paintLumoraIcon(QPainter &painter, const QRectF &square, const QString &ass
     if (color && color->alpha() == 0)
         return;
     const qreal side = std::min(square.width(), square.height());
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int devicePixels = std::max(1, static_cast<int>(std::ceil(side * dpr)));
+    // Render at the pixels the icon finally covers: the painter's transform
+    // to the device carries the target's pixel ratio (also when a widget is
+    // rendered into an image or pixmap of another ratio than its screen's,
+    // where painter.device() still names the widget) and any scaling.
+    const QTransform toDevice = painter.deviceTransform();
+    qreal scale = std::max(std::hypot(toDevice.m11(), toDevice.m12()), std::hypot(toDevice.m21(), toDevice.m22()));
+    if (!std::isfinite(scale) || scale <= 0)
+        scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int devicePixels = std::max(1, static_cast<int>(std::ceil(side * scale - 0.01)));
     QPixmap pixmap = renderIcon(asset, devicePixels, color);
     if (pixmap.isNull())
         return;

@@ -24,7 +24,10 @@ QString lumoraAssetResource(const QString &asset);
 // Draws an icon scaled to fit `square` without distortion and centred in it,
 // every painted pixel in `color` (keeping the file's coverage and alpha), or
 // in the file's own colours when there is no colour, rotated clockwise by
-// `rotationDegrees` about the centre. Rendered pixmaps are cached per asset,
-// device size and colour. An empty or unreadable asset draws nothing.
+// `rotationDegrees` about the centre. The icon is rendered at the device
+// pixels it covers (the target's pixel ratio and the painter's scaling), so
+// it stays sharp in images and pixmaps of any pixel ratio. Rendered pixmaps
+// are cached per asset, device size and colour. An empty or unreadable asset
+// draws nothing.
 void paintLumoraIcon(QPainter &painter, const QRectF &square, const QString &asset,
                      const std::optional<QColor> &color, qreal rotationDegrees = 0);

@@ -1,6 +1,7 @@
 #include "app/design_system/controls/lumora_input.h"
 
 #include "app/design_system/controls/lumora_field_icon_slot.h"
+#include "app/design_system/controls/lumora_scroll_bar_style.h"
 #include "app/design_system/controls/lumora_text.h"
 #include "app/design_system/controls/lumora_tween.h"
 #include "app/design_system/theme/lumora_color_values.h"
@@ -13,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -75,7 +78,9 @@ void LumoraInput::build()
         _multi->setBackgroundVisible(false);
         _multi->document()->setDocumentMargin(0);
         _multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _multi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // A scroll bar only once the text has more lines than the box shows.
+        _multi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        useLumoraScrollBars(*_multi, _theme);
         _multi->viewport()->setAutoFillBackground(false);
         _multi->installEventFilter(this);
         _multi->viewport()->installEventFilter(this);
@@ -332,20 +337,46 @@ void LumoraInput::restyle()
     update();
 }
 
+int LumoraInput::textLineCount(int width) const
+{
+    if (!isMultiLine())
+        return 1;
+    // Lay the text out as the editor does: each paragraph wrapped at word
+    // boundaries (or anywhere in a long word) within the editor's width less
+    // the caret.
+    const qreal available = std::max<qreal>(1, width - 2 * _horizontalPadding - 1);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int lines = 0;
+    for (const QString &paragraph : text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, _multi->font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(available);
+            ++lines;
+        }
+        layout.endLayout();
+    }
+    return std::max(1, lines);
+}
+
 int LumoraInput::boxHeight() const
+{
+    return boxHeight(width());
+}
+
+int LumoraInput::boxHeight(int width) const
 {
     if (!isMultiLine())
         return singleLineHeight;
-    const QFontMetricsF metrics(_multi->font());
-    const int width = std::max(1, static_cast<int>(this->width() - 2 * _horizontalPadding));
-    const QString content = _multi->toPlainText().isEmpty() ? QStringLiteral(" ") : _multi->toPlainText();
-    const QRectF bounds =
-        metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, content);
-    int lines = std::max(1, static_cast<int>(std::round(bounds.height() / metrics.lineSpacing())));
+    // The editor gives every line a whole number of pixels and counts a line
+    // as shown only with one more pixel under it.
+    const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(_multi->font()).lineSpacing()));
+    int lines = textLineCount(width);
     if (_maxLines > 0)
         lines = std::min(lines, _maxLines);
-    const int height = static_cast<int>(std::ceil(lines * metrics.lineSpacing())) + 2 * multiLineVerticalPadding;
-    return std::max(singleLineHeight, height);
+    return std::max(singleLineHeight, lines * lineHeight + 1 + 2 * multiLineVerticalPadding);
 }
 
 QRect LumoraInput::boxRect() const
@@ -355,7 +386,7 @@ QRect LumoraInput::boxRect() const
 
 int LumoraInput::heightForWidth(int width) const
 {
-    int height = boxHeight();
+    int height = boxHeight(width);
     if (showsError())
         height += errorGap + _error->heightForWidth(width);
     return height;
@@ -396,6 +427,8 @@ void LumoraInput::relayout()
         }
         _line->setGeometry(left, 0, std::max(0, w - left - right), box);
     } else {
+        const bool overflows = _maxLines > 0 && textLineCount(w) > _maxLines;
+        _multi->setVerticalScrollBarPolicy(overflows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         _multi->setGeometry(padding, multiLineVerticalPadding, std::max(0, w - 2 * padding),
                             box - 2 * multiLineVerticalPadding);
     }

@@ -108,6 +108,9 @@ private:
     void relayout();
     void applyFilter();
     int boxHeight() const;
+    int boxHeight(int width) const;
+    // Lines the text wraps into at a width of the input (multi-line), unclamped.
+    int textLineCount(int width) const;
     void updateState();
 
     LumoraThemeScope &_theme;

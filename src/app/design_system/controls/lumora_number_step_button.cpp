@@ -32,5 +32,4 @@ void LumoraNumberStepButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintLumoraIcon(painter, QRectF(12, 12, 16, 16), _icon, iconColor());
-    paintFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), themeScope().components().controlRadius);
 }

@@ -52,15 +52,17 @@ LumoraOverlay::LumoraOverlay(QWidget *context, Options options)
 {
     setObjectName(QStringLiteral("LumoraOverlay"));
     setAttribute(Qt::WA_NoMousePropagation);
-    setFocusPolicy(Qt::ClickFocus);
-    _previousFocus = QApplication::focusWidget();
+    setFocusPolicy(_options.takesFocus ? Qt::ClickFocus : Qt::NoFocus);
+    if (_options.takesFocus)
+        _previousFocus = QApplication::focusWidget();
     if (_window) {
         _window->installEventFilter(this);
         setGeometry(_window->rect());
     }
     show();
     raise();
-    setFocus(Qt::OtherFocusReason);
+    if (_options.takesFocus)
+        setFocus(Qt::OtherFocusReason);
 }
 
 LumoraOverlay::~LumoraOverlay()

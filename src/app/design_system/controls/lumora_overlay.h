@@ -16,8 +16,9 @@
 // The overlay covers the window, draws its barrier colour, keeps pointer
 // events from what lies beneath, and holds one content widget that it places
 // on every resize. It takes the keyboard focus, keeps Tab inside itself and
-// gives the focus back when it closes. A click on the barrier and the Escape
-// key dismiss it (each unless turned off).
+// gives the focus back when it closes (unless told to leave the focus where
+// it is, as a select's list does). A click on the barrier and the Escape key
+// dismiss it (each unless turned off).
 //
 // An overlay closes once, with a result or none (dismissed, or its window went
 // away); `co_await overlay->finished()` yields that result. The overlay
@@ -30,6 +31,8 @@ public:
         QColor barrierColor = Qt::transparent;
         bool barrierDismissible = true;
         bool dismissOnEscape = true;
+        // Off: the focus stays where it was (pointer-only content).
+        bool takesFocus = true;
     };
 
     // Opens over the window of `context` (which must be shown).

@@ -19,7 +19,7 @@ LumoraPageFrame::LumoraPageFrame(LumoraThemeScope &theme, QWidget *child, bool s
     row->addWidget(child, 1);
     row->addStretch(0);
     if (scrollable) {
-        _scroll = newLumoraScrollArea(_padded, true, this);
+        _scroll = newLumoraScrollArea(_theme, _padded, true, this);
         outer->addWidget(_scroll);
     } else {
         _padded->setParent(this);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-LumoraPopupOverlay::LumoraPopupOverlay(QWidget *anchor, QPoint offset, QWidget *content)
-    : LumoraOverlay(anchor, Options{Qt::transparent, true, true}), _anchor(anchor), _offset(offset)
+LumoraPopupOverlay::LumoraPopupOverlay(QWidget *anchor, QPoint offset, QWidget *content, Options options)
+    : LumoraOverlay(anchor, std::move(options)), _anchor(anchor), _offset(offset)
 {
     for (QWidget *w = anchor; w && !w->isWindow(); w = w->parentWidget())
         w->installEventFilter(this);

@@ -69,5 +69,4 @@ void LumoraRadio::paintEvent(QPaintEvent *)
         painter.setBrush(scope.accent());
         painter.drawEllipse(frame.center(), dot / 2, dot / 2);
     }
-    paintFocusRing(painter, frame, ringSize / 2);
 }

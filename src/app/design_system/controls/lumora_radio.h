@@ -4,8 +4,8 @@
 
 class LumoraTween;
 
-// The 20 x 20 radio ring with an 8 px accent dot when selected. A tap or
-// Space/Enter emits selected(), also when it is already selected; the owner
+// The 20 x 20 radio ring with an 8 px accent dot when selected. A tap emits
+// selected(), also when it is already selected; the owner
 // sets the selection. The cursor is always the pointing hand.
 class LumoraRadio final : public LumoraControl {
     Q_OBJECT

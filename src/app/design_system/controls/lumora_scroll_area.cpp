@@ -1,14 +1,17 @@
 #include "app/design_system/controls/lumora_scroll_area.h"
 
+#include "app/design_system/controls/lumora_scroll_bar_style.h"
+
 #include <QScrollArea>
 
-QScrollArea *newLumoraScrollArea(QWidget *content, bool resizable, QWidget *parent)
+QScrollArea *newLumoraScrollArea(LumoraThemeScope &theme, QWidget *content, bool resizable, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(resizable);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    useLumoraScrollBars(*scroll, theme);
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
     return scroll;

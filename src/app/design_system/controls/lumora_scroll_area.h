@@ -1,5 +1,6 @@
 #pragma once
 
+class LumoraThemeScope;
 class QScrollArea;
 class QWidget;
 
@@ -7,5 +8,5 @@ class QWidget;
 // lies behind shows: neither the viewport nor the content paints the
 // platform's window background (QScrollArea::setWidget turns the content's
 // auto-fill on, so it is turned off again afterwards). With `resizable`, the
-// content follows the area's width.
-QScrollArea *newLumoraScrollArea(QWidget *content, bool resizable, QWidget *parent);
+// content follows the area's width. Its scroll bar is the kit's thin one.
+QScrollArea *newLumoraScrollArea(LumoraThemeScope &theme, QWidget *content, bool resizable, QWidget *parent);

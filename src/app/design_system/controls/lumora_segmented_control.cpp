@@ -5,7 +5,6 @@
 #include "app/design_system/theme/lumora_theme_scope.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -115,19 +114,29 @@ void LumoraSegmentedControl::activate()
         emit changed(_segments[_activationSegment].value);
 }
 
-void LumoraSegmentedControl::keyPressEvent(QKeyEvent *event)
+QColor LumoraSegmentedControl::frameFill() const
 {
-    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
-    if (step == 0 || !isEnabled() || _segments.isEmpty()) {
-        LumoraControl::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-    const int current = selectedIndex();
-    const int next = current < 0 ? (step > 0 ? 0 : static_cast<int>(_segments.size()) - 1)
-                                 : std::clamp(current + step, 0, static_cast<int>(_segments.size()) - 1);
-    if (next != current)
-        emit changed(_segments[next].value);
+    const LumoraThemeScope &scope = themeScope();
+    const QColor fill = scope.palette().surfaceHover;
+    return isEnabled() ? fill : withAlpha(fill, scope.components().disabledOpacity);
+}
+
+QColor LumoraSegmentedControl::segmentFill(int index) const
+{
+    const LumoraThemeScope &scope = themeScope();
+    const QColor selected = alphaBlend(withAlpha(scope.accent(), 0.12), scope.palette().surfacePressed);
+    const qreal mark = _marks.value(index) ? _marks[index]->value() : 0;
+    return withAlpha(selected, mark * (isEnabled() ? 1.0 : scope.components().disabledOpacity));
+}
+
+QColor LumoraSegmentedControl::labelColor(int index) const
+{
+    const LumoraThemeScope &scope = themeScope();
+    const LumoraPalette &p = scope.palette();
+    if (!isEnabled())
+        return withAlpha(p.textMuted, scope.components().disabledOpacity);
+    const qreal mark = _marks.value(index) ? _marks[index]->value() : 0;
+    return mark >= 0.5 ? p.textPrimary : p.textMuted;
 }
 
 void LumoraSegmentedControl::paintEvent(QPaintEvent *)
@@ -139,26 +148,24 @@ void LumoraSegmentedControl::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(rect());
     painter.setPen(QPen(withAlpha(p.border, 0.72), borderWidth));
-    painter.setBrush(p.surfaceHover);
+    painter.setBrush(frameFill());
     painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
 
-    const QColor selectedFill = alphaBlend(withAlpha(scope.accent(), 0.12), p.surfacePressed);
     const LumoraTextStyle style = scope.textTheme().labelMedium;
     for (int i = 0; i < _segments.size(); ++i) {
         const QRectF segment = segmentRect(i);
-        const qreal mark = _marks.value(i) ? _marks[i]->value() : 0;
-        if (mark > 0) {
+        const QColor fill = segmentFill(i);
+        if (fill.alpha() > 0) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(selectedFill, mark));
+            painter.setBrush(fill);
             painter.drawRoundedRect(segment, segmentRadius, segmentRadius);
         }
-        const bool selected = mark >= 0.5;
+        const bool selected = (_marks.value(i) ? _marks[i]->value() : 0) >= 0.5;
         const QFont font = scope.font(style.withWeight(selected ? 600 : 500));
         painter.setFont(font);
-        painter.setPen(selected ? p.textPrimary : p.textMuted);
+        painter.setPen(labelColor(i));
         const QRectF textRect = segment.adjusted(segmentPaddingX, 0, -segmentPaddingX, 0);
         const QString text = QFontMetricsF(font).elidedText(_segments[i].label, Qt::ElideRight, textRect.width());
         painter.drawText(textRect, Qt::AlignCenter, text);
     }
-    paintFocusRing(painter, frame, radius);
 }

@@ -16,8 +16,7 @@ struct LumoraSegment {
 // One of a few values shown as equal segments across the full width. The
 // segment whose value equals value() is marked (none when no segment
 // matches). A tap on a segment emits changed(its value), also for the marked
-// one; with keyboard focus, Left and Right ask for the neighbouring segment.
-// Without an action, disable it.
+// one. Without an action, disable it: it then shows dimmed and ignores taps.
 class LumoraSegmentedControl final : public LumoraControl {
     Q_OBJECT
 public:
@@ -34,6 +33,11 @@ public:
     // The segment under a point of the control, -1 outside every segment.
     int segmentAt(const QPointF &pos) const;
     QRectF segmentRect(int index) const;
+    // The drawn colours. Disabled, the box fill and the marked segment's fill
+    // drop to the disabled opacity and every label is textMuted at it.
+    QColor frameFill() const;
+    QColor segmentFill(int index) const;
+    QColor labelColor(int index) const;
 
     QSize sizeHint() const override;
 
@@ -43,7 +47,6 @@ signals:
 protected:
     void activate() override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

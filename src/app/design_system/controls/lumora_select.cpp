@@ -9,7 +9,6 @@
 #include "app/design_system/theme/lumora_theme_scope.h"
 
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -35,26 +34,15 @@ constexpr int rowVerticalPadding = 8;
 // read from the field each time it paints.
 class LumoraSelectField::List final : public QWidget {
 public:
+    // The rows are pointer-only: no focus, no keys, no hover or keyboard look.
     class Rows final : public QWidget {
     public:
         Rows(List &list) : QWidget(nullptr), _list(list)
         {
-            setFocusPolicy(Qt::StrongFocus);
+            setFocusPolicy(Qt::NoFocus);
             setCursor(Qt::PointingHandCursor);
         }
         int rowHeight() const { return _list.rowHeight(); }
-        int highlighted = -1;
-
-        void moveHighlight(int to)
-        {
-            const int count = static_cast<int>(_list._field.labels().size());
-            if (count == 0)
-                return;
-            highlighted = std::clamp(to, 0, count - 1);
-            if (auto *scroll = qobject_cast<QScrollArea *>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
-                scroll->ensureVisible(width() / 2, highlighted * rowHeight() + rowHeight() / 2, 0, rowHeight());
-            update();
-        }
 
     protected:
         void paintEvent(QPaintEvent *) override
@@ -72,12 +60,6 @@ public:
                     painter.setPen(Qt::NoPen);
                     painter.setBrush(withAlpha(theme.accent(), 0.08));
                     painter.drawRoundedRect(row, 4, 4);
-                }
-                if (i == highlighted && hasFocus()) {
-                    // Keyboard highlight only; rows have no hover look.
-                    painter.setPen(QPen(withAlpha(theme.accent(), theme.components().emphasisOpacity), 1));
-                    painter.setBrush(Qt::NoBrush);
-                    painter.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
                 }
                 qreal textRight = row.right() - rowHorizontalPadding;
                 if (i == selected) {
@@ -104,28 +86,6 @@ public:
             if (row >= 0 && row == std::exchange(_pressedRow, -1))
                 _list._field.pick(row);
         }
-        void keyPressEvent(QKeyEvent *event) override
-        {
-            const int count = static_cast<int>(_list._field.labels().size());
-            switch (event->key()) {
-            case Qt::Key_Down: moveHighlight(highlighted + 1); break;
-            case Qt::Key_Up: moveHighlight(highlighted - 1); break;
-            case Qt::Key_Home: moveHighlight(0); break;
-            case Qt::Key_End: moveHighlight(count - 1); break;
-            case Qt::Key_PageDown: moveHighlight(highlighted + std::max(1, parentWidget()->height() / rowHeight())); break;
-            case Qt::Key_PageUp: moveHighlight(highlighted - std::max(1, parentWidget()->height() / rowHeight())); break;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Space:
-                if (highlighted >= 0 && highlighted < count)
-                    _list._field.pick(highlighted);
-                break;
-            default:
-                event->ignore(); // Escape reaches the overlay
-                return;
-            }
-            event->accept();
-        }
         QSize sizeHint() const override
         {
             return QSize(width(), static_cast<int>(_list._field.labels().size()) * rowHeight());
@@ -144,8 +104,7 @@ public:
     List(LumoraSelectField &field) : _field(field), _theme(field.themeScope().theme())
     {
         _rows = new Rows(*this);
-        _scroll = newLumoraScrollArea(_rows, false, this);
-        _rows->highlighted = field.selectedIndex() >= 0 ? field.selectedIndex() : 0;
+        _scroll = newLumoraScrollArea(field.themeScope(), _rows, false, this);
         _width = field.width();
         relayout();
     }
@@ -157,6 +116,8 @@ public:
 
     QRect box() const { return rect().marginsRemoved(QMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin)); }
 
+    // The rows in list order from the top; a list that opens shows its
+    // first rows (it does not scroll to the chosen one).
     void relayout()
     {
         const int rowsHeight = static_cast<int>(_field.labels().size()) * rowHeight();
@@ -166,8 +127,7 @@ public:
         _scroll->setGeometry(inner);
         const int rowsWidth = inner.width() - (rowsHeight > inner.height() ? _scroll->verticalScrollBar()->sizeHint().width() : 0);
         _rows->resize(rowsWidth, rowsHeight);
-        _scroll->setVerticalScrollBarPolicy(rowsHeight > inner.height() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        _rows->moveHighlight(_rows->highlighted);
+        _scroll->setVerticalScrollBarPolicy(rowsHeight > inner.height() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     }
 
     Rows *rows() const { return _rows; }
@@ -239,11 +199,6 @@ QString LumoraSelectField::shownText() const
     return _valueLabel.value_or(placeholder());
 }
 
-int LumoraSelectField::highlightedIndex() const
-{
-    return _list ? _list->rows()->highlighted : -1;
-}
-
 QWidget *LumoraSelectField::listWidget() const
 {
     return _list ? static_cast<QWidget *>(_list->rows()) : nullptr;
@@ -255,14 +210,19 @@ void LumoraSelectField::open()
         return;
     auto *list = new List(*this);
     _list = list;
-    _popup = new LumoraPopupOverlay(this, QPoint(-shadowMargin, fieldHeight + listGap - shadowMargin), list);
+    // The list has no keyboard handling: it leaves the focus where it is and
+    // Escape does not close it.
+    LumoraOverlay::Options options;
+    options.dismissOnEscape = false;
+    options.takesFocus = false;
+    _popup = new LumoraPopupOverlay(this, QPoint(-shadowMargin, fieldHeight + listGap - shadowMargin), list,
+                                    options);
     connect(_popup, &LumoraOverlay::closed, this, [this] {
         _popup = nullptr;
         _list = nullptr;
         stateChanged();
         update();
     });
-    list->rows()->setFocus(Qt::PopupFocusReason);
     stateChanged();
 }
 
@@ -289,16 +249,6 @@ void LumoraSelectField::activate()
         open();
 }
 
-void LumoraSelectField::keyPressEvent(QKeyEvent *event)
-{
-    if (isEnabled() && (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) && !isOpen()) {
-        open();
-        event->accept();
-        return;
-    }
-    LumoraControl::keyPressEvent(event);
-}
-
 void LumoraSelectField::stateChanged()
 {
     _hover->setTarget(isHovered());
@@ -319,6 +269,23 @@ QColor LumoraSelectField::fieldBorder() const
     const QColor rest = lerpColor(withAlpha(p.border, 0.72), withAlpha(p.border, 1.0), _hover->value());
     return lerpColor(rest, withAlpha(themeScope().accent(), themeScope().components().controlBorderOpacity),
                      _open->value());
+}
+
+QColor LumoraSelectField::textColor() const
+{
+    const LumoraPalette &p = themeScope().palette();
+    return dimmedWhileDisabled(showsPlaceholder() ? p.textMuted : p.textPrimary);
+}
+
+QColor LumoraSelectField::chevronColor() const
+{
+    return dimmedWhileDisabled(themeScope().palette().textMuted);
+}
+
+QColor LumoraSelectField::dimmedWhileDisabled(const QColor &color) const
+{
+    const qreal disabled = themeScope().components().disabledOpacity;
+    return withAlpha(color, color.alphaF() * lerpReal(disabled, 1.0, _enabled->value()));
 }
 
 qreal LumoraSelectField::chevronTurn() const
@@ -343,13 +310,11 @@ void LumoraSelectField::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(frame, radius, radius);
 
     const QRectF chevron(width() - 12 - 20, (height() - 20) / 2.0, 20, 20);
-    paintLumoraIcon(painter, chevron, QStringLiteral("assets/svg/chevron.svg"), scope.palette().textMuted,
-                    chevronTurn());
+    paintLumoraIcon(painter, chevron, QStringLiteral("assets/svg/chevron.svg"), chevronColor(), chevronTurn());
     const QFont font = scope.font(scope.textTheme().bodyMedium);
     const QRectF text(12, 0, chevron.left() - 8 - 12, height());
     painter.setFont(font);
-    painter.setPen(showsPlaceholder() ? scope.palette().textMuted : scope.palette().textPrimary);
+    painter.setPen(textColor());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(font).elidedText(shownText(), Qt::ElideRight, text.width()));
-    paintFocusRing(painter, frame, radius);
 }

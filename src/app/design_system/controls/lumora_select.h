@@ -17,11 +17,12 @@ class LumoraTween;
 
 // The drop-down choice field, untyped: it shows the labels its owner gives and
 // reports the index chosen. A 40 px field with the current choice (or the
-// placeholder) and a chevron; a click (or Space/Enter with keyboard focus)
-// opens the list of all choices 4 px under the field, as wide as the field,
-// at most 256 px high. In the open list Up, Down, Home and End move the
-// highlight, Enter or Space choose, Escape and a click outside close it
-// without a choice. Screens use LumoraSelect<T>.
+// placeholder) and a chevron; a click opens the list of all choices 4 px
+// under the field, as wide as the field, at most 256 px high, showing its
+// first rows. A click on a row chooses it; a click outside (or on the field)
+// closes the list without a choice. Field and list are pointer-only: no
+// keyboard focus, no keys, and Escape leaves the list open. Disabled, the
+// field is dimmed. Screens use LumoraSelect<T>.
 class LumoraSelectField : public LumoraControl {
     Q_OBJECT
 public:
@@ -44,12 +45,14 @@ public:
     bool isOpen() const { return _popup != nullptr; }
     void open();
     void close();
-    // The open list's highlighted row (keyboard), or -1.
-    int highlightedIndex() const;
     // The open list's widget, for tests.
     QWidget *listWidget() const;
     QColor fieldFill() const;
     QColor fieldBorder() const;
+    // Text and chevron: textPrimary (a value) or textMuted (the placeholder)
+    // and a textMuted chevron, both at the disabled opacity while disabled.
+    QColor textColor() const;
+    QColor chevronColor() const;
     qreal chevronTurn() const;
 
     QSize sizeHint() const override;
@@ -66,10 +69,10 @@ protected:
     void activate() override;
     void stateChanged() override;
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     class List;
+    QColor dimmedWhileDisabled(const QColor &color) const;
 
     QStringList _labels;
     int _selected = -1;

@@ -4,7 +4,6 @@
 #include "app/design_system/theme/lumora_color_values.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -109,29 +108,6 @@ void LumoraSlider::mouseReleaseEvent(QMouseEvent *event)
     setDragging(false);
 }
 
-void LumoraSlider::keyPressEvent(QKeyEvent *event)
-{
-    if (!isInteractive()) {
-        LumoraControl::keyPressEvent(event);
-        return;
-    }
-    const qreal range = _max - _min;
-    qreal next = _value;
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Down: next = _value - range * 0.01; break;
-    case Qt::Key_Right:
-    case Qt::Key_Up: next = _value + range * 0.01; break;
-    case Qt::Key_PageDown: next = _value - range * 0.1; break;
-    case Qt::Key_PageUp: next = _value + range * 0.1; break;
-    case Qt::Key_Home: next = _min; break;
-    case Qt::Key_End: next = _max; break;
-    default: LumoraControl::keyPressEvent(event); return;
-    }
-    event->accept();
-    emit changed(std::clamp(next, _min, _max));
-}
-
 void LumoraSlider::paintEvent(QPaintEvent *)
 {
     const LumoraThemeScope &scope = themeScope();
@@ -156,9 +132,4 @@ void LumoraSlider::paintEvent(QPaintEvent *)
     painter.setPen(QPen(withAlpha(p.textPrimary, 0.24), 1));
     painter.setBrush(enabled ? scope.accent() : p.textMuted);
     painter.drawEllipse(centre, side / 2 - 0.5, side / 2 - 0.5);
-    if (hasVisibleFocus()) {
-        painter.setPen(QPen(withAlpha(scope.accent(), scope.components().emphasisOpacity), 2));
-        painter.setBrush(scope.theme().focusColor());
-        painter.drawEllipse(centre, thumbSize / 2 + 3, thumbSize / 2 + 3);
-    }
 }

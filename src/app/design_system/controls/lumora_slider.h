@@ -6,9 +6,8 @@ class LumoraTween;
 
 // The continuous slider: 24 px high, as wide as its parent allows, no steps.
 // A press reports its position and a drag reports every move, through
-// changed(min + (max - min) * x / width); the owner sets the value. With
-// keyboard focus, arrows move by 1 % of the range, Page Up/Down by 10 %,
-// Home/End to the ends. Disabled without an action or when max <= min.
+// changed(min + (max - min) * x / width); the owner sets the value.
+// Disabled without an action or when max <= min.
 class LumoraSlider final : public LumoraControl {
     Q_OBJECT
 public:
@@ -38,7 +37,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

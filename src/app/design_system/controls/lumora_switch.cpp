@@ -69,5 +69,4 @@ void LumoraSwitch::paintEvent(QPaintEvent *)
     const QRectF knobRect(frame.left() + trackPadding + travel * on, frame.top() + trackPadding, knobSize, knobSize);
     painter.setBrush(knob);
     painter.drawEllipse(knobRect);
-    paintFocusRing(painter, frame, trackHeight / 2);
 }

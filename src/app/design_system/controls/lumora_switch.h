@@ -5,8 +5,8 @@
 class LumoraTween;
 
 // The on/off switch: a 40 x 24 track with a 16 px knob. It shows the value
-// its owner sets; a tap or Space/Enter emits changed(!value) and leaves the
-// value to the owner. Without an action, disable it.
+// its owner sets; a tap emits changed(!value) and leaves the value to the
+// owner. Without an action, disable it.
 class LumoraSwitch final : public LumoraToggleControl {
     Q_OBJECT
 public:

@@ -3,8 +3,8 @@
 #include "app/design_system/controls/lumora_control.h"
 
 // Base of the controls that show an on/off value their owner sets
-// (checkbox, switch, the panels' toggle): a tap or Space/Enter emits
-// changed(!value) and leaves the value to the owner.
+// (checkbox, switch, the panels' toggle): a tap emits changed(!value) and
+// leaves the value to the owner.
 class LumoraToggleControl : public LumoraControl {
     Q_OBJECT
 public:

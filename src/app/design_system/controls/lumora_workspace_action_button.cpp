@@ -91,5 +91,4 @@ void LumoraWorkspaceActionButton::paintEvent(QPaintEvent *)
     const QRectF text(12 + 16 + 8, 0, width() - 12 - 16 - 8 - 12, height());
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(font).elidedText(_label, Qt::ElideRight, text.width()));
-    paintFocusRing(painter, frame, radius);
 }

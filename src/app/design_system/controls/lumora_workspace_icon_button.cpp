@@ -93,5 +93,4 @@ void LumoraWorkspaceIconButton::paintEvent(QPaintEvent *)
     painter.setBrush(fillColor());
     painter.drawEllipse(frame);
     paintLumoraIcon(painter, QRectF(8, 8, 16, 16), _icon, iconColor());
-    paintFocusRing(painter, frame, 16);
 }

@@ -61,5 +61,4 @@ void LumoraWorkspaceToggle::paintEvent(QPaintEvent *)
     const qreal x = 2 + (width() - 4 - 16) * knobPosition();
     painter.setBrush(themeScope().palette().textPrimary);
     painter.drawEllipse(QRectF(x, 2, 16, 16));
-    paintFocusRing(painter, track, track.height() / 2);
 }

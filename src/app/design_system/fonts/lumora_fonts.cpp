@@ -1,6 +1,10 @@
 #include "app/design_system/fonts/lumora_fonts.h"
 
+#include "app/design_system/theme/lumora_design_profile.h"
+#include "app/design_system/theme/lumora_text_theme.h"
+
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
@@ -43,4 +47,18 @@ QStringList loadLumoraFonts()
         return loaded;
     }();
     return families;
+}
+
+QFont installLumoraFonts()
+{
+    return installLumoraFonts(LumoraDesignProfile::standard());
+}
+
+QFont installLumoraFonts(const LumoraDesignProfile &profile)
+{
+    loadLumoraFonts();
+    const QFont font = LumoraTextTheme::standard().bodyMedium.font(QStringList{profile.fontFamily} +
+                                                                    profile.fallbackFamilies);
+    QGuiApplication::setFont(font);
+    return font;
 }

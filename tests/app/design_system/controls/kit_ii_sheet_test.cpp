@@ -7,6 +7,7 @@
 #include "app/design_system/controls/lumora_action_menu.h"
 #include "app/design_system/controls/lumora_animated_list.h"
 #include "app/design_system/controls/lumora_button.h"
+#include "app/design_system/controls/lumora_card.h"
 #include "app/design_system/controls/lumora_color_field.h"
 #include "app/design_system/controls/lumora_color_picker_dialog.h"
 #include "app/design_system/controls/lumora_color_picker_preview.h"
@@ -88,9 +89,7 @@ public:
 
     QImage render(QWidget *widget)
     {
-        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(_scope.theme().scaffoldBackground());
-        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage image = renderKitCell(widget, _scope.theme().scaffoldBackground());
         EXPECT_TRUE(drewSomething(image)) << widget->metaObject()->className();
         return image;
     }
@@ -191,6 +190,12 @@ QImage renderKit(const LumoraTheme &theme)
                     auto *multi = new LumoraInput(scope, 3);
                     multi->setText(QStringLiteral("Thanks for the follow!\nWelcome to the stream."));
                     return sheet.shot(multi, QSize(260, multi->heightForWidth(260)));
+                }()},
+               {QStringLiteral("three lines, more text"), [&] {
+                    auto *multi = new LumoraInput(scope, 3);
+                    multi->setText(QStringLiteral("Thanks for the follow!\nWelcome to the stream.\nToday: ranked "
+                                                  "games.\nSchedule on the panel below.\nHave fun!"));
+                    return sheet.shot(multi, QSize(260, multi->heightForWidth(260)));
                 }()}});
     sheet.add(QStringLiteral("LumoraTextField, LumoraFieldLabel"),
               {{QStringLiteral("text field"), [&] {
@@ -238,10 +243,25 @@ QImage renderKit(const LumoraTheme &theme)
                     auto *s = static_cast<LumoraSelectField *>(w);
                     s->open();
                     EXPECT_TRUE(s->isOpen());
-                    QTest::keyClick(s->listWidget(), Qt::Key_Down);
                     openList = sheet.render(s->listWidget()->parentWidget()->parentWidget()->parentWidget());
                 })},
-               {QStringLiteral("open list"), openList}});
+               {QStringLiteral("open list"), openList},
+               {QStringLiteral("50 items, third chosen"), [&] {
+                    QImage longList;
+                    auto *s = new LumoraSelect<int>(scope, [](int i) { return QStringLiteral("Item %1").arg(i + 1); });
+                    QList<int> items;
+                    for (int i = 0; i < 50; ++i)
+                        items.append(i);
+                    s->setItems(items);
+                    s->setValue(2);
+                    s->setOnChanged([](int) {});
+                    sheet.shot(s, QSize(220, 40), [&](QWidget *w) {
+                        auto *field = static_cast<LumoraSelectField *>(w);
+                        field->open();
+                        longList = sheet.render(field->listWidget()->parentWidget()->parentWidget()->parentWidget());
+                    });
+                    return longList;
+                }()}});
 
     // Action menu.
     const QList<LumoraActionMenuItem> menuItems{
@@ -302,12 +322,22 @@ QImage renderKit(const LumoraTheme &theme)
                {QStringLiteral("trailing, close, leading action"),
                 surfaceOf(LumoraDialogShell::show(&window, scope, custom))}});
     sheet.add(QStringLiteral("LumoraModalLayer"), {{QStringLiteral("over content"), [&] {
+                                                        // The page beneath names itself in its corner; the
+                                                        // layer's child is a card in the middle.
                                                         auto *holder = new QWidget;
                                                         holder->setFixedSize(360, 200);
-                                                        auto *under = box(360, 200, QStringLiteral("home screen"), scope);
-                                                        under->setParent(holder);
-                                                        auto *layer = new LumoraModalLayer(
-                                                            box(200, 80, QStringLiteral("update prompt"), scope), holder);
+                                                        auto *under = new LumoraText(
+                                                            scope, QStringLiteral("home screen"),
+                                                            [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                                            LumoraTextColor::primary, holder);
+                                                        under->setGeometry(12, 8, 200, 20);
+                                                        auto *card = new LumoraCard(scope);
+                                                        card->setPadding(QMarginsF(16, 12, 16, 12));
+                                                        card->setContent(new LumoraText(
+                                                            scope, QStringLiteral("update prompt"),
+                                                            [](const LumoraTextTheme &t) { return t.bodyMedium; },
+                                                            LumoraTextColor::primary));
+                                                        auto *layer = new LumoraModalLayer(card, holder);
                                                         layer->setGeometry(0, 0, 360, 200);
                                                         return sheet.shot(holder, QSize(360, 200));
                                                     }()}});
@@ -406,7 +436,7 @@ QImage renderKit(const LumoraTheme &theme)
                   canvas->setPalette(palette);
                   auto *content = new QWidget;
                   auto *list = new LumoraAnimatedList<int>(
-                      clock, [](int id) { return QString::number(id); },
+                      scope, [](int id) { return QString::number(id); },
                       [&scope](int id) {
                           return new LumoraText(
                               scope, QStringLiteral("viewer%1: message number %1").arg(id),

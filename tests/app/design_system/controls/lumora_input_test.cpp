@@ -2,12 +2,14 @@
 #include "app/design_system/controls/lumora_input.h"
 #include "app/design_system/controls/lumora_number_field.h"
 #include "app/design_system/controls/lumora_number_step_button.h"
+#include "app/design_system/controls/lumora_scroll_bar_style.h"
 #include "app/design_system/controls/lumora_text_field.h"
 #include "app/design_system/theme/lumora_color_values.h"
 #include "active_kit_test.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -54,6 +56,27 @@ TEST_F(InputTest, FrameFollowsFocusHoverAndError)
     input->setErrorText(QStringLiteral("Too long"));
     EXPECT_EQ(input->frameBorder(), p.danger);
     EXPECT_EQ(input->heightForWidth(240), 40 + 4 + 16);
+}
+
+TEST_F(InputTest, AMultiLineInputShowsTextThatFitsWholeAndTheThinScrollBarOnlyBeyondItsLines)
+{
+    auto *multi = place(new LumoraInput(scope, 3));
+    multi->setText(QStringLiteral("Thanks for the follow!\nWelcome to the stream."));
+    multi->resize(260, multi->heightForWidth(260));
+    QCoreApplication::processEvents();
+    auto *editor = static_cast<QPlainTextEdit *>(multi->editor());
+    QScrollBar *bar = editor->verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), 0) << "a line is scrolled out of view";
+    EXPECT_FALSE(bar->isVisible());
+
+    multi->setText(QStringLiteral("one\ntwo\nthree\nfour\nfive"));
+    multi->resize(260, multi->heightForWidth(260));
+    QCoreApplication::processEvents();
+    const int lineHeight = static_cast<int>(std::ceil(QFontMetricsF(editor->font()).lineSpacing()));
+    EXPECT_EQ(multi->boxRect().height(), 3 * lineHeight + 1 + 2 * 8); // three lines at most
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->width(), LumoraScrollBarStyle::extent);
 }
 
 TEST_F(InputTest, DisabledKeepsTheDimmedFrameWhileHoveredOrFocused)

@@ -1,9 +1,11 @@
 #include "app/design_system/controls/lumora_action_menu.h"
 #include "app/design_system/controls/lumora_overlay.h"
+#include "app/design_system/controls/lumora_scroll_bar_style.h"
 #include "app/design_system/controls/lumora_select.h"
 #include "app/design_system/theme/lumora_color_values.h"
 #include "active_kit_test.h"
 
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -52,34 +54,40 @@ TEST_F(SelectTest, ClickOpensUnderTheFieldAndAChoiceReportsAndCloses)
     EXPECT_EQ(select->value(), 5); // the owner sets the value
 }
 
-TEST_F(SelectTest, KeyboardMovesTheHighlightAndEnterChooses)
+TEST_F(SelectTest, TheOpenListIgnoresKeysAndEscapeLeavesItOpen)
 {
+    auto *field = place(new QLineEdit);
+    field->move(10, 300);
+    field->setFocus(Qt::OtherFocusReason);
     select->setValue(5);
-    select->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(select, Qt::Key_Space);
+    QTest::mouseClick(select, Qt::LeftButton);
     ASSERT_TRUE(select->isOpen());
-    EXPECT_EQ(select->highlightedIndex(), 1);
     QWidget *list = select->listWidget();
-    QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Down); // stops at the last row
-    EXPECT_EQ(select->highlightedIndex(), 3);
-    QTest::keyClick(list, Qt::Key_Home);
-    EXPECT_EQ(select->highlightedIndex(), 0);
-    QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_EQ(chosen, QList<int>{1});
-    EXPECT_FALSE(select->isOpen());
-    EXPECT_TRUE(select->hasFocus());
+    EXPECT_EQ(list->focusPolicy(), Qt::NoFocus);
+    // The list leaves the focus where it was.
+    EXPECT_TRUE(field->hasFocus());
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape})
+        QTest::keyClick(list, key);
+    QTest::keyClick(popup(), Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(select->isOpen());
+    EXPECT_TRUE(chosen.isEmpty());
+    // No row but the chosen one looks different: the first row's edge shows the list's own surface.
+    const QImage shot = window.grab().toImage();
+    const QColor edge = shot.pixelColor(list->mapTo(&window, QPoint(1, 16)));
+    const QColor raised = scope.palette().surfaceRaised;
+    EXPECT_LE(std::abs(edge.lightness() - raised.lightness()), 4)
+        << qPrintable(edge.name()) << " instead of " << qPrintable(raised.name());
 }
 
-TEST_F(SelectTest, EscapeAndAClickOutsideCloseWithoutAChoice)
+TEST_F(SelectTest, AClickOutsideClosesWithoutAChoice)
 {
-    QTest::mouseClick(select, Qt::LeftButton);
-    QTest::keyClick(select->listWidget(), Qt::Key_Escape);
-    EXPECT_FALSE(select->isOpen());
     QTest::mouseClick(select, Qt::LeftButton);
     ASSERT_TRUE(select->isOpen());
     QTest::mouseClick(popup(), Qt::LeftButton, {}, QPoint(600, 400));
+    EXPECT_FALSE(select->isOpen());
+    QTest::mouseClick(select, Qt::LeftButton);
+    QTest::mouseClick(select, Qt::LeftButton); // a tap on the field closes it too
     EXPECT_FALSE(select->isOpen());
     EXPECT_TRUE(chosen.isEmpty());
 }
@@ -91,7 +99,15 @@ TEST_F(SelectTest, DisabledSelectIsDimmedAndDoesNotOpen)
     EXPECT_EQ(select->cursor().shape(), Qt::ArrowCursor);
     QTest::mouseClick(select, Qt::LeftButton);
     EXPECT_FALSE(select->isOpen());
-    EXPECT_EQ(select->fieldFill(), withAlpha(scope.palette().surfaceHover, scope.components().disabledOpacity));
+    const qreal dimmed = scope.components().disabledOpacity;
+    EXPECT_EQ(select->fieldFill(), withAlpha(scope.palette().surfaceHover, dimmed));
+    EXPECT_EQ(select->textColor(), withAlpha(scope.palette().textMuted, dimmed)); // the placeholder
+    select->setValue(5);
+    EXPECT_EQ(select->textColor(), withAlpha(scope.palette().textPrimary, dimmed));
+    EXPECT_EQ(select->chevronColor(), withAlpha(scope.palette().textMuted, dimmed));
+    select->setOnChanged([](int) {});
+    EXPECT_EQ(select->textColor(), scope.palette().textPrimary);
+    EXPECT_EQ(select->chevronColor(), scope.palette().textMuted);
 }
 
 TEST_F(SelectTest, FiftyItemsStopAt256PixelsAndScroll)
@@ -105,8 +121,37 @@ TEST_F(SelectTest, FiftyItemsStopAt256PixelsAndScroll)
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->height(), 256 - 2 * 4);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-    QTest::keyClick(select->listWidget(), Qt::Key_End);
-    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    // The kit's thin scroll bar, inside the list's rounded box.
+    EXPECT_EQ(scroll->verticalScrollBar()->width(), LumoraScrollBarStyle::extent);
+    EXPECT_NE(qobject_cast<LumoraScrollBarStyle *>(scroll->verticalScrollBar()->style()), nullptr);
+}
+
+TEST_F(SelectTest, FiftyItemsWithTheThirdChosenOpenWithThatRowFullyInView)
+{
+    QList<int> many;
+    for (int i = 0; i < 50; ++i)
+        many.append(i);
+    select->setItems(many);
+    select->setValue(2);
+    QTest::mouseClick(select, Qt::LeftButton);
+    ASSERT_TRUE(select->isOpen());
+    QWidget *rows = select->listWidget();
+    auto *scroll = qobject_cast<QScrollArea *>(rows->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    // The list opens at its first row, 4 px inside a box 4 px under the field,
+    // so the third row sits two rows below the top of the list.
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    const int rowHeight = 32;
+    const QPoint viewportTop = scroll->viewport()->mapTo(&window, QPoint());
+    EXPECT_EQ(viewportTop.y(), select->mapTo(&window, QPoint()).y() + 44 + 4);
+    const QRect chosenRow(rows->mapTo(&window, QPoint(0, 2 * rowHeight)), QSize(rows->width(), rowHeight));
+    EXPECT_EQ(chosenRow.top(), viewportTop.y() + 2 * rowHeight);
+    const QRect visible(viewportTop, scroll->viewport()->size());
+    EXPECT_TRUE(visible.contains(chosenRow)) << chosenRow.top() << " in " << visible.top() << ".." << visible.bottom();
+    // It is the marked row: a click on it reports the third item.
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(20, 2 * rowHeight + rowHeight / 2));
+    EXPECT_EQ(chosen, QList<int>{2});
 }
 
 TEST_F(SelectTest, TheOpenListShowsItsRowsOnTheRaisedSurface)
@@ -185,8 +230,7 @@ TEST_F(ActionMenuTest, KeyboardSkipsDisabledEntries)
                           [this] { ran << QStringLiteral("open"); }, false, false},
                          {QStringLiteral("Remove"), QStringLiteral("assets/svg/trash.svg"),
                           [this] { ran << QStringLiteral("remove"); }, true, false}});
-    menu->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(menu, Qt::Key_Return);
+    QTest::mouseClick(menu, Qt::LeftButton);
     ASSERT_TRUE(menu->isMenuOpen());
     QTest::keyClick(menu->menuWidget(), Qt::Key_Down);
     QTest::keyClick(menu->menuWidget(), Qt::Key_Return);
