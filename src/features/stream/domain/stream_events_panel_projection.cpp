@@ -1,0 +1,105 @@
+#include "features/stream/domain/stream_events_panel_projection.h"
+
+#include "core/events/domain/payloads/gift_payload.h"
+
+#include <algorithm>
+
+namespace {
+
+bool metadataStringIs(const UnifiedEvent &event, const char *key, const std::function<bool(const std::string &)> &test)
+{
+    const Json &metadata = event.metadata();
+    if (!metadata.is_object())
+        return false;
+    const auto it = metadata.find(key);
+    return it != metadata.end() && it->is_string() && test(it->get_ref<const std::string &>());
+}
+
+bool isHidden(const UnifiedEvent &event)
+{
+    if (event.type() == UnifiedEventType::likeBatch)
+        return true;
+    if (event.platform() == StreamPlatform::tiktok
+        && metadataStringIs(event, "tiktokEventType", [](const std::string &v) { return v == "roomMessage"; }))
+        return true;
+    if (event.platform() == StreamPlatform::twitch
+        && metadataStringIs(event, "twitchEventSubType", [](const std::string &v) { return v.starts_with("channel.goal."); }))
+        return true;
+    const auto gift = payloadAs<GiftPayload>(event.payload());
+    return gift && gift->isCombo() && !gift->comboEnded();
+}
+
+} // namespace
+
+StreamEventsPanelProjectionResult StreamEventsPanelProjection::project(const QList<UnifiedEvent> &events, UtcTime)
+{
+    QList<UnifiedEvent> shown;
+    for (const UnifiedEvent &event : events) {
+        if (event.type() != UnifiedEventType::chatMessage && !isHidden(event))
+            shown.append(event);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const UnifiedEvent &a, const UnifiedEvent &b) {
+        if (a.receivedAt() != b.receivedAt())
+            return a.receivedAt() < b.receivedAt();
+        return a.sequence() < b.sequence();
+    });
+    return StreamEventsPanelProjectionResult{shown, std::nullopt};
+}
+
+QString streamEventTypeLabel(UnifiedEventType type)
+{
+    switch (type) {
+    case UnifiedEventType::chatMessage: return QStringLiteral("Message");
+    case UnifiedEventType::follow: return QStringLiteral("Follow");
+    case UnifiedEventType::subscription: return QStringLiteral("Subscription");
+    case UnifiedEventType::subscriptionEnd: return QStringLiteral("Subscription ended");
+    case UnifiedEventType::giftSubscription: return QStringLiteral("Gift subscription");
+    case UnifiedEventType::membership: return QStringLiteral("Membership");
+    case UnifiedEventType::gift: return QStringLiteral("Gift");
+    case UnifiedEventType::superChat: return QStringLiteral("Super Chat");
+    case UnifiedEventType::superSticker: return QStringLiteral("Super Sticker");
+    case UnifiedEventType::cheer: return QStringLiteral("Bits");
+    case UnifiedEventType::raid: return QStringLiteral("Raid");
+    case UnifiedEventType::likeBatch: return QStringLiteral("Likes");
+    case UnifiedEventType::channelReward: return QStringLiteral("Channel reward");
+    case UnifiedEventType::userTimeout: return QStringLiteral("Timeout");
+    case UnifiedEventType::userBan: return QStringLiteral("Ban");
+    case UnifiedEventType::moderatorAction: return QStringLiteral("Moderator action");
+    case UnifiedEventType::pinnedMessage: return QStringLiteral("Pinned message");
+    case UnifiedEventType::streamOnline: return QStringLiteral("Stream online");
+    case UnifiedEventType::streamOffline: return QStringLiteral("Stream offline");
+    case UnifiedEventType::channelUpdate: return QStringLiteral("Channel update");
+    case UnifiedEventType::platformEvent: return QStringLiteral("Platform event");
+    case UnifiedEventType::unknown: break;
+    }
+    return QStringLiteral("Unknown event");
+}
+
+void StreamEventsPanelShownList::synchronize(const QList<UnifiedEvent> &projected, bool reset)
+{
+    if (reset) {
+        _events.clear();
+        _seen.clear();
+    }
+    for (const UnifiedEvent &event : projected) {
+        if (_seen.contains(event.eventId()))
+            continue;
+        _seen.insert(event.eventId());
+        _events.append(event);
+    }
+    if (_events.size() > _limit) {
+        // The ids of dropped events stay seen, so a trimmed event that is
+        // still in the live list does not come back at the bottom.
+        _events.remove(0, _events.size() - _limit);
+    }
+    // The seen set only needs the ids the live list can still hold; keep it
+    // bounded too by forgetting ids that are neither shown nor projected.
+    if (_seen.size() > 2 * _limit) {
+        QSet<QString> keep;
+        for (const UnifiedEvent &event : _events)
+            keep.insert(event.eventId());
+        for (const UnifiedEvent &event : projected)
+            keep.insert(event.eventId());
+        _seen = std::move(keep);
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/common/utc_time.h"
+#include "core/events/domain/unified_event.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+struct StreamEventsPanelProjectionResult {
+    QList<UnifiedEvent> events; // display order
+    // When projecting the same input again would change the result by
+    // itself; always none with the rules below (like batches are dropped).
+    std::optional<UtcTime> nextDeadline;
+};
+
+// What the events panel, the compact overlay's event list and the
+// moderators' live view show of the live events: every event but chat,
+// like batches, TikTok "roomMessage" events, Twitch "channel.goal.*"
+// events and running gift combos, ordered by arrival then sequence. Pure;
+// never fails.
+class StreamEventsPanelProjection {
+public:
+    static constexpr std::chrono::seconds likeBurstWindow{6};
+
+    static StreamEventsPanelProjectionResult project(const QList<UnifiedEvent> &events, UtcTime now);
+};
+
+// The fixed English label of an event type in the events panel ("Follow", "Bits"…).
+QString streamEventTypeLabel(UnifiedEventType type);
+
+// The events the panel has shown since its last reset, in the order they
+// were first seen. Events stay when they leave the controller's live list;
+// past `limit` the oldest shown events leave the panel (they stay in the
+// store), so a long stream cannot grow it without end.
+class StreamEventsPanelShownList {
+public:
+    static constexpr qsizetype defaultLimit = 1000;
+
+    explicit StreamEventsPanelShownList(qsizetype limit = defaultLimit) : _limit(limit) {}
+
+    // Appends the projected events not seen yet; empties the list first on reset.
+    void synchronize(const QList<UnifiedEvent> &projected, bool reset);
+    const QList<UnifiedEvent> &events() const { return _events; }
+    qsizetype size() const { return _events.size(); }
+
+private:
+    qsizetype _limit;
+    QList<UnifiedEvent> _events;
+    QSet<QString> _seen;
+};
