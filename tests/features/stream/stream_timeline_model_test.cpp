@@ -1,0 +1,216 @@
+#include "features/stream/domain/stream_timeline_model.h"
+
+#include "core/common/lumora_exception.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "core/events/domain/payloads/gift_payload.h"
+#include "core/events/domain/payloads/like_batch_payload.h"
+
+#include "support/await_task.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+UnifiedEvent chat(qint64 sequence, UnifiedEventType type = UnifiedEventType::chatMessage)
+{
+    EventPayloadPtr payload = type == UnifiedEventType::likeBatch ? EventPayloadPtr(std::make_shared<LikeBatchPayload>(1))
+                                                                   : std::make_shared<ChatMessagePayload>(QStringLiteral("m"));
+    return UnifiedEvent(QStringLiteral("event-%1").arg(sequence), 1, type, StreamPlatform::youtube, std::nullopt,
+                        std::nullopt, QStringLiteral("s1"), UtcTime::fromMicros(sequence), UtcTime::fromMicros(sequence),
+                        sequence, PlatformUser(), std::move(payload), EventPolicyDecision{});
+}
+
+QList<UnifiedEvent> range(qint64 from, qint64 to, UnifiedEventType type = UnifiedEventType::chatMessage)
+{
+    QList<UnifiedEvent> events;
+    for (qint64 i = from; i <= to; ++i)
+        events.append(chat(i, type));
+    return events;
+}
+
+QList<qint64> sequences(const QList<UnifiedEvent> &events)
+{
+    QList<qint64> list;
+    for (const UnifiedEvent &e : events)
+        list.append(e.sequence());
+    return list;
+}
+
+const StreamTimelineVisibilityPolicy withModeration(true);
+const StreamTimelineVisibilityPolicy withoutModeration(false);
+
+// A store of events 1..total serving older pages, recording each cursor.
+struct FakeStore {
+    explicit FakeStore(qint64 events, UnifiedEventType kind = UnifiedEventType::chatMessage) : total(events), type(kind) {}
+
+    qint64 total = 0;
+    UnifiedEventType type = UnifiedEventType::chatMessage;
+    QList<qint64> cursors;
+    bool fail = false;
+
+    StreamTimelineModel::FetchOlder fetcher()
+    {
+        return [this](qint64 before) { return page(before); };
+    }
+    QCoro::Task<QList<UnifiedEvent>> page(qint64 before)
+    {
+        cursors.append(before);
+        if (fail)
+            throw StateError(QStringLiteral("database closed"));
+        const qint64 to = std::min(before - 1, total);
+        co_return range(std::max<qint64>(1, to - StreamTimelineModel::pageSize + 1), to, type);
+    }
+};
+
+} // namespace
+
+struct VisibilityCase {
+    UnifiedEventType type;
+    bool withModeration;
+    bool allowed;
+};
+
+class TimelineVisibility : public ::testing::TestWithParam<VisibilityCase> {};
+
+TEST_P(TimelineVisibility, ShowsChatAndSupportEventsAndModerationOnlyWhenAsked)
+{
+    const StreamTimelineVisibilityPolicy policy(GetParam().withModeration);
+    EXPECT_EQ(policy.allows(chat(1, GetParam().type)), GetParam().allowed) << toName(GetParam().type).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, TimelineVisibility,
+    ::testing::Values(VisibilityCase{UnifiedEventType::chatMessage, false, true},
+                      VisibilityCase{UnifiedEventType::follow, false, true},
+                      VisibilityCase{UnifiedEventType::membership, false, true},
+                      VisibilityCase{UnifiedEventType::likeBatch, true, false},
+                      VisibilityCase{UnifiedEventType::raid, true, false},
+                      VisibilityCase{UnifiedEventType::cheer, true, false},
+                      VisibilityCase{UnifiedEventType::userBan, false, false},
+                      VisibilityCase{UnifiedEventType::userBan, true, true},
+                      VisibilityCase{UnifiedEventType::moderatorAction, true, true}));
+
+TEST(StreamTimelineModel, MergesRowsOnceAndPlacesSummariesAfterTheirAnchor)
+{
+    StreamTimelineModel model;
+    model.setSession(QStringLiteral("s1"), false, range(1, 3));
+    const QList<SummaryChatEntry> summaries{
+        SummaryChatEntry{QStringLiteral("r2"), QStringLiteral("Lumora"), QStringLiteral("second"), UtcTime(), 2, 2},
+        SummaryChatEntry{QStringLiteral("r1"), QStringLiteral("Lumora"), QStringLiteral("first"), UtcTime(), 2, 1},
+        SummaryChatEntry{QStringLiteral("r0"), QStringLiteral("Lumora"), QStringLiteral("early"), UtcTime(), 0, 3}};
+    QStringList keys;
+    for (const StreamTimelineRow &row : model.projectedRows(range(1, 3), summaries, withoutModeration, {}))
+        keys.append(row.key);
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("summary:r0"), QStringLiteral("event:event-1"), QStringLiteral("event:event-2"),
+                                 QStringLiteral("summary:r1"), QStringLiteral("summary:r2"), QStringLiteral("event:event-3")}));
+    const auto hideTwo = [](const UnifiedEvent &e) { return e.sequence() != 2; };
+    EXPECT_EQ(sequences(model.projectedEvents(range(1, 3), withoutModeration, hideTwo)), (QList<qint64>{1, 3}));
+}
+
+TEST(StreamTimelineModel, KeepsRowsThatLeaveTheLiveListOnlyWhileScrolledUpAndDropsThemAtTheLiveEnd)
+{
+    StreamTimelineModel model;
+    model.setSession(QStringLiteral("s1"), false, range(1, 5));
+    model.liveEventsChanged(range(3, 7)); // following: nothing kept
+    EXPECT_EQ(sequences(model.projectedEvents(range(3, 7), withoutModeration, {})), (QList<qint64>{3, 4, 5, 6, 7}));
+
+    model.setFollowingLiveEdge(false, range(3, 7));
+    model.liveEventsChanged(range(6, 9));
+    EXPECT_EQ(sequences(model.projectedEvents(range(6, 9), withoutModeration, {})), (QList<qint64>{3, 4, 5, 6, 7, 8, 9}));
+
+    model.setFollowingLiveEdge(true, range(6, 9));
+    EXPECT_EQ(sequences(model.projectedEvents(range(6, 9), withoutModeration, {})), (QList<qint64>{6, 7, 8, 9}));
+}
+
+TEST(StreamTimelineModel, PagesOlderEventsInNearTheTopAndStopsOnAShortPage)
+{
+    StreamTimelineModel model;
+    FakeStore store{1000};
+    model.setSession(QStringLiteral("s1"), false, range(1001, 1010));
+    EXPECT_FALSE(model.shouldLoadOlder(0, 0)) << "not while following";
+    model.setFollowingLiveEdge(false, range(1001, 1010));
+    EXPECT_TRUE(model.shouldLoadOlder(140, 0));
+    EXPECT_FALSE(model.shouldLoadOlder(141, 0));
+
+    awaitTask(model.loadOlder(store.fetcher(), range(1001, 1010), withoutModeration, {}));
+    EXPECT_EQ(store.cursors, QList<qint64>{1001});
+    EXPECT_EQ(model.olderCursor(), 881);
+    EXPECT_TRUE(model.hasMoreOlder());
+    EXPECT_EQ(model.projectedEvents(range(1001, 1010), withoutModeration, {}).first().sequence(), 881);
+
+    StreamTimelineModel nearStart;
+    FakeStore small{50};
+    nearStart.setSession(QStringLiteral("s1"), false, range(51, 60));
+    nearStart.setFollowingLiveEdge(false, range(51, 60));
+    awaitTask(nearStart.loadOlder(small.fetcher(), range(51, 60), withoutModeration, {}));
+    EXPECT_FALSE(nearStart.hasMoreOlder());
+    EXPECT_FALSE(nearStart.shouldLoadOlder(0, 0));
+}
+
+TEST(StreamTimelineModel, AFullPageOfHiddenEventsLeadsToTheNextPageAtMostFourPerRun)
+{
+    StreamTimelineModel model;
+    FakeStore store{2000, UnifiedEventType::likeBatch};
+    model.setSession(QStringLiteral("s1"), false, range(2001, 2005));
+    model.setFollowingLiveEdge(false, range(2001, 2005));
+    awaitTask(model.loadOlder(store.fetcher(), range(2001, 2005), withoutModeration, {}));
+    EXPECT_EQ(store.cursors, (QList<qint64>{2001, 1881, 1761, 1641}));
+}
+
+TEST(StreamTimelineModel, AFailedPageStopsPagingUntilTheNextReset)
+{
+    StreamTimelineModel model;
+    FakeStore store{1000};
+    store.fail = true;
+    model.setSession(QStringLiteral("s1"), false, range(1001, 1002));
+    model.setFollowingLiveEdge(false, range(1001, 1002));
+    awaitTask(model.loadOlder(store.fetcher(), range(1001, 1002), withoutModeration, {}));
+    EXPECT_FALSE(model.hasMoreOlder());
+    EXPECT_FALSE(model.isLoadingOlder());
+    model.setFollowingLiveEdge(true, range(1001, 1002));
+    EXPECT_TRUE(model.hasMoreOlder());
+}
+
+TEST(StreamTimelineModel, KeptRowsStayBoundedAndReleasedOldRowsComeBackFromTheStore)
+{
+    StreamTimelineModel model(1000);
+    model.setSession(QStringLiteral("s1"), false, range(1, 300));
+    model.setFollowingLiveEdge(false, range(1, 300));
+    model.setReadingPosition(200);
+    // Chat pours in for a long time while the streamer reads near the live end.
+    qint64 newest = 300;
+    for (int tick = 0; tick < 100; ++tick) {
+        newest += 50;
+        model.liveEventsChanged(range(newest - 299, newest));
+        model.setReadingPosition(newest - 320);
+    }
+    EXPECT_LE(model.keptRowCount(), 1000);
+    EXPECT_FALSE(model.newerRowsReleased());
+    ASSERT_TRUE(model.olderCursor());
+    EXPECT_TRUE(model.hasMoreOlder()) << "released rows are loaded again when scrolled to";
+
+    // Reading at the very top instead: the newest kept rows go.
+    model.setReadingPosition(*model.olderCursor());
+    for (int tick = 0; tick < 30; ++tick) {
+        newest += 50;
+        model.liveEventsChanged(range(newest - 299, newest));
+    }
+    EXPECT_LE(model.keptRowCount(), 1000);
+    EXPECT_TRUE(model.newerRowsReleased());
+}
+
+TEST(StreamTimelineModel, ASessionChangeResetsAndAPageOfTheOldSessionAddsNothing)
+{
+    StreamTimelineModel model;
+    model.setSession(QStringLiteral("s1"), false, range(1001, 1002));
+    model.setFollowingLiveEdge(false, range(1001, 1002));
+    FakeStore store{1000};
+    EXPECT_TRUE(model.setSession(QStringLiteral("s2"), false, {}));
+    EXPECT_FALSE(model.setSession(QStringLiteral("s2"), false, {}));
+    EXPECT_TRUE(model.followingLiveEdge());
+    StreamTimelineModel demo;
+    demo.setSession(std::nullopt, true, range(1, 2));
+    demo.setFollowingLiveEdge(false, range(1, 2));
+    awaitTask(demo.loadOlder(store.fetcher(), range(1, 2), withoutModeration, {}));
+    EXPECT_TRUE(store.cursors.isEmpty()) << "no older pages for demo data";
+}
