@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/platform/domain/platform_connection.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What a platform's status chip in the workspace header says and does.
+struct PlatformStatusChipModel {
+    enum class Press { openConnections, connect, nothing };
+
+    // The chip's label key ("ui.live_65c821") and its tooltip: a key
+    // (translated by the caller) or a fixed English text.
+    static QString labelKey(PlatformConnectionStatus status);
+    struct Tooltip {
+        QString text;
+        bool translated = false; // a key, with the "platform" argument where it has one
+    };
+    static Tooltip tooltip(PlatformConnectionStatus status, const QString &platformLabel);
+    // Unlinked opens the connections screen; ready, retry, error and
+    // offline connect; the rest do nothing and show no click cursor.
+    static Press press(PlatformConnectionStatus status);
+    static bool isActionable(PlatformConnectionStatus status) { return press(status) != Press::nothing; }
+};
+
+// "Connect all": enabled when a linked connection is not active; shown
+// with the accent look when, in addition, none is active.
+struct ConnectAllState {
+    bool enabled = false;
+    bool highlighted = false;
+
+    static ConnectAllState of(const QList<PlatformConnection> &connections);
+};

@@ -1,0 +1,99 @@
+#include "features/stream/domain/platform_status_chip_model.h"
+#include "features/stream/domain/workspace_header_layout.h"
+
+#include <gtest/gtest.h>
+
+using S = PlatformConnectionStatus;
+
+namespace {
+
+// Four chips of 100×32 and two actions of 90×30: one line needs
+// 4×100 + 3×8 + 8 + 2×90 + 4 = 616.
+QList<QSizeF> headerChildren()
+{
+    return {QSizeF(100, 32), QSizeF(100, 32), QSizeF(100, 32), QSizeF(100, 32), QSizeF(90, 30), QSizeF(90, 30)};
+}
+
+} // namespace
+
+TEST(WorkspaceHeaderLayout, OneLineWhenEverythingFitsWithActionsRightAligned)
+{
+    const auto layout = WorkspaceHeaderLayout::compute(headerChildren(), 4, 616.0000005);
+    EXPECT_TRUE(layout.singleLine);
+    EXPECT_EQ(layout.offsets[3], QPointF(324, 0));
+    EXPECT_DOUBLE_EQ(layout.offsets[4].x(), 616.0000005 - 184);
+    EXPECT_DOUBLE_EQ(layout.offsets[4].y(), 1); // centred in the 32-high line
+    EXPECT_DOUBLE_EQ(layout.size.height(), 32);
+
+    const auto unbounded = WorkspaceHeaderLayout::compute(headerChildren(), 4, std::nullopt);
+    EXPECT_TRUE(unbounded.singleLine);
+    EXPECT_DOUBLE_EQ(unbounded.size.width(), 616);
+}
+
+TEST(WorkspaceHeaderLayout, StacksWrappedGroupsWhenOnePixelShort)
+{
+    const auto layout = WorkspaceHeaderLayout::compute(headerChildren(), 4, 615);
+    EXPECT_FALSE(layout.singleLine);
+    EXPECT_EQ(layout.offsets[0], QPointF(0, 0));
+    EXPECT_EQ(layout.offsets[3], QPointF(324, 0)); // four chips still fit on one run
+    // Actions 12 below the chips, right-aligned: 615 - 184 = 431.
+    EXPECT_EQ(layout.offsets[4], QPointF(431, 44));
+    EXPECT_EQ(layout.offsets[5], QPointF(525, 44));
+    EXPECT_DOUBLE_EQ(layout.size.height(), 32 + 12 + 30);
+
+    const auto narrow = WorkspaceHeaderLayout::compute({QSizeF(100, 32), QSizeF(300, 30)}, 1, 250);
+    EXPECT_EQ(narrow.offsets[1], QPointF(0, 44)) << "an action wider than the header starts at 0";
+    const auto twoRuns = WorkspaceHeaderLayout::compute(headerChildren(), 4, 250);
+    EXPECT_EQ(twoRuns.offsets[2], QPointF(0, 44));
+}
+
+struct ChipCase {
+    S status;
+    const char *label;
+    PlatformStatusChipModel::Press press;
+};
+
+class StatusChip : public ::testing::TestWithParam<ChipCase> {};
+
+TEST_P(StatusChip, LabelAndPressFollowTheStatus)
+{
+    EXPECT_EQ(PlatformStatusChipModel::labelKey(GetParam().status), QString::fromLatin1(GetParam().label));
+    EXPECT_EQ(PlatformStatusChipModel::press(GetParam().status), GetParam().press);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, StatusChip,
+    ::testing::Values(ChipCase{S::unlinked, "ui.notLinked_0196fd", PlatformStatusChipModel::Press::openConnections},
+                      ChipCase{S::ready, "ui.ready_20c7c5", PlatformStatusChipModel::Press::connect},
+                      ChipCase{S::connected, "ui.live_65c821", PlatformStatusChipModel::Press::nothing},
+                      ChipCase{S::reconnecting, "ui.reconnecting_9d80f9", PlatformStatusChipModel::Press::nothing},
+                      ChipCase{S::retryAvailable, "ui.retry_9f5cd8", PlatformStatusChipModel::Press::connect},
+                      ChipCase{S::disconnected, "ui.offline_e01fa7", PlatformStatusChipModel::Press::connect}));
+
+TEST(StatusChip, TooltipsAreKeysOrFixedEnglish)
+{
+    EXPECT_EQ(PlatformStatusChipModel::tooltip(S::ready, QStringLiteral("Kick")).text, QStringLiteral("Connect Kick"));
+    EXPECT_FALSE(PlatformStatusChipModel::tooltip(S::error, QStringLiteral("Twitch")).translated);
+    EXPECT_EQ(PlatformStatusChipModel::tooltip(S::error, QStringLiteral("Twitch")).text, QStringLiteral("Retry Twitch"));
+    EXPECT_TRUE(PlatformStatusChipModel::tooltip(S::unlinked, QStringLiteral("Kick")).translated);
+}
+
+TEST(ConnectAllState, EnabledForALinkedIdlePlatformAndHighlightedWhenNothingIsActive)
+{
+    const auto of = [](std::initializer_list<S> statuses) {
+        QList<PlatformConnection> connections;
+        for (const S status : statuses)
+            connections.append(PlatformConnection(StreamPlatform::twitch, status));
+        return ConnectAllState::of(connections);
+    };
+    const auto allConnected = of({S::connected, S::connected});
+    EXPECT_FALSE(allConnected.enabled);
+    EXPECT_FALSE(allConnected.highlighted);
+    const auto oneError = of({S::error, S::unlinked});
+    EXPECT_TRUE(oneError.enabled);
+    EXPECT_TRUE(oneError.highlighted);
+    const auto errorAndConnected = of({S::error, S::connected});
+    EXPECT_TRUE(errorAndConnected.enabled);
+    EXPECT_FALSE(errorAndConnected.highlighted);
+    EXPECT_FALSE(of({S::unlinked}).enabled);
+}
