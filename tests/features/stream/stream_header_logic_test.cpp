@@ -1,4 +1,5 @@
 #include "features/stream/domain/platform_status_chip_model.h"
+#include "features/stream/domain/stream_count_format.h"
 #include "features/stream/domain/workspace_header_layout.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +97,14 @@ TEST(ConnectAllState, EnabledForALinkedIdlePlatformAndHighlightedWhenNothingIsAc
     EXPECT_TRUE(errorAndConnected.enabled);
     EXPECT_FALSE(errorAndConnected.highlighted);
     EXPECT_FALSE(of({S::unlinked}).enabled);
+}
+
+TEST(StreamCountText, WritesThousandsWithKFromTenThousandOn)
+{
+    EXPECT_EQ(streamCountText(9999), QStringLiteral("9999"));
+    EXPECT_EQ(streamCountText(10000), QStringLiteral("10K"));
+    EXPECT_EQ(streamCountText(12345), QStringLiteral("12.3K"));
+    EXPECT_EQ(streamCountText(15500), QStringLiteral("15.5K"));
+    EXPECT_EQ(streamCountText(250000), QStringLiteral("250K"));
+    EXPECT_EQ(streamCountText(19999), QStringLiteral("20.0K"));
 }
