@@ -89,7 +89,8 @@ QCoro::Task<void> TtsAudioOutputController::initialize()
     if (failed) {
         _initialized = true;
         _route = TtsAudioOutputDevice::autoId();
-        co_await queueRoute(TtsAudioOutputDevice::autoId());
+        const QString fallbackRoute = TtsAudioOutputDevice::autoId();
+        co_await queueRoute(fallbackRoute);
         if (!alive)
             co_return;
     }

@@ -16,7 +16,9 @@ std::function<std::exception_ptr()> stateErrorFactory(const QString &message)
 
 QCoro::Task<void> withTimeout(QCoro::Task<void> work, Clock &clock, Clock::Duration timeout, QString message)
 {
-    co_await firstOf<void>(std::move(work), CancellationToken(), clock, timeout, stateErrorFactory(message));
+    const CancellationToken never;
+    const auto timedOut = stateErrorFactory(message);
+    co_await firstOf<void>(std::move(work), never, clock, timeout, timedOut);
 }
 
 QCoro::Task<void> sleepFor(Clock &clock, Clock::Duration delay)
@@ -29,8 +31,8 @@ QCoro::Task<void> sleepFor(Clock &clock, Clock::Duration delay)
 QCoro::Task<void> stopQuietly(std::shared_ptr<TtsAudioPlayer> player, Clock &clock)
 {
     try {
-        co_await withTimeout(player->stop(), clock, RoutedPlayerTtsPlayback::releaseTimeout,
-                             QStringLiteral("The player did not stop in time."));
+        const QString message = QStringLiteral("The player did not stop in time.");
+        co_await withTimeout(player->stop(), clock, RoutedPlayerTtsPlayback::releaseTimeout, message);
     } catch (...) {
     }
 }
@@ -38,8 +40,8 @@ QCoro::Task<void> stopQuietly(std::shared_ptr<TtsAudioPlayer> player, Clock &clo
 QCoro::Task<void> disposeQuietly(std::shared_ptr<TtsAudioPlayer> player, Clock &clock)
 {
     try {
-        co_await withTimeout(player->dispose(), clock, RoutedPlayerTtsPlayback::releaseTimeout,
-                             QStringLiteral("The player was not released in time."));
+        const QString message = QStringLiteral("The player was not released in time.");
+        co_await withTimeout(player->dispose(), clock, RoutedPlayerTtsPlayback::releaseTimeout, message);
     } catch (...) {
     }
 }
@@ -92,8 +94,8 @@ QCoro::Task<void> RoutedPlayerTtsPlayback::play(TtsAudio audio, TtsCancellationT
         throw StateError(QStringLiteral("TTS audio playback is disposed."));
     token.throwIfCancelled();
     const LifetimeToken alive = _lifetime.token();
-    co_await withTimeout(stop(), _clock, stopTimeout,
-                         QStringLiteral("The previous TTS audio did not stop within 6 seconds."));
+    const QString stopMessage = QStringLiteral("The previous TTS audio did not stop within 6 seconds.");
+    co_await withTimeout(stop(), _clock, stopTimeout, stopMessage);
     if (!alive || _disposed)
         throw StateError(QStringLiteral("TTS audio playback is disposed."));
 
@@ -156,22 +158,25 @@ QCoro::Task<void> RoutedPlayerTtsPlayback::openAndPlay(TtsAudio audio, TtsCancel
     std::exception_ptr openFailure;
     try {
         const bool automatic = deviceId == TtsAudioOutputDevice::autoId();
+        // Named values only in co_await expressions: g++ 12 destroys some
+        // temporaries there twice.
+        const QString route = automatic ? TtsAudioOutputDevice::autoId() : deviceId;
         const QString label = automatic ? QString() : _deviceLabel(deviceId);
-        co_await withTimeout(player->setAudioDevice(automatic ? TtsAudioOutputDevice::autoId() : deviceId, label),
-                             _clock, openTimeout, QStringLiteral("Routing TTS audio took longer than 8 seconds."));
+        const QString routeMessage = QStringLiteral("Routing TTS audio took longer than 8 seconds.");
+        co_await withTimeout(player->setAudioDevice(route, label), _clock, openTimeout, routeMessage);
         if (!alive)
             throw TtsCancelledException();
         const double percent = std::clamp(_volume() * 100.0, 0.0, 100.0);
-        co_await withTimeout(player->setVolume(percent), _clock, openTimeout,
-                             QStringLiteral("Setting the TTS volume took longer than 8 seconds."));
+        const QString volumeMessage = QStringLiteral("Setting the TTS volume took longer than 8 seconds.");
+        co_await withTimeout(player->setVolume(percent), _clock, openTimeout, volumeMessage);
         if (!alive)
             throw TtsCancelledException();
         token.throwIfCancelled();
         const QByteArray media = audio.bytes();
         token.throwIfCancelled();
         state->opened = true;
-        co_await withTimeout(player->open(media), _clock, openTimeout,
-                             QStringLiteral("Opening TTS audio took longer than 8 seconds."));
+        const QString openMessage = QStringLiteral("Opening TTS audio took longer than 8 seconds.");
+        co_await withTimeout(player->open(media), _clock, openTimeout, openMessage);
     } catch (...) {
         openFailure = std::current_exception();
     }
@@ -181,8 +186,8 @@ QCoro::Task<void> RoutedPlayerTtsPlayback::openAndPlay(TtsAudio audio, TtsCancel
         token.throwIfCancelled();
         if (!alive)
             std::rethrow_exception(openFailure);
-        co_await withTimeout(player->stop(), _clock, releaseTimeout,
-                             QStringLiteral("The TTS player did not stop within 5 seconds."));
+        const QString stopMessage = QStringLiteral("The TTS player did not stop within 5 seconds.");
+        co_await withTimeout(player->stop(), _clock, releaseTimeout, stopMessage);
         if (!alive)
             throw TtsCancelledException();
         co_await _fallback->play(audio, token);
@@ -192,8 +197,8 @@ QCoro::Task<void> RoutedPlayerTtsPlayback::openAndPlay(TtsAudio audio, TtsCancel
     if (player->completed())
         state->done.complete();
     const Clock::Duration timeout = playTimeout(audio.duration());
-    co_await firstOf<void>(state->done.wait(), token, _clock, timeout,
-                           stateErrorFactory(playTimedOutMessage(timeout, audio.duration())));
+    const auto timedOut = stateErrorFactory(playTimedOutMessage(timeout, audio.duration()));
+    co_await firstOf<void>(state->done.wait(), token, _clock, timeout, timedOut);
     token.throwIfCancelled();
     // A short tail, so the end of the sound is not cut off by the next one.
     co_await firstOf<void>(sleepFor(_clock, tailDelay), token, _clock);
@@ -213,8 +218,8 @@ QCoro::Task<void> RoutedPlayerTtsPlayback::stop()
     if (!alive)
         co_return;
     if (const std::shared_ptr<TtsAudioPlayer> player = _player) {
-        co_await withTimeout(player->stop(), _clock, stopTimeout,
-                             QStringLiteral("The TTS player did not stop within 6 seconds."));
+        const QString stopMessage = QStringLiteral("The TTS player did not stop within 6 seconds.");
+        co_await withTimeout(player->stop(), _clock, stopTimeout, stopMessage);
     }
 }
 

@@ -13,5 +13,6 @@ QCoro::Task<TtsAudioOutputPreferences> TtsAudioOutputPreferencesStore::read() co
 
 QCoro::Task<void> TtsAudioOutputPreferencesStore::write(TtsAudioOutputPreferences preferences)
 {
-    co_await _file.write(preferences.toJson());
+    const Json json = preferences.toJson();
+    co_await _file.write(json);
 }

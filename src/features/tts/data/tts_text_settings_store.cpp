@@ -13,5 +13,6 @@ QCoro::Task<TtsTextSettings> TtsTextSettingsStore::read() const
 
 QCoro::Task<void> TtsTextSettingsStore::write(TtsTextSettings settings)
 {
-    co_await _file.write(settings.toJson());
+    const Json json = settings.toJson();
+    co_await _file.write(json);
 }
