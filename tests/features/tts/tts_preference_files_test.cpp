@@ -72,18 +72,22 @@ TEST_F(PreferenceFiles, QuickWritesLeaveTheLaterValueAndEachReportsItself)
               R"({"schemaVersion":2,"selectedDeviceId":"dev-b","selectedDeviceLabel":"B","volume":0.7})");
 }
 
-TEST_F(PreferenceFiles, AFailedWriteReachesItsCallerAndKeepsTheOldFile)
+TEST_F(PreferenceFiles, AFailedWriteReachesItsCallerAndLaterWritesStillRun)
 {
-    TtsTextSettingsStore store(provider());
-    awaitTask(store.write(TtsTextSettings()));
-    const QByteArray before = contents(TtsTextSettingsStore::fileName());
     // A directory where the file should be makes the replacement fail.
-    TtsTextSettingsStore blocked([path = dir() + QStringLiteral("/blocked")] { return path; });
-    QDir().mkpath(dir() + QStringLiteral("/blocked/") + TtsTextSettingsStore::fileName());
-    EXPECT_THROW(awaitTask(blocked.write(TtsTextSettings())), StateError);
-    // The next write of the same store still runs.
-    EXPECT_THROW(awaitTask(blocked.write(TtsTextSettings())), StateError);
-    EXPECT_EQ(contents(TtsTextSettingsStore::fileName()), before);
+    const QString blocking = QDir(dir()).filePath(TtsTextSettingsStore::fileName());
+    QDir().mkpath(blocking);
+    TtsTextSettingsStore store(provider());
+    QCoro::Task<void> failing = store.write(TtsTextSettings());
+    const auto later = TtsTextSettings().copyWith({.speakEmoji = false});
+    QCoro::Task<void> queued = store.write(later);
+    EXPECT_THROW(awaitTask(std::move(failing)), StateError);
+    EXPECT_THROW(awaitTask(std::move(queued)), StateError);
+    QDir(blocking).removeRecursively();
+    awaitTask(store.write(later));
+    EXPECT_EQ(awaitTask(store.read()), later);
+    // Only the file itself is left: no temporary sibling survives a failure.
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files | QDir::Hidden), QStringList({TtsTextSettingsStore::fileName()}));
 }
 
 struct OutputReadCase {

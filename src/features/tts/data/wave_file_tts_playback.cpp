@@ -24,11 +24,11 @@ QCoro::Task<void> WaveFileTtsPlayback::play(TtsAudio audio, TtsCancellationToken
     if (!alive)
         throw TtsCancelledException();
     const QString path = writeWave(audio.bytes());
-    const std::shared_ptr<WavePlayerProcess> process = _launcher.start(path);
-    _process = process;
-
+    std::shared_ptr<WavePlayerProcess> process;
     std::exception_ptr failure;
     try {
+        process = _launcher.start(path);
+        _process = process;
         co_await firstOf<void>(process->waitForExit(), token, _clock);
         token.throwIfCancelled();
         if (const int code = process->exitCode(); code != 0) {
@@ -38,7 +38,8 @@ QCoro::Task<void> WaveFileTtsPlayback::play(TtsAudio audio, TtsCancellationToken
                                  : QStringLiteral("Windows WAV playback failed (%1): %2").arg(code).arg(error));
         }
     } catch (const CancelledException &) {
-        process->kill();
+        if (process)
+            process->kill();
         failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
