@@ -138,6 +138,8 @@ struct VolumeCase {
     double stored;
 };
 
+std::ostream &operator<<(std::ostream &out, const VolumeCase &c) { return out << c.input; }
+
 class SelectVolume : public AudioOutput, public ::testing::WithParamInterface<VolumeCase> {};
 
 TEST_P(SelectVolume, ClampsAndSaves)

@@ -209,6 +209,8 @@ struct TimeoutCase {
     const char *message;
 };
 
+std::ostream &operator<<(std::ostream &out, const TimeoutCase &c) { return out << c.length.count() << " ms"; }
+
 class PlayTimeout : public RoutedPlayback, public ::testing::WithParamInterface<TimeoutCase> {};
 
 TEST_P(PlayTimeout, FailsWhenTheEndDoesNotCome)
@@ -333,6 +335,8 @@ struct ExitCase {
     const char *standardError;
     const char *expected;
 };
+
+std::ostream &operator<<(std::ostream &out, const ExitCase &c) { return out << "exit " << c.code; }
 
 class WaveExit : public WavePlayback, public ::testing::WithParamInterface<ExitCase> {};
 
