@@ -1,0 +1,233 @@
+#include "features/tts/application/tts_audio_output_controller.h"
+
+#include "core/common/lumora_exception.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+TtsAudioOutputController::TtsAudioOutputController(TtsAudioOutputBackend &backend,
+                                                   TtsAudioOutputPreferences preferences, SaveFunction save,
+                                                   QObject *parent)
+    : QObject(parent), _backend(backend), _save(std::move(save)), _preferences(std::move(preferences))
+{
+    _routeTail.complete();
+}
+
+TtsAudioOutputController::~TtsAudioOutputController() = default;
+
+void TtsAudioOutputController::notify()
+{
+    if (!_disposed)
+        Q_EMIT changed();
+}
+
+bool TtsAudioOutputController::fallbackActive() const
+{
+    return _preferences.selectedDeviceId() != TtsAudioOutputDevice::autoId()
+           && _route == TtsAudioOutputDevice::autoId();
+}
+
+QList<TtsAudioOutputDevice> TtsAudioOutputController::normalizeDevices(const QList<TtsAudioOutputDevice> &devices)
+{
+    QList<TtsAudioOutputDevice> result;
+    QHash<QString, qsizetype> index;
+    for (const TtsAudioOutputDevice &device : devices) {
+        const QString id = device.id.trimmed();
+        if (id.isEmpty() || id == QLatin1String("no"))
+            continue;
+        const TtsAudioOutputDevice entry =
+            id == TtsAudioOutputDevice::autoId() ? TtsAudioOutputDevice::defaultDevice()
+                                                 : TtsAudioOutputDevice{id, device.label, device.isDefault};
+        if (const auto it = index.constFind(id); it != index.constEnd())
+            result[*it] = entry;
+        else {
+            index.insert(id, result.size());
+            result.append(entry);
+        }
+    }
+    if (!index.contains(TtsAudioOutputDevice::autoId()))
+        result.append(TtsAudioOutputDevice::defaultDevice());
+    std::stable_sort(result.begin(), result.end(), [](const TtsAudioOutputDevice &a, const TtsAudioOutputDevice &b) {
+        if (a.isDefault != b.isDefault)
+            return a.isDefault;
+        return a.label.toLower() < b.label.toLower();
+    });
+    return result;
+}
+
+QCoro::Task<void> TtsAudioOutputController::initialize()
+{
+    if (_initialized || _disposed)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    connect(&_backend, &TtsAudioOutputBackend::devicesChanged, this,
+            [this](const QList<TtsAudioOutputDevice> &devices) { handleDevices(devices); });
+    connect(&_backend, &TtsAudioOutputBackend::devicesFailed, this, [this](const QString &error) {
+        _lastError = error;
+        notify();
+    });
+    bool failed = false;
+    try {
+        co_await _backend.initialize();
+        if (!alive)
+            co_return;
+        _devices = normalizeDevices(_backend.currentDevices());
+        _initialized = true;
+        co_await applyEffectiveRoute();
+        if (!alive)
+            co_return;
+        co_await applyVolume(_preferences.volume());
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        _lastError = exceptionText(error);
+        failed = true;
+    }
+    if (!alive)
+        co_return;
+    if (failed) {
+        _initialized = true;
+        _route = TtsAudioOutputDevice::autoId();
+        const QString fallbackRoute = TtsAudioOutputDevice::autoId();
+        co_await queueRoute(fallbackRoute);
+        if (!alive)
+            co_return;
+    }
+    notify();
+}
+
+void TtsAudioOutputController::handleDevices(const QList<TtsAudioOutputDevice> &devices)
+{
+    if (_disposed)
+        return;
+    _devices = normalizeDevices(devices);
+    QCoro::Task<void> detached = applyEffectiveRoute();
+    notify();
+}
+
+QCoro::Task<void> TtsAudioOutputController::applyEffectiveRoute()
+{
+    const QString saved = _preferences.selectedDeviceId();
+    const bool listed = std::any_of(_devices.begin(), _devices.end(),
+                                    [&saved](const TtsAudioOutputDevice &device) { return device.id == saved; });
+    _route = saved != TtsAudioOutputDevice::autoId() && !listed ? TtsAudioOutputDevice::autoId() : saved;
+    const LifetimeToken alive = _lifetime.token();
+    co_await queueRoute(_route);
+    if (alive)
+        notify();
+}
+
+QCoro::Task<void> TtsAudioOutputController::queueRoute(QString deviceId)
+{
+    // Take the turn before suspending, so routes follow the order of requests.
+    const Completion previous = _routeTail;
+    const Completion mine;
+    _routeTail = mine;
+    const LifetimeToken alive = _lifetime.token();
+    co_await previous.wait();
+    std::optional<QString> failure;
+    try {
+        if (alive)
+            co_await _backend.selectDevice(deviceId);
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    mine.complete();
+    if (alive && failure) {
+        _lastError = QStringLiteral("Could not route TTS audio: ") + *failure;
+        notify();
+    }
+}
+
+QCoro::Task<void> TtsAudioOutputController::applyVolume(double volume)
+{
+    const LifetimeToken alive = _lifetime.token();
+    std::optional<QString> failure;
+    try {
+        co_await _backend.setVolume(volume);
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    if (alive && failure) {
+        _lastError = QStringLiteral("Could not set TTS volume: ") + *failure;
+        notify();
+    }
+}
+
+QCoro::Task<void> TtsAudioOutputController::selectDevice(QString id)
+{
+    if (_disposed)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    QString trimmed = id.trimmed();
+    if (trimmed.isEmpty())
+        trimmed = TtsAudioOutputDevice::autoId();
+    std::optional<QString> label;
+    for (const TtsAudioOutputDevice &device : _devices) {
+        if (device.id == trimmed)
+            label = device.label;
+    }
+    if (!label) {
+        label = trimmed == TtsAudioOutputDevice::autoId() ? TtsAudioOutputPreferences::defaultDeviceLabel()
+                                                          : _preferences.selectedDeviceLabel();
+    }
+    _preferences = TtsAudioOutputPreferences(trimmed, *label, _preferences.volume());
+    _lastError.reset();
+    notify();
+    co_await applyEffectiveRoute();
+    if (!alive || _disposed)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        co_await _save(_preferences);
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    if (alive && failure) {
+        _lastError = QStringLiteral("Could not save audio output preference: ") + *failure;
+        notify();
+    }
+}
+
+QCoro::Task<void> TtsAudioOutputController::selectVolume(double volume)
+{
+    if (_disposed)
+        co_return;
+    const double normalized = TtsAudioOutputPreferences::normalizeVolume(volume);
+    if (normalized == _preferences.volume())
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    _preferences = _preferences.copyWith(normalized);
+    _lastError.reset();
+    notify();
+    co_await applyVolume(normalized);
+    if (!alive || _disposed)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        co_await _save(_preferences);
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    if (alive && failure) {
+        _lastError = QStringLiteral("Could not save TTS volume preference: ") + *failure;
+        notify();
+    }
+}
+
+QCoro::Task<void> TtsAudioOutputController::shutdown()
+{
+    if (_disposed)
+        co_return;
+    _disposed = true;
+    disconnect(&_backend, nullptr, this, nullptr);
+    const Completion routes = _routeTail;
+    co_await routes.wait();
+    co_await _backend.dispose();
+}
+
+void TtsAudioOutputController::dispose()
+{
+    QCoro::Task<void> detached = shutdown();
+}

@@ -1,0 +1,71 @@
+#include "features/tts/data/json_preference_file.h"
+
+#include "core/common/lumora_exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString fileName)
+    : _directory(std::move(directory)), _fileName(std::move(fileName))
+{
+    _tail.complete();
+}
+
+QString JsonPreferenceFile::path() const { return QDir(_directory()).filePath(_fileName); }
+
+std::optional<Json> JsonPreferenceFile::readObject() const
+{
+    try {
+        QFile file(path());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        Json json = parseJson(file.readAll());
+        if (!json.is_object())
+            return std::nullopt;
+        return json;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<void> JsonPreferenceFile::write(Json json)
+{
+    // Take our turn before the first suspension, so turns follow call order.
+    const Completion previous = _tail;
+    const Completion mine;
+    _tail = mine;
+    try {
+        co_await previous.wait();
+    } catch (...) {
+        // An earlier write's failure belongs to its own caller.
+    }
+    std::exception_ptr failure;
+    try {
+        writeNow(json);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    mine.complete();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> JsonPreferenceFile::idle() const
+{
+    const Completion tail = _tail;
+    co_await tail.wait();
+}
+
+void JsonPreferenceFile::writeNow(const Json &json) const
+{
+    const QString directory = _directory();
+    if (!QDir().mkpath(directory))
+        throw StateError(QStringLiteral("Could not create the directory %1.").arg(directory));
+    QSaveFile file(QDir(directory).filePath(_fileName));
+    if (!file.open(QIODevice::WriteOnly))
+        throw StateError(QStringLiteral("Could not write %1: %2").arg(_fileName, file.errorString()));
+    const QByteArray bytes = dumpJsonBytes(json);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw StateError(QStringLiteral("Could not write %1: %2").arg(_fileName, file.errorString()));
+}

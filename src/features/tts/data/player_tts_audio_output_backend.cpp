@@ -1,0 +1,118 @@
+#include "features/tts/data/player_tts_audio_output_backend.h"
+
+#include "features/tts/data/mpv_tts_audio_player.h"
+#include "features/tts/data/wave_file_tts_playback.h"
+#include "features/tts/domain/tts_audio_output_preferences.h"
+
+PlayerTtsAudioOutputBackend::PlayerTtsAudioOutputBackend(Clock &clock, PlayerFactory createPlayer,
+                                                         WavePlayerLauncher &waveLauncher,
+                                                         std::function<QString()> temporaryDirectory, QObject *parent)
+    : TtsAudioOutputBackend(parent), _clock(clock), _createPlayer(std::move(createPlayer)),
+      _waveLauncher(waveLauncher), _temporaryDirectory(std::move(temporaryDirectory))
+{
+}
+
+PlayerTtsAudioOutputBackend::~PlayerTtsAudioOutputBackend() { *_alive = false; }
+
+PlayerTtsAudioOutputBackend::PlayerFactory PlayerTtsAudioOutputBackend::mpvPlayers(const QString &audioOutput)
+{
+    return [audioOutput](const QString &title) {
+        return std::shared_ptr<TtsAudioPlayer>(new MpvTtsAudioPlayer({title, audioOutput}),
+                                               [](TtsAudioPlayer *player) { player->deleteLater(); });
+    };
+}
+
+QCoro::Task<void> PlayerTtsAudioOutputBackend::initialize()
+{
+    if (_initialized || _disposed)
+        co_return;
+    _devicePlayer = _createPlayer(QStringLiteral("Lumora TTS audio devices"));
+    QObject::connect(_devicePlayer.get(), &TtsAudioPlayer::audioDevicesChanged, this,
+                     [this](const QList<TtsPlayerAudioDevice> &devices) { publish(devices); });
+    publish(_devicePlayer->audioDevices());
+    _initialized = true;
+}
+
+QList<TtsAudioOutputDevice> PlayerTtsAudioOutputBackend::deviceList(const QList<TtsPlayerAudioDevice> &playerDevices)
+{
+    QList<TtsAudioOutputDevice> devices;
+    auto put = [&devices](const TtsAudioOutputDevice &device) {
+        for (TtsAudioOutputDevice &existing : devices) {
+            if (existing.id == device.id) {
+                existing = device;
+                return;
+            }
+        }
+        devices.append(device);
+    };
+    for (const TtsPlayerAudioDevice &playerDevice : playerDevices) {
+        const QString id = playerDevice.name.trimmed();
+        if (id.isEmpty() || id == QLatin1String("no"))
+            continue;
+        if (id == TtsAudioOutputDevice::autoId()) {
+            put(TtsAudioOutputDevice::defaultDevice());
+            continue;
+        }
+        const QString description = playerDevice.description.trimmed();
+        put({id, description.isEmpty() ? id : description, false});
+    }
+    put(TtsAudioOutputDevice::defaultDevice());
+    return devices;
+}
+
+void PlayerTtsAudioOutputBackend::publish(const QList<TtsPlayerAudioDevice> &playerDevices)
+{
+    if (_disposed)
+        return;
+    _devices = deviceList(playerDevices);
+    Q_EMIT devicesChanged(_devices);
+}
+
+QString PlayerTtsAudioOutputBackend::labelOf(const QString &deviceId) const
+{
+    for (const TtsAudioOutputDevice &device : _devices) {
+        if (device.id == deviceId)
+            return device.label;
+    }
+    return deviceId;
+}
+
+QCoro::Task<void> PlayerTtsAudioOutputBackend::selectDevice(QString id)
+{
+    if (_disposed)
+        co_return;
+    const QString trimmed = id.trimmed();
+    _selectedDeviceId = trimmed.isEmpty() ? TtsAudioOutputDevice::autoId() : trimmed;
+}
+
+QCoro::Task<void> PlayerTtsAudioOutputBackend::setVolume(double volume)
+{
+    _volume = TtsAudioOutputPreferences::normalizeVolume(volume);
+    co_return;
+}
+
+std::unique_ptr<TtsPlayback> PlayerTtsAudioOutputBackend::createPlayback()
+{
+    // The playback may outlive this backend: it reads the choices through a
+    // weak view and falls back to the defaults once the backend is gone.
+    const std::weak_ptr<bool> alive = _alive;
+    auto deviceId = [this, alive] { return alive.lock() && *alive.lock() ? _selectedDeviceId : TtsAudioOutputDevice::autoId(); };
+    auto label = [this, alive](const QString &id) { return alive.lock() && *alive.lock() ? labelOf(id) : id; };
+    auto volume = [this, alive] { return alive.lock() && *alive.lock() ? _volume : 1.0; };
+    auto fallback = std::make_unique<WaveFileTtsPlayback>(_clock, _waveLauncher, _temporaryDirectory);
+    PlayerFactory create = _createPlayer;
+    return std::make_unique<RoutedPlayerTtsPlayback>(
+        _clock, [create] { return create(QStringLiteral("Lumora TTS")); }, std::move(fallback), deviceId, label,
+        volume);
+}
+
+QCoro::Task<void> PlayerTtsAudioOutputBackend::dispose()
+{
+    if (_disposed)
+        co_return;
+    _disposed = true;
+    if (const std::shared_ptr<TtsAudioPlayer> player = std::exchange(_devicePlayer, nullptr)) {
+        QObject::disconnect(player.get(), nullptr, this, nullptr);
+        co_await player->dispose();
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "features/tts/data/json_preference_file.h"
+#include "features/tts/domain/tts_audio_output_preferences.h"
+
+// Keeps the output device and volume in "tts_audio_output_preferences.json".
+class TtsAudioOutputPreferencesStore {
+public:
+    static QString fileName() { return QStringLiteral("tts_audio_output_preferences.json"); }
+
+    explicit TtsAudioOutputPreferencesStore(JsonPreferenceFile::DirectoryProvider directory);
+
+    QCoro::Task<TtsAudioOutputPreferences> read() const;
+    // Serialized in call order; each task reports its own failure.
+    QCoro::Task<void> write(TtsAudioOutputPreferences preferences);
+    QCoro::Task<void> idle() const { return _file.idle(); }
+
+private:
+    JsonPreferenceFile _file;
+};

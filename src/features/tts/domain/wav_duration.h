@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <chrono>
+#include <optional>
+
+// The playing time of a RIFF/WAVE file held in memory, from its "fmt " byte
+// rate and the size of its "data" chunk. A data size of 0 or one larger than
+// the bytes present (streamed or cut-off files) is replaced by the bytes that
+// are actually there, so play time-outs follow the real audio. None when the
+// bytes are no WAV file with a usable format chunk.
+std::optional<std::chrono::microseconds> wavDuration(const QByteArray &bytes);

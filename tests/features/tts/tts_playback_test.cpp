@@ -1,0 +1,456 @@
+#include "features/tts/data/mpv_tts_audio_player.h"
+#include "features/tts/data/player_tts_audio_output_backend.h"
+#include "features/tts/data/process_wave_player_launcher.h"
+#include "features/tts/data/routed_player_tts_playback.h"
+#include "features/tts/data/wave_file_tts_playback.h"
+#include "features/tts/domain/wav_duration.h"
+
+#include "core/common/lumora_exception.h"
+
+#include "support/await_task.h"
+#include "support/fake_tts_audio_player.h"
+#include "support/fake_tts_process.h"
+#include "support/qt_printers.h"
+#include "support/virtual_clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A silent 16-bit mono WAV at 8 kHz. `declaredDataSize` overrides the size
+// written in the data chunk's header.
+QByteArray makeWav(std::chrono::milliseconds length, std::optional<quint32> declaredDataSize = std::nullopt,
+                   bool withListChunk = false)
+{
+    const quint32 sampleRate = 8000;
+    const quint32 dataSize = static_cast<quint32>(length.count()) * sampleRate * 2 / 1000;
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    auto u16 = [&wav](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
+    wav.append("RIFF");
+    u32(0); // patched below
+    wav.append("WAVE");
+    wav.append("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(sampleRate);
+    u32(sampleRate * 2);
+    u16(2);
+    u16(16);
+    if (withListChunk) {
+        wav.append("LIST");
+        u32(3);
+        wav.append("abc", 3);
+        wav.append('\0'); // pad to an even size
+    }
+    wav.append("data");
+    u32(declaredDataSize.value_or(dataSize));
+    wav.append(QByteArray(static_cast<qsizetype>(dataSize), '\0'));
+    qToLittleEndian<quint32>(static_cast<quint32>(wav.size() - 8), wav.data() + 4);
+    return wav;
+}
+
+TtsAudio audio(const QString &id, std::chrono::milliseconds length)
+{
+    return TtsAudio(id, makeWav(length), length);
+}
+
+struct Outcome {
+    bool done = false;
+    std::exception_ptr error;
+    QString errorText() const { return error ? exceptionText(error) : QString(); }
+};
+
+std::shared_ptr<Outcome> launch(QCoro::Task<void> task)
+{
+    auto outcome = std::make_shared<Outcome>();
+    [](QCoro::Task<void> running, std::shared_ptr<Outcome> into) -> QCoro::Task<void> {
+        try {
+            co_await std::move(running);
+        } catch (...) {
+            into->error = std::current_exception();
+        }
+        into->done = true;
+    }(std::move(task), outcome);
+    return outcome;
+}
+
+void settle()
+{
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::sendPostedEvents();
+}
+
+bool isCancelled(const std::shared_ptr<Outcome> &outcome)
+{
+    try {
+        if (outcome->error)
+            std::rethrow_exception(outcome->error);
+    } catch (const TtsCancelledException &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// --- WAV duration ----------------------------------------------------------------
+
+TEST(WavDuration, ComesFromTheBytesPresentWhenTheHeaderLies)
+{
+    EXPECT_EQ(wavDuration(makeWav(1500ms)), std::chrono::microseconds(1'500'000));
+    EXPECT_EQ(wavDuration(makeWav(250ms, std::nullopt, true)), std::chrono::microseconds(250'000));
+    // Streaming writers leave 0 or 0xFFFFFFFF; a cut-off file declares more than it has.
+    EXPECT_EQ(wavDuration(makeWav(800ms, 0)), std::chrono::microseconds(800'000));
+    EXPECT_EQ(wavDuration(makeWav(800ms, 0xFFFFFFFFu)), std::chrono::microseconds(800'000));
+    EXPECT_EQ(wavDuration(makeWav(800ms, 16000 * 60)), std::chrono::microseconds(800'000));
+    // A header that declares less than present is believed.
+    EXPECT_EQ(wavDuration(makeWav(800ms, 1600)), std::chrono::microseconds(100'000));
+    EXPECT_FALSE(wavDuration(QByteArray("RIFF\0\0\0\0WAVEdata", 16)));
+    EXPECT_FALSE(wavDuration(QByteArray("not a wav at all")));
+}
+
+// --- Routed playback with a scripted player ------------------------------------
+
+class RoutedPlayback : public ::testing::Test {
+protected:
+    RoutedPlayback()
+    {
+        auto fallback = std::make_unique<WaveFileTtsPlayback>(clock, launcher, [this] { return temp.path(); });
+        playback = std::make_unique<RoutedPlayerTtsPlayback>(
+            clock,
+            [this] {
+                auto player = std::make_shared<FakeTtsAudioPlayer>();
+                script(*player);
+                players.push_back(player);
+                return std::static_pointer_cast<TtsAudioPlayer>(player);
+            },
+            std::move(fallback), [this] { return deviceId; },
+            [](const QString &id) { return id == "hdmi" ? QStringLiteral("HDMI Output") : id; },
+            [this] { return volume; });
+    }
+
+    std::shared_ptr<Outcome> play(const TtsAudio &played, const TtsCancellationToken &token = {})
+    {
+        auto outcome = launch(playback->play(played, token));
+        settle();
+        return outcome;
+    }
+
+    void advance(Clock::Duration by)
+    {
+        clock.advance(by);
+        settle();
+    }
+
+    VirtualClock clock;
+    QTemporaryDir temp;
+    FakeWavePlayerLauncher launcher;
+    std::function<void(FakeTtsAudioPlayer &)> script = [](FakeTtsAudioPlayer &) {};
+    std::vector<std::shared_ptr<FakeTtsAudioPlayer>> players;
+    QString deviceId = QStringLiteral("auto");
+    double volume = 1.0;
+    std::unique_ptr<RoutedPlayerTtsPlayback> playback;
+};
+
+TEST_F(RoutedPlayback, RoutesSetsTheVolumeAndEndsAfterTheTail)
+{
+    deviceId = "hdmi";
+    volume = 0.5;
+    const auto outcome = play(audio("gemini-1", 1500ms));
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0]->log, QStringList({"device hdmi|HDMI Output", "volume 50", "open 24044"}));
+    players[0]->finishMedia();
+    settle();
+    EXPECT_FALSE(outcome->done); // the 180 ms tail
+    advance(179ms);
+    EXPECT_FALSE(outcome->done);
+    advance(1ms);
+    EXPECT_TRUE(outcome->done);
+    EXPECT_FALSE(outcome->error);
+    // Hosted and Gemini audio keep the player for the next play.
+    deviceId = "auto";
+    const auto next = play(audio("gemini-2", 100ms));
+    EXPECT_EQ(players.size(), 1u);
+    EXPECT_TRUE(players[0]->log.contains("device auto|"));
+}
+
+TEST_F(RoutedPlayback, AWindowsVoicesPlayerIsReleasedAfterThePlay)
+{
+    script = [](FakeTtsAudioPlayer &player) { player.completeOnOpen = true; };
+    const auto outcome = play(audio("windows-1", 100ms));
+    advance(180ms);
+    ASSERT_TRUE(outcome->done);
+    EXPECT_FALSE(outcome->error);
+    EXPECT_EQ(playback->player(), nullptr);
+    EXPECT_TRUE(players[0]->disposed);
+    play(audio("gemini-1", 100ms));
+    EXPECT_EQ(players.size(), 2u);
+}
+
+struct TimeoutCase {
+    std::chrono::milliseconds length;
+    Clock::Duration timeout;
+    const char *message;
+};
+
+std::ostream &operator<<(std::ostream &out, const TimeoutCase &c) { return out << c.length.count() << " ms"; }
+
+class PlayTimeout : public RoutedPlayback, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(PlayTimeout, FailsWhenTheEndDoesNotCome)
+{
+    const TimeoutCase &c = GetParam();
+    EXPECT_EQ(RoutedPlayerTtsPlayback::playTimeout(c.length), c.timeout);
+    const auto outcome = play(audio("gemini-1", c.length));
+    advance(c.timeout - 1ms);
+    EXPECT_FALSE(outcome->done);
+    advance(1ms);
+    ASSERT_TRUE(outcome->done);
+    EXPECT_EQ(outcome->errorText(), QString::fromUtf8(c.message));
+    EXPECT_TRUE(launcher.processes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, PlayTimeout,
+    ::testing::Values(TimeoutCase{1500ms, 10s, "Bad state: TTS playback timed out after 10 seconds (WAV duration 1500 ms)."},
+                      TimeoutCase{9000ms, 15s, "Bad state: TTS playback timed out after 15 seconds (WAV duration 9000 ms)."}));
+
+TEST_F(RoutedPlayback, AnErrorAfterTheOpenFailsThePlayWithoutTheFallback)
+{
+    const auto outcome = play(audio("gemini-1", 1000ms));
+    players[0]->reportError("audio device lost");
+    settle();
+    ASSERT_TRUE(outcome->done);
+    EXPECT_EQ(outcome->errorText(), "Bad state: Windows audio playback failed: audio device lost");
+    EXPECT_TRUE(launcher.processes.empty());
+}
+
+struct OpenFailure {
+    const char *name;
+    std::function<void(FakeTtsAudioPlayer &)> script;
+    Clock::Duration wait;
+};
+
+std::ostream &operator<<(std::ostream &out, const OpenFailure &c) { return out << c.name; }
+
+class FallbackAfterOpenFailure : public RoutedPlayback, public ::testing::WithParamInterface<OpenFailure> {};
+
+TEST_P(FallbackAfterOpenFailure, PlaysTheSameAudioThroughTheWavPlayer)
+{
+    script = GetParam().script;
+    const TtsAudio played = audio("gemini-1", 500ms);
+    const auto outcome = play(played);
+    advance(GetParam().wait);
+    ASSERT_EQ(launcher.processes.size(), 1u);
+    const auto process = launcher.processes[0];
+    EXPECT_TRUE(process->fileAtStart);
+    QFile file(process->path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), played.bytes());
+    file.close();
+    EXPECT_TRUE(players[0]->log.contains("stop"));
+    EXPECT_FALSE(outcome->done);
+    process->exit(0, {});
+    settle();
+    ASSERT_TRUE(outcome->done);
+    EXPECT_FALSE(outcome->error);
+    EXPECT_FALSE(QFile::exists(process->path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FallbackAfterOpenFailure,
+    ::testing::Values(
+        OpenFailure{"device_fails", [](FakeTtsAudioPlayer &p) { p.deviceError = QStringLiteral("no such device"); },
+                    0ms},
+        OpenFailure{"device_hangs", [](FakeTtsAudioPlayer &p) { p.hangDevice = true; }, 8s},
+        OpenFailure{"open_fails", [](FakeTtsAudioPlayer &p) { p.openError = QStringLiteral("bad media"); }, 0ms},
+        OpenFailure{"open_hangs", [](FakeTtsAudioPlayer &p) { p.hangOpen = true; }, 8s}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(RoutedPlayback, CancellingDuringTheTailEndsAtOnce)
+{
+    TtsCancellationToken token;
+    const auto outcome = play(audio("gemini-1", 500ms), token);
+    players[0]->finishMedia();
+    settle();
+    advance(100ms);
+    ASSERT_FALSE(outcome->done);
+    token.cancel();
+    settle();
+    ASSERT_TRUE(outcome->done);
+    EXPECT_TRUE(isCancelled(outcome));
+    EXPECT_TRUE(players[0]->log.contains("stop"));
+}
+
+TEST_F(RoutedPlayback, ACancelledFallbackLeavesNoProcessAndNoFile)
+{
+    script = [](FakeTtsAudioPlayer &p) { p.openError = QStringLiteral("bad media"); };
+    TtsCancellationToken token;
+    const auto outcome = play(audio("gemini-1", 500ms), token);
+    ASSERT_EQ(launcher.processes.size(), 1u);
+    token.cancel();
+    settle();
+    ASSERT_TRUE(outcome->done);
+    EXPECT_TRUE(isCancelled(outcome));
+    EXPECT_TRUE(launcher.processes[0]->killed);
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(RoutedPlayback, APlayAfterDisposalFails)
+{
+    awaitTask(playback->dispose());
+    const auto outcome = play(audio("gemini-1", 500ms));
+    ASSERT_TRUE(outcome->done);
+    EXPECT_EQ(outcome->errorText(), "Bad state: TTS audio playback is disposed.");
+}
+
+// --- The WAV-file player ---------------------------------------------------------
+
+class WavePlayback : public ::testing::Test {
+protected:
+    VirtualClock clock;
+    QTemporaryDir temp;
+    FakeWavePlayerLauncher launcher;
+    WaveFileTtsPlayback playback{clock, launcher, [this] { return temp.path() + QStringLiteral("/waves"); }};
+};
+
+struct ExitCase {
+    int code;
+    const char *standardError;
+    const char *expected;
+};
+
+std::ostream &operator<<(std::ostream &out, const ExitCase &c) { return out << "exit " << c.code; }
+
+class WaveExit : public WavePlayback, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(WaveExit, ReportsTheExitCode)
+{
+    const auto outcome = launch(playback.play(audio("a", 200ms), TtsCancellationToken()));
+    settle();
+    ASSERT_EQ(launcher.processes.size(), 1u);
+    EXPECT_TRUE(launcher.processes[0]->path.startsWith(temp.path() + "/waves/lumora-tts-"));
+    EXPECT_TRUE(launcher.processes[0]->path.endsWith("-1.wav"));
+    launcher.processes[0]->exit(GetParam().code, QString::fromUtf8(GetParam().standardError));
+    settle();
+    ASSERT_TRUE(outcome->done);
+    EXPECT_EQ(outcome->errorText(), QString::fromUtf8(GetParam().expected));
+    EXPECT_TRUE(QDir(temp.path() + "/waves").entryList(QDir::Files).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, WaveExit,
+                         ::testing::Values(ExitCase{0, "", ""},
+                                           ExitCase{3, "  device busy \n", "Bad state: Windows WAV playback failed (3): device busy"},
+                                           ExitCase{2, " \n", "Bad state: Windows WAV playback failed (2)."}));
+
+TEST_F(WavePlayback, FailsAfterDisposal)
+{
+    awaitTask(playback.dispose());
+    EXPECT_THROW(awaitTask(playback.play(audio("a", 200ms), TtsCancellationToken())), StateError);
+}
+
+TEST(ProcessWavePlayer, RunsARealProcessWithThePathAsItsOwnArgument)
+{
+    ProcessWavePlayerLauncher launcher({QStringLiteral("/bin/sh"),
+                                        {QStringLiteral("-c"), QStringLiteral("echo \"no $1\" >&2; exit 4"),
+                                         QStringLiteral("player")}});
+    const auto process = launcher.start(QStringLiteral("a b; rm -rf x.wav"));
+    awaitTask(process->waitForExit());
+    EXPECT_EQ(process->exitCode(), 4);
+    EXPECT_EQ(process->standardError().trimmed(), "no a b; rm -rf x.wav");
+
+    ProcessWavePlayerLauncher missing({QStringLiteral("/nonexistent/player"), {}});
+    const auto failed = missing.start(QStringLiteral("x.wav"));
+    awaitTask(failed->waitForExit());
+    EXPECT_NE(failed->exitCode(), 0);
+}
+
+// --- Real libmpv with the null audio output ---------------------------------------
+
+class MpvPlayback : public ::testing::Test {
+protected:
+    MpvPlayback()
+        : backend(clock, PlayerTtsAudioOutputBackend::mpvPlayers(QStringLiteral("null")), launcher,
+                  [this] { return temp.path(); })
+    {
+        playback = backend.createPlayback();
+    }
+    ~MpvPlayback() override { awaitTask(playback->dispose()); }
+
+    SystemClock clock;
+    QTemporaryDir temp;
+    FakeWavePlayerLauncher launcher;
+    PlayerTtsAudioOutputBackend backend;
+    std::unique_ptr<TtsPlayback> playback;
+};
+
+TEST_F(MpvPlayback, AShortWavPlaysToItsEnd)
+{
+    awaitTask(playback->play(audio("gemini-1", 300ms), TtsCancellationToken()), 10000);
+    const auto *routed = dynamic_cast<RoutedPlayerTtsPlayback *>(playback.get());
+    ASSERT_TRUE(routed && routed->player());
+    // The play ended because the player reached the end of the media.
+    EXPECT_TRUE(routed->player()->completed());
+    EXPECT_TRUE(launcher.processes.empty());
+    // The player is reused.
+    awaitTask(playback->play(audio("gemini-2", 100ms), TtsCancellationToken()), 10000);
+    EXPECT_TRUE(launcher.processes.empty());
+}
+
+TEST_F(MpvPlayback, CancelAndStopEndALongPlayWithinTheirTimeOut)
+{
+    TtsCancellationToken token;
+    const auto outcome = launch(playback->play(audio("gemini-1", 5000ms), token));
+    ASSERT_FALSE(waitUntil([&] { return outcome->done; }, 300));
+    token.cancel();
+    awaitTask(playback->stop(), 6000);
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 2000));
+    EXPECT_TRUE(isCancelled(outcome));
+}
+
+TEST_F(MpvPlayback, ABrokenWavFailsWithThePlayersError)
+{
+    QByteArray broken = makeWav(500ms);
+    broken.replace(12, 4, "junk"); // no format chunk
+    broken.truncate(60);
+    const auto outcome = launch(playback->play(TtsAudio("gemini-1", broken, 500ms), TtsCancellationToken()));
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 8000));
+    EXPECT_TRUE(outcome->errorText().startsWith("Bad state: Windows audio playback failed: ")) << outcome->errorText().toStdString();
+    EXPECT_TRUE(launcher.processes.empty());
+}
+
+TEST_F(MpvPlayback, WindowsVoiceAudioGetsANewPlayerEachTime)
+{
+    awaitTask(playback->play(audio("windows-1", 100ms), TtsCancellationToken()), 10000);
+    const auto *routed = dynamic_cast<RoutedPlayerTtsPlayback *>(playback.get());
+    ASSERT_TRUE(routed);
+    EXPECT_EQ(routed->player(), nullptr);
+    awaitTask(playback->play(audio("gemini-1", 100ms), TtsCancellationToken()), 10000);
+    EXPECT_NE(routed->player(), nullptr);
+}
+
+TEST_F(MpvPlayback, TheDeviceListAlwaysHoldsTheDefaultDevice)
+{
+    awaitTask(backend.initialize());
+    ASSERT_TRUE(waitUntil([&] { return !backend.currentDevices().isEmpty(); }, 2000));
+    EXPECT_TRUE(backend.currentDevices().contains(TtsAudioOutputDevice::defaultDevice()));
+    awaitTask(backend.dispose());
+}
+
+} // namespace
