@@ -16,17 +16,7 @@ bool LiveWorkspaceEventProjectionPolicy::allows(const std::optional<PlatformConn
     }
     if (event.sessionId())
         return projectedSessionId && *event.sessionId() == *projectedSessionId;
-    if (!connection)
-        return false;
-    switch (connection->status()) {
-    case PlatformConnectionStatus::connected:
-    case PlatformConnectionStatus::waitingForStream:
-    case PlatformConnectionStatus::connecting:
-    case PlatformConnectionStatus::reconnecting:
-        return true;
-    default:
-        return false;
-    }
+    return connection && isActiveConnectionStatus(connection->status());
 }
 
 void LiveWorkspaceEvents::append(const UnifiedEvent &event)

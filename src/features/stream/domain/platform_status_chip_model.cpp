@@ -1,15 +1,5 @@
 #include "features/stream/domain/platform_status_chip_model.h"
 
-namespace {
-
-bool isActive(PlatformConnectionStatus status)
-{
-    return status == PlatformConnectionStatus::connected || status == PlatformConnectionStatus::waitingForStream
-           || status == PlatformConnectionStatus::connecting || status == PlatformConnectionStatus::reconnecting;
-}
-
-} // namespace
-
 QString PlatformStatusChipModel::labelKey(PlatformConnectionStatus status)
 {
     switch (status) {
@@ -61,7 +51,7 @@ ConnectAllState ConnectAllState::of(const QList<PlatformConnection> &connections
     bool anyActive = false;
     for (const PlatformConnection &connection : connections) {
         const PlatformConnectionStatus status = connection.status();
-        if (isActive(status))
+        if (isActiveConnectionStatus(status))
             anyActive = true;
         else if (status != PlatformConnectionStatus::unlinked)
             anyLinkedIdle = true;
