@@ -2,6 +2,7 @@
 
 #include "support/await_task.h"
 #include "support/fake_release_service.h"
+#include "support/recording_system_browser.h"
 #include "support/virtual_clock.h"
 
 #include <QDir>
@@ -13,16 +14,6 @@
 
 namespace {
 
-class RecordingOpener final : public SystemBrowser {
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return succeeds;
-    }
-    QList<QUrl> opened;
-    bool succeeds = true;
-};
 
 QByteArray installerBytes() { return QByteArray(4096, 'I'); }
 
@@ -39,7 +30,7 @@ protected:
     VirtualClock clock;
     FakeReleaseService service{&clock};
     QTemporaryDir temp;
-    RecordingOpener opener;
+    RecordingSystemBrowser opener;
     std::unique_ptr<DesktopUpdateController> controller;
 
     void make(InstallSource source)
@@ -109,7 +100,7 @@ TEST_F(DesktopUpdateControllerTest, WhoCanUpdateDependsOnTheInstallSource)
     EXPECT_TRUE(controller->canUpdate());
     awaitTask(controller->openUpdateDestination());
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://lumora.example/download"))});
-    opener.succeeds = false;
+    opener.opens = false;
     awaitTask(controller->openUpdateDestination());
     EXPECT_EQ(controller->statusMessage(), QStringLiteral("Windows could not open the update destination."));
 }

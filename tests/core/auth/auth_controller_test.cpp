@@ -6,6 +6,7 @@
 #include "core/auth/domain/system_browser.h"
 #include "core/deep_links/application/deep_link_service.h"
 #include "core/net/http_client.h"
+#include "support/recording_system_browser.h"
 #include "support/qt_printers.h"
 #include "support/await_task.h"
 #include "support/fake_credential_store.h"
@@ -37,16 +38,7 @@ Json tokens(const std::string &access, const std::string &refresh, int expiresIn
                 {"user", {{"id", "u1"}, {"email", "ada@example.com"}, {"displayName", "Ada"}}}};
 }
 
-class RecordingBrowser final : public SystemBrowser {
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return opens;
-    }
-    QList<QUrl> opened;
-    bool opens = true;
-};
+using RecordingBrowser = RecordingSystemBrowser;
 
 // The failure's text form with its status for AuthApiException, or "ok".
 QString outcome(QCoro::Task<QString> task)

@@ -1,6 +1,7 @@
 #include "core/platform/application/oauth_link_procedure.h"
 
 #include "support/await_task.h"
+#include "support/recording_system_browser.h"
 #include "support/virtual_clock.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,7 @@ public:
     using LumoraException::LumoraException;
 };
 
-class RecordingBrowser : public SystemBrowser {
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return opens;
-    }
-    QList<QUrl> opened;
-    bool opens = true;
-};
+using RecordingBrowser = RecordingSystemBrowser;
 
 // Statuses are answered from a script; once it is used up, the last one repeats.
 struct ScriptedPlatform {
