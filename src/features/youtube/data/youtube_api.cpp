@@ -4,7 +4,6 @@
 #include "features/youtube/data/youtube_api_exception.h"
 #include "features/youtube/data/youtube_temporary_diagnostics.h"
 
-#include <typeinfo>
 
 namespace {
 
@@ -16,16 +15,6 @@ QString endpointName(const QUrl &url)
     return segments.isEmpty() ? QStringLiteral("unknown") : segments.last();
 }
 
-QString errorTypeName(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        return QString::fromLatin1(typeid(exception).name());
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
 
 Json objectBody(const HttpResponse &response)
 {
@@ -56,7 +45,7 @@ ProductApiExchangeObserver temporaryYouTubeHttpObserver(YouTubeTemporaryDiagnost
         watch.failed = [&diagnostics, endpoint, method, elapsedMs](const std::exception_ptr &error) {
             diagnostics.record(QStringLiteral("client_http_error"),
                                Json{{"endpoint", endpoint}, {"method", method}, {"durationMs", elapsedMs()},
-                                    {"errorType", errorTypeName(error)}});
+                                    {"errorType", YouTubeTemporaryDiagnostics::errorTypeName(error)}});
         };
         return watch;
     };

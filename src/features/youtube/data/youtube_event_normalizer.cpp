@@ -283,7 +283,8 @@ bool YouTubeEventDeduplicator::remember(const Json &item)
     QString key;
     if (type == QStringLiteral("giftEvent")) {
         key = QStringLiteral("giftEvent:") + *id;
-        const Json &combo = field(object(object(snippet, "giftEventDetails"), "giftMetadata"), "comboCount");
+        const Json metadata = object(object(snippet, "giftEventDetails"), "giftMetadata");
+        const Json &combo = field(metadata, "comboCount");
         if (!combo.is_null())
             key += QStringLiteral(":combo:") + (combo.is_string() ? fromJsonString(combo.get_ref<const std::string &>())
                                                                   : dumpJsonText(combo));

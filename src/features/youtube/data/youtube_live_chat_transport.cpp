@@ -13,28 +13,11 @@
 
 #include <QCoreApplication>
 
-#include <cxxabi.h>
-#include <typeinfo>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-QString errorTypeName(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &exception) {
-        int status = 0;
-        char *demangled = abi::__cxa_demangle(typeid(exception).name(), nullptr, nullptr, &status);
-        const QString name = status == 0 && demangled ? QString::fromLatin1(demangled)
-                                                      : QString::fromLatin1(typeid(exception).name());
-        std::free(demangled);
-        return name;
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
 
 qint64 wholeMillis(Clock::Duration duration) { return duration.count() / 1000; }
 
@@ -161,7 +144,7 @@ QCoro::Task<void> runChatRead(std::shared_ptr<ChatRead> read)
             co_return;
         if (openError) {
             read->diagnostics->record(QStringLiteral("client_chat_open_error"),
-                                      Json{{"errorType", errorTypeName(openError)},
+                                      Json{{"errorType", YouTubeTemporaryDiagnostics::errorTypeName(openError)},
                                            {"durationMs", wholeMillis(read->clock->monotonicNow() - opened)}});
             fail(*read, openError);
             co_return;
@@ -245,7 +228,7 @@ QCoro::Task<void> runChatRead(std::shared_ptr<ChatRead> read)
         const Clock::Duration lifetime = read->clock->monotonicNow() - opened;
         if (cycleError) {
             read->diagnostics->record(QStringLiteral("client_chat_error"),
-                                      Json{{"errorType", errorTypeName(cycleError)},
+                                      Json{{"errorType", YouTubeTemporaryDiagnostics::errorTypeName(cycleError)},
                                            {"durationMs", wholeMillis(lifetime)},
                                            {"batches", cycleBatches}});
             fail(*read, cycleError);

@@ -7,6 +7,26 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
+
+QString YouTubeTemporaryDiagnostics::errorTypeName(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &exception) {
+        int status = 0;
+        char *demangled = abi::__cxa_demangle(typeid(exception).name(), nullptr, nullptr, &status);
+        const QString name = status == 0 && demangled ? QString::fromLatin1(demangled)
+                                                      : QString::fromLatin1(typeid(exception).name());
+        std::free(demangled);
+        return name;
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
 YouTubeTemporaryDiagnostics::YouTubeTemporaryDiagnostics(std::optional<QString> supportDirectory, Clock &clock,
                                                          QObject *parent)
     : QObject(parent), _supportDirectory(std::move(supportDirectory)), _clock(clock)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 // The streamer's opt-in local log of what the YouTube client does: HTTP
@@ -47,6 +48,9 @@ public:
     QString exportText() const;
     // Deletes both logs; recording stays as it is.
     void clear();
+
+    // The name of an error's type for the "errorType" fields ("NetworkException").
+    static QString errorTypeName(const std::exception_ptr &error);
 
 signals:
     // After the load and after every change of enabled.
