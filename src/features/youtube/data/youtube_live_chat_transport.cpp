@@ -11,6 +11,8 @@
 #include <QNetworkReply>
 #include <QPointer>
 
+#include <array>
+
 #include <QCoreApplication>
 
 
@@ -29,15 +31,19 @@ public:
     bool await_ready() const noexcept { return !_reply || _reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(
-            _reply, &QNetworkReply::finished, QCoreApplication::instance(),
-            [handle, connection] {
-                QObject::disconnect(*connection);
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
-                                          Qt::QueuedConnection);
-            },
-            Qt::DirectConnection);
+        // Also resumes when the reply is destroyed without finishing (its
+        // network manager went away).
+        auto connections = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+        const auto done = [handle, connections] {
+            for (auto &connection : *connections)
+                QObject::disconnect(connection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
+                                      Qt::QueuedConnection);
+        };
+        (*connections)[0] = QObject::connect(_reply, &QNetworkReply::finished, QCoreApplication::instance(), done,
+                                             Qt::DirectConnection);
+        (*connections)[1] = QObject::connect(_reply, &QObject::destroyed, QCoreApplication::instance(), done,
+                                             Qt::DirectConnection);
     }
     void await_resume() noexcept {}
 
@@ -150,7 +156,7 @@ QCoro::Task<void> runChatRead(std::shared_ptr<ChatRead> read)
             co_return;
         }
 
-        QNetworkReply *reply = stream->reply();
+        const QPointer<QNetworkReply> reply = stream->reply();
         read->reply = reply;
         std::optional<QString> newestToken = read->pageToken;
         qint64 cycleBatches = 0;
@@ -209,7 +215,10 @@ QCoro::Task<void> runChatRead(std::shared_ptr<ChatRead> read)
         }
         if (read->cancelled)
             co_return;
-        if (!abortedByUs) {
+        if (!reply && !abortedByUs)
+            cycleError = std::make_exception_ptr(
+                NetworkException(QStringLiteral("The request was cancelled."), QNetworkReply::OperationCanceledError));
+        if (reply && !abortedByUs) {
             readAvailable();
             if (!cycleError && !offline && reply->error() != QNetworkReply::NoError)
                 cycleError = std::make_exception_ptr(NetworkException(safeErrorText(reply), reply->error()));
