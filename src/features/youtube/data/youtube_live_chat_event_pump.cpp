@@ -72,6 +72,10 @@ std::unique_ptr<YouTubeLiveChatSubscription> YouTubeLiveChatEventPump::listen(co
         if (batch.offlineAt && !pump->cancelled && pump->callbacks.onChatEnded)
             pump->callbacks.onChatEnded(true);
     };
+    listener.onOpened = [pump] {
+        if (!pump->cancelled && pump->callbacks.onOpened)
+            pump->callbacks.onOpened();
+    };
     listener.onError = [pump](const std::exception_ptr &error) {
         if (!pump->cancelled && pump->callbacks.onError)
             pump->callbacks.onError(error);

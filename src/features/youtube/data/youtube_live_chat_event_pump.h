@@ -12,6 +12,8 @@
 
 // What the connector hears from one listen of the live chat.
 struct YouTubeLiveChatPumpCallbacks {
+    // A chat body was opened successfully.
+    std::function<void()> onOpened;
     // The batch stream ended normally.
     std::function<void()> onDone;
     // The chat ended: false when an item said so, true when a page carried offlineAt.

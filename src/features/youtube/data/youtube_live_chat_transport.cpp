@@ -156,6 +156,10 @@ QCoro::Task<void> runChatRead(std::shared_ptr<ChatRead> read)
             co_return;
         }
 
+        if (read->listener.onOpened)
+            read->listener.onOpened();
+        if (read->cancelled)
+            co_return;
         const QPointer<QNetworkReply> reply = stream->reply();
         read->reply = reply;
         std::optional<QString> newestToken = read->pageToken;

@@ -15,6 +15,8 @@ class YouTubeTemporaryDiagnostics;
 
 // What a reader of the live chat's batch stream is told. Every member may be empty.
 struct YouTubeLiveChatBatchListener {
+    // A body was opened with a successful status.
+    std::function<void()> onOpened;
     std::function<void(const YouTubeLiveChatBatch &)> onBatch;
     // The stream failed; nothing follows.
     std::function<void(const std::exception_ptr &)> onError;

@@ -6,6 +6,8 @@
 
 #include <QDebug>
 
+#include <QCoroSignal>
+
 namespace {
 
 const QString linkFirstText = QStringLiteral("Link YouTube before connecting.");
@@ -60,7 +62,8 @@ YouTubePlatformConnector::YouTubePlatformConnector(std::unique_ptr<YouTubeApi> a
     YouTubePollingCallbacks callbacks;
     callbacks.connection = [this] { return connection(); };
     callbacks.chatActive = [this] { return _liveChatId.has_value() && _chat != nullptr; };
-    callbacks.stopping = [this] { return stopping(); };
+    callbacks.stopping = [this] { return stopping() || _quotaStopped; };
+    callbacks.recovering = [this] { return _scheduler.isReconnectPending() || _probing; };
     callbacks.broadcastEnded = [this](QString id) { return handleBroadcastEndedById(std::move(id)); };
     callbacks.broadcastState = [this](YouTubeBroadcastState state, bool becameLive) {
         return handleBroadcastState(std::move(state), becameLive);
@@ -144,6 +147,7 @@ QCoro::Task<void> YouTubePlatformConnector::connect()
     _connecting = true;
     _discoverySignature.reset();
     _stopRequested = false;
+    _quotaStopped = false;
     std::exception_ptr failure;
     try {
         co_await refreshLinkState();
@@ -234,7 +238,8 @@ QCoro::Task<void> YouTubePlatformConnector::connectToBroadcast(YouTubeLiveBroadc
         if (isAttached(broadcast.id)
             && (status == PlatformConnectionStatus::connected || status == PlatformConnectionStatus::waitingForStream)) {
             _scheduler.startSubscriber([this] { return _polling->refreshSubscribers(); });
-        } else {
+        } else if (!_scheduler.isReconnectPending()) {
+            // A chat failure meanwhile has its own recovery running.
             stopChatOnly();
         }
         co_return;
@@ -265,19 +270,32 @@ void YouTubePlatformConnector::listenToChat(const YouTubeLiveBroadcast &broadcas
     YouTubeLiveChatPumpCallbacks callbacks;
     callbacks.onEvent = [this](const NormalizedPlatformEvent &event) { emitEvent(event); };
     callbacks.onChatEnded = [this, broadcast](bool) { detach(handleChatEnded(broadcast)); };
+    callbacks.onOpened = [this] { settleProbe(true); };
     callbacks.onError = [this, broadcastId](const std::exception_ptr &error) {
-        detach(handleTransportFailure(broadcastId, error));
+        if (!settleProbe(false))
+            detach(handleTransportFailure(broadcastId, error));
     };
     callbacks.onDone = [this, broadcastId] {
-        detach(handleTransportFailure(broadcastId, std::make_exception_ptr(ClosedUnexpectedly())));
+        if (!settleProbe(false))
+            detach(handleTransportFailure(broadcastId, std::make_exception_ptr(ClosedUnexpectedly())));
     };
     callbacks.onPageToken = [this](const QString &token) { _resume.remember(token); };
     callbacks.onProblem = [this](const std::exception_ptr &error) { reportProblem(error); };
     _chat = _pump.listen(broadcast, chatId, std::move(callbacks), _resume.currentToken());
 }
 
+bool YouTubePlatformConnector::settleProbe(bool opened)
+{
+    if (!_probing)
+        return false;
+    _probing = false;
+    emit chatProbeSettled(opened);
+    return true;
+}
+
 void YouTubePlatformConnector::stopChatOnly(bool clearLiveChatId)
 {
+    settleProbe(false);
     if (_chat) {
         _chat->cancel();
         _chat.reset();
@@ -397,6 +415,7 @@ QCoro::Task<void> YouTubePlatformConnector::handleTransportFailure(QString broad
         co_return;
     }
     if (quota) {
+        _quotaStopped = true;
         _scheduler.stopAll();
         update({.status = PlatformConnectionStatus::retryAvailable, .lastError = quotaText + exceptionText(error)});
         co_return;
@@ -409,7 +428,7 @@ QCoro::Task<void> YouTubePlatformConnector::handleTransportFailure(QString broad
     flowLine(QStringLiteral("[YouTubeFlow] live chat transport failure broadcast=%1 error=%2")
                  .arg(broadcastId, exceptionText(error)));
     const bool serverError = status && (*status == 500 || *status == 502 || *status == 503 || *status == 504);
-    const QString message =
+    _reconnectMessage =
         serverError ? QStringLiteral("YouTube is temporarily unavailable (%1). Lumora will retry the live chat "
                                      "connection.")
                           .arg(*status)
@@ -422,7 +441,7 @@ QCoro::Task<void> YouTubePlatformConnector::handleTransportFailure(QString broad
         [this](const QString &text) {
             update({.status = PlatformConnectionStatus::retryAvailable, .lastError = text + exhaustedSuffix});
         },
-        message);
+        _reconnectMessage);
 }
 
 QCoro::Task<bool> YouTubePlatformConnector::reconnectAttempt(QString broadcastId)
@@ -438,11 +457,24 @@ QCoro::Task<bool> YouTubePlatformConnector::reconnectAttempt(QString broadcastId
     const std::optional<YouTubeLiveBroadcast> broadcast = offeredBroadcast(broadcastId);
     if (!broadcast || !broadcast->hasLiveChat())
         co_return false;
+    // The connection is back only once the restarted chat has opened: a
+    // chat that fails again counts as a failed attempt, so at most three
+    // attempts follow one failure.
     co_await restartChatTransport(*broadcast, QStringLiteral("transport recovery"));
     if (!alive)
         co_return false;
-    if (!_chat)
+    _probing = _chat != nullptr;
+    bool opened = false;
+    if (_chat && _probing)
+        opened = co_await qCoro(this, &YouTubePlatformConnector::chatProbeSettled);
+    if (!alive)
         co_return false;
+    _probing = false;
+    if (!opened || !_chat || stopping() || !isAttached(broadcastId)) {
+        if (!stopping() && isAttached(broadcastId))
+            update({.status = PlatformConnectionStatus::reconnecting, .lastError = _reconnectMessage});
+        co_return false;
+    }
     _scheduler.startSubscriber([this] { return _polling->refreshSubscribers(); });
     co_return true;
 }
@@ -501,6 +533,7 @@ QCoro::Task<void> YouTubePlatformConnector::selectBroadcast(QString broadcastId)
         co_return;
     const LifetimeToken alive = _lifetime.token();
     _switching = true;
+    _quotaStopped = false;
     _scheduler.stopAll();
     const std::optional<QString> previous = _selectedBroadcastId;
     _selectedBroadcastId = broadcastId;

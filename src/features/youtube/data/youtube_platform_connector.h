@@ -56,10 +56,16 @@ public:
     QCoro::Task<void> unlink();
     QCoro::Task<void> dispose() override;
 
+signals:
+    // The chat restarted by a recovery attempt opened (true) or failed (false).
+    void chatProbeSettled(bool opened);
+
 private:
     using Update = YouTubeConnectionStateController::Update;
 
     bool stopping() const { return _stopRequested || _disposed; }
+    // Settles a running recovery probe; false when none was running.
+    bool settleProbe(bool opened);
     bool isAttached(const QString &broadcastId) const { return connection().liveSessionId() == broadcastId; }
     void update(const Update &values) { _state.update(values); }
     void emitEvent(const NormalizedPlatformEvent &event);
@@ -108,5 +114,10 @@ private:
     std::optional<QString> _endingBroadcastId;
     std::optional<QString> _endedLiveChatId;
     std::optional<QString> _discoverySignature;
+    // A quota limit stopped every retry and poll until the next connect.
+    bool _quotaStopped = false;
+    // A recovery attempt waits to learn whether its restarted chat opened.
+    bool _probing = false;
+    QString _reconnectMessage;
     LifetimeGuard _lifetime;
 };

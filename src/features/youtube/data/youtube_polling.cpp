@@ -182,18 +182,21 @@ QCoro::Task<void> YouTubeBackgroundPollingCoordinator::refreshViewerState()
         const bool live = state.isActuallyLive();
         _lastSeenBroadcastId = id;
         _wasLive = live;
+        const bool recovering = _callbacks.recovering && _callbacks.recovering();
         YouTubeConnectionStateController::Update update;
-        update.status = live ? PlatformConnectionStatus::connected : PlatformConnectionStatus::waitingForStream;
+        if (!recovering) {
+            update.status = live ? PlatformConnectionStatus::connected : PlatformConnectionStatus::waitingForStream;
+            if (_callbacks.chatActive())
+                update.clearLastError = true;
+            else
+                update.lastError = liveChatUnavailableText;
+        }
         update.viewerCount = state.viewerCount;
         update.viewerCountAvailable = state.viewerCountAvailable;
         update.streamStartedAt = state.actualStartTime;
-        if (_callbacks.chatActive())
-            update.clearLastError = true;
-        else
-            update.lastError = liveChatUnavailableText;
         _state.update(update);
         co_await _callbacks.broadcastState(state, live && !previouslyLive);
-        if (!*alive)
+        if (!*alive || _callbacks.stopping() || (_callbacks.recovering && _callbacks.recovering()))
             co_return;
         _scheduler.startViewer([this] { return refreshViewerState(); }, live ? 60s : 30s);
     } catch (...) {

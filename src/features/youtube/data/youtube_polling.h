@@ -81,6 +81,9 @@ struct YouTubePollingCallbacks {
     std::function<PlatformConnection()> connection;
     std::function<bool()> chatActive;
     std::function<bool()> stopping;
+    // A live chat recovery is pending: the refresh keeps the status and its
+    // message and leaves the viewer poll to the recovery.
+    std::function<bool()> recovering;
     std::function<QCoro::Task<void>(QString broadcastId)> broadcastEnded;
     std::function<QCoro::Task<void>(YouTubeBroadcastState state, bool becameLive)> broadcastState;
     std::function<void(const NormalizedPlatformEvent &)> emitEvent;
