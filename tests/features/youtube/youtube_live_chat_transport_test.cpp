@@ -120,6 +120,9 @@ struct BrokenBodyCase {
     const char *name;
     std::function<void(FakeYouTubeApi &)> script;
     QString error;
+    // Pages delivered before the failure; absent when it depends on when the
+    // client notices the cut (before or after the head was read).
+    std::optional<int> batches = 1;
 };
 
 class YouTubeBrokenBodies : public YouTubeLiveChatTransportTest,
@@ -132,7 +135,8 @@ TEST_P(YouTubeBrokenBodies, EndTheBatchStreamWithAnError)
     ASSERT_TRUE(ended());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(GetParam().error)) << errors.first().toStdString();
-    EXPECT_EQ(batches.size(), 1);
+    if (GetParam().batches)
+        EXPECT_EQ(batches.size(), *GetParam().batches);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](FakeYouTubeApi &fake) {
                            fake.enqueueChatCutAfter(R"([{"nextPageToken":"t1"},{"items":[{"id":"x"}]}])", 30);
                        },
-                       QString()},
+                       QString(), std::nullopt},
         BrokenBodyCase{"mistypedToken",
                        [](FakeYouTubeApi &fake) {
                            fake.enqueueChatChunks({R"([{"nextPageToken":"t1"},{"nextPageToken":5}])"});
