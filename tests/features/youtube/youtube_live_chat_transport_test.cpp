@@ -135,8 +135,9 @@ TEST_P(YouTubeBrokenBodies, EndTheBatchStreamWithAnError)
     ASSERT_TRUE(ended());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.first().contains(GetParam().error)) << errors.first().toStdString();
-    if (GetParam().batches)
+    if (GetParam().batches) {
         EXPECT_EQ(batches.size(), *GetParam().batches);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -18,10 +18,12 @@ struct CountingTokens {
     QList<bool> calls;
     AccessTokenProvider provider()
     {
-        return [this](bool forceRefresh) -> QCoro::Task<QString> {
-            calls.append(forceRefresh);
-            co_return QStringLiteral("token-%1").arg(calls.size());
-        };
+        return [this](bool forceRefresh) -> QCoro::Task<QString> { return next(forceRefresh); };
+    }
+    QCoro::Task<QString> next(bool forceRefresh)
+    {
+        calls.append(forceRefresh);
+        co_return QStringLiteral("token-%1").arg(calls.size());
     }
 };
 
