@@ -204,4 +204,87 @@ TEST_F(YouTubeConnectorTest, AFailedTokenWriteIsReportedAndLaterWritesStillWork)
     disposed = true;
 }
 
+TEST_F(YouTubeConnectorTest, AnUpcomingBroadcastWaitsThenGoesLiveOnceAndANewChatIdStartsTheChat)
+{
+    fake.setLinked();
+    const QString soon = (clock.now() + 10min).toIso8601();
+    fake.setBroadcasts(Json::array({Json{{"id", "b1"}, {"lifeCycleStatus", "ready"}, {"scheduledStartTime", soon}}}));
+    fake.setBroadcastState(Json{{"id", "b1"}, {"lifeCycleStatus", "ready"}});
+    awaitTask(connector->connect());
+    EXPECT_EQ(status(), PlatformConnectionStatus::waitingForStream);
+    EXPECT_EQ(lastError(), YouTubeBackgroundPollingCoordinator::liveChatUnavailableText);
+    EXPECT_TRUE(fake.chatRequests().isEmpty());
+    EXPECT_TRUE(connector->scheduler().isViewerPolling());
+
+    const QString started = clock.now().toIso8601();
+    fake.setBroadcastState(Json{{"id", "b1"}, {"lifeCycleStatus", "live"}, {"actualStartTime", started},
+                                {"liveChatId", "chat-9"}});
+    clock.advance(30s); // the waiting poll
+    ASSERT_TRUE(waitUntil([&] { return status() == PlatformConnectionStatus::connected && !fake.chatRequests().isEmpty(); }));
+    EXPECT_EQ(fake.chatRequests()[0].query.queryItemValue(QStringLiteral("liveChatId")), QStringLiteral("chat-9"));
+    EXPECT_EQ(eventIds(), QStringList{QStringLiteral("youtube-lifecycle:streamOnline:b1")});
+}
+
+TEST_F(YouTubeConnectorTest, NewSubscribersBecomeFollowEventsAfterTheBaseline)
+{
+    fake.setSubscribers(Json::array({Json{{"subscriptionId", "s0"}, {"channelId", "UC0"}}}));
+    connectLive();
+    fake.setSubscribers(Json::array({Json{{"subscriptionId", "s2"}, {"channelId", "UC2"}, {"displayName", "Two"}},
+                                     Json{{"subscriptionId", "s1"}, {"channelId", "UC1"}},
+                                     Json{{"subscriptionId", "s0"}, {"channelId", "UC0"}}}));
+    clock.advance(120s);
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 3; }));
+    EXPECT_EQ(eventIds().mid(1), (QStringList{"youtube-subscription:s1", "youtube-subscription:s2"}));
+    EXPECT_EQ(events[1].type(), UnifiedEventType::follow);
+    EXPECT_EQ(events[2].user().displayName(), QStringLiteral("Two"));
+    EXPECT_EQ(events[2].platformLiveSessionId(), QStringLiteral("b1"));
+    EXPECT_EQ(events[2].metadata()["youtubeSubscriberSource"], "myRecentSubscribers");
+}
+
+TEST_F(YouTubeConnectorTest, AnInvalidPageTokenDropsTheStoredTokenAndTheRetryStartsFresh)
+{
+    FakeEventStream *chat = connectLive();
+    chat->sendRaw(FakeYouTubeApi::body({FakeYouTubeApi::page({}, "t1"), FakeYouTubeApi::page({}, "t2")}, false));
+    ASSERT_TRUE(waitUntil([&] { return !storedTokens().isEmpty(); }));
+    fake.enqueueChatError(400, Json{{"error", {{"message", "Bad token"}, {"errors", Json::array({{{"reason", "pageTokenInvalid"}}})}}}});
+    fake.enqueueChatHeldOpen();
+    chat->finish(); // the body ends: reopened with t2, which is refused
+    ASSERT_TRUE(waitUntil([&] { return diagnosticEvents().contains(QStringLiteral("client_chat_eof")); }));
+    clock.advance(500ms);
+    clock.advance(2000ms);
+    ASSERT_TRUE(waitUntil([&] { return status() == PlatformConnectionStatus::reconnecting; }));
+    EXPECT_TRUE(lastError().startsWith(QStringLiteral("YouTube live chat transport failed: Bad token")));
+    EXPECT_TRUE(storedTokens().isEmpty());
+    clock.advance(5s);
+    ASSERT_TRUE(waitUntil([&] { return fake.chatRequests().size() == 3; }));
+    EXPECT_FALSE(fake.chatRequests()[2].query.hasQueryItem(QStringLiteral("pageToken")));
+    ASSERT_TRUE(waitUntil([&] { return status() == PlatformConnectionStatus::connected; }));
+    EXPECT_FALSE(connector->scheduler().isReconnectPending());
+}
+
+TEST_F(YouTubeConnectorTest, LinkingOpensTheBrowserAndUnlinkingForgetsEveryStoredToken)
+{
+    fake.server.route("POST", FakeYouTubeApi::path(QStringLiteral("oauth/start")),
+                      FakeResponse::json(200, Json{{"authorizationUrl", "https://accounts.test/auth"}}));
+    auto linking = connector->link();
+    ASSERT_TRUE(waitUntil([&] { return !browser.opened.isEmpty(); }));
+    EXPECT_TRUE(connector->isLinking());
+    fake.setLinked(QStringLiteral("UCnew"), QStringLiteral("New name"));
+    clock.advance(500ms);
+    awaitTask(std::move(linking));
+    EXPECT_FALSE(connector->isLinking());
+    EXPECT_EQ(status(), PlatformConnectionStatus::ready);
+    EXPECT_EQ(connector->connection().accountName(), QStringLiteral("New name"));
+
+    FakeEventStream *chat = connectLive();
+    chat->sendRaw(FakeYouTubeApi::body({FakeYouTubeApi::page({}, "t1"), FakeYouTubeApi::page({}, "t2")}, false));
+    ASSERT_TRUE(waitUntil([&] { return !storedTokens().isEmpty(); }));
+    fake.server.route("DELETE", FakeYouTubeApi::path(QStringLiteral("link")), FakeResponse::empty(204));
+    awaitTask(connector->unlink());
+    EXPECT_EQ(status(), PlatformConnectionStatus::unlinked);
+    EXPECT_FALSE(connector->connection().accountName().has_value());
+    EXPECT_TRUE(storedTokens().isEmpty());
+    EXPECT_FALSE(connector->linkState().linked);
+}
+
 } // namespace
