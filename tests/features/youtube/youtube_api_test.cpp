@@ -71,11 +71,12 @@ TEST_F(YouTubeApiTest, ReadsSubscribersAndBroadcastState)
     EXPECT_TRUE(awaitTask(api.recentSubscribers()).isEmpty());
 
     fake.setBroadcastState(Json{{"id", "b1"}, {"lifeCycleStatus", "live"}, {"actualEndTime", "2024-01-01T00:00:00Z"}});
-    const YouTubeBroadcastState state = awaitTask(api.broadcastState(QStringLiteral("b 1&x")));
+    const YouTubeBroadcastState state = awaitTask(api.broadcastState(QStringLiteral("b 1&x+y%z#")));
     EXPECT_TRUE(state.hasEnded());
-    EXPECT_EQ(fake.server.requestsTo("GET", FakeYouTubeApi::path(QStringLiteral("broadcast-state")))[0]
-                  .query.queryItemValue(QStringLiteral("broadcastId"), QUrl::FullyDecoded),
-              QStringLiteral("b 1&x"));
+    const RecordedRequest sent = fake.server.requestsTo("GET", FakeYouTubeApi::path(QStringLiteral("broadcast-state")))[0];
+    EXPECT_EQ(sent.query.queryItemValue(QStringLiteral("broadcastId"), QUrl::FullyDecoded),
+              QStringLiteral("b 1&x+y%z#"));
+    EXPECT_TRUE(sent.target.endsWith("?broadcastId=b%201%26x%2By%25z%23")) << sent.target.toStdString();
 
     fake.server.route("GET", FakeYouTubeApi::path(QStringLiteral("broadcast-state")), FakeResponse::empty(200));
     EXPECT_EQ(awaitTask(api.broadcastState(QStringLiteral("b1"))).id, QString());

@@ -16,6 +16,14 @@ QString endpointName(const QUrl &url)
 }
 
 
+// A query value sent exactly: everything but unreserved characters is
+// percent-encoded, so a "+" in a page token is not read as a space and an
+// "&" or "#" in an id cannot add parameters.
+void addQueryValue(QUrlQuery &query, const QString &key, const QString &value)
+{
+    query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+}
+
 Json objectBody(const HttpResponse &response)
 {
     if (response.body.isEmpty())
@@ -166,7 +174,7 @@ QCoro::Task<YouTubeBroadcastState> YouTubeApi::broadcastState(QString broadcastI
 {
     ProductApiRequest request;
     request.path = basePath + QStringLiteral("broadcast-state");
-    request.query.addQueryItem(QStringLiteral("broadcastId"), broadcastId);
+    addQueryValue(request.query, QStringLiteral("broadcastId"), broadcastId);
     const HttpResponse response = co_await authorized(std::move(request));
     co_return YouTubeBroadcastState::fromJson(objectBody(response));
 }
@@ -195,9 +203,9 @@ QCoro::Task<std::unique_ptr<HttpStream>> YouTubeApi::openLiveChatStream(QString 
 {
     ProductApiRequest request;
     request.path = basePath + QStringLiteral("live-chat/stream");
-    request.query.addQueryItem(QStringLiteral("liveChatId"), liveChatId);
+    addQueryValue(request.query, QStringLiteral("liveChatId"), liveChatId);
     if (!pageToken.isEmpty())
-        request.query.addQueryItem(QStringLiteral("pageToken"), pageToken);
+        addQueryValue(request.query, QStringLiteral("pageToken"), pageToken);
     request.headers.append(qMakePair(QByteArray("accept"), QByteArray("application/json")));
     std::unique_ptr<HttpStream> stream = co_await _client.openStream(std::move(request));
     if (stream->isSuccess())
