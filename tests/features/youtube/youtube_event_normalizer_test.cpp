@@ -1,3 +1,4 @@
+#include "features/youtube/data/youtube_event_deduplicator.h"
 #include "features/youtube/data/youtube_event_normalizer.h"
 
 #include "core/common/lumora_exception.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/events/domain/normalized_platform_event.h"
+#include "features/youtube/data/youtube_event_deduplicator.h"
 #include "features/youtube/data/youtube_event_normalizer.h"
 #include "features/youtube/data/youtube_live_chat_transport.h"
 #include "features/youtube/domain/youtube_records.h"

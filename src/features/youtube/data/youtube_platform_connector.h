@@ -8,7 +8,9 @@
 #include "features/youtube/data/youtube_connection_state_controller.h"
 #include "features/youtube/data/youtube_live_chat_cursor_store.h"
 #include "features/youtube/data/youtube_live_chat_event_pump.h"
-#include "features/youtube/data/youtube_polling.h"
+#include "features/youtube/data/youtube_background_polling_coordinator.h"
+#include "features/youtube/data/youtube_polling_scheduler.h"
+#include "features/youtube/data/youtube_subscriber_tracker.h"
 
 #include <memory>
 #include <optional>

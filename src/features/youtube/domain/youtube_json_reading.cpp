@@ -34,6 +34,13 @@ QString text(const Json &object, std::string_view key, const QString &fallback)
     return optionalText(object, key).value_or(fallback);
 }
 
+std::optional<QString> nonBlankText(const std::optional<QString> &text)
+{
+    if (text && !text->trimmed().isEmpty())
+        return text;
+    return std::nullopt;
+}
+
 qint64 integer(const Json &object, std::string_view key, qint64 fallback)
 {
     const Json &value = field(object, key);

@@ -20,6 +20,8 @@ const Json &field(const Json &object, std::string_view key);
 Json object(const Json &object, std::string_view key);
 std::optional<QString> optionalText(const Json &object, std::string_view key);
 QString text(const Json &object, std::string_view key, const QString &fallback);
+// The text when it is not blank after trimming (returned untrimmed), else absent.
+std::optional<QString> nonBlankText(const std::optional<QString> &text);
 qint64 integer(const Json &object, std::string_view key, qint64 fallback = 0);
 bool flag(const Json &object, std::string_view key);
 std::optional<UtcTime> time(const Json &object, std::string_view key);
