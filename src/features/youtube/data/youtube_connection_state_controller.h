@@ -49,13 +49,3 @@ private:
     PlatformConnection _connection{StreamPlatform::youtube};
     bool _disposed = false;
 };
-
-// The stream-online and stream-offline events the connector emits itself.
-class YouTubeLifecycleEventFactory {
-public:
-    static inline const QString onlineSummary = QStringLiteral("YouTube stream online");
-    static inline const QString offlineSummary = QStringLiteral("YouTube stream offline");
-
-    static NormalizedPlatformEvent create(const YouTubeLiveBroadcast &broadcast, const YouTubeLinkState &link,
-                                          const QString &summary, UnifiedEventType type, UtcTime now);
-};

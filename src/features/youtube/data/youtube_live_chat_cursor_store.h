@@ -2,7 +2,6 @@
 
 #include "core/common/async_write_queue.h"
 #include "core/common/clock.h"
-#include "core/common/lifetime_guard.h"
 
 #include <QString>
 
@@ -44,30 +43,4 @@ private:
     Clock &_clock;
     std::function<void(const std::exception_ptr &)> _onError;
     AsyncWriteQueue _queue;
-};
-
-// Holds the broadcast and chat being read and the current page token,
-// loads a stored token when a listen starts, and stores each new one.
-class YouTubeLiveChatResumeCoordinator {
-public:
-    explicit YouTubeLiveChatResumeCoordinator(YouTubeLiveChatCursorStore &store) : _store(store) {}
-
-    const std::optional<QString> &currentToken() const { return _token; }
-    bool hasToken() const { return _token && !_token->isEmpty(); }
-
-    // Sets the ids; unless keepCurrent holds a token, loads the stored one.
-    // True when a non-empty token is then held.
-    QCoro::Task<bool> prepare(QString broadcastId, QString liveChatId, bool keepCurrent);
-    void remember(const QString &token);
-    QCoro::Task<void> invalidateCurrent();
-    void clearMemory();
-    QCoro::Task<void> clearAll();
-    QCoro::Task<void> flush() { return _store.flush(); }
-
-private:
-    YouTubeLiveChatCursorStore &_store;
-    std::optional<QString> _token;
-    std::optional<QString> _broadcastId;
-    std::optional<QString> _liveChatId;
-    LifetimeGuard _lifetime; // a prepare still reading when its owner goes away touches nothing
 };
