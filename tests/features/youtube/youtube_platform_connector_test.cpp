@@ -287,4 +287,21 @@ TEST_F(YouTubeConnectorTest, LinkingOpensTheBrowserAndUnlinkingForgetsEveryStore
     EXPECT_FALSE(connector->linkState().linked);
 }
 
+TEST_F(YouTubeConnectorTest, DisposeStopsTheChatOnceAndDropsWhatArrivesAfterwards)
+{
+    FakeEventStream *chat = connectLive();
+    const qsizetype emitted = events.size();
+    awaitTask(connector->dispose());
+    awaitTask(connector->dispose());
+    disposed = true;
+    EXPECT_FALSE(connector->isChatListening());
+    const qsizetype changes = connections.size();
+    chat->sendRaw(FakeYouTubeApi::body({FakeYouTubeApi::page({FakeYouTubeApi::textMessage("late", "x")}, "t1")}, false));
+    clock.advance(5min);
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(events.size(), emitted);
+    EXPECT_EQ(connections.size(), changes);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
 } // namespace
