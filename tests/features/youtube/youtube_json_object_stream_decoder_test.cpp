@@ -134,6 +134,22 @@ TEST(YouTubeJsonObjectStreamDecoder, AHugeElementIsReportedAndDroppedWithoutBein
     EXPECT_LE(largestBuffer, 1024 + 256);
 }
 
+TEST(YouTubeJsonObjectStreamDecoder, AnOversizedValueArrivingInOneReadIsDroppedToo)
+{
+    QList<int> objects;
+    int oversized = 0;
+    YouTubeJsonObjectStreamDecoder decoder(
+        [&](Json object) {
+            objects.append(object.value("n", -1));
+            return true;
+        },
+        [&](qsizetype) { ++oversized; }, 64);
+    decoder.feed(QByteArray(R"([{"n":1},{"n":2,"pad":")") + QByteArray(100, 'x') + QByteArray(R"("},{"n":3}])"));
+    decoder.finish();
+    EXPECT_EQ(objects, (QList<int>{1, 3}));
+    EXPECT_EQ(oversized, 1);
+}
+
 TEST(YouTubeJsonObjectStreamDecoder, StopsReadingWhenTheListenerCancels)
 {
     int seen = 0;

@@ -188,6 +188,29 @@ TEST_F(YouTubeLiveChatTransportTest, CancellingAHeldBodyStopsEveryCallback)
     EXPECT_EQ(done, 0);
 }
 
+TEST_F(YouTubeLiveChatTransportTest, AnOversizedPageIsReportedAndThePagesAroundItGoOn)
+{
+    YouTubeLiveChatTransport small{api, clock, diagnostics, 256};
+    QStringList problems;
+    YouTubeLiveChatBatchListener listener;
+    listener.onBatch = [this](const YouTubeLiveChatBatch &batch) { batches.append(batch); };
+    listener.onProblem = [&](const std::exception_ptr &error) { problems.append(exceptionText(error)); };
+    fake.enqueueChatHeldOpen();
+    subscription = small.batches(QStringLiteral("chat-1"), std::nullopt, listener);
+    ASSERT_TRUE(fake.server.waitForEventStream());
+    FakeEventStream *held = fake.server.lastEventStream();
+    held->sendRaw(R"([{"nextPageToken":"t1"},{"nextPageToken":"huge","pad":")");
+    for (int i = 0; i < 10; ++i)
+        held->sendRaw(QByteArray(100, 'x'));
+    held->sendRaw(R"("},{"nextPageToken":"t2"})");
+    ASSERT_TRUE(waitUntil([&] { return batches.size() == 2; }))
+        << tokens().join(",").toStdString() << " problems " << problems.join("|").toStdString() << " errors "
+        << errors.join("|").toStdString();
+    EXPECT_EQ(tokens(), (QStringList{"t1", "t2"}));
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems.first().contains(QStringLiteral("was dropped"))) << problems.first().toStdString();
+}
+
 class YouTubeLiveChatPumpTest : public YouTubeLiveChatTransportTest {
 protected:
     YouTubeEventNormalizer normalizer{clock};

@@ -217,7 +217,11 @@ void YouTubeJsonObjectStreamDecoder::run()
         const std::string_view value(_buffer.data() + _start, end - _start);
         _start = end;
         _mode = Mode::between;
-        if (finished == Mode::value) {
+        if (finished == Mode::value && qsizetype(value.size()) > _maxValueBytes) {
+            // Arrived within one read, but over the limit all the same.
+            if (_onOversized)
+                _onOversized(qsizetype(value.size()));
+        } else if (finished == Mode::value) {
             emitValue(value);
         } else if (finished == Mode::discard) {
             _discarded += qsizetype(value.size());
