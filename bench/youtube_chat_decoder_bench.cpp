@@ -78,12 +78,12 @@ Run wholeParse(const QByteArray &body)
 
 double megabytesPerSecond(const QByteArray &body, const Run &run) { return body.size() / 1e6 / run.seconds; }
 
-// The best of three runs, to keep the machine's noise out of the figures.
+// The best of five runs, to keep the machine's noise out of the figures.
 template <typename F>
 Run best(F run)
 {
     Run result = run();
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 4; ++i) {
         const Run next = run();
         if (next.seconds < result.seconds)
             result = next;
@@ -103,6 +103,7 @@ int main()
     const Run single = best([&] { return decodeInChunks(large, 1); });
     const Run smallBig = best([&] { return decodeInChunks(small, 16 * 1024); });
     const Run smallSingle = best([&] { return decodeInChunks(small, 1); });
+    const Run smallWhole = best([&] { return wholeParse(small); });
 
     std::printf("YouTube chat decoder on a %.1f MB streamed body (%lld chat items):\n", large.size() / 1e6,
                 big.objects);
@@ -117,5 +118,7 @@ int main()
     std::printf("  time, 1-byte chunks: %.1f MB %.3f s, %.1f MB %.3f s, ratio %.2f (goal: linear, at most 11)\n",
                 small.size() / 1e6, smallSingle.seconds, large.size() / 1e6, single.seconds,
                 single.seconds / smallSingle.seconds);
+    std::printf("  reference, whole-body parse: %.1f MB %.3f s, %.1f MB %.3f s, ratio %.2f\n", small.size() / 1e6,
+                smallWhole.seconds, large.size() / 1e6, whole.seconds, whole.seconds / smallWhole.seconds);
     return whole.objects == big.objects && big.objects == single.objects ? 0 : 1;
 }
