@@ -215,9 +215,14 @@ QCoro::Task<std::unique_ptr<HttpStream>> HttpClient::openStream(QNetworkRequest 
     _inFlight.append(reply);
     const std::shared_ptr<bool> closed = _closedFlag;
     auto stream = std::make_unique<HttpStream>(reply);
+    const QPointer<QNetworkReply> alive(reply);
     HeadersAwaiter awaiter(reply);
     co_await awaiter;
-    // `this` may be gone here: only the reply and the flag are used.
+    // `this` may be gone here: only the reply and the flag are used. The
+    // reply itself is gone when the client was destroyed meanwhile (its
+    // network manager deletes its replies).
+    if (!alive)
+        throw NetworkException(QStringLiteral("The request was cancelled."), QNetworkReply::OperationCanceledError);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int error = static_cast<int>(reply->error());
     if (!status.isValid() || status.toInt() <= 0 || (error != 0 && error < 200)) {

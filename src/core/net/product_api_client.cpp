@@ -47,6 +47,42 @@ QNetworkRequest ProductApiClient::networkRequest(const ProductApiRequest &reques
     return network;
 }
 
+ProductApiExchangeWatch ProductApiClient::watch(const QByteArray &verb, const QUrl &url) const
+{
+    return _observer ? _observer(verb, url) : ProductApiExchangeWatch{};
+}
+
+QCoro::Task<HttpResponse> ProductApiClient::sendOnce(QNetworkRequest request, QByteArray verb, QByteArray body)
+{
+    ProductApiExchangeWatch exchange = watch(verb, request.url());
+    try {
+        HttpResponse response = co_await _http.send(std::move(request), verb, std::move(body));
+        if (exchange.answered)
+            exchange.answered(response.statusCode);
+        co_return response;
+    } catch (...) {
+        if (exchange.failed)
+            exchange.failed(std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<std::unique_ptr<HttpStream>> ProductApiClient::openOnce(QNetworkRequest request, QByteArray verb,
+                                                                    QByteArray body)
+{
+    ProductApiExchangeWatch exchange = watch(verb, request.url());
+    try {
+        std::unique_ptr<HttpStream> stream = co_await _http.openStream(std::move(request), verb, std::move(body));
+        if (exchange.answered)
+            exchange.answered(stream->statusCode());
+        co_return std::move(stream);
+    } catch (...) {
+        if (exchange.failed)
+            exchange.failed(std::current_exception());
+        throw;
+    }
+}
+
 QCoro::Task<HttpResponse> ProductApiClient::send(ProductApiRequest request)
 {
     const LifetimeToken alive = _lifetime.token();
@@ -54,13 +90,13 @@ QCoro::Task<HttpResponse> ProductApiClient::send(ProductApiRequest request)
     const QByteArray body = request.jsonBody ? dumpJsonBytes(*request.jsonBody) : QByteArray();
     const QString token = co_await _accessToken(false);
     throwIfGone(alive);
-    HttpResponse response = co_await attempt(request, _http.send(networkRequest(request, token), request.verb, body));
+    HttpResponse response = co_await attempt(request, sendOnce(networkRequest(request, token), request.verb, body));
     if (response.statusCode != 401)
         co_return response;
     throwIfGone(alive);
     const QString refreshed = co_await _accessToken(true);
     throwIfGone(alive);
-    co_return co_await attempt(request, _http.send(networkRequest(request, refreshed), request.verb, body));
+    co_return co_await attempt(request, sendOnce(networkRequest(request, refreshed), request.verb, body));
 }
 
 QCoro::Task<std::unique_ptr<HttpStream>> ProductApiClient::openStream(ProductApiRequest request)
@@ -70,7 +106,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> ProductApiClient::openStream(ProductApi
     const QByteArray body = request.jsonBody ? dumpJsonBytes(*request.jsonBody) : QByteArray();
     const QString token = co_await _accessToken(false);
     throwIfGone(alive);
-    std::unique_ptr<HttpStream> stream = co_await _http.openStream(networkRequest(request, token), request.verb, body);
+    std::unique_ptr<HttpStream> stream = co_await openOnce(networkRequest(request, token), request.verb, body);
     if (stream->statusCode() != 401)
         co_return std::move(stream);
     co_await stream->readToEnd();
@@ -78,7 +114,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> ProductApiClient::openStream(ProductApi
     throwIfGone(alive);
     const QString refreshed = co_await _accessToken(true);
     throwIfGone(alive);
-    co_return co_await _http.openStream(networkRequest(request, refreshed), request.verb, body);
+    co_return co_await openOnce(networkRequest(request, refreshed), request.verb, body);
 }
 
 std::optional<QString> ProductApiClient::errorBodyMessage(const QByteArray &body)

@@ -14,6 +14,7 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +45,16 @@ struct ProductApiRequest {
 // requests in flight fail, later ones fail with StateError. A request
 // whose client was disposed or destroyed while it waited fails with
 // StateError and touches nothing of the client.
+// What an observer of the client's HTTP exchanges learns about one
+// exchange after its start: the status when the answer's head arrived, or the
+// error when no answer came. Either member may be empty.
+struct ProductApiExchangeWatch {
+    std::function<void(int status)> answered;
+    std::function<void(const std::exception_ptr &error)> failed;
+};
+// Called right before each HTTP request goes out (also the retry after a 401).
+using ProductApiExchangeObserver = std::function<ProductApiExchangeWatch(const QByteArray &verb, const QUrl &url)>;
+
 class ProductApiClient {
 public:
     // One trailing "/" is removed from the base address.
@@ -60,6 +71,9 @@ public:
     // retry. The returned stream may carry any status; a caller that refuses
     // a non-2xx status reads its body with readToEnd().
     QCoro::Task<std::unique_ptr<HttpStream>> openStream(ProductApiRequest request);
+
+    // Watches every HTTP exchange from now on (a platform's diagnostics log).
+    void setExchangeObserver(ProductApiExchangeObserver observer) { _observer = std::move(observer); }
 
     void dispose()
     {
@@ -79,9 +93,13 @@ public:
 
 private:
     QNetworkRequest networkRequest(const ProductApiRequest &request, const QString &token) const;
+    ProductApiExchangeWatch watch(const QByteArray &verb, const QUrl &url) const;
+    QCoro::Task<HttpResponse> sendOnce(QNetworkRequest request, QByteArray verb, QByteArray body);
+    QCoro::Task<std::unique_ptr<HttpStream>> openOnce(QNetworkRequest request, QByteArray verb, QByteArray body);
 
     QUrl _baseUrl;
     AccessTokenProvider _accessToken;
     HttpClient _http;
     LifetimeGuard _lifetime;
+    ProductApiExchangeObserver _observer;
 };

@@ -127,3 +127,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorBodyCase{"notObject", R"(["message"])", std::nullopt},
                       ErrorBodyCase{"number", R"({"message":5})", std::nullopt}),
     [](const ::testing::TestParamInfo<ErrorBodyCase> &row) { return std::string(row.param.name); });
+
+TEST_F(ProductApiClientTest, TheExchangeObserverSeesEachAttemptWithItsStatusOrError)
+{
+    const QString path = QStringLiteral("/api/v1/platforms/youtube/status");
+    server.enqueue("GET", path, FakeResponse::json(401, Json{{"message", "expired"}}));
+    server.route("GET", path, FakeResponse::json(200, Json::object()));
+    server.route("GET", QStringLiteral("/api/v1/platforms/youtube/live-chat/stream"), FakeResponse::eventStream());
+    server.route("GET", QStringLiteral("/api/v1/gone"), FakeResponse::noAnswer());
+    QStringList seen;
+    client.setExchangeObserver([&seen](const QByteArray &verb, const QUrl &url) {
+        seen.append(QString::fromLatin1(verb) + QLatin1Char(' ') + url.path());
+        ProductApiExchangeWatch watch;
+        watch.answered = [&seen](int status) { seen.append(QString::number(status)); };
+        watch.failed = [&seen](const std::exception_ptr &) { seen.append(QStringLiteral("failed")); };
+        return watch;
+    });
+
+    ProductApiRequest request;
+    request.path = QStringLiteral("platforms/youtube/status");
+    awaitTask(client.send(request));
+    request.path = QStringLiteral("platforms/youtube/live-chat/stream");
+    std::unique_ptr<HttpStream> stream = awaitTask(client.openStream(request));
+    stream.reset();
+    request.path = QStringLiteral("gone");
+    EXPECT_ANY_THROW(awaitTask(client.send(request)));
+    ASSERT_GE(seen.size(), 8);
+    EXPECT_EQ(seen.mid(0, 6), (QStringList{"GET /api/v1/platforms/youtube/status", "401",
+                                           "GET /api/v1/platforms/youtube/status", "200",
+                                           "GET /api/v1/platforms/youtube/live-chat/stream", "200"}));
+    EXPECT_EQ(seen.last(), QStringLiteral("failed"));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/common/json.h"
+#include "core/common/utc_time.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The reading rules shared by the YouTube records and normalizers: a field
+// that is missing or null gives the fallback, a text field holding another
+// kind of value is a TypeError, numbers are truncated to integers, a flag is
+// true only for JSON true, and times are ISO 8601 converted to UTC.
+namespace youtube_json {
+
+// The value at `key` of an object, or null (also when `object` is no object).
+const Json &field(const Json &object, std::string_view key);
+// An object copy of the value at `key`, or an empty object for anything else.
+Json object(const Json &object, std::string_view key);
+std::optional<QString> optionalText(const Json &object, std::string_view key);
+QString text(const Json &object, std::string_view key, const QString &fallback);
+// The text when it is not blank after trimming (returned untrimmed), else absent.
+std::optional<QString> nonBlankText(const std::optional<QString> &text);
+qint64 integer(const Json &object, std::string_view key, qint64 fallback = 0);
+bool flag(const Json &object, std::string_view key);
+std::optional<UtcTime> time(const Json &object, std::string_view key);
+// The texts of a list (other items dropped); anything else gives an empty list.
+QStringList texts(const Json &object, std::string_view key);
+
+} // namespace youtube_json

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/auth/domain/access_token_provider.h"
+#include "features/youtube/data/youtube_api.h"
+#include "features/youtube/data/youtube_temporary_diagnostics.h"
+#include "support/await_task.h"
+#include "support/fake_youtube_api.h"
+#include "support/virtual_clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Hands out "token-1", "token-2"… and records each forceRefresh flag.
+struct CountingTokens {
+    QList<bool> calls;
+    AccessTokenProvider provider()
+    {
+        return [this](bool forceRefresh) -> QCoro::Task<QString> { return next(forceRefresh); };
+    }
+    QCoro::Task<QString> next(bool forceRefresh)
+    {
+        calls.append(forceRefresh);
+        co_return QStringLiteral("token-%1").arg(calls.size());
+    }
+};
+
+// A YouTubeApi against the fake product API, with recording diagnostics in
+// a temporary application support directory.
+class YouTubeApiFixture : public ::testing::Test {
+protected:
+    YouTubeApiFixture()
+    {
+        diagnostics.initialize();
+        diagnostics.setEnabled(true);
+    }
+
+    // The diagnostics lines written so far, as JSON objects.
+    QList<Json> diagnosticLines() const
+    {
+        QList<Json> lines;
+        for (const QString &line : diagnostics.exportText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines.append(parseJson(line));
+        return lines;
+    }
+    QStringList diagnosticEvents() const
+    {
+        QStringList events;
+        for (const Json &line : diagnosticLines())
+            events.append(jsonStringValue(line["event"]));
+        return events;
+    }
+
+    QTemporaryDir support;
+    VirtualClock clock;
+    FakeYouTubeApi fake;
+    CountingTokens tokens;
+    YouTubeTemporaryDiagnostics diagnostics{support.path(), clock};
+    YouTubeApi api{fake.baseUrl() + QStringLiteral("/"), tokens.provider(), nullptr, diagnostics, clock};
+};
