@@ -5,21 +5,32 @@ QByteArray ServerSentEvent::data() const { return dataLines.join('\n'); }
 QList<ServerSentEvent> ServerSentEventParser::feed(const QByteArray &chunk)
 {
     QList<ServerSentEvent> out;
-    for (qsizetype i = 0; i < chunk.size(); ++i) {
-        const char byte = chunk.at(i);
-        if (_afterCarriageReturn) {
-            _afterCarriageReturn = false;
-            if (byte == '\n')
-                continue; // the LF of a CRLF whose CR ended the line already
+    const char *data = chunk.constData();
+    const qsizetype size = chunk.size();
+    qsizetype at = 0;
+    if (_afterCarriageReturn && size > 0) {
+        _afterCarriageReturn = false;
+        if (data[0] == '\n')
+            at = 1; // the LF of a CRLF whose CR ended the last chunk's line
+    }
+    while (at < size) {
+        qsizetype end = at;
+        while (end < size && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        _line.append(data + at, end - at);
+        if (end == size)
+            break;
+        const bool carriageReturn = data[end] == '\r';
+        at = end + 1;
+        if (carriageReturn) {
+            if (at < size && data[at] == '\n')
+                ++at;
+            else if (at == size)
+                _afterCarriageReturn = true;
         }
-        if (byte == '\r' || byte == '\n') {
-            _afterCarriageReturn = byte == '\r';
-            const QByteArray line = _line;
-            _line.clear();
-            processLine(line, out);
-            continue;
-        }
-        _line.append(byte);
+        QByteArray line = std::move(_line);
+        _line.clear();
+        processLine(std::move(line), out);
     }
     return out;
 }
