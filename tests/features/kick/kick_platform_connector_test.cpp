@@ -464,3 +464,21 @@ TEST_F(KickLinkTest, LinkingWhileConnectedDisconnectsFirst)
     EXPECT_FALSE(fake.feed()->isOpen());
     EXPECT_EQ(status(), PlatformConnectionStatus::ready);
 }
+
+TEST_F(KickConnectorTest, AFailedLiveReadKeepsTheStateAndChatDiagnosticsPassThrough)
+{
+    fake.setStreamState(FakeKickApi::streamState(true, 7));
+    connectToFeed();
+    ASSERT_TRUE(waitUntil([&] { return status() == PlatformConnectionStatus::connected; }));
+    fake.server.route("GET", FakeKickApi::path(QStringLiteral("stream")), FakeResponse::json(500, Json::object()));
+    const int polls = fake.requestCount("GET", QStringLiteral("stream"));
+    clock.advance(90s);
+    ASSERT_TRUE(waitUntil([&] { return fake.requestCount("GET", QStringLiteral("stream")) == polls + 1; }));
+    waitUntil([] { return false; }, 30);
+    EXPECT_EQ(status(), PlatformConnectionStatus::connected);
+    EXPECT_EQ(connector->connection().viewerCount(), 7);
+    EXPECT_FALSE(connector->connection().lastError());
+
+    EXPECT_EQ(awaitTask(connector->diagnoseChat()), (Json{{"chatSubscriptionActive", true}, {"chatEventsReceived", 12}}));
+    EXPECT_EQ(awaitTask(connector->repairChat()), (Json{{"chatSubscriptionActive", true}, {"chatEventsReceived", 0}}));
+}
