@@ -239,7 +239,10 @@ TEST_F(KickConnectorTest, BlocksAreReadIncrementallyWithAnyLineEndAndResumedAfte
     feed->sendRaw(pretty.left(40));
     feed->sendRaw(pretty.mid(40));
     feed->sendRaw("id: 99\n\n"); // an id without data is forgotten
-    feed->sendRaw("data: " + dumpJsonBytes(chat(3)) + "\n\n");
+    // Data lines join without a separator: a line break inside a JSON text is no break.
+    const QByteArray third = dumpJsonBytes(chat(3));
+    const qsizetype split = third.indexOf("message 3") + 4;
+    feed->sendRaw("data: " + third.left(split) + "\ndata: " + third.mid(split) + "\n\n");
     feed->sendRaw("id: 4\ndata: {\"type\":\"x\"}\n\n"); // no payload: no event, the id is not taken
     ASSERT_TRUE(waitUntil([&] { return events.size() == 3; }));
     EXPECT_EQ(eventIds(), (QStringList{QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3")}));
