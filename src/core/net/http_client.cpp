@@ -131,9 +131,12 @@ void HttpStream::abort()
         return;
     QNetworkReply *reply = _reply;
     _reply.clear();
-    reply->disconnect();
+    // Abort before disconnecting: the network access manager's own
+    // connections to the reply must see the abort, or the connection stays
+    // open and keeps streaming. Listeners may see a last finished().
     if (!reply->isFinished())
         reply->abort();
+    reply->disconnect();
     reply->deleteLater();
 }
 

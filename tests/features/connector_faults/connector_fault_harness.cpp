@@ -1,0 +1,116 @@
+#include "connector_fault_harness.h"
+
+#include "connector_road.h"
+#include "core/platform/application/platform_connection_manager.h"
+#include "core/runtime/lumora_core_runtime.h"
+#include "support/await_task.h"
+#include "support/virtual_clock.h"
+
+#include <QCoreApplication>
+
+#include <random>
+
+using namespace std::chrono_literals;
+
+ConnectorFaultHarness::ConnectorFaultHarness(VirtualClock &clock, ConnectorRoad &road) : _clock(clock), _road(road) {}
+
+bool ConnectorFaultHarness::awaitChannel(ConnectorFaultPeer &peer, int brokenChannels)
+{
+    auto ready = [&] { return peer.channelsOpened() > brokenChannels && peer.channelOpen(); };
+    // The longest reconnect wait of any connector is well below ten minutes.
+    for (int second = 0; second < 600; ++second) {
+        if (ready())
+            return true;
+        const int attempts = peer.connectionAttempts();
+        QCoreApplication::processEvents();
+        _clock.advance(1s);
+        // An attempt went out: let it open. One that fails is retried on a
+        // later tick of the clock.
+        if (peer.connectionAttempts() > attempts || waitUntil([&] { return peer.connectionAttempts() > attempts; }, 2))
+            waitUntil(ready, 300);
+    }
+    return ready();
+}
+
+bool ConnectorFaultHarness::awaitStored(ConnectorFaultPeer &peer, int count)
+{
+    for (int round = 0; round < 100; ++round) {
+        _road.settle();
+        if (_road.storedPlatformEventIds(peer.platform()).size() >= count)
+            return true;
+        waitUntil([] { return false; }, 20);
+    }
+    return false;
+}
+
+FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultMix &mix)
+{
+    FaultRunReport report;
+    std::mt19937 random(mix.seed);
+    std::uniform_real_distribution<double> roll(0.0, 1.0);
+
+    awaitTask(_road.runtime().connectionManager().connect(peer.platform()));
+    if (!awaitChannel(peer, 0))
+        return report;
+
+    QSet<int> deliveredWhole; // for peers that cannot resume
+    int next = 0;
+    int highest = -1;
+    int channel = peer.channelsOpened();
+    auto breakChannel = [&](auto action) {
+        if (!peer.resumesInOrder())
+            peer.flush();
+        const int broken = peer.channelsOpened();
+        action();
+        awaitChannel(peer, broken);
+    };
+    while (next < mix.messages) {
+        if (peer.channelsOpened() != channel) {
+            channel = peer.channelsOpened();
+            next = peer.resumeIndex(next);
+            // Only what came before the resume point counts as delivered.
+            highest = next - 1;
+        }
+        const double r = roll(random);
+        if (r < mix.drop) {
+            ++report.torn;
+            const int torn = next;
+            breakChannel([&] { peer.sendTorn(torn); });
+            if (!peer.resumesInOrder())
+                ++next; // gone for good
+        } else if (r < mix.drop + mix.resend && highest >= 0) {
+            ++report.resent;
+            std::uniform_int_distribution<int> pick(std::max(0, highest - 30), highest);
+            peer.send(pick(random));
+        } else if (r < mix.drop + mix.resend + mix.stall) {
+            ++report.stalls;
+            std::uniform_int_distribution<int> seconds(5, 120);
+            QCoreApplication::processEvents();
+            _clock.advance(std::chrono::seconds(seconds(random)));
+        } else if (r < mix.drop + mix.resend + mix.stall + mix.close) {
+            ++report.closes;
+            const bool graceful = random() % 2 == 0;
+            breakChannel([&] { peer.close(graceful); });
+        } else {
+            ++report.sent;
+            peer.send(next);
+            deliveredWhole.insert(next);
+            highest = std::max(highest, next);
+            ++next;
+        }
+        QCoreApplication::processEvents();
+    }
+    if (!peer.resumesInOrder())
+        peer.flush();
+    report.channels = peer.channelsOpened();
+
+
+    for (int index = 0; index < mix.messages; ++index) {
+        if (peer.resumesInOrder() || deliveredWhole.contains(index))
+            report.expected.append(peer.platformEventIdOf(index));
+    }
+    awaitStored(peer, static_cast<int>(report.expected.size()));
+    report.stored = _road.storedPlatformEventIds(peer.platform());
+
+    return report;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/platform/domain/platform_connector.h"
+
+#include <QString>
+
+// One platform's side of the fault-injection suite: the fake peer of a
+// connector (its server, socket or feed) driven in that platform's own
+// protocol, plus the connector wired to it. The harness decides what goes
+// wrong and when; the peer only knows how to do it on its wire. Adding a
+// platform to the suite is writing one of these and listing it in
+// connector_faults_test.cpp.
+//
+// Messages are numbered 0…N-1. Each must be one distinct platform message
+// whose JSON (or bytes) is the same every time it is sent, so that a resend
+// is recognised as the same delivery.
+class ConnectorFaultPeer {
+public:
+    virtual ~ConnectorFaultPeer() = default;
+
+    virtual QString name() const = 0;
+    virtual StreamPlatform platform() const = 0;
+    // True when the protocol resumes after a lost connection where the
+    // connector stopped (a resume id, a cursor, a replay): the store must
+    // then hold every message once and in order. False when messages on the
+    // wire at a break are gone for good: the store must hold exactly the
+    // messages that reached the connector, each once.
+    virtual bool resumesInOrder() const = 0;
+
+    // The connector under test, talking to this peer. The harness hands it
+    // to the core runtime, which disposes it; the peer deletes it.
+    virtual PlatformConnector &connector() = 0;
+    // Readies the connector to connect (link state, tokens, stream state).
+    virtual void prepare() = 0;
+
+    // A channel to the connector is open now.
+    virtual bool channelOpen() const = 0;
+    // Channels the connector opened so far (each reconnect adds one).
+    virtual int channelsOpened() const = 0;
+    // Connection attempts the peer has seen so far, refused ones included.
+    virtual int connectionAttempts() const = 0;
+    // The message the newest channel starts from: where the connector asked
+    // to resume. Peers that cannot resume return `next` unchanged.
+    virtual int resumeIndex(int next) const = 0;
+
+    // Sends message `index` whole on the open channel.
+    virtual void send(int index) = 0;
+    // Message `index` is lost on the wire: part of it goes out, then the
+    // channel breaks.
+    virtual void sendTorn(int index) = 0;
+    // The channel ends between messages: abruptly, or (graceful) as the
+    // protocol ends it on purpose.
+    virtual void close(bool graceful) = 0;
+    // Returns once the connector has read everything sent so far (used
+    // before a break when the protocol cannot resume).
+    virtual void flush() = 0;
+
+    // The platform event id the store keeps for message `index`.
+    virtual QString platformEventIdOf(int index) const = 0;
+};

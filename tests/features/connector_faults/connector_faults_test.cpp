@@ -1,0 +1,83 @@
+#include "connector_fault_harness.h"
+#include "connector_road.h"
+#include "kick_fault_peer.h"
+#include "support/qt_printers.h"
+#include "support/virtual_clock.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// Every connector, through the whole event road, while its peer drops,
+// repeats, stalls and cuts off: the store ends with every distinct platform
+// message once, in the platform's order wherever its protocol resumes.
+//
+// One row per platform whose connector has landed. Kick resumes after the
+// last event id, so order is checked. A platform whose protocol cannot
+// resume (its peer says resumesInOrder() false) is checked for "each message
+// that reached the connector, exactly once" and its row says why in `note`.
+
+namespace {
+
+struct PeerRow {
+    const char *name;
+    std::function<std::unique_ptr<ConnectorFaultPeer>(VirtualClock &)> make;
+    const char *note = "";
+};
+
+class ConnectorFaultTest : public ::testing::TestWithParam<PeerRow> {};
+
+QStringList duplicatesIn(const QStringList &ids)
+{
+    QSet<QString> seen;
+    QStringList repeated;
+    for (const QString &id : ids) {
+        if (seen.contains(id))
+            repeated.append(id);
+        seen.insert(id);
+    }
+    return repeated;
+}
+
+} // namespace
+
+TEST_P(ConnectorFaultTest, StoresEveryDistinctMessageOnceUnderDropsResendsStallsAndCloses)
+{
+    VirtualClock clock;
+    std::unique_ptr<ConnectorFaultPeer> peer = GetParam().make(clock);
+    peer->prepare();
+    {
+        ConnectorRoad road(clock);
+        road.start({&peer->connector()});
+        ConnectorFaultHarness harness(clock, road);
+        FaultMix mix;
+        mix.messages = 2000;
+        const FaultRunReport report = harness.run(*peer, mix);
+
+        RecordProperty("channels", report.channels);
+        EXPECT_GT(report.torn, 0);
+        EXPECT_GT(report.resent, 0);
+        EXPECT_GT(report.stalls, 0);
+        EXPECT_GT(report.closes, 0);
+        EXPECT_GT(report.channels, report.torn + report.closes / 2) << "the connector came back after the breaks";
+        EXPECT_EQ(duplicatesIn(report.stored), QStringList()) << "no message stored twice";
+        if (peer->resumesInOrder()) {
+            ASSERT_EQ(report.stored.size(), report.expected.size());
+            EXPECT_EQ(report.stored, report.expected) << "every message, in the platform's order";
+        } else {
+            EXPECT_EQ(QSet<QString>(report.stored.begin(), report.stored.end()),
+                      QSet<QString>(report.expected.begin(), report.expected.end()))
+                << GetParam().note;
+        }
+        EXPECT_TRUE(road.errors.isEmpty()) << road.errors.first().toString().toStdString();
+        road.stop();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, ConnectorFaultTest,
+    ::testing::Values(PeerRow{"Kick", [](VirtualClock &clock) { return std::make_unique<KickFaultPeer>(clock); }}),
+    [](const ::testing::TestParamInfo<PeerRow> &caseInfo) { return std::string(caseInfo.param.name); });
