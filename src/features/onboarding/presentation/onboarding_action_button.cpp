@@ -62,6 +62,12 @@ void OnboardingActionButton::setLeadingIcon(const QString &asset, bool ownColors
     update();
 }
 
+void OnboardingActionButton::setTrailingIconRotation(qreal degrees)
+{
+    _trailingRotation = degrees;
+    update();
+}
+
 void OnboardingActionButton::setTrailingElement(QWidget *element)
 {
     _trailingElement = element;
@@ -219,7 +225,7 @@ void OnboardingActionButton::paintEvent(QPaintEvent *)
             right -= hint.width() + 8;
         } else {
             const QRectF icon(right - 21 + 0.2 * 21 * hover, midY - 10.5, 21, 21);
-            paintLumoraIcon(painter, icon, _trailingIcon, foreground);
+            paintLumoraIcon(painter, icon, _trailingIcon, foreground, _trailingRotation);
             right -= 21 + 8;
         }
         const QRectF text(leading.right() + 12, box.top(), right - leading.right() - 12, box.height());
@@ -235,7 +241,7 @@ void OnboardingActionButton::paintEvent(QPaintEvent *)
     tilePath.addRoundedRect(tile, 10, 10);
     painter.fillPath(tilePath, highlighted ? withAlpha(Qt::white, 0.16) : withAlpha(accent, 0.1));
     paintLumoraIcon(painter, QRectF(tile.center().x() - 9.5 + 0.13 * 19 * hover, tile.center().y() - 9.5, 19, 19),
-                    _trailingIcon, foreground);
+                    _trailingIcon, foreground, _trailingRotation);
     const QRectF text(leading.right(), box.top(), tile.left() - leading.right(), box.height());
     painter.setPen(foreground);
     painter.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, _label);

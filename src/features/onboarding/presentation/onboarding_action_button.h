@@ -21,6 +21,8 @@ public:
     void setLabel(const QString &label);
     const QString &label() const { return _label; }
     void setLeadingIcon(const QString &asset, bool ownColors = false);
+    // Turns the trailing icon clockwise (a down chevron becomes a right one at -90).
+    void setTrailingIconRotation(qreal degrees);
     // A widget shown in place of the trailing icon (the provider's badge).
     void setTrailingElement(QWidget *element);
     OnboardingActionVariant variant() const { return _variant; }
@@ -54,6 +56,7 @@ private:
     OnboardingActionVariant _variant;
     QString _trailingIcon;
     QString _leadingIcon;
+    qreal _trailingRotation = 0;
     bool _leadingOwnColors = false;
     QWidget *_trailingElement = nullptr;
     qreal _height;

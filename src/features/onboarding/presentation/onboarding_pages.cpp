@@ -26,15 +26,40 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
-LumoraText *styledText(const ShellContext &context, const QString &text, LumoraTextStyle style,
-                       LumoraText::Color color, Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop,
-                       bool wrap = true)
+// A wrapped text of the onboarding pages in one style and colour, aligned
+// as asked (the pages centre theirs), restyled when the theme changes.
+class OnboardingText final : public QLabel {
+public:
+    OnboardingText(LumoraThemeScope &theme, const QString &text, LumoraTextStyle style, LumoraText::Color color,
+                   Qt::Alignment alignment)
+        : _theme(theme), _style(style), _color(std::move(color))
+    {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setWordWrap(true);
+        setAlignment(alignment);
+        restyle();
+        connect(&theme, &LumoraThemeScope::changed, this, [this] { restyle(); });
+    }
+
+private:
+    void restyle()
+    {
+        setFont(_theme.font(_style));
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, _color(_theme.theme()));
+        setPalette(palette);
+    }
+
+    LumoraThemeScope &_theme;
+    LumoraTextStyle _style;
+    LumoraText::Color _color;
+};
+
+QLabel *styledText(const ShellContext &context, const QString &text, LumoraTextStyle style, LumoraText::Color color,
+                   Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop)
 {
-    auto *label = new LumoraText(context.theme, text, [style](const LumoraTextTheme &) { return style; },
-                                 std::move(color));
-    label->setWrap(wrap);
-    label->setAlignment(alignment);
-    return label;
+    return new OnboardingText(context.theme, text, style, std::move(color), alignment);
 }
 
 LumoraTextStyle sized(LumoraTextStyle base, qreal size, int weight, qreal height, qreal letterSpacing = 0)
@@ -58,7 +83,7 @@ QWidget *centred(QWidget *widget)
 }
 
 // The title and subtitle of a session status, centred.
-QWidget *authHeading(const ShellContext &context, AuthStatus status, bool compact, LumoraText **titleOut = nullptr)
+QWidget *authHeading(const ShellContext &context, AuthStatus status, bool compact, QLabel **titleOut = nullptr)
 {
     const OnboardingHeadingTexts texts = onboardingHeadingFor(status);
     auto *box = new QWidget;
@@ -194,7 +219,7 @@ void WelcomeScreen::build(QVBoxLayout &layout)
     const bool compact = isCompact();
     const auto &type = _context.theme.textTheme();
     const auto stage = [this, &layout](QWidget *item, qreal from, qreal to, int gapAfter) {
-        layout.addWidget(item, 0, Qt::AlignHCenter);
+        layout.addWidget(item);
         layout.addSpacing(gapAfter);
         _staged.append({item, from, to});
     };
@@ -208,7 +233,7 @@ void WelcomeScreen::build(QVBoxLayout &layout)
     auto *body = styledText(_context, _context.text("ui.chatEventsModerationVoiceAndWidgetsBrought_1432d3"),
                             sized(type.bodyMedium, compact ? 12 : 14, 400, 1.5), LumoraTextColor::muted);
     body->setMaximumWidth(555);
-    stage(body, 0.32, 0.83, compact ? 24 : 40);
+    stage(centred(body), 0.32, 0.83, compact ? 24 : 40);
     auto *button = new OnboardingActionButton(_context.theme, _context.text("ui.continue_2e0262"),
                                               OnboardingActionVariant::primary, QStringLiteral("assets/svg/arrow.svg"), 56);
     button->setFixedWidth(244);
@@ -277,6 +302,7 @@ void SignInScreen::build(QVBoxLayout &layout)
                                               OnboardingActionVariant::provider,
                                               QStringLiteral("assets/svg/chevron.svg"), 54);
     google->setLeadingIcon(QStringLiteral("assets/svg/google.svg"), true);
+    google->setTrailingIconRotation(-90);
     const bool busy = status == AuthStatus::restoring || status == AuthStatus::waitingForBrowser ||
                       status == AuthStatus::exchanging;
     google->setEnabled(_consent && !busy);
@@ -327,6 +353,7 @@ void SignInScreen::build(QVBoxLayout &layout)
                                _context.text("ui.and_4f4133").toHtmlEscaped(),
                                link("ui.privacyPolicy_9db108", _context.links.privacyPolicy)));
     sentence->setOpenExternalLinks(false);
+    sentence->setObjectName(QStringLiteral("consentText"));
     connect(sentence, &QLabel::linkActivated, this, [this](const QString &address) {
         const QUrl url(address);
         // Only the two configured pages can be opened from here.
@@ -348,8 +375,9 @@ void SignInScreen::build(QVBoxLayout &layout)
         cardRow->setSpacing(8);
         cardRow->addWidget(new LumoraSvgIcon(QStringLiteral("assets/svg/error.svg"), 20, palette.danger), 0, Qt::AlignTop);
         // The text comes from outside (a callback); it is shown as plain text.
-        auto *message = styledText(_context, *_auth.errorMessage(), _context.theme.textTheme().bodySmall,
-                                   LumoraTextColor::danger, Qt::AlignLeft | Qt::AlignTop);
+        auto *message = new LumoraText(_context.theme, *_auth.errorMessage(),
+                                       [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::danger);
+        message->setWrap(true);
         cardRow->addWidget(message, 1);
         _error = message;
         layout.addWidget(card);
@@ -383,7 +411,7 @@ void BrowserAuthScreen::build(QVBoxLayout &layout)
     const bool waiting = _auth.status() != AuthStatus::exchanging;
     layout.addWidget(centred(new OnboardingBrandAura(_context.theme, compact ? 56 : 84)));
     layout.addSpacing(compact ? 8 : 12);
-    LumoraText *title = nullptr;
+    QLabel *title = nullptr;
     layout.addWidget(authHeading(_context, waiting ? AuthStatus::waitingForBrowser : AuthStatus::exchanging, compact, &title));
     _title = title;
     layout.addSpacing(compact ? 16 : 32);

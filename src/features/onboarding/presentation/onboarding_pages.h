@@ -16,6 +16,7 @@ class LumoraCheckbox;
 class LumoraText;
 class OnboardingActionButton;
 class OnboardingBrandAura;
+class QLabel;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -128,7 +129,7 @@ private:
     AuthController &_auth;
     QPointer<OnboardingActionButton> _cancel;
     QPointer<OnboardingActionButton> _openAgain;
-    QPointer<LumoraText> _title;
+    QPointer<QLabel> _title;
     bool _buttonsInRow = true;
 };
 
