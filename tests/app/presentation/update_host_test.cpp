@@ -118,3 +118,4 @@ TEST_F(UpdateHostTest, ADirectBuildWithoutAnInstallerCannotUpdateAndSaysSo)
     EXPECT_TRUE(shows("ui.updateBrowserNoticeFull"));
     EXPECT_TRUE(shows("ui.updatePageUnavailableFull"));
 }
+

@@ -18,6 +18,7 @@
 #include "core/common/clock.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -35,12 +36,44 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
-LumoraText *makeText(const ShellContext &context, const QString &value, LumoraText::Style style, LumoraText::Color color,
-                 bool wrap = true)
+// A wrapped text in one style and colour of the theme. A label, because the
+// layouts give a wrapped label the height its lines need.
+class WrappedText final : public QLabel {
+public:
+    WrappedText(LumoraThemeScope &theme, const QString &text, LumoraText::Style style, LumoraText::Color color)
+        : _theme(theme), _style(std::move(style)), _color(std::move(color))
+    {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setMinimumWidth(1);
+        restyle();
+        connect(&theme, &LumoraThemeScope::changed, this, [this] { restyle(); });
+    }
+
+private:
+    void restyle()
+    {
+        setFont(_theme.font(_style(_theme.textTheme())));
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, _color(_theme.theme()));
+        setPalette(palette);
+    }
+
+    LumoraThemeScope &_theme;
+    LumoraText::Style _style;
+    LumoraText::Color _color;
+};
+
+QWidget *makeText(const ShellContext &context, const QString &value, LumoraText::Style style, LumoraText::Color color,
+                  bool wrap = true)
 {
+    if (wrap)
+        return new WrappedText(context.theme, value, std::move(style), std::move(color));
     auto *label = new LumoraText(context.theme, value, std::move(style), std::move(color));
-    label->setWrap(wrap);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setMinimumWidth(1);
     return label;
 }
 
@@ -130,9 +163,23 @@ private:
     std::unique_ptr<ScheduledTimer> _timer;
 };
 
+// A column whose preferred height is that of its wrapped texts at the
+// dialog's content width: the dialog frame sizes its body by preferred
+// height, which would otherwise count one line per text.
+class DialogColumn final : public QWidget {
+public:
+    static constexpr int contentWidth = 560 - 32;
+    QSize sizeHint() const override
+    {
+        const int w = width() > 0 ? width() : contentWidth;
+        return QSize(contentWidth, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(w) : QWidget::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+};
+
 QWidget *column(std::initializer_list<std::pair<QWidget *, int>> items)
 {
-    auto *box = new QWidget;
+    auto *box = new DialogColumn;
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -307,6 +354,8 @@ QStringList DesktopUpdateHost::shownTexts() const
             continue;
         for (const LumoraText *label : root->findChildren<LumoraText *>())
             texts.append(label->text());
+        for (const QLabel *label : root->findChildren<QLabel *>())
+            texts.append(label->text());
     }
     return texts;
 }
@@ -324,8 +373,9 @@ LumoraDialogSurface *DesktopUpdateHost::buildPrompt()
         QScrollArea *scroll = newLumoraScrollArea(c.theme, body, true, nullptr);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setMaximumHeight(120);
-        scroll->setMinimumHeight(std::min(120, body->heightForWidth(480)));
+        // As high as the notes, at most 120: a fixed height, so the texts
+        // below keep theirs.
+        scroll->setFixedHeight(std::min(120, body->heightForWidth(DialogColumn::contentWidth)));
         notes = column({{makeText(c, c.text("ui.whatSNew_369702"), textStyle(&LumoraTextTheme::labelLarge), LumoraTextColor::primary), 0},
                         {scroll, 8}});
     }
@@ -427,7 +477,10 @@ LumoraDialogSurface *DesktopUpdateHost::buildDownloadDialog()
     QWidget *status = makeText(c, line, textStyle(&LumoraTextTheme::bodyMedium), LumoraTextColor::primary);
     QWidget *error = nullptr;
     if (_updates.downloadError()) {
-        auto *errorText = makeText(c, *_updates.downloadError(), textStyle(&LumoraTextTheme::bodySmall), LumoraTextColor::danger);
+        auto *errorText = new WrappedText(theme, *_updates.downloadError(), textStyle(&LumoraTextTheme::bodySmall),
+                                          LumoraTextColor::danger);
+        // The error can be selected and copied into a report.
+        errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
         error = errorText;
     }
     QWidget *manual = downloaded ? makeText(c, c.text("ui.directInstallerManual"), textStyle(&LumoraTextTheme::bodySmall),

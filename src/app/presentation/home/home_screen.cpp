@@ -75,6 +75,7 @@ HomeCoreLoading::HomeCoreLoading(const ShellContext &context, std::optional<QStr
         auto *detail = new LumoraText(context.theme, *_error, [](const LumoraTextTheme &t) { return t.bodySmall; },
                                       LumoraTextColor::muted);
         detail->setWrap(true);
+        detail->setMinimumWidth(1);
         detail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         column->addWidget(detail);
         outer->addWidget(box, 0, Qt::AlignHCenter);

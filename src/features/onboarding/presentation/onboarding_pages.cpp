@@ -378,6 +378,7 @@ void SignInScreen::build(QVBoxLayout &layout)
         auto *message = new LumoraText(_context.theme, *_auth.errorMessage(),
                                        [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::danger);
         message->setWrap(true);
+        message->setMinimumWidth(1);
         cardRow->addWidget(message, 1);
         _error = message;
         layout.addWidget(card);
