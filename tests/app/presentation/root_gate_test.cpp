@@ -1,6 +1,7 @@
 #include "app/presentation/root_gate.h"
 
 #include "app/distribution/presentation/desktop_update_host.h"
+#include "app/presentation/home/home_desktop_menu.h"
 #include "app/presentation/home/home_navigation.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/design_system/controls/lumora_icon_button.h"
@@ -251,4 +252,59 @@ TEST_F(RootGateTest, AFailedRuntimeShowsItsErrorOnTheHomeScreen)
     click(home->navigation()->item(HomeSection::music));
     EXPECT_EQ(home->topBar()->title(), localization.text(QStringLiteral("ui.music_131260")))
         << "the chrome works while the runtime is missing";
+}
+
+TEST_F(RootGateTest, TheDesktopMenuWorksWhileTheRuntimeLoads)
+{
+    restoreSignedIn();
+    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreController>> {
+        throw StateError(QStringLiteral("not yet"));
+        co_return std::unique_ptr<DesktopCoreController>();
+    });
+    awaitTask(window.initialize());
+    HomeScreen *home = gate->home();
+    HomeDesktopMenu *menu = home->topBar()->menu();
+    const QList<HomeMenu> menus = menu->menus();
+    ASSERT_EQ(menus.size(), 5);
+    EXPECT_FALSE(menus[0].entries[0].action) << "no compact overlay without the runtime";
+    EXPECT_EQ(menus[0].entries[1].checked, std::optional<bool>(true));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(menus[1].entries[i].action) << "the workspace tools need the runtime";
+    for (const HomeMenuEntry &entry : menus[3].entries) {
+        EXPECT_FALSE(entry.action);
+        EXPECT_EQ(entry.checked, std::optional<bool>(false));
+    }
+
+    menus[0].entries[1].action(); // always on top, off
+    settle();
+    EXPECT_FALSE(window.preferences().alwaysOnTop);
+    EXPECT_EQ(menu->menus()[0].entries[1].checked, std::optional<bool>(false));
+
+    menus[1].entries[4].action();
+    EXPECT_EQ(home->section(), HomeSection::connections);
+    menus[2].entries[3].action();
+    EXPECT_EQ(home->section(), HomeSection::settings);
+    EXPECT_EQ(home->settingsSection(), SettingsSection::hotkeys);
+
+    click(menu->menuButtons().at(4));
+    ASSERT_TRUE(menu->isMenuOpen());
+    menu->closeMenu();
+}
+
+TEST_F(RootGateTest, ASecondUpdateCheckWhileOneRunsSaysSoAndTheFirstEndsWithItsOutcome)
+{
+    restoreSignedIn();
+    makeGate();
+    releases.setManifest(FakeReleaseService::manifest(QStringLiteral("2.0.0"), QByteArray(64, 'I')));
+    HomeDesktopMenu *menu = gate->home()->topBar()->menu();
+    auto first = menu->checkForUpdates();
+    ASSERT_TRUE(updates->isChecking());
+    awaitTask(menu->checkForUpdates());
+    awaitTask(std::move(first));
+    QStringList messages;
+    for (const LumoraToastEntry &entry : toasts.entries())
+        messages << entry.message;
+    EXPECT_EQ(messages, (QStringList{localization.text(QStringLiteral("ui.lumoraVersionAvailable"),
+                                                       {{QStringLiteral("version"), QStringLiteral("2.0.0")}}),
+                                     localization.text(QStringLiteral("ui.anUpdateCheckIsAlreadyInProgress_70f3f3"))}));
 }

@@ -15,6 +15,8 @@ namespace {
 constexpr std::chrono::milliseconds stateDuration{270};
 constexpr qreal radius = 14;
 constexpr qreal padding = 14;
+// Room around the button for its glow, inside the widget.
+const QMargins glowRoom(8, 4, 8, 10);
 
 QColor withAlpha(QColor color, qreal alpha)
 {
@@ -40,8 +42,7 @@ OnboardingActionButton::OnboardingActionButton(LumoraThemeScope &theme, const QS
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(label);
-    setMinimumHeight(qRound(height));
-    setMaximumHeight(qRound(height));
+    setFixedHeight(qRound(height) + glowRoom.top() + glowRoom.bottom());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
     retarget();
@@ -83,10 +84,15 @@ QSize OnboardingActionButton::sizeHint() const
 {
     const QFont font = _theme.font(_theme.textTheme().labelLarge.withWeight(700));
     const int text = QFontMetrics(font).horizontalAdvance(_label);
-    return QSize(qRound(2 * padding + 32 + 12 + text + 12 + 32), qRound(_height));
+    return QSize(qRound(2 * padding + 32 + 12 + text + 12 + 32) + glowRoom.left() + glowRoom.right(),
+                 qRound(_height) + glowRoom.top() + glowRoom.bottom());
 }
 
-QSize OnboardingActionButton::minimumSizeHint() const { return QSize(qRound(2 * padding + 32 + 32 + 40), qRound(_height)); }
+QSize OnboardingActionButton::minimumSizeHint() const
+{
+    return QSize(qRound(2 * padding + 32 + 32 + 40) + glowRoom.left() + glowRoom.right(),
+                 qRound(_height) + glowRoom.top() + glowRoom.bottom());
+}
 
 qreal OnboardingActionButton::drawnScale() const
 {
@@ -167,7 +173,7 @@ void OnboardingActionButton::paintEvent(QPaintEvent *)
     const bool highlighted = isHighlighted();
 
     // Leave room for the hover scale and the glow inside the widget.
-    const QRectF full = QRectF(rect());
+    const QRectF full = QRectF(rect().marginsRemoved(glowRoom));
     const qreal scale = drawnScale();
     const QRectF box = QRectF(0, 0, full.width() * scale, full.height() * scale)
                            .translated(full.center() - QPointF(full.width() * scale / 2, full.height() * scale / 2))

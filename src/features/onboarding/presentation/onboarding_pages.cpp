@@ -71,13 +71,13 @@ LumoraTextStyle sized(LumoraTextStyle base, qreal size, int weight, qreal height
     return base;
 }
 
-QWidget *centred(QWidget *widget)
+QWidget *centred(QWidget *widget, int stretch = 0)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch();
-    layout->addWidget(widget);
+    layout->addWidget(widget, stretch);
     layout->addStretch();
     return row;
 }
@@ -233,10 +233,11 @@ void WelcomeScreen::build(QVBoxLayout &layout)
     auto *body = styledText(_context, _context.text("ui.chatEventsModerationVoiceAndWidgetsBrought_1432d3"),
                             sized(type.bodyMedium, compact ? 12 : 14, 400, 1.5), LumoraTextColor::muted);
     body->setMaximumWidth(555);
-    stage(centred(body), 0.32, 0.83, compact ? 24 : 40);
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    stage(centred(body, 100), 0.32, 0.83, compact ? 24 : 40);
     auto *button = new OnboardingActionButton(_context.theme, _context.text("ui.continue_2e0262"),
                                               OnboardingActionVariant::primary, QStringLiteral("assets/svg/arrow.svg"), 56);
-    button->setFixedWidth(244);
+    button->setFixedWidth(244 + 16); // the button and the room for its glow
     button->setEnabled(static_cast<bool>(_onContinue));
     connect(button, &OnboardingActionButton::clicked, this, [this] {
         if (_onContinue)
@@ -456,7 +457,7 @@ void BrowserAuthScreen::build(QVBoxLayout &layout)
     QBoxLayout *buttonLayout = _buttonsInRow ? static_cast<QBoxLayout *>(new QHBoxLayout(buttons))
                                              : static_cast<QBoxLayout *>(new QVBoxLayout(buttons));
     buttonLayout->setContentsMargins(0, 0, 0, 0);
-    buttonLayout->setSpacing(8);
+    buttonLayout->setSpacing(0); // the buttons keep room for their glow around them
     if (_buttonsInRow) {
         buttonLayout->addWidget(cancel, 1);
         buttonLayout->addWidget(again, 1);
