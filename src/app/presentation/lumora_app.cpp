@@ -1,5 +1,6 @@
 #include "app/presentation/lumora_app.h"
 
+#include "app/design_system/images/lumora_image_loader.h"
 #include "app/design_system/theme/lumora_theme_binding.h"
 #include "app/design_system/theme/lumora_theme_controller.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
@@ -22,8 +23,9 @@ LumoraApp::LumoraApp(Services services, QObject *parent) : QObject(parent), _ser
                                     themes.profile()));
     _binding = std::make_unique<LumoraThemeBinding>(themes, *_theme);
     _toasts = std::make_unique<LumoraToastController>(_services.clock);
+    _images = std::make_unique<LumoraImageLoader>(_services.clock);
     _context = std::make_unique<ShellContext>(ShellContext{*_theme, _services.localization, *_toasts, _services.clock,
-                                                           _services.browser, _services.links});
+                                                           _services.browser, _services.links, _images.get()});
 
     // After it has started an installer, the update controller ends the
     // program through the window's exit sequence.

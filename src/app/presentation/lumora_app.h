@@ -12,6 +12,7 @@ class AuthController;
 class DeepLinkService;
 class DesktopUpdateController;
 class DesktopWindowController;
+class LumoraImageLoader;
 class LumoraLocalization;
 class LumoraThemeBinding;
 class LumoraThemeController;
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<LumoraThemeScope> _theme;
     std::unique_ptr<LumoraThemeBinding> _binding;
     std::unique_ptr<LumoraToastController> _toasts;
+    std::unique_ptr<LumoraImageLoader> _images;
     std::unique_ptr<ShellContext> _context;
     RootGate *_gate = nullptr;
     LumoraToastHost *_toastHost = nullptr;

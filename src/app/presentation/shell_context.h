@@ -5,6 +5,7 @@
 #include <QUrl>
 
 class Clock;
+class LumoraImageLoader;
 class LumoraThemeScope;
 class LumoraToastController;
 class SystemBrowser;
@@ -27,6 +28,9 @@ struct ShellContext {
     Clock &clock;
     SystemBrowser &browser;
     ShellLinks links;
+    // The one cache of remote pictures (avatars, badge images); none in
+    // views that show no remote picture.
+    LumoraImageLoader *images;
 
     // The text of a "ui." key in the current language.
     QString text(const char *key) const { return translator.text(QString::fromLatin1(key)); }

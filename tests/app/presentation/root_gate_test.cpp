@@ -10,6 +10,9 @@
 #include "features/onboarding/presentation/onboarding_pages.h"
 #include "shell_fixture.h"
 
+#include <QBuffer>
+#include <QImage>
+
 namespace {
 
 // The account runtime as the home screen sees it, scripted by the test.
@@ -307,4 +310,27 @@ TEST_F(RootGateTest, ASecondUpdateCheckWhileOneRunsSaysSoAndTheFirstEndsWithItsO
     EXPECT_EQ(messages, (QStringList{localization.text(QStringLiteral("ui.lumoraVersionAvailable"),
                                                        {{QStringLiteral("version"), QStringLiteral("2.0.0")}}),
                                      localization.text(QStringLiteral("ui.anUpdateCheckIsAlreadyInProgress_70f3f3"))}));
+}
+
+TEST_F(RootGateTest, TheProfileButtonLoadsTheAvatarOverTheInitial)
+{
+    QByteArray png;
+    {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    server.route("GET", QStringLiteral("/avatar.png"), FakeResponse::text(200, png, "image/png"));
+    Json signedIn = tokens();
+    signedIn["user"]["avatarUrl"] = server.url(QStringLiteral("/avatar.png")).toString();
+    store.setValue(refreshKey(), QStringLiteral("refresh-0"));
+    server.enqueue("POST", QStringLiteral("/api/v1/auth/refresh"), FakeResponse::json(200, signedIn));
+    awaitTask(auth.initialize());
+    makeGate();
+    HomeNavigationProfileButton *profile = gate->home()->navigation()->profileButton();
+    ASSERT_NE(profile->avatar(), nullptr);
+    EXPECT_EQ(profile->initial(), QStringLiteral("A"));
+    EXPECT_TRUE(waitUntil([&] { return profile->avatar()->state() == LumoraNetworkImage::State::loaded; }));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design_system/fonts/lumora_fonts.h"
+#include "app/design_system/images/lumora_image_loader.h"
 #include "app/design_system/theme/lumora_theme.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "app/design_system/toast/lumora_toast_controller.h"
@@ -119,12 +120,14 @@ protected:
     VirtualClock clock;
     LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     LumoraToastController toasts{clock};
+    LumoraImageLoader images{clock};
     LumoraLocalization localization{temp.filePath(QStringLiteral("locale")), QStringLiteral("en")};
     RecordingBrowser browser;
     ShellContext context{scope, localization, toasts, clock, browser,
                          ShellLinks{QUrl(QStringLiteral("https://lumora.example/")),
                                     QUrl(QStringLiteral("https://lumora.example/terms/")),
-                                    QUrl(QStringLiteral("https://lumora.example/privacy/"))}};
+                                    QUrl(QStringLiteral("https://lumora.example/privacy/"))},
+                         &images};
     FakeHttpServer server;
     FakeCredentialStore store;
     AuthApi authApi{server.url("/api/v1").toString()};

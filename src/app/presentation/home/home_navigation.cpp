@@ -167,6 +167,32 @@ HomeNavigationProfileButton::HomeNavigationProfileButton(LumoraThemeScope &theme
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
 }
 
+void HomeNavigationProfileButton::setAvatar(LumoraImageLoader &images, const QString &url)
+{
+    if (!_avatar) {
+        _avatar = new LumoraNetworkImage(images, this);
+        _avatar->setFit(LumoraImageFit::cover);
+        _avatar->setRetryPolicy(std::chrono::seconds(15), 2);
+        // While it loads or when it fails the initial below shows through.
+        _avatar->setPlaceholder([](QPainter &, const QRectF &) {});
+        _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    _avatar->setUrl(url);
+    resizeEvent(nullptr);
+}
+
+void HomeNavigationProfileButton::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        QWidget::resizeEvent(event);
+    if (!_avatar)
+        return;
+    const QPoint centre = rect().center();
+    const QRect circle(centre.x() - 19, centre.y() - 19, 40, 40);
+    _avatar->setGeometry(circle);
+    _avatar->setMask(QRegion(QRect(0, 0, 40, 40), QRegion::Ellipse));
+}
+
 void HomeNavigationProfileButton::enterEvent(QEnterEvent *event)
 {
     _hover->setTarget(true);
@@ -219,7 +245,8 @@ HomeNavigation::HomeNavigation(const ShellContext &context, QString displayName,
     : WindowDragArea(parent), _context(context),
       _profile(new HomeNavigationProfileButton(context.theme, displayName, context.text("ui.openProfile_3146b0"), this))
 {
-    Q_UNUSED(avatarUrl);
+    if (avatarUrl && context.images)
+        _profile->setAvatar(*context.images, avatarUrl->trimmed());
     for (const ItemSpec &spec : itemSpecs) {
         const QString label = spec.labelKey ? context.text(spec.labelKey) : QStringLiteral("LumoraLinks");
         auto *item = new HomeNavigationItem(context.theme, spec.section, QString::fromLatin1(spec.icon), label, this);

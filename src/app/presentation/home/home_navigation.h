@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design_system/images/lumora_network_image.h"
 #include "app/presentation/home/home_section.h"
 #include "app/presentation/shell_context.h"
 #include "app/windowing/window_drag_area.h"
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class LumoraImageLoader;
 class LumoraTween;
 
 // One section of the rail: an icon square; selected it is tinted with the
@@ -59,6 +61,10 @@ public:
     HomeNavigationProfileButton(LumoraThemeScope &theme, const QString &displayName, const QString &accessibleLabel,
                                 QWidget *parent = nullptr);
 
+    // Shows the avatar over the initial once it has loaded.
+    void setAvatar(LumoraImageLoader &images, const QString &url);
+    LumoraNetworkImage *avatar() const { return _avatar; }
+
     const QString &initial() const { return _initial; }
 
 Q_SIGNALS:
@@ -66,6 +72,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -75,6 +82,7 @@ private:
     LumoraThemeScope &_theme;
     QString _initial;
     LumoraTween *_hover;
+    QPointer<LumoraNetworkImage> _avatar;
 };
 
 // The first code point of the trimmed name in upper case; "?" when empty.
