@@ -1,6 +1,7 @@
 #include "app/distribution/presentation/desktop_update_host.h"
 
 #include "app/design_system/controls/lumora_button.h"
+#include "app/presentation/home/home_top_bar.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -119,3 +120,30 @@ TEST_F(UpdateHostTest, ADirectBuildWithoutAnInstallerCannotUpdateAndSaysSo)
     EXPECT_TRUE(shows("ui.updatePageUnavailableFull"));
 }
 
+
+TEST_F(UpdateHostTest, TheTopBarBadgeOffersOnlyAnOptionalUpdate)
+{
+    makeUpdates(InstallSource::direct);
+    Json manifest = FakeReleaseService::manifest(QStringLiteral("2.0.0"), installerBytes());
+    manifest.erase("directInstaller");
+    releases.setManifest(manifest);
+    QWidget bar;
+    bar.resize(600, 64);
+    auto *badge = new HomeUpdateBadge(context, *updates, &bar);
+    bar.show();
+    EXPECT_FALSE(badge->isVisible());
+    awaitTask(updates->checkForUpdates());
+    settle();
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->appearance(), 1.0);
+    EXPECT_EQ(badge->toolTip(), localization.text(QStringLiteral("ui.anUpdateIsAvailable_904a5b")));
+    click(badge);
+    settle();
+    EXPECT_FALSE(updates->downloadDialogVisible()) << "without an installer a direct build cannot update";
+    EXPECT_TRUE(browser.opened.isEmpty());
+
+    releases.setManifest(requiredManifest(installerBytes()));
+    awaitTask(updates->checkForUpdates());
+    settle();
+    EXPECT_FALSE(badge->isVisible()) << "a required update is the prompt's, not the badge's";
+}

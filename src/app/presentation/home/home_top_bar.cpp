@@ -1,6 +1,7 @@
 #include "app/presentation/home/home_top_bar.h"
 
 #include "app/design_system/controls/lumora_text.h"
+#include "app/design_system/controls/lumora_tween.h"
 #include "app/design_system/theme/lumora_palette.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "app/distribution/desktop_update_controller.h"
@@ -33,8 +34,10 @@ QFont badgeFont(const LumoraThemeScope &theme)
 } // namespace
 
 HomeUpdateBadge::HomeUpdateBadge(const ShellContext &context, DesktopUpdateController &updates, QWidget *parent)
-    : QWidget(parent), _context(context), _updates(updates)
+    : QWidget(parent), _context(context), _updates(updates),
+      _appear(new LumoraTween(*this, context.theme, std::chrono::milliseconds(320), QEasingCurve::OutBack))
 {
+    _appear->setOnStep([this] { applyAppearance(); });
     connect(&updates, &DesktopUpdateController::changed, this, [this] { sync(); });
     connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
     sync();
@@ -52,16 +55,30 @@ QSize HomeUpdateBadge::sizeHint() const
     return QSize(12 + 7 + 8 + text + 12 + 12, 28);
 }
 
+qreal HomeUpdateBadge::appearance() const { return _appear->value(); }
+
+void HomeUpdateBadge::applyAppearance()
+{
+    // Takes no space once gone; grows from its right end while coming in.
+    const qreal t = std::clamp(_appear->value(), 0.0, 1.0);
+    setFixedWidth(qRound(sizeHint().width() * t));
+    setVisible(t > 0);
+    update();
+}
+
 void HomeUpdateBadge::sync()
 {
     const bool offered = isOffered();
-    setVisible(offered);
+    if (offered != (_appear->target() > 0.5)) {
+        // In over 320 ms with a slight overshoot, out over 180 ms.
+        _appear->setTarget(offered);
+    }
     const bool can = _updates.canUpdate();
     setToolTip(_context.text(can ? "ui.updateLumoraToTheLatestVersion_9194e5" : "ui.anUpdateIsAvailable_904a5b"));
     setAccessibleName(_context.text("ui.updateAvailable_21f186"));
     setCursor(can ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFixedSize(sizeHint());
-    update();
+    setFixedHeight(sizeHint().height());
+    applyAppearance();
 }
 
 void HomeUpdateBadge::mousePressEvent(QMouseEvent *event) { event->accept(); }
@@ -77,7 +94,11 @@ void HomeUpdateBadge::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF pill(0.5, 0.5, width() - 12 - 1, 27);
+    const qreal t = std::clamp(_appear->value(), 0.0, 1.0);
+    painter.setOpacity(t);
+    // Drawn at full size against the right end, clipped to the width given.
+    painter.translate(width() - sizeHint().width(), 0);
+    const QRectF pill(0.5, 0.5, sizeHint().width() - 12 - 1, 27);
     QPainterPath path;
     path.addRoundedRect(pill, 14, 14);
     painter.fillPath(path, withAlpha(badgeColor, 0.12));
@@ -92,7 +113,7 @@ void HomeUpdateBadge::paintEvent(QPaintEvent *)
     painter.drawEllipse(dot, 3.5, 3.5);
     painter.setFont(badgeFont(_context.theme));
     painter.setPen(badgeColor);
-    painter.drawText(QRectF(dot.x() + 3.5 + 8, 0, pill.right() - dot.x() - 12, 28), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(dot.x() + 3.5 + 8, 0, pill.right() - dot.x() - 3.5 - 8, 28), Qt::AlignLeft | Qt::AlignVCenter,
                      _context.text("ui.updateAvailable_21f186"));
 }
 

@@ -8,6 +8,7 @@
 class DesktopUpdateController;
 class DesktopWindowController;
 class LumoraText;
+class LumoraTween;
 
 // The pill that offers an optional update: shown only while the last check
 // found one; a tap opens the update when this build can update.
@@ -18,6 +19,8 @@ public:
     HomeUpdateBadge(const ShellContext &context, DesktopUpdateController &updates, QWidget *parent = nullptr);
 
     bool isOffered() const;
+    // 0..1: how far the badge has come in (it grows from its right end).
+    qreal appearance() const;
     QSize sizeHint() const override;
 
 protected:
@@ -28,8 +31,11 @@ protected:
 private:
     void sync();
 
+    void applyAppearance();
+
     const ShellContext &_context;
     DesktopUpdateController &_updates;
+    LumoraTween *_appear;
 };
 
 // The bar across the top of the home screen: the desktop menu, the section
