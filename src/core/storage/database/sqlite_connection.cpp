@@ -104,6 +104,18 @@ void SqliteConnection::closeHandle()
 
 void SqliteConnection::configure(const SqliteOptions &options)
 {
+    // The file is outside input: a tampered one must not reach native code
+    // or corrupt itself through this connection. Defensive mode refuses
+    // writes to the schema and to raw pages; an untrusted schema may not call
+    // functions or virtual tables with side effects from its views, triggers
+    // and defaults; fts3_tokenizer() may not swap in a tokenizer pointer.
+    const auto setFlag = [this](int option, int value) {
+        if (sqlite3_db_config(_db, option, value, nullptr) != SQLITE_OK)
+            throw SqliteException(sqlite3_extended_errcode(_db), QString::fromUtf8(sqlite3_errmsg(_db)));
+    };
+    setFlag(SQLITE_DBCONFIG_DEFENSIVE, 1);
+    setFlag(SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0);
+    setFlag(SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0);
     const int attempts = std::max(1, options.settingAttempts);
     runSetting(QStringLiteral("PRAGMA busy_timeout = %1").arg(options.busyTimeoutMs), attempts);
     if (_mode == Mode::readWrite) {
