@@ -64,6 +64,19 @@ SqliteValue jsonText(const std::optional<SharedJson> &value)
 
 QList<PlatformUserRole> rolesFromColumn(const QString &text) { return decodePlatformUserRoles(decodeJsonValue(text)); }
 
+// Decodes one JSON column of a stored event. A failure names the event and
+// the column, so that a streamer's report points at the row to look at.
+template <typename Decode>
+auto decodeColumn(const QString &eventId, const char *column, Decode decode) -> decltype(decode())
+{
+    try {
+        return decode();
+    } catch (const LumoraException &error) {
+        throw FormatException(QStringLiteral("The stored event %1 has an unreadable %2: %3")
+                                  .arg(eventId, QLatin1String(column), error.message()));
+    }
+}
+
 // A stored row as an event; nothing for a row of a platform this version
 // does not know. Everything else that does not fit throws.
 std::optional<UnifiedEvent> eventFromRow(const SqliteRow &row)
@@ -71,22 +84,34 @@ std::optional<UnifiedEvent> eventFromRow(const SqliteRow &row)
     const std::optional<StreamPlatform> platform = fromName<StreamPlatform>(row.text(u"platform"));
     if (!platform)
         return std::nullopt;
+    QString eventId = row.text(u"event_id");
     const SqliteValue &badges = row.value(u"user_badges_json");
     const std::optional<QString> avatarUrl = row.textOrNull(u"user_avatar_url");
     const std::optional<QString> rawData = row.textOrNull(u"raw_data_json");
-    PlatformUser user(*platform, ensureWellFormedUnicode(row.text(u"platform_user_id")),
-                      ensureWellFormedUnicode(row.text(u"user_display_name")),
-                      avatarUrl ? std::optional<QString>(ensureWellFormedUnicode(*avatarUrl)) : std::nullopt,
-                      rolesFromColumn(row.text(u"user_roles_json")),
-                      decodePlatformUserBadges(badges.isNull() ? QStringLiteral("[]") : row.text(u"user_badges_json")));
-    return UnifiedEvent(row.text(u"event_id"), static_cast<int>(row.integer(u"schema_version")),
+    PlatformUser user(
+        *platform, ensureWellFormedUnicode(row.text(u"platform_user_id")),
+        ensureWellFormedUnicode(row.text(u"user_display_name")),
+        avatarUrl ? std::optional<QString>(ensureWellFormedUnicode(*avatarUrl)) : std::nullopt,
+        decodeColumn(eventId, "user_roles_json", [&row] { return rolesFromColumn(row.text(u"user_roles_json")); }),
+        decodeColumn(eventId, "user_badges_json", [&row, &badges] {
+            return decodePlatformUserBadges(badges.isNull() ? QStringLiteral("[]") : row.text(u"user_badges_json"));
+        }));
+    EventPayloadPtr payload =
+        decodeColumn(eventId, "payload_json", [&row] { return decodeEventPayload(row.text(u"payload_json")); });
+    EventPolicyDecision policy =
+        decodeColumn(eventId, "policy_json", [&row] { return decodeEventPolicy(row.text(u"policy_json")); });
+    SharedJson metadata =
+        decodeColumn(eventId, "metadata_json", [&row] { return decodeJsonMap(row.text(u"metadata_json")); });
+    std::optional<SharedJson> raw;
+    if (rawData)
+        raw.emplace(decodeColumn(eventId, "raw_data_json", [&rawData] { return decodeJsonMap(*rawData); }));
+    const int schemaVersion = static_cast<int>(row.integer(u"schema_version"));
+    return UnifiedEvent(std::move(eventId), schemaVersion,
                         fromName<UnifiedEventType>(row.text(u"event_type")).value_or(UnifiedEventType::unknown),
                         *platform, row.textOrNull(u"platform_event_id"), row.textOrNull(u"platform_live_session_id"),
                         row.textOrNull(u"session_id"), UtcTime::fromMicros(row.integer(u"occurred_at_us")),
                         UtcTime::fromMicros(row.integer(u"received_at_us")), row.integer(u"sequence"),
-                        std::move(user), decodeEventPayload(row.text(u"payload_json")),
-                        decodeEventPolicy(row.text(u"policy_json")), decodeJsonMap(row.text(u"metadata_json")),
-                        rawData ? std::optional<SharedJson>(decodeJsonMap(*rawData)) : std::nullopt);
+                        std::move(user), std::move(payload), policy, std::move(metadata), std::move(raw));
 }
 
 QList<UnifiedEvent> eventsFromRows(const SqliteRows &rows)
