@@ -381,6 +381,10 @@ QCoro::Task<void> AuthController::handleDeepLink(QUrl url)
         } catch (const std::exception &clearError) {
             qWarning().noquote() << "[Auth] Could not remove the pending sign-in:" << exceptionText(clearError);
         }
+        if (!isCurrent(alive, generation)) {
+            done();
+            co_return;
+        }
         co_await acceptTokens(std::move(tokens), generation);
     } catch (...) {
         failure = std::current_exception();
