@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class EventRepository;
 class IdGenerator;
@@ -69,6 +70,11 @@ public:
     // Completes when every event handed over so far has been processed.
     QCoro::Task<> idle();
 
+    // The most events stored in one write. Under load the events already
+    // queued when the store is free go as one group (one transaction); a
+    // lone event is written at once.
+    static constexpr int maxGroupSize = 128;
+
     qint64 lastSequence() const { return _lastSequence; }
     // Events accepted but not yet finished (waiting, held or in progress).
     qsizetype pendingCount() const { return static_cast<qsizetype>(_queue.size() + _held.size()); }
@@ -80,8 +86,6 @@ private:
         std::optional<QString> sessionId;
         bool ephemeral = false;
         Completion done;
-        // The repeat lookup, started early (see startNextRepeatCheck).
-        std::optional<QCoro::Task<std::optional<UnifiedEvent>>> repeatCheck;
     };
     class Waiter;
 
@@ -98,9 +102,11 @@ private:
     void accept(NormalizedPlatformEvent event, bool ephemeral, Completion done);
     void enqueue(Job job);
     QCoro::Task<> drain();
-    QCoro::Task<> runJob(Job &job);
-    void startNextRepeatCheck();
-    UnifiedEvent build(const Job &job);
+    std::vector<Job> takeGroup();
+    QCoro::Task<> storeGroup(std::vector<Job> group);
+    bool runEphemeral(Job &job);
+    bool failJob(Job &job, std::exception_ptr error);
+    UnifiedEvent build(const Job &job, qint64 sequence);
     void finishJob();
     QCoro::Task<> acquireExclusive();
     void releaseExclusive();

@@ -92,6 +92,18 @@ public:
         return awaitJob(onWriter<Result>(std::move(body)));
     }
 
+    // body(SqliteConnection &) on the write connection, queued behind every
+    // write called before it, outside any transaction: for bodies that run
+    // several transactions or savepoints of their own (the event store's
+    // group write). It follows the rules of a transaction body and must leave
+    // no transaction open.
+    template <typename Body>
+    QCoro::Task<std::invoke_result_t<Body &, SqliteConnection &>> withWriteConnection(Body body)
+    {
+        using Result = std::invoke_result_t<Body &, SqliteConnection &>;
+        return awaitJob(onWriter<Result>(std::move(body)));
+    }
+
     // Lets the queued statements finish, then closes every connection.
     // Calls made afterwards fail with StateError "The database is closed.".
     QCoro::Task<void> close();
