@@ -27,6 +27,15 @@ struct SqliteOptions {
     // Called on the connection's worker thread before each execution of a
     // statement, with its SQL text. For diagnostics and tests; must be thread-safe.
     std::function<void(const QString &sql)> statementObserver;
+    // Checkpoints of the write-ahead log (see SqliteCheckpointer): in the
+    // background from this many pages in the log, or from this many when the
+    // writer is idle; on the commit path only from the limit.
+    int walCheckpointPages = 1000;
+    int walIdleCheckpointPages = 256;
+    int walPageLimit = 8000;
+    // Called on the checkpoint thread after each background checkpoint. For
+    // tests; must be thread-safe.
+    std::function<void()> checkpointObserver;
 };
 
 // One SQLite connection. Not thread-safe: it is owned and used by exactly

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/database/sqlite_checkpointer.h"
 #include "core/storage/database/sqlite_connection.h"
 #include "core/storage/database/sqlite_exception.h"
 #include "core/storage/database/sqlite_value.h"
@@ -140,6 +141,9 @@ private:
     SqliteOptions _options;
     bool _open = false;
     std::unique_ptr<QObject> _resumeContext;
+    // Declared before the writer: the writer's commit hook uses it until the
+    // writer's thread has ended.
+    std::unique_ptr<SqliteCheckpointer> _checkpointer;
     std::unique_ptr<SqliteWorker> _writer;
     std::vector<std::unique_ptr<SqliteWorker>> _readers;
 };
