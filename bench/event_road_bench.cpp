@@ -245,6 +245,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    if (app.arguments().contains(QStringLiteral("--latency"))) {
+        latencyAtSteadyRate(2000, 200);
+        return 0;
+    }
     const qint64 throughputEvents = quick ? 2000 : 20000;
     const qint64 memoryEvents = quick ? 20000 : 1000000;
 

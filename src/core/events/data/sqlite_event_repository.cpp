@@ -57,8 +57,10 @@ QString deliverySql(bool compareRawData)
            + QStringLiteral("\nORDER BY +sequence DESC\nLIMIT 1\n");
 }
 
-const QString deliveryWithRawDataSql = deliverySql(true);
-const QString deliveryWithoutRawDataSql = deliverySql(false);
+// The statements of the group write, kept by handle on the write connection.
+const SqliteStatement insertStatement(insertSql);
+const SqliteStatement deliveryWithRawData(deliverySql(true));
+const SqliteStatement deliveryWithoutRawData(deliverySql(false));
 
 SqliteValue jsonText(const std::optional<SharedJson> &value)
 {
@@ -208,7 +210,7 @@ SessionEventStatistics statisticsFromRow(const SqliteRow &row)
 // for a delivery that cannot repeat a stored event. `rawText` is the encoded
 // raw data, shared with the insert so it is encoded once.
 struct DeliveryLookup {
-    const QString *sql = nullptr;
+    const SqliteStatement *statement = nullptr;
     SqliteParams params;
 };
 
@@ -221,7 +223,7 @@ std::optional<DeliveryLookup> deliveryLookup(const NormalizedPlatformEvent &even
     if (!tiktokChat && !event.rawData())
         return std::nullopt;
     DeliveryLookup lookup;
-    lookup.sql = tiktokChat ? &deliveryWithoutRawDataSql : &deliveryWithRawDataSql;
+    lookup.statement = tiktokChat ? &deliveryWithoutRawData : &deliveryWithRawData;
     lookup.params = SqliteParams{toName(event.platform()), event.platformLiveSessionId(), *event.platformEventId(),
                                  toName(event.type())};
     if (!tiktokChat)
@@ -263,10 +265,10 @@ struct PreparedWrite {
     SqliteParams insert;
 };
 
-void runQuietly(SqliteConnection &connection, const QString &sql)
+void runQuietly(SqliteConnection &connection, const SqliteStatement &statement)
 {
     try {
-        connection.execute(sql);
+        connection.execute(statement);
     } catch (...) {
     }
 }
@@ -284,12 +286,12 @@ public:
 
     QList<EventWriteOutcome> operator()(SqliteConnection &connection)
     {
-        static const QString begin = QStringLiteral("BEGIN IMMEDIATE");
-        static const QString commit = QStringLiteral("COMMIT");
-        static const QString rollback = QStringLiteral("ROLLBACK");
-        static const QString savepoint = QStringLiteral("SAVEPOINT delivery");
-        static const QString release = QStringLiteral("RELEASE delivery");
-        static const QString rollbackTo = QStringLiteral("ROLLBACK TO delivery");
+        static const SqliteStatement begin(QStringLiteral("BEGIN IMMEDIATE"));
+        static const SqliteStatement commit(QStringLiteral("COMMIT"));
+        static const SqliteStatement rollback(QStringLiteral("ROLLBACK"));
+        static const SqliteStatement savepoint(QStringLiteral("SAVEPOINT delivery"));
+        static const SqliteStatement release(QStringLiteral("RELEASE delivery"));
+        static const SqliteStatement rollbackTo(QStringLiteral("ROLLBACK TO delivery"));
 
         _outcomes.resize(static_cast<qsizetype>(_writes.size()));
         for (std::size_t i = 0; i < _writes.size(); ++i) {
@@ -305,14 +307,14 @@ public:
             try {
                 PreparedWrite &write = _writes[i];
                 if (write.lookup) {
-                    const SqliteRows rows = connection.select(*write.lookup->sql, write.lookup->params);
+                    const SqliteRows rows = connection.select(*write.lookup->statement, write.lookup->params);
                     if (!rows.isEmpty())
                         outcome.repeatOf = eventFromRow(rows.first());
                 }
                 if (!outcome.repeatOf) {
                     outcome.sequence = ++_lastSequence;
                     write.insert.replace(sequenceParameter, SqliteValue(static_cast<std::int64_t>(outcome.sequence)));
-                    connection.execute(insertSql, write.insert);
+                    connection.execute(insertStatement, write.insert);
                     _inTransaction.push_back(i);
                 }
                 connection.execute(release);
@@ -387,7 +389,7 @@ QCoro::Task<std::optional<UnifiedEvent>> SqliteEventRepository::findMatchingPlat
     std::optional<DeliveryLookup> lookup = deliveryLookup(event, jsonText(event.rawData()));
     if (!lookup)
         co_return std::nullopt;
-    co_return co_await readDelivery(_database, *lookup->sql, std::move(lookup->params));
+    co_return co_await readDelivery(_database, lookup->statement->sql(), std::move(lookup->params));
 }
 
 QCoro::Task<qint64> SqliteEventRepository::maxSequence()

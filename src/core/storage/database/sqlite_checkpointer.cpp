@@ -8,6 +8,8 @@
 
 #include <pthread.h>
 
+#include <chrono>
+
 SqliteCheckpointer::SqliteCheckpointer(QString path, SqliteOptions options)
     : _path(std::move(path)), _options(std::move(options))
 {
@@ -21,13 +23,14 @@ void SqliteCheckpointer::attach(sqlite3 *writer) { sqlite3_wal_hook(writer, &Sql
 int SqliteCheckpointer::onCommit(void *self, sqlite3 *db, const char *databaseName, int pages)
 {
     auto *checkpointer = static_cast<SqliteCheckpointer *>(self);
-    checkpointer->_pages = pages;
-    checkpointer->_writtenSinceRequest = true;
+    ++checkpointer->_commits;
+    checkpointer->_writtenSinceCheckpoint = true;
     if (pages >= checkpointer->_options.walPageLimit) {
         // The background falls behind: bound the log on the commit path.
         sqlite3_wal_checkpoint_v2(db, databaseName, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        checkpointer->_writtenSinceRequest = false;
+        checkpointer->_writtenSinceCheckpoint = false;
     } else if (pages >= checkpointer->_options.walCheckpointPages) {
+        checkpointer->_writtenSinceCheckpoint = false;
         checkpointer->request();
     }
     return SQLITE_OK;
@@ -35,13 +38,21 @@ int SqliteCheckpointer::onCommit(void *self, sqlite3 *db, const char *databaseNa
 
 void SqliteCheckpointer::writerIdle()
 {
-    if (_writtenSinceRequest && _pages >= _options.walIdleCheckpointPages)
-        request();
+    if (!_writtenSinceCheckpoint)
+        return;
+    {
+        std::lock_guard lock(_mutex);
+        if (_stopping || _idle || _requested)
+            return;
+        _idle = true;
+    }
+    // A commit during the idle wait sets it again and cancels the wait.
+    _writtenSinceCheckpoint = false;
+    _wake.notify_one();
 }
 
 void SqliteCheckpointer::request()
 {
-    _writtenSinceRequest = false;
     {
         std::lock_guard lock(_mutex);
         if (_stopping || _requested)
@@ -65,16 +76,30 @@ void SqliteCheckpointer::stop()
 void SqliteCheckpointer::run()
 {
     pthread_setname_np(pthread_self(), "lumora-sql-ckpt");
+    std::unique_lock lock(_mutex);
     for (;;) {
-        {
-            std::unique_lock lock(_mutex);
-            _wake.wait(lock, [this] { return _stopping || _requested; });
+        _wake.wait(lock, [this] { return _stopping || _requested || _idle; });
+        if (_stopping)
+            break;
+        if (!_requested) {
+            // Idle only when no commit comes for the whole delay.
+            const std::uint64_t commits = _commits;
+            _wake.wait_for(lock, std::chrono::milliseconds(_options.walIdleCheckpointDelayMs),
+                           [&] { return _stopping || _requested || _commits != commits; });
             if (_stopping)
                 break;
-            _requested = false;
+            if (!_requested && _commits != commits) {
+                _idle = false; // the writer reports its next idle moment
+                continue;
+            }
         }
+        _requested = false;
+        _idle = false;
+        lock.unlock();
         checkpoint();
+        lock.lock();
     }
+    lock.unlock();
     _connection.reset();
 }
 

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,8 +21,10 @@ struct sqlite3;
 // counts the log's pages, and a thread of its own with its own connection
 // runs passive checkpoints (which never block the writer or the readers):
 //   - when the log reaches `walCheckpointPages`,
-//   - when the writer has nothing more to do and the log holds at least
-//     `walIdleCheckpointPages` pages written since the last checkpoint.
+//   - when the writer has had nothing to do for `walIdleCheckpointDelayMs`
+//     after writing.
+// Each checkpoint also costs the commit that reuses the log an fdatasync,
+// so checkpoints are rare while events flow: a steady stream is not idle.
 // Should the log still reach `walPageLimit` pages (the checkpoints fall
 // behind), the writer runs a passive checkpoint itself, so the log stays
 // bounded. What a commit guarantees does not change (WAL, synchronous
@@ -52,10 +56,12 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     bool _requested = false;
+    bool _idle = false;
     bool _stopping = false;
-    // Touched on the writer thread only.
-    int _pages = 0;
-    bool _writtenSinceRequest = false;
+    // Commits so far; the idle wait ends early when it moves.
+    std::atomic<std::uint64_t> _commits = 0;
+    // Touched on the writer thread only: a commit since the last request.
+    bool _writtenSinceCheckpoint = false;
     std::unique_ptr<SqliteConnection> _connection;
     std::thread _thread;
 };

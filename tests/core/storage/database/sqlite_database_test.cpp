@@ -258,7 +258,7 @@ TEST_F(SqliteCheckpointTest, CommitsNeverRunSqlitesAutomaticCheckpoint)
 {
     SqliteOptions options = quickOptions();
     options.walCheckpointPages = std::numeric_limits<int>::max();
-    options.walIdleCheckpointPages = std::numeric_limits<int>::max();
+    options.walIdleCheckpointDelayMs = 3600 * 1000;
     options.walPageLimit = std::numeric_limits<int>::max();
     auto database = open(options);
     writeRows(*database, 600);
@@ -272,7 +272,7 @@ TEST_F(SqliteCheckpointTest, TheWriterBoundsTheLogWhenNoBackgroundCheckpointRuns
 {
     SqliteOptions options = quickOptions();
     options.walCheckpointPages = std::numeric_limits<int>::max();
-    options.walIdleCheckpointPages = std::numeric_limits<int>::max();
+    options.walIdleCheckpointDelayMs = 3600 * 1000;
     options.walPageLimit = 40;
     auto database = open(options);
     writeRows(*database, 300);
@@ -285,18 +285,18 @@ TEST_F(SqliteCheckpointTest, BackgroundCheckpointsRunFromTheThresholdAndWhenTheW
 {
     SqliteOptions options = quickOptions();
     options.walCheckpointPages = 30;
-    options.walIdleCheckpointPages = std::numeric_limits<int>::max();
+    options.walIdleCheckpointDelayMs = 3600 * 1000;
     auto database = open(options);
     writeRows(*database, 100);
     EXPECT_TRUE(waitUntil([&] { return checkpoints > 0; }));
     awaitTask(database->close());
 
     options.walCheckpointPages = std::numeric_limits<int>::max();
-    options.walIdleCheckpointPages = 1;
+    options.walIdleCheckpointDelayMs = 0;
     checkpoints = 0;
     database = open(options);
     writeRows(*database, 1);
-    EXPECT_TRUE(waitUntil([&] { return checkpoints > 0; })) << "one commit, then idle";
+    EXPECT_TRUE(waitUntil([&] { return checkpoints > 0; })) << "one commit, then nothing for the idle delay";
     awaitTask(database->close());
     EXPECT_EQ(rawSelect(path, QStringLiteral("SELECT count(*) AS n FROM items")).first().integer(u"n"), 101);
 }
