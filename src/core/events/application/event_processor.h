@@ -24,9 +24,11 @@ class IdGenerator;
 class UnifiedEventBus;
 
 // The one place where normalized platform events become unified events. Events
-// are processed one at a time, strictly in the order they were handed over:
-// each is checked against its platform, matched against stored deliveries,
-// numbered, resolved, judged, identified, stored and published on the bus.
+// finish strictly in the order they were handed over: each is checked against
+// its platform, resolved, judged, identified, matched against stored
+// deliveries and numbered by the store as it is stored, then published on the
+// bus. The stored events waiting when the store is free go to it as one group
+// write (one transaction), and each is published only after that commit.
 // An exclusive section lets session maintenance run while new events wait.
 class EventProcessor final : public QObject {
     Q_OBJECT
