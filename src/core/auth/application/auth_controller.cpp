@@ -381,7 +381,10 @@ QCoro::Task<void> AuthController::handleDeepLink(QUrl url)
         } catch (const std::exception &clearError) {
             qWarning().noquote() << "[Auth] Could not remove the pending sign-in:" << exceptionText(clearError);
         }
-        if (!isCurrent(alive, generation)) {
+        // The controller may be gone: nothing of it is touched then.
+        if (!alive)
+            co_return;
+        if (generation != _generation) {
             done();
             co_return;
         }
