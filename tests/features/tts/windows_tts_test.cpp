@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -34,9 +35,10 @@ QString failureText(const std::function<void()> &call)
     return {};
 }
 
-QStringList jobDirectories()
+// Job folders left in a provider's temporary root.
+QStringList jobDirectories(const QString &root)
 {
-    return QDir(QDir::tempPath())
+    return QDir(root)
         .entryList({WindowsSapiTtsProvider::tempDirectoryPrefix() + QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
@@ -190,10 +192,10 @@ protected:
     {
         auto owned = std::make_unique<ScriptedBackend>();
         backend = owned.get();
-        provider = std::make_unique<WindowsSapiTtsProvider>([this] { return rate; }, std::move(owned), clock);
-        before = jobDirectories();
+        provider = std::make_unique<WindowsSapiTtsProvider>([this] { return rate; }, std::move(owned), clock, root.path());
     }
-    ~WindowsProviderTest() override { EXPECT_EQ(jobDirectories(), before); }
+    ~WindowsProviderTest() override { EXPECT_EQ(jobDirectories(), QStringList()); }
+    QStringList jobDirectories() const { return ::jobDirectories(root.path()); }
 
     TtsAudio speak(const QString &text = QStringLiteral(" Hello there "), const QString &voice = QStringLiteral("windows:B"))
     {
@@ -204,11 +206,11 @@ protected:
         return failureText([&] { awaitTask(provider->synthesize(TtsCancellationToken(), {text, voice})); });
     }
 
+    QTemporaryDir root;
     VirtualClock clock;
     int rate = 12;
     ScriptedBackend *backend = nullptr;
     std::unique_ptr<WindowsSapiTtsProvider> provider;
-    QStringList before;
 };
 
 TEST_F(WindowsProviderTest, SpeaksThroughTheBackendAndServesRepeatsFromTheCache)
@@ -262,7 +264,7 @@ TEST_F(WindowsProviderTest, AHangingProcessIsKilledAtItsTimeOutAndItsFolderRemov
         }
     }(provider->synthesize(TtsCancellationToken(), {QStringLiteral("Hello"), QStringLiteral("windows:B")}), &failure);
     ASSERT_TRUE(waitUntil([&] { return provider->runningProcesses() == 1; }));
-    EXPECT_EQ(jobDirectories().size(), before.size() + 1);
+    EXPECT_EQ(jobDirectories().size(), 1);
     clock.advance(44s);
     waitUntil([] { return false; }, 20);
     EXPECT_FALSE(failure);
@@ -270,7 +272,7 @@ TEST_F(WindowsProviderTest, AHangingProcessIsKilledAtItsTimeOutAndItsFolderRemov
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
     EXPECT_EQ(*failure, QStringLiteral("Windows TTS timed out."));
     EXPECT_EQ(provider->runningProcesses(), 0);
-    EXPECT_EQ(jobDirectories(), before);
+    EXPECT_EQ(jobDirectories(), QStringList());
 
     std::optional<QString> listFailure;
     auto listing = [](QCoro::Task<QList<WindowsSapiVoice>> task, std::optional<QString> *into) -> QCoro::Task<void> {
@@ -304,7 +306,25 @@ TEST_F(WindowsProviderTest, CancellingDuringSpeechKillsTheProcessAndRemovesTheFo
     token.cancel();
     ASSERT_TRUE(waitUntil([&] { return cancelled; }));
     EXPECT_EQ(provider->runningProcesses(), 0);
-    EXPECT_EQ(jobDirectories(), before);
+    EXPECT_EQ(jobDirectories(), QStringList());
+}
+
+TEST_F(WindowsProviderTest, DisposeKillsARunningSpeechJob)
+{
+    backend->hang = true;
+    std::optional<QString> failure;
+    auto running = [](QCoro::Task<TtsAudio> task, std::optional<QString> *into) -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception &error) {
+            *into = exceptionText(error);
+        }
+    }(provider->synthesize(TtsCancellationToken(), {QStringLiteral("Hello"), QStringLiteral("windows:B")}), &failure);
+    ASSERT_TRUE(waitUntil([&] { return provider->runningProcesses() == 1; }));
+    awaitTask(provider->dispose());
+    ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(*failure, QStringLiteral("Windows TTS is closed."));
+    EXPECT_EQ(jobDirectories(), QStringList());
 }
 
 TEST_F(WindowsProviderTest, ListsVoicesAndFailsClosedAfterDispose)
@@ -345,7 +365,8 @@ protected:
 
 TEST_F(EspeakEndToEnd, ListsVoicesSpeaksAWavAndServesTheRepeatFromTheCache)
 {
-    WindowsSapiTtsProvider provider([] { return 0; }, std::make_unique<EspeakSystemVoiceBackend>(), clock);
+    QTemporaryDir root;
+    WindowsSapiTtsProvider provider([] { return 0; }, std::make_unique<EspeakSystemVoiceBackend>(), clock, root.path());
     const QList<WindowsSapiVoice> voices = awaitTask(provider.listVoices(), 20000);
     ASSERT_FALSE(voices.isEmpty());
     const auto english = std::find_if(voices.begin(), voices.end(), [](const WindowsSapiVoice &voice) {
@@ -372,6 +393,7 @@ TEST_F(EspeakEndToEnd, ListsVoicesSpeaksAWavAndServesTheRepeatFromTheCache)
                                                   {QStringLiteral("Hello"), QStringLiteral("windows:espeak:no/such-voice")}),
                               20000);
                 }).startsWith(QStringLiteral("Windows TTS: ")));
+    EXPECT_EQ(jobDirectories(root.path()), QStringList());
 }
 
 TEST(EspeakBackend, ParsesTheVoiceTableAndBuildsAnArgumentList)

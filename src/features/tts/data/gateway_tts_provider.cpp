@@ -62,7 +62,9 @@ QCoro::Task<TtsAudio> GatewayTtsProvider::synthesize(TtsCancellationToken token,
         publish(diagnostics);
         co_return TtsAudio(response.requestId, response.bytes, wavDuration(response.bytes));
     } catch (const TtsGatewayException &error) {
-        if (!*alive || token.isCancelled())
+        if (token.isCancelled())
+            throw TtsCancelledException();
+        if (!*alive)
             throw;
         if (error.code() == TtsGatewayErrorCode::temporarilyUnavailable && onTemporarilyUnavailable)
             onTemporarilyUnavailable(error);

@@ -18,8 +18,9 @@ QString closedMessage() { return QStringLiteral("Windows TTS is closed."); }
 } // namespace
 
 WindowsSapiTtsProvider::WindowsSapiTtsProvider(RateGetter rate, std::unique_ptr<SystemVoiceBackend> backend,
-                                               Clock &clock)
-    : _rate(std::move(rate)), _backend(std::move(backend)), _clock(clock), _cache(clock)
+                                               Clock &clock, QString temporaryRoot)
+    : _rate(std::move(rate)), _backend(std::move(backend)), _clock(clock), _temporaryRoot(std::move(temporaryRoot)),
+      _cache(clock)
 {
 }
 
@@ -83,7 +84,8 @@ QCoro::Task<TtsAudio> WindowsSapiTtsProvider::synthesize(TtsCancellationToken to
 
     // Removed with its contents when this frame ends, on every path; the
     // process (declared later) is killed before.
-    QTemporaryDir directory(QDir(QDir::tempPath()).filePath(tempDirectoryPrefix() + QStringLiteral("XXXXXX")));
+    const QString root = _temporaryRoot.isEmpty() ? QDir::tempPath() : _temporaryRoot;
+    QTemporaryDir directory(QDir(root).filePath(tempDirectoryPrefix() + QStringLiteral("XXXXXX")));
     if (!directory.isValid())
         throw TtsProviderException(QStringLiteral("Windows TTS: could not create a temporary folder."));
     SystemVoiceJob job;
@@ -111,10 +113,12 @@ QCoro::Task<TtsAudio> WindowsSapiTtsProvider::synthesize(TtsCancellationToken to
     process->kill();
     if (*alive)
         _running.erase(process);
-    if (failure)
-        std::rethrow_exception(failure);
+    token.throwIfCancelled();
+    // A process ended by dispose() reports the closed provider, not its exit code.
     if (!*alive || _disposed)
         throw TtsProviderException(closedMessage());
+    if (failure)
+        std::rethrow_exception(failure);
 
     QFile output(job.outputPath);
     if (!output.exists())

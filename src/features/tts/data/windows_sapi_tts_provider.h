@@ -27,7 +27,10 @@ public:
 
     using RateGetter = std::function<int()>;
 
-    WindowsSapiTtsProvider(RateGetter rate, std::unique_ptr<SystemVoiceBackend> backend, Clock &clock);
+    // Job folders go into `temporaryRoot` (the system's temporary directory
+    // when empty).
+    WindowsSapiTtsProvider(RateGetter rate, std::unique_ptr<SystemVoiceBackend> backend, Clock &clock,
+                           QString temporaryRoot = {});
     ~WindowsSapiTtsProvider() override;
 
     // Sorted by locale, then name (code-unit order).
@@ -45,6 +48,7 @@ private:
     RateGetter _rate;
     std::unique_ptr<SystemVoiceBackend> _backend;
     Clock &_clock;
+    QString _temporaryRoot;
     WindowsTtsAudioCache _cache;
     int _counter = 0;
     bool _disposed = false;
