@@ -12,6 +12,7 @@
 #include "core/storage/serialization/event_payload_codec.h"
 #include "core/storage/serialization/platform_user_codec.h"
 #include "features/twitch/domain/twitch_event_normalizer.h"
+#include "support/qt_printers.h"
 #include "support/virtual_clock.h"
 
 #include <QDir>
