@@ -576,11 +576,20 @@ QCoro::Task<void> TwitchPlatformConnector::link()
     }
     QCoro::Task<TwitchLinkState> running = _oauthLink.run(_linkState);
     reemitConnection(); // observers read isLinking() again
-    const TwitchLinkState result = co_await std::move(running);
+    std::optional<TwitchLinkState> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Disposed meanwhile (its requests were cancelled): end quietly.
     if (!alive || _disposed)
         co_return;
+    if (failure)
+        std::rethrow_exception(failure);
     _enricher.clearBadgeCatalog();
-    _linkState = result;
+    _linkState = *result;
     const std::optional<QString> name = _linkState.bestName();
     setConnectionState({.status = _linkState.linked() ? PlatformConnectionStatus::ready : PlatformConnectionStatus::unlinked,
                         .accountName = _linkState.linked() ? name : std::nullopt,

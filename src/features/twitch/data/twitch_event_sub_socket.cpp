@@ -368,11 +368,13 @@ void TwitchEventSubSocket::onKeepaliveTimeout()
     if (_closing || _disposed || !_current)
         return;
     QWebSocket *silent = _current;
-    // Not retired: the loss is reported here, and its end afterwards finds
-    // a reconnect already scheduled.
-    silent->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("Keepalive timeout"));
+    // Reported first: the close below may end the socket at once, and that
+    // end must find the reconnect already scheduled for this reason. The
+    // socket is not retired, so a later end of it goes the usual way.
     if (_callbacks.onTransportLost)
         _callbacks.onTransportLost(QStringLiteral("Twitch EventSub keepalive timed out."));
+    if (_current == silent && !_disposed)
+        silent->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("Keepalive timeout"));
 }
 
 void TwitchEventSubSocket::retire(QWebSocket *socket, int code, const QString &reason)
