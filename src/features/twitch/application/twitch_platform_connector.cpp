@@ -193,6 +193,7 @@ QCoro::Task<void> TwitchPlatformConnector::connect()
 
     _stopped = false;
     _attempts = 0;
+    ++_transportGeneration;
     _reconnectTimer.reset();
     _attachment.reset();
     const std::optional<QString> name = _linkState.bestName();
@@ -285,6 +286,7 @@ QCoro::Task<void> TwitchPlatformConnector::refreshStreamState(bool silent)
     if (_disposed || _stopped || !_eventSub->hasCurrentSocket())
         co_return;
     const LifetimeToken alive = _lifetime.token();
+    const int transport = _transportGeneration;
     std::optional<TwitchStreamState> state;
     std::exception_ptr failure;
     try {
@@ -292,8 +294,9 @@ QCoro::Task<void> TwitchPlatformConnector::refreshStreamState(bool silent)
     } catch (...) {
         failure = std::current_exception();
     }
-    // A poll that returns after a disconnect must not bring the status back.
-    if (!alive || _disposed || _stopped)
+    // A poll that returns after a disconnect or a lost transport must not
+    // bring the old status back over "reconnecting".
+    if (!alive || _disposed || _stopped || transport != _transportGeneration)
         co_return;
     if (failure) {
         if (!silent)
@@ -424,6 +427,7 @@ void TwitchPlatformConnector::handleRevocation(const Json &envelope)
 QCoro::Task<void> TwitchPlatformConnector::stopForCriticalRevocation(QString message, bool refreshAccount)
 {
     const LifetimeToken alive = _lifetime.token();
+    ++_transportGeneration;
     _streamStateTimer.reset();
     _reconnectTimer.reset();
     setConnectionState({.status = PlatformConnectionStatus::retryAvailable,
@@ -452,6 +456,7 @@ void TwitchPlatformConnector::scheduleReconnect(const QString &reason)
 {
     if (_disposed || _stopped || _reconnectTimer)
         return;
+    ++_transportGeneration;
     _attachment.reset();
     _streamStateTimer.reset();
     if (_attempts >= static_cast<int>(reconnectDelaysSeconds.size())) {
@@ -630,6 +635,7 @@ QCoro::Task<void> TwitchPlatformConnector::disconnect()
 {
     const LifetimeToken alive = _lifetime.token();
     _stopped = true;
+    ++_transportGeneration;
     _reconnectTimer.reset();
     _streamStateTimer.reset();
     _attachment.reset();

@@ -137,5 +137,8 @@ private:
     bool _disposed = false;
     bool _streamsClosed = false;
     int _attempts = 0;
+    // Raised whenever the transport is torn down or rebuilt, so a stream
+    // state asked for before is not applied to the new one.
+    int _transportGeneration = 0;
     LifetimeGuard _lifetime;
 };
