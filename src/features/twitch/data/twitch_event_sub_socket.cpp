@@ -74,7 +74,9 @@ std::shared_ptr<OpenAttempt> startOpening(QWebSocket *socket, const QUrl &addres
         }));
     attempt->connections.append(QObject::connect(socket, &QWebSocket::disconnected, socket, [weak, socket] {
         if (const auto alive = weak.lock())
-            alive->settle(OpenOutcome{false, false, QAbstractSocket::RemoteHostClosedError, socket->errorString()});
+            // Qt may end the socket before it reports the error: take the
+            // error the socket holds.
+            alive->settle(OpenOutcome{false, false, socket->error(), socket->errorString()});
     }));
     attempt->connections.append(QObject::connect(socket, &QObject::destroyed, [weak] {
         if (const auto alive = weak.lock())
