@@ -6,7 +6,10 @@ QCoro::Task<QString> issueToken(std::shared_ptr<TokenSource> source, bool forceR
 {
     ++source->requests;
     source->forced.append(forceRefresh);
-    co_return QStringLiteral("token-%1").arg(source->requests);
+    const int number = source->requests;
+    if (forceRefresh && source->clock && source->refreshDelay > Clock::Duration{0})
+        co_await source->clock->sleep(source->refreshDelay);
+    co_return QStringLiteral("token-%1").arg(number);
 }
 
 } // namespace

@@ -34,7 +34,9 @@ public:
 struct TokenSource {
     int requests = 0;
     QList<bool> forced;
-    bool holdRefresh = false; // a forced refresh never answers while set
+    // When set, a forced refresh answers only after this long on the clock.
+    Clock *clock = nullptr;
+    Clock::Duration refreshDelay{0};
 };
 
 // A Twitch connector against the fake product API and the fake EventSub

@@ -282,6 +282,27 @@ TEST_F(TwitchConnectorTest, DisposedWhileALinkPollIsPendingTouchesNothing)
     waitUntil([] { return false; }, 20);
 }
 
+TEST_F(TwitchConnectorTest, DisposedWhileATokenRefreshIsPendingTouchesNothing)
+{
+    start(false);
+    api.link(QStringLiteral("1000"), QStringLiteral("streamer"), QStringLiteral("Streamer"));
+    tokens->clock = &clock;
+    tokens->refreshDelay = 5s;
+    api.server().enqueue("GET", FakeTwitchApi::path(QStringLiteral("status")), FakeResponse::json(401, Json{{"message", "expired"}}));
+    QCoro::Task<void> connecting = connector->connect();
+    ASSERT_TRUE(waitUntil([&] { return tokens->forced == QList<bool>{false, true}; }));
+    awaitTask(connector->dispose());
+    const qsizetype changes = connections.size();
+    advance(6s);
+    EXPECT_NO_THROW(awaitTask(std::move(connecting)));
+    EXPECT_EQ(connections.size(), changes);
+    EXPECT_EQ(api.requestCount("GET", QStringLiteral("status")), 1);
+    EXPECT_TRUE(eventSub.server().handshakes().isEmpty());
+    connector->deleteLater();
+    connector = nullptr;
+    waitUntil([] { return false; }, 20);
+}
+
 TEST_F(TwitchConnectorTest, ALinkCompletesOnTheFirstLinkedStatus)
 {
     start(false);
