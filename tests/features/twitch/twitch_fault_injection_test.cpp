@@ -70,7 +70,8 @@ TEST_F(TwitchFaultInjectionTest, EveryDistinctMessageIsStoredOnceInOrder)
             const int peers = static_cast<int>(eventSub.server().handshakes().size());
             const qsizetype attached = api.criticalSessions.size();
             eventSub.peer()->abort();
-            ASSERT_TRUE(waitForStatus(PlatformConnectionStatus::reconnecting));
+            ASSERT_TRUE(waitForStatus(PlatformConnectionStatus::reconnecting))
+                << drops << " moves " << moves << " next " << next << " peers " << peers << " " << history();
             advance(1s);
             ASSERT_TRUE(eventSub.server().waitForHandshakes(peers + 1) && eventSub.waitForPeers(peers + 1))
                 << drops << " " << toName(connector->connection().status()).toStdString() << " "

@@ -382,7 +382,13 @@ void TwitchEventSubSocket::onKeepaliveTimeout()
 void TwitchEventSubSocket::retire(QWebSocket *socket, int code, const QString &reason)
 {
     QObject::connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QObject::destroyed, this, [this, socket] { _retirementTimers.erase(socket); });
+    // Forgotten once gone: a later socket may be allocated at the same
+    // address and must not be taken for this retired one.
+    QObject::connect(socket, &QObject::destroyed, this, [this, socket] {
+        _retired.remove(socket);
+        _opening.remove(socket);
+        _retirementTimers.erase(socket);
+    });
     if (socket->state() == QAbstractSocket::ConnectedState) {
         socket->close(static_cast<QWebSocketProtocol::CloseCode>(code), reason);
         // A peer that never answers the close frame does not keep the socket.
