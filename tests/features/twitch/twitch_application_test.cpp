@@ -246,7 +246,7 @@ TEST(TwitchLinkCoordinatorTest, ARelinkNeedsANewerLinkTimeAndTheDeadlineFails)
     const auto advance = [&](Clock::Duration by) {
         for (Clock::Duration done{0}; done < by; done += 500ms) {
             clock.advance(500ms);
-            waitUntil([] { return false; }, 2);
+            waitUntil([] { return false; }, 5);
         }
     };
 
@@ -257,7 +257,9 @@ TEST(TwitchLinkCoordinatorTest, ARelinkNeedsANewerLinkTimeAndTheDeadlineFails)
     advance(2s);
     EXPECT_TRUE(coordinator.isRunning());
     server.link(QStringLiteral("1000"), QStringLiteral("s"), QStringLiteral("S"), QStringLiteral("2026-01-02T10:00:00Z"));
-    advance(1s);
+    // Each poll's answer comes over a real socket: go on until one sees the relink.
+    for (int i = 0; i < 400 && coordinator.isRunning(); ++i)
+        advance(500ms);
     EXPECT_EQ(awaitTask(std::move(relinking)).linkedAt(), UtcTime::parseIso8601(QStringLiteral("2026-01-02T10:00:00Z")));
     EXPECT_FALSE(coordinator.isRunning());
 

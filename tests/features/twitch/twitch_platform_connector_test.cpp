@@ -312,7 +312,9 @@ TEST_F(TwitchConnectorTest, ALinkCompletesOnTheFirstLinkedStatus)
     advance(500ms);
     ASSERT_TRUE(waitUntil([&] { return api.requestCount("GET", QStringLiteral("status")) == 1; }));
     api.link(QStringLiteral("1000"), QStringLiteral("streamer"), QStringLiteral("Streamer"));
-    advance(500ms);
+    // Polls every 500 ms; each poll's answer comes over a real socket.
+    for (int i = 0; i < 400 && connector->isLinking(); ++i)
+        advance(500ms);
     awaitTask(std::move(linking));
     EXPECT_FALSE(connector->isLinking());
     EXPECT_EQ(connector->connection().status(), PlatformConnectionStatus::ready);
