@@ -93,12 +93,12 @@ QCoro::Task<void> TikTokTransportSocket::open(QUrl url, QString ticket)
     SocketPtr socket(new QWebSocket());
     auto error = std::make_shared<QString>();
     const OneShotCompletion<bool> opened = watchOpening(socket.get(), error);
+    listenToFrames(socket.get(), generation);
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer " + ticket.toUtf8());
     socket->open(request);
     const std::optional<bool> outcome = co_await opened.wait(_clock, handshakeTimeout);
 
-    QObject::disconnect(socket.get(), nullptr, nullptr, nullptr);
     if (outcome.value_or(false)) {
         if (!alive || _disposed || generation != _generation) {
             // A newer open, a close or dispose came first: this one goes away.
@@ -119,13 +119,35 @@ QCoro::Task<void> TikTokTransportSocket::open(QUrl url, QString ticket)
         QStringLiteral("Could not open the TikTok connector connection: %1").arg(reason.isEmpty() ? QStringLiteral("closed") : reason));
 }
 
+// Frames are listened to from the start: the service may speak in the same
+// read as its handshake answer, before the opening coroutine resumes.
+void TikTokTransportSocket::listenToFrames(QWebSocket *socket, quint64 generation)
+{
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, generation](const QString &text) {
+        if (generation == _generation)
+            handleRaw(text);
+    });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, generation](const QByteArray &bytes) {
+        if (generation == _generation)
+            handleRaw(QString::fromUtf8(bytes));
+    });
+}
+
 void TikTokTransportSocket::adopt(SocketPtr socket, quint64 generation)
 {
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        // Closed by the far side before the opening resumed.
+        TikTokTransportClosed notice;
+        if (socket->closeCode() != 0)
+            notice.closeCode = static_cast<int>(socket->closeCode());
+        if (!socket->closeReason().isEmpty())
+            notice.closeReason = socket->closeReason();
+        if (!_disposed)
+            emit closeNotified(notice);
+        return;
+    }
     _socket = std::move(socket);
     QWebSocket *raw = _socket.get();
-    connect(raw, &QWebSocket::textMessageReceived, this, [this](const QString &text) { handleRaw(text); });
-    connect(raw, &QWebSocket::binaryMessageReceived, this,
-            [this](const QByteArray &bytes) { handleRaw(QString::fromUtf8(bytes)); });
     connect(raw, &QWebSocket::pong, this, [this](quint64, const QByteArray &) { _lastPongAt = _clock.now(); });
     connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, raw](QAbstractSocket::SocketError) {
         if (_disposed)

@@ -71,6 +71,7 @@ private:
     };
     using SocketPtr = std::unique_ptr<QWebSocket, SocketDeleter>;
 
+    void listenToFrames(QWebSocket *socket, quint64 generation);
     void adopt(SocketPtr socket, quint64 generation);
     void handleRaw(const QString &text);
     QCoro::Task<void> closeSocket(SocketPtr socket, int code, QString reason);
