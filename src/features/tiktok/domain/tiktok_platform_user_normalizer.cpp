@@ -156,11 +156,13 @@ std::optional<qint64> levelFromText(const std::optional<QString> &text)
     return level > 0 ? std::optional<qint64>(level) : std::nullopt;
 }
 
-std::optional<qint64> levelFromImage(const std::optional<QString> &image, const char *stem)
+std::optional<qint64> levelFromImage(const std::optional<QString> &image, BadgeKind kind)
 {
+    static const QRegularExpression gifterPattern(QStringLiteral("grade_badge[^/]*?_lv(\\d{1,3})"));
+    static const QRegularExpression fanPattern(QStringLiteral("fans_badge[^/]*?_lv(\\d{1,3})"));
     if (!image)
         return std::nullopt;
-    const QRegularExpression pattern(QLatin1String(stem) + QStringLiteral("[^/]*?_lv(\\d{1,3})"));
+    const QRegularExpression &pattern = kind == BadgeKind::gifter ? gifterPattern : fanPattern;
     const QRegularExpressionMatch match = pattern.match(image->toLower());
     if (!match.hasMatch())
         return std::nullopt;
@@ -184,9 +186,9 @@ std::optional<qint64> badgeLevel(const Json &badge, const std::optional<QString>
     if (const std::optional<qint64> level = levelFromText(badgeLabel(badge)))
         return level;
     if (kind == BadgeKind::gifter)
-        return levelFromImage(image, "grade_badge");
+        return levelFromImage(image, kind);
     if (kind == BadgeKind::fan)
-        return levelFromImage(image, "fans_badge");
+        return levelFromImage(image, kind);
     return std::nullopt;
 }
 
