@@ -114,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TikTokInitialEvidenceTest, ::testing::Range(0, 4
 TEST_F(TikTokLiveConnectionTest, ADiagnosticShowingRoomUsersConfirmsTheLiveAndBecomesTheDiagnosticLine)
 {
     QCoro::Task<void> connecting = startChecking();
+    tiktok.service.sendProviderError(QStringLiteral("gift metadata could not be loaded"));
     tiktok.service.sendDiagnostic(Json{{"websocketConnected", false}, {"roomUserEvents", 2}, {"lastRoomUserIdentityCount", 3}});
     ASSERT_TRUE(waitUntil([&] { return tiktok.connector().transportDiagnostic()->startsWith(QStringLiteral("ws=closed")); }));
     EXPECT_EQ(tiktok.status(), Status::connecting);
@@ -130,6 +131,25 @@ TEST_F(TikTokLiveConnectionTest, ADiagnosticShowingRoomUsersConfirmsTheLiveAndBe
     EXPECT_EQ(tiktok.status(), Status::connected);
     EXPECT_EQ(tiktok.connector().transportDiagnostic(),
               QStringLiteral("ws=open · frames=120 · raw=118 · decoded=110 · events=42 · fallback=2 · room=8/10"));
+}
+
+TEST_F(TikTokLiveConnectionTest, AServiceThatStaysSilentTimesOutAfter60Seconds)
+{
+    tiktok.service.setRoom(std::nullopt);
+    QCoro::Task<void> connecting = tiktok.connector().connect();
+    ASSERT_TRUE(tiktok.service.waitForConnections(1));
+    tiktok.service.goSilent();
+    waitUntil([] { return false; }, 50);
+    clock.advance(59s);
+    EXPECT_EQ(tiktok.status(), Status::connecting);
+    clock.advance(1s);
+    ASSERT_TRUE(tiktok.waitForStatus(Status::retryAvailable));
+    EXPECT_EQ(tiktok.connector().connection().lastError(),
+              QStringLiteral("Bad state: TikTok LIVE did not answer within 60 seconds."));
+    // The silent service never answers the close either: it is dropped after a while.
+    clock.advance(5s);
+    awaitTask(std::move(connecting));
+    EXPECT_FALSE(tiktok.connector().transportDiagnostic().has_value());
 }
 
 TEST_F(TikTokLiveConnectionTest, ConnectedWithoutARoomOffersARetryWithTheTranslatedText)
