@@ -413,3 +413,48 @@ TEST_F(TikTokLiveConnectionTest, LinkingOpensTheBrowserAndCompletesOnTheNewLink)
     EXPECT_EQ(tiktok.status(), Status::unlinked);
     EXPECT_FALSE(tiktok.connector().linkState().linked());
 }
+
+TEST_F(TikTokLiveConnectionTest, TheServiceReconnectingToTheProviderStartsANewInitialCheck)
+{
+    tiktok.connectLive(QStringLiteral("room-1"));
+    awaitTask(tiktok.connector().connect()); // already connected: nothing happens
+    EXPECT_EQ(tiktok.api.ticketRequests(), 1);
+    tiktok.service.sendStatus(QStringLiteral("connecting"));
+    ASSERT_TRUE(tiktok.waitForStatus(Status::connecting));
+    EXPECT_EQ(tiktok.connector().connection().liveSessionId(), QStringLiteral("room-1"));
+    tiktok.service.sendStatus(QStringLiteral("connected"), QStringLiteral("room-2"));
+    ASSERT_TRUE(waitUntil([&] { return !tiktok.connector().connection().liveSessionId().has_value(); }));
+    EXPECT_EQ(tiktok.status(), Status::connecting);
+    clock.advance(12s);
+    ASSERT_TRUE(tiktok.waitForStatus(Status::ready));
+    EXPECT_TRUE(tiktok.service.peer()->waitForDisconnected());
+}
+
+TEST_F(TikTokLiveConnectionTest, ATestConnectionWhileConnectedDisconnectsFirst)
+{
+    tiktok.connectLive(QStringLiteral("room-1"));
+    FakeWebSocketPeer *linked = tiktok.service.peer();
+    tiktok.service.setRoom(QStringLiteral("room-t"));
+    QCoro::Task<void> testing = tiktok.connector().connectForTesting(QStringLiteral("tester"));
+    ASSERT_TRUE(tiktok.waitForGreeting(2));
+    EXPECT_FALSE(linked->isConnected());
+    EXPECT_EQ(tiktok.service.disconnectMessages(), 1);
+    tiktok.service.sendEvent(tiktokEvent("chat", chatPayload("u1", "hi"), "t1", "room-t"));
+    awaitTask(std::move(testing));
+    EXPECT_EQ(tiktok.status(), Status::connected);
+    EXPECT_EQ(tiktok.api.developmentTicketRequests(), 1);
+}
+
+TEST_F(TikTokLiveConnectionTest, ALinkFlowThatEndsAfterDisposeWritesNoState)
+{
+    QCoro::Task<void> linking = tiktok.connector().link();
+    ASSERT_TRUE(waitUntil([&] { return tiktok.browser.opened.size() == 1; }));
+    TikTokPlatformConnector *connector = tiktok.release();
+    awaitTask(connector->dispose());
+    const qsizetype statesAfter = tiktok.states.size();
+    clock.advance(1s);
+    awaitTask(std::move(linking));
+    EXPECT_EQ(tiktok.states.size(), statesAfter);
+    connector->deleteLater();
+}
+
