@@ -268,6 +268,16 @@ TEST_F(TikTokLiveConnectionTest, AnExpiredTicketIsNeverUsed)
     EXPECT_EQ(tiktok.connector().connection().lastError(),
               QStringLiteral("Bad state: TikTok connection ticket expired before it could be used."));
     EXPECT_TRUE(tiktok.service.server().handshakes().isEmpty());
+
+    // A manual retry with a fresh ticket connects.
+    tiktok.api.setTicketLifetime(5min);
+    tiktok.service.setRoom(QStringLiteral("room-r"));
+    QCoro::Task<void> retrying = tiktok.connector().retry();
+    ASSERT_TRUE(tiktok.waitForGreeting());
+    tiktok.service.sendEvent(tiktokEvent("gift", Json{{"giftId", 1}}, "g1", "room-r"));
+    awaitTask(std::move(retrying));
+    EXPECT_EQ(tiktok.status(), Status::connected);
+    EXPECT_EQ(tiktok.api.ticketRequests(), 2);
 }
 
 TEST_F(TikTokLiveConnectionTest, ATicketForAnInsecureAddressIsNeverSent)
