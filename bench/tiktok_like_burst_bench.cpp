@@ -47,7 +47,8 @@ Json likeEnvelope(qint64 index, qint64 viewer)
                     {"uniqueId", QStringLiteral("viewer_%1").arg(viewer)},
                     {"nickname", QStringLiteral("Viewer %1").arg(viewer)},
                     {"profilePictureUrl", {{"urlList", Json::array({"https://p16.tiktokcdn.com/a.webp"})}}},
-                    {"badges", Json::array({Json{{"badgeSceneType", 8}, {"url", "https://p16.tiktokcdn.com/grade_badge_lv12.png"}}})}}}}}};
+                    {"badges", Json::array({Json{{"badgeSceneType", 8},
+                                                 {"url", "https://p16.tiktokcdn.com/grade_badge_lv12.png"}}})}}}}}};
 }
 
 void burst(qint64 events, qint64 viewers, std::chrono::microseconds spacing)
@@ -97,7 +98,8 @@ void burst(qint64 events, qint64 viewers, std::chrono::microseconds spacing)
     std::printf("  out: %lld batches (%.1f events per batch), likes in %lld = likes out %lld\n",
                 static_cast<long long>(batches), static_cast<double>(events) / static_cast<double>(batches),
                 static_cast<long long>(likesIn), static_cast<long long>(likesOut));
-    std::printf("  most viewers pending at once: %lld (bounded by the 2 s window)\n", static_cast<long long>(mostPending));
+    std::printf("  most viewers pending at once: %lld (bounded by the 2 s window)\n",
+                static_cast<long long>(mostPending));
     std::printf("  resident memory: %.1f MiB before the burst, %.1f MiB after it\n", before, after);
 }
 

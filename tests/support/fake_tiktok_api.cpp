@@ -19,8 +19,9 @@ FakeTikTokApi::FakeTikTokApi(FakeTikTokConnectorService &service, Clock &clock, 
     _server.route("POST", startPath,
                   FakeResponse::json(200, Json{{"authorizationUrl", "https://www.tiktok.com/v2/auth/authorize/"}}));
     _server.route("DELETE", linkPath, FakeResponse::empty(204));
-    _server.route("POST", ticketPath,
-                  [this](const RecordedRequest &) { return FakeResponse::json(200, ticketJson(QStringLiteral("linked"))); });
+    _server.route("POST", ticketPath, [this](const RecordedRequest &) {
+        return FakeResponse::json(200, ticketJson(QStringLiteral("linked")));
+    });
     _server.route("POST", developmentTicketPath, [this](const RecordedRequest &request) {
         QString username;
         try {

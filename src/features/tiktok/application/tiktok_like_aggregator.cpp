@@ -67,9 +67,8 @@ void TikTokLikeAggregator::flushKey(const QString &key)
         raw["aggregatedLikeCount"] = pending.count;
         rawData = SharedJson(std::move(raw));
     }
-    const NormalizedPlatformEvent batch(latest.type(), latest.platform(), std::nullopt, latest.platformLiveSessionId(),
-                                        latest.occurredAt(), latest.user(),
-                                        std::make_shared<LikeBatchPayload>(pending.count), SharedJson(std::move(metadata)),
-                                        rawData);
+    const NormalizedPlatformEvent batch(
+        latest.type(), latest.platform(), std::nullopt, latest.platformLiveSessionId(), latest.occurredAt(),
+        latest.user(), std::make_shared<LikeBatchPayload>(pending.count), SharedJson(std::move(metadata)), rawData);
     _emit(batch);
 }

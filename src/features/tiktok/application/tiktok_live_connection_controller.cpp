@@ -23,8 +23,9 @@ qint64 counter(const Json &diagnostic, const char *key) { return integerAt(diagn
 
 QString reconnectingText(int attempt)
 {
-    return QStringLiteral("TikTok LIVE disconnected. Reconnecting %1/%2…").arg(attempt).arg(
-        TikTokLiveConnectionController::reconnectAttempts);
+    return QStringLiteral("TikTok LIVE disconnected. Reconnecting %1/%2…")
+        .arg(attempt)
+        .arg(TikTokLiveConnectionController::reconnectAttempts);
 }
 
 // A detached task's failure has nobody to go to; the socket's close does not fail.
@@ -44,7 +45,8 @@ QString formatTikTokTransportDiagnostic(const Json &diagnostic)
     const Json &connected = at(diagnostic, "websocketConnected");
     QStringList parts;
     parts << (QStringLiteral("ws=")
-              + ((connected.is_boolean() && connected.get<bool>()) ? QStringLiteral("open") : QStringLiteral("closed")));
+              + ((connected.is_boolean() && connected.get<bool>()) ? QStringLiteral("open")
+                                                                   : QStringLiteral("closed")));
     parts << QStringLiteral("frames=%1").arg(counter(diagnostic, "websocketFrames"));
     parts << QStringLiteral("raw=%1").arg(counter(diagnostic, "rawMessages"));
     parts << QStringLiteral("decoded=%1").arg(counter(diagnostic, "decodedMessages"));
@@ -68,7 +70,8 @@ bool tiktokDiagnosticConfirmsCurrentLive(const Json &diagnostic)
 {
     const Json &connected = at(diagnostic, "websocketConnected");
     return connected.is_boolean() && connected.get<bool>() && counter(diagnostic, "roomUserEvents") > 0
-           && (counter(diagnostic, "lastRoomUserRankingCount") > 0 || counter(diagnostic, "lastRoomUserIdentityCount") > 0);
+           && (counter(diagnostic, "lastRoomUserRankingCount") > 0
+               || counter(diagnostic, "lastRoomUserIdentityCount") > 0);
 }
 
 TikTokLiveConnectionController::TikTokLiveConnectionController(TikTokApi &api, TikTokConnectionStateController &state,
@@ -136,10 +139,7 @@ void TikTokLiveConnectionController::settlePending(std::exception_ptr failure)
         _pending->complete(std::move(failure));
 }
 
-void TikTokLiveConnectionController::closeSocketInBackground()
-{
-    QCoro::Task<void> detached = closeQuietly(_socket);
-}
+void TikTokLiveConnectionController::closeSocketInBackground() { QCoro::Task<void> detached = closeQuietly(_socket); }
 
 void TikTokLiveConnectionController::restoreTestTarget(const std::optional<QString> &username)
 {
@@ -181,7 +181,8 @@ QCoro::Task<void> TikTokLiveConnectionController::connectLinked()
         co_return;
     const TikTokLinkState link = _hooks.linkState();
     if (!link.linked()) {
-        update({.status = Status::unlinked, .lastError = QStringLiteral("Link TikTok before connecting to TikTok LIVE.")});
+        update(
+            {.status = Status::unlinked, .lastError = QStringLiteral("Link TikTok before connecting to TikTok LIVE.")});
         co_return;
     }
     if (link.reauthorizationRequired()) {
@@ -370,16 +371,18 @@ void TikTokLiveConnectionController::handleStatus(const TikTokConnectorMessage &
 {
     const QString state = message.state().value_or(QString());
     if (state == u"connecting") {
-        TikTokConnectionStateController::Update changes{
-            .status = _autoReconnectRunning ? Status::reconnecting : Status::connecting};
+        TikTokConnectionStateController::Update changes{.status = _autoReconnectRunning ? Status::reconnecting
+                                                                                        : Status::connecting};
         if (const std::optional<QString> name = activeAccountName())
             changes.accountName = name;
         update(changes);
     } else if (state == u"connected") {
         if (!message.roomId()) {
             const QString text = _translator.translate(QString::fromLatin1(roomIdMissingKey));
-            settlePending(std::make_exception_ptr(TikTokConnectionException(QStringLiteral("TIKTOK_ROOM_ID_MISSING"), text)));
-            update({.status = _autoReconnectRunning ? Status::reconnecting : Status::retryAvailable, .lastError = text});
+            settlePending(
+                std::make_exception_ptr(TikTokConnectionException(QStringLiteral("TIKTOK_ROOM_ID_MISSING"), text)));
+            update(
+                {.status = _autoReconnectRunning ? Status::reconnecting : Status::retryAvailable, .lastError = text});
             return;
         }
         _failureReported = false;
@@ -410,8 +413,8 @@ void TikTokLiveConnectionController::handleStatus(const TikTokConnectorMessage &
             return;
         _failureReported = true;
         const QString text = QStringLiteral("TikTok LIVE disconnected unexpectedly.");
-        settlePending(std::make_exception_ptr(
-            TikTokConnectionException(QStringLiteral("TIKTOK_PROVIDER_DISCONNECTED"), text)));
+        settlePending(
+            std::make_exception_ptr(TikTokConnectionException(QStringLiteral("TIKTOK_PROVIDER_DISCONNECTED"), text)));
         handleUnexpectedDisconnect(text);
     }
 }
@@ -521,14 +524,15 @@ QCoro::Task<void> TikTokLiveConnectionController::runAutoReconnect(quint64 gener
                 break;
             }
             if (attempt > 1) {
-                update({.status = Status::reconnecting,
-                        .viewerCount = 0,
-                        .viewerCountAvailable = false,
-                        .liveSessionId = liveSessionId,
-                        .lastError = QStringLiteral("TikTok LIVE reconnect %1/%2 failed. Retrying in %3s…")
-                                         .arg(attempt - 1)
-                                         .arg(reconnectAttempts)
-                                         .arg(std::chrono::duration_cast<std::chrono::seconds>(reconnectDelay).count())});
+                update(
+                    {.status = Status::reconnecting,
+                     .viewerCount = 0,
+                     .viewerCountAvailable = false,
+                     .liveSessionId = liveSessionId,
+                     .lastError = QStringLiteral("TikTok LIVE reconnect %1/%2 failed. Retrying in %3s…")
+                                      .arg(attempt - 1)
+                                      .arg(reconnectAttempts)
+                                      .arg(std::chrono::duration_cast<std::chrono::seconds>(reconnectDelay).count())});
                 co_await _clock.sleep(reconnectDelay);
                 if (!reconnectMayContinue(alive, generation)) {
                     ended = true;
@@ -551,7 +555,8 @@ QCoro::Task<void> TikTokLiveConnectionController::runAutoReconnect(quint64 gener
                 source = testTicketSource(*_testUsername);
                 accountName = QStringLiteral("@%1 · test").arg(*_testUsername);
             }
-            const bool connected = co_await connectWithTicket(std::move(source), accountName, true, liveSessionId, attempt);
+            const bool connected =
+                co_await connectWithTicket(std::move(source), accountName, true, liveSessionId, attempt);
             if (!reconnectMayContinue(alive, generation)) {
                 ended = true;
                 break;
@@ -668,17 +673,28 @@ void TikTokLiveConnectionController::handlePlatformEvent(const Json &event)
     }
 }
 
-bool TikTokLiveConnectionController::isInitialLiveEvidence(const std::optional<QString> &type, const Json &payload) const
+bool TikTokLiveConnectionController::isInitialLiveEvidence(const std::optional<QString> &type,
+                                                           const Json &payload) const
 {
     if (!type)
         return false;
-    static const QStringList evidence{
-        QStringLiteral("chat"),       QStringLiteral("emote"),       QStringLiteral("gift"),
-        QStringLiteral("follow"),     QStringLiteral("like"),        QStringLiteral("subNotify"),
-        QStringLiteral("subscribe"),  QStringLiteral("social"),      QStringLiteral("share"),
-        QStringLiteral("questionNew"), QStringLiteral("goalUpdate"), QStringLiteral("superFan"),
-        QStringLiteral("superFanJoin"), QStringLiteral("member"),    QStringLiteral("roomUser"),
-        QStringLiteral("roomUserSeq"), QStringLiteral("WebcastRoomUserSeqMessage")};
+    static const QStringList evidence{QStringLiteral("chat"),
+                                      QStringLiteral("emote"),
+                                      QStringLiteral("gift"),
+                                      QStringLiteral("follow"),
+                                      QStringLiteral("like"),
+                                      QStringLiteral("subNotify"),
+                                      QStringLiteral("subscribe"),
+                                      QStringLiteral("social"),
+                                      QStringLiteral("share"),
+                                      QStringLiteral("questionNew"),
+                                      QStringLiteral("goalUpdate"),
+                                      QStringLiteral("superFan"),
+                                      QStringLiteral("superFanJoin"),
+                                      QStringLiteral("member"),
+                                      QStringLiteral("roomUser"),
+                                      QStringLiteral("roomUserSeq"),
+                                      QStringLiteral("WebcastRoomUserSeqMessage")};
     if (evidence.contains(*type))
         return true;
     if (*type == u"WebcastLiveGameIntroMessage" || type->toLower().contains(u"gameintro"))

@@ -12,7 +12,10 @@ class TikTokOauthLinkCoordinator {
 public:
     TikTokOauthLinkCoordinator(TikTokApi &api, Clock &clock, SystemBrowser &browser);
 
-    QCoro::Task<OAuthLinkOutcome<TikTokLinkState>> run(TikTokLinkState current) { return _procedure.run(std::move(current)); }
+    QCoro::Task<OAuthLinkOutcome<TikTokLinkState>> run(TikTokLinkState current)
+    {
+        return _procedure.run(std::move(current));
+    }
     void cancel() { _procedure.cancel(); }
     bool isRunning() const { return _procedure.isRunning(); }
     void dispose() { _procedure.dispose(); }

@@ -18,7 +18,8 @@ bool sameViewerSnapshot(const QList<PlatformUser> &a, const QList<PlatformUser> 
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].key() != b[i].key() || a[i].displayName() != b[i].displayName() || a[i].avatarUrl() != b[i].avatarUrl())
+        if (a[i].key() != b[i].key() || a[i].displayName() != b[i].displayName()
+            || a[i].avatarUrl() != b[i].avatarUrl())
             return false;
     }
     return true;
@@ -34,14 +35,13 @@ TikTokPlatformConnector::TikTokPlatformConnector(std::unique_ptr<TikTokApi> api,
                                                  TikTokConnectorAddressPolicy addressPolicy, QObject *parent)
     : PlatformConnector(PlatformConnection(StreamPlatform::tiktok), parent), _api(std::move(api)),
       _normalizers(std::move(normalizers)), _testTargets(testTargets), _clock(clock), _replayFilter(clock),
-      _link(*_api, clock, browser),
-      _likes(clock, [this](const NormalizedPlatformEvent &event) { emitEvent(event); }),
+      _link(*_api, clock, browser), _likes(clock, [this](const NormalizedPlatformEvent &event) { emitEvent(event); }),
       _socket(clock, addressPolicy)
 {
     // The replay filter sees every connection change before anyone else.
-    _replayConnectionSubscription = QObject::connect(
-        &_state, &TikTokConnectionStateController::changed, this,
-        [this](const PlatformConnection &connection) { handleConnectionForReplay(connection); });
+    _replayConnectionSubscription =
+        QObject::connect(&_state, &TikTokConnectionStateController::changed, this,
+                         [this](const PlatformConnection &connection) { handleConnectionForReplay(connection); });
     QObject::connect(&_state, &TikTokConnectionStateController::changed, this,
                      [this](const PlatformConnection &connection) { setConnection(connection); });
 
@@ -180,9 +180,11 @@ QCoro::Task<void> TikTokPlatformConnector::link()
     } else {
         const std::optional<QString> name = _linkState.bestName();
         if (_linkState.reauthorizationRequired())
-            _state.update({.status = Status::error, .accountName = name, .clearAccountName = !name, .lastError = renewalText});
+            _state.update(
+                {.status = Status::error, .accountName = name, .clearAccountName = !name, .lastError = renewalText});
         else
-            _state.update({.status = Status::ready, .accountName = name, .clearAccountName = !name, .clearLastError = true});
+            _state.update(
+                {.status = Status::ready, .accountName = name, .clearAccountName = !name, .clearLastError = true});
     }
 }
 
@@ -242,10 +244,8 @@ QCoro::Task<void> TikTokPlatformConnector::clearTestTarget()
         co_return;
     _live->forgetTestTarget();
     clearLiveViewers();
-    TikTokConnectionStateController::Update changes{.viewerCount = 0,
-                                                    .viewerCountAvailable = false,
-                                                    .clearLiveSessionId = true,
-                                                    .clearLastError = true};
+    TikTokConnectionStateController::Update changes{
+        .viewerCount = 0, .viewerCountAvailable = false, .clearLiveSessionId = true, .clearLastError = true};
     if (!_linkState.linked()) {
         changes.status = Status::unlinked;
         changes.clearAccountName = true;

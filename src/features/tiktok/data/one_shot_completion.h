@@ -58,8 +58,8 @@ private:
     {
         state->settled = true;
         if (const std::coroutine_handle<> handle = std::exchange(state->waiter, nullptr)) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
         }
     }
 

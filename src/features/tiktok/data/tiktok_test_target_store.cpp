@@ -12,17 +12,22 @@ const QString preferenceKey = QStringLiteral("test_target_username");
 // Outside the coroutines: g++ 12 rejects string literals in co_await argument lists.
 QString selectSql()
 {
-    return QStringLiteral("SELECT preference_value FROM connector_preferences WHERE platform = ? AND preference_key = ?");
+    return QStringLiteral(
+        "SELECT preference_value FROM connector_preferences WHERE platform = ? AND preference_key = ?");
 }
 
 QString upsertSql()
 {
-    return QStringLiteral("INSERT INTO connector_preferences (platform, preference_key, preference_value, updated_at_us) "
-                          "VALUES (?, ?, ?, ?) ON CONFLICT (platform, preference_key) DO UPDATE SET "
-                          "preference_value = excluded.preference_value, updated_at_us = excluded.updated_at_us");
+    return QStringLiteral(
+        "INSERT INTO connector_preferences (platform, preference_key, preference_value, updated_at_us) "
+        "VALUES (?, ?, ?, ?) ON CONFLICT (platform, preference_key) DO UPDATE SET "
+        "preference_value = excluded.preference_value, updated_at_us = excluded.updated_at_us");
 }
 
-QString deleteSql() { return QStringLiteral("DELETE FROM connector_preferences WHERE platform = ? AND preference_key = ?"); }
+QString deleteSql()
+{
+    return QStringLiteral("DELETE FROM connector_preferences WHERE platform = ? AND preference_key = ?");
+}
 
 } // namespace
 

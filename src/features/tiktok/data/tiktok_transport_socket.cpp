@@ -24,10 +24,11 @@ OneShotCompletion<bool> watchOpening(QWebSocket *socket, std::shared_ptr<QString
     OneShotCompletion<bool> opened;
     QObject::connect(socket, &QWebSocket::connected, socket, [opened] { opened.complete(true); });
     QObject::connect(socket, &QWebSocket::disconnected, socket, [opened] { opened.complete(false); });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket, [socket, opened, error](QAbstractSocket::SocketError) {
-        *error = socket->errorString();
-        opened.complete(false);
-    });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket,
+                     [socket, opened, error](QAbstractSocket::SocketError) {
+                         *error = socket->errorString();
+                         opened.complete(false);
+                     });
     return opened;
 }
 
@@ -49,8 +50,7 @@ void TikTokTransportSocket::SocketDeleter::operator()(QWebSocket *socket) const
     socket->deleteLater();
 }
 
-TikTokTransportSocket::TikTokTransportSocket(Clock &clock, TikTokConnectorAddressPolicy addressPolicy,
-                                             QObject *parent)
+TikTokTransportSocket::TikTokTransportSocket(Clock &clock, TikTokConnectorAddressPolicy addressPolicy, QObject *parent)
     : QObject(parent), _clock(clock), _addressPolicy(addressPolicy)
 {
     qRegisterMetaType<TikTokConnectorMessage>();
@@ -59,10 +59,7 @@ TikTokTransportSocket::TikTokTransportSocket(Clock &clock, TikTokConnectorAddres
 
 TikTokTransportSocket::~TikTokTransportSocket() = default;
 
-bool TikTokTransportSocket::isOpen() const
-{
-    return _socket && _socket->state() == QAbstractSocket::ConnectedState;
-}
+bool TikTokTransportSocket::isOpen() const { return _socket && _socket->state() == QAbstractSocket::ConnectedState; }
 
 void TikTokTransportSocket::checkConnectorUrl(const QUrl &url, TikTokConnectorAddressPolicy policy)
 {
@@ -114,9 +111,9 @@ QCoro::Task<void> TikTokTransportSocket::open(QUrl url, QString ticket)
     if (!alive || _disposed || generation != _generation)
         co_return;
     const QString reason = outcome ? *error : QStringLiteral("the connector did not answer in time");
-    throw TikTokConnectionException(
-        QStringLiteral("TIKTOK_TRANSPORT_ERROR"),
-        QStringLiteral("Could not open the TikTok connector connection: %1").arg(reason.isEmpty() ? QStringLiteral("closed") : reason));
+    throw TikTokConnectionException(QStringLiteral("TIKTOK_TRANSPORT_ERROR"),
+                                    QStringLiteral("Could not open the TikTok connector connection: %1")
+                                        .arg(reason.isEmpty() ? QStringLiteral("closed") : reason));
 }
 
 // Frames are listened to from the start: the service may speak in the same
@@ -149,12 +146,13 @@ void TikTokTransportSocket::adopt(SocketPtr socket, quint64 generation)
     _socket = std::move(socket);
     QWebSocket *raw = _socket.get();
     connect(raw, &QWebSocket::pong, this, [this](quint64, const QByteArray &) { _lastPongAt = _clock.now(); });
-    connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, raw](QAbstractSocket::SocketError) {
-        if (_disposed)
-            return;
-        emit messageFailed(std::make_exception_ptr(
-            TikTokConnectionException(QStringLiteral("TIKTOK_TRANSPORT_ERROR"), raw->errorString())));
-    });
+    connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, raw](QAbstractSocket::SocketError) {
+                if (_disposed)
+                    return;
+                emit messageFailed(std::make_exception_ptr(
+                    TikTokConnectionException(QStringLiteral("TIKTOK_TRANSPORT_ERROR"), raw->errorString())));
+            });
     connect(raw, &QWebSocket::disconnected, this, [this, raw, generation] {
         if (generation != _generation || _socket.get() != raw)
             return;
@@ -182,7 +180,8 @@ void TikTokTransportSocket::handleRaw(const QString &text)
     try {
         json = parseJson(text);
     } catch (const std::exception &) {
-        emit messageFailed(std::make_exception_ptr(FormatException(QStringLiteral("TikTok connector returned invalid JSON."))));
+        emit messageFailed(
+            std::make_exception_ptr(FormatException(QStringLiteral("TikTok connector returned invalid JSON."))));
         return;
     }
     if (!json.is_object())
@@ -194,7 +193,8 @@ void TikTokTransportSocket::handleRaw(const QString &text)
         emit messageFailed(std::current_exception());
         return;
     } catch (const std::exception &) {
-        emit messageFailed(std::make_exception_ptr(FormatException(QStringLiteral("TikTok connector returned invalid JSON."))));
+        emit messageFailed(
+            std::make_exception_ptr(FormatException(QStringLiteral("TikTok connector returned invalid JSON."))));
         return;
     }
     emit messageReceived(message);

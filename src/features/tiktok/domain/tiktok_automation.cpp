@@ -52,7 +52,8 @@ bool TikTokAutoConnectPolicy::shouldConnect(const QList<PlatformConnection> &pre
     const PlatformConnection *tiktok = connectionFor(current, StreamPlatform::tiktok);
     if (!tiktok || tiktok->status() != PlatformConnectionStatus::ready)
         return false;
-    return becameLive(previous, current, StreamPlatform::youtube) || becameLive(previous, current, StreamPlatform::twitch);
+    return becameLive(previous, current, StreamPlatform::youtube)
+           || becameLive(previous, current, StreamPlatform::twitch);
 }
 
 QString normalizeTikTokUsername(const QString &username)

@@ -19,20 +19,17 @@ constexpr double standaloneScale = 1.45;
 
 const QSet<QString> &bracketCatalog()
 {
+    // clang-format off
     static const QSet<QString> names{
-        "smile",        "happy",          "angry",       "cry",           "embarrassed",       "surprised",
-        "wronged",      "shout",          "flushed",     "yummy",         "complacent",        "drool",
-        "scream",       "weep",           "speechless",  "funnyface",     "laughwithtears",    "wicked",
-        "facewithrollingeyes", "sulk",    "thinking",    "lovely",        "greedy",            "wow",
-        "joyful",       "hehe",           "slap",        "tears",         "stun",              "cute",
-        "blink",        "disdain",        "astonish",    "rage",          "cool",              "excited",
-        "proud",        "smileface",      "evil",        "angel",         "laugh",             "pride",
-        "nap",          "loveface",       "awkward",     "shock",         "rockyserious",      "rockyloveit",
-        "rockyproud",   "rockycool",      "rosiedislike", "rosiekisskiss", "rosieawkward",     "rosiecute",
-        "jolliekissingface", "jolliewow", "jolliesatisfied", "jolliespeechless", "sagethink", "sagefulfilled",
-        "sageclever",   "sagemoney",      "congrat",     "heart",         "hi",                "laughcry",
-        "thanks",       "thumb",
-    };
+        "smile", "happy", "angry", "cry", "embarrassed", "surprised", "wronged", "shout", "flushed", "yummy",
+        "complacent", "drool", "scream", "weep", "speechless", "funnyface", "laughwithtears", "wicked",
+        "facewithrollingeyes", "sulk", "thinking", "lovely", "greedy", "wow", "joyful", "hehe", "slap", "tears",
+        "stun", "cute", "blink", "disdain", "astonish", "rage", "cool", "excited", "proud", "smileface", "evil",
+        "angel", "laugh", "pride", "nap", "loveface", "awkward", "shock", "rockyserious", "rockyloveit", "rockyproud",
+        "rockycool", "rosiedislike", "rosiekisskiss", "rosieawkward", "rosiecute", "jolliekissingface", "jolliewow",
+        "jolliesatisfied", "jolliespeechless", "sagethink", "sagefulfilled", "sageclever", "sagemoney", "congrat",
+        "heart", "hi", "laughcry", "thanks", "thumb"};
+    // clang-format on
     return names;
 }
 
@@ -244,8 +241,8 @@ std::shared_ptr<const ChatMessagePayload> TikTokChatMessageNormalizer::normalize
                 addTextFragment(text.mid(cursor, target - cursor), fragments);
                 cursor = target;
             }
-            fragments.append(
-                std::make_shared<ChatEmoteFragment>(emote.id, emote.code, emote.imageUrl, emote.isAnimated, inlineScale));
+            fragments.append(std::make_shared<ChatEmoteFragment>(emote.id, emote.code, emote.imageUrl, emote.isAnimated,
+                                                                 inlineScale));
         }
         addTextFragment(text.mid(cursor), fragments);
     }
@@ -261,7 +258,8 @@ std::shared_ptr<const ChatMessagePayload> TikTokChatMessageNormalizer::normalize
     return std::make_shared<ChatMessagePayload>(ensureWellFormedUnicode(plainText), fragments);
 }
 
-std::shared_ptr<const ChatMessagePayload> TikTokChatMessageNormalizer::normalizeStandaloneEmote(const Json &payload) const
+std::shared_ptr<const ChatMessagePayload>
+TikTokChatMessageNormalizer::normalizeStandaloneEmote(const Json &payload) const
 {
     const QList<Emote> emotes = standaloneEmotes(payload);
     if (emotes.isEmpty())
@@ -270,8 +268,8 @@ std::shared_ptr<const ChatMessagePayload> TikTokChatMessageNormalizer::normalize
     QStringList codes;
     for (const Emote &emote : emotes) {
         codes.append(emote.code);
-        fragments.append(
-            std::make_shared<ChatEmoteFragment>(emote.id, emote.code, emote.imageUrl, emote.isAnimated, standaloneScale));
+        fragments.append(std::make_shared<ChatEmoteFragment>(emote.id, emote.code, emote.imageUrl, emote.isAnimated,
+                                                             standaloneScale));
     }
     return std::make_shared<ChatMessagePayload>(ensureWellFormedUnicode(codes.join(QLatin1Char(' '))), fragments);
 }

@@ -19,8 +19,7 @@ bool containsAny(const QString &text, std::initializer_list<const char *> needle
 
 TikTokConnectionException TikTokConnectionException::fromConnector(const QString &code,
                                                                    const std::optional<QString> &debugMessage,
-                                                                   const QString &message,
-                                                                   const Translator &translator)
+                                                                   const QString &message, const Translator &translator)
 {
     QString search = message;
     if (debugMessage)

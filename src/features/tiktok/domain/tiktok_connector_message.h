@@ -13,8 +13,8 @@ enum class TikTokConnectorMessageType { status, event, diagnostic, providerError
 
 template <>
 struct EnumNames<TikTokConnectorMessageType> {
-    static constexpr std::array<std::string_view, 7> names{"status", "event",  "diagnostic", "providerError",
-                                                           "error",  "pong",   "unknown"};
+    static constexpr std::array<std::string_view, 7> names{"status", "event", "diagnostic", "providerError",
+                                                           "error",  "pong",  "unknown"};
 };
 
 // One decoded server message of the TikTok connector service.

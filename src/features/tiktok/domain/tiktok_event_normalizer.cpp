@@ -41,8 +41,8 @@ std::optional<QString> TikTokEventNormalizer::providerMessageTimestamp(const Jso
 {
     const Json &rawData = mapAt(payload, "rawData");
     const std::initializer_list<const Json *> candidates{
-        &at(mapAt(payload, "common"), "createTime"), &at(payload, "createTime"),    &at(payload, "timestamp"),
-        &at(mapAt(rawData, "common"), "createTime"), &at(rawData, "createTime"),    &at(rawData, "timestamp")};
+        &at(mapAt(payload, "common"), "createTime"), &at(payload, "createTime"), &at(payload, "timestamp"),
+        &at(mapAt(rawData, "common"), "createTime"), &at(rawData, "createTime"), &at(rawData, "timestamp")};
     for (const Json *candidate : candidates) {
         const std::optional<QString> text = anyText(*candidate);
         if (!text)
@@ -65,9 +65,9 @@ std::optional<UtcTime> TikTokEventNormalizer::payloadTime(const Json &payload)
     return std::nullopt;
 }
 
-std::optional<NormalizedPlatformEvent> TikTokEventNormalizer::normalize(const Json &envelope,
-                                                                        const std::optional<QString> &fallbackLiveSessionId,
-                                                                        const PlatformUser &fallbackUser) const
+std::optional<NormalizedPlatformEvent>
+TikTokEventNormalizer::normalize(const Json &envelope, const std::optional<QString> &fallbackLiveSessionId,
+                                 const PlatformUser &fallbackUser) const
 {
     const std::optional<QString> type = textAt(envelope, "type");
     if (!type)
@@ -126,6 +126,6 @@ std::optional<NormalizedPlatformEvent> TikTokEventNormalizer::normalize(const Js
     rawData["payload"] = payload;
 
     return NormalizedPlatformEvent(result->first, StreamPlatform::tiktok, platformEventId, liveSessionId, occurredAt,
-                                   _users.normalize(payload, fallbackUser), result->second, SharedJson(std::move(metadata)),
-                                   SharedJson(std::move(rawData)));
+                                   _users.normalize(payload, fallbackUser), result->second,
+                                   SharedJson(std::move(metadata)), SharedJson(std::move(rawData)));
 }

@@ -93,8 +93,8 @@ EventPayloadPtr gift(const Json &payload)
 
     std::optional<QString> image;
     const std::initializer_list<const Json *> candidates{
-        &at(payload, "giftPictureUrl"), &at(payload, "giftImageUrl"), &at(giftMap, "image"),   &at(giftMap, "icon"),
-        &at(giftMap, "giftImage"),      &at(details, "giftImage"),    &at(details, "image"),   &at(details, "icon")};
+        &at(payload, "giftPictureUrl"), &at(payload, "giftImageUrl"), &at(giftMap, "image"), &at(giftMap, "icon"),
+        &at(giftMap, "giftImage"),      &at(details, "giftImage"),    &at(details, "image"), &at(details, "icon")};
     for (const Json *candidate : candidates) {
         image = httpImage(*candidate);
         if (image)
@@ -142,8 +142,8 @@ SocialKind socialKind(const Json &payload)
     const QString label = socialLabel(payload).value_or(QString()).toLower();
     const Json &action = at(payload, "action");
     const std::optional<qint64> actionNumber = integerValue(action);
-    const QString actionText = action.is_string() ? fromJsonString(action.get_ref<const std::string &>()).trimmed().toLower()
-                                                  : QString();
+    const QString actionText =
+        action.is_string() ? fromJsonString(action.get_ref<const std::string &>()).trimmed().toLower() : QString();
     if (actionNumber == 1 || actionText == u"follow" || type.contains(u"follow") || label.contains(u"follow"))
         return SocialKind::follow;
     if (type.contains(u"subscribe") || type.contains(u"subscription") || type.contains(u"subinfo")
@@ -197,7 +197,7 @@ QString TikTokEventPayloadNormalizer::humanize(const QString &type)
 }
 
 std::optional<TikTokEventPayloadNormalizer::Result> TikTokEventPayloadNormalizer::normalize(const QString &type,
-                                                                                          const Json &payload) const
+                                                                                            const Json &payload) const
 {
     if (type == u"chat") {
         if (auto chat = _chat.normalizeChat(payload))
@@ -243,9 +243,9 @@ std::optional<TikTokEventPayloadNormalizer::Result> TikTokEventPayloadNormalizer
         return Result{UnifiedEventType::streamOffline, generic(QStringLiteral("TikTok LIVE ended"), payload)};
     if (type == u"questionNew") {
         const std::optional<QString> question = questionText(payload);
-        return Result{UnifiedEventType::platformEvent,
-                      generic(question ? QStringLiteral("asked: ") + *question : QStringLiteral("asked a question"),
-                              payload)};
+        return Result{
+            UnifiedEventType::platformEvent,
+            generic(question ? QStringLiteral("asked: ") + *question : QStringLiteral("asked a question"), payload)};
     }
     if (type == u"goalUpdate")
         return Result{UnifiedEventType::channelUpdate, generic(goalSummary(payload), payload)};

@@ -141,8 +141,8 @@ std::optional<QString> splitIdText(const Json &value)
     const std::optional<qint64> high = integerAt(value, "high");
     if (!low || !high)
         return std::nullopt;
-    const quint64 combined = (static_cast<quint64>(static_cast<quint32>(*high)) << 32)
-                             | static_cast<quint64>(static_cast<quint32>(*low));
+    const quint64 combined =
+        (static_cast<quint64>(static_cast<quint32>(*high)) << 32) | static_cast<quint64>(static_cast<quint32>(*low));
     return QString::number(combined);
 }
 

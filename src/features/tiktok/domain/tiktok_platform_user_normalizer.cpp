@@ -49,9 +49,9 @@ std::optional<QString> imageUrl(const Json &value)
 
 std::optional<QString> avatarUrl(const Json &user)
 {
-    for (const char *key : {"avatarUrl", "avatar_url", "profilePictureUrl", "profile_picture_url", "profilePicture",
-                            "profile_picture", "avatarThumb", "avatar_thumb", "avatarMedium", "avatar_medium",
-                            "avatarLarge", "avatar_large"}) {
+    for (const char *key :
+         {"avatarUrl", "avatar_url", "profilePictureUrl", "profile_picture_url", "profilePicture", "profile_picture",
+          "avatarThumb", "avatar_thumb", "avatarMedium", "avatar_medium", "avatarLarge", "avatar_large"}) {
         if (std::optional<QString> address = imageUrl(at(user, key)))
             return address;
     }
@@ -132,12 +132,13 @@ std::optional<QString> badgeLabel(const Json &badge)
 
 std::optional<QString> badgeImage(const Json &badge)
 {
-    const std::initializer_list<const Json *> candidates{&at(badge, "url"), &at(badge, "imageUrl"),
-                                                         &at(badge, "image"), &at(mapAt(badge, "combineBadge"), "icon"),
+    const std::initializer_list<const Json *> candidates{&at(badge, "url"), &at(badge, "imageUrl"), &at(badge, "image"),
+                                                         &at(mapAt(badge, "combineBadge"), "icon"),
                                                          &at(mapAt(badge, "combine"), "icon")};
     for (const Json *candidate : candidates) {
         const std::optional<QString> address = imageUrl(*candidate);
-        if (address && (address->startsWith(QLatin1String("https://")) || address->startsWith(QLatin1String("http://"))))
+        if (address
+            && (address->startsWith(QLatin1String("https://")) || address->startsWith(QLatin1String("http://"))))
             return address;
     }
     return std::nullopt;
@@ -174,8 +175,8 @@ std::optional<qint64> badgeLevel(const Json &badge, const std::optional<QString>
     if (const std::optional<qint64> level = firstLevel(badge, {"level", "grade", "memberLevel", "fanLevel", "value"}))
         return level;
     if (kind == BadgeKind::gifter) {
-        if (const std::optional<qint64> level =
-                firstLevel(firstMap(badge, {"priv", "badgePriv", "badge_priv"}), {"levelString", "level_string", "level"}))
+        if (const std::optional<qint64> level = firstLevel(firstMap(badge, {"priv", "badgePriv", "badge_priv"}),
+                                                           {"levelString", "level_string", "level"}))
             return level;
     }
     if (kind == BadgeKind::rank) {
@@ -284,7 +285,8 @@ QList<PlatformUserBadge> badges(const Json &user)
             default:
                 break;
             }
-            if (kind == BadgeKind::level && level && (level == levels.gifter || level == levels.fan || level == levels.rank))
+            if (kind == BadgeKind::level && level
+                && (level == levels.gifter || level == levels.fan || level == levels.rank))
                 continue;
 
             const QString fallbackLabel = ownLabel.value_or(type);

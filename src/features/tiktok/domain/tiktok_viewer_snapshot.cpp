@@ -12,7 +12,7 @@ namespace {
 const Json *ranking(const Json &payload)
 {
     const std::initializer_list<const Json *> sources{
-        &mapValue(payload),           &mapAt(payload, "data"),        &mapAt(payload, "message"),
+        &mapValue(payload),          &mapAt(payload, "data"),        &mapAt(payload, "message"),
         &mapAt(payload, "roomUser"), &mapAt(payload, "roomUserSeq"), &mapAt(payload, "webcastRoomUserSeqMessage")};
     const Json *firstEmpty = nullptr;
     bool first = true;
@@ -21,8 +21,8 @@ const Json *ranking(const Json &payload)
         if (!first && source->empty())
             continue;
         first = false;
-        for (const char *key : {"topViewers", "topViewersList", "ranksList", "rankList", "ranks", "ranks_list",
-                                "rank_list"}) {
+        for (const char *key :
+             {"topViewers", "topViewersList", "ranksList", "rankList", "ranks", "ranks_list", "rank_list"}) {
             const Json &list = at(*source, key);
             if (!list.is_array())
                 continue;
@@ -77,8 +77,8 @@ std::optional<PlatformUser> fallbackRankedUser(const Json &entry, const Json &us
     if (!name)
         return std::nullopt;
     std::optional<QString> id;
-    for (const char *key : {"userId", "userIdStr", "user_id", "user_id_str", "id", "idStr", "id_str", "uid", "secUid",
-                            "sec_uid"}) {
+    for (const char *key :
+         {"userId", "userIdStr", "user_id", "user_id_str", "id", "idStr", "id_str", "uid", "secUid", "sec_uid"}) {
         id = rankedIdentifier(at(source, key));
         if (id)
             break;
@@ -122,7 +122,7 @@ TikTokLiveViewerSnapshotResolver::TikTokLiveViewerSnapshotResolver(const TikTokP
 }
 
 std::optional<QList<PlatformUser>> TikTokLiveViewerSnapshotResolver::resolve(const QString &type,
-                                                                            const Json &payload) const
+                                                                             const Json &payload) const
 {
     if (!isTikTokRoomUserType(type))
         return std::nullopt;
@@ -136,8 +136,7 @@ std::optional<QList<PlatformUser>> TikTokLiveViewerSnapshotResolver::resolve(con
         if (entry.empty())
             continue;
         const Json &userMap = firstMap(entry, {"user", "userInfo", "user_info"});
-        std::optional<PlatformUser> viewer =
-            _users.normalize(userMap.empty() ? entry : Json{{"user", userMap}});
+        std::optional<PlatformUser> viewer = _users.normalize(userMap.empty() ? entry : Json{{"user", userMap}});
         if (viewer->platformUserId() == u"tiktok")
             viewer = fallbackRankedUser(entry, userMap, static_cast<qsizetype>(i));
         if (!viewer || viewer->hasRole(PlatformUserRole::broadcaster))
