@@ -27,7 +27,6 @@ public:
     // (may be null) rewrites the link state's avatar address.
     TikTokApi(const QString &baseUrl, AccessTokenProvider accessToken,
               const PlatformMediaUrlResolver *mediaUrlResolver = nullptr);
-    virtual ~TikTokApi() = default;
     TikTokApi(const TikTokApi &) = delete;
     TikTokApi &operator=(const TikTokApi &) = delete;
 
