@@ -29,9 +29,10 @@ public:
     // Tickets issued so far stop working.
     void revokeTickets() { _tickets.clear(); }
 
-    // The room reported as "connected" to every new connection; without one
-    // a new connection hears nothing.
-    void setRoom(std::optional<QString> roomId) { _roomId = std::move(roomId); }
+    // The room reported as "connected" to every new connection.
+    void setRoom(const QString &roomId) { _roomId = roomId; }
+    // New connections hear nothing.
+    void greetNobody() { _roomId.reset(); }
 
     FakeWebSocketServer &server() { return _server; }
     FakeWebSocketPeer *peer() const { return _server.lastPeer(); }

@@ -135,7 +135,7 @@ TEST_F(TikTokLiveConnectionTest, ADiagnosticShowingRoomUsersConfirmsTheLiveAndBe
 
 TEST_F(TikTokLiveConnectionTest, AServiceThatStaysSilentTimesOutAfter60Seconds)
 {
-    tiktok.service.setRoom(std::nullopt);
+    tiktok.service.greetNobody();
     QCoro::Task<void> connecting = tiktok.connector().connect();
     ASSERT_TRUE(tiktok.service.waitForConnections(1));
     tiktok.service.goSilent();
