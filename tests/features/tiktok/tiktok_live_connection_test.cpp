@@ -171,7 +171,7 @@ TEST_F(TikTokLiveConnectionTest, ANonRetryableServiceErrorEndsInErrorAndALaterCl
     EXPECT_EQ(tiktok.connector().connection().lastError(),
               QStringLiteral("TikTok could not find that username. Check it and try again."));
     const qsizetype statesBefore = tiktok.states.size();
-    tiktok.service.closeConnection(4000, QStringLiteral("bye"));
+    tiktok.service.closeConnection(1011, QStringLiteral("bye"));
     waitUntil([] { return false; }, 100);
     clock.advance(30s);
     EXPECT_EQ(tiktok.states.size(), statesBefore);
@@ -191,7 +191,7 @@ TEST_F(TikTokLiveConnectionTest, AnOfflineErrorWhileConnectingReturnsToReadyAndC
 TEST_F(TikTokLiveConnectionTest, AConnectionWithoutALiveSessionThatClosesOffersAManualRetry)
 {
     QCoro::Task<void> connecting = startChecking();
-    tiktok.service.closeConnection(4001, QStringLiteral("going"));
+    tiktok.service.closeConnection(1008, QStringLiteral("going"));
     awaitTask(std::move(connecting));
     EXPECT_EQ(tiktok.status(), Status::retryAvailable);
     EXPECT_EQ(tiktok.connector().connection().lastError(),

@@ -185,9 +185,9 @@ TEST_F(TikTokTransportSocketTest, OnlyTheServicesClosesAreReported)
 {
     open();
     ASSERT_TRUE(service.waitForConnections(1));
-    service.closeConnection(4002, QStringLiteral("room closed"));
+    service.closeConnection(1008, QStringLiteral("room closed"));
     ASSERT_TRUE(waitUntil([&] { return closes.size() == 1; }));
-    EXPECT_EQ(closes.first().closeCode, 4002);
+    EXPECT_EQ(closes.first().closeCode, 1008);
     EXPECT_EQ(closes.first().closeReason, QStringLiteral("room closed"));
 
     open();
