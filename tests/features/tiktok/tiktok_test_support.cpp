@@ -4,7 +4,7 @@
 #include "features/tiktok/domain/tiktok_normalizers.h"
 #include "support/await_task.h"
 
-QString EnglishTranslator::translate(const QString &key) const
+QString EnglishTranslator::text(const QString &key) const
 {
     static const QHash<QString, QString> texts{
         {QStringLiteral("ui.thisTikTokAccountIsNotLIVERight_162ace"), QStringLiteral("This TikTok account is not LIVE right now.")},

@@ -19,7 +19,8 @@
 // The localized texts the TikTok code asks for, in fixed English.
 class EnglishTranslator : public Translator {
 public:
-    QString translate(const QString &key) const override;
+    using Translator::text;
+    QString text(const QString &key) const override;
 };
 
 class RecordingBrowser : public SystemBrowser {
