@@ -288,3 +288,5 @@ void LumoraActionMenuButton::paintEvent(QPaintEvent *)
     paintLumoraIcon(painter, QRectF(6, 6, 20, 20), _icon, iconColor());
     paintFocusRing(painter, QRectF(rect()), radius);
 }
+
+#include "moc_lumora_action_menu.cpp"

@@ -205,3 +205,5 @@ void LumoraButton::paintEvent(QPaintEvent *)
     }
     paintFocusRing(painter, frame, radius);
 }
+
+#include "moc_lumora_button.cpp"

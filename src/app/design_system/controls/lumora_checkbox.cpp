@@ -80,3 +80,5 @@ void LumoraCheckbox::paintEvent(QPaintEvent *)
     }
     paintFocusRing(painter, frame, boxRadius);
 }
+
+#include "moc_lumora_checkbox.cpp"

@@ -130,3 +130,5 @@ void LumoraColorPickerSlider::paintEvent(QPaintEvent *)
     painter.setBrush(_thumb);
     painter.drawEllipse(thumbCentre(), thumbRadius, thumbRadius);
 }
+
+#include "moc_lumora_color_picker_slider.cpp"

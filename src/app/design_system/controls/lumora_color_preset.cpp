@@ -45,3 +45,5 @@ void LumoraColorPreset::paintEvent(QPaintEvent *)
     painter.drawEllipse(centre, swatch, swatch);
     paintFocusRing(painter, QRectF(rect()), 20);
 }
+
+#include "moc_lumora_color_preset.cpp"

@@ -26,3 +26,5 @@ void LumoraFieldBox::paintEvent(QPaintEvent *)
     painter.restore();
     paintFocusRing(painter, frame, radius);
 }
+
+#include "moc_lumora_field_box.cpp"

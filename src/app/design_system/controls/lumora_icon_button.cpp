@@ -103,3 +103,5 @@ void LumoraIconButton::paintEvent(QPaintEvent *)
     paintLumoraIcon(painter, iconRect, _icon, look.foreground, _rotation);
     paintFocusRing(painter, frame, radius);
 }
+
+#include "moc_lumora_icon_button.cpp"

@@ -503,3 +503,5 @@ bool LumoraInput::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_lumora_input.cpp"

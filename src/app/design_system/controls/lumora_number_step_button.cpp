@@ -34,3 +34,5 @@ void LumoraNumberStepButton::paintEvent(QPaintEvent *)
     paintLumoraIcon(painter, QRectF(12, 12, 16, 16), _icon, iconColor());
     paintFocusRing(painter, QRectF(rect()).adjusted(2, 2, -2, -2), themeScope().components().controlRadius);
 }
+
+#include "moc_lumora_number_step_button.cpp"

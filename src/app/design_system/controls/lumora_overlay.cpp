@@ -180,3 +180,5 @@ bool LumoraOverlay::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_lumora_overlay.cpp"

@@ -71,3 +71,5 @@ void LumoraRadio::paintEvent(QPaintEvent *)
     }
     paintFocusRing(painter, frame, ringSize / 2);
 }
+
+#include "moc_lumora_radio.cpp"

@@ -162,3 +162,5 @@ void LumoraSegmentedControl::paintEvent(QPaintEvent *)
     }
     paintFocusRing(painter, frame, radius);
 }
+
+#include "moc_lumora_segmented_control.cpp"

@@ -353,3 +353,5 @@ void LumoraSelectField::paintEvent(QPaintEvent *)
                      QFontMetricsF(font).elidedText(shownText(), Qt::ElideRight, text.width()));
     paintFocusRing(painter, frame, radius);
 }
+
+#include "moc_lumora_select.cpp"

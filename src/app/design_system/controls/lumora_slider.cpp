@@ -162,3 +162,5 @@ void LumoraSlider::paintEvent(QPaintEvent *)
         painter.drawEllipse(centre, thumbSize / 2 + 3, thumbSize / 2 + 3);
     }
 }
+
+#include "moc_lumora_slider.cpp"

@@ -71,3 +71,5 @@ void LumoraSwitch::paintEvent(QPaintEvent *)
     painter.drawEllipse(knobRect);
     paintFocusRing(painter, frame, trackHeight / 2);
 }
+
+#include "moc_lumora_switch.cpp"

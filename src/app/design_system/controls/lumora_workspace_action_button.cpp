@@ -93,3 +93,5 @@ void LumoraWorkspaceActionButton::paintEvent(QPaintEvent *)
                      QFontMetricsF(font).elidedText(_label, Qt::ElideRight, text.width()));
     paintFocusRing(painter, frame, radius);
 }
+
+#include "moc_lumora_workspace_action_button.cpp"

@@ -95,3 +95,5 @@ void LumoraWorkspaceIconButton::paintEvent(QPaintEvent *)
     paintLumoraIcon(painter, QRectF(8, 8, 16, 16), _icon, iconColor());
     paintFocusRing(painter, frame, 16);
 }
+
+#include "moc_lumora_workspace_icon_button.cpp"

@@ -154,3 +154,5 @@ void LumoraWorkspacePanel::paintEvent(QPaintEvent *)
     painter.setBrush(fillColor());
     painter.drawRoundedRect(border.alpha() > 0 ? frame : QRectF(rect()), r, r);
 }
+
+#include "moc_lumora_workspace_panel.cpp"

@@ -63,3 +63,5 @@ void LumoraWorkspaceToggle::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(x, 2, 16, 16));
     paintFocusRing(painter, track, track.height() / 2);
 }
+
+#include "moc_lumora_workspace_toggle.cpp"

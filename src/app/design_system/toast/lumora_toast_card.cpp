@@ -214,3 +214,5 @@ void LumoraToastCard::paintEvent(QPaintEvent *)
     _text->draw(painter, QPointF(padLeft + circle + circleGap, padTop + (rowHeight - textHeight) / 2),
                 p.textPrimary);
 }
+
+#include "moc_lumora_toast_card.cpp"

@@ -251,3 +251,5 @@ bool LumoraToastHost::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_lumora_toast_host.cpp"
