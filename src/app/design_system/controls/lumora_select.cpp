@@ -25,7 +25,7 @@ constexpr int fieldHeight = 40;
 constexpr int listGap = 4;         // between the field and the list
 constexpr int listMaxHeight = 256;
 constexpr int listPadding = 4;
-constexpr int shadowMargin = 16;   // room around the list for its shadow
+constexpr int selectShadowMargin = 16; // room around the list for its shadow
 constexpr int rowHorizontalPadding = 12;
 constexpr int rowVerticalPadding = 8;
 } // namespace
@@ -155,13 +155,17 @@ public:
         return static_cast<int>(std::ceil(_theme.textTheme().bodySmall.lineHeight())) + 2 * rowVerticalPadding;
     }
 
-    QRect box() const { return rect().marginsRemoved(QMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin)); }
+    QRect box() const
+    {
+        constexpr int m = selectShadowMargin;
+        return rect().marginsRemoved(QMargins(m, m, m, m));
+    }
 
     void relayout()
     {
         const int rowsHeight = static_cast<int>(_field.labels().size()) * rowHeight();
         const int boxHeight = std::min(listMaxHeight, rowsHeight + 2 * listPadding);
-        resize(_width + 2 * shadowMargin, boxHeight + 2 * shadowMargin);
+        resize(_width + 2 * selectShadowMargin, boxHeight + 2 * selectShadowMargin);
         const QRect inner = box().marginsRemoved(QMargins(listPadding, listPadding, listPadding, listPadding));
         _scroll->setGeometry(inner);
         const int rowsWidth = inner.width() - (rowsHeight > inner.height() ? _scroll->verticalScrollBar()->sizeHint().width() : 0);
@@ -255,7 +259,8 @@ void LumoraSelectField::open()
         return;
     auto *list = new List(*this);
     _list = list;
-    _popup = new LumoraPopupOverlay(this, QPoint(-shadowMargin, fieldHeight + listGap - shadowMargin), list);
+    _popup = new LumoraPopupOverlay(this, QPoint(-selectShadowMargin, fieldHeight + listGap - selectShadowMargin),
+                                    list);
     connect(_popup, &LumoraOverlay::closed, this, [this] {
         _popup = nullptr;
         _list = nullptr;
