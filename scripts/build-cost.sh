@@ -11,7 +11,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cores="${1:-2}"
-build_type="${LUMORA_BUILD_TYPE:-LumoraTest}"
+build_type="${LUMORA_BUILD_TYPE:-Test}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/lumora-build-cost.XXXXXX")"
 trap 'rm -rf "$work"' EXIT

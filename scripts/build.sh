@@ -3,7 +3,8 @@
 # build (build type Test: little optimisation, line tables only) in build/;
 # LUMORA_BUILD_DIR and LUMORA_BUILD_TYPE choose another one (scripts/start.sh
 # keeps an optimised build in build-release/). Arguments go to `cmake --build`,
-# e.g. `--target lumora_desk`.
+# e.g. `--target lumora_desk`. LUMORA_JOBS limits the parallel jobs (default:
+# one per core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${LUMORA_BUILD_DIR:-$root/build}"
@@ -24,4 +25,4 @@ fi
 if [ ! -f "$build_dir/build.ninja" ] || [ "$configured_type" != "$build_type" ]; then
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${launcher[@]}"
 fi
-cmake --build "$build_dir" --parallel "$(nproc)" "$@"
+cmake --build "$build_dir" --parallel "${LUMORA_JOBS:-$(nproc)}" "$@"
