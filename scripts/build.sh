@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the project into build/ with Ninja.
+# Configures and builds the project with Ninja. By default this is the test
+# build (build type Test: little optimisation, line tables only) in build/;
+# LUMORA_BUILD_DIR and LUMORA_BUILD_TYPE choose another one (scripts/start.sh
+# keeps an optimised build in build-release/). Arguments go to `cmake --build`,
+# e.g. `--target lumora_desk`. LUMORA_JOBS limits the parallel jobs (default:
+# one per core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${LUMORA_BUILD_DIR:-$root/build}"
-build_type="${LUMORA_BUILD_TYPE:-RelWithDebInfo}"
+build_type="${LUMORA_BUILD_TYPE:-Test}"
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
@@ -12,7 +17,12 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
-if [ ! -f "$build_dir/build.ninja" ]; then
+# Configure once, and again when the directory was configured for another build type.
+configured_type=""
+if [ -f "$build_dir/CMakeCache.txt" ]; then
+  configured_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+fi
+if [ ! -f "$build_dir/build.ninja" ] || [ "$configured_type" != "$build_type" ]; then
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${launcher[@]}"
 fi
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "${LUMORA_JOBS:-$(nproc)}" "$@"

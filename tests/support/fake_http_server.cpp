@@ -689,3 +689,5 @@ void FakeHttpServer::addEventStream(FakeEventStream *stream)
 }
 
 #include "fake_http_server.moc"
+
+#include "moc_fake_http_server.cpp"

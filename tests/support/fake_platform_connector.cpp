@@ -72,3 +72,5 @@ void FakePlatformConnector::play(const QList<Step> &steps)
             step);
     }
 }
+
+#include "moc_fake_platform_connector.cpp"

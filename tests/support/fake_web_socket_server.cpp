@@ -270,3 +270,5 @@ void FakeWebSocketServer::onUpgraded()
         emit peerConnected(peer);
     }
 }
+
+#include "moc_fake_web_socket_server.cpp"

@@ -48,3 +48,5 @@ QCoro::Task<void> InMemoryUserOverrideRepository::remove(QString key)
     eraseKey(stored, key);
     writes.append(QStringLiteral("remove ") + key);
 }
+
+#include "moc_in_memory_user_override_repository.cpp"

@@ -86,3 +86,5 @@ QCoro::Task<void> AppEnvironmentController::selectTikTokConnector(TikTokConnecto
 {
     co_return;
 }
+
+#include "moc_app_environment.cpp"

@@ -51,3 +51,8 @@ std::unique_ptr<ScheduledTimer> SystemClock::periodic(Duration interval, std::fu
 {
     return std::make_unique<QtScheduledTimer>(interval, true, std::move(callback));
 }
+
+void Clock::SleepAwaiter::await_suspend(std::coroutine_handle<> handle)
+{
+    _timer = _clock.singleShot(_delay, [handle] { handle.resume(); });
+}

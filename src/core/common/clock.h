@@ -41,10 +41,7 @@ public:
     public:
         SleepAwaiter(Clock &clock, Duration delay) : _clock(clock), _delay(delay) {}
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle)
-        {
-            _timer = _clock.singleShot(_delay, [handle] { handle.resume(); });
-        }
+        void await_suspend(std::coroutine_handle<> handle);
         void await_resume() noexcept { _timer.reset(); }
 
     private:

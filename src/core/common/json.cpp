@@ -1,6 +1,7 @@
 #include "core/common/json.h"
 
 #include "core/common/lumora_exception.h"
+#include "core/common/shared_json.h"
 #include "core/common/utc_time.h"
 #include "core/common/well_formed_unicode.h"
 
@@ -152,3 +153,13 @@ bool isJsonInteger(const Json &value) { return value.is_number_integer(); }
 void to_json(Json &json, const UtcTime &time) { json = toJsonString(time.toIso8601()); }
 void to_json(Json &json, const QString &text) { json = toJsonString(text); }
 void to_json(Json &json, const QUrl &url) { json = toJsonString(url.toString(QUrl::FullyEncoded)); }
+
+const std::shared_ptr<const Json> &SharedJson::emptyObject()
+{
+    static const auto empty = std::make_shared<const Json>(Json::object());
+    return empty;
+}
+
+SharedJson::SharedJson() : _value(emptyObject()) {}
+
+SharedJson::SharedJson(Json value) : _value(std::make_shared<const Json>(std::move(value))) {}

@@ -10,20 +10,17 @@
 // event for every subscriber never copies its documents.
 class SharedJson {
 public:
-    // An empty JSON object.
-    SharedJson() : _value(emptyObject()) {}
-    SharedJson(Json value) : _value(std::make_shared<const Json>(std::move(value))) {} // NOLINT: implicit by design
+    // An empty JSON object. (Both constructors are out of line in json.cpp,
+    // so the files that only carry events do not instantiate them.)
+    SharedJson();
+    SharedJson(Json value); // NOLINT: implicit by design
 
     const Json &get() const { return *_value; }
     const Json &operator*() const { return *_value; }
     const Json *operator->() const { return _value.get(); }
 
 private:
-    static const std::shared_ptr<const Json> &emptyObject()
-    {
-        static const auto empty = std::make_shared<const Json>(Json::object());
-        return empty;
-    }
+    static const std::shared_ptr<const Json> &emptyObject();
 
     std::shared_ptr<const Json> _value;
 };

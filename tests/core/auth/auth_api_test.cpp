@@ -27,7 +27,7 @@ protected:
 
 // The failure's text form, or "ok".
 template <typename T>
-QString outcome(QCoro::Task<T> task)
+QString apiOutcome(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));
@@ -88,7 +88,7 @@ class AuthApiAnswerTest : public AuthApiTest, public ::testing::WithParamInterfa
 TEST_P(AuthApiAnswerTest, ReadsTokensOrTheErrorOfTheAnswer)
 {
     server.route("POST", "/api/v1/auth/refresh", GetParam().answer);
-    const QString result = outcome(api.refresh("refresh-1"));
+    const QString result = apiOutcome(api.refresh("refresh-1"));
     EXPECT_EQ(result, GetParam().expected);
     EXPECT_FALSE(result.contains("refresh-1")) << "no failure text quotes a token";
 }
@@ -121,8 +121,8 @@ TEST_F(AuthApiTest, LogoutAcceptsAnySuccessAndReportsRefusals)
 {
     server.enqueue("POST", "/api/v1/auth/logout", FakeResponse::text(200, "not json"));
     server.enqueue("POST", "/api/v1/auth/logout", FakeResponse::json(403, Json{{"message", "No"}}));
-    EXPECT_EQ(outcome(api.logout("r")), "ok");
-    EXPECT_EQ(outcome(api.logout("r")), "AuthApiException(403): No");
+    EXPECT_EQ(apiOutcome(api.logout("r")), "ok");
+    EXPECT_EQ(apiOutcome(api.logout("r")), "AuthApiException(403): No");
 }
 
 TEST_F(AuthApiTest, NetworkFailuresAreNotApiErrors)
@@ -144,6 +144,6 @@ TEST_F(AuthApiTest, DisposeFailsTheRequestsInFlightAndLaterOnes)
     QCoro::Task<AuthTokens> pending = api.refresh("r");
     ASSERT_TRUE(server.waitForRequests(1));
     api.dispose();
-    EXPECT_EQ(outcome(std::move(pending)), "The request was cancelled.");
-    EXPECT_EQ(outcome(api.refresh("r")), "Bad state: The HTTP client is closed.");
+    EXPECT_EQ(apiOutcome(std::move(pending)), "The request was cancelled.");
+    EXPECT_EQ(apiOutcome(api.refresh("r")), "Bad state: The HTTP client is closed.");
 }

@@ -41,7 +41,7 @@ Json tokens(const std::string &access, const std::string &refresh, int expiresIn
 using RecordingBrowser = RecordingSystemBrowser;
 
 // The failure's text form with its status for AuthApiException, or "ok".
-QString outcome(QCoro::Task<QString> task)
+QString tokenOutcome(QCoro::Task<QString> task)
 {
     try {
         return QStringLiteral("ok:") + awaitTask(std::move(task));
@@ -109,7 +109,7 @@ TEST_F(AuthControllerTest, RestoresTheSavedSessionAndKeepsTheNewRefreshToken)
     EXPECT_EQ(controller.user()->bestName(), "Ada");
     EXPECT_EQ(controller.errorMessage(), std::nullopt);
     EXPECT_EQ(store.value(refreshKey), "refresh-1");
-    EXPECT_EQ(outcome(controller.requireAccessToken()), "ok:access-1");
+    EXPECT_EQ(tokenOutcome(controller.requireAccessToken()), "ok:access-1");
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -191,7 +191,7 @@ TEST_F(AuthControllerTest, BrowserSignInExchangesTheCallbackCodeWithThePendingVe
     EXPECT_EQ(store.value(refreshKey), "refresh-9");
     EXPECT_FALSE(store.contains(verifierKey));
     EXPECT_EQ(deepLinks.takeLatestUri(), std::nullopt) << "the callback was consumed";
-    EXPECT_EQ(outcome(controller.requireAccessToken()), "ok:access-9");
+    EXPECT_EQ(tokenOutcome(controller.requireAccessToken()), "ok:access-9");
 }
 
 TEST_F(AuthControllerTest, ABrowserThatDoesNotOpenEndsInAnErrorWithoutAPendingVerifier)
@@ -256,7 +256,7 @@ TEST_F(AuthControllerTest, ACallbackWhileSignedInChangesNothing)
     EXPECT_EQ(controller.status(), AuthStatus::signedIn);
     EXPECT_EQ(controller.errorMessage(), std::nullopt);
     EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_EQ(outcome(controller.requireAccessToken()), "ok:access-1");
+    EXPECT_EQ(tokenOutcome(controller.requireAccessToken()), "ok:access-1");
 }
 
 TEST_F(AuthControllerTest, ACallbackWhileExchangingIsIgnored)
@@ -329,8 +329,8 @@ TEST_F(AuthControllerTest, AFailedExchangeKeepsTheVerifierAndNeverRetriesTheCode
 TEST_F(AuthControllerTest, NoTokenWithoutASignedInAccount)
 {
     awaitTask(controller.initialize());
-    EXPECT_EQ(outcome(controller.requireAccessToken()), "AuthApiException(401): Lumora account is not signed in.");
-    EXPECT_EQ(outcome(controller.accessTokenProvider()(true)),
+    EXPECT_EQ(tokenOutcome(controller.requireAccessToken()), "AuthApiException(401): Lumora account is not signed in.");
+    EXPECT_EQ(tokenOutcome(controller.accessTokenProvider()(true)),
               "AuthApiException(401): Lumora account is not signed in.");
 }
 
@@ -347,11 +347,11 @@ TEST_F(AuthControllerTest, TenConcurrentCallersWithAnExpiredTokenShareOneRefresh
     EXPECT_EQ(server.heldCount(), 1);
     server.releaseHeld();
     for (auto &caller : callers)
-        EXPECT_EQ(outcome(std::move(caller)), "ok:access-2");
+        EXPECT_EQ(tokenOutcome(std::move(caller)), "ok:access-2");
     EXPECT_EQ(server.requestCount("POST", refreshPath), 1);
     EXPECT_EQ(server.requests().first().json(), (Json{{"refreshToken", "refresh-1"}}));
     EXPECT_EQ(store.value(refreshKey), "refresh-2");
-    EXPECT_EQ(outcome(controller.requireAccessToken()), "ok:access-2");
+    EXPECT_EQ(tokenOutcome(controller.requireAccessToken()), "ok:access-2");
     EXPECT_EQ(server.requestCount("POST", refreshPath), 1);
 }
 
@@ -371,7 +371,7 @@ TEST_P(AuthControllerExpiryTest, RefreshesWithinAMinuteOfExpiryOrWhenForced)
     signIn();
     clock.advance(3600s - GetParam().remaining);
     server.route("POST", refreshPath, FakeResponse::json(200, tokens("access-2", "refresh-2")));
-    const QString token = outcome(controller.requireAccessToken(GetParam().forceRefresh));
+    const QString token = tokenOutcome(controller.requireAccessToken(GetParam().forceRefresh));
     EXPECT_EQ(token, GetParam().refreshes ? "ok:access-2" : "ok:access-1");
     EXPECT_EQ(server.requestCount("POST", refreshPath), GetParam().refreshes ? 1 : 0);
 }
@@ -391,13 +391,13 @@ TEST_F(AuthControllerTest, ARefusedRefreshSignsOutAndRemovesTheSavedToken)
     QCoro::Task<QString> second = controller.requireAccessToken(true);
     ASSERT_TRUE(server.waitForRequests(1));
     server.releaseHeld();
-    EXPECT_EQ(outcome(std::move(first)), "AuthApiException(401): Session revoked");
-    EXPECT_EQ(outcome(std::move(second)), "AuthApiException(401): Session revoked");
+    EXPECT_EQ(tokenOutcome(std::move(first)), "AuthApiException(401): Session revoked");
+    EXPECT_EQ(tokenOutcome(std::move(second)), "AuthApiException(401): Session revoked");
     EXPECT_EQ(controller.status(), AuthStatus::signedOut);
     EXPECT_EQ(controller.user(), std::nullopt);
     EXPECT_FALSE(store.contains(refreshKey));
     EXPECT_GE(changes.count(), 1);
-    EXPECT_EQ(outcome(controller.requireAccessToken()), "AuthApiException(401): Lumora account is not signed in.");
+    EXPECT_EQ(tokenOutcome(controller.requireAccessToken()), "AuthApiException(401): Lumora account is not signed in.");
 }
 
 TEST_F(AuthControllerTest, ARefreshWithoutNetworkKeepsTheAccountSignedIn)
@@ -406,13 +406,13 @@ TEST_F(AuthControllerTest, ARefreshWithoutNetworkKeepsTheAccountSignedIn)
     server.enqueue("POST", refreshPath, FakeResponse::closeMidBody(dumpJsonBytes(tokens("x", "y")), 8));
     server.enqueue("POST", refreshPath, FakeResponse::json(500, Json{{"message", "Busy"}}));
     server.enqueue("POST", refreshPath, FakeResponse::json(200, tokens("access-3", "refresh-3")));
-    const QString offline = outcome(controller.requireAccessToken(true));
+    const QString offline = tokenOutcome(controller.requireAccessToken(true));
     EXPECT_FALSE(offline.startsWith("AuthApiException")) << offline.toStdString();
     EXPECT_FALSE(offline.startsWith("ok")) << offline.toStdString();
-    EXPECT_EQ(outcome(controller.requireAccessToken(true)), "AuthApiException(500): Busy");
+    EXPECT_EQ(tokenOutcome(controller.requireAccessToken(true)), "AuthApiException(500): Busy");
     EXPECT_EQ(controller.status(), AuthStatus::signedIn);
     EXPECT_EQ(store.value(refreshKey), "refresh-1");
-    EXPECT_EQ(outcome(controller.requireAccessToken(true)), "ok:access-3");
+    EXPECT_EQ(tokenOutcome(controller.requireAccessToken(true)), "ok:access-3");
     EXPECT_EQ(server.requestCount("POST", refreshPath), 3);
 }
 
@@ -420,7 +420,7 @@ TEST_F(AuthControllerTest, ARefreshWithNoSavedTokenSignsOut)
 {
     signIn();
     store.clearValues();
-    EXPECT_EQ(outcome(controller.requireAccessToken(true)),
+    EXPECT_EQ(tokenOutcome(controller.requireAccessToken(true)),
               "AuthApiException(401): Lumora session is no longer available.");
     EXPECT_EQ(controller.status(), AuthStatus::signedOut);
 }
@@ -434,7 +434,7 @@ TEST_F(AuthControllerTest, ASignOutDuringARefreshIsNotUndoneByIt)
     ASSERT_TRUE(server.waitForRequests(1));
     awaitTask(controller.logout());
     server.releaseHeld();
-    EXPECT_EQ(outcome(std::move(waiting)), "AuthApiException(401): Lumora account is not signed in.");
+    EXPECT_EQ(tokenOutcome(std::move(waiting)), "AuthApiException(401): Lumora account is not signed in.");
     QCoreApplication::processEvents();
     EXPECT_EQ(controller.status(), AuthStatus::signedOut);
     EXPECT_FALSE(store.contains(refreshKey));

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double precisionErrorTolerance = 1e-10;
+constexpr double precisionErrorTolerance = LumoraLiveScrollController::precisionErrorTolerance;
 // How far a leaving entry moves up while it shrinks, as a share of its height.
 constexpr double leavingShift = 0.18;
 // Entries kept as reading anchors while the list does not follow.
@@ -899,3 +899,5 @@ std::optional<double> LumoraAnimatedListModel::topOf(const QString &key) const
     }
     return std::nullopt;
 }
+
+#include "moc_lumora_animated_list_model.cpp"

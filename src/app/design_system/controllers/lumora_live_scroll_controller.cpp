@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-constexpr double precisionErrorTolerance = 1e-10;
-}
-
 LumoraLiveScrollController::LumoraLiveScrollController(QObject *parent) : QObject(parent) {}
 
 void LumoraLiveScrollController::setFollowTail(bool follow)
@@ -76,3 +72,5 @@ void LumoraLiveScrollController::correctPixels(double pixels)
 {
     _pixels = std::clamp(pixels, _min, std::max(_min, _max));
 }
+
+#include "moc_lumora_live_scroll_controller.cpp"

@@ -18,6 +18,8 @@ class LumoraLiveScrollController : public QObject {
 public:
     // Distance from the maximum offset that still counts as "at the tail".
     static constexpr double tailTolerance = 2.0;
+    // Offsets and heights closer than this are the same (rounding noise).
+    static constexpr double precisionErrorTolerance = 1e-10;
 
     explicit LumoraLiveScrollController(QObject *parent = nullptr);
 

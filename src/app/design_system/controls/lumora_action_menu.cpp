@@ -22,7 +22,7 @@ constexpr int dividerHeight = 8;
 constexpr int menuVerticalPadding = 8;
 constexpr int entryInset = 4;
 constexpr int entryPadding = 12;
-constexpr int shadowMargin = 16;
+constexpr int menuShadowMargin = 16;
 constexpr int widthStep = 56;
 constexpr int minMenuWidth = 2 * widthStep;
 constexpr int maxMenuWidth = 5 * widthStep;
@@ -40,7 +40,7 @@ public:
         const QFont font = scope.font(scope.textTheme().bodySmall.withWeight(500));
         const QFontMetricsF metrics(font);
         qreal widest = 0;
-        int y = shadowMargin + menuVerticalPadding;
+        int y = menuShadowMargin + menuVerticalPadding;
         for (qsizetype i = 0; i < button._items.size(); ++i) {
             const LumoraActionMenuItem &item = button._items[i];
             if (item.dividerBefore && i > 0)
@@ -51,14 +51,17 @@ public:
         }
         const int natural = static_cast<int>(std::ceil(widest)) + 2 * entryInset + 2 * entryPadding + 16 + 8;
         const int width = std::clamp((natural + widthStep - 1) / widthStep * widthStep, minMenuWidth, maxMenuWidth);
-        resize(width + 2 * shadowMargin, y + menuVerticalPadding + shadowMargin);
+        resize(width + 2 * menuShadowMargin, y + menuVerticalPadding + menuShadowMargin);
         _highlight = nextEnabled(-1, 1);
     }
 
-    QRect box() const { return rect().marginsRemoved(QMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin)); }
+    QRect box() const
+    {
+        return rect().marginsRemoved(QMargins(menuShadowMargin, menuShadowMargin, menuShadowMargin, menuShadowMargin));
+    }
     QRect entryRect(int index) const
     {
-        return QRect(shadowMargin + entryInset, _tops[index], box().width() - 2 * entryInset, entryHeight);
+        return QRect(menuShadowMargin + entryInset, _tops[index], box().width() - 2 * entryInset, entryHeight);
     }
     int highlighted() const { return _highlight; }
 
@@ -229,7 +232,7 @@ void LumoraActionMenuButton::openMenu()
         return;
     auto *menu = new Menu(*this);
     _menu = menu;
-    _popup = new LumoraPopupOverlay(this, QPoint(-shadowMargin, height() + 4 - shadowMargin), menu);
+    _popup = new LumoraPopupOverlay(this, QPoint(-menuShadowMargin, height() + 4 - menuShadowMargin), menu);
     connect(_popup, &LumoraOverlay::closed, this, [this] {
         _popup = nullptr;
         _menu = nullptr;
@@ -287,3 +290,5 @@ void LumoraActionMenuButton::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     paintLumoraIcon(painter, QRectF(6, 6, 20, 20), _icon, iconColor());
 }
+
+#include "moc_lumora_action_menu.cpp"

@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace {
-constexpr std::chrono::milliseconds frameInterval{16};
+constexpr std::chrono::milliseconds listFrameInterval{16};
 // Rows kept built above and below the viewport, as a share of its height.
 constexpr double cacheShare = 0.25;
 // Pixels one wheel line scrolls.
@@ -154,7 +154,7 @@ void LumoraAnimatedListView::startTicker()
 {
     if (_ticker || !_model.isAnimating())
         return;
-    _ticker = _clock.periodic(frameInterval, [this] { tick(); });
+    _ticker = _clock.periodic(listFrameInterval, [this] { tick(); });
 }
 
 void LumoraAnimatedListView::tick()
@@ -351,3 +351,5 @@ void LumoraAnimatedListView::showEvent(QShowEvent *event)
     QAbstractScrollArea::showEvent(event);
     scheduleLayout();
 }
+
+#include "moc_lumora_animated_list.cpp"

@@ -204,3 +204,5 @@ void LumoraButton::paintEvent(QPaintEvent *)
                         _trailingRotation);
     }
 }
+
+#include "moc_lumora_button.cpp"

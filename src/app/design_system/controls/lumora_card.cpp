@@ -150,3 +150,5 @@ void LumoraCard::paintEvent(QPaintEvent *)
     painter.setBrush(fillColor());
     painter.drawRoundedRect(frame, c.cardRadius - 0.5, c.cardRadius - 0.5);
 }
+
+#include "moc_lumora_card.cpp"

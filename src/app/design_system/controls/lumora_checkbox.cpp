@@ -79,3 +79,5 @@ void LumoraCheckbox::paintEvent(QPaintEvent *)
         painter.setOpacity(1);
     }
 }
+
+#include "moc_lumora_checkbox.cpp"

@@ -153,3 +153,5 @@ void LumoraChip::paintEvent(QPaintEvent *)
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetricsF(font).elidedText(_label, Qt::ElideRight, textRect.width()));
 }
+
+#include "moc_lumora_chip.cpp"

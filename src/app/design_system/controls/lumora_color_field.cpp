@@ -92,3 +92,5 @@ QCoro::Task<> LumoraColorField::pick()
         co_return;
     emit changed(cssHexColor(*chosen));
 }
+
+#include "moc_lumora_color_field.cpp"

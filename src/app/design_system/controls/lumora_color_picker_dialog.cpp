@@ -160,3 +160,5 @@ QCoro::Task<std::optional<QColor>> LumoraColorPickerDialog::show(QWidget *contex
         co_return std::nullopt;
     co_return result->value<QColor>();
 }
+
+#include "moc_lumora_color_picker_dialog.cpp"

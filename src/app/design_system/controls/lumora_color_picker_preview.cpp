@@ -75,3 +75,5 @@ void LumoraColorPickerPreview::resizeEvent(QResizeEvent *)
 {
     _hex->setGeometry(12, (height() - 40) / 2, std::max(0, width() - 24), 40);
 }
+
+#include "moc_lumora_color_picker_preview.cpp"

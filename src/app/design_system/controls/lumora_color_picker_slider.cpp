@@ -12,7 +12,7 @@
 
 namespace {
 constexpr qreal thumbRadius = 8;
-constexpr qreal trackHeight = 8;
+constexpr qreal pickerTrackHeight = 8;
 constexpr qreal areaHeight = 32;
 } // namespace
 
@@ -107,11 +107,11 @@ void LumoraColorPickerSlider::paintEvent(QPaintEvent *)
     painter.setPen(_theme.palette().textMuted);
     painter.drawText(QRectF(0, 0, width(), lineHeight), Qt::AlignRight | Qt::AlignVCenter, _valueText);
 
-    const QRectF track(0.5, areaTop() + (areaHeight - trackHeight) / 2, width() - 1, trackHeight);
+    const QRectF track(0.5, areaTop() + (areaHeight - pickerTrackHeight) / 2, width() - 1, pickerTrackHeight);
     if (_stops.size() > 1 && track.left() < track.right()) {
         // The opacity track shows its translucent end over the pattern.
         QPainterPath path;
-        path.addRoundedRect(track, trackHeight / 2, trackHeight / 2);
+        path.addRoundedRect(track, pickerTrackHeight / 2, pickerTrackHeight / 2);
         painter.save();
         painter.setClipPath(path);
         LumoraTransparencyPattern::paint(painter, track);
@@ -124,9 +124,11 @@ void LumoraColorPickerSlider::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
     }
     painter.setPen(QPen(_theme.palette().borderStrong, 1));
-    painter.drawRoundedRect(track, trackHeight / 2, trackHeight / 2);
+    painter.drawRoundedRect(track, pickerTrackHeight / 2, pickerTrackHeight / 2);
 
     painter.setPen(QPen(_theme.palette().borderStrong, 1));
     painter.setBrush(_thumb);
     painter.drawEllipse(thumbCentre(), thumbRadius, thumbRadius);
 }
+
+#include "moc_lumora_color_picker_slider.cpp"

@@ -44,3 +44,5 @@ void LumoraColorPreset::paintEvent(QPaintEvent *)
     painter.setBrush(_color);
     painter.drawEllipse(centre, swatch, swatch);
 }
+
+#include "moc_lumora_color_preset.cpp"

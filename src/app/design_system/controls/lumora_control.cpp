@@ -156,3 +156,5 @@ void LumoraControl::hideToolTip()
     if (_toolTip)
         _toolTip->hide();
 }
+
+#include "moc_lumora_control.cpp"

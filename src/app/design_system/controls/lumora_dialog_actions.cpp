@@ -33,3 +33,5 @@ LumoraDialogActions::LumoraDialogActions(QList<QWidget *> actions, QWidget *lead
     wrap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(wrap, 1);
 }
+
+#include "moc_lumora_dialog_actions.cpp"

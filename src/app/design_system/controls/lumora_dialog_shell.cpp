@@ -42,3 +42,5 @@ LumoraDialogRoute *LumoraDialogShell::show(QWidget *context, LumoraThemeScope &t
     auto *surface = new LumoraDialogSurface(theme, std::move(options));
     return new LumoraDialogRoute(context, theme, surface, barrierDismissible);
 }
+
+#include "moc_lumora_dialog_shell.cpp"

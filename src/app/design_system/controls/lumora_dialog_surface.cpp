@@ -206,3 +206,5 @@ void LumoraDialogSurface::paintEvent(QPaintEvent *)
     painter.setPen(QPen(withAlpha(palette.border, _theme.components().emphasisOpacity), 1));
     painter.drawRoundedRect(frame, radius, radius);
 }
+
+#include "moc_lumora_dialog_surface.cpp"

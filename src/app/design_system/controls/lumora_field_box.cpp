@@ -25,3 +25,5 @@ void LumoraFieldBox::paintEvent(QPaintEvent *)
     _paintContent(painter);
     painter.restore();
 }
+
+#include "moc_lumora_field_box.cpp"

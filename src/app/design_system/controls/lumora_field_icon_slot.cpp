@@ -52,3 +52,5 @@ void LumoraFieldIconSlot::mouseReleaseEvent(QMouseEvent *event)
     if (wasPressed && rect().contains(event->position().toPoint()))
         emit tapped();
 }
+
+#include "moc_lumora_field_icon_slot.cpp"

@@ -33,3 +33,5 @@ LumoraFieldLabel::LumoraFieldLabel(LumoraThemeScope &theme, const QString &label
         column->addWidget(_description);
     }
 }
+
+#include "moc_lumora_field_label.cpp"

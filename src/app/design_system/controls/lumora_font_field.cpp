@@ -82,3 +82,5 @@ QWidget *LumoraFontField::box() const
 {
     return _box;
 }
+
+#include "moc_lumora_font_field.cpp"

@@ -288,3 +288,5 @@ void LumoraFontPickerDialog::refresh()
     if (_use)
         _use->setEnabled(_selected.has_value());
 }
+
+#include "moc_lumora_font_picker_dialog.cpp"

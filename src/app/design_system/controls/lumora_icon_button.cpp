@@ -102,3 +102,5 @@ void LumoraIconButton::paintEvent(QPaintEvent *)
                           m.iconSize);
     paintLumoraIcon(painter, iconRect, _icon, look.foreground, _rotation);
 }
+
+#include "moc_lumora_icon_button.cpp"

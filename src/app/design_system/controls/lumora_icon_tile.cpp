@@ -60,3 +60,5 @@ void LumoraIconTile::paintEvent(QPaintEvent *)
     const QRectF iconRect(frame.center().x() - _iconSize / 2, frame.center().y() - _iconSize / 2, _iconSize, _iconSize);
     paintLumoraIcon(painter, iconRect, _icon, tile);
 }
+
+#include "moc_lumora_icon_tile.cpp"

@@ -536,3 +536,5 @@ bool LumoraInput::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_lumora_input.cpp"

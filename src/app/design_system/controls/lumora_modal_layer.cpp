@@ -55,3 +55,5 @@ void LumoraModalLayer::wheelEvent(QWheelEvent *event)
 {
     event->accept();
 }
+
+#include "moc_lumora_modal_layer.cpp"

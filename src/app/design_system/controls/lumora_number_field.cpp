@@ -201,3 +201,5 @@ bool LumoraNumberField::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_lumora_number_field.cpp"

@@ -33,3 +33,5 @@ void LumoraNumberStepButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     paintLumoraIcon(painter, QRectF(12, 12, 16, 16), _icon, iconColor());
 }
+
+#include "moc_lumora_number_step_button.cpp"

@@ -182,3 +182,5 @@ bool LumoraOverlay::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_lumora_overlay.cpp"

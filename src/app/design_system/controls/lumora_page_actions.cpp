@@ -18,3 +18,5 @@ QSize LumoraPageActions::sizeHint() const
 {
     return layout()->sizeHint();
 }
+
+#include "moc_lumora_page_actions.cpp"

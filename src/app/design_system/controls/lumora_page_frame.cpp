@@ -37,3 +37,5 @@ void LumoraPageFrame::applyMetrics()
     _child->setMaximumWidth(qRound(_width.value_or(page.maxContentWidth)));
     _child->setSizePolicy(QSizePolicy::Expanding, _scroll ? QSizePolicy::Preferred : QSizePolicy::Expanding);
 }
+
+#include "moc_lumora_page_frame.cpp"

@@ -110,3 +110,5 @@ void LumoraPageHeader::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     paintLumoraIcon(painter, QRectF(0, iconTop, 20, 20), _icon, iconColor());
 }
+
+#include "moc_lumora_page_header.cpp"

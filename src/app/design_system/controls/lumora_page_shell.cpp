@@ -33,3 +33,5 @@ LumoraPageShell::LumoraPageShell(LumoraThemeScope &theme, Options options, QWidg
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_frame);
 }
+
+#include "moc_lumora_page_shell.cpp"

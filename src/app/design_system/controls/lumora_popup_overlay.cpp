@@ -44,3 +44,5 @@ bool LumoraPopupOverlay::eventFilter(QObject *watched, QEvent *event)
     }
     return LumoraOverlay::eventFilter(watched, event);
 }
+
+#include "moc_lumora_popup_overlay.cpp"

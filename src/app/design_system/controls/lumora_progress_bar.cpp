@@ -60,3 +60,5 @@ void LumoraProgressBar::paintEvent(QPaintEvent *)
         painter.fillPath(fill, withAlpha(_theme.accent(), 0.84));
     }
 }
+
+#include "moc_lumora_progress_bar.cpp"

@@ -70,3 +70,5 @@ void LumoraRadio::paintEvent(QPaintEvent *)
         painter.drawEllipse(frame.center(), dot / 2, dot / 2);
     }
 }
+
+#include "moc_lumora_radio.cpp"

@@ -37,3 +37,5 @@ LumoraSectionTitle::LumoraSectionTitle(LumoraThemeScope &theme, const QString &t
         row->addWidget(trailing, 0, Qt::AlignTop);
     }
 }
+
+#include "moc_lumora_section_title.cpp"

@@ -169,3 +169,5 @@ void LumoraSegmentedControl::paintEvent(QPaintEvent *)
         painter.drawText(textRect, Qt::AlignCenter, text);
     }
 }
+
+#include "moc_lumora_segmented_control.cpp"

@@ -24,7 +24,7 @@ constexpr int fieldHeight = 40;
 constexpr int listGap = 4;         // between the field and the list
 constexpr int listMaxHeight = 256;
 constexpr int listPadding = 4;
-constexpr int shadowMargin = 16;   // room around the list for its shadow
+constexpr int selectShadowMargin = 16; // room around the list for its shadow
 constexpr int rowHorizontalPadding = 12;
 constexpr int rowVerticalPadding = 8;
 } // namespace
@@ -114,7 +114,11 @@ public:
         return static_cast<int>(std::ceil(_theme.textTheme().bodySmall.lineHeight())) + 2 * rowVerticalPadding;
     }
 
-    QRect box() const { return rect().marginsRemoved(QMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin)); }
+    QRect box() const
+    {
+        constexpr int m = selectShadowMargin;
+        return rect().marginsRemoved(QMargins(m, m, m, m));
+    }
 
     // The rows in list order from the top; a list that opens shows its
     // first rows (it does not scroll to the chosen one).
@@ -122,7 +126,7 @@ public:
     {
         const int rowsHeight = static_cast<int>(_field.labels().size()) * rowHeight();
         const int boxHeight = std::min(listMaxHeight, rowsHeight + 2 * listPadding);
-        resize(_width + 2 * shadowMargin, boxHeight + 2 * shadowMargin);
+        resize(_width + 2 * selectShadowMargin, boxHeight + 2 * selectShadowMargin);
         const QRect inner = box().marginsRemoved(QMargins(listPadding, listPadding, listPadding, listPadding));
         _scroll->setGeometry(inner);
         const int rowsWidth = inner.width() - (rowsHeight > inner.height() ? _scroll->verticalScrollBar()->sizeHint().width() : 0);
@@ -215,7 +219,7 @@ void LumoraSelectField::open()
     LumoraOverlay::Options options;
     options.dismissOnEscape = false;
     options.takesFocus = false;
-    _popup = new LumoraPopupOverlay(this, QPoint(-shadowMargin, fieldHeight + listGap - shadowMargin), list,
+    _popup = new LumoraPopupOverlay(this, QPoint(-selectShadowMargin, fieldHeight + listGap - selectShadowMargin), list,
                                     options);
     connect(_popup, &LumoraOverlay::closed, this, [this] {
         _popup = nullptr;
@@ -318,3 +322,5 @@ void LumoraSelectField::paintEvent(QPaintEvent *)
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(font).elidedText(shownText(), Qt::ElideRight, text.width()));
 }
+
+#include "moc_lumora_select.cpp"

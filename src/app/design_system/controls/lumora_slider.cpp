@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr qreal bandHeight = 24;
-constexpr qreal trackHeight = 4;
+constexpr qreal sliderTrackHeight = 4;
 constexpr qreal thumbSize = 16;
 constexpr qreal restingThumbScale = 0.84;
 } // namespace
@@ -118,14 +118,14 @@ void LumoraSlider::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal centreY = height() / 2.0;
-    const QRectF track(0, centreY - trackHeight / 2, width(), trackHeight);
+    const QRectF track(0, centreY - sliderTrackHeight / 2, width(), sliderTrackHeight);
     painter.setPen(Qt::NoPen);
     painter.setBrush(p.surfacePressed);
-    painter.drawRoundedRect(track, trackHeight / 2, trackHeight / 2);
+    painter.drawRoundedRect(track, sliderTrackHeight / 2, sliderTrackHeight / 2);
     if (f > 0) {
         painter.setBrush(withAlpha(scope.accent(), enabled ? 0.84 : 0.24));
-        painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * f, trackHeight), trackHeight / 2,
-                                trackHeight / 2);
+        painter.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * f, sliderTrackHeight),
+                                sliderTrackHeight / 2, sliderTrackHeight / 2);
     }
     const qreal side = thumbSize * thumbScale();
     const QPointF centre((width() - thumbSize) * f + thumbSize / 2, centreY);
@@ -133,3 +133,5 @@ void LumoraSlider::paintEvent(QPaintEvent *)
     painter.setBrush(enabled ? scope.accent() : p.textMuted);
     painter.drawEllipse(centre, side / 2 - 0.5, side / 2 - 0.5);
 }
+
+#include "moc_lumora_slider.cpp"

@@ -84,3 +84,5 @@ void LumoraSpinner::paintEvent(QPaintEvent *)
     const int start = static_cast<int>(std::lround((90.0 - _phase * 360.0) * 16));
     painter.drawArc(ring, start, -207 * 16);
 }
+
+#include "moc_lumora_spinner.cpp"

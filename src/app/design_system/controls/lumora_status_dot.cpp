@@ -22,3 +22,5 @@ void LumoraStatusDot::paintEvent(QPaintEvent *)
     painter.setBrush(_color);
     painter.drawEllipse(QRectF((width() - 6) / 2.0, (height() - 6) / 2.0, 6, 6));
 }
+
+#include "moc_lumora_status_dot.cpp"

@@ -60,3 +60,5 @@ void LumoraSvgIcon::paintEvent(QPaintEvent *)
     const QRectF square(QPointF((width() - _size) / 2, (height() - _size) / 2), QSizeF(_size, _size));
     paintLumoraIcon(painter, square, _asset, _color, _rotation);
 }
+
+#include "moc_lumora_svg_icon.cpp"

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr qreal trackWidth = 40;
-constexpr qreal trackHeight = 24;
+constexpr qreal switchTrackHeight = 24;
 constexpr qreal trackPadding = 4;
 constexpr qreal knobSize = 16;
 } // namespace
@@ -37,7 +37,7 @@ qreal LumoraSwitch::knobPosition() const
 
 QSize LumoraSwitch::sizeHint() const
 {
-    return QSize(static_cast<int>(trackWidth), static_cast<int>(trackHeight));
+    return QSize(static_cast<int>(trackWidth), static_cast<int>(switchTrackHeight));
 }
 
 void LumoraSwitch::stateChanged()
@@ -61,12 +61,14 @@ void LumoraSwitch::paintEvent(QPaintEvent *)
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame((width() - trackWidth) / 2, (height() - trackHeight) / 2, trackWidth, trackHeight);
+    const QRectF frame((width() - trackWidth) / 2, (height() - switchTrackHeight) / 2, trackWidth, switchTrackHeight);
     painter.setPen(Qt::NoPen);
     painter.setBrush(track);
-    painter.drawRoundedRect(frame, trackHeight / 2, trackHeight / 2);
+    painter.drawRoundedRect(frame, switchTrackHeight / 2, switchTrackHeight / 2);
     const qreal travel = trackWidth - 2 * trackPadding - knobSize;
     const QRectF knobRect(frame.left() + trackPadding + travel * on, frame.top() + trackPadding, knobSize, knobSize);
     painter.setBrush(knob);
     painter.drawEllipse(knobRect);
 }
+
+#include "moc_lumora_switch.cpp"

@@ -152,3 +152,5 @@ QColor accent(const LumoraTheme &theme)
     return theme.accent();
 }
 } // namespace LumoraTextColor
+
+#include "moc_lumora_text.cpp"

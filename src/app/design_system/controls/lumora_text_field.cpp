@@ -23,3 +23,5 @@ LumoraTextField::LumoraTextField(LumoraThemeScope &theme, const std::optional<QS
     _input->setTextAlignment(Qt::AlignLeft);
     column->addWidget(_input);
 }
+
+#include "moc_lumora_text_field.cpp"

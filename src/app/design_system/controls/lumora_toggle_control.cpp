@@ -12,3 +12,5 @@ void LumoraToggleControl::activate()
 {
     emit changed(!_value);
 }
+
+#include "moc_lumora_toggle_control.cpp"

@@ -74,3 +74,5 @@ void LumoraToolTip::paintEvent(QPaintEvent *)
     painter.setFont(_theme.font(tip.textStyle));
     painter.drawText(QRectF(rect()), Qt::AlignCenter, _text);
 }
+
+#include "moc_lumora_tool_tip.cpp"

@@ -27,3 +27,5 @@ void LumoraTransparencyPattern::resizeEvent(QResizeEvent *)
     if (_child)
         _child->setGeometry(rect());
 }
+
+#include "moc_lumora_transparency_pattern.cpp"

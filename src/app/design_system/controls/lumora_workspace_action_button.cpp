@@ -92,3 +92,5 @@ void LumoraWorkspaceActionButton::paintEvent(QPaintEvent *)
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(font).elidedText(_label, Qt::ElideRight, text.width()));
 }
+
+#include "moc_lumora_workspace_action_button.cpp"

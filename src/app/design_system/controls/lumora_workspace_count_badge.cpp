@@ -51,3 +51,5 @@ void LumoraWorkspaceCountBadge::paintEvent(QPaintEvent *)
     painter.setPen(LumoraWorkspacePalette::resolve(_theme.theme()).mutedForeground);
     painter.drawText(pill, Qt::AlignCenter, text());
 }
+
+#include "moc_lumora_workspace_count_badge.cpp"

@@ -40,3 +40,5 @@ void LumoraWorkspaceDivider::paintEvent(QPaintEvent *)
     const QRect line = _vertical ? QRect(0, start, 1, height() - start) : QRect(start, 0, width() - start, 1);
     painter.fillRect(line, lineColor());
 }
+
+#include "moc_lumora_workspace_divider.cpp"

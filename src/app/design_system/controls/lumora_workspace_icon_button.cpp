@@ -94,3 +94,5 @@ void LumoraWorkspaceIconButton::paintEvent(QPaintEvent *)
     painter.drawEllipse(frame);
     paintLumoraIcon(painter, QRectF(8, 8, 16, 16), _icon, iconColor());
 }
+
+#include "moc_lumora_workspace_icon_button.cpp"

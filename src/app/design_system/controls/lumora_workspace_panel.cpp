@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr qreal shadowBlur = 24;
-constexpr qreal shadowSpread = -12;
-constexpr qreal shadowOffsetY = 8;
-constexpr int shadowReach = 24;
+constexpr qreal panelShadowBlur = 24;
+constexpr qreal panelShadowSpread = -12;
+constexpr qreal panelShadowOffsetY = 8;
+constexpr int panelShadowReach = 24;
 } // namespace
 
 // The panel's shadow, drawn by a sibling just under the panel so it may fall
@@ -32,8 +32,8 @@ protected:
     {
         QPainter painter(this);
         const QRectF box = QRectF(_panel.geometry()).translated(-pos());
-        paintLumoraBoxShadow(painter, box, _panel.radius(), _panel.shadowColor(), shadowBlur, shadowSpread,
-                             QPointF(0, shadowOffsetY));
+        paintLumoraBoxShadow(painter, box, _panel.radius(), _panel.shadowColor(), panelShadowBlur, panelShadowSpread,
+                             QPointF(0, panelShadowOffsetY));
     }
 
 private:
@@ -105,7 +105,7 @@ void LumoraWorkspacePanel::syncShadow()
     }
     if (!_shadow)
         _shadow = new Shadow(*this);
-    _shadow->setGeometry(geometry().adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach));
+    _shadow->setGeometry(geometry().adjusted(-panelShadowReach, -panelShadowReach, panelShadowReach, panelShadowReach));
     _shadow->stackUnder(this);
     _shadow->show();
     _shadow->update();
@@ -154,3 +154,5 @@ void LumoraWorkspacePanel::paintEvent(QPaintEvent *)
     painter.setBrush(fillColor());
     painter.drawRoundedRect(border.alpha() > 0 ? frame : QRectF(rect()), r, r);
 }
+
+#include "moc_lumora_workspace_panel.cpp"

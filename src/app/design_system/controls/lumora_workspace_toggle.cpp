@@ -62,3 +62,5 @@ void LumoraWorkspaceToggle::paintEvent(QPaintEvent *)
     painter.setBrush(themeScope().palette().textPrimary);
     painter.drawEllipse(QRectF(x, 2, 16, 16));
 }
+
+#include "moc_lumora_workspace_toggle.cpp"

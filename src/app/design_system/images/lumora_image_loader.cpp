@@ -116,3 +116,5 @@ void LumoraImageLoader::store(const QString &url, const QByteArray &bytes)
         _lru.pop_front();
     }
 }
+
+#include "moc_lumora_image_loader.cpp"

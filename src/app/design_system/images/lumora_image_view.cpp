@@ -87,3 +87,5 @@ void LumoraImageView::paintPicture(const QImage &picture, const LumoraImagePaint
     else if (_placeholder)
         _placeholder(painter, box);
 }
+
+#include "moc_lumora_image_view.cpp"

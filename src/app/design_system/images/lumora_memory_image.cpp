@@ -21,3 +21,5 @@ void LumoraMemoryImage::paintEvent(QPaintEvent *)
 {
     paintPicture(_image);
 }
+
+#include "moc_lumora_memory_image.cpp"

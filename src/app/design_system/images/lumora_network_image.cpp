@@ -88,3 +88,5 @@ void LumoraNetworkImage::paintEvent(QPaintEvent *)
 {
     paintPicture(_image, _state == State::loading ? _loading : LumoraImagePainter());
 }
+
+#include "moc_lumora_network_image.cpp"

@@ -47,3 +47,5 @@ bool LumoraThemeBinding::eventFilter(QObject *watched, QEvent *event)
         refresh();
     return QObject::eventFilter(watched, event);
 }
+
+#include "moc_lumora_theme_binding.cpp"

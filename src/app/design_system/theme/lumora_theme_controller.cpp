@@ -62,3 +62,5 @@ void LumoraThemeController::flush()
     object["accentPreset"] = toJsonString(toName(_accentPreset));
     _store.write(object); // a failed write keeps the choice for this run only
 }
+
+#include "moc_lumora_theme_controller.cpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 namespace {
-constexpr std::chrono::milliseconds frameInterval{16};
+constexpr std::chrono::milliseconds themeFrameInterval{16};
 }
 
 LumoraThemeScope::LumoraThemeScope(Clock &clock, LumoraTheme initial, QObject *parent)
@@ -33,7 +33,7 @@ void LumoraThemeScope::setTheme(const LumoraTheme &theme)
     _from = _current;
     _startedAt = _clock.monotonicNow();
     if (!_frameTimer)
-        _frameTimer = _clock.periodic(frameInterval, [this] { step(); });
+        _frameTimer = _clock.periodic(themeFrameInterval, [this] { step(); });
     // Frames need not land on the end; this one does.
     _endTimer = _clock.singleShot(LumoraTheme::changeDuration, [this] { finish(); });
 }
@@ -65,3 +65,5 @@ void LumoraThemeScope::finish()
     _current = _target;
     emit changed();
 }
+
+#include "moc_lumora_theme_scope.cpp"

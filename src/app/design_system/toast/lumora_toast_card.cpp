@@ -28,7 +28,7 @@ constexpr qreal circleGap = 12;
 constexpr qreal closeGap = 4;
 constexpr qreal closeSize = 32;
 constexpr qreal stripeWidth = 4;
-constexpr qreal radius = 8;
+constexpr qreal toastCardRadius = 8;
 constexpr qreal enterSlide = 16;
 constexpr qreal leaveSlide = 0.08;
 constexpr qreal swipeThreshold = 0.24;
@@ -189,7 +189,7 @@ void LumoraToastCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame(rect());
     QPainterPath shape;
-    shape.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    shape.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), toastCardRadius, toastCardRadius);
     painter.fillPath(shape, p.surfaceRaised);
 
     // The stripe: rounded at the left corners, square at the right.
@@ -214,3 +214,5 @@ void LumoraToastCard::paintEvent(QPaintEvent *)
     _text->draw(painter, QPointF(padLeft + circle + circleGap, padTop + (rowHeight - textHeight) / 2),
                 p.textPrimary);
 }
+
+#include "moc_lumora_toast_card.cpp"

@@ -101,3 +101,5 @@ void LumoraToastController::scheduleDismiss(const QString &id, Clock::Duration d
 {
     _dismissTimers[id] = _clock.singleShot(duration, [this, id] { dismiss(id); });
 }
+
+#include "moc_lumora_toast_controller.cpp"

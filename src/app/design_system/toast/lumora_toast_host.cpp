@@ -17,10 +17,10 @@
 
 namespace {
 // Shadow of a card: shadow colour at alpha 0.24, offset (0, 8), blur 24, spread -8.
-constexpr int shadowReach = 24;
-constexpr qreal shadowOffsetY = 8;
-constexpr qreal shadowBlur = 24;
-constexpr qreal shadowSpread = -8;
+constexpr int toastShadowReach = 24;
+constexpr qreal toastShadowOffsetY = 8;
+constexpr qreal toastShadowBlur = 24;
+constexpr qreal toastShadowSpread = -8;
 constexpr qreal shadowAlpha = 0.24;
 constexpr qreal cardRadius = 8;
 } // namespace
@@ -51,10 +51,11 @@ protected:
                 continue;
             const QRectF base = QRectF(card->geometry())
                                     .translated(_host.pos() - pos())
-                                    .translated(0, shadowOffsetY)
-                                    .adjusted(-shadowSpread, -shadowSpread, shadowSpread, shadowSpread);
+                                    .translated(0, toastShadowOffsetY)
+                                    .adjusted(-toastShadowSpread, -toastShadowSpread, toastShadowSpread,
+                                              toastShadowSpread);
             for (int i = 0; i < steps; ++i) {
-                const qreal grow = shadowBlur / 2 * (1 - static_cast<qreal>(i) / steps);
+                const qreal grow = toastShadowBlur / 2 * (1 - static_cast<qreal>(i) / steps);
                 const QRectF r = base.adjusted(-grow, -grow, grow, grow);
                 painter.setBrush(withAlpha(shadow, shadowAlpha * opacity / steps));
                 painter.drawRoundedRect(r, cardRadius + grow, cardRadius + grow);
@@ -185,7 +186,7 @@ void LumoraToastHost::place()
         _placing = false;
         return;
     }
-    const QRect area = bounds.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach)
+    const QRect area = bounds.adjusted(-toastShadowReach, -toastShadowReach, toastShadowReach, toastShadowReach)
                            .intersected(QRect(QPoint(0, 0), _window->size()));
     setGeometry(area);
     _shadows->setGeometry(area);
@@ -251,3 +252,5 @@ bool LumoraToastHost::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_lumora_toast_host.cpp"

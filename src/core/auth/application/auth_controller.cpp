@@ -544,3 +544,5 @@ void AuthController::dispose()
     _api.dispose();
     disconnect(this, nullptr, nullptr, nullptr);
 }
+
+#include "moc_auth_controller.cpp"

@@ -25,7 +25,7 @@ std::optional<QString> optionalText(const Json &json, const char *key)
     return fromJsonString(it->get_ref<const std::string &>());
 }
 
-QString requiredText(const Json &json, const char *key)
+QString requiredAuthText(const Json &json, const char *key)
 {
     return fromJsonString(requiredField(json, key, &Json::is_string, "a text").get_ref<const std::string &>());
 }
@@ -52,7 +52,7 @@ QString AuthUser::bestName() const
 AuthUser AuthUser::fromJson(const Json &json)
 {
     requireObject(json, "The user");
-    return AuthUser{requiredText(json, "id"), optionalText(json, "email"), optionalText(json, "displayName"),
+    return AuthUser{requiredAuthText(json, "id"), optionalText(json, "email"), optionalText(json, "displayName"),
                     optionalText(json, "avatarUrl")};
 }
 
@@ -60,8 +60,8 @@ AuthTokens AuthTokens::fromJson(const Json &json)
 {
     requireObject(json, "The token answer");
     AuthTokens tokens;
-    tokens.accessToken = requiredText(json, "accessToken");
-    tokens.refreshToken = requiredText(json, "refreshToken");
+    tokens.accessToken = requiredAuthText(json, "accessToken");
+    tokens.refreshToken = requiredAuthText(json, "refreshToken");
     tokens.expiresIn = requiredField(json, "expiresIn", &Json::is_number_integer, "an integer").get<std::int64_t>();
     tokens.user = AuthUser::fromJson(requiredField(json, "user", &Json::is_object, "an object"));
     return tokens;

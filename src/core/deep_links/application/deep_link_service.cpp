@@ -71,3 +71,5 @@ void DeepLinkService::dispose()
         disconnect(subscription);
     _subscriptions.clear();
 }
+
+#include "moc_deep_link_service.cpp"

@@ -368,3 +368,5 @@ QCoro::Task<> EventProcessor::runExclusive(std::function<QCoro::Task<>()> action
     if (failure)
         std::rethrow_exception(failure);
 }
+
+#include "moc_event_processor.cpp"

@@ -40,3 +40,5 @@ QCoro::Task<> UnifiedEventBus::dispose()
     _disposed = true;
     Q_EMIT closed();
 }
+
+#include "moc_unified_event_bus.cpp"

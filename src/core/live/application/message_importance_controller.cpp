@@ -136,3 +136,5 @@ QCoro::Task<> MessageImportanceController::dispose()
     _closed = true;
     Q_EMIT closed();
 }
+
+#include "moc_message_importance_controller.cpp"

@@ -106,3 +106,5 @@ QCoro::Task<> MessageModerationController::dispose()
     _closed = true;
     Q_EMIT closed();
 }
+
+#include "moc_message_moderation_controller.cpp"

@@ -77,3 +77,5 @@ QCoro::Task<> PinnedMessageController::dispose()
     Q_EMIT closed();
     co_return;
 }
+
+#include "moc_pinned_message_controller.cpp"

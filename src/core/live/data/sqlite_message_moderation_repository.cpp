@@ -6,11 +6,11 @@ namespace {
 
 const QString selectAllSql =
     QStringLiteral("SELECT event_id, disposition, updated_at_us FROM message_moderation_states");
-const QString upsertSql =
+const QString moderationUpsertSql =
     QStringLiteral("INSERT INTO message_moderation_states (event_id, disposition, updated_at_us) VALUES (?, ?, ?) "
                    "ON CONFLICT(event_id) DO UPDATE SET disposition = excluded.disposition, "
                    "updated_at_us = excluded.updated_at_us");
-const QString deleteSql = QStringLiteral("DELETE FROM message_moderation_states WHERE event_id = ?");
+const QString moderationDeleteSql = QStringLiteral("DELETE FROM message_moderation_states WHERE event_id = ?");
 
 } // namespace
 
@@ -38,11 +38,11 @@ QCoro::Task<> SqliteMessageModerationRepository::upsert(MessageModerationState s
         co_return;
     }
     SqliteParams params{state.eventId(), toName(state.disposition()), state.updatedAt().micros()};
-    co_await _database.execute(upsertSql, std::move(params));
+    co_await _database.execute(moderationUpsertSql, std::move(params));
 }
 
 QCoro::Task<> SqliteMessageModerationRepository::remove(QString eventId)
 {
     SqliteParams params{eventId};
-    co_await _database.execute(deleteSql, std::move(params));
+    co_await _database.execute(moderationDeleteSql, std::move(params));
 }

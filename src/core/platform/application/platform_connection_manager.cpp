@@ -171,3 +171,5 @@ QCoro::Task<> PlatformConnectionManager::dispose()
         Q_EMIT closed();
     }
 }
+
+#include "moc_platform_connection_manager.cpp"

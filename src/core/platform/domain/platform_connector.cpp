@@ -33,3 +33,5 @@ void PlatformConnector::updateConnection(const PlatformConnection::Changes &chan
 }
 
 void PlatformConnector::publishEvent(const NormalizedPlatformEvent &event) { emit eventEmitted(event); }
+
+#include "moc_platform_connector.cpp"

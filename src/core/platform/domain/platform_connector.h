@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/lumora_exception.h" // std::exception_ptr as a signal argument
 #include "core/events/domain/normalized_platform_event.h"
 #include "core/platform/domain/platform_connection.h"
 

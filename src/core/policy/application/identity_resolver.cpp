@@ -98,3 +98,5 @@ QCoro::Task<void> IdentityResolver::dispose()
     if (alive)
         _closed = true;
 }
+
+#include "moc_identity_resolver.cpp"

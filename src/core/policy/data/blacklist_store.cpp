@@ -9,8 +9,6 @@ const QString addSql = QStringLiteral("INSERT INTO blacklist_words (word, update
                                       "ON CONFLICT(word) DO UPDATE SET updated_at_us = excluded.updated_at_us");
 const QString removeSql = QStringLiteral("DELETE FROM blacklist_words WHERE word = ?");
 
-QCoro::Task<void> discardResult(QCoro::Task<SqliteExecResult> write) { co_await std::move(write); }
-
 } // namespace
 
 BlacklistStore::BlacklistStore(LumoraDatabase &database, Clock &clock) : _database(database), _clock(clock) {}
@@ -28,12 +26,12 @@ QCoro::Task<QStringList> BlacklistStore::read()
 
 QCoro::Task<void> BlacklistStore::add(QString word)
 {
-    return discardResult(_database.execute(addSql, {std::move(word), _clock.now().micros()}));
+    return discardExecResult(_database.execute(addSql, {std::move(word), _clock.now().micros()}));
 }
 
 QCoro::Task<void> BlacklistStore::remove(QString word)
 {
-    return discardResult(_database.execute(removeSql, {std::move(word)}));
+    return discardExecResult(_database.execute(removeSql, {std::move(word)}));
 }
 
 QCoro::Task<void> BlacklistStore::replace(QString oldWord, QString newWord)

@@ -33,8 +33,6 @@ QList<UserOverride> overridesFromRows(const SqliteRows &rows)
 
 QCoro::Task<void> noChange() { co_return; }
 
-QCoro::Task<void> discardResult(QCoro::Task<SqliteExecResult> write) { co_await std::move(write); }
-
 } // namespace
 
 SqliteUserOverrideRepository::SqliteUserOverrideRepository(LumoraDatabase &database, Clock &clock)
@@ -54,7 +52,7 @@ QCoro::Task<QList<UserOverride>> SqliteUserOverrideRepository::all()
 
 QCoro::Task<void> SqliteUserOverrideRepository::upsert(UserOverride override)
 {
-    return discardResult(_database.execute(
+    return discardExecResult(_database.execute(
         QStringLiteral("INSERT INTO user_overrides (platform, platform_user_id, custom_name, tts_enabled, "
                        "widget_messages_enabled, music_requests_enabled, voice_override, updated_at_us) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
@@ -72,7 +70,7 @@ QCoro::Task<void> SqliteUserOverrideRepository::remove(QString key)
     const qsizetype colon = key.indexOf(QLatin1Char(':'));
     if (colon <= 0 || colon == key.size() - 1)
         return noChange();
-    return discardResult(
+    return discardExecResult(
         _database.execute(QStringLiteral("DELETE FROM user_overrides WHERE platform = ? AND platform_user_id = ?"),
                           {key.left(colon), key.mid(colon + 1)}));
 }

@@ -530,3 +530,5 @@ QCoro::Task<> SessionManager::dispose()
     _closed = true;
     Q_EMIT closed();
 }
+
+#include "moc_session_manager.cpp"

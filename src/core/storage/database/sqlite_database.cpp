@@ -137,3 +137,8 @@ void SqliteDatabase::shutDownNow()
         _writer->stop();
     }
 }
+
+QCoro::Task<void> discardExecResult(QCoro::Task<SqliteExecResult> write)
+{
+    co_await std::move(write);
+}

@@ -147,3 +147,6 @@ private:
     std::unique_ptr<SqliteWorker> _writer;
     std::vector<std::unique_ptr<SqliteWorker>> _readers;
 };
+
+// The write awaited for its completion only, for calls that return Task<void>.
+QCoro::Task<void> discardExecResult(QCoro::Task<SqliteExecResult> write);

@@ -68,3 +68,38 @@ void SqliteWorker::run()
     // Stopped without a close job (the owner was destroyed while open).
     _connection.reset();
 }
+
+SqliteJobAwaiterBase::SqliteJobAwaiterBase(SqliteWorker *worker, QObject *resumeContext)
+    : _worker(worker), _resumeContext(resumeContext), _completion(std::make_shared<Completion>())
+{
+}
+
+bool SqliteJobAwaiterBase::await_suspend(std::coroutine_handle<> handle)
+{
+    Q_ASSERT(QThread::currentThread() == _resumeContext->thread());
+    _completion->handle = handle;
+    const bool posted = _worker->post(
+        [completion = _completion, run = std::move(_run),
+         context = _resumeContext](std::unique_ptr<SqliteConnection> &connection) mutable {
+            try {
+                run(connection);
+                completion->done = true;
+            } catch (...) {
+                completion->error = std::current_exception();
+            }
+            // The closure owns the job's captures: drop them on this thread,
+            // before the coroutine can run again on its own.
+            run = nullptr;
+            QMetaObject::invokeMethod(
+                context, [completion] { completion->handle.resume(); }, Qt::QueuedConnection);
+        });
+    return posted; // not posted: resume at once and report the closed database
+}
+
+void SqliteJobAwaiterBase::throwUnlessDone() const
+{
+    if (_worker == nullptr || (!_completion->done && !_completion->error))
+        throw StateError(QStringLiteral("The database is closed."));
+    if (_completion->error)
+        std::rethrow_exception(_completion->error);
+}

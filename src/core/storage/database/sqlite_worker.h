@@ -57,66 +57,68 @@ private:
     std::thread _thread;
 };
 
+// The part of awaiting a job that does not depend on its result type,
+// compiled once in sqlite_worker.cpp rather than in every repository for
+// every result type: posting, catching, resuming on the event loop.
+class SqliteJobAwaiterBase {
+public:
+    bool await_ready() const noexcept { return _worker == nullptr; }
+    // Posts the job; false (resume at once) when the worker refused it.
+    bool await_suspend(std::coroutine_handle<> handle);
+
+protected:
+    // Runs on the worker thread: computes the result and stores it.
+    using Run = std::function<void(std::unique_ptr<SqliteConnection> &)>;
+
+    SqliteJobAwaiterBase(SqliteWorker *worker, QObject *resumeContext);
+    void setRun(Run run) { _run = std::move(run); }
+    // Returns when the job stored its result; throws the job's exception,
+    // or StateError "The database is closed." when it never ran.
+    void throwUnlessDone() const;
+
+private:
+    struct Completion {
+        bool done = false;
+        std::exception_ptr error;
+        std::coroutine_handle<> handle;
+    };
+
+    SqliteWorker *_worker;
+    QObject *_resumeContext;
+    Run _run;
+    std::shared_ptr<Completion> _completion;
+};
+
 // Awaits one job on a worker from a coroutine on the event loop: the job runs
 // on the worker thread, then the coroutine resumes on the thread of
 // `resumeContext` (the loop that owns the database) with the job's result or
 // its exception.
 template <typename T>
-class SqliteJobAwaiter {
+class SqliteJobAwaiter : public SqliteJobAwaiterBase {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-
-    struct State {
-        std::optional<Value> value;
-        std::exception_ptr error;
-        std::coroutine_handle<> handle;
-    };
 
 public:
     // Gets the worker's connection slot (empty before open and after close).
     using Function = std::function<T(std::unique_ptr<SqliteConnection> &)>;
 
     SqliteJobAwaiter(SqliteWorker *worker, QObject *resumeContext, Function function)
-        : _worker(worker), _resumeContext(resumeContext), _function(std::move(function)),
-          _state(std::make_shared<State>())
+        : SqliteJobAwaiterBase(worker, resumeContext), _value(std::make_shared<std::optional<Value>>())
     {
-    }
-
-    bool await_ready() const noexcept { return _worker == nullptr; }
-
-    bool await_suspend(std::coroutine_handle<> handle)
-    {
-        Q_ASSERT(QThread::currentThread() == _resumeContext->thread());
-        _state->handle = handle;
-        const bool posted = _worker->post(
-            [state = _state, function = std::move(_function),
-             context = _resumeContext](std::unique_ptr<SqliteConnection> &connection) mutable {
-                try {
-                    if constexpr (std::is_void_v<T>) {
-                        function(connection);
-                        state->value.emplace();
-                    } else {
-                        state->value.emplace(function(connection));
-                    }
-                } catch (...) {
-                    state->error = std::current_exception();
-                }
-                // The closure owns the function's captures: drop them on this
-                // thread, before the coroutine can run again on its own.
-                function = nullptr;
-                QMetaObject::invokeMethod(
-                    context, [state] { state->handle.resume(); }, Qt::QueuedConnection);
-            });
-        return posted; // not posted: resume at once and report the closed database
+        setRun([value = _value, function = std::move(function)](std::unique_ptr<SqliteConnection> &connection) {
+            if constexpr (std::is_void_v<T>) {
+                function(connection);
+                value->emplace();
+            } else {
+                value->emplace(function(connection));
+            }
+        });
     }
 
     T await_resume()
     {
-        if (_worker == nullptr || (!_state->value && !_state->error))
-            throw StateError(QStringLiteral("The database is closed."));
-        if (_state->error)
-            std::rethrow_exception(_state->error);
+        throwUnlessDone();
         if constexpr (!std::is_void_v<T>)
-            return std::move(*_state->value);
+            return std::move(**_value);
     }
 
     // A Function that runs f on the open connection, or throws StateError
@@ -132,8 +134,6 @@ public:
     }
 
 private:
-    SqliteWorker *_worker;
-    QObject *_resumeContext;
-    Function _function;
-    std::shared_ptr<State> _state;
+    // Written on the worker thread before the coroutine is resumed, read after.
+    std::shared_ptr<std::optional<Value>> _value;
 };

@@ -40,7 +40,7 @@ std::optional<ChatMessageSharedSource> sharedSourceFromJson(const Json &value)
                                    nonBlankText(value, "channelName"), nonBlankText(value, "messageId"));
 }
 
-QString requiredText(const Json &object, const char *key)
+QString requiredPayloadText(const Json &object, const char *key)
 {
     const Json &value = field(object, key);
     if (!value.is_string())
@@ -133,7 +133,7 @@ EventPayloadPtr eventPayloadFromJson(const Json &object)
     if (kind == QLatin1String("gift")) {
         const Json &comboEnded = field(object, "comboEnded");
         return std::make_shared<const GiftPayload>(
-            optionalText(object, "platformGiftId", "payload"), requiredText(object, "giftName"),
+            optionalText(object, "platformGiftId", "payload"), requiredPayloadText(object, "giftName"),
             requiredCount(object), optionalInteger(object, "coins"), optionalInteger(object, "unitCoins"),
             optionalText(object, "imageUrl", "payload"), isTrue(object, "isCombo"),
             !(comboEnded.is_boolean() && !comboEnded.get<bool>()));
@@ -146,12 +146,12 @@ EventPayloadPtr eventPayloadFromJson(const Json &object)
         return std::make_shared<const LikeBatchPayload>(requiredCount(object));
     if (kind == QLatin1String("moderation")) {
         return std::make_shared<const ModerationPayload>(
-            requiredText(object, "action"), decodePlatformUser(field(object, "targetUser")),
+            requiredPayloadText(object, "action"), decodePlatformUser(field(object, "targetUser")),
             optionalInteger(object, "durationSeconds"), isTrue(object, "permanent"),
             optionalText(object, "reason", "payload"));
     }
     if (kind == QLatin1String("generic")) {
-        return std::make_shared<const GenericEventPayload>(requiredText(object, "summary"),
+        return std::make_shared<const GenericEventPayload>(requiredPayloadText(object, "summary"),
                                                            objectOrEmpty(object, "data"), schemaVersionOf(object));
     }
     return std::make_shared<const GenericEventPayload>(QStringLiteral("Unsupported stored event payload"), object, 1);

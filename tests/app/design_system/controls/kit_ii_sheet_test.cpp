@@ -36,6 +36,7 @@
 #include "app/design_system/controls/lumora_workspace_panel.h"
 #include "app/design_system/controls/lumora_workspace_toggle.h"
 #include "app/design_system/fonts/lumora_fonts.h"
+#include "app/design_system/fonts/empty_font_registry.h"
 #include "app/design_system/fonts/windows_font_catalog.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "app/design_system/kit_sheet_layout.h"
@@ -57,11 +58,6 @@
 namespace {
 
 using Cell = KitSheetCell;
-
-class NoRegistry final : public FontRegistry {
-public:
-    QStringList fontValueNames(Hive) const override { return {}; }
-};
 
 class Sheet {
 public:
@@ -144,7 +140,7 @@ QImage renderKit(const LumoraTheme &theme)
     window.show();
     QApplication::setActiveWindow(&window);
     Sheet sheet(scope, window);
-    WindowsFontCatalog fonts(std::make_unique<NoRegistry>());
+    WindowsFontCatalog fonts(std::make_unique<EmptyFontRegistry>());
 
     // Inputs.
     const auto input = [&](const std::function<void(LumoraInput *)> &setup) {

@@ -9,6 +9,7 @@
 #include "app/design_system/controls/lumora_font_field.h"
 #include "app/design_system/controls/lumora_font_picker_dialog.h"
 #include "app/design_system/controls/lumora_input.h"
+#include "app/design_system/fonts/empty_font_registry.h"
 #include "app/design_system/fonts/windows_font_catalog.h"
 #include "app/design_system/theme/lumora_color_values.h"
 #include "active_kit_test.h"
@@ -37,14 +38,9 @@ private:
     QStringList _families;
 };
 
-class NoRegistry final : public FontRegistry {
-public:
-    QStringList fontValueNames(Hive) const override { return {}; }
-};
-
 class FontPickerTest : public ActiveKitTest {
 protected:
-    FontPickerTest() : catalog(std::make_unique<NoRegistry>()) { window.resize(800, 800); }
+    FontPickerTest() : catalog(std::make_unique<EmptyFontRegistry>()) { window.resize(800, 800); }
 
     LumoraFontPickerDialog *picker(LumoraDialogRoute *route)
     {
