@@ -13,7 +13,7 @@ QCoro::Task<HttpResponse> attempt(const ProductApiRequest &request, QCoro::Task<
     return exchange;
 }
 
-void throwIfGone(const LifetimeToken &alive)
+void throwIfClientGone(const LifetimeToken &alive)
 {
     if (!alive)
         throw StateError(QStringLiteral("The product API client was disposed."));
@@ -86,34 +86,34 @@ QCoro::Task<std::unique_ptr<HttpStream>> ProductApiClient::openOnce(QNetworkRequ
 QCoro::Task<HttpResponse> ProductApiClient::send(ProductApiRequest request)
 {
     const LifetimeToken alive = _lifetime.token();
-    throwIfGone(alive);
+    throwIfClientGone(alive);
     const QByteArray body = request.jsonBody ? dumpJsonBytes(*request.jsonBody) : QByteArray();
     const QString token = co_await _accessToken(false);
-    throwIfGone(alive);
+    throwIfClientGone(alive);
     HttpResponse response = co_await attempt(request, sendOnce(networkRequest(request, token), request.verb, body));
     if (response.statusCode != 401)
         co_return response;
-    throwIfGone(alive);
+    throwIfClientGone(alive);
     const QString refreshed = co_await _accessToken(true);
-    throwIfGone(alive);
+    throwIfClientGone(alive);
     co_return co_await attempt(request, sendOnce(networkRequest(request, refreshed), request.verb, body));
 }
 
 QCoro::Task<std::unique_ptr<HttpStream>> ProductApiClient::openStream(ProductApiRequest request)
 {
     const LifetimeToken alive = _lifetime.token();
-    throwIfGone(alive);
+    throwIfClientGone(alive);
     const QByteArray body = request.jsonBody ? dumpJsonBytes(*request.jsonBody) : QByteArray();
     const QString token = co_await _accessToken(false);
-    throwIfGone(alive);
+    throwIfClientGone(alive);
     std::unique_ptr<HttpStream> stream = co_await openOnce(networkRequest(request, token), request.verb, body);
     if (stream->statusCode() != 401)
         co_return std::move(stream);
     co_await stream->readToEnd();
     stream.reset();
-    throwIfGone(alive);
+    throwIfClientGone(alive);
     const QString refreshed = co_await _accessToken(true);
-    throwIfGone(alive);
+    throwIfClientGone(alive);
     co_return co_await openOnce(networkRequest(request, refreshed), request.verb, body);
 }
 

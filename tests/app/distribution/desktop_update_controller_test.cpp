@@ -15,11 +15,11 @@
 namespace {
 
 
-QByteArray installerBytes() { return QByteArray(4096, 'I'); }
+QByteArray updateInstallerBytes() { return QByteArray(4096, 'I'); }
 
 Json requiredManifest()
 {
-    Json json = FakeReleaseService::manifest(QStringLiteral("2.0.0"), installerBytes());
+    Json json = FakeReleaseService::manifest(QStringLiteral("2.0.0"), updateInstallerBytes());
     json["policy"] = "required";
     json["updateRequired"] = true;
     return json;
@@ -69,7 +69,7 @@ TEST_F(DesktopUpdateControllerTest, ChecksGiveTheStatusOfTheManifestAndAConfirme
 TEST_F(DesktopUpdateControllerTest, AFailedCheckWithoutAConfirmedPolicyIsUnavailableWithTheErrorText)
 {
     make(InstallSource::direct);
-    Json upToDate = FakeReleaseService::manifest(QStringLiteral("1.6.0"), installerBytes());
+    Json upToDate = FakeReleaseService::manifest(QStringLiteral("1.6.0"), updateInstallerBytes());
     upToDate["policy"] = "none";
     upToDate["updateAvailable"] = false;
     service.setManifest(upToDate);
@@ -84,7 +84,7 @@ TEST_F(DesktopUpdateControllerTest, AFailedCheckWithoutAConfirmedPolicyIsUnavail
 
 TEST_F(DesktopUpdateControllerTest, WhoCanUpdateDependsOnTheInstallSource)
 {
-    Json withoutInstaller = FakeReleaseService::manifest(QStringLiteral("2.0.0"), installerBytes());
+    Json withoutInstaller = FakeReleaseService::manifest(QStringLiteral("2.0.0"), updateInstallerBytes());
     withoutInstaller["directInstaller"] = nullptr;
     service.setManifest(withoutInstaller);
 
@@ -108,8 +108,8 @@ TEST_F(DesktopUpdateControllerTest, WhoCanUpdateDependsOnTheInstallSource)
 TEST_F(DesktopUpdateControllerTest, DownloadsOnceShowsTheDialogAgainAndInstallsThroughTheExitHandler)
 {
     make(InstallSource::direct);
-    service.setManifest(FakeReleaseService::manifest(QStringLiteral("2.0.0"), installerBytes()));
-    service.setInstallerAnswer(FakeResponse::chunked({installerBytes()}, "application/octet-stream"));
+    service.setManifest(FakeReleaseService::manifest(QStringLiteral("2.0.0"), updateInstallerBytes()));
+    service.setInstallerAnswer(FakeResponse::chunked({updateInstallerBytes()}, "application/octet-stream"));
     awaitTask(controller->checkForUpdates());
 
     awaitTask(controller->openUpdateDestination());

@@ -16,35 +16,35 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Json parse(const char *text) { return parseJson(std::string_view(text)); }
+Json parseProtocolJson(const char *text) { return parseJson(std::string_view(text)); }
 
 TEST(TikTokConnectorMessage, ReadsTrimmedTextsAndTypedFields)
 {
     const TikTokConnectorMessage status =
-        TikTokConnectorMessage::fromMap(parse(R"({"type":"status","state":"  connected ","roomId":" 123 "})"));
+        TikTokConnectorMessage::fromMap(parseProtocolJson(R"({"type":"status","state":"  connected ","roomId":" 123 "})"));
     EXPECT_EQ(status.type(), TikTokConnectorMessageType::status);
     EXPECT_EQ(status.state(), QStringLiteral("connected"));
     EXPECT_EQ(status.roomId(), QStringLiteral("123"));
-    EXPECT_FALSE(TikTokConnectorMessage::fromMap(parse(R"({"type":"status","roomId":"  "})")).roomId().has_value());
+    EXPECT_FALSE(TikTokConnectorMessage::fromMap(parseProtocolJson(R"({"type":"status","roomId":"  "})")).roomId().has_value());
 
     const TikTokConnectorMessage error = TikTokConnectorMessage::fromMap(
-        parse(R"({"type":"error","code":"X","message":"m","debugMessage":"d","retryable":"false","event":[1]})"));
+        parseProtocolJson(R"({"type":"error","code":"X","message":"m","debugMessage":"d","retryable":"false","event":[1]})"));
     EXPECT_EQ(error.type(), TikTokConnectorMessageType::error);
     EXPECT_FALSE(error.retryable().has_value());
     EXPECT_EQ(error.debugMessage(), QStringLiteral("d"));
     EXPECT_TRUE(error.event().is_object() && error.event().empty());
-    EXPECT_EQ(TikTokConnectorMessage::fromMap(parse(R"({"type":"error","retryable":false})")).retryable(), false);
-    EXPECT_EQ(TikTokConnectorMessage::fromMap(parse(R"({"type":"Status"})")).type(), TikTokConnectorMessageType::unknown);
-    EXPECT_EQ(TikTokConnectorMessage::fromMap(parse(R"({"type":"pong"})")).type(), TikTokConnectorMessageType::pong);
+    EXPECT_EQ(TikTokConnectorMessage::fromMap(parseProtocolJson(R"({"type":"error","retryable":false})")).retryable(), false);
+    EXPECT_EQ(TikTokConnectorMessage::fromMap(parseProtocolJson(R"({"type":"Status"})")).type(), TikTokConnectorMessageType::unknown);
+    EXPECT_EQ(TikTokConnectorMessage::fromMap(parseProtocolJson(R"({"type":"pong"})")).type(), TikTokConnectorMessageType::pong);
 }
 
 TEST(TikTokConnectorMessage, NewerProtocolVersionsAreRefused)
 {
-    EXPECT_NO_THROW(TikTokConnectorMessage::fromMap(parse(R"({"type":"event","protocolVersion":1.9})")));
-    EXPECT_NO_THROW(TikTokConnectorMessage::fromMap(parse(R"({"type":"event","protocolVersion":0})")));
-    EXPECT_NO_THROW(TikTokConnectorMessage::fromMap(parse(R"({"type":"event","protocolVersion":"x"})")));
+    EXPECT_NO_THROW(TikTokConnectorMessage::fromMap(parseProtocolJson(R"({"type":"event","protocolVersion":1.9})")));
+    EXPECT_NO_THROW(TikTokConnectorMessage::fromMap(parseProtocolJson(R"({"type":"event","protocolVersion":0})")));
+    EXPECT_NO_THROW(TikTokConnectorMessage::fromMap(parseProtocolJson(R"({"type":"event","protocolVersion":"x"})")));
     try {
-        TikTokConnectorMessage::fromMap(parse(R"({"type":"event","protocolVersion":"2"})"));
+        TikTokConnectorMessage::fromMap(parseProtocolJson(R"({"type":"event","protocolVersion":"2"})"));
         FAIL() << "protocol 2 was accepted";
     } catch (const FormatException &error) {
         EXPECT_EQ(error.message(), QStringLiteral("TikTok connector protocol v2 is newer than this Lumora build supports."));

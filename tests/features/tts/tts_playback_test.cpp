@@ -91,7 +91,7 @@ std::shared_ptr<Outcome> launch(QCoro::Task<void> task)
     return outcome;
 }
 
-void settle()
+void settlePlayback()
 {
     for (int i = 0; i < 20; ++i)
         QCoreApplication::sendPostedEvents();
@@ -148,14 +148,14 @@ protected:
     std::shared_ptr<Outcome> play(const TtsAudio &played, const TtsCancellationToken &token = {})
     {
         auto outcome = launch(playback->play(played, token));
-        settle();
+        settlePlayback();
         return outcome;
     }
 
     void advance(Clock::Duration by)
     {
         clock.advance(by);
-        settle();
+        settlePlayback();
     }
 
     VirtualClock clock;
@@ -176,7 +176,7 @@ TEST_F(RoutedPlayback, RoutesSetsTheVolumeAndEndsAfterTheTail)
     ASSERT_EQ(players.size(), 1u);
     EXPECT_EQ(players[0]->log, QStringList({"device hdmi|HDMI Output", "volume 50", "open 24044"}));
     players[0]->finishMedia();
-    settle();
+    settlePlayback();
     EXPECT_FALSE(outcome->done); // the 180 ms tail
     advance(179ms);
     EXPECT_FALSE(outcome->done);
@@ -235,7 +235,7 @@ TEST_F(RoutedPlayback, AnErrorAfterTheOpenFailsThePlayWithoutTheFallback)
 {
     const auto outcome = play(audio("gemini-1", 1000ms));
     players[0]->reportError("audio device lost");
-    settle();
+    settlePlayback();
     ASSERT_TRUE(outcome->done);
     EXPECT_EQ(outcome->errorText(), "Bad state: Windows audio playback failed: audio device lost");
     EXPECT_TRUE(launcher.processes.empty());
@@ -267,7 +267,7 @@ TEST_P(FallbackAfterOpenFailure, PlaysTheSameAudioThroughTheWavPlayer)
     EXPECT_TRUE(players[0]->log.contains("stop"));
     EXPECT_FALSE(outcome->done);
     process->exit(0, {});
-    settle();
+    settlePlayback();
     ASSERT_TRUE(outcome->done);
     EXPECT_FALSE(outcome->error);
     EXPECT_FALSE(QFile::exists(process->path));
@@ -288,11 +288,11 @@ TEST_F(RoutedPlayback, CancellingDuringTheTailEndsAtOnce)
     TtsCancellationToken token;
     const auto outcome = play(audio("gemini-1", 500ms), token);
     players[0]->finishMedia();
-    settle();
+    settlePlayback();
     advance(100ms);
     ASSERT_FALSE(outcome->done);
     token.cancel();
-    settle();
+    settlePlayback();
     ASSERT_TRUE(outcome->done);
     EXPECT_TRUE(isCancelled(outcome));
     EXPECT_TRUE(players[0]->log.contains("stop"));
@@ -305,7 +305,7 @@ TEST_F(RoutedPlayback, ACancelledFallbackLeavesNoProcessAndNoFile)
     const auto outcome = play(audio("gemini-1", 500ms), token);
     ASSERT_EQ(launcher.processes.size(), 1u);
     token.cancel();
-    settle();
+    settlePlayback();
     ASSERT_TRUE(outcome->done);
     EXPECT_TRUE(isCancelled(outcome));
     EXPECT_TRUE(launcher.processes[0]->killed);
@@ -343,12 +343,12 @@ class WaveExit : public WavePlayback, public ::testing::WithParamInterface<ExitC
 TEST_P(WaveExit, ReportsTheExitCode)
 {
     const auto outcome = launch(playback.play(audio("a", 200ms), TtsCancellationToken()));
-    settle();
+    settlePlayback();
     ASSERT_EQ(launcher.processes.size(), 1u);
     EXPECT_TRUE(launcher.processes[0]->path.startsWith(temp.path() + "/waves/lumora-tts-"));
     EXPECT_TRUE(launcher.processes[0]->path.endsWith("-1.wav"));
     launcher.processes[0]->exit(GetParam().code, QString::fromUtf8(GetParam().standardError));
-    settle();
+    settlePlayback();
     ASSERT_TRUE(outcome->done);
     EXPECT_EQ(outcome->errorText(), QString::fromUtf8(GetParam().expected));
     EXPECT_TRUE(QDir(temp.path() + "/waves").entryList(QDir::Files).isEmpty());

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString failureText(const std::function<void()> &call)
+QString systemVoiceFailureText(const std::function<void()> &call)
 {
     try {
         call();
@@ -203,7 +203,7 @@ protected:
     }
     QString speechFailure(std::optional<QString> voice, const QString &text = QStringLiteral("Hello there"))
     {
-        return failureText([&] { awaitTask(provider->synthesize(TtsCancellationToken(), {text, voice})); });
+        return systemVoiceFailureText([&] { awaitTask(provider->synthesize(TtsCancellationToken(), {text, voice})); });
     }
 
     QTemporaryDir root;
@@ -335,7 +335,7 @@ TEST_F(WindowsProviderTest, ListsVoicesAndFailsClosedAfterDispose)
     awaitTask(provider->dispose());
     EXPECT_EQ(provider->cache().size(), 0);
     EXPECT_EQ(speechFailure(QStringLiteral("windows:B")), QStringLiteral("Windows TTS is closed."));
-    EXPECT_EQ(failureText([&] { awaitTask(provider->listVoices()); }), QStringLiteral("Windows TTS is closed."));
+    EXPECT_EQ(systemVoiceFailureText([&] { awaitTask(provider->listVoices()); }), QStringLiteral("Windows TTS is closed."));
 }
 
 TEST(SystemVoiceProcessFailure, ReportsErrorOutputOrTheExitCode)
@@ -343,11 +343,11 @@ TEST(SystemVoiceProcessFailure, ReportsErrorOutputOrTheExitCode)
     VirtualClock clock;
     auto failing = std::make_shared<SystemVoiceProcess>(
         SystemVoiceCommand{QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo ' broken voice ' >&2; exit 3")}});
-    EXPECT_EQ(failureText([&] { awaitTask(SystemVoiceProcess::run(failing, clock, 20s, CancellationToken())); }),
+    EXPECT_EQ(systemVoiceFailureText([&] { awaitTask(SystemVoiceProcess::run(failing, clock, 20s, CancellationToken())); }),
               QStringLiteral("Windows TTS: broken voice"));
     auto silent = std::make_shared<SystemVoiceProcess>(
         SystemVoiceCommand{QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 4")}});
-    EXPECT_EQ(failureText([&] { awaitTask(SystemVoiceProcess::run(silent, clock, 20s, CancellationToken())); }),
+    EXPECT_EQ(systemVoiceFailureText([&] { awaitTask(SystemVoiceProcess::run(silent, clock, 20s, CancellationToken())); }),
               QStringLiteral("Windows TTS process failed (code 4)."));
 }
 
@@ -388,7 +388,7 @@ TEST_F(EspeakEndToEnd, ListsVoicesSpeaksAWavAndServesTheRepeatFromTheCache)
     EXPECT_EQ(again.bytes(), audio.bytes());
     EXPECT_EQ(provider.cache().size(), 1);
 
-    EXPECT_TRUE(failureText([&] {
+    EXPECT_TRUE(systemVoiceFailureText([&] {
                     awaitTask(provider.synthesize(TtsCancellationToken(),
                                                   {QStringLiteral("Hello"), QStringLiteral("windows:espeak:no/such-voice")}),
                               20000);

@@ -68,6 +68,13 @@ std::optional<QColor> parseCssHexColor(const QString &text)
     return QColor(channels[0], channels[1], channels[2], channels[3]);
 }
 
+QColor scaleAlpha(const QColor &color, qreal factor)
+{
+    QColor result = color;
+    result.setAlphaF(std::clamp(factor, 0.0, 1.0) * color.alphaF());
+    return result;
+}
+
 QColor withAlpha(const QColor &color, qreal alpha)
 {
     QColor result = color.toRgb();

@@ -16,6 +16,9 @@ std::optional<QColor> parseCssHexColor(const QString &text);
 // The colour with its alpha replaced by `alpha` (0..1).
 QColor withAlpha(const QColor &color, qreal alpha);
 
+// The colour with its alpha multiplied by `factor` (0..1).
+QColor scaleAlpha(const QColor &color, qreal factor);
+
 // `foreground` composited over `background` (source-over).
 QColor alphaBlend(const QColor &foreground, const QColor &background);
 

@@ -1,5 +1,6 @@
 #include "app/presentation/home/home_desktop_menu.h"
 
+#include "app/design_system/theme/lumora_color_values.h"
 #include "app/design_system/controls/lumora_button.h"
 #include "app/design_system/controls/lumora_dialog_actions.h"
 #include "app/design_system/controls/lumora_dialog_shell.h"
@@ -25,12 +26,6 @@
 #include <QPainterPath>
 
 namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha * color.alphaF());
-    return color;
-}
 
 // A top-level menu title: muted text, a soft fill while hovered or open.
 class MenuTitleButton final : public QWidget {
@@ -77,7 +72,7 @@ protected:
             QPainterPath path;
             const qreal r = _theme.components().controlRadius;
             path.addRoundedRect(QRectF(rect()), r, r);
-            painter.fillPath(path, withAlpha(workspace.pressedSurface, 0.56));
+            painter.fillPath(path, scaleAlpha(workspace.pressedSurface, 0.56));
         }
         painter.setFont(_theme.font(_theme.textTheme().labelMedium.withWeight(500)));
         painter.setPen(active ? _theme.theme().colorScheme().onSurface : workspace.mutedForeground);
@@ -165,7 +160,7 @@ protected:
                 painter.fillPath(fill, workspace.pressedSurface);
             }
             const QColor ink = enabled ? _theme.theme().colorScheme().onSurface
-                                       : withAlpha(workspace.mutedForeground, components.disabledOpacity);
+                                       : scaleAlpha(workspace.mutedForeground, components.disabledOpacity);
             const QRectF slot(row.left() + 8, row.center().y() - 8, 16, 16);
             if (entry.checked.value_or(false))
                 paintLumoraIcon(painter, slot.adjusted(1, 1, -1, -1), QStringLiteral("assets/svg/check.svg"), ink);

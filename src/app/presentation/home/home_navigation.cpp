@@ -1,5 +1,6 @@
 #include "app/presentation/home/home_navigation.h"
 
+#include "app/design_system/theme/lumora_color_values.h"
 #include "app/design_system/controls/lumora_icon_painter.h"
 #include "app/design_system/controls/lumora_tween.h"
 #include "app/design_system/theme/lumora_palette.h"
@@ -12,12 +13,6 @@
 #include <QPainterPath>
 
 namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(std::clamp(alpha, 0.0, 1.0) * color.alphaF());
-    return color;
-}
 
 QColor mix(const QColor &a, const QColor &b, qreal t)
 {
@@ -144,11 +139,11 @@ void HomeNavigationItem::paintEvent(QPaintEvent *)
     QPainterPath square;
     square.addRoundedRect(QRectF(rect()), nav.itemRadius, nav.itemRadius);
     if (selected > 0)
-        painter.fillPath(square, withAlpha(blend(workspace.raisedSurface, withAlpha(accent, nav.selectedFillOpacity)), selected));
+        painter.fillPath(square, scaleAlpha(blend(workspace.raisedSurface, scaleAlpha(accent, nav.selectedFillOpacity)), selected));
     if (hover > 0)
-        painter.fillPath(square, withAlpha(workspace.pressedSurface, nav.hoverFillOpacity * hover));
+        painter.fillPath(square, scaleAlpha(workspace.pressedSurface, nav.hoverFillOpacity * hover));
     if (nav.indicatorWidth > 0 && selected > 0)
-        painter.fillRect(QRectF(0, height() * 0.25, nav.indicatorWidth, height() * 0.5), withAlpha(accent, selected));
+        painter.fillRect(QRectF(0, height() * 0.25, nav.indicatorWidth, height() * 0.5), scaleAlpha(accent, selected));
     const QColor rest = mix(workspace.mutedForeground, _theme.theme().colorScheme().onSurface, _hover->value());
     const QColor ink = mix(rest, accent, selected);
     const qreal icon = nav.iconSize;
@@ -223,12 +218,12 @@ void HomeNavigationProfileButton::paintEvent(QPaintEvent *)
     if (const qreal hover = _hover->value(); hover > 0) {
         QPainterPath square;
         square.addRoundedRect(QRectF(rect()), nav.itemRadius, nav.itemRadius);
-        painter.fillPath(square, withAlpha(workspace.pressedSurface, hover));
+        painter.fillPath(square, scaleAlpha(workspace.pressedSurface, hover));
     }
     const QPointF centre = QRectF(rect()).center();
     const QRectF circle(centre.x() - 20, centre.y() - 20, 40, 40);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(blend(workspace.raisedSurface, withAlpha(_theme.accent(), 0.12)));
+    painter.setBrush(blend(workspace.raisedSurface, scaleAlpha(_theme.accent(), 0.12)));
     painter.drawEllipse(circle);
     QFont font = _theme.font(_theme.textTheme().labelMedium.withWeight(700));
     painter.setFont(font);
@@ -332,7 +327,7 @@ void HomeNavigation::paintEvent(QPaintEvent *)
     const HomeNavigationItem *connections = item(HomeSection::connections);
     const int ruleY = connections->geometry().bottom() + 1 + qRound(nav.itemGap) + 4;
     painter.fillRect(QRectF(nav.dividerInset, ruleY, width() - 2 * nav.dividerInset, 1),
-                     withAlpha(workspace.divider, 0.45));
+                     scaleAlpha(workspace.divider, 0.45));
     // Selection markers: a glowing dot centred on the rail's right edge;
     // the rail clips it, so only its inner half shows.
     if (nav.indicatorWidth <= 0) {
@@ -346,10 +341,10 @@ void HomeNavigation::paintEvent(QPaintEvent *)
             const qreal r = 5.5 * scale;
             for (int i = 4; i >= 1; --i) {
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(withAlpha(accent, 0.56 * std::clamp(t, 0.0, 1.0) / (i * 2.5)));
+                painter.setBrush(scaleAlpha(accent, 0.56 * std::clamp(t, 0.0, 1.0) / (i * 2.5)));
                 painter.drawEllipse(centre, r + i * 3, r + i * 3);
             }
-            painter.setBrush(withAlpha(accent, std::clamp(t, 0.0, 1.0)));
+            painter.setBrush(scaleAlpha(accent, std::clamp(t, 0.0, 1.0)));
             painter.drawEllipse(centre, r, r);
         }
     }

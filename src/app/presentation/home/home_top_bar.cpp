@@ -1,5 +1,6 @@
 #include "app/presentation/home/home_top_bar.h"
 
+#include "app/design_system/theme/lumora_color_values.h"
 #include "app/design_system/controls/lumora_text.h"
 #include "app/design_system/controls/lumora_tween.h"
 #include "app/design_system/theme/lumora_palette.h"
@@ -16,12 +17,6 @@
 namespace {
 
 const QColor badgeColor(0xFF, 0xA7, 0x4D);
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
 
 QFont badgeFont(const LumoraThemeScope &theme)
 {

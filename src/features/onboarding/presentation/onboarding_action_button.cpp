@@ -1,5 +1,6 @@
 #include "features/onboarding/presentation/onboarding_action_button.h"
 
+#include "app/design_system/theme/lumora_color_values.h"
 #include "app/design_system/controls/lumora_icon_painter.h"
 #include "app/design_system/controls/lumora_tween.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
@@ -13,16 +14,10 @@
 namespace {
 
 constexpr std::chrono::milliseconds stateDuration{270};
-constexpr qreal radius = 14;
+constexpr qreal actionButtonRadius = 14;
 constexpr qreal padding = 14;
 // Room around the button for its glow, inside the widget.
 const QMargins glowRoom(8, 4, 8, 10);
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(std::clamp(alpha, 0.0, 1.0));
-    return color;
-}
 
 QColor mix(const QColor &a, const QColor &b, qreal t)
 {
@@ -179,7 +174,7 @@ void OnboardingActionButton::paintEvent(QPaintEvent *)
                            .translated(full.center() - QPointF(full.width() * scale / 2, full.height() * scale / 2))
                            .adjusted(1, 1, -1, -1);
     QPainterPath shape;
-    shape.addRoundedRect(box, radius, radius);
+    shape.addRoundedRect(box, actionButtonRadius, actionButtonRadius);
 
     if (const qreal alpha = shadowAlpha(); alpha > 0) {
         // A soft glow under the button, drawn as stacked translucent outlines.
@@ -187,7 +182,7 @@ void OnboardingActionButton::paintEvent(QPaintEvent *)
         for (int i = rings; i >= 1; --i) {
             const qreal grow = i * 1.6;
             QPainterPath ring;
-            ring.addRoundedRect(box.adjusted(-grow, -grow + 4, grow, grow + 4), radius + grow, radius + grow);
+            ring.addRoundedRect(box.adjusted(-grow, -grow + 4, grow, grow + 4), actionButtonRadius + grow, actionButtonRadius + grow);
             painter.fillPath(ring, withAlpha(accent, alpha / (rings * 1.6)));
         }
     }

@@ -1,5 +1,6 @@
 #include "features/onboarding/presentation/onboarding_art.h"
 
+#include "app/design_system/theme/lumora_color_values.h"
 #include "app/assets/shell_assets.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "core/common/clock.h"
@@ -16,12 +17,6 @@
 namespace {
 
 constexpr qreal twoPi = 2 * std::numbers::pi;
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(std::clamp(alpha, 0.0, 1.0));
-    return color;
-}
 
 QSvgRenderer &logoRenderer()
 {

@@ -1,5 +1,6 @@
 #include "features/onboarding/presentation/onboarding_pages.h"
 
+#include "app/design_system/theme/lumora_color_values.h"
 #include "app/design_system/controls/lumora_checkbox.h"
 #include "app/design_system/controls/lumora_chip.h"
 #include "app/design_system/controls/lumora_spinner.h"
@@ -19,12 +20,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
 
 // A wrapped text of the onboarding pages in one style and colour, aligned
 // as asked (the pages centre theirs), restyled when the theme changes.

@@ -62,7 +62,7 @@ bool isHttpUrl(const QString &text)
     return url.isValid() && (scheme == u"http" || scheme == u"https");
 }
 
-std::optional<QString> imageUrl(const Json &value)
+std::optional<QString> chatImageUrl(const Json &value)
 {
     if (value.is_string()) {
         const QString text = ensureWellFormedUnicode(fromJsonString(value.get_ref<const std::string &>()));
@@ -72,7 +72,7 @@ std::optional<QString> imageUrl(const Json &value)
     }
     if (value.is_array()) {
         for (const Json &item : value) {
-            if (std::optional<QString> address = imageUrl(item))
+            if (std::optional<QString> address = chatImageUrl(item))
                 return address;
         }
         return std::nullopt;
@@ -81,7 +81,7 @@ std::optional<QString> imageUrl(const Json &value)
     if (map.empty())
         return std::nullopt;
     for (const char *key : {"urlList", "url", "urls", "imageUrl", "uri", "mUri", "m_uri"}) {
-        if (std::optional<QString> address = imageUrl(at(map, key)))
+        if (std::optional<QString> address = chatImageUrl(at(map, key)))
             return address;
     }
     return std::nullopt;
@@ -148,7 +148,7 @@ TikTokChatMessageNormalizer::Emote TikTokChatMessageNormalizer::normalizeEmote(c
 {
     Emote emote;
     for (const char *key : {"emoteImageUrl", "imageUrl", "image", "icon"}) {
-        if (std::optional<QString> address = imageUrl(at(map, key))) {
+        if (std::optional<QString> address = chatImageUrl(at(map, key))) {
             emote.imageUrl = *address;
             break;
         }

@@ -34,7 +34,7 @@ std::optional<QString> firstHttpInLists(const Json &map, std::initializer_list<c
     return std::nullopt;
 }
 
-std::optional<QString> imageUrl(const Json &value)
+std::optional<QString> userImageUrl(const Json &value)
 {
     if (std::optional<QString> text = textValue(value))
         return text;
@@ -52,7 +52,7 @@ std::optional<QString> avatarUrl(const Json &user)
     for (const char *key :
          {"avatarUrl", "avatar_url", "profilePictureUrl", "profile_picture_url", "profilePicture", "profile_picture",
           "avatarThumb", "avatar_thumb", "avatarMedium", "avatar_medium", "avatarLarge", "avatar_large"}) {
-        if (std::optional<QString> address = imageUrl(at(user, key)))
+        if (std::optional<QString> address = userImageUrl(at(user, key)))
             return address;
     }
     return std::nullopt;
@@ -136,7 +136,7 @@ std::optional<QString> badgeImage(const Json &badge)
                                                          &at(mapAt(badge, "combineBadge"), "icon"),
                                                          &at(mapAt(badge, "combine"), "icon")};
     for (const Json *candidate : candidates) {
-        const std::optional<QString> address = imageUrl(*candidate);
+        const std::optional<QString> address = userImageUrl(*candidate);
         if (address
             && (address->startsWith(QLatin1String("https://")) || address->startsWith(QLatin1String("http://"))))
             return address;

@@ -1,20 +1,12 @@
 #include "features/tts/data/gateway_tts_provider.h"
 
+#include "features/tts/domain/wav_duration.h"
 #include "core/common/first_of.h"
 #include "features/tts/domain/tts_provider_exception.h"
 
 #include <QtEndian>
 
 #include <cmath>
-
-namespace {
-
-quint32 readU32(const QByteArray &bytes, qsizetype offset)
-{
-    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(bytes.constData() + offset));
-}
-
-} // namespace
 
 GatewayTtsProvider::GatewayTtsProvider(std::unique_ptr<TtsGatewayApi> api, Clock &clock, Translate translate)
     : _api(std::move(api)), _clock(clock), _translate(std::move(translate))
@@ -93,11 +85,11 @@ std::chrono::microseconds GatewayTtsProvider::wavDuration(const QByteArray &byte
     constexpr std::chrono::microseconds fallback = std::chrono::milliseconds(500);
     if (bytes.size() < 44 || !bytes.startsWith("RIFF"))
         return fallback;
-    const quint32 byteRate = readU32(bytes, 28);
+    const quint32 byteRate = wavU32At(bytes, 28);
     qint64 offset = 12;
     while (offset + 8 <= bytes.size()) {
         const QByteArray id = bytes.mid(offset, 4);
-        const quint32 size = readU32(bytes, offset + 4);
+        const quint32 size = wavU32At(bytes, offset + 4);
         if (id == "data" && byteRate > 0)
             return std::chrono::microseconds(std::llround(double(size) * 1'000'000.0 / double(byteRate)));
         offset += 8 + qint64(size) + (size % 2);

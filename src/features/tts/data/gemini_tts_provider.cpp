@@ -1,5 +1,6 @@
 #include "features/tts/data/gemini_tts_provider.h"
 
+#include "features/tts/domain/wav_duration.h"
 #include "core/common/first_of.h"
 #include "features/tts/domain/tts_provider_exception.h"
 
@@ -15,7 +16,7 @@ NetworkException timedOut()
     return NetworkException(QStringLiteral("Gemini TTS request timed out."), QNetworkReply::TimeoutError);
 }
 
-std::optional<QString> stringAt(const Json &object, const char *key)
+std::optional<QString> geminiStringAt(const Json &object, const char *key)
 {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string())
@@ -43,11 +44,6 @@ QCoro::Task<HttpResponse> boundedExchange(QCoro::Task<HttpResponse> exchange, co
 {
     return firstOf<HttpResponse>(std::move(exchange), token, clock, timeout,
                                  [] { return std::make_exception_ptr(timedOut()); });
-}
-
-quint32 readU32(const QByteArray &bytes, qsizetype offset)
-{
-    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(bytes.constData() + offset));
 }
 
 } // namespace
@@ -160,9 +156,9 @@ QCoro::Task<QList<GeminiVoice>> GeminiTtsProvider::listVoices()
                     voices.append(voice);
             }
         }
-        pageToken = stringAt(body, "nextPageToken");
+        pageToken = geminiStringAt(body, "nextPageToken");
         if (!pageToken)
-            pageToken = stringAt(body, "next_page_token");
+            pageToken = geminiStringAt(body, "next_page_token");
         if (!pageToken || pageToken->isEmpty())
             break;
     }
@@ -231,22 +227,22 @@ QCoro::Task<void> GeminiTtsProvider::dispose()
 std::optional<QString> GeminiTtsProvider::extractAudioData(const Json &answer)
 {
     if (const auto audio = answer.find("output_audio"); audio != answer.end() && audio->is_object()) {
-        if (const std::optional<QString> data = stringAt(*audio, "data"))
+        if (const std::optional<QString> data = geminiStringAt(*audio, "data"))
             return data;
     }
     const auto steps = answer.find("steps");
     if (steps == answer.end() || !steps->is_array())
         return std::nullopt;
     for (auto step = steps->rbegin(); step != steps->rend(); ++step) {
-        if (!step->is_object() || stringAt(*step, "type") != QStringLiteral("model_output"))
+        if (!step->is_object() || geminiStringAt(*step, "type") != QStringLiteral("model_output"))
             continue;
         const auto content = step->find("content");
         if (content == step->end() || !content->is_array())
             continue;
         for (auto item = content->rbegin(); item != content->rend(); ++item) {
-            if (!item->is_object() || stringAt(*item, "type") != QStringLiteral("audio"))
+            if (!item->is_object() || geminiStringAt(*item, "type") != QStringLiteral("audio"))
                 continue;
-            if (const std::optional<QString> data = stringAt(*item, "data"))
+            if (const std::optional<QString> data = geminiStringAt(*item, "data"))
                 return data;
         }
     }
@@ -287,9 +283,9 @@ std::chrono::microseconds GeminiTtsProvider::wavDuration(const QByteArray &bytes
     qint64 offset = 12;
     while (offset + 8 <= bytes.size()) {
         const QByteArray id = bytes.mid(offset, 4);
-        const quint32 size = readU32(bytes, offset + 4);
+        const quint32 size = wavU32At(bytes, offset + 4);
         if (id == "fmt " && size >= 12 && offset + 20 <= bytes.size())
-            byteRate = readU32(bytes, offset + 16);
+            byteRate = wavU32At(bytes, offset + 16);
         if (id == "data") {
             dataSize = size;
             break;

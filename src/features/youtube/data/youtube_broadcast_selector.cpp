@@ -19,7 +19,7 @@ bool isWaiting(const YouTubeLiveBroadcast &broadcast)
     return broadcast.lifeCycleStatus && waitingStates.contains(*broadcast.lifeCycleStatus);
 }
 
-QString orDash(const std::optional<QString> &text) { return text ? *text : QStringLiteral("-"); }
+QString dashIfAbsent(const std::optional<QString> &text) { return text ? *text : QStringLiteral("-"); }
 QString timeOrDash(const std::optional<UtcTime> &time) { return time ? time->toIso8601() : QStringLiteral("-"); }
 
 } // namespace
@@ -175,7 +175,7 @@ QString youtubeDiscoverySignature(const QList<YouTubeLiveBroadcast> &all)
 {
     QStringList parts;
     for (const auto &broadcast : all)
-        parts.append(QStringList{broadcast.id, orDash(broadcast.lifeCycleStatus), orDash(broadcast.privacyStatus),
+        parts.append(QStringList{broadcast.id, dashIfAbsent(broadcast.lifeCycleStatus), dashIfAbsent(broadcast.privacyStatus),
                                  broadcast.hasLiveChat() ? QStringLiteral("true") : QStringLiteral("false"),
                                  timeOrDash(broadcast.scheduledStartTime), timeOrDash(broadcast.publishedAt)}
                          .join(QLatin1Char('|')));
@@ -189,11 +189,11 @@ QStringList youtubeDiscoveryLogLines(const QList<YouTubeLiveBroadcast> &all, qsi
                           .arg(all.size())
                           .arg(connectable)
                           .arg(olderWaiting)
-                          .arg(orDash(selectedId))};
+                          .arg(dashIfAbsent(selectedId))};
     for (const auto &broadcast : all)
         lines.append(QStringLiteral("[YouTubeFlow] candidate id=%1 lifecycle=%2 privacy=%3 chat=%4 scheduled=%5 "
                                     "published=%6 filter=%7")
-                         .arg(broadcast.id, orDash(broadcast.lifeCycleStatus), orDash(broadcast.privacyStatus),
+                         .arg(broadcast.id, dashIfAbsent(broadcast.lifeCycleStatus), dashIfAbsent(broadcast.privacyStatus),
                               broadcast.hasLiveChat() ? QStringLiteral("true") : QStringLiteral("false"),
                               timeOrDash(broadcast.scheduledStartTime), timeOrDash(broadcast.publishedAt),
                               youtubeBroadcastRejectionReason(broadcast, now)));
