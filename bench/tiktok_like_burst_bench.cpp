@@ -14,21 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
+#include "resident_memory.h"
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2)
-        return -1;
-    return fields[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // A like envelope as the connector service relays it.
 Json likeEnvelope(qint64 index, qint64 viewer)

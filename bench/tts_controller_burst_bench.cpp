@@ -17,19 +17,9 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include "resident_memory.h"
 
 namespace {
-
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 2)
-        return -1;
-    return fields[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // Answers every synthesis at once with a small WAV-sized buffer.
 class InstantProvider final : public TtsProvider {

@@ -4,24 +4,11 @@
 #include "support/fake_http_server.h"
 
 #include <gtest/gtest.h>
+#include "support/counting_token_provider.h"
 
 namespace {
 
 // A token provider that hands out "token-1", "token-2"… and records the
-// forceRefresh flag of each call.
-struct CountingTokens {
-    QList<bool> calls;
-    AccessTokenProvider provider()
-    {
-        return [this](bool forceRefresh) -> QCoro::Task<QString> { return next(forceRefresh); };
-    }
-    QCoro::Task<QString> next(bool forceRefresh)
-    {
-        calls.append(forceRefresh);
-        co_return QStringLiteral("token-%1").arg(calls.size());
-    }
-};
-
 class ProductApiClientTest : public ::testing::Test {
 protected:
     FakeHttpServer server;

@@ -7,21 +7,9 @@
 #include "support/fake_http_server.h"
 
 #include <gtest/gtest.h>
+#include "support/counting_token_provider.h"
 
 namespace {
-
-struct CountingTokens {
-    QList<bool> calls;
-    AccessTokenProvider provider()
-    {
-        return [this](bool forceRefresh) -> QCoro::Task<QString> { return next(forceRefresh); };
-    }
-    QCoro::Task<QString> next(bool forceRefresh)
-    {
-        calls.append(forceRefresh);
-        co_return QStringLiteral("token-%1").arg(calls.size());
-    }
-};
 
 class TikTokApiTest : public ::testing::Test {
 protected:

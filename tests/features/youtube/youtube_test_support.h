@@ -12,20 +12,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-// Hands out "token-1", "token-2"… and records each forceRefresh flag.
-struct CountingTokens {
-    QList<bool> calls;
-    AccessTokenProvider provider()
-    {
-        return [this](bool forceRefresh) -> QCoro::Task<QString> { return next(forceRefresh); };
-    }
-    QCoro::Task<QString> next(bool forceRefresh)
-    {
-        calls.append(forceRefresh);
-        co_return QStringLiteral("token-%1").arg(calls.size());
-    }
-};
+#include "support/counting_token_provider.h"
 
 // A YouTubeApi against the fake product API, with recording diagnostics in
 // a temporary application support directory.
