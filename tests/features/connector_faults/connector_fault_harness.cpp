@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <random>
 
 using namespace std::chrono_literals;
@@ -36,7 +37,10 @@ bool ConnectorFaultHarness::awaitStored(ConnectorFaultPeer &peer, int count)
 {
     for (int round = 0; round < 100; ++round) {
         _road.settle();
-        if (_road.storedPlatformEventIds(peer.platform()).size() >= count)
+        const QStringList stored = _road.storedPlatformEventIds(peer.platform());
+        const auto messages = std::count_if(stored.begin(), stored.end(),
+                                            [&](const QString &id) { return !peer.isConnectorOwnEvent(id); });
+        if (messages >= count)
             return true;
         waitUntil([] { return false; }, 20);
     }
@@ -104,13 +108,13 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
         peer.flush();
     report.channels = peer.channelsOpened();
 
-
     for (int index = 0; index < mix.messages; ++index) {
         if (peer.resumesInOrder() || deliveredWhole.contains(index))
             report.expected.append(peer.platformEventIdOf(index));
     }
     awaitStored(peer, static_cast<int>(report.expected.size()));
-    report.stored = _road.storedPlatformEventIds(peer.platform());
+    for (const QString &id : _road.storedPlatformEventIds(peer.platform()))
+        (peer.isConnectorOwnEvent(id) ? report.connectorEvents : report.stored).append(id);
 
     return report;
 }

@@ -1,6 +1,7 @@
 #include "connector_fault_harness.h"
 #include "connector_road.h"
 #include "kick_fault_peer.h"
+#include "youtube_fault_peer.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
 
@@ -15,8 +16,12 @@
 // repeats, stalls and cuts off: the store ends with every distinct platform
 // message once, in the platform's order wherever its protocol resumes.
 //
-// One row per platform whose connector has landed. Kick resumes after the
-// last event id, so order is checked. A platform whose protocol cannot
+// One row per platform whose connector has landed. Order is checked for
+// every platform that resumes: Kick asks for the events after the last id it
+// took; YouTube asks again from the newest page token it kept, and the order
+// judged is the order of the pages (one message each) in the chat, so the
+// store must list the messages exactly as the pages first came, replays and
+// resent pages dropped. A platform whose protocol cannot
 // resume (its peer says resumesInOrder() false) is checked for "each message
 // that reached the connector, exactly once" and its row says why in `note`.
 
@@ -64,6 +69,7 @@ TEST_P(ConnectorFaultTest, StoresEveryDistinctMessageOnceUnderDropsResendsStalls
         EXPECT_GT(report.closes, 0);
         EXPECT_GT(report.channels, report.torn + report.closes / 2) << "the connector came back after the breaks";
         EXPECT_EQ(duplicatesIn(report.stored), QStringList()) << "no message stored twice";
+        EXPECT_EQ(duplicatesIn(report.connectorEvents), QStringList()) << "no reconnect repeats the connector's own events";
         if (peer->resumesInOrder()) {
             ASSERT_EQ(report.stored.size(), report.expected.size());
             EXPECT_EQ(report.stored, report.expected) << "every message, in the platform's order";
@@ -79,5 +85,6 @@ TEST_P(ConnectorFaultTest, StoresEveryDistinctMessageOnceUnderDropsResendsStalls
 
 INSTANTIATE_TEST_SUITE_P(
     Platforms, ConnectorFaultTest,
-    ::testing::Values(PeerRow{"Kick", [](VirtualClock &clock) { return std::make_unique<KickFaultPeer>(clock); }}),
+    ::testing::Values(PeerRow{"Kick", [](VirtualClock &clock) { return std::make_unique<KickFaultPeer>(clock); }},
+                      PeerRow{"YouTube", [](VirtualClock &clock) { return std::make_unique<YouTubeFaultPeer>(clock); }}),
     [](const ::testing::TestParamInfo<PeerRow> &caseInfo) { return std::string(caseInfo.param.name); });
