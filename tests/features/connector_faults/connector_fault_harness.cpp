@@ -88,9 +88,19 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
             peer.send(pick(random));
         } else if (r < mix.drop + mix.resend + mix.stall) {
             ++report.stalls;
+            // What was sent before the silence is read before the connector
+            // may give the channel up as dead.
+            if (!peer.resumesInOrder())
+                peer.flush();
+            const int before = peer.channelsOpened();
             std::uniform_int_distribution<int> seconds(5, 120);
             QCoreApplication::processEvents();
             _clock.advance(std::chrono::seconds(seconds(random)));
+            QCoreApplication::processEvents();
+            // A connector that watches for silence (a keepalive timeout)
+            // dropped the channel: nothing is sent until it is back.
+            if (!peer.channelOpen())
+                awaitChannel(peer, before);
         } else if (r < mix.drop + mix.resend + mix.stall + mix.close) {
             ++report.closes;
             const bool graceful = random() % 2 == 0;
