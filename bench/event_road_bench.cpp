@@ -214,7 +214,8 @@ void latencyAtSteadyRate(int count, int ratePerSecond)
     const auto at = [&](double quantile) {
         return latenciesUs.empty() ? 0.0 : latenciesUs[static_cast<std::size_t>(quantile * (latenciesUs.size() - 1))];
     };
-    std::printf("emit-to-publish latency at %d events/s over %zu events: p50 %.0f us, p99 %.0f us, max %.0f us\n",
+    std::printf("emit-to-publish latency at %d events/s over %zu events: p50 %.0f us, p99 %.0f us, max %.0f us "
+                "(goal: p99 under 2000 us)\n",
                 ratePerSecond, latenciesUs.size(), at(0.50), at(0.99), at(1.0));
 }
 
@@ -244,14 +245,34 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    if (app.arguments().contains(QStringLiteral("--latency"))) {
+        latencyAtSteadyRate(2000, 200);
+        return 0;
+    }
     const qint64 throughputEvents = quick ? 2000 : 20000;
     const qint64 memoryEvents = quick ? 20000 : 1000000;
 
-    const double baseline = rawSqliteEventsPerSecond(throughputEvents);
-    const double road = roadEventsPerSecond(throughputEvents);
-    std::printf("raw SQLite baseline: %.0f events/s\n", baseline);
+    // Raw and road alternate in rounds, so both see the same machine load;
+    // the medians of the rounds are compared.
+    const int rounds = quick ? 2 : 5;
+    std::vector<double> baselines;
+    std::vector<double> roads;
+    for (int round = 0; round < rounds; ++round) {
+        baselines.push_back(rawSqliteEventsPerSecond(throughputEvents));
+        roads.push_back(roadEventsPerSecond(throughputEvents));
+        std::printf("round %d: raw SQLite %.0f events/s, road %.0f events/s (%.2f)\n", round + 1, baselines.back(),
+                    roads.back(), roads.back() / baselines.back());
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double baseline = median(baselines);
+    const double road = median(roads);
+    std::printf("raw SQLite baseline: %.0f events/s (one row per transaction, median of %d rounds)\n", baseline,
+                rounds);
     std::printf("LumoraCoreRuntime:   %.0f events/s (normalized event in, published unified event out)\n", road);
-    std::printf("ratio: %.2f of the baseline (goal: at least 0.80)\n", road / baseline);
+    std::printf("ratio: %.2f of the baseline (goal: at least 1.50)\n", road / baseline);
 
     latencyAtSteadyRate(quick ? 200 : 2000, 200);
     memoryOverEvents(memoryEvents, 1000);

@@ -1,19 +1,59 @@
+#include "app/assets/shell_assets.h"
 #include "app/design_system/fonts/lumora_fonts.h"
+#include "app/presentation/app_startup.h"
+#include "app/presentation/startup_error_window.h"
+#include "core/common/lumora_exception.h"
+#include "desktop_startup_steps.h"
 
 #include <QApplication>
-#include <QTextStream>
 
-// The desktop shell is not built yet: for now the program sets up what every
-// window will rely on (the kit's fonts as the application font), reports its
-// version and exits.
+#include <QCoroTask>
+
+#include <memory>
+
+namespace {
+
+// Runs start-up; a failed step shows its text in a plain window, and
+// closing that window releases the single instance and ends with 1.
+QCoro::Task<void> start(AppStartup &startup, DesktopStartupSteps &steps, QStringList arguments,
+                        std::unique_ptr<StartupErrorWindow> &errorWindow)
+{
+    try {
+        const AppStartup::Outcome outcome = co_await startup.run(std::move(arguments));
+        if (outcome == AppStartup::Outcome::handedOver)
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    } catch (const std::exception &error) {
+        DesktopStartupSteps *stepsPtr = &steps;
+        errorWindow = std::make_unique<StartupErrorWindow>(exceptionText(error), [stepsPtr] {
+            stepsPtr->releaseSingleInstance();
+            QCoreApplication::exit(1);
+        });
+        errorWindow->show();
+    }
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumora"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumora Desk"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
     installLumoraFonts();
-    QTextStream(stdout) << "Lumora Desk " << LUMORA_VERSION
-                        << " - the core library and the design system are built; the desktop shell is not part of"
-                           " this build yet.\n";
-    return 0;
+    registerShellAssets();
+
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    int exitCode = 0;
+    {
+        DesktopStartupSteps steps(arguments);
+        AppStartup startup(steps);
+        std::unique_ptr<StartupErrorWindow> errorWindow;
+        QCoro::Task<void> running = start(startup, steps, arguments, errorWindow);
+        exitCode = app.exec();
+        steps.releaseSingleInstance();
+    }
+    return exitCode;
 }

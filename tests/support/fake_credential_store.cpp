@@ -32,6 +32,8 @@ struct NextTurn {
 QCoro::Task<void> FakeCredentialStore::begin(Operation operation, const QString &key)
 {
     _log.append(operationName(operation) + QLatin1Char(' ') + key);
+    if (_onOperation)
+        _onOperation(operation, key);
     const bool unavailable = _unavailable;
     std::optional<QString> failure;
     if (_nextFail.contains(operation))

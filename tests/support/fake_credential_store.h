@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,9 @@ public:
     void setUnavailable(bool unavailable) { _unavailable = unavailable; }
     void clearFailures();
 
+    // Called as each operation begins, before it completes on a later turn.
+    void setOnOperation(std::function<void(Operation, const QString &key)> hook) { _onOperation = std::move(hook); }
+
     QStringList log() const { return _log; }
     int count(Operation operation) const;
     void clearLog() { _log.clear(); }
@@ -48,5 +52,6 @@ private:
     QMap<Operation, QString> _nextFail;
     bool _unavailable = false;
     QStringList _log;
+    std::function<void(Operation, const QString &)> _onOperation;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -220,10 +220,15 @@ void FakeWebSocketServer::onHandshakeBytes(QTcpSocket *tcp)
     QObject::disconnect(tcp, &QTcpSocket::readyRead, this, nullptr);
     _waiting.removeAll(tcp);
     _handshakes.append(*handshake);
-    switch (_mode) {
+    std::optional<int> refusal;
+    if (_mode == Mode::refuse)
+        refusal = _refusalStatus;
+    else if (_mode == Mode::accept && _handshakeCheck)
+        refusal = _handshakeCheck(*handshake);
+    switch (refusal ? Mode::refuse : _mode) {
     case Mode::refuse: {
         tcp->readAll();
-        tcp->write("HTTP/1.1 " + QByteArray::number(_refusalStatus) + " Refused\r\nContent-Length: "
+        tcp->write("HTTP/1.1 " + QByteArray::number(*refusal) + " Refused\r\nContent-Length: "
                    + QByteArray::number(_refusalBody.size()) + "\r\nConnection: close\r\n\r\n" + _refusalBody);
         tcp->disconnectFromHost();
         return;

@@ -103,6 +103,12 @@ public:
     void ignoreHandshakes();
     // Back to accepting.
     void acceptHandshakes();
+    // While accepting, each handshake is first shown to `check`: a status
+    // refuses it with that HTTP status, nothing accepts it.
+    void setHandshakeCheck(std::function<std::optional<int>(const RecordedHandshake &)> check)
+    {
+        _handshakeCheck = std::move(check);
+    }
 
     // Texts sent to every accepted peer right after the handshake.
     void setGreeting(QStringList texts) { _greeting = std::move(texts); }
@@ -134,6 +140,7 @@ private:
     QByteArray _refusalBody;
     QStringList _greeting;
     std::function<void(FakeWebSocketPeer &)> _onConnected;
+    std::function<std::optional<int>(const RecordedHandshake &)> _handshakeCheck;
     std::function<void(FakeWebSocketPeer &, const QString &)> _onText;
     QList<RecordedHandshake> _handshakes;
     // Handshakes handed to the WebSocket server, by client port.

@@ -12,6 +12,9 @@ public:
     virtual ~Translator() = default;
     virtual QString text(const QString &key) const = 0;
 
+    // The same lookup under the name the connectors use.
+    QString translate(const QString &key) const { return text(key); }
+
     QString text(const QString &key, const QHash<QString, QString> &arguments) const
     {
         QString result = text(key);

@@ -72,8 +72,39 @@ std::string repairLoneSurrogateEscapes(std::string_view text)
     return out;
 }
 
+namespace {
+
+// Refuses a document nested deeper than the limit before the parser (which
+// recurses per level when the value is later copied or written) sees it.
+void checkNestingDepth(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonNestingDepth) {
+                throw FormatException(
+                    QStringLiteral("JSON nested deeper than %1 levels at byte %2").arg(maxJsonNestingDepth).arg(i));
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+}
+
+} // namespace
+
 Json parseJson(std::string_view utf8)
 {
+    checkNestingDepth(utf8);
     const std::string repaired = repairLoneSurrogateEscapes(utf8);
     try {
         return Json::parse(repaired);

@@ -13,9 +13,16 @@
 // and merge 1 and 1.0, so they are not used for stored or sent JSON.
 using Json = nlohmann::ordered_json;
 
+// The deepest nesting of arrays and objects parseJson accepts. Every JSON
+// that enters the program goes through parseJson, so nothing deeper reaches
+// the recursive parts (the serializer, the Unicode repair, value copies) and
+// a hostile document cannot exhaust the stack.
+inline constexpr int maxJsonNestingDepth = 256;
+
 // Parses JSON text (UTF-8). Unpaired \uD800-\uDFFF escapes, which the parser
 // would reject, are first rewritten to \uFFFD; invalid UTF-8 bytes inside
-// strings become U+FFFD. Throws FormatException on text that is not JSON.
+// strings become U+FFFD. Throws FormatException on text that is not JSON and
+// on documents nested deeper than maxJsonNestingDepth.
 Json parseJson(std::string_view utf8);
 Json parseJson(const QByteArray &utf8);
 Json parseJson(const QString &text);

@@ -30,7 +30,7 @@ TEST(LumoraLocalization, StartsInTheSystemLanguageWhenSupportedElseEnglish)
     russian.initialize();
     EXPECT_EQ(russian.text(QStringLiteral("ui.continue_2e0262")), QStringLiteral("Продолжить"));
     // A key the language lacks falls back to English; an unknown key shows itself.
-    EXPECT_EQ(russian.text(QStringLiteral("ui.continueWithGoogle_ccc5b0")), QStringLiteral("Continue with Google"));
+    EXPECT_EQ(russian.text(QStringLiteral("ui.1Minute_62957e")), QStringLiteral("1 minute"));
     EXPECT_EQ(russian.text(QStringLiteral("ui.noSuchKey_000000")), QStringLiteral("ui.noSuchKey_000000"));
 }
 

@@ -475,3 +475,28 @@ TEST_F(AuthControllerTest, DisposeStopsListeningAndClosesTheApi)
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_THROW(awaitTask(api.refresh("r")), StateError);
 }
+
+// Lifetime: a controller deleted while the exchanged sign-in's pending
+// verifier is being removed accepts no tokens afterwards (run under the
+// sanitizer build: it must not touch the deleted controller).
+TEST_F(AuthControllerTest, DeletedWhileClearingTheVerifierItAcceptsNoTokens)
+{
+    auto owned = std::make_unique<AuthController>(api, deepLinks, storage, browser, clock);
+    awaitTask(owned->initialize());
+    awaitTask(owned->startGoogleSignIn());
+    ASSERT_TRUE(store.contains(verifierKey));
+    server.route("POST", exchangePath, FakeResponse::json(200, tokens("access-9", "refresh-9")));
+    store.clearLog();
+    // Deleted on the turn before the removal completes.
+    store.setOnOperation([&](FakeCredentialStore::Operation operation, const QString &key) {
+        if (operation == FakeCredentialStore::Operation::remove && key == verifierKey)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { owned.reset(); }, Qt::QueuedConnection);
+    });
+    deliver("lumora://auth/callback?code=abc");
+    ASSERT_TRUE(waitUntil([&] { return !owned && !store.contains(verifierKey); }));
+    store.setOnOperation({});
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(store.contains(refreshKey)) << "no tokens accepted after the controller was gone";
+    EXPECT_EQ(store.count(FakeCredentialStore::Operation::write), 0);
+}

@@ -53,3 +53,27 @@ TEST(FallbackCredentialStore, KeepsSecretsInMemoryForTheRunWhenNoStoreIsReachabl
     EXPECT_TRUE(f.notices.first().contains("will not be remembered"));
     EXPECT_FALSE(f.notices.first().contains("secret"));
 }
+
+// A refresh token written to the platform store in an earlier run must go
+// at sign-out even when this run fell back to memory, or the next start
+// signs the account back in.
+TEST(FallbackCredentialStore, RemovalAlsoReachesThePlatformStoreAfterTheFallback)
+{
+    Fallback f;
+    f.platform->setValue("lumora.auth.refresh_token.production", "old-token");
+    f.platform->setUnavailable(true);
+    EXPECT_EQ(awaitTask(f.store->read("lumora.auth.refresh_token.production")), std::nullopt);
+    ASSERT_TRUE(f.store->isKeepingInMemory());
+
+    // Still unreachable: the memory copy goes, the removal does not fail.
+    awaitTask(f.store->write("lumora.auth.refresh_token.production", "new-token"));
+    awaitTask(f.store->remove("lumora.auth.refresh_token.production"));
+    EXPECT_EQ(awaitTask(f.store->read("lumora.auth.refresh_token.production")), std::nullopt);
+    EXPECT_TRUE(f.platform->contains("lumora.auth.refresh_token.production"));
+
+    // Reachable again: the stored token is removed there too.
+    f.platform->setUnavailable(false);
+    awaitTask(f.store->remove("lumora.auth.refresh_token.production"));
+    EXPECT_FALSE(f.platform->contains("lumora.auth.refresh_token.production"));
+    EXPECT_EQ(f.notices.size(), 1);
+}

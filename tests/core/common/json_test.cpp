@@ -76,3 +76,47 @@ TEST(LumoraException, TextForms)
               QStringLiteral("Bad state: y"));
     EXPECT_EQ(exceptionText(std::make_exception_ptr(std::runtime_error("boom"))), QStringLiteral("boom"));
 }
+
+// Nesting is limited so that no document can exhaust the stack of the
+// recursive serializer, Unicode repair or value copies.
+struct NestedDocument {
+    const char *name;
+    int depth;
+    bool accepted;
+};
+
+class JsonNesting : public ::testing::TestWithParam<NestedDocument> {};
+
+TEST_P(JsonNesting, IsRefusedBeyondTheLimit)
+{
+    const int depth = GetParam().depth;
+    const std::string arrays = std::string(static_cast<std::size_t>(depth), '[')
+                               + std::string(static_cast<std::size_t>(depth), ']');
+    std::string objects;
+    for (int i = 0; i < depth; ++i)
+        objects += "{\"a\":";
+    objects += "1" + std::string(static_cast<std::size_t>(depth), '}');
+    if (GetParam().accepted) {
+        const Json parsed = parseJson(arrays);
+        EXPECT_EQ(parseJson(dumpJson(parsed)), parsed);
+        EXPECT_NO_THROW(parseJson(objects));
+    } else {
+        EXPECT_THROW(parseJson(arrays), FormatException);
+        EXPECT_THROW(parseJson(objects), FormatException);
+        EXPECT_THROW(parseJson(QString::fromStdString(arrays)), FormatException);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, JsonNesting,
+                         ::testing::Values(NestedDocument{"AtTheLimit", maxJsonNestingDepth, true},
+                                           NestedDocument{"JustBeyond", maxJsonNestingDepth + 1, false},
+                                           NestedDocument{"HundredThousand", 100000, false}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST(Json, BracketsInsideStringsDoNotCountAsNesting)
+{
+    const std::string text = "[\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"]";
+    const Json parsed = parseJson(text);
+    ASSERT_TRUE(parsed.is_array());
+    EXPECT_EQ(parsed[0].get<std::string>().size(), 2001u);
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 struct ParseCase {
     const char *name;
     const char *text;
@@ -53,4 +55,39 @@ TEST(UtcTime, RoundTripsMicroseconds)
 {
     const auto time = UtcTime::fromMicros(1714566645000007);
     EXPECT_EQ(UtcTime::parseIso8601(time.toIso8601()), time);
+}
+
+// Far instants: the years are read and written in full, never narrowed to
+// 16 bits, and a year beyond what the microsecond count holds is refused.
+struct FarInstant {
+    const char *name;
+    const char *text;
+    std::int64_t micros;
+};
+
+class UtcTimeFarInstants : public ::testing::TestWithParam<FarInstant> {};
+
+TEST_P(UtcTimeFarInstants, RoundTrip)
+{
+    const auto time = UtcTime::fromMicros(GetParam().micros);
+    EXPECT_EQ(time.toIso8601(), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(UtcTime::parseIso8601(QString::fromUtf8(GetParam().text)), time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Years, UtcTimeFarInstants,
+    ::testing::Values(FarInstant{"year40000", "+040000-01-01T00:00:00.000Z", 1200110860800000000},
+                      FarInstant{"year10000", "+010000-01-01T00:00:00.000Z", 253402300800000000},
+                      FarInstant{"yearMinus1", "-000001-12-31T23:59:59.999999Z", -62167219200000001},
+                      FarInstant{"latest", "+294247-01-10T04:00:54.775807Z", std::numeric_limits<std::int64_t>::max()},
+                      FarInstant{"earliest", "-290308-12-21T19:59:05.224192Z", std::numeric_limits<std::int64_t>::min()}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST(UtcTime, RefusesYearsItCannotHold)
+{
+    EXPECT_FALSE(UtcTime::parseIso8601(QStringLiteral("+294247-01-10T04:00:54.775808Z")));
+    EXPECT_FALSE(UtcTime::parseIso8601(QStringLiteral("+999999-01-01T00:00:00Z")));
+    EXPECT_FALSE(UtcTime::parseIso8601(QStringLiteral("-999999-01-01T00:00:00Z")));
+    EXPECT_FALSE(UtcTime::parseIso8601(QStringLiteral("+040000-02-30T00:00:00Z")));
+    EXPECT_TRUE(UtcTime::parseIso8601(QStringLiteral("+040000-02-29T00:00:00Z")));
 }

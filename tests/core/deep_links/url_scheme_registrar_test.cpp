@@ -101,6 +101,18 @@ TEST_F(XdgUrlSchemeRegistrarTest, ReplacesAnotherDefaultAndCreatesMissingFiles)
     EXPECT_TRUE(readFile(mimeApps()).contains("x-scheme-handler/lumora=lumora-desk-url-handler.desktop;"));
 }
 
+// Other programs' entries keep every byte, also bytes that are not UTF-8.
+TEST_F(XdgUrlSchemeRegistrarTest, KeepsTheBytesOfOtherEntries)
+{
+    const QByteArray others = "[Default Applications]\r\ntext/html=f\xe9\xff.desktop\r\n\n"
+                              "[Added Associations]\nimage/png=\xc3\x28gimp.desktop;\n";
+    writeFile(mimeApps(), others);
+    awaitTask(XdgUrlSchemeRegistrar("/usr/bin/lumora_desk").registerScheme());
+    EXPECT_EQ(readFile(mimeApps()), QByteArray("[Default Applications]\r\ntext/html=f\xe9\xff.desktop\r\n"
+                                               "x-scheme-handler/lumora=lumora-desk-url-handler.desktop;\n\n"
+                                               "[Added Associations]\nimage/png=\xc3\x28gimp.desktop;\n"));
+}
+
 TEST(XdgUrlSchemeRegistrar, QuotesTheExecutablePathForTheDesktopEntry)
 {
     EXPECT_EQ(XdgUrlSchemeRegistrar::execLine("/usr/bin/lumora"), "\"/usr/bin/lumora\" %u");

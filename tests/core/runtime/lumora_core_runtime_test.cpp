@@ -198,6 +198,35 @@ TEST_F(LumoraCoreRuntimeTest, ARefusedInsertIsReportedPublishesNothingAndTheRoad
     EXPECT_EQ(sequencesOf(storedEvents()), (QList<qint64>{1, 3}));
 }
 
+// Events queued while the store is busy go as one group write: a refused
+// insert in the middle fails alone, and every event reaches the bus only
+// once the commit that holds it is visible to other connections.
+TEST_F(LumoraCoreRuntimeTest, ARefusedInsertInsideAGroupFailsAloneAndEventsArePublishedAfterTheirCommit)
+{
+    execute(QStringLiteral("CREATE TRIGGER refuse_event BEFORE INSERT ON unified_events "
+                           "WHEN NEW.platform_event_id = 'refuse-me' BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+    startRuntime();
+    QStringList committedWhenPublished;
+    runtime->eventBus().subscribe(twitch.get(), [&](const UnifiedEvent &event) {
+        SqliteConnection reader(database->path(), SqliteConnection::Mode::readOnly, SqliteOptions{});
+        const SqliteRows rows = reader.select(QStringLiteral("SELECT event_id FROM unified_events WHERE event_id = ?"),
+                                              {event.eventId()});
+        if (!rows.isEmpty())
+            committedWhenPublished.append(*event.platformEventId());
+    });
+    twitch->goLive(QStringLiteral("tw1"));
+    // The first goes alone; the rest are queued behind its write and go as one group.
+    for (const char *id : {"ok-1", "ok-2", "refuse-me", "ok-3", "ok-2"})
+        twitch->emitEvent(chat(StreamPlatform::twitch, QString::fromLatin1(id), QStringLiteral("tw1")));
+    settle();
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].toString().contains(QStringLiteral("disk says no"))) << qPrintable(errors[0].toString());
+    EXPECT_EQ(sequencesOf(published), (QList<qint64>{1, 2, 4})) << "the refused event's number stays used";
+    EXPECT_EQ(sequencesOf(storedEvents()), (QList<qint64>{1, 2, 4}));
+    EXPECT_EQ(committedWhenPublished, (QStringList{"ok-1", "ok-2", "ok-3"}));
+}
+
 TEST_F(LumoraCoreRuntimeTest, ARestartContinuesTheSequenceAndTheBroadcast)
 {
     startRuntime();

@@ -40,6 +40,8 @@ QCoro::Task<std::optional<LumoraSession>> InMemorySessionRepository::findById(QS
 
 QCoro::Task<QList<LumoraSession>> InMemorySessionRepository::page(int limit, std::optional<qint64> beforeStartedAtUs)
 {
+    if (_pageDelay > Clock::Duration{0})
+        co_await _clock.sleep(_pageDelay);
     QList<LumoraSession> sorted;
     for (const auto &entry : std::as_const(_sessions)) {
         if (!beforeStartedAtUs || entry.startedAt().micros() < *beforeStartedAtUs)

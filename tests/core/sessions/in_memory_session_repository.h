@@ -30,6 +30,8 @@ public:
     void failNextUpsert(std::exception_ptr error) { _upsertFailure = std::move(error); }
     // merge() waits this long on the clock before it completes.
     void delayMerge(Clock::Duration delay) { _mergeDelay = delay; }
+    // page() waits this long on the clock before it completes.
+    void delayPage(Clock::Duration delay) { _pageDelay = delay; }
 
 private:
     void store(const LumoraSession &session);
@@ -39,4 +41,5 @@ private:
     int _upserts = 0;
     std::exception_ptr _upsertFailure;
     Clock::Duration _mergeDelay{0};
+    Clock::Duration _pageDelay{0};
 };

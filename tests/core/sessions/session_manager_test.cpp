@@ -45,7 +45,11 @@ QString failureText(const std::function<void()> &call)
 class SessionManagerTest : public ::testing::Test {
 protected:
     void SetUp() override { start(); }
-    void TearDown() override { awaitTask(manager->dispose()); }
+    void TearDown() override
+    {
+        if (manager)
+            awaitTask(manager->dispose());
+    }
 
     void start()
     {
@@ -389,3 +393,27 @@ TEST_F(SessionManagerTest, AFailedWriteIsReportedAndTheNextWriteCarriesTheWholeS
 }
 
 } // namespace
+
+// Lifetime: a maintenance coroutine that resumes after its manager was
+// deleted fails without touching it (run under the sanitizer build).
+TEST_F(SessionManagerTest, DeletedDuringTheCacheReloadTheDeletionFailsWithoutTouchingIt)
+{
+    repository.seed(LumoraSession(QStringLiteral("s-a"), UtcTime::fromMicros(1), UtcTime::fromMicros(2)));
+    repository.seed(LumoraSession(QStringLiteral("s-b"), UtcTime::fromMicros(3), UtcTime::fromMicros(4)));
+    repository.delayPage(1s);
+    auto deleting = manager->deleteClosedSession(QStringLiteral("s-a"));
+    ASSERT_TRUE(waitUntil([&] { return !repository.stored(QStringLiteral("s-a")); }));
+    manager.reset();
+    clock.advance(1s);
+    EXPECT_EQ(failureText([&] { awaitTask(std::move(deleting)); }),
+              QStringLiteral("Bad state: The session manager was disposed."));
+}
+
+TEST_F(SessionManagerTest, DeletedWhilePruningWaitsForWritesThePruneFailsWithoutTouchingIt)
+{
+    apply({live(StreamPlatform::twitch, QStringLiteral("tw1"))});
+    auto pruning = manager->pruneOldHistory();
+    manager.reset();
+    EXPECT_EQ(failureText([&] { awaitTask(std::move(pruning)); }),
+              QStringLiteral("Bad state: The session manager was disposed."));
+}

@@ -381,6 +381,13 @@ QCoro::Task<void> AuthController::handleDeepLink(QUrl url)
         } catch (const std::exception &clearError) {
             qWarning().noquote() << "[Auth] Could not remove the pending sign-in:" << exceptionText(clearError);
         }
+        // The controller may be gone: nothing of it is touched then.
+        if (!alive)
+            co_return;
+        if (generation != _generation) {
+            done();
+            co_return;
+        }
         co_await acceptTokens(std::move(tokens), generation);
     } catch (...) {
         failure = std::current_exception();

@@ -85,19 +85,20 @@ QCoro::Task<void> FallbackCredentialStore::write(QString key, QString value)
 
 QCoro::Task<void> FallbackCredentialStore::remove(QString key)
 {
+    // Removal always tries the platform store, also after the fall back to
+    // memory: a token written there in an earlier run would otherwise sign
+    // the account back in at the next start.
     const LifetimeToken alive = _lifetime.token();
-    if (!_inMemory) {
-        std::exception_ptr error;
-        try {
-            co_await _platformStore->remove(key);
-            co_return;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        throwIfGone(alive);
-        if (!isUnavailable(error))
-            std::rethrow_exception(error);
-        switchToMemory();
-    }
     _memory.remove(key);
+    std::exception_ptr error;
+    try {
+        co_await _platformStore->remove(key);
+        co_return;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    throwIfGone(alive);
+    if (!isUnavailable(error))
+        std::rethrow_exception(error);
+    switchToMemory();
 }

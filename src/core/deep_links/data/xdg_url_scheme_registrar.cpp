@@ -22,14 +22,14 @@ void writeIfChanged(const QString &path, const QByteArray &content)
         throw LumoraException(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
 }
 
-QString readText(const QString &path)
+QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
         throw LumoraException(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
-    return QString::fromUtf8(file.readAll());
+    return file.readAll();
 }
 
 QString userDirectory(QStandardPaths::StandardLocation location)
@@ -67,42 +67,48 @@ QString XdgUrlSchemeRegistrar::execLine(const QString &executablePath)
     return QLatin1Char('"') + quoted + QStringLiteral("\" %u");
 }
 
-QString XdgUrlSchemeRegistrar::withDefaultHandler(const QString &mimeAppsList)
+// Works on the bytes: other programs' entries may hold bytes that are not
+// UTF-8 (a path in a legacy encoding), and decoding and encoding them again
+// would change them. Only our own line is written; every other line keeps
+// its bytes.
+QByteArray XdgUrlSchemeRegistrar::withDefaultHandler(const QByteArray &mimeAppsList)
 {
-    const QString entry = QLatin1String(mimeType) + QLatin1Char('=') + QLatin1String(desktopFileName)
-                          + QLatin1Char(';');
-    QStringList lines = mimeAppsList.split(QLatin1Char('\n'));
+    const QByteArray group = defaultGroup.toUtf8();
+    const QByteArray type = QByteArray(mimeType);
+    const QByteArray entry = type + '=' + QByteArray(desktopFileName) + ';';
+    QList<QByteArray> lines = mimeAppsList.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
 
     qsizetype groupStart = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].trimmed() == defaultGroup) {
+        if (lines[i].trimmed() == group) {
             groupStart = i;
             break;
         }
     }
     if (groupStart < 0) {
         if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines.append(QString());
-        lines.append(defaultGroup);
+            lines.append(QByteArray());
+        lines.append(group);
         lines.append(entry);
-        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        return lines.join('\n') + '\n';
     }
     qsizetype insertAt = groupStart + 1;
     for (qsizetype i = groupStart + 1; i < lines.size(); ++i) {
-        const QString trimmed = lines[i].trimmed();
-        if (trimmed.startsWith(QLatin1Char('[')))
+        const QByteArray trimmed = lines[i].trimmed();
+        if (trimmed.startsWith('['))
             break;
-        if (trimmed.section(QLatin1Char('='), 0, 0).trimmed() == QLatin1String(mimeType)) {
+        const qsizetype equals = trimmed.indexOf('=');
+        if ((equals < 0 ? trimmed : trimmed.left(equals)).trimmed() == type) {
             lines[i] = entry;
-            return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+            return lines.join('\n') + '\n';
         }
         if (!trimmed.isEmpty())
             insertAt = i + 1;
     }
     lines.insert(insertAt, entry);
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return lines.join('\n') + '\n';
 }
 
 QCoro::Task<void> XdgUrlSchemeRegistrar::registerScheme()
@@ -124,6 +130,6 @@ QCoro::Task<void> XdgUrlSchemeRegistrar::registerScheme()
     writeIfChanged(applications + QLatin1Char('/') + QLatin1String(desktopFileName), desktopEntry.toUtf8());
 
     const QString mimeApps = configuration + QStringLiteral("/mimeapps.list");
-    writeIfChanged(mimeApps, withDefaultHandler(readText(mimeApps)).toUtf8());
+    writeIfChanged(mimeApps, withDefaultHandler(readBytes(mimeApps)));
     co_return;
 }

@@ -2,6 +2,7 @@
 
 #include "core/deep_links/domain/url_scheme_registrar.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The freedesktop.org registration: a desktop entry that handles
@@ -23,8 +24,9 @@ public:
     // The desktop entry's Exec value for the executable: the path quoted and
     // escaped for the desktop entry format, then " %u".
     static QString execLine(const QString &executablePath);
-    // mimeapps.list text with the scheme's default handler set.
-    static QString withDefaultHandler(const QString &mimeAppsList);
+    // mimeapps.list with the scheme's default handler set; only that line
+    // changes, every other byte stays as it was.
+    static QByteArray withDefaultHandler(const QByteArray &mimeAppsList);
 
 private:
     QString _executablePath;

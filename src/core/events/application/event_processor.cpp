@@ -5,6 +5,8 @@
 #include "core/events/application/unified_event_bus.h"
 #include "core/events/data/event_repository.h"
 
+#include <algorithm>
+
 #include <QTimer>
 
 // A one-shot signal that one coroutine can wait for. The waiting coroutine is
@@ -127,7 +129,7 @@ QCoro::Task<UnifiedEvent> EventProcessor::awaitResult(NormalizedPlatformEvent ev
 void EventProcessor::accept(NormalizedPlatformEvent event, bool ephemeral, Completion done)
 {
     // The receipt time is taken now, before any waiting.
-    Job job{std::move(event), _clock.now(), std::nullopt, ephemeral, std::move(done), {}};
+    Job job{std::move(event), _clock.now(), std::nullopt, ephemeral, std::move(done)};
     if (_exclusive)
         _held.push_back(std::move(job));
     else
@@ -150,82 +152,143 @@ void EventProcessor::enqueue(Job job)
     }
 }
 
+namespace {
+
+std::exception_ptr platformMismatch(const NormalizedPlatformEvent &event)
+{
+    if (event.user().platform() == event.platform())
+        return {};
+    return std::make_exception_ptr(StateError(QStringLiteral("Connector emitted %1 event with %2 user identity.")
+                                                  .arg(toName(event.platform()), toName(event.user().platform()))));
+}
+
+} // namespace
+
+// Jobs finish in queue order. A job whose completion tears the processor
+// down stops the drain: nothing of this object is touched afterwards.
 QCoro::Task<> EventProcessor::drain()
 {
     auto alive = _alive;
     while (*alive && !_queue.empty()) {
-        Job job = std::move(_queue.front());
-        _queue.pop_front();
-        co_await runJob(job);
-        if (!*alive)
-            co_return;
-        finishJob();
+        Job &front = _queue.front();
+        if (std::exception_ptr mismatch = platformMismatch(front.event)) {
+            Job job = std::move(front);
+            _queue.pop_front();
+            if (!failJob(job, mismatch))
+                co_return;
+            continue;
+        }
+        if (front.ephemeral) {
+            Job job = std::move(front);
+            _queue.pop_front();
+            if (!runEphemeral(job))
+                co_return;
+            continue;
+        }
+        co_await storeGroup(takeGroup());
     }
     if (*alive)
         _draining = false;
 }
 
-QCoro::Task<> EventProcessor::runJob(Job &job)
+// The stored events at the head of the queue, up to the group limit; an
+// ephemeral event or one of the wrong platform ends the group, so every
+// event still finishes in queue order.
+std::vector<EventProcessor::Job> EventProcessor::takeGroup()
+{
+    std::vector<Job> group;
+    while (!_queue.empty() && static_cast<int>(group.size()) < maxGroupSize) {
+        Job &front = _queue.front();
+        if (front.ephemeral || platformMismatch(front.event))
+            break;
+        group.push_back(std::move(front));
+        _queue.pop_front();
+    }
+    return group;
+}
+
+bool EventProcessor::failJob(Job &job, std::exception_ptr error)
+{
+    auto alive = _alive;
+    if (job.done)
+        job.done(nullptr, error);
+    if (!*alive)
+        return false;
+    finishJob();
+    return true;
+}
+
+bool EventProcessor::runEphemeral(Job &job)
 {
     auto alive = _alive;
     std::optional<UnifiedEvent> result;
     std::exception_ptr error;
     try {
-        const NormalizedPlatformEvent &event = job.event;
-        if (event.user().platform() != event.platform()) {
-            throw StateError(QStringLiteral("Connector emitted %1 event with %2 user identity.")
-                                 .arg(toName(event.platform()), toName(event.user().platform())));
-        }
-        std::optional<UnifiedEvent> stored;
-        if (!job.ephemeral) {
-            if (job.repeatCheck)
-                stored = co_await std::move(*job.repeatCheck);
-            else
-                stored = co_await _store.findMatchingPlatformDelivery(event);
-            throwIfDisposed(alive);
-        }
-        if (stored) {
-            result = std::move(stored);
-        } else {
-            UnifiedEvent unified = build(job);
-            if (!job.ephemeral) {
-                QCoro::Task<> write = _store.append(unified);
-                startNextRepeatCheck();
-                co_await std::move(write);
-                throwIfDisposed(alive);
-            }
-            _bus.publish(unified);
-            result = std::move(unified);
-        }
+        result = build(job, ++_lastSequence);
+        _bus.publish(*result);
     } catch (...) {
         error = std::current_exception();
     }
-    // Nothing of this object is touched after the completion: it may resume
-    // code that tears the processor down.
     if (job.done)
         job.done(result ? &*result : nullptr, result ? std::exception_ptr() : error);
+    if (!*alive)
+        return false;
+    finishJob();
+    return true;
 }
 
-// The next queued event's repeat lookup goes to the store right behind this
-// event's write, so the store answers it while the write is awaited instead
-// of after. The store runs both in the order they were asked, so the lookup
-// still sees this event; no exclusive section can come between them, as a
-// section waits for the queue to empty.
-void EventProcessor::startNextRepeatCheck()
+// One store write for the whole group: each event is looked up as a repeat
+// and numbered there, in order, so no number is used by a repeat. The events
+// are published only after the write that holds them has committed.
+QCoro::Task<> EventProcessor::storeGroup(std::vector<Job> group)
 {
-    if (_queue.empty())
-        return;
-    Job &next = _queue.front();
-    if (next.ephemeral || next.repeatCheck || next.event.user().platform() != next.event.platform())
-        return;
-    next.repeatCheck = _store.findMatchingPlatformDelivery(next.event);
+    auto alive = _alive;
+    QList<EventWrite> writes;
+    writes.reserve(static_cast<qsizetype>(group.size()));
+    QList<EventWriteOutcome> outcomes;
+    std::exception_ptr failure;
+    try {
+        for (const Job &job : group)
+            writes.append(EventWrite{job.event, build(job, 0)});
+        outcomes = co_await _store.storeDeliveries(writes, _lastSequence);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    if (!failure && outcomes.size() != writes.size())
+        failure = std::make_exception_ptr(StateError(QStringLiteral("The event store answered a group write with "
+                                                                    "%1 outcomes for %2 events.")
+                                                         .arg(outcomes.size())
+                                                         .arg(writes.size())));
+    for (const EventWriteOutcome &outcome : std::as_const(outcomes))
+        _lastSequence = std::max(_lastSequence, outcome.sequence);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        Job &job = group[i];
+        std::optional<UnifiedEvent> result;
+        std::exception_ptr error = failure;
+        if (!error) {
+            const EventWriteOutcome &outcome = outcomes[static_cast<qsizetype>(i)];
+            if (outcome.error) {
+                error = outcome.error;
+            } else if (outcome.repeatOf) {
+                result = outcome.repeatOf;
+            } else {
+                result = writes[static_cast<qsizetype>(i)].event.withSequence(outcome.sequence);
+                _bus.publish(*result);
+            }
+        }
+        if (job.done)
+            job.done(result ? &*result : nullptr, result ? std::exception_ptr() : error);
+        if (!*alive)
+            co_return;
+        finishJob();
+    }
 }
 
-UnifiedEvent EventProcessor::build(const Job &job)
+UnifiedEvent EventProcessor::build(const Job &job, qint64 sequence)
 {
     const NormalizedPlatformEvent &event = job.event;
-    // The number stays used whatever happens later (a failed write included).
-    const qint64 sequence = ++_lastSequence;
     const ResolvedPlatformUser viewer = _resolveViewer(event.user());
     const EventPolicyDecision decision = _judge(event, viewer);
     QString eventId = _ids.next(QStringLiteral("event"));

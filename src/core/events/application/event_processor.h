@@ -17,15 +17,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class EventRepository;
 class IdGenerator;
 class UnifiedEventBus;
 
 // The one place where normalized platform events become unified events. Events
-// are processed one at a time, strictly in the order they were handed over:
-// each is checked against its platform, matched against stored deliveries,
-// numbered, resolved, judged, identified, stored and published on the bus.
+// finish strictly in the order they were handed over: each is checked against
+// its platform, resolved, judged, identified, matched against stored
+// deliveries and numbered by the store as it is stored, then published on the
+// bus. The stored events waiting when the store is free go to it as one group
+// write (one transaction), and each is published only after that commit.
 // An exclusive section lets session maintenance run while new events wait.
 class EventProcessor final : public QObject {
     Q_OBJECT
@@ -69,6 +72,11 @@ public:
     // Completes when every event handed over so far has been processed.
     QCoro::Task<> idle();
 
+    // The most events stored in one write. Under load the events already
+    // queued when the store is free go as one group (one transaction); a
+    // lone event is written at once.
+    static constexpr int maxGroupSize = 128;
+
     qint64 lastSequence() const { return _lastSequence; }
     // Events accepted but not yet finished (waiting, held or in progress).
     qsizetype pendingCount() const { return static_cast<qsizetype>(_queue.size() + _held.size()); }
@@ -80,8 +88,6 @@ private:
         std::optional<QString> sessionId;
         bool ephemeral = false;
         Completion done;
-        // The repeat lookup, started early (see startNextRepeatCheck).
-        std::optional<QCoro::Task<std::optional<UnifiedEvent>>> repeatCheck;
     };
     class Waiter;
 
@@ -98,9 +104,11 @@ private:
     void accept(NormalizedPlatformEvent event, bool ephemeral, Completion done);
     void enqueue(Job job);
     QCoro::Task<> drain();
-    QCoro::Task<> runJob(Job &job);
-    void startNextRepeatCheck();
-    UnifiedEvent build(const Job &job);
+    std::vector<Job> takeGroup();
+    QCoro::Task<> storeGroup(std::vector<Job> group);
+    bool runEphemeral(Job &job);
+    bool failJob(Job &job, std::exception_ptr error);
+    UnifiedEvent build(const Job &job, qint64 sequence);
     void finishJob();
     QCoro::Task<> acquireExclusive();
     void releaseExclusive();

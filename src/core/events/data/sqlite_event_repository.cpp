@@ -57,12 +57,30 @@ QString deliverySql(bool compareRawData)
            + QStringLiteral("\nORDER BY +sequence DESC\nLIMIT 1\n");
 }
 
+// The statements of the group write, kept by handle on the write connection.
+const SqliteStatement insertStatement(insertSql);
+const SqliteStatement deliveryWithRawData(deliverySql(true));
+const SqliteStatement deliveryWithoutRawData(deliverySql(false));
+
 SqliteValue jsonText(const std::optional<SharedJson> &value)
 {
     return value ? SqliteValue(encodeJsonValue(value->get())) : SqliteValue();
 }
 
 QList<PlatformUserRole> rolesFromColumn(const QString &text) { return decodePlatformUserRoles(decodeJsonValue(text)); }
+
+// Decodes one JSON column of a stored event. A failure names the event and
+// the column, so that a streamer's report points at the row to look at.
+template <typename Decode>
+auto decodeColumn(const QString &eventId, const char *column, Decode decode) -> decltype(decode())
+{
+    try {
+        return decode();
+    } catch (const LumoraException &error) {
+        throw FormatException(QStringLiteral("The stored event %1 has an unreadable %2: %3")
+                                  .arg(eventId, QLatin1String(column), error.message()));
+    }
+}
 
 // A stored row as an event; nothing for a row of a platform this version
 // does not know. Everything else that does not fit throws.
@@ -71,22 +89,34 @@ std::optional<UnifiedEvent> eventFromRow(const SqliteRow &row)
     const std::optional<StreamPlatform> platform = fromName<StreamPlatform>(row.text(u"platform"));
     if (!platform)
         return std::nullopt;
+    QString eventId = row.text(u"event_id");
     const SqliteValue &badges = row.value(u"user_badges_json");
     const std::optional<QString> avatarUrl = row.textOrNull(u"user_avatar_url");
     const std::optional<QString> rawData = row.textOrNull(u"raw_data_json");
-    PlatformUser user(*platform, ensureWellFormedUnicode(row.text(u"platform_user_id")),
-                      ensureWellFormedUnicode(row.text(u"user_display_name")),
-                      avatarUrl ? std::optional<QString>(ensureWellFormedUnicode(*avatarUrl)) : std::nullopt,
-                      rolesFromColumn(row.text(u"user_roles_json")),
-                      decodePlatformUserBadges(badges.isNull() ? QStringLiteral("[]") : row.text(u"user_badges_json")));
-    return UnifiedEvent(row.text(u"event_id"), static_cast<int>(row.integer(u"schema_version")),
+    PlatformUser user(
+        *platform, ensureWellFormedUnicode(row.text(u"platform_user_id")),
+        ensureWellFormedUnicode(row.text(u"user_display_name")),
+        avatarUrl ? std::optional<QString>(ensureWellFormedUnicode(*avatarUrl)) : std::nullopt,
+        decodeColumn(eventId, "user_roles_json", [&row] { return rolesFromColumn(row.text(u"user_roles_json")); }),
+        decodeColumn(eventId, "user_badges_json", [&row, &badges] {
+            return decodePlatformUserBadges(badges.isNull() ? QStringLiteral("[]") : row.text(u"user_badges_json"));
+        }));
+    EventPayloadPtr payload =
+        decodeColumn(eventId, "payload_json", [&row] { return decodeEventPayload(row.text(u"payload_json")); });
+    EventPolicyDecision policy =
+        decodeColumn(eventId, "policy_json", [&row] { return decodeEventPolicy(row.text(u"policy_json")); });
+    SharedJson metadata =
+        decodeColumn(eventId, "metadata_json", [&row] { return decodeJsonMap(row.text(u"metadata_json")); });
+    std::optional<SharedJson> raw;
+    if (rawData)
+        raw.emplace(decodeColumn(eventId, "raw_data_json", [&rawData] { return decodeJsonMap(*rawData); }));
+    const int schemaVersion = static_cast<int>(row.integer(u"schema_version"));
+    return UnifiedEvent(std::move(eventId), schemaVersion,
                         fromName<UnifiedEventType>(row.text(u"event_type")).value_or(UnifiedEventType::unknown),
                         *platform, row.textOrNull(u"platform_event_id"), row.textOrNull(u"platform_live_session_id"),
                         row.textOrNull(u"session_id"), UtcTime::fromMicros(row.integer(u"occurred_at_us")),
                         UtcTime::fromMicros(row.integer(u"received_at_us")), row.integer(u"sequence"),
-                        std::move(user), decodeEventPayload(row.text(u"payload_json")),
-                        decodeEventPolicy(row.text(u"policy_json")), decodeJsonMap(row.text(u"metadata_json")),
-                        rawData ? std::optional<SharedJson>(decodeJsonMap(*rawData)) : std::nullopt);
+                        std::move(user), std::move(payload), policy, std::move(metadata), std::move(raw));
 }
 
 QList<UnifiedEvent> eventsFromRows(const SqliteRows &rows)
@@ -176,14 +206,37 @@ SessionEventStatistics statisticsFromRow(const SqliteRow &row)
                                   count(u"likes"),        count(u"moderation_actions")};
 }
 
-} // namespace
+// The repeat lookup of a delivery: its statement and parameters, or nothing
+// for a delivery that cannot repeat a stored event. `rawText` is the encoded
+// raw data, shared with the insert so it is encoded once.
+struct DeliveryLookup {
+    const SqliteStatement *statement = nullptr;
+    SqliteParams params;
+};
 
-SqliteEventRepository::SqliteEventRepository(LumoraDatabase &database) : _database(database) {}
+std::optional<DeliveryLookup> deliveryLookup(const NormalizedPlatformEvent &event, const SqliteValue &rawText)
+{
+    if (!event.platformEventId())
+        return std::nullopt;
+    const bool tiktokChat =
+        event.platform() == StreamPlatform::tiktok && event.type() == UnifiedEventType::chatMessage;
+    if (!tiktokChat && !event.rawData())
+        return std::nullopt;
+    DeliveryLookup lookup;
+    lookup.statement = tiktokChat ? &deliveryWithoutRawData : &deliveryWithRawData;
+    lookup.params = SqliteParams{toName(event.platform()), event.platformLiveSessionId(), *event.platformEventId(),
+                                 toName(event.type())};
+    if (!tiktokChat)
+        lookup.params.append(rawText);
+    return lookup;
+}
 
-QCoro::Task<void> SqliteEventRepository::append(UnifiedEvent event)
+constexpr qsizetype sequenceParameter = 9;
+
+SqliteParams insertParams(const UnifiedEvent &event, const SqliteValue &rawText)
 {
     const PlatformUser &user = event.user();
-    SqliteParams params{
+    return SqliteParams{
         event.eventId(),
         event.schemaVersion(),
         toName(event.type()),
@@ -202,25 +255,141 @@ QCoro::Task<void> SqliteEventRepository::append(UnifiedEvent event)
         encodeEventPayload(*event.payload()),
         encodeEventPolicy(event.policy()),
         encodeJsonValue(event.metadata()),
-        jsonText(event.rawData()),
+        rawText,
     };
+}
+
+// One delivery of a group write, ready for the writer thread.
+struct PreparedWrite {
+    std::optional<DeliveryLookup> lookup;
+    SqliteParams insert;
+};
+
+void runQuietly(SqliteConnection &connection, const SqliteStatement &statement)
+{
+    try {
+        connection.execute(statement);
+    } catch (...) {
+    }
+}
+
+// The group write on the writer thread: one transaction, each delivery in a
+// savepoint of its own, so a refused insert is undone alone and the others
+// commit. Should SQLite give up the whole transaction (a full disk), the
+// events it held fail with that error and the rest go on in a new one.
+class GroupWrite {
+public:
+    GroupWrite(std::vector<PreparedWrite> writes, qint64 lastSequence)
+        : _writes(std::move(writes)), _lastSequence(lastSequence)
+    {
+    }
+
+    QList<EventWriteOutcome> operator()(SqliteConnection &connection)
+    {
+        static const SqliteStatement begin(QStringLiteral("BEGIN IMMEDIATE"));
+        static const SqliteStatement commit(QStringLiteral("COMMIT"));
+        static const SqliteStatement rollback(QStringLiteral("ROLLBACK"));
+        static const SqliteStatement savepoint(QStringLiteral("SAVEPOINT delivery"));
+        static const SqliteStatement release(QStringLiteral("RELEASE delivery"));
+        static const SqliteStatement rollbackTo(QStringLiteral("ROLLBACK TO delivery"));
+
+        _outcomes.resize(static_cast<qsizetype>(_writes.size()));
+        for (std::size_t i = 0; i < _writes.size(); ++i) {
+            EventWriteOutcome &outcome = _outcomes[static_cast<qsizetype>(i)];
+            try {
+                if (!connection.inTransaction())
+                    connection.execute(begin);
+                connection.execute(savepoint);
+            } catch (...) {
+                outcome.error = std::current_exception();
+                continue;
+            }
+            try {
+                PreparedWrite &write = _writes[i];
+                if (write.lookup) {
+                    const SqliteRows rows = connection.select(*write.lookup->statement, write.lookup->params);
+                    if (!rows.isEmpty())
+                        outcome.repeatOf = eventFromRow(rows.first());
+                }
+                if (!outcome.repeatOf) {
+                    outcome.sequence = ++_lastSequence;
+                    write.insert.replace(sequenceParameter, SqliteValue(static_cast<std::int64_t>(outcome.sequence)));
+                    connection.execute(insertStatement, write.insert);
+                    _inTransaction.push_back(i);
+                }
+                connection.execute(release);
+            } catch (...) {
+                outcome.repeatOf.reset();
+                outcome.error = std::current_exception();
+                if (connection.inTransaction()) {
+                    runQuietly(connection, rollbackTo);
+                    runQuietly(connection, release);
+                    if (!_inTransaction.empty() && _inTransaction.back() == i)
+                        _inTransaction.pop_back();
+                } else {
+                    failTransaction(outcome.error);
+                }
+            }
+        }
+        if (connection.inTransaction()) {
+            try {
+                connection.execute(commit);
+            } catch (...) {
+                const std::exception_ptr error = std::current_exception();
+                if (connection.inTransaction())
+                    runQuietly(connection, rollback);
+                failTransaction(error);
+            }
+        }
+        _inTransaction.clear();
+        return std::move(_outcomes);
+    }
+
+private:
+    // The events of the current transaction are lost with it.
+    void failTransaction(const std::exception_ptr &error)
+    {
+        for (std::size_t index : _inTransaction)
+            _outcomes[static_cast<qsizetype>(index)].error = error;
+        _inTransaction.clear();
+    }
+
+    std::vector<PreparedWrite> _writes;
+    qint64 _lastSequence;
+    QList<EventWriteOutcome> _outcomes;
+    std::vector<std::size_t> _inTransaction;
+};
+
+} // namespace
+
+SqliteEventRepository::SqliteEventRepository(LumoraDatabase &database) : _database(database) {}
+
+QCoro::Task<QList<EventWriteOutcome>> SqliteEventRepository::storeDeliveries(QList<EventWrite> writes,
+                                                                            qint64 lastSequence)
+{
+    std::vector<PreparedWrite> prepared;
+    prepared.reserve(static_cast<std::size_t>(writes.size()));
+    for (const EventWrite &write : std::as_const(writes)) {
+        // The raw data is encoded once, for the lookup and the insert.
+        const SqliteValue rawText = jsonText(write.event.rawData());
+        prepared.push_back(PreparedWrite{deliveryLookup(write.delivery, rawText), insertParams(write.event, rawText)});
+    }
+    return _database.withWriteConnection(GroupWrite(std::move(prepared), lastSequence));
+}
+
+QCoro::Task<void> SqliteEventRepository::append(UnifiedEvent event)
+{
+    SqliteParams params = insertParams(event, jsonText(event.rawData()));
     co_await _database.execute(insertSql, std::move(params));
 }
 
 QCoro::Task<std::optional<UnifiedEvent>> SqliteEventRepository::findMatchingPlatformDelivery(
     NormalizedPlatformEvent event)
 {
-    if (!event.platformEventId())
+    std::optional<DeliveryLookup> lookup = deliveryLookup(event, jsonText(event.rawData()));
+    if (!lookup)
         co_return std::nullopt;
-    const bool tiktokChat =
-        event.platform() == StreamPlatform::tiktok && event.type() == UnifiedEventType::chatMessage;
-    if (!tiktokChat && !event.rawData())
-        co_return std::nullopt;
-    SqliteParams params{toName(event.platform()), event.platformLiveSessionId(), *event.platformEventId(),
-                        toName(event.type())};
-    if (!tiktokChat)
-        params.append(jsonText(event.rawData()));
-    co_return co_await readDelivery(_database, deliverySql(!tiktokChat), std::move(params));
+    co_return co_await readDelivery(_database, lookup->statement->sql(), std::move(lookup->params));
 }
 
 QCoro::Task<qint64> SqliteEventRepository::maxSequence()

@@ -20,6 +20,9 @@ public:
 
     QCoro::Task<void> append(UnifiedEvent event) override;
     QCoro::Task<std::optional<UnifiedEvent>> findMatchingPlatformDelivery(NormalizedPlatformEvent event) override;
+    // One job on the write connection for the whole group: lookups and
+    // inserts in one transaction, each delivery in its own savepoint.
+    QCoro::Task<QList<EventWriteOutcome>> storeDeliveries(QList<EventWrite> writes, qint64 lastSequence) override;
     QCoro::Task<qint64> maxSequence() override;
     QCoro::Task<std::optional<UnifiedEvent>> findById(QString eventId) override;
     QCoro::Task<QList<UnifiedEvent>> findByIds(QStringList eventIds) override;

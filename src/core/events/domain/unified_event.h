@@ -50,6 +50,15 @@ public:
     // A JSON object, or absent.
     const std::optional<SharedJson> &rawData() const { return _rawData; }
 
+    // The same event with another sequence: the store numbers the events of
+    // a group write as it stores them.
+    UnifiedEvent withSequence(qint64 sequence) const
+    {
+        UnifiedEvent copy(*this);
+        copy._sequence = sequence;
+        return copy;
+    }
+
 private:
     QString _eventId;
     int _schemaVersion = 1;

@@ -380,7 +380,9 @@ private:
 
 QCoro::Task<> SessionManager::reloadCache()
 {
+    QPointer<SessionManager> self(this);
     auto newest = co_await _repository.page(routingCacheLimit, std::nullopt);
+    throwIfGone(self);
     std::reverse(newest.begin(), newest.end());
     _cache = newest;
 }
@@ -513,7 +515,9 @@ QCoro::Task<> SessionManager::deleteClosedSession(QString sessionId)
 
 QCoro::Task<> SessionManager::pruneOldHistory()
 {
+    QPointer<SessionManager> self(this);
     co_await pendingWrites();
+    throwIfGone(self);
     co_await _repository.trimHistory();
 }
 

@@ -57,6 +57,12 @@ public:
         return _sqlite->readOnWriter(std::move(body));
     }
 
+    template <typename Body>
+    auto withWriteConnection(Body body)
+    {
+        return _sqlite->withWriteConnection(std::move(body));
+    }
+
     // Closes every connection once the queued statements have run.
     QCoro::Task<void> close();
 

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <array>
@@ -214,11 +215,12 @@ DROP TABLE user_overrides_legacy;
                         "CHECK (auto_resume_allowed IN (0, 1))")},
 }};
 
-int currentVersion(SqliteTransaction &transaction)
+// The file decides its own version: any 64-bit value.
+qint64 currentVersion(SqliteTransaction &transaction)
 {
     const SqliteRows rows =
         transaction.select(QStringLiteral("SELECT ifnull(max(id), 0) as version FROM ") + migrationsTable);
-    return rows.isEmpty() ? 0 : static_cast<int>(rows.first().integer(u"version"));
+    return rows.isEmpty() ? 0 : rows.first().integer(u"version");
 }
 
 SqliteParams downParams(const Json &params)
@@ -244,21 +246,33 @@ SqliteParams downParams(const Json &params)
 }
 
 // Undo statements come from the file itself, so a tampered file could use
-// them to reach other files (ATTACH, VACUUM INTO) or change how this program
+// them to reach other files (ATTACH, VACUUM INTO), change how this program
 // talks to SQLite (PRAGMA, temporary triggers, COMMIT in the middle of the
-// migration). While they run, only plain statements on this file's own
-// tables pass.
+// migration) or reach native code through a function or a virtual table
+// (fts3_tokenizer() swaps a tokenizer for a pointer of the caller's choosing,
+// and the file's own fts3 table would then call it). While they run, only
+// plain statements on this file's own ordinary tables pass, with a short list
+// of plain deterministic functions.
 class DownMigrationGuard {
 public:
     explicit DownMigrationGuard(SqliteTransaction &transaction) : _db(transaction.handle())
     {
         for (const QString &table : lumoraSchemaTables())
             _tables.insert(table.toLower());
-        // Tables a later release added to this file are its own to drop or rebuild.
+        // Ordinary tables a later release added to this file are its own to
+        // drop or rebuild. A virtual table is never ours: its module is native
+        // code that the file chose, and its name may even mimic one of ours.
         const SqliteRows existing = transaction.select(
-            QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
-        for (const SqliteRow &row : existing)
-            _tables.insert(row.text(u"name").toLower());
+            QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"));
+        for (const SqliteRow &row : existing) {
+            const QString name = row.text(u"name").toLower();
+            if (isVirtualTableSql(row.textOrNull(u"sql").value_or(QString())))
+                _virtualTables.insert(name);
+            else
+                _tables.insert(name);
+        }
+        for (const QString &name : std::as_const(_virtualTables))
+            _tables.remove(name);
         _attachedLimit = sqlite3_limit(_db, SQLITE_LIMIT_ATTACHED, 0);
         sqlite3_set_authorizer(_db, &DownMigrationGuard::authorize, this);
     }
@@ -271,6 +285,12 @@ public:
     DownMigrationGuard &operator=(const DownMigrationGuard &) = delete;
 
 private:
+    static bool isVirtualTableSql(const QString &sql)
+    {
+        static const QRegularExpression pattern(QStringLiteral("^\\s*CREATE\\s+VIRTUAL\\s"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        return pattern.match(sql).hasMatch();
+    }
     bool ownTable(const char *name) const
     {
         return name && _tables.contains(QString::fromUtf8(name).toLower());
@@ -278,25 +298,71 @@ private:
     static bool isMain(const char *database) { return database && qstrcmp(database, "main") == 0; }
     static bool isInternalTable(const char *name)
     {
-        // CREATE, DROP and ALTER report their own changes of SQLite's tables
-        // (the schema table, sqlite_sequence); SQLite itself guards the schema.
-        return name && qstrnicmp(name, "sqlite_", 7) == 0;
+        // CREATE, DROP and ALTER report their own changes of SQLite's tables;
+        // SQLite itself guards the schema. Named one by one: other "sqlite_"
+        // names are virtual tables (sqlite_dbpage writes raw pages).
+        static const char *const internal[] = {"sqlite_master", "sqlite_schema", "sqlite_sequence",
+                                               "sqlite_stat1",  "sqlite_stat4",  "sqlite_temp_master",
+                                               "sqlite_temp_schema"};
+        if (!name)
+            return false;
+        for (const char *table : internal) {
+            if (qstricmp(name, table) == 0)
+                return true;
+        }
+        return false;
+    }
+    static bool isAllowedFunction(const char *name)
+    {
+        // What undo statements need to move and reshape rows; nothing that
+        // reaches outside the row (no fts3_tokenizer, load_extension,
+        // readfile, randomblob, sqlite_* introspection).
+        static const char *const allowed[] = {
+            "abs",          "avg",        "char",         "coalesce",    "count",
+            "group_concat", "hex",        "ifnull",    "iif",          "instr",       "json",
+            "json_array",   "json_extract", "json_object", "json_type", "json_valid", "length",
+            "like",         "lower",      "ltrim",     "max",          "min",         "nullif",
+            "printf",       "format",     "replace",   "round",        "rtrim",       "substr",
+            "substring",    "sum",        "total",     "trim",         "typeof",      "unicode",
+            "upper",
+        };
+        // ALTER TABLE runs SQLite's own rename and drop-column functions,
+        // which no statement can call itself.
+        static const char *const alterTable[] = {"sqlite_rename_column", "sqlite_rename_table",
+                                                 "sqlite_rename_test", "sqlite_rename_quotefix",
+                                                 "sqlite_drop_column"};
+        if (!name)
+            return false;
+        for (const char *function : alterTable) {
+            if (qstricmp(name, function) == 0)
+                return true;
+        }
+        for (const char *function : allowed) {
+            if (qstricmp(name, function) == 0)
+                return true;
+        }
+        return false;
     }
 
     int decide(int action, const char *first, const char *second, const char *database) const
     {
         switch (action) {
         case SQLITE_SELECT:
-        case SQLITE_READ:
         case SQLITE_RECURSIVE:
             return SQLITE_OK;
+        case SQLITE_READ:
+            // A read inside a subquery may come without a database name.
+            return isInternalTable(first) || ((database == nullptr || isMain(database)) && ownTable(first))
+                       ? SQLITE_OK
+                       : SQLITE_DENY;
         case SQLITE_FUNCTION:
-            // Extension loading is off for our connections anyway.
-            return second && qstricmp(second, "load_extension") == 0 ? SQLITE_DENY : SQLITE_OK;
+            return isAllowedFunction(second) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_INSERT:
         case SQLITE_UPDATE:
         case SQLITE_DELETE:
-            return isMain(database) && (ownTable(first) || isInternalTable(first)) ? SQLITE_OK : SQLITE_DENY;
+            // ALTER TABLE rewrites the schema tables, the temporary one too;
+            // no statement can write them itself (defensive mode).
+            return isInternalTable(first) || (isMain(database) && ownTable(first)) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_CREATE_TABLE:
         case SQLITE_DROP_TABLE:
         case SQLITE_ANALYZE:
@@ -327,6 +393,7 @@ private:
     sqlite3 *_db;
     int _attachedLimit = 0;
     QSet<QString> _tables;
+    QSet<QString> _virtualTables;
 };
 
 void runDownStatements(SqliteTransaction &transaction, const QString &document)
@@ -344,9 +411,19 @@ void runDownStatements(SqliteTransaction &transaction, const QString &document)
     }
 }
 
-void migrateDown(SqliteTransaction &transaction, int version, int latest)
+// Each round must lower the version, and the rounds are counted, so undo
+// statements that keep adding rows to "_migrations" cannot hold the start
+// in a loop.
+void migrateDown(SqliteTransaction &transaction, qint64 version, qint64 latest)
 {
-    while (version > latest) {
+    for (int round = 1; version > latest; ++round) {
+        if (round > maxDownMigrationRounds) {
+            throw MigrationException(QStringLiteral("Database down from version %1 to %2 failed - more than %3 down "
+                                                    "migrations")
+                                         .arg(version)
+                                         .arg(latest)
+                                         .arg(maxDownMigrationRounds));
+        }
         const SqliteRows rows = transaction.select(QStringLiteral("SELECT id, down_migrations FROM ")
                                                        + migrationsTable
                                                        + QStringLiteral(" WHERE id > ? ORDER BY id DESC LIMIT 1"),
@@ -356,11 +433,11 @@ void migrateDown(SqliteTransaction &transaction, int version, int latest)
                 QStringLiteral("No down migration found from %1 to %2").arg(version).arg(latest));
         }
         runDownStatements(transaction, rows.first().text(u"down_migrations"));
-        const int next = currentVersion(transaction);
-        if (next == version) {
+        const qint64 next = currentVersion(transaction);
+        if (next >= version) {
             throw MigrationException(
                 QStringLiteral("Database down from version %1 to %2 failed - version not updated after dow migration")
-                    .arg(version)
+                    .arg(next)
                     .arg(latest));
         }
         version = next;
@@ -396,10 +473,10 @@ const QStringList &lumoraSchemaTables()
 
 void runLumoraMigrations(SqliteTransaction &transaction, std::span<const LumoraMigration> list)
 {
-    const int latest = list.empty() ? 0 : list.back().version;
+    const qint64 latest = list.empty() ? 0 : list.back().version;
     transaction.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + migrationsTable
                         + QStringLiteral("(id INTEGER PRIMARY KEY, down_migrations TEXT)"));
-    int version = currentVersion(transaction);
+    qint64 version = currentVersion(transaction);
     if (version == latest)
         return;
     if (version > latest) {

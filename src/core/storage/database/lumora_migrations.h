@@ -20,6 +20,9 @@ std::span<const LumoraMigration> lumoraMigrations();
 // The version the migrations bring a file to.
 inline constexpr int lumoraSchemaVersion = 16;
 
+// The most undo rounds a file of a later release may take to come down.
+inline constexpr int maxDownMigrationRounds = 1000;
+
 // The tables the migrations create (the final schema), and "_migrations".
 const QStringList &lumoraSchemaTables();
 
@@ -29,7 +32,9 @@ const QStringList &lumoraSchemaTables();
 //  - a file of a later release is first taken down with the undo statements
 //    that release stored in its "_migrations" rows, run under an authorizer
 //    that refuses ATTACH, DETACH, PRAGMA, transaction control, temporary
-//    objects and writes outside this file's own tables;
+//    objects, virtual tables, functions outside a short list of plain ones
+//    and reads or writes outside this file's own ordinary tables; every
+//    round must lower the version, at most maxDownMigrationRounds rounds;
 //  - then every migration above the current version runs and is recorded.
 // Throws MigrationException or SqliteException; the caller's transaction
 // then rolls everything back.

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -69,6 +70,12 @@ SqliteValue columnValue(sqlite3_stmt *stmt, int index)
 
 } // namespace
 
+SqliteStatement::SqliteStatement(QString sql) : _sql(std::move(sql))
+{
+    static std::atomic<int> next{0};
+    _handle = next++;
+}
+
 SqliteConnection::SqliteConnection(const QString &path, Mode mode, const SqliteOptions &options)
     : _mode(mode), _cacheSize(std::max(1, options.statementCacheSize)), _observer(options.statementObserver)
 {
@@ -96,6 +103,9 @@ void SqliteConnection::closeHandle()
     for (const CachedStatement &entry : std::as_const(_cache))
         sqlite3_finalize(entry.stmt);
     _cache.clear();
+    for (sqlite3_stmt *stmt : _byHandle)
+        sqlite3_finalize(stmt);
+    _byHandle.clear();
     if (_db) {
         sqlite3_close_v2(_db);
         _db = nullptr;
@@ -104,6 +114,18 @@ void SqliteConnection::closeHandle()
 
 void SqliteConnection::configure(const SqliteOptions &options)
 {
+    // The file is outside input: a tampered one must not reach native code
+    // or corrupt itself through this connection. Defensive mode refuses
+    // writes to the schema and to raw pages; an untrusted schema may not call
+    // functions or virtual tables with side effects from its views, triggers
+    // and defaults; fts3_tokenizer() may not swap in a tokenizer pointer.
+    const auto setFlag = [this](int option, int value) {
+        if (sqlite3_db_config(_db, option, value, nullptr) != SQLITE_OK)
+            throw SqliteException(sqlite3_extended_errcode(_db), QString::fromUtf8(sqlite3_errmsg(_db)));
+    };
+    setFlag(SQLITE_DBCONFIG_DEFENSIVE, 1);
+    setFlag(SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0);
+    setFlag(SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0);
     const int attempts = std::max(1, options.settingAttempts);
     runSetting(QStringLiteral("PRAGMA busy_timeout = %1").arg(options.busyTimeoutMs), attempts);
     if (_mode == Mode::readWrite) {
@@ -201,6 +223,26 @@ sqlite3_stmt *SqliteConnection::prepareCached(const QString &sql)
     return stmt;
 }
 
+sqlite3_stmt *SqliteConnection::preparedByHandle(const SqliteStatement &statement)
+{
+    const auto handle = static_cast<std::size_t>(statement.handle());
+    if (handle < _byHandle.size() && _byHandle[handle])
+        return _byHandle[handle];
+    const QByteArray utf8 = statement.sql().toUtf8();
+    const char *tail = nullptr;
+    sqlite3_stmt *stmt = prepare(utf8.constData(), static_cast<int>(utf8.size()), statement.sql(), true, &tail);
+    if (!stmt)
+        throw ArgumentError(QStringLiteral("The SQL text holds no statement: ") + statement.sql());
+    if (!onlyTrailingNoise(tail)) {
+        sqlite3_finalize(stmt);
+        throw ArgumentError(QStringLiteral("Only one SQL statement may run per call: ") + statement.sql());
+    }
+    if (handle >= _byHandle.size())
+        _byHandle.resize(handle + 1, nullptr);
+    _byHandle[handle] = stmt;
+    return stmt;
+}
+
 void SqliteConnection::bind(sqlite3_stmt *stmt, const SqliteParams &params, const QString &sql,
                             QList<QByteArray> &keepAlive)
 {
@@ -249,7 +291,26 @@ void SqliteConnection::bind(sqlite3_stmt *stmt, const SqliteParams &params, cons
 
 SqliteRows SqliteConnection::select(const QString &sql, const SqliteParams &params)
 {
-    sqlite3_stmt *stmt = prepareCached(sql);
+    return selectWith(prepareCached(sql), sql, params);
+}
+
+SqliteRows SqliteConnection::select(const SqliteStatement &statement, const SqliteParams &params)
+{
+    return selectWith(preparedByHandle(statement), statement.sql(), params);
+}
+
+SqliteExecResult SqliteConnection::execute(const QString &sql, const SqliteParams &params)
+{
+    return executeWith(prepareCached(sql), sql, params);
+}
+
+SqliteExecResult SqliteConnection::execute(const SqliteStatement &statement, const SqliteParams &params)
+{
+    return executeWith(preparedByHandle(statement), statement.sql(), params);
+}
+
+SqliteRows SqliteConnection::selectWith(sqlite3_stmt *stmt, const QString &sql, const SqliteParams &params)
+{
     QList<QByteArray> keepAlive; // bound without copying: outlives the run
     keepAlive.reserve(params.size());
     StatementRun run(stmt);
@@ -281,9 +342,8 @@ SqliteRows SqliteConnection::select(const QString &sql, const SqliteParams &para
     return rows;
 }
 
-SqliteExecResult SqliteConnection::execute(const QString &sql, const SqliteParams &params)
+SqliteExecResult SqliteConnection::executeWith(sqlite3_stmt *stmt, const QString &sql, const SqliteParams &params)
 {
-    sqlite3_stmt *stmt = prepareCached(sql);
     QList<QByteArray> keepAlive; // bound without copying: outlives the run
     keepAlive.reserve(params.size());
     StatementRun run(stmt);

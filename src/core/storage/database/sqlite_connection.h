@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <type_traits>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,6 +28,30 @@ struct SqliteOptions {
     // Called on the connection's worker thread before each execution of a
     // statement, with its SQL text. For diagnostics and tests; must be thread-safe.
     std::function<void(const QString &sql)> statementObserver;
+    // Checkpoints of the write-ahead log (see SqliteCheckpointer): in the
+    // background from this many pages in the log, or once no commit came for
+    // the idle delay; on the commit path only from the limit.
+    int walCheckpointPages = 4000;
+    int walIdleCheckpointDelayMs = 1000;
+    int walPageLimit = 16000;
+    // Called on the checkpoint thread after each background checkpoint. For
+    // tests; must be thread-safe.
+    std::function<void()> checkpointObserver;
+};
+
+// A statement that a hot path runs again and again, kept by handle: each
+// connection prepares it once, on first use, and keeps it (never evicted)
+// until it closes, so running it costs no lookup by text. Declare it once,
+// as a static constant.
+class SqliteStatement {
+public:
+    explicit SqliteStatement(QString sql);
+    const QString &sql() const { return _sql; }
+    int handle() const { return _handle; }
+
+private:
+    QString _sql;
+    int _handle;
 };
 
 // One SQLite connection. Not thread-safe: it is owned and used by exactly
@@ -53,6 +78,9 @@ public:
     SqliteRows select(const QString &sql, const SqliteParams &params = {});
     // One statement; its rows, if any, are discarded.
     SqliteExecResult execute(const QString &sql, const SqliteParams &params = {});
+    // The same for a statement kept by handle.
+    SqliteRows select(const SqliteStatement &statement, const SqliteParams &params = {});
+    SqliteExecResult execute(const SqliteStatement &statement, const SqliteParams &params = {});
     // The same statement once per parameter list.
     void executeBatch(const QString &sql, const QList<SqliteParams> &rows);
     // Several statements without parameters, run in order, not cached.
@@ -92,6 +120,9 @@ private:
     void configure(const SqliteOptions &options);
     void runSetting(const QString &sql, int attempts, QString *firstValue = nullptr);
     sqlite3_stmt *prepareCached(const QString &sql);
+    sqlite3_stmt *preparedByHandle(const SqliteStatement &statement);
+    SqliteRows selectWith(sqlite3_stmt *stmt, const QString &sql, const SqliteParams &params);
+    SqliteExecResult executeWith(sqlite3_stmt *stmt, const QString &sql, const SqliteParams &params);
     sqlite3_stmt *prepare(const char *utf8, int bytes, const QString &sql, bool persistent, const char **tail);
     void bind(sqlite3_stmt *stmt, const SqliteParams &params, const QString &sql, QList<QByteArray> &keepAlive);
     void observe(const QString &sql) const;
@@ -106,6 +137,7 @@ private:
     int _cacheSize;
     std::uint64_t _useCounter = 0;
     QHash<QString, CachedStatement> _cache;
+    std::vector<sqlite3_stmt *> _byHandle; // index: SqliteStatement::handle()
     std::function<void(const QString &)> _observer;
 };
 

@@ -31,7 +31,9 @@ QCoro::Task<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, 
     std::unique_ptr<SqliteDatabase> database(new SqliteDatabase(path, options));
     QObject *context = database->_resumeContext.get();
 
-    database->_writer = std::make_unique<SqliteWorker>("lumora-sql-w");
+    database->_checkpointer = std::make_unique<SqliteCheckpointer>(path, options);
+    SqliteCheckpointer *checkpointer = database->_checkpointer.get();
+    database->_writer = std::make_unique<SqliteWorker>("lumora-sql-w", [checkpointer] { checkpointer->writerIdle(); });
     for (int i = 0; i < std::max(1, options.readConnectionCount); ++i)
         database->_readers.push_back(std::make_unique<SqliteWorker>("lumora-sql-r" + QByteArray::number(i)));
 
@@ -42,6 +44,11 @@ QCoro::Task<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, 
         auto writer = openConnection(database->_writer.get(), context, path, SqliteConnection::Mode::readWrite,
                                      options);
         co_await writer;
+        SqliteJobAwaiter<void> attaching(database->_writer.get(), context,
+                                         SqliteJobAwaiter<void>::onConnection([checkpointer](SqliteConnection &connection) {
+                                             checkpointer->attach(connection.handle());
+                                         }));
+        co_await attaching;
         for (const auto &reader : database->_readers) {
             auto opening = openConnection(reader.get(), context, path, SqliteConnection::Mode::readOnly, options);
             co_await opening;
@@ -107,6 +114,8 @@ QCoro::Task<void> SqliteDatabase::shutDown()
         SqliteJobAwaiter<void> closing(reader.get(), _resumeContext.get(), closeConnection());
         co_await closing;
     }
+    if (_checkpointer)
+        _checkpointer->stop();
     if (_writer) {
         SqliteJobAwaiter<void> closing(_writer.get(), _resumeContext.get(), closeConnection());
         co_await closing;
@@ -121,6 +130,8 @@ void SqliteDatabase::shutDownNow()
         reader->post(closeConnection());
         reader->stop();
     }
+    if (_checkpointer)
+        _checkpointer->stop();
     if (_writer) {
         _writer->post(closeConnection());
         _writer->stop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/database/sqlite_checkpointer.h"
 #include "core/storage/database/sqlite_connection.h"
 #include "core/storage/database/sqlite_exception.h"
 #include "core/storage/database/sqlite_value.h"
@@ -92,6 +93,18 @@ public:
         return awaitJob(onWriter<Result>(std::move(body)));
     }
 
+    // body(SqliteConnection &) on the write connection, queued behind every
+    // write called before it, outside any transaction: for bodies that run
+    // several transactions or savepoints of their own (the event store's
+    // group write). It follows the rules of a transaction body and must leave
+    // no transaction open.
+    template <typename Body>
+    QCoro::Task<std::invoke_result_t<Body &, SqliteConnection &>> withWriteConnection(Body body)
+    {
+        using Result = std::invoke_result_t<Body &, SqliteConnection &>;
+        return awaitJob(onWriter<Result>(std::move(body)));
+    }
+
     // Lets the queued statements finish, then closes every connection.
     // Calls made afterwards fail with StateError "The database is closed.".
     QCoro::Task<void> close();
@@ -128,6 +141,9 @@ private:
     SqliteOptions _options;
     bool _open = false;
     std::unique_ptr<QObject> _resumeContext;
+    // Declared before the writer: the writer's commit hook uses it until the
+    // writer's thread has ended.
+    std::unique_ptr<SqliteCheckpointer> _checkpointer;
     std::unique_ptr<SqliteWorker> _writer;
     std::vector<std::unique_ptr<SqliteWorker>> _readers;
 };

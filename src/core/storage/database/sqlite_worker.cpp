@@ -2,7 +2,8 @@
 
 #include <pthread.h>
 
-SqliteWorker::SqliteWorker(QByteArray threadName) : _threadName(std::move(threadName))
+SqliteWorker::SqliteWorker(QByteArray threadName, std::function<void()> onIdle)
+    : _threadName(std::move(threadName)), _onIdle(std::move(onIdle))
 {
     _thread = std::thread([this] { run(); });
 }
@@ -54,6 +55,15 @@ void SqliteWorker::run()
             _running = 1;
         }
         job(_connection);
+        if (_onIdle) {
+            bool idle = false;
+            {
+                std::lock_guard lock(_mutex);
+                idle = _jobs.empty();
+            }
+            if (idle && _connection)
+                _onIdle();
+        }
     }
     // Stopped without a close job (the owner was destroyed while open).
     _connection.reset();

@@ -29,7 +29,8 @@ public:
     // close job empties it. Jobs run on the worker thread only.
     using Job = std::function<void(std::unique_ptr<SqliteConnection> &connection)>;
 
-    explicit SqliteWorker(QByteArray threadName);
+    // `onIdle` runs on the worker thread each time its queue has run empty.
+    explicit SqliteWorker(QByteArray threadName, std::function<void()> onIdle = {});
     // Runs the jobs already queued, then ends the thread.
     ~SqliteWorker();
     SqliteWorker(const SqliteWorker &) = delete;
@@ -46,6 +47,7 @@ private:
     void run();
 
     QByteArray _threadName;
+    std::function<void()> _onIdle;
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<Job> _jobs;

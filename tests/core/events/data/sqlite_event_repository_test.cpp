@@ -256,6 +256,39 @@ TEST_F(SqliteEventRepositoryTest, RowsOfUnknownPlatformsAreSkippedAndUnknownType
     EXPECT_EQ(awaitTask(repository->findById(QStringLiteral("event-2")))->type(), UnifiedEventType::unknown);
 }
 
+// The error of an unreadable JSON column names the event and the column.
+struct UnreadableColumn {
+    const char *column;
+    const char *value;
+};
+
+class UnreadableColumnTest : public SqliteEventRepositoryTest,
+                             public ::testing::WithParamInterface<UnreadableColumn> {};
+
+TEST_P(UnreadableColumnTest, FailsTheReadNamingEventAndColumn)
+{
+    appendSequences(1, 2);
+    rawExecute(folder.file(), QStringLiteral("UPDATE unified_events SET %1 = '%2' WHERE sequence = 2")
+                                  .arg(QLatin1String(GetParam().column), QLatin1String(GetParam().value)));
+    try {
+        awaitTask(repository->latest());
+        FAIL() << "the read succeeded";
+    } catch (const FormatException &error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("The stored event event-2 has an unreadable %1: ")
+                                                   .arg(QLatin1String(GetParam().column))))
+            << error.message().toStdString();
+    }
+    EXPECT_TRUE(awaitTask(repository->findById(QStringLiteral("event-1"))).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, UnreadableColumnTest,
+                         ::testing::Values(UnreadableColumn{"payload_json", "{not json"},
+                                           UnreadableColumn{"metadata_json", "[[["},
+                                           UnreadableColumn{"raw_data_json", "{\"a\":"},
+                                           UnreadableColumn{"user_roles_json", "nope"},
+                                           UnreadableColumn{"policy_json", "{"}),
+                         [](const auto &row) { return std::string(row.param.column); });
+
 TEST_F(SqliteEventRepositoryTest, MalformedRowFailsTheRead)
 {
     appendSequences(1, 2);

@@ -341,22 +341,77 @@ protected:
     void makeVersion17(const QString &downJson)
     {
         awaitTask(openLumora(path)->close());
+        makeLaterVersion(17, downJson);
+    }
+    // The file also declares a full-text table of its own: a virtual table,
+    // whose module is native code.
+    void makeLaterVersion(qint64 version, const QString &downJson)
+    {
+        awaitTask(openLumora(path)->close());
         rawExecute(path, QStringLiteral("CREATE TABLE future_things (id INTEGER) STRICT;"
                                         "INSERT INTO future_things VALUES (1);"
+                                        "CREATE VIRTUAL TABLE future_search USING fts3(body);"
                                         "INSERT INTO blacklist_words VALUES ('kept', 1);"));
         SqliteConnection connection(path, SqliteConnection::Mode::readWrite, quickOptions());
-        connection.execute(QStringLiteral("INSERT INTO _migrations(id, down_migrations) VALUES (17, ?)"),
-                           {downJson.isNull() ? SqliteValue() : SqliteValue(downJson)});
+        connection.execute(QStringLiteral("INSERT INTO _migrations(id, down_migrations) VALUES (?, ?)"),
+                           {version, downJson.isNull() ? SqliteValue() : SqliteValue(downJson)});
     }
 };
 
 TEST_F(LaterReleaseTest, UndoStatementsBringItBackToTheCurrentVersion)
 {
+    // Reshaping rows with plain functions and ALTER TABLE stays possible.
+    makeVersion17(QStringLiteral(R"json([{"sql": "UPDATE blacklist_words SET word = upper(trim(word))", "params": []},
+                                     {"sql": "ALTER TABLE future_things ADD COLUMN note TEXT", "params": []},
+                                     {"sql": "ALTER TABLE future_things RENAME COLUMN id TO thing_id", "params": []},
+                                     {"sql": "ALTER TABLE future_things DROP COLUMN note", "params": []},
+                                     {"sql": "DROP TABLE future_things", "params": []},
+                                     {"sql": "DELETE FROM _migrations WHERE id = ?", "params": [17]}])json"));
+    awaitTask(openLumora(path)->close());
+    EXPECT_EQ(rawSelect(path, QStringLiteral("SELECT max(id) AS v FROM _migrations")).first().integer(u"v"), 16);
+    EXPECT_TRUE(rawSelect(path, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE name LIKE '%_things'")).isEmpty());
+    EXPECT_EQ(rawSelect(path, QStringLiteral("SELECT word FROM blacklist_words")).first().text(u"word"),
+              QStringLiteral("KEPT"));
+}
+
+// Undo statements that raise the version again, or lower it one step at a
+// time from far above, fail the open instead of holding the start forever.
+TEST_F(LaterReleaseTest, UndoThatRaisesTheVersionFails)
+{
+    makeVersion17(QStringLiteral(R"json([{"sql": "INSERT INTO _migrations(id, down_migrations) SELECT max(id) + 1, down_migrations FROM _migrations", "params": []}])json"));
+    const QString before = dumpDatabase(path);
+    expectOpenFails(path, QStringLiteral("MigrationException: Database down from version 18 to 16 failed - version "
+                                         "not updated after dow migration"));
+    EXPECT_EQ(dumpDatabase(path), before);
+}
+
+// Without the guard the insert calls the built-in tokenizer at 0x4141414141414141.
+TEST_F(LaterReleaseTest, TokenizerSwapOfTheUndoStatementsIsRefused)
+{
+    makeVersion17(QStringLiteral(R"json([{"sql": "SELECT fts3_tokenizer('simple', x'4141414141414141')", "params": []},
+                                     {"sql": "INSERT INTO future_search VALUES ('boom')", "params": []},
+                                     {"sql": "DELETE FROM _migrations WHERE id = 17", "params": []}])json"));
+    const QString before = dumpDatabase(path);
+    EXPECT_THROW(openLumora(path), SqliteException);
+    EXPECT_EQ(dumpDatabase(path), before);
+}
+
+TEST_F(LaterReleaseTest, EndlessStepwiseUndoFailsAfterTheRoundLimit)
+{
+    makeLaterVersion(1000000000000, QStringLiteral(R"json([{"sql": "UPDATE _migrations SET id = id - 1 WHERE id = (SELECT max(id) FROM _migrations)", "params": []}])json"));
+    const QString before = dumpDatabase(path);
+    expectOpenFails(path, QStringLiteral("MigrationException: Database down from version %1 to 16 failed - more "
+                                         "than %2 down migrations")
+                              .arg(1000000000000 - maxDownMigrationRounds)
+                              .arg(maxDownMigrationRounds));
+    EXPECT_EQ(dumpDatabase(path), before);
+}
+
+TEST_F(LaterReleaseTest, UndoKeepsOtherDataUntouched)
+{
     makeVersion17(QStringLiteral(R"([{"sql": "DROP TABLE future_things", "params": []},
                                      {"sql": "DELETE FROM _migrations WHERE id = ?", "params": [17]}])"));
     awaitTask(openLumora(path)->close());
-    EXPECT_EQ(rawSelect(path, QStringLiteral("SELECT max(id) AS v FROM _migrations")).first().integer(u"v"), 16);
-    EXPECT_TRUE(rawSelect(path, QStringLiteral("SELECT 1 FROM sqlite_schema WHERE name = 'future_things'")).isEmpty());
     EXPECT_EQ(rawSelect(path, QStringLiteral("SELECT word FROM blacklist_words")).first().text(u"word"),
               QStringLiteral("kept"));
 }
@@ -414,6 +469,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   "CREATE TRIGGER spy AFTER INSERT ON unified_events BEGIN DELETE FROM "
                                   "blacklist_words; END"},
                       HostileUndo{"NewTable", "CREATE TABLE unknown_table (x INTEGER)"},
+                      // Points the built-in tokenizer at an address of the file's choosing,
+                      // then makes the file's own full-text table call it.
+                      HostileUndo{"TokenizerPointer", "SELECT fts3_tokenizer('simple', x'4141414141414141')"},
+                      HostileUndo{"TokenizerAddressLeak", "SELECT hex(fts3_tokenizer('simple'))"},
+                      HostileUndo{"VirtualTableWrite", "INSERT INTO future_search VALUES ('boom')"},
+                      HostileUndo{"VirtualTableRead", "SELECT * FROM future_search WHERE body MATCH 'boom'"},
+                      HostileUndo{"VirtualTableDrop", "DROP TABLE future_search"},
+                      HostileUndo{"OtherFunction", "SELECT randomblob(16)"},
                       HostileUndo{"TemporaryTable", "CREATE TEMP TABLE scratch (x INTEGER)"}),
     [](const auto &row) { return std::string(row.param.name); });
 

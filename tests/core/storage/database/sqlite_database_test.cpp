@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <atomic>
+#include <limits>
 #include <future>
 
 namespace {
@@ -220,3 +223,80 @@ TEST(SqliteStatementCache, EvictedStatementsArePreparedAgain)
 }
 
 } // namespace
+
+// Checkpoints of the write-ahead log leave the commit path: the writer never
+// runs SQLite's automatic checkpoint, a thread of the access layer runs
+// passive ones, and the writer steps in only at the log's limit.
+class SqliteCheckpointTest : public ::testing::Test {
+protected:
+    std::unique_ptr<SqliteDatabase> open(SqliteOptions options)
+    {
+        options.checkpointObserver = [this] { ++checkpoints; };
+        auto database = awaitTask(SqliteDatabase::open(path, std::move(options)));
+        awaitTask(database->execute(QStringLiteral("CREATE TABLE IF NOT EXISTS items (id INTEGER PRIMARY KEY, data BLOB)")));
+        return database;
+    }
+    // One commit per row, each writing a few pages (the blob overflows).
+    static void writeRows(SqliteDatabase &database, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            awaitTask(database.execute(QStringLiteral("INSERT INTO items (data) VALUES (?)"),
+                                       {QByteArray(5000, static_cast<char>('a' + i % 26))}));
+    }
+    qint64 walPages() const
+    {
+        // A frame is a page of 4096 bytes and a header of 24; the log has a header of 32.
+        return (QFileInfo(path + QStringLiteral("-wal")).size() - 32) / (4096 + 24);
+    }
+
+    ScratchFolder folder;
+    QString path = folder.file(QStringLiteral("checkpoints.sqlite"));
+    std::atomic<int> checkpoints = 0;
+};
+
+TEST_F(SqliteCheckpointTest, CommitsNeverRunSqlitesAutomaticCheckpoint)
+{
+    SqliteOptions options = quickOptions();
+    options.walCheckpointPages = std::numeric_limits<int>::max();
+    options.walIdleCheckpointDelayMs = 3600 * 1000;
+    options.walPageLimit = std::numeric_limits<int>::max();
+    auto database = open(options);
+    writeRows(*database, 600);
+    EXPECT_GT(walPages(), 1000) << "SQLite would have checkpointed inside the commit at 1000 pages";
+    EXPECT_EQ(checkpoints, 0);
+    awaitTask(database->close());
+    EXPECT_EQ(rawSelect(path, QStringLiteral("SELECT count(*) AS n FROM items")).first().integer(u"n"), 600);
+}
+
+TEST_F(SqliteCheckpointTest, TheWriterBoundsTheLogWhenNoBackgroundCheckpointRuns)
+{
+    SqliteOptions options = quickOptions();
+    options.walCheckpointPages = std::numeric_limits<int>::max();
+    options.walIdleCheckpointDelayMs = 3600 * 1000;
+    options.walPageLimit = 40;
+    auto database = open(options);
+    writeRows(*database, 300);
+    EXPECT_LT(walPages(), 50) << "the log restarts after each checkpoint at the limit";
+    awaitTask(database->close());
+    EXPECT_EQ(rawSelect(path, QStringLiteral("SELECT count(*) AS n FROM items")).first().integer(u"n"), 300);
+}
+
+TEST_F(SqliteCheckpointTest, BackgroundCheckpointsRunFromTheThresholdAndWhenTheWriterIsIdle)
+{
+    SqliteOptions options = quickOptions();
+    options.walCheckpointPages = 30;
+    options.walIdleCheckpointDelayMs = 3600 * 1000;
+    auto database = open(options);
+    writeRows(*database, 100);
+    EXPECT_TRUE(waitUntil([&] { return checkpoints > 0; }));
+    awaitTask(database->close());
+
+    options.walCheckpointPages = std::numeric_limits<int>::max();
+    options.walIdleCheckpointDelayMs = 0;
+    checkpoints = 0;
+    database = open(options);
+    writeRows(*database, 1);
+    EXPECT_TRUE(waitUntil([&] { return checkpoints > 0; })) << "one commit, then nothing for the idle delay";
+    awaitTask(database->close());
+    EXPECT_EQ(rawSelect(path, QStringLiteral("SELECT count(*) AS n FROM items")).first().integer(u"n"), 101);
+}

@@ -1,0 +1,356 @@
+#include "app/presentation/home/home_navigation.h"
+
+#include "app/design_system/controls/lumora_icon_painter.h"
+#include "app/design_system/controls/lumora_tween.h"
+#include "app/design_system/theme/lumora_palette.h"
+#include "app/design_system/theme/lumora_theme_scope.h"
+#include "core/common/well_formed_unicode.h"
+#include "features/onboarding/presentation/onboarding_art.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(std::clamp(alpha, 0.0, 1.0) * color.alphaF());
+    return color;
+}
+
+QColor mix(const QColor &a, const QColor &b, qreal t)
+{
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+}
+
+// `over` drawn at its alpha on top of the opaque `base`.
+QColor blend(const QColor &base, const QColor &over) { return mix(base, QColor(over.rgb()), over.alphaF()); }
+
+struct ItemSpec {
+    HomeSection section;
+    const char *icon;
+    const char *labelKey; // null: "LumoraLinks"
+};
+
+constexpr ItemSpec itemSpecs[] = {
+    {HomeSection::stream, "assets/svg/chat.svg", "ui.stream_df0638"},
+    {HomeSection::widgets, "assets/svg/widgets.svg", "ui.widgets_bf8a66"},
+    {HomeSection::lumora_links, "assets/svg/link.svg", nullptr},
+    {HomeSection::music, "assets/svg/music.svg", "ui.music_131260"},
+    {HomeSection::moderation, "assets/svg/shield.svg", "ui.moderators_6a847e"},
+    {HomeSection::connections, "assets/svg/connections.svg", "ui.connections_8f3509"},
+    {HomeSection::settings, "assets/svg/settings.svg", "ui.settings_c7f73b"},
+};
+
+} // namespace
+
+const char *homeSectionTitleKey(HomeSection section)
+{
+    switch (section) {
+    case HomeSection::stream:
+        return "ui.liveWorkspace_81a609";
+    case HomeSection::connections:
+        return "ui.connections_8f3509";
+    case HomeSection::music:
+        return "ui.music_131260";
+    case HomeSection::widgets:
+        return "ui.widgets_bf8a66";
+    case HomeSection::lumora_links:
+        return nullptr;
+    case HomeSection::moderation:
+        return "ui.moderation_28f3eb";
+    case HomeSection::settings:
+        return "ui.settings_c7f73b";
+    }
+    return nullptr;
+}
+
+QString profileInitial(const QString &displayName)
+{
+    const QString name = ensureWellFormedUnicode(displayName).trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("?");
+    const char32_t first = name.at(0).isHighSurrogate() && name.size() > 1
+                               ? QChar::surrogateToUcs4(name.at(0), name.at(1))
+                               : name.at(0).unicode();
+    const char32_t upper = QChar::toUpper(first);
+    return QString::fromUcs4(&upper, 1);
+}
+
+HomeNavigationItem::HomeNavigationItem(LumoraThemeScope &theme, HomeSection section, QString icon, QString label,
+                                       QWidget *parent)
+    : QWidget(parent), _theme(theme), _section(section), _icon(std::move(icon)), _label(std::move(label)),
+      _select(new LumoraTween(*this, theme, std::chrono::milliseconds(180), QEasingCurve::OutCubic)),
+      _hover(new LumoraTween(*this, theme, std::chrono::milliseconds(180), QEasingCurve::OutCubic)),
+      _marker(new LumoraTween(*this, theme, std::chrono::milliseconds(320), QEasingCurve::OutBack))
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(_label);
+    setToolTip(_label);
+    _marker->setOnStep([this] {
+        if (parentWidget())
+            parentWidget()->update();
+    });
+    connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+}
+
+void HomeNavigationItem::setSelected(bool selected)
+{
+    _selected = selected;
+    _select->setTarget(selected);
+    _marker->setTarget(selected);
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    if (parentWidget())
+        parentWidget()->update();
+}
+
+qreal HomeNavigationItem::markerValue() const { return _marker->value(); }
+
+void HomeNavigationItem::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    _hover->setTarget(true);
+    QWidget::enterEvent(event);
+}
+
+void HomeNavigationItem::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    _hover->setTarget(false);
+    QWidget::leaveEvent(event);
+}
+
+void HomeNavigationItem::mousePressEvent(QMouseEvent *event) { event->accept(); }
+
+void HomeNavigationItem::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
+}
+
+void HomeNavigationItem::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto &nav = _theme.navigationTheme();
+    const auto workspace = LumoraWorkspacePalette::resolve(_theme.theme());
+    const QColor accent = _theme.accent();
+    const qreal selected = _select->value();
+    const qreal hover = _hover->value() * (1 - selected);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(rect()), nav.itemRadius, nav.itemRadius);
+    if (selected > 0)
+        painter.fillPath(square, withAlpha(blend(workspace.raisedSurface, withAlpha(accent, nav.selectedFillOpacity)), selected));
+    if (hover > 0)
+        painter.fillPath(square, withAlpha(workspace.pressedSurface, nav.hoverFillOpacity * hover));
+    if (nav.indicatorWidth > 0 && selected > 0)
+        painter.fillRect(QRectF(0, height() * 0.25, nav.indicatorWidth, height() * 0.5), withAlpha(accent, selected));
+    const QColor rest = mix(workspace.mutedForeground, _theme.theme().colorScheme().onSurface, _hover->value());
+    const QColor ink = mix(rest, accent, selected);
+    const qreal icon = nav.iconSize;
+    paintLumoraIcon(painter, QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), _icon, ink);
+}
+
+HomeNavigationProfileButton::HomeNavigationProfileButton(LumoraThemeScope &theme, const QString &displayName,
+                                                         const QString &accessibleLabel, QWidget *parent)
+    : QWidget(parent), _theme(theme), _initial(profileInitial(displayName)),
+      _hover(new LumoraTween(*this, theme, std::chrono::milliseconds(120)))
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(accessibleLabel);
+    setToolTip(accessibleLabel);
+    connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+}
+
+void HomeNavigationProfileButton::setAvatar(LumoraImageLoader &images, const QString &url)
+{
+    if (!_avatar) {
+        _avatar = new LumoraNetworkImage(images, this);
+        _avatar->setFit(LumoraImageFit::cover);
+        _avatar->setRetryPolicy(std::chrono::seconds(15), 2);
+        // While it loads or when it fails the initial below shows through.
+        _avatar->setPlaceholder([](QPainter &, const QRectF &) {});
+        _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    _avatar->setUrl(url);
+    resizeEvent(nullptr);
+}
+
+void HomeNavigationProfileButton::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        QWidget::resizeEvent(event);
+    if (!_avatar)
+        return;
+    const QPoint centre = rect().center();
+    const QRect circle(centre.x() - 19, centre.y() - 19, 40, 40);
+    _avatar->setGeometry(circle);
+    _avatar->setMask(QRegion(QRect(0, 0, 40, 40), QRegion::Ellipse));
+}
+
+void HomeNavigationProfileButton::enterEvent(QEnterEvent *event)
+{
+    _hover->setTarget(true);
+    QWidget::enterEvent(event);
+}
+
+void HomeNavigationProfileButton::leaveEvent(QEvent *event)
+{
+    _hover->setTarget(false);
+    QWidget::leaveEvent(event);
+}
+
+void HomeNavigationProfileButton::mousePressEvent(QMouseEvent *event) { event->accept(); }
+
+void HomeNavigationProfileButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
+}
+
+void HomeNavigationProfileButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto &nav = _theme.navigationTheme();
+    const auto workspace = LumoraWorkspacePalette::resolve(_theme.theme());
+    if (const qreal hover = _hover->value(); hover > 0) {
+        QPainterPath square;
+        square.addRoundedRect(QRectF(rect()), nav.itemRadius, nav.itemRadius);
+        painter.fillPath(square, withAlpha(workspace.pressedSurface, hover));
+    }
+    const QPointF centre = QRectF(rect()).center();
+    const QRectF circle(centre.x() - 20, centre.y() - 20, 40, 40);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(blend(workspace.raisedSurface, withAlpha(_theme.accent(), 0.12)));
+    painter.drawEllipse(circle);
+    QFont font = _theme.font(_theme.textTheme().labelMedium.withWeight(700));
+    painter.setFont(font);
+    painter.setPen(_theme.accent());
+    painter.drawText(circle, Qt::AlignCenter, _initial);
+    const QRectF dot(circle.right() - 12 + 2, circle.bottom() - 12 + 2, 12, 12);
+    painter.setPen(QPen(workspace.navigationSurface, 2));
+    painter.setBrush(_theme.palette().success);
+    painter.drawEllipse(dot.adjusted(1, 1, -1, -1));
+}
+
+HomeNavigation::HomeNavigation(const ShellContext &context, QString displayName, std::optional<QString> avatarUrl,
+                               QWidget *parent)
+    : WindowDragArea(parent), _context(context),
+      _profile(new HomeNavigationProfileButton(context.theme, displayName, context.text("ui.openProfile_3146b0"), this))
+{
+    if (avatarUrl && context.images)
+        _profile->setAvatar(*context.images, avatarUrl->trimmed());
+    for (const ItemSpec &spec : itemSpecs) {
+        const QString label = spec.labelKey ? context.text(spec.labelKey) : QStringLiteral("LumoraLinks");
+        auto *item = new HomeNavigationItem(context.theme, spec.section, QString::fromLatin1(spec.icon), label, this);
+        connect(item, &HomeNavigationItem::tapped, this, [this, section = spec.section] { Q_EMIT sectionSelected(section); });
+        _items.append(item);
+    }
+    connect(_profile, &HomeNavigationProfileButton::tapped, this, &HomeNavigation::profileRequested);
+    connect(&context.theme, &LumoraThemeScope::changed, this, [this] {
+        place();
+        update();
+    });
+    setSection(HomeSection::stream);
+}
+
+HomeNavigationItem *HomeNavigation::item(HomeSection section) const
+{
+    for (HomeNavigationItem *candidate : _items)
+        if (candidate->section() == section)
+            return candidate;
+    return nullptr;
+}
+
+void HomeNavigation::setSection(HomeSection section)
+{
+    _section = section;
+    for (HomeNavigationItem *candidate : _items)
+        candidate->setSelected(candidate->section() == section);
+    update();
+}
+
+QSize HomeNavigation::sizeHint() const { return QSize(qRound(_context.theme.navigationTheme().railWidth), 600); }
+
+void HomeNavigation::resizeEvent(QResizeEvent *event)
+{
+    WindowDragArea::resizeEvent(event);
+    place();
+}
+
+void HomeNavigation::place()
+{
+    const auto &nav = _context.theme.navigationTheme();
+    setFixedWidth(qRound(nav.railWidth));
+    const int size = qRound(nav.itemSize);
+    const int x = qRound((nav.railWidth - nav.itemSize) / 2);
+    const int gap = qRound(nav.itemGap);
+    // Bottom group, from the bottom edge up: profile, settings, rule, connections.
+    int y = height() - qRound(nav.bottomPadding) - size;
+    _profile->setGeometry(x, y, size, size);
+    y -= gap + size;
+    item(HomeSection::settings)->setGeometry(x, y, size, size);
+    y -= gap + 9; // the rule with 4 above and below
+    y -= gap + size;
+    item(HomeSection::connections)->setGeometry(x, y, size, size);
+    const int bottomTop = y;
+    // Section group, centred between the logo block and the bottom group.
+    const int top = qRound(nav.topPadding) + (nav.logoSize > 0 ? qRound(nav.logoSize + nav.logoGap + 20) : 0);
+    const int groupHeight = 5 * size + 3 * gap + qRound(nav.groupGap);
+    int groupTop = top + std::max(0, (bottomTop - gap - top - groupHeight) / 2);
+    const HomeSection order[] = {HomeSection::stream, HomeSection::widgets, HomeSection::lumora_links, HomeSection::music};
+    for (HomeSection section : order) {
+        item(section)->setGeometry(x, groupTop, size, size);
+        groupTop += size + gap;
+    }
+    groupTop += qRound(nav.groupGap) - gap;
+    item(HomeSection::moderation)->setGeometry(x, groupTop, size, size);
+    update();
+}
+
+void HomeNavigation::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto &nav = _context.theme.navigationTheme();
+    const auto workspace = LumoraWorkspacePalette::resolve(_context.theme.theme());
+    painter.fillRect(rect(), workspace.navigationSurface);
+    if (nav.showRailBorder)
+        painter.fillRect(QRect(width() - 1, 0, 1, height()), workspace.divider);
+    if (nav.logoSize > 0) {
+        const qreal logo = nav.logoSize;
+        LumoraBrandLogo::paint(painter, QRectF((width() - logo) / 2, nav.topPadding + 10, logo, logo));
+    }
+    // The rule between connections and settings.
+    const HomeNavigationItem *connections = item(HomeSection::connections);
+    const int ruleY = connections->geometry().bottom() + 1 + qRound(nav.itemGap) + 4;
+    painter.fillRect(QRectF(nav.dividerInset, ruleY, width() - 2 * nav.dividerInset, 1),
+                     withAlpha(workspace.divider, 0.45));
+    // Selection markers: a glowing dot centred on the rail's right edge;
+    // the rail clips it, so only its inner half shows.
+    if (nav.indicatorWidth <= 0) {
+        const QColor accent = _context.theme.accent();
+        for (const HomeNavigationItem *candidate : _items) {
+            const qreal t = candidate->markerValue();
+            if (t <= 0.001)
+                continue;
+            const qreal scale = 0.72 + 0.28 * t;
+            const QPointF centre(width() - 9 * (1 - t), candidate->geometry().center().y() + 0.5);
+            const qreal r = 5.5 * scale;
+            for (int i = 4; i >= 1; --i) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(withAlpha(accent, 0.56 * std::clamp(t, 0.0, 1.0) / (i * 2.5)));
+                painter.drawEllipse(centre, r + i * 3, r + i * 3);
+            }
+            painter.setBrush(withAlpha(accent, std::clamp(t, 0.0, 1.0)));
+            painter.drawEllipse(centre, r, r);
+        }
+    }
+}

@@ -1,0 +1,329 @@
+#include "app/presentation/home/home_screen.h"
+
+#include "app/design_system/controls/lumora_page_shell.h"
+#include "app/design_system/controls/lumora_spinner.h"
+#include "app/design_system/controls/lumora_svg_icon.h"
+#include "app/design_system/controls/lumora_text.h"
+#include "app/design_system/theme/lumora_palette.h"
+#include "app/design_system/theme/lumora_theme_scope.h"
+#include "app/design_system/toast/lumora_toast_controller.h"
+#include "app/presentation/home/home_navigation.h"
+#include "app/presentation/home/home_top_bar.h"
+#include "app/windowing/desktop_window_controller.h"
+#include "core/auth/application/auth_controller.h"
+#include "core/common/clock.h"
+#include "core/common/lumora_exception.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QStackedLayout>
+
+namespace {
+
+QString sectionTitle(const ShellContext &context, HomeSection section)
+{
+    const char *key = homeSectionTitleKey(section);
+    return key ? context.text(key) : QStringLiteral("LumoraLinks");
+}
+
+QCoro::Task<void> shutdownCore(QPointer<DesktopCoreController> core)
+{
+    if (core)
+        co_await core->shutdown();
+}
+
+// The canvas colour behind the home screen's pages.
+class CanvasBackground final : public QWidget {
+public:
+    explicit CanvasBackground(LumoraThemeScope &theme) : _theme(theme)
+    {
+        connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), LumoraWorkspacePalette::resolve(_theme.theme()).canvas);
+    }
+
+private:
+    LumoraThemeScope &_theme;
+};
+
+} // namespace
+
+HomeCoreLoading::HomeCoreLoading(const ShellContext &context, std::optional<QString> error, QWidget *parent)
+    : QWidget(parent), _error(std::move(error))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(32, 32, 32, 32);
+    outer->addStretch();
+    if (!_error) {
+        outer->addWidget(new LumoraSpinner(context.theme, 32), 0, Qt::AlignHCenter);
+    } else {
+        auto *box = new QWidget;
+        box->setMaximumWidth(520);
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        column->addWidget(new LumoraSvgIcon(QStringLiteral("assets/svg/error.svg"), 32, context.theme.palette().danger), 0,
+                          Qt::AlignHCenter);
+        auto *title = new LumoraText(context.theme, context.text("ui.couldNotInitializeLumoraCore_06d1af"),
+                                     [](const LumoraTextTheme &t) { return t.titleMedium; }, LumoraTextColor::primary);
+        title->setAlignment(Qt::AlignCenter);
+        column->addWidget(title);
+        auto *detail = new LumoraText(context.theme, *_error, [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                      LumoraTextColor::muted);
+        detail->setWrap(true);
+        detail->setMinimumWidth(1);
+        detail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        column->addWidget(detail);
+        outer->addWidget(box, 0, Qt::AlignHCenter);
+    }
+    outer->addStretch();
+}
+
+HomeContent::HomeContent(const ShellContext &context, QWidget *parent)
+    : QWidget(parent), _context(context), _stack(new QStackedLayout(this))
+{
+    _stack->setContentsMargins(0, 0, 0, 0);
+}
+
+QWidget *HomeContent::sectionPage(HomeSection section)
+{
+    // Sections whose screens are not part of this build show their frame
+    // with the title; their screens take this place as they arrive.
+    LumoraPageShell::Options options;
+    options.title = sectionTitle(_context, section);
+    options.body = new QWidget;
+    options.scrollable = true;
+    auto *page = new LumoraPageShell(_context.theme, std::move(options));
+    page->setObjectName(options.title);
+    page->setAccessibleName(sectionTitle(_context, section));
+    return page;
+}
+
+QString HomeContent::visiblePageTitle() const
+{
+    QWidget *front = _stack->currentWidget();
+    return front ? front->accessibleName() : QString();
+}
+
+void HomeContent::show(DesktopCoreController *core, const std::optional<QString> &error, HomeSection section)
+{
+    if (!core) {
+        if (_loading && _shownError == error && !_shownCore) {
+            _stack->setCurrentWidget(_loading);
+            return;
+        }
+        for (QWidget *old : std::initializer_list<QWidget *>{_loading, _workspace, _sectionPage}) {
+            if (old) {
+                _stack->removeWidget(old);
+                old->deleteLater();
+            }
+        }
+        _workspace = nullptr;
+        _sectionPage = nullptr;
+        _builtSection.reset();
+        _loading = new HomeCoreLoading(_context, error);
+        _stack->addWidget(_loading);
+        _stack->setCurrentWidget(_loading);
+        _shownCore = nullptr;
+        _shownError = error;
+        return;
+    }
+    if (_loading) {
+        _stack->removeWidget(_loading);
+        _loading->deleteLater();
+        _loading = nullptr;
+    }
+    if (!_workspace || _shownCore != core) {
+        if (_workspace) {
+            _stack->removeWidget(_workspace);
+            _workspace->deleteLater();
+        }
+        _workspace = sectionPage(HomeSection::stream);
+        _stack->addWidget(_workspace);
+        _builtSection.reset();
+    }
+    _shownCore = core;
+    _shownError.reset();
+    if (section == HomeSection::stream) {
+        _stack->setCurrentWidget(_workspace);
+        if (_sectionPage) {
+            _stack->removeWidget(_sectionPage);
+            _sectionPage->deleteLater();
+            _sectionPage = nullptr;
+            _builtSection.reset();
+        }
+        return;
+    }
+    if (_builtSection != section) {
+        if (_sectionPage) {
+            _stack->removeWidget(_sectionPage);
+            _sectionPage->deleteLater();
+        }
+        _sectionPage = sectionPage(section);
+        _stack->addWidget(_sectionPage);
+        _builtSection = section;
+    }
+    _stack->setCurrentWidget(_sectionPage);
+}
+
+HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, DesktopWindowController &window,
+                       DesktopUpdateController &updates, DesktopCoreControllerFactory coreFactory, QString languageCode,
+                       CoreChanged onCoreChanged, QWidget *parent)
+    : QWidget(parent), _context(context), _auth(auth), _window(window), _updates(updates),
+      _coreFactory(std::move(coreFactory)), _onCoreChanged(std::move(onCoreChanged))
+{
+    const auto &user = auth.user();
+    _navigation = new HomeNavigation(context, user ? user->bestName() : QString(), user ? user->avatarUrl : std::nullopt);
+    HomeDesktopMenu::Actions actions{[this](HomeSection s) { selectSection(s); }, [this](SettingsSection s) { openSettings(s); }};
+    _topBar = new HomeTopBar(context, window, updates, std::move(actions));
+    _content = new HomeContent(context);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(_navigation);
+    auto *canvas = new CanvasBackground(context.theme);
+    auto *column = new QVBoxLayout(canvas);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(_topBar);
+    column->addWidget(_content, 1);
+    row->addWidget(canvas, 1);
+
+    connect(_navigation, &HomeNavigation::sectionSelected, this, [this](HomeSection s) { selectSection(s); });
+    connect(_navigation, &HomeNavigation::profileRequested, this, [this] { openProfile(); });
+    refresh();
+    initializeCore(std::move(languageCode));
+}
+
+HomeScreen::~HomeScreen()
+{
+    _lifetime.dispose();
+    _window.resetMinimumSize();
+    if (_onCoreChanged && _core)
+        _onCoreChanged(nullptr);
+    _window.setExitHook({});
+    if (_core) {
+        disconnect(_core.get(), nullptr, this, nullptr);
+        _core->dispose();
+        _core.release()->deleteLater();
+    }
+}
+
+void HomeScreen::selectSection(HomeSection section)
+{
+    if (section == HomeSection::settings) {
+        openSettings(SettingsSection::application);
+        return;
+    }
+    if (section == _section)
+        return;
+    _section = section;
+    refresh();
+}
+
+void HomeScreen::openSettings(SettingsSection section)
+{
+    _settingsSection = section;
+    _section = HomeSection::settings;
+    refresh();
+}
+
+void HomeScreen::settingsSectionChanged(SettingsSection section)
+{
+    if (section != _settingsSection)
+        _settingsSection = section;
+}
+
+void HomeScreen::refresh()
+{
+    _navigation->setSection(_section);
+    _topBar->setTitle(sectionTitle(_context, _section));
+    _topBar->menu()->setCore(_core.get());
+    _content->show(_core.get(), _error, _section);
+}
+
+QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
+{
+    const LifetimeToken alive = _lifetime.token();
+    std::unique_ptr<DesktopCoreController> built;
+    try {
+        if (!_coreFactory)
+            throw StateError(QStringLiteral("No runtime is available for the signed-in account."));
+        DesktopCoreControllerFactory factory = _coreFactory;
+        AuthController &auth = _auth;
+        built = co_await factory(auth, languageCode);
+        if (!alive) {
+            if (built) {
+                built->dispose();
+                built.release()->deleteLater();
+            }
+            co_return;
+        }
+        if (!built)
+            throw StateError(QStringLiteral("The runtime of the signed-in account could not be created."));
+        QPointer<DesktopCoreController> core(built.get());
+        _window.setExitHook([core] { return shutdownCore(core); });
+        connect(built.get(), &DesktopCoreController::changed, this, [this] { handleStatus(); });
+        _core = std::move(built);
+        refresh();
+        if (_onCoreChanged)
+            _onCoreChanged(_core.get());
+        handleStatus();
+        startBackground(core);
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        if (built) {
+            built->dispose();
+            built.release()->deleteLater();
+        }
+        _error = exceptionText(error);
+        refresh();
+    }
+}
+
+QCoro::Task<void> HomeScreen::startBackground(QPointer<DesktopCoreController> core)
+{
+    const LifetimeToken alive = _lifetime.token();
+    Clock &clock = _context.clock;
+    // Let the first frames reach the screen before the heavy services start.
+    co_await clock.sleep(std::chrono::milliseconds(16));
+    co_await clock.sleep(std::chrono::milliseconds(32));
+    if (!alive || !core || core != _core.get())
+        co_return;
+    DesktopWindowController &window = _window;
+    co_await window.refreshVisibleSurface();
+    if (!alive || !core || core != _core.get() || _backgroundStarted)
+        co_return;
+    _backgroundStarted = true;
+    core->startBackgroundServices();
+}
+
+void HomeScreen::handleStatus()
+{
+    if (!_core)
+        return;
+    const QString message = _core->statusMessage().value_or(QString()).trimmed();
+    if (message.isEmpty()) {
+        _lastToast.reset();
+        return;
+    }
+    if (_lastToast == message)
+        return;
+    _lastToast = message;
+    _context.toasts.warning(message);
+    QPointer<DesktopCoreController> core(_core.get());
+    QPointer<HomeScreen> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, core] {
+            if (self && core && self->_core.get() == core)
+                core->clearStatusMessage();
+        },
+        Qt::QueuedConnection);
+}

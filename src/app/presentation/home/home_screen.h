@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/presentation/home/home_section.h"
+#include "app/presentation/shell_context.h"
+#include "app/runtime/desktop_core_controller.h"
+#include "core/common/lifetime_guard.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AuthController;
+class DesktopUpdateController;
+class DesktopWindowController;
+class HomeNavigation;
+class HomeTopBar;
+class QStackedLayout;
+
+// What fills the home screen before the account's runtime exists: a
+// spinner, or the failure with its text (there is no retry: signing out
+// and in again builds a new home screen).
+class HomeCoreLoading final : public QWidget {
+    Q_OBJECT
+
+public:
+    HomeCoreLoading(const ShellContext &context, std::optional<QString> error, QWidget *parent = nullptr);
+
+    const std::optional<QString> &error() const { return _error; }
+
+private:
+    std::optional<QString> _error;
+};
+
+// The section pages: the live workspace stays built in the background
+// while another section is shown; the page of any other section is built
+// anew when it is selected.
+class HomeContent final : public QWidget {
+    Q_OBJECT
+
+public:
+    HomeContent(const ShellContext &context, QWidget *parent = nullptr);
+
+    // Without a core: the loading view (with the error, if any).
+    void show(DesktopCoreController *core, const std::optional<QString> &error, HomeSection section);
+    QWidget *workspaceLayer() const { return _workspace; }
+    QWidget *sectionLayer() const { return _sectionPage; }
+    HomeCoreLoading *loading() const { return _loading; }
+    // The title of the page shown in front.
+    QString visiblePageTitle() const;
+
+private:
+    QWidget *sectionPage(HomeSection section);
+
+    const ShellContext &_context;
+    QStackedLayout *_stack;
+    QPointer<HomeCoreLoading> _loading;
+    QPointer<QWidget> _workspace;
+    QPointer<QWidget> _sectionPage;
+    std::optional<HomeSection> _builtSection;
+    QPointer<DesktopCoreController> _shownCore;
+    std::optional<QString> _shownError;
+};
+
+// The screen of a signed-in account: the rail, the top bar and the section
+// content. It builds the account's runtime once through the factory, shows
+// each new status message once as a warning toast, starts the background
+// services once the first frames are on screen, and shuts the runtime down
+// when the program exits or the screen goes away.
+class HomeScreen final : public QWidget {
+    Q_OBJECT
+
+public:
+    using CoreChanged = std::function<void(DesktopCoreController *)>;
+
+    HomeScreen(const ShellContext &context, AuthController &auth, DesktopWindowController &window,
+               DesktopUpdateController &updates, DesktopCoreControllerFactory coreFactory, QString languageCode,
+               CoreChanged onCoreChanged, QWidget *parent = nullptr);
+    ~HomeScreen() override;
+
+    HomeSection section() const { return _section; }
+    SettingsSection settingsSection() const { return _settingsSection; }
+    void selectSection(HomeSection section);
+    void openSettings(SettingsSection section);
+    void settingsSectionChanged(SettingsSection section);
+    void openProfile() { openSettings(SettingsSection::profile); }
+
+    DesktopCoreController *core() const { return _core.get(); }
+    const std::optional<QString> &coreError() const { return _error; }
+    bool backgroundServicesStarted() const { return _backgroundStarted; }
+
+    HomeNavigation *navigation() const { return _navigation; }
+    HomeTopBar *topBar() const { return _topBar; }
+    HomeContent *content() const { return _content; }
+
+private:
+    QCoro::Task<void> initializeCore(QString languageCode);
+    QCoro::Task<void> startBackground(QPointer<DesktopCoreController> core);
+    void handleStatus();
+    void refresh();
+
+    const ShellContext &_context;
+    AuthController &_auth;
+    DesktopWindowController &_window;
+    DesktopUpdateController &_updates;
+    DesktopCoreControllerFactory _coreFactory;
+    CoreChanged _onCoreChanged;
+    HomeSection _section = HomeSection::stream;
+    SettingsSection _settingsSection = SettingsSection::application;
+    std::unique_ptr<DesktopCoreController> _core;
+    std::optional<QString> _error;
+    std::optional<QString> _lastToast;
+    bool _backgroundStarted = false;
+    HomeNavigation *_navigation;
+    HomeTopBar *_topBar;
+    HomeContent *_content;
+    LifetimeGuard _lifetime;
+};

@@ -1,0 +1,153 @@
+#include "app/presentation/root_gate.h"
+
+#include "app/design_system/controls/lumora_spinner.h"
+#include "app/design_system/theme/lumora_theme_scope.h"
+#include "app/distribution/desktop_update_controller.h"
+#include "app/distribution/presentation/desktop_update_host.h"
+#include "app/presentation/home/home_screen.h"
+#include "app/windowing/desktop_window_controller.h"
+#include "app/windowing/window_drag_area.h"
+#include "core/auth/application/auth_controller.h"
+#include "features/onboarding/presentation/onboarding_pages.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+
+StartupScreen::StartupScreen(LumoraThemeScope &theme, QWidget *parent) : QWidget(parent), _theme(theme)
+{
+    auto *layout = new QVBoxLayout(this);
+    // The whole page moves the window: it has no header of its own.
+    auto *area = new WindowDragArea;
+    auto *centre = new QVBoxLayout(area);
+    centre->addStretch();
+    centre->addWidget(new LumoraSpinner(theme, 32), 0, Qt::AlignHCenter);
+    centre->addStretch();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(area);
+    connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+}
+
+void StartupScreen::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), _theme.palette().background); }
+
+RootGate::RootGate(const ShellContext &context, AuthController &auth, DesktopWindowController &window,
+                   DesktopUpdateController &updates, DesktopCoreControllerFactory coreFactory,
+                   std::function<QString()> languageCode, QWidget *parent)
+    : QWidget(parent), _context(context), _auth(auth), _window(window), _updates(updates),
+      _coreFactory(std::move(coreFactory)), _languageCode(std::move(languageCode)),
+      _host(new DesktopUpdateHost(context, updates, window, nullptr, this))
+{
+    noteSessionStatus();
+    connect(&auth, &AuthController::changed, this, [this] {
+        noteSessionStatus();
+        sync();
+    });
+    connect(&updates, &DesktopUpdateController::changed, this, [this] { sync(); });
+    sync();
+}
+
+RootGate::~RootGate()
+{
+    // The home screen reports its core's end to the gate: let it go while
+    // the gate is still whole.
+    delete _host;
+    _host = nullptr;
+}
+
+void RootGate::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_host)
+        _host->setGeometry(rect());
+}
+
+void RootGate::noteSessionStatus()
+{
+    // A notification only sets the flag; only the back action clears it, so
+    // an error or a cancelled browser wait lands on the sign-in page.
+    const AuthStatus status = _auth.status();
+    if (status == AuthStatus::waitingForBrowser || status == AuthStatus::exchanging || status == AuthStatus::error)
+        _signInRequested = true;
+}
+
+OnboardingStep RootGate::onboardingStep() const
+{
+    const AuthStatus status = _auth.status();
+    if (status == AuthStatus::waitingForBrowser || status == AuthStatus::exchanging)
+        return OnboardingStep::browser;
+    return _signInRequested ? OnboardingStep::signIn : OnboardingStep::welcome;
+}
+
+StartupScreen *RootGate::startupScreen() const { return qobject_cast<StartupScreen *>(_host->child()); }
+OnboardingShell *RootGate::onboarding() const { return qobject_cast<OnboardingShell *>(_host->child()); }
+HomeScreen *RootGate::home() const { return qobject_cast<HomeScreen *>(_host->child()); }
+
+void RootGate::continueToSignIn()
+{
+    _signInRequested = true;
+    sync();
+}
+
+void RootGate::backToWelcome()
+{
+    _signInRequested = false;
+    sync();
+}
+
+void RootGate::handleCoreChanged(DesktopCoreController *core)
+{
+    if (core) {
+        _core = core;
+        return;
+    }
+    // The home screen is going away: forget its core after this turn.
+    QPointer<RootGate> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->_core = nullptr;
+        },
+        Qt::QueuedConnection);
+}
+
+void RootGate::sync()
+{
+    Screen next;
+    if (_updates.snapshot().status == DesktopUpdateStatus::required || _auth.status() == AuthStatus::restoring)
+        next = Screen::startup;
+    else if (_auth.status() != AuthStatus::signedIn || !_auth.user())
+        next = Screen::onboarding;
+    else
+        next = Screen::home;
+
+    if (!_hasScreen || next != _screen) {
+        _hasScreen = true;
+        _screen = next;
+        QWidget *page = nullptr;
+        switch (next) {
+        case Screen::startup:
+            page = new StartupScreen(_context.theme);
+            break;
+        case Screen::onboarding: {
+            // A new flow starts unticked: the pages live as long as the flow.
+            _welcome = new WelcomeScreen(_context, [this] { continueToSignIn(); });
+            _signIn = new SignInScreen(_context, _auth);
+            _browser = new BrowserAuthScreen(_context, _auth);
+            page = new OnboardingShell(_context, _window, {_welcome, _signIn, _browser});
+            break;
+        }
+        case Screen::home:
+            page = new HomeScreen(_context, _auth, _window, _updates, _coreFactory,
+                                  _languageCode ? _languageCode() : QStringLiteral("en"),
+                                  [this](DesktopCoreController *core) { handleCoreChanged(core); });
+            break;
+        }
+        _host->setChild(page);
+    }
+    if (OnboardingShell *shell = onboarding()) {
+        const OnboardingStep step = onboardingStep();
+        shell->header()->setBackAction(step == OnboardingStep::signIn ? std::function<void()>([this] { backToWelcome(); })
+                                                                      : std::function<void()>());
+        shell->transition()->setStep(step);
+    }
+}

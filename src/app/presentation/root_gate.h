@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/presentation/shell_context.h"
+#include "app/runtime/desktop_core_controller.h"
+#include "features/onboarding/presentation/onboarding_pages.h"
+#include "features/onboarding/presentation/onboarding_shell.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AuthController;
+class BrowserAuthScreen;
+class DesktopUpdateController;
+class DesktopUpdateHost;
+class DesktopWindowController;
+class HomeScreen;
+class SignInScreen;
+class WelcomeScreen;
+
+// A page with nothing but a centred spinner, shown while the saved account
+// is restored or while a required update blocks the program.
+class StartupScreen final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StartupScreen(LumoraThemeScope &theme, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    LumoraThemeScope &_theme;
+};
+
+// Decides what fills the window from the account session and the update
+// state: the startup screen (restoring, or an update is required), the
+// onboarding and sign-in flow (no signed-in user) or the home screen, always
+// inside the update host. The onboarding pages keep their state while the
+// flow is on screen (the consent box survives a trip to the browser page).
+class RootGate final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Screen { startup, onboarding, home };
+
+    RootGate(const ShellContext &context, AuthController &auth, DesktopWindowController &window,
+             DesktopUpdateController &updates, DesktopCoreControllerFactory coreFactory,
+             std::function<QString()> languageCode, QWidget *parent = nullptr);
+    ~RootGate() override;
+
+    Screen screen() const { return _screen; }
+    bool signInRequested() const { return _signInRequested; }
+    OnboardingStep onboardingStep() const;
+    DesktopCoreController *currentCore() const { return _core; }
+
+    DesktopUpdateHost *updateHost() const { return _host; }
+    StartupScreen *startupScreen() const;
+    OnboardingShell *onboarding() const;
+    HomeScreen *home() const;
+    WelcomeScreen *welcomePage() const { return _welcome; }
+    SignInScreen *signInPage() const { return _signIn; }
+    BrowserAuthScreen *browserPage() const { return _browser; }
+
+    // The gate's two actions: past the welcome page, and back from sign-in.
+    void continueToSignIn();
+    void backToWelcome();
+
+    // Decides again from the current state (done on every notification).
+    void sync();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void noteSessionStatus();
+    void handleCoreChanged(DesktopCoreController *core);
+
+    const ShellContext &_context;
+    AuthController &_auth;
+    DesktopWindowController &_window;
+    DesktopUpdateController &_updates;
+    DesktopCoreControllerFactory _coreFactory;
+    std::function<QString()> _languageCode;
+    DesktopUpdateHost *_host;
+    Screen _screen = Screen::startup;
+    bool _hasScreen = false;
+    bool _signInRequested = false;
+    QPointer<DesktopCoreController> _core;
+    QPointer<WelcomeScreen> _welcome;
+    QPointer<SignInScreen> _signIn;
+    QPointer<BrowserAuthScreen> _browser;
+};

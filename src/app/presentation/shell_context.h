@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/localization/translator.h"
+
+#include <QUrl>
+
+class Clock;
+class LumoraImageLoader;
+class LumoraThemeScope;
+class LumoraToastController;
+class SystemBrowser;
+
+// The product's own web addresses (build settings).
+struct ShellLinks {
+    QUrl website;
+    QUrl termsOfService;
+    QUrl privacyPolicy;
+};
+
+// What every view of the shell draws and speaks with: the window's theme,
+// the current language, the process's toast queue, the clock of every
+// animation and timer, and the desktop's default handler for addresses.
+// Owned by the application view; views keep the reference for their life.
+struct ShellContext {
+    LumoraThemeScope &theme;
+    const Translator &translator;
+    LumoraToastController &toasts;
+    Clock &clock;
+    SystemBrowser &browser;
+    ShellLinks links;
+    // The one cache of remote pictures (avatars, badge images); none in
+    // views that show no remote picture.
+    LumoraImageLoader *images;
+
+    // The text of a "ui." key in the current language.
+    QString text(const char *key) const { return translator.text(QString::fromLatin1(key)); }
+    QString text(const char *key, const QHash<QString, QString> &arguments) const
+    {
+        return translator.text(QString::fromLatin1(key), arguments);
+    }
+};

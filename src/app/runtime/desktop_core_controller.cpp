@@ -1,0 +1,1 @@
+#include "app/runtime/desktop_core_controller.h"

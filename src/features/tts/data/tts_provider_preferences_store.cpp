@@ -1,0 +1,18 @@
+#include "features/tts/data/tts_provider_preferences_store.h"
+
+TtsProviderPreferencesStore::TtsProviderPreferencesStore(JsonPreferenceFile::DirectoryProvider directory)
+    : _file(std::move(directory), fileName())
+{
+}
+
+QCoro::Task<TtsProviderPreferences> TtsProviderPreferencesStore::read() const
+{
+    const std::optional<Json> json = _file.readObject();
+    co_return json ? TtsProviderPreferences::fromJson(*json) : TtsProviderPreferences();
+}
+
+QCoro::Task<void> TtsProviderPreferencesStore::write(TtsProviderPreferences preferences)
+{
+    const Json json = preferences.toJson();
+    co_await _file.write(json);
+}

@@ -1,0 +1,185 @@
+#include "desktop_startup_steps.h"
+
+#include "app/config/app_environment.h"
+#include "app/config/build_settings.h"
+#include "app/design_system/theme/lumora_theme_controller.h"
+#include "app/design_system/theme/lumora_theme_preferences_store.h"
+#include "app/distribution/app_build_info.h"
+#include "app/distribution/desktop_release_api.h"
+#include "app/distribution/desktop_update_controller.h"
+#include "app/localization/lumora_localization.h"
+#include "app/presentation/single_instance_lock.h"
+#include "app/windowing/desktop_window_controller.h"
+#include "core/auth/application/auth_controller.h"
+#include "core/auth/data/auth_api.h"
+#include "core/auth/data/auth_token_storage.h"
+#include "core/auth/data/desktop_system_browser.h"
+#include "core/auth/data/fallback_credential_store.h"
+#include "core/auth/data/keychain_credential_store.h"
+#include "core/common/clock.h"
+#include "core/common/lumora_exception.h"
+#include "core/deep_links/application/deep_link_service.h"
+#include "core/deep_links/domain/url_scheme_registrar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QWidget>
+
+namespace {
+
+QUrl websitePage(const QString &path)
+{
+    QUrl site(BuildSettings::websiteUrl());
+    if (!site.isValid() || site.isEmpty())
+        return {};
+    QString base = site.path();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    site.setPath(base + path);
+    return site;
+}
+
+} // namespace
+
+DesktopStartupSteps::DesktopStartupSteps(QStringList arguments)
+    : _arguments(std::move(arguments)),
+      _dataDirectory(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
+      _clock(std::make_unique<SystemClock>()), _browser(std::make_unique<DesktopSystemBrowser>())
+{
+}
+
+DesktopStartupSteps::~DesktopStartupSteps()
+{
+    // The view goes first: it watches everything below it.
+    _app.reset();
+    if (_auth)
+        _auth->dispose();
+    if (_updates)
+        _updates->dispose();
+}
+
+bool DesktopStartupSteps::claimSingleInstance(const QStringList &arguments, LaterLaunchHandler onLaterLaunch)
+{
+    _lock = std::make_unique<SingleInstanceLock>(QStringLiteral("lumora_desk"), SingleInstanceLock::defaultDirectory());
+    if (_lock->claim(arguments) == SingleInstanceLock::Claim::handedOver)
+        return false;
+    QObject::connect(_lock.get(), &SingleInstanceLock::argumentsReceived, _lock.get(),
+                     [onLaterLaunch](const QStringList &later) { onLaterLaunch(later); });
+    return true;
+}
+
+void DesktopStartupSteps::releaseSingleInstance()
+{
+    if (_lock)
+        _lock->release();
+}
+
+void DesktopStartupSteps::initializeWindowManager()
+{
+    // Closing the last window must not end the program: the window's own
+    // exit sequence does, after the account has shut down.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void DesktopStartupSteps::initializeMediaPlayer()
+{
+    // Nothing plays media yet in this build; the player library is set up
+    // by the speech and music features when they arrive.
+}
+
+void DesktopStartupSteps::initializeLocalization()
+{
+    _localization = std::make_unique<LumoraLocalization>(_dataDirectory, QLocale::system().name().section(QLatin1Char('_'), 0, 0));
+    _localization->initialize();
+}
+
+QCoro::Task<DeepLinkService *> DesktopStartupSteps::createDeepLinkService()
+{
+    _deepLinks = std::make_unique<DeepLinkService>();
+    co_await _deepLinks->initialize();
+    // A link on this launch's own command line is the first one.
+    _deepLinks->acceptArguments(_arguments);
+    co_return _deepLinks.get();
+}
+
+QCoro::Task<void> DesktopStartupSteps::registerUrlScheme()
+{
+    std::unique_ptr<UrlSchemeRegistrar> registrar = UrlSchemeRegistrar::forThisPlatform();
+    co_await registrar->registerScheme();
+}
+
+void DesktopStartupSteps::createWindowController()
+{
+    _window = std::make_unique<DesktopWindowController>(DesktopWindowPreferencesStore(_dataDirectory), *_clock,
+                                                        [](int code) { QCoreApplication::exit(code); });
+}
+
+QCoro::Task<void> DesktopStartupSteps::initializeWindowController() { return _window->initialize(); }
+
+QCoro::Task<void> DesktopStartupSteps::showAndFocusWindow()
+{
+    if (!_window)
+        return []() -> QCoro::Task<void> { co_return; }();
+    return _window->showAndFocus();
+}
+
+void DesktopStartupSteps::initializeTheme()
+{
+    _theme = std::make_unique<LumoraThemeController>(LumoraThemePreferencesStore(_dataDirectory));
+    _theme->initialize();
+}
+
+QCoro::Task<void> DesktopStartupSteps::initializeEnvironment()
+{
+    _credentials = std::make_unique<FallbackCredentialStore>(std::make_unique<KeychainCredentialStore>());
+    _environment = std::make_unique<AppEnvironmentController>(*_credentials);
+    co_await _environment->initialize();
+}
+
+QCoro::Task<void> DesktopStartupSteps::initializeUpdates()
+{
+    auto api = std::make_unique<DesktopReleaseApi>(AppEnvironment::apiBaseUrl(), *_clock,
+                                                   QDir::tempPath() + QStringLiteral("/lumora-updates"));
+    _updates = std::make_unique<DesktopUpdateController>(std::move(api), AppBuildInfo::resolve(),
+                                                         DesktopUpdatePreferencesStore(_dataDirectory), *_browser,
+                                                         QUrl(BuildSettings::websiteUrl()));
+    co_await _updates->initialize();
+    // Start-up never waits for the release service.
+    _updates->checkForUpdates();
+}
+
+QCoro::Task<void> DesktopStartupSteps::initializeAccount()
+{
+    _authApi = std::make_unique<AuthApi>(AppEnvironment::apiBaseUrl());
+    _tokenStorage = std::make_unique<AuthTokenStorage>(*_credentials, storageScope(AppServerEnvironment::production).trimmed(),
+                                                       false);
+    _auth = std::make_unique<AuthController>(*_authApi, *_deepLinks, *_tokenStorage, *_browser, *_clock);
+    co_await _auth->initialize();
+}
+
+void DesktopStartupSteps::buildApplicationView()
+{
+    _app = std::make_unique<LumoraApp>(LumoraApp::Services{
+        *_auth, *_theme, *_window, *_updates, *_environment, *_deepLinks, *_localization, *_clock, *_browser,
+        ShellLinks{QUrl(BuildSettings::websiteUrl()), websitePage(QStringLiteral("terms/")),
+                   websitePage(QStringLiteral("privacy/"))},
+        [](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreController>> {
+            // The account's workspace runtime is not part of this build yet.
+            throw StateError(QStringLiteral("The live workspace is not available in this build yet."));
+            co_return std::unique_ptr<DesktopCoreController>();
+        }});
+}
+
+QCoro::Task<void> DesktopStartupSteps::activateAfterFirstFrame()
+{
+    DesktopWindowController &window = *_window;
+    try {
+        co_await window.activateAfterFirstFrame();
+    } catch (...) {
+    }
+    if (QWidget *main = window.window(); main && !main->isVisible())
+        main->show();
+}

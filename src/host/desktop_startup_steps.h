@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/presentation/app_startup.h"
+#include "app/presentation/lumora_app.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class AppEnvironmentController;
+class AuthApi;
+class AuthController;
+class AuthTokenStorage;
+class CredentialStore;
+class DeepLinkService;
+class DesktopSystemBrowser;
+class DesktopUpdateController;
+class DesktopWindowController;
+class LumoraLocalization;
+class LumoraThemeController;
+class SingleInstanceLock;
+class SystemClock;
+
+// The program's start-up steps: each builds the real process-wide object
+// and keeps it for the life of the process.
+class DesktopStartupSteps final : public AppStartupSteps {
+public:
+    explicit DesktopStartupSteps(QStringList arguments);
+    ~DesktopStartupSteps() override;
+
+    bool claimSingleInstance(const QStringList &arguments, LaterLaunchHandler onLaterLaunch) override;
+    void initializeWindowManager() override;
+    void initializeMediaPlayer() override;
+    void initializeLocalization() override;
+    QCoro::Task<DeepLinkService *> createDeepLinkService() override;
+    QCoro::Task<void> registerUrlScheme() override;
+    void createWindowController() override;
+    QCoro::Task<void> initializeWindowController() override;
+    QCoro::Task<void> showAndFocusWindow() override;
+    void initializeTheme() override;
+    QCoro::Task<void> initializeEnvironment() override;
+    QCoro::Task<void> initializeUpdates() override;
+    QCoro::Task<void> initializeAccount() override;
+    void buildApplicationView() override;
+    QCoro::Task<void> activateAfterFirstFrame() override;
+
+    // Stops listening for later launches (before the process ends).
+    void releaseSingleInstance();
+
+private:
+    QStringList _arguments;
+    QString _dataDirectory;
+    std::unique_ptr<SystemClock> _clock;
+    std::unique_ptr<SingleInstanceLock> _lock;
+    std::unique_ptr<DesktopSystemBrowser> _browser;
+    std::unique_ptr<LumoraLocalization> _localization;
+    std::unique_ptr<DeepLinkService> _deepLinks;
+    std::unique_ptr<DesktopWindowController> _window;
+    std::unique_ptr<LumoraThemeController> _theme;
+    std::unique_ptr<CredentialStore> _credentials;
+    std::unique_ptr<AppEnvironmentController> _environment;
+    std::unique_ptr<DesktopUpdateController> _updates;
+    std::unique_ptr<AuthApi> _authApi;
+    std::unique_ptr<AuthTokenStorage> _tokenStorage;
+    std::unique_ptr<AuthController> _auth;
+    std::unique_ptr<LumoraApp> _app;
+};

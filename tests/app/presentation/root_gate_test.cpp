@@ -1,0 +1,336 @@
+#include "app/presentation/root_gate.h"
+
+#include "app/distribution/presentation/desktop_update_host.h"
+#include "app/presentation/home/home_desktop_menu.h"
+#include "app/presentation/home/home_navigation.h"
+#include "app/presentation/home/home_screen.h"
+#include "app/design_system/controls/lumora_icon_button.h"
+#include "app/presentation/home/home_top_bar.h"
+#include "features/onboarding/presentation/onboarding_action_button.h"
+#include "features/onboarding/presentation/onboarding_pages.h"
+#include "shell_fixture.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace {
+
+// The account runtime as the home screen sees it, scripted by the test.
+class FakeCore final : public DesktopCoreController {
+public:
+    std::optional<QString> statusMessage() const override { return message; }
+    void clearStatusMessage() override
+    {
+        ++clears;
+        message.reset();
+        Q_EMIT changed();
+    }
+    void startBackgroundServices() override { ++backgroundStarts; }
+    QCoro::Task<void> shutdown() override
+    {
+        ++shutdowns;
+        co_return;
+    }
+    void dispose() override { ++disposals; }
+    void say(const QString &text)
+    {
+        message = text;
+        Q_EMIT changed();
+    }
+
+    std::optional<QString> message;
+    int clears = 0;
+    int backgroundStarts = 0;
+    int shutdowns = 0;
+    int disposals = 0;
+};
+
+class RootGateTest : public ShellTest {
+protected:
+    void makeGate(DesktopCoreControllerFactory factory = {})
+    {
+        if (!updates)
+            makeUpdates();
+        gate = std::make_unique<RootGate>(context, auth, window, *updates, std::move(factory),
+                                          [] { return QStringLiteral("en"); });
+        gate->resize(1100, 760);
+        gate->show();
+        settle();
+    }
+
+    std::unique_ptr<RootGate> gate;
+};
+
+DesktopCoreControllerFactory fakeCoreFactory(QPointer<FakeCore> *made)
+{
+    return [made](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreController>> {
+        auto core = std::make_unique<FakeCore>();
+        *made = core.get();
+        co_return std::unique_ptr<DesktopCoreController>(std::move(core));
+    };
+}
+
+} // namespace
+
+TEST_F(RootGateTest, EachAccountStatusChoosesItsScreen)
+{
+    makeGate();
+    EXPECT_EQ(gate->screen(), RootGate::Screen::startup); // restoring
+    ASSERT_NE(gate->startupScreen(), nullptr);
+
+    restoreSignedOut();
+    settle();
+    EXPECT_EQ(gate->screen(), RootGate::Screen::onboarding);
+    EXPECT_EQ(gate->onboardingStep(), OnboardingStep::welcome);
+    EXPECT_FALSE(gate->onboarding()->header()->showsBack());
+}
+
+TEST_F(RootGateTest, OnboardingGoesThroughSignInToTheBrowserWaitAndBackKeepingTheConsent)
+{
+    makeGate();
+    restoreSignedOut();
+    settle();
+    click(gate->welcomePage()->continueButton());
+    EXPECT_EQ(gate->onboardingStep(), OnboardingStep::signIn);
+    EXPECT_TRUE(gate->onboarding()->header()->showsBack());
+
+    SignInScreen *signIn = gate->signInPage();
+    EXPECT_FALSE(signIn->googleButton()->isEnabled()) << "no Google before the terms are accepted";
+    EXPECT_FALSE(signIn->steamButton()->isEnabled());
+    click(signIn->consentBox());
+    settle();
+    ASSERT_TRUE(signIn->consent());
+    ASSERT_TRUE(signIn->googleButton()->isEnabled());
+
+    click(signIn->googleButton());
+    ASSERT_TRUE(waitUntil([&] { return auth.status() == AuthStatus::waitingForBrowser; }));
+    settle();
+    EXPECT_EQ(gate->onboardingStep(), OnboardingStep::browser);
+    EXPECT_FALSE(gate->onboarding()->header()->showsBack()) << "the browser page has no back arrow";
+    EXPECT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(gate->browserPage()->headingTitle(), localization.text(QStringLiteral("ui.finishInYourBrowser_d7bdea")));
+    EXPECT_FALSE(signIn->googleButton()->isEnabled()) << "no second sign-in while one waits";
+
+    click(gate->browserPage()->cancelButton());
+    settle();
+    EXPECT_EQ(auth.status(), AuthStatus::signedOut);
+    EXPECT_EQ(gate->onboardingStep(), OnboardingStep::signIn) << "a cancelled wait returns to sign-in";
+    EXPECT_TRUE(gate->signInPage()->consent()) << "the consent box is as it was left";
+
+    click(gate->onboarding()->header()->backButton());
+    EXPECT_EQ(gate->onboardingStep(), OnboardingStep::welcome);
+}
+
+TEST_F(RootGateTest, ABrowserThatDoesNotOpenShowsTheSignInPageWithTheError)
+{
+    makeGate();
+    restoreSignedOut();
+    settle();
+    gate->continueToSignIn();
+    gate->signInPage()->setConsent(true);
+    browser.opens = false;
+    click(gate->signInPage()->googleButton());
+    ASSERT_TRUE(waitUntil([&] { return auth.status() == AuthStatus::error; }));
+    settle();
+    EXPECT_EQ(gate->onboardingStep(), OnboardingStep::signIn);
+    EXPECT_FALSE(gate->signInPage()->errorText().isEmpty());
+    EXPECT_EQ(gate->signInPage()->errorText(), *auth.errorMessage());
+}
+
+TEST_F(RootGateTest, AnErrorOnFirstStartOpensOnTheSignInPageNotTheWelcome)
+{
+    browser.opens = false;
+    restoreSignedOut();
+    awaitTask(auth.startGoogleSignIn());
+    ASSERT_EQ(auth.status(), AuthStatus::error);
+    makeGate();
+    EXPECT_EQ(gate->onboardingStep(), OnboardingStep::signIn);
+}
+
+TEST_F(RootGateTest, ASignedInAccountGetsTheHomeScreenAndARequiredUpdateReplacesIt)
+{
+    restoreSignedIn();
+    makeUpdates();
+    QPointer<FakeCore> core;
+    makeGate(fakeCoreFactory(&core));
+    ASSERT_EQ(gate->screen(), RootGate::Screen::home);
+    ASSERT_TRUE(waitUntil([&] { return gate->currentCore() != nullptr; }));
+    EXPECT_EQ(gate->currentCore(), core.data());
+    EXPECT_EQ(gate->home()->navigation()->profileButton()->initial(), QStringLiteral("A"));
+
+    releases.setManifest(requiredManifest(QByteArray(64, 'I')));
+    awaitTask(updates->checkForUpdates());
+    settle();
+    EXPECT_EQ(gate->screen(), RootGate::Screen::startup);
+    EXPECT_NE(gate->updateHost()->prompt(), nullptr) << "the update host shows its prompt";
+    ASSERT_TRUE(waitUntil([&] { return core.isNull() || core->disposals == 1; }));
+}
+
+TEST_F(RootGateTest, HomeNavigationSelectsSectionsAndTheTopBarFollows)
+{
+    restoreSignedIn();
+    QPointer<FakeCore> core;
+    makeGate(fakeCoreFactory(&core));
+    HomeScreen *home = gate->home();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->core() != nullptr; }));
+    settle();
+    EXPECT_EQ(home->topBar()->title(), localization.text(QStringLiteral("ui.liveWorkspace_81a609")));
+
+    click(home->navigation()->item(HomeSection::music));
+    EXPECT_EQ(home->section(), HomeSection::music);
+    EXPECT_EQ(home->topBar()->title(), localization.text(QStringLiteral("ui.music_131260")));
+    EXPECT_TRUE(home->navigation()->item(HomeSection::music)->isSelected());
+    EXPECT_FALSE(home->navigation()->item(HomeSection::stream)->isSelected());
+    QWidget *workspace = home->content()->workspaceLayer();
+    EXPECT_EQ(home->content()->visiblePageTitle(), localization.text(QStringLiteral("ui.music_131260")));
+
+    click(home->navigation()->item(HomeSection::lumora_links));
+    EXPECT_EQ(home->topBar()->title(), QStringLiteral("LumoraLinks"));
+
+    home->openSettings(SettingsSection::hotkeys);
+    click(home->navigation()->item(HomeSection::settings));
+    EXPECT_EQ(home->settingsSection(), SettingsSection::application) << "the rail always opens the general settings";
+    click(home->navigation()->profileButton());
+    EXPECT_EQ(home->settingsSection(), SettingsSection::profile);
+
+    click(home->navigation()->item(HomeSection::stream));
+    settle();
+    EXPECT_EQ(home->content()->workspaceLayer(), workspace) << "the live workspace is kept while away";
+}
+
+TEST_F(RootGateTest, StatusMessagesBecomeOneWarningToastEachAndAreCleared)
+{
+    restoreSignedIn();
+    QPointer<FakeCore> core;
+    makeGate(fakeCoreFactory(&core));
+    ASSERT_TRUE(waitUntil([&] { return !core.isNull(); }));
+    core->say(QStringLiteral("Twitch disconnected"));
+    settle();
+    ASSERT_EQ(toasts.entries().size(), 1);
+    EXPECT_EQ(toasts.entries().front().tone, LumoraToastTone::warning);
+    EXPECT_EQ(core->clears, 1);
+    core->say(QStringLiteral("Twitch disconnected"));
+    settle();
+    EXPECT_EQ(core->clears, 2) << "the same text again after a clear is shown and cleared again";
+    EXPECT_EQ(toasts.entries().back().message, QStringLiteral("Twitch disconnected"));
+    core->say(QStringLiteral("   "));
+    settle();
+    EXPECT_EQ(core->clears, 2) << "blanks show nothing";
+}
+
+TEST_F(RootGateTest, TheRuntimeStartsItsServicesAfterTheFirstFramesAndShutsDownOnExit)
+{
+    restoreSignedIn();
+    QPointer<FakeCore> core;
+    makeGate(fakeCoreFactory(&core));
+    ASSERT_TRUE(waitUntil([&] { return !core.isNull(); }));
+    awaitTask(window.initialize());
+    EXPECT_EQ(core->backgroundStarts, 0);
+    clock.advance(std::chrono::milliseconds(100));
+    settle();
+    EXPECT_EQ(core->backgroundStarts, 1);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(core->backgroundStarts, 1);
+
+    ASSERT_TRUE(window.hasExitHook());
+    auto exiting = window.exitApplication();
+    ASSERT_TRUE(waitUntil([&] { return !quitCodes.isEmpty(); }));
+    EXPECT_EQ(core->shutdowns, 1);
+    EXPECT_EQ(quitCodes, QList<int>{0});
+}
+
+TEST_F(RootGateTest, AFailedRuntimeShowsItsErrorOnTheHomeScreen)
+{
+    restoreSignedIn();
+    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreController>> {
+        throw StateError(QStringLiteral("database is locked"));
+        co_return std::unique_ptr<DesktopCoreController>();
+    });
+    HomeScreen *home = gate->home();
+    ASSERT_TRUE(waitUntil([&] { return home->coreError().has_value(); }));
+    settle();
+    ASSERT_NE(home->content()->loading(), nullptr);
+    EXPECT_EQ(home->content()->loading()->error(), QStringLiteral("Bad state: database is locked"));
+    click(home->navigation()->item(HomeSection::music));
+    EXPECT_EQ(home->topBar()->title(), localization.text(QStringLiteral("ui.music_131260")))
+        << "the chrome works while the runtime is missing";
+}
+
+TEST_F(RootGateTest, TheDesktopMenuWorksWhileTheRuntimeLoads)
+{
+    restoreSignedIn();
+    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreController>> {
+        throw StateError(QStringLiteral("not yet"));
+        co_return std::unique_ptr<DesktopCoreController>();
+    });
+    awaitTask(window.initialize());
+    HomeScreen *home = gate->home();
+    HomeDesktopMenu *menu = home->topBar()->menu();
+    const QList<HomeMenu> menus = menu->menus();
+    ASSERT_EQ(menus.size(), 5);
+    EXPECT_FALSE(menus[0].entries[0].action) << "no compact overlay without the runtime";
+    EXPECT_EQ(menus[0].entries[1].checked, std::optional<bool>(true));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(menus[1].entries[i].action) << "the workspace tools need the runtime";
+    for (const HomeMenuEntry &entry : menus[3].entries) {
+        EXPECT_FALSE(entry.action);
+        EXPECT_EQ(entry.checked, std::optional<bool>(false));
+    }
+
+    menus[0].entries[1].action(); // always on top, off
+    settle();
+    EXPECT_FALSE(window.preferences().alwaysOnTop);
+    EXPECT_EQ(menu->menus()[0].entries[1].checked, std::optional<bool>(false));
+
+    menus[1].entries[4].action();
+    EXPECT_EQ(home->section(), HomeSection::connections);
+    menus[2].entries[3].action();
+    EXPECT_EQ(home->section(), HomeSection::settings);
+    EXPECT_EQ(home->settingsSection(), SettingsSection::hotkeys);
+
+    click(menu->menuButtons().at(4));
+    ASSERT_TRUE(menu->isMenuOpen());
+    menu->closeMenu();
+}
+
+TEST_F(RootGateTest, ASecondUpdateCheckWhileOneRunsSaysSoAndTheFirstEndsWithItsOutcome)
+{
+    restoreSignedIn();
+    makeGate();
+    releases.setManifest(FakeReleaseService::manifest(QStringLiteral("2.0.0"), QByteArray(64, 'I')));
+    HomeDesktopMenu *menu = gate->home()->topBar()->menu();
+    auto first = menu->checkForUpdates();
+    ASSERT_TRUE(updates->isChecking());
+    awaitTask(menu->checkForUpdates());
+    awaitTask(std::move(first));
+    QStringList messages;
+    for (const LumoraToastEntry &entry : toasts.entries())
+        messages << entry.message;
+    EXPECT_EQ(messages, (QStringList{localization.text(QStringLiteral("ui.lumoraVersionAvailable"),
+                                                       {{QStringLiteral("version"), QStringLiteral("2.0.0")}}),
+                                     localization.text(QStringLiteral("ui.anUpdateCheckIsAlreadyInProgress_70f3f3"))}));
+}
+
+TEST_F(RootGateTest, TheProfileButtonLoadsTheAvatarOverTheInitial)
+{
+    QByteArray png;
+    {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    server.route("GET", QStringLiteral("/avatar.png"), FakeResponse::text(200, png, "image/png"));
+    Json signedIn = tokens();
+    signedIn["user"]["avatarUrl"] = server.url(QStringLiteral("/avatar.png")).toString();
+    store.setValue(refreshKey(), QStringLiteral("refresh-0"));
+    server.enqueue("POST", QStringLiteral("/api/v1/auth/refresh"), FakeResponse::json(200, signedIn));
+    awaitTask(auth.initialize());
+    makeGate();
+    HomeNavigationProfileButton *profile = gate->home()->navigation()->profileButton();
+    ASSERT_NE(profile->avatar(), nullptr);
+    EXPECT_EQ(profile->initial(), QStringLiteral("A"));
+    EXPECT_TRUE(waitUntil([&] { return profile->avatar()->state() == LumoraNetworkImage::State::loaded; }));
+}

@@ -1,0 +1,103 @@
+#include "app/presentation/home/home_screen.h"
+#include "app/presentation/root_gate.h"
+#include "features/onboarding/presentation/onboarding_pages.h"
+#include "shell_fixture.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+class ScreenshotCore final : public DesktopCoreController {
+public:
+    std::optional<QString> statusMessage() const override { return std::nullopt; }
+    void clearStatusMessage() override {}
+    void startBackgroundServices() override {}
+    QCoro::Task<void> shutdown() override { co_return; }
+    void dispose() override {}
+};
+
+class ShellScreenshotTest : public ShellTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        const QColor accent(0xA7, 0x8B, 0xFA);
+        scope.setTheme(GetParam() ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+        directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
+        QDir().mkpath(directory);
+        makeUpdates();
+    }
+
+    void makeGate(DesktopCoreControllerFactory factory = {})
+    {
+        gate = std::make_unique<RootGate>(context, auth, window, *updates, std::move(factory),
+                                          [] { return QStringLiteral("en"); });
+        gate->resize(1180, 760);
+        gate->show();
+        settle();
+    }
+
+    // Writes the gate at a pixel ratio of 2 and checks that it is not blank.
+    void capture(const QString &name, int minColours = 8)
+    {
+        settle();
+        QImage image(gate->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        gate->render(&painter);
+        painter.end();
+        const QString file = QStringLiteral("%1/%2_%3.png").arg(directory, name, GetParam() ? "dark" : "light");
+        ASSERT_TRUE(image.save(file)) << file.toStdString();
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 23)
+            for (int x = 0; x < image.width(); x += 23)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), minColours) << name.toStdString() << " looks blank";
+    }
+
+    QString directory;
+    std::unique_ptr<RootGate> gate;
+};
+
+} // namespace
+
+TEST_P(ShellScreenshotTest, StartupAndOnboardingPages)
+{
+    makeGate();
+    capture(QStringLiteral("startup"), 1);
+    restoreSignedOut();
+    capture(QStringLiteral("onboarding_welcome"));
+    gate->continueToSignIn();
+    gate->signInPage()->setConsent(true);
+    capture(QStringLiteral("onboarding_sign_in"));
+    awaitTask(auth.startGoogleSignIn());
+    capture(QStringLiteral("onboarding_browser"));
+}
+
+TEST_P(ShellScreenshotTest, HomeScreen)
+{
+    restoreSignedIn();
+    releases.setManifest(FakeReleaseService::manifest(QStringLiteral("2.0.0"), QByteArray(64, 'I')));
+    awaitTask(updates->checkForUpdates());
+    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreController>> {
+        co_return std::unique_ptr<DesktopCoreController>(std::make_unique<ScreenshotCore>());
+    });
+    ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->core(); }));
+    capture(QStringLiteral("home"));
+    gate->home()->selectSection(HomeSection::connections);
+    capture(QStringLiteral("home_connections"));
+}
+
+TEST_P(ShellScreenshotTest, RequiredUpdate)
+{
+    restoreSignedIn();
+    releases.setManifest(requiredManifest(QByteArray(64, 'I')));
+    awaitTask(updates->checkForUpdates());
+    makeGate();
+    capture(QStringLiteral("update_required"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ShellScreenshotTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &param) { return param.param ? "dark" : "light"; });
