@@ -85,7 +85,15 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
         } else if (r < mix.drop + mix.resend && highest >= 0) {
             ++report.resent;
             std::uniform_int_distribution<int> pick(std::max(0, highest - 30), highest);
-            peer.send(pick(random));
+            int index = pick(random);
+            // Without a resume a torn message never arrived: it cannot be
+            // delivered again, only an earlier one can.
+            if (!peer.resumesInOrder()) {
+                while (index > 0 && !deliveredWhole.contains(index))
+                    --index;
+            }
+            if (peer.resumesInOrder() || deliveredWhole.contains(index))
+                peer.send(index);
         } else if (r < mix.drop + mix.resend + mix.stall) {
             ++report.stalls;
             // What was sent before the silence is read before the connector

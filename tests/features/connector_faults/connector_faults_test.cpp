@@ -1,6 +1,7 @@
 #include "connector_fault_harness.h"
 #include "connector_road.h"
 #include "kick_fault_peer.h"
+#include "twitch_fault_peer.h"
 #include "youtube_fault_peer.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
@@ -21,9 +22,11 @@
 // took; YouTube asks again from the newest page token it kept, and the order
 // judged is the order of the pages (one message each) in the chat, so the
 // store must list the messages exactly as the pages first came, replays and
-// resent pages dropped. A platform whose protocol cannot
-// resume (its peer says resumesInOrder() false) is checked for "each message
-// that reached the connector, exactly once" and its row says why in `note`.
+// resent pages dropped. A platform whose protocol cannot resume (its peer
+// says resumesInOrder() false: Twitch's EventSub, TikTok's connector
+// service) loses what was on the wire at a break for good; it is checked for
+// "each message that reached the connector whole, exactly once, in the order
+// it arrived", and its row says why in `note`.
 
 namespace {
 
@@ -74,9 +77,14 @@ TEST_P(ConnectorFaultTest, StoresEveryDistinctMessageOnceUnderDropsResendsStalls
             ASSERT_EQ(report.stored.size(), report.expected.size());
             EXPECT_EQ(report.stored, report.expected) << "every message, in the platform's order";
         } else {
-            EXPECT_EQ(QSet<QString>(report.stored.begin(), report.stored.end()),
-                      QSet<QString>(report.expected.begin(), report.expected.end()))
-                << GetParam().note;
+            const QSet<QString> stored(report.stored.begin(), report.stored.end());
+            const QSet<QString> expected(report.expected.begin(), report.expected.end());
+            EXPECT_EQ(QStringList(QSet<QString>(expected).subtract(stored).values()), QStringList())
+                << "lost: " << GetParam().note;
+            EXPECT_EQ(QStringList(QSet<QString>(stored).subtract(expected).values()), QStringList())
+                << "never arrived whole, yet stored: " << GetParam().note;
+            // What did arrive came over one channel at a time, in order.
+            EXPECT_EQ(report.stored, report.expected) << "in the order the messages arrived";
         }
         EXPECT_TRUE(road.errors.isEmpty()) << road.errors.first().toString().toStdString();
         road.stop();
@@ -86,5 +94,8 @@ TEST_P(ConnectorFaultTest, StoresEveryDistinctMessageOnceUnderDropsResendsStalls
 INSTANTIATE_TEST_SUITE_P(
     Platforms, ConnectorFaultTest,
     ::testing::Values(PeerRow{"Kick", [](VirtualClock &clock) { return std::make_unique<KickFaultPeer>(clock); }},
-                      PeerRow{"YouTube", [](VirtualClock &clock) { return std::make_unique<YouTubeFaultPeer>(clock); }}),
+                      PeerRow{"YouTube", [](VirtualClock &clock) { return std::make_unique<YouTubeFaultPeer>(clock); }},
+                      PeerRow{"Twitch", [](VirtualClock &clock) { return std::make_unique<TwitchFaultPeer>(clock); },
+                              "EventSub does not resume: a notification on a socket that broke is gone, so the store "
+                              "must hold exactly the messages that arrived whole"}),
     [](const ::testing::TestParamInfo<PeerRow> &caseInfo) { return std::string(caseInfo.param.name); });
