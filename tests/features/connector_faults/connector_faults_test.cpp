@@ -1,6 +1,7 @@
 #include "connector_fault_harness.h"
 #include "connector_road.h"
 #include "kick_fault_peer.h"
+#include "tiktok_fault_peer.h"
 #include "twitch_fault_peer.h"
 #include "youtube_fault_peer.h"
 #include "support/qt_printers.h"
@@ -97,5 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PeerRow{"YouTube", [](VirtualClock &clock) { return std::make_unique<YouTubeFaultPeer>(clock); }},
                       PeerRow{"Twitch", [](VirtualClock &clock) { return std::make_unique<TwitchFaultPeer>(clock); },
                               "EventSub does not resume: a notification on a socket that broke is gone, so the store "
-                              "must hold exactly the messages that arrived whole"}),
+                              "must hold exactly the messages that arrived whole"},
+                      PeerRow{"TikTok", [](VirtualClock &clock) { return std::make_unique<TikTokFaultPeer>(clock); },
+                              "the connector service does not resume: a new connection relays what the room does "
+                              "next, so the store must hold exactly the messages that arrived whole"}),
     [](const ::testing::TestParamInfo<PeerRow> &caseInfo) { return std::string(caseInfo.param.name); });
