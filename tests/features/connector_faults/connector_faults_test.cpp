@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 // Every connector, through the whole event road, while its peer drops,
 // repeats, stalls and cuts off: the store ends with every distinct platform
@@ -36,6 +37,9 @@ struct PeerRow {
     std::function<std::unique_ptr<ConnectorFaultPeer>(VirtualClock &)> make;
     const char *note = "";
 };
+
+// The row's name in gtest's messages instead of its bytes.
+void PrintTo(const PeerRow &row, std::ostream *os) { *os << row.name; }
 
 class ConnectorFaultTest : public ::testing::TestWithParam<PeerRow> {};
 
@@ -67,6 +71,10 @@ TEST_P(ConnectorFaultTest, StoresEveryDistinctMessageOnceUnderDropsResendsStalls
         const FaultRunReport report = harness.run(*peer, mix);
 
         RecordProperty("channels", report.channels);
+        RecordProperty("torn", report.torn);
+        RecordProperty("resent", report.resent);
+        RecordProperty("stalls", report.stalls);
+        RecordProperty("closes", report.closes);
         EXPECT_GT(report.torn, 0);
         EXPECT_GT(report.resent, 0);
         EXPECT_GT(report.stalls, 0);
