@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <random>
 
 using namespace std::chrono_literals;
@@ -36,7 +37,10 @@ bool ConnectorFaultHarness::awaitStored(ConnectorFaultPeer &peer, int count)
 {
     for (int round = 0; round < 100; ++round) {
         _road.settle();
-        if (_road.storedPlatformEventIds(peer.platform()).size() >= count)
+        const QStringList stored = _road.storedPlatformEventIds(peer.platform());
+        const auto messages = std::count_if(stored.begin(), stored.end(),
+                                            [&](const QString &id) { return !peer.isConnectorOwnEvent(id); });
+        if (messages >= count)
             return true;
         waitUntil([] { return false; }, 20);
     }
@@ -81,12 +85,30 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
         } else if (r < mix.drop + mix.resend && highest >= 0) {
             ++report.resent;
             std::uniform_int_distribution<int> pick(std::max(0, highest - 30), highest);
-            peer.send(pick(random));
+            int index = pick(random);
+            // Without a resume a torn message never arrived: it cannot be
+            // delivered again, only an earlier one can.
+            if (!peer.resumesInOrder()) {
+                while (index > 0 && !deliveredWhole.contains(index))
+                    --index;
+            }
+            if (peer.resumesInOrder() || deliveredWhole.contains(index))
+                peer.send(index);
         } else if (r < mix.drop + mix.resend + mix.stall) {
             ++report.stalls;
+            // What was sent before the silence is read before the connector
+            // may give the channel up as dead.
+            if (!peer.resumesInOrder())
+                peer.flush();
+            const int before = peer.channelsOpened();
             std::uniform_int_distribution<int> seconds(5, 120);
             QCoreApplication::processEvents();
             _clock.advance(std::chrono::seconds(seconds(random)));
+            QCoreApplication::processEvents();
+            // A connector that watches for silence (a keepalive timeout)
+            // dropped the channel: nothing is sent until it is back.
+            if (!peer.channelOpen())
+                awaitChannel(peer, before);
         } else if (r < mix.drop + mix.resend + mix.stall + mix.close) {
             ++report.closes;
             const bool graceful = random() % 2 == 0;
@@ -104,13 +126,13 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
         peer.flush();
     report.channels = peer.channelsOpened();
 
-
     for (int index = 0; index < mix.messages; ++index) {
         if (peer.resumesInOrder() || deliveredWhole.contains(index))
             report.expected.append(peer.platformEventIdOf(index));
     }
     awaitStored(peer, static_cast<int>(report.expected.size()));
-    report.stored = _road.storedPlatformEventIds(peer.platform());
+    for (const QString &id : _road.storedPlatformEventIds(peer.platform()))
+        (peer.isConnectorOwnEvent(id) ? report.connectorEvents : report.stored).append(id);
 
     return report;
 }

@@ -31,8 +31,10 @@ struct FaultRunReport {
     // The platform event ids the store must end with, in order when the
     // peer resumes in order.
     QStringList expected;
-    // What the store holds for the platform, in sequence order.
+    // What the store holds of the peer's messages, in sequence order.
     QStringList stored;
+    // What the store holds of the connector's own events, in sequence order.
+    QStringList connectorEvents;
 };
 
 // Drives one connector through the core runtime while its peer misbehaves:

@@ -57,4 +57,12 @@ public:
 
     // The platform event id the store keeps for message `index`.
     virtual QString platformEventIdOf(int index) const = 0;
+    // An event the connector makes itself rather than a message of the peer
+    // (YouTube's "stream online" when it first sees the broadcast live):
+    // kept apart from the messages, but still stored at most once.
+    virtual bool isConnectorOwnEvent(const QString &platformEventId) const
+    {
+        Q_UNUSED(platformEventId);
+        return false;
+    }
 };
