@@ -4,6 +4,11 @@
 
 #include <QString>
 
+#include <QCoroTask>
+
+// The account's access token as the peers' product-API fakes accept it.
+inline QCoro::Task<QString> faultPeerAccessToken(bool) { co_return QStringLiteral("token"); }
+
 // One platform's side of the fault-injection suite: the fake peer of a
 // connector (its server, socket or feed) driven in that platform's own
 // protocol, plus the connector wired to it. The harness decides what goes

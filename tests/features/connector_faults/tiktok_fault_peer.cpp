@@ -12,7 +12,6 @@ namespace {
 
 const QString room = QStringLiteral("room-1");
 
-QCoro::Task<QString> accessToken(bool) { co_return QStringLiteral("token"); }
 
 } // namespace
 
@@ -20,7 +19,7 @@ TikTokFaultPeer::TikTokFaultPeer(VirtualClock &clock) : _clock(clock), _api(_ser
 {
     _database = awaitTask(LumoraDatabase::openAt(_directory.filePath(QStringLiteral("tiktok.sqlite"))));
     _testTargets = std::make_unique<TikTokTestTargetStore>(*_database, clock);
-    auto client = std::make_unique<TikTokApi>(_api.baseUrl(), accessToken, nullptr);
+    auto client = std::make_unique<TikTokApi>(_api.baseUrl(), faultPeerAccessToken, nullptr);
     TikTokApi *raw = client.get();
     auto normalizers = std::make_unique<TikTokNormalizers>(
         [raw](const QString &name) { return raw->bracketEmoteUrl(name); }, nullptr, clock);

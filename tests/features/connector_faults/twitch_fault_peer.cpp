@@ -7,7 +7,6 @@
 
 namespace {
 
-QCoro::Task<QString> accessToken(bool) { co_return QStringLiteral("token"); }
 
 const QString movedQuery = QStringLiteral("moved");
 
@@ -15,7 +14,7 @@ const QString movedQuery = QStringLiteral("moved");
 
 TwitchFaultPeer::TwitchFaultPeer(VirtualClock &clock) : _clock(clock), _api(&clock)
 {
-    _connector = new TwitchPlatformConnector(std::make_unique<TwitchApi>(_api.baseUrl(), accessToken),
+    _connector = new TwitchPlatformConnector(std::make_unique<TwitchApi>(_api.baseUrl(), faultPeerAccessToken),
                                              TwitchEventNormalizer(clock), clock, _browser, _eventSub.url());
 }
 

@@ -13,7 +13,6 @@ const UtcTime firstMessageAt = UtcTime::parseIso8601(QStringLiteral("2026-01-01T
 
 QString publishedAt(int index) { return (firstMessageAt + std::chrono::seconds(index)).toIso8601(); }
 
-QCoro::Task<QString> accessToken(bool) { co_return QStringLiteral("token"); }
 
 } // namespace
 
@@ -24,7 +23,7 @@ YouTubeFaultPeer::YouTubeFaultPeer(VirtualClock &clock)
     _cursors = std::make_unique<YouTubeLiveChatCursorStore>(*_database, clock);
     _diagnostics.initialize();
     _connector = new YouTubePlatformConnector(
-        std::make_unique<YouTubeApi>(_api.baseUrl(), accessToken, nullptr, _diagnostics, clock), *_cursors,
+        std::make_unique<YouTubeApi>(_api.baseUrl(), faultPeerAccessToken, nullptr, _diagnostics, clock), *_cursors,
         _normalizer, clock, _browser, _diagnostics);
 }
 
