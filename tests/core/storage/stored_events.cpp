@@ -4,7 +4,7 @@
 #include "core/events/domain/chat/chat_message_shared_source.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 
-UnifiedEvent storedEvent(const StoredEventSpec &shape)
+UnifiedEvent storedEvent(const StoredEventShape &shape)
 {
     const UtcTime at = UtcTime::fromMicros(shape.sequence * 1'000'000);
     EventPayloadPtr payload = shape.payload;

@@ -6,7 +6,7 @@
 #include <optional>
 
 // Builders of stored events for the storage tests and benchmarks.
-struct StoredEventSpec {
+struct StoredEventShape {
     qint64 sequence = 1;
     std::optional<QString> sessionId = QStringLiteral("session-a");
     UnifiedEventType type = UnifiedEventType::chatMessage;
@@ -19,7 +19,7 @@ struct StoredEventSpec {
 };
 
 // "event-<sequence>", occurred and received at <sequence> seconds.
-UnifiedEvent storedEvent(const StoredEventSpec &shape);
+UnifiedEvent storedEvent(const StoredEventShape &shape);
 
 // A chat message as a busy chat delivers it: fragments, badges, roles,
 // metadata and the raw platform message.

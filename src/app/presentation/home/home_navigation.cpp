@@ -23,13 +23,13 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
 // `over` drawn at its alpha on top of the opaque `base`.
 QColor blend(const QColor &base, const QColor &over) { return mix(base, QColor(over.rgb()), over.alphaF()); }
 
-struct ItemSpec {
+struct RailEntry {
     HomeSection section;
     const char *icon;
     const char *labelKey; // null: "LumoraLinks"
 };
 
-constexpr ItemSpec itemSpecs[] = {
+constexpr RailEntry railEntries[] = {
     {HomeSection::stream, "assets/svg/chat.svg", "ui.stream_df0638"},
     {HomeSection::widgets, "assets/svg/widgets.svg", "ui.widgets_bf8a66"},
     {HomeSection::lumora_links, "assets/svg/link.svg", nullptr},
@@ -242,10 +242,10 @@ HomeNavigation::HomeNavigation(const ShellContext &context, QString displayName,
 {
     if (avatarUrl && context.images)
         _profile->setAvatar(*context.images, avatarUrl->trimmed());
-    for (const ItemSpec &spec : itemSpecs) {
-        const QString label = spec.labelKey ? context.text(spec.labelKey) : QStringLiteral("LumoraLinks");
-        auto *item = new HomeNavigationItem(context.theme, spec.section, QString::fromLatin1(spec.icon), label, this);
-        connect(item, &HomeNavigationItem::tapped, this, [this, section = spec.section] { Q_EMIT sectionSelected(section); });
+    for (const RailEntry &entry : railEntries) {
+        const QString label = entry.labelKey ? context.text(entry.labelKey) : QStringLiteral("LumoraLinks");
+        auto *item = new HomeNavigationItem(context.theme, entry.section, QString::fromLatin1(entry.icon), label, this);
+        connect(item, &HomeNavigationItem::tapped, this, [this, section = entry.section] { Q_EMIT sectionSelected(section); });
         _items.append(item);
     }
     connect(_profile, &HomeNavigationProfileButton::tapped, this, &HomeNavigation::profileRequested);
