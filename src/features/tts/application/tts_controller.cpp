@@ -484,17 +484,9 @@ QCoro::Task<void> TtsController::clear()
     _lastSpokenUserKey.reset();
     emitSnapshot();
     if (wasPlaying) {
-        std::exception_ptr failure;
-        try {
-            co_await _playback.stop();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!alive)
+        const bool stillAlive = co_await stopOrFail(alive);
+        if (!stillAlive)
             co_return;
-        _stopping = false;
-        if (failure)
-            std::rethrow_exception(failure);
     }
     requestPump();
 }
@@ -516,17 +508,9 @@ QCoro::Task<void> TtsController::skipCurrent()
     reconcilePreparedHead();
     emitSnapshot();
     if (wasPlaying) {
-        std::exception_ptr failure;
-        try {
-            co_await _playback.stop();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!alive)
+        const bool stillAlive = co_await stopOrFail(alive);
+        if (!stillAlive)
             co_return;
-        _stopping = false;
-        if (failure)
-            std::rethrow_exception(failure);
     }
     requestPump();
 }
@@ -538,7 +522,6 @@ QCoro::Task<void> TtsController::suppressEvent(QString eventId)
     const std::optional<TtsQueueItem> item = _queue.itemByEventId(eventId);
     if (!item || item->state() == TtsQueueItemState::failed)
         co_return;
-    const LifetimeToken alive = _lifetime.token();
     cancelSynthesis(item->id());
     const bool wasPlaying = _playingItemId == item->id();
     if (wasPlaying) {
@@ -549,22 +532,10 @@ QCoro::Task<void> TtsController::suppressEvent(QString eventId)
     ++_muted;
     reconcilePreparedHead();
     emitSnapshot();
-    if (wasPlaying) {
-        std::optional<QString> stopError;
-        try {
-            co_await _playback.stop();
-        } catch (const std::exception &error) {
-            stopError = exceptionText(error);
-        }
-        if (!alive)
-            co_return;
-        if (stopError) {
-            _lastError = stopError;
-            emitSnapshot();
-        }
-        _stopping = false;
-    }
-    requestPump();
+    if (wasPlaying)
+        co_await stopThenPump();
+    else
+        requestPump();
 }
 
 void TtsController::refreshUser(const PlatformUser &user)
@@ -615,13 +586,29 @@ void TtsController::refreshUser(const PlatformUser &user)
         emitSnapshot();
     }
     if (wasPlaying) {
-        QCoro::Task<void> detached = stopAfterMute();
+        QCoro::Task<void> detached = stopThenPump();
     } else if (removed > 0) {
         requestPump();
     }
 }
 
-QCoro::Task<void> TtsController::stopAfterMute()
+QCoro::Task<bool> TtsController::stopOrFail(LifetimeToken alive)
+{
+    std::exception_ptr failure;
+    try {
+        co_await _playback.stop();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return false;
+    _stopping = false;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return true;
+}
+
+QCoro::Task<void> TtsController::stopThenPump()
 {
     const LifetimeToken alive = _lifetime.token();
     std::optional<QString> stopError;

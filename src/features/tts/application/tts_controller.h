@@ -91,7 +91,12 @@ private:
     void startPlayback(const TtsQueueItem &head);
     QCoro::Task<void> runPlayback(QString itemId, PlatformUser user, quint64 ticketId, TtsCancellationToken token,
                                   TtsAudio audio);
-    QCoro::Task<void> stopAfterMute();
+    // Waits for the stop of the item that was playing; a failed stop
+    // becomes the last error. Then asks for the next item.
+    QCoro::Task<void> stopThenPump();
+    // The same for skip and clear, whose caller gets a failed stop; false
+    // when the controller went away meanwhile.
+    QCoro::Task<bool> stopOrFail(LifetimeToken alive);
     TtsSynthesisRequest buildRequest(const TtsQueueItem &item) const;
     bool isFollowUp(const TtsQueueItem &item) const;
     bool isRequestCurrent(const TtsQueueItem &item) const;
