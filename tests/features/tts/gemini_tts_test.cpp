@@ -7,6 +7,7 @@
 #include "support/fake_gemini_api.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
+#include "support/failure_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,17 +18,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString failureText(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const std::exception &error) {
-        return exceptionText(error);
-    }
-    ADD_FAILURE() << "expected a failure";
-    return {};
-}
 
 class GeminiProviderTest : public ::testing::Test {
 protected:
@@ -44,7 +34,7 @@ protected:
     QString speechFailure(std::optional<QString> voice = QStringLiteral("gemini:Kore"),
                           const QString &text = QStringLiteral("Hi"))
     {
-        return failureText([&] { awaitTask(provider->synthesize(TtsCancellationToken(), TtsSynthesisRequest{text, voice})); });
+        return failureTextOf([&] { awaitTask(provider->synthesize(TtsCancellationToken(), TtsSynthesisRequest{text, voice})); });
     }
 
     VirtualClock clock;
@@ -96,7 +86,7 @@ TEST_F(GeminiProviderTest, ArgumentsKeyAndClosedStateFailBeforeAnyRequest)
               QStringLiteral("Invalid argument(s): Speech text must not be empty."));
     key = QStringLiteral("   ");
     EXPECT_EQ(speechFailure(), QStringLiteral("Set a Gemini API key in TTS settings."));
-    EXPECT_EQ(failureText([&] { awaitTask(provider->listVoices()); }), QStringLiteral("Set a Gemini API key in TTS settings."));
+    EXPECT_EQ(failureTextOf([&] { awaitTask(provider->listVoices()); }), QStringLiteral("Set a Gemini API key in TTS settings."));
     EXPECT_TRUE(api.speechRequests().isEmpty());
     key = QStringLiteral("k");
     awaitTask(provider->dispose());
@@ -201,10 +191,10 @@ TEST_F(GeminiProviderTest, TheVoiceListMergesPagesAfterTheBuiltInVoices)
     EXPECT_EQ(awaitTask(provider->listVoices()).size(), 30);
     EXPECT_EQ(api.voiceRequests().size(), 4);
     api.enqueueVoicePage(FakeResponse::json(401, Json::object()));
-    EXPECT_EQ(failureText([&] { awaitTask(provider->listVoices()); }),
+    EXPECT_EQ(failureTextOf([&] { awaitTask(provider->listVoices()); }),
               QStringLiteral("Gemini API key is invalid or lacks TTS access."));
     api.enqueueVoicePage(FakeResponse::json(200, Json::array()));
-    EXPECT_EQ(failureText([&] { awaitTask(provider->listVoices()); }),
+    EXPECT_EQ(failureTextOf([&] { awaitTask(provider->listVoices()); }),
               QStringLiteral("Gemini voice catalog response is malformed."));
 }
 

@@ -10,6 +10,7 @@
 #include "support/fake_tts_gateway.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
+#include "support/failure_text.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,17 +24,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString systemVoiceFailureText(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const std::exception &error) {
-        return exceptionText(error);
-    }
-    ADD_FAILURE() << "expected a failure";
-    return {};
-}
 
 // Job folders left in a provider's temporary root.
 QStringList jobDirectories(const QString &root)
@@ -203,7 +193,7 @@ protected:
     }
     QString speechFailure(std::optional<QString> voice, const QString &text = QStringLiteral("Hello there"))
     {
-        return systemVoiceFailureText([&] { awaitTask(provider->synthesize(TtsCancellationToken(), {text, voice})); });
+        return failureTextOf([&] { awaitTask(provider->synthesize(TtsCancellationToken(), {text, voice})); });
     }
 
     QTemporaryDir root;
@@ -335,7 +325,7 @@ TEST_F(WindowsProviderTest, ListsVoicesAndFailsClosedAfterDispose)
     awaitTask(provider->dispose());
     EXPECT_EQ(provider->cache().size(), 0);
     EXPECT_EQ(speechFailure(QStringLiteral("windows:B")), QStringLiteral("Windows TTS is closed."));
-    EXPECT_EQ(systemVoiceFailureText([&] { awaitTask(provider->listVoices()); }), QStringLiteral("Windows TTS is closed."));
+    EXPECT_EQ(failureTextOf([&] { awaitTask(provider->listVoices()); }), QStringLiteral("Windows TTS is closed."));
 }
 
 TEST(SystemVoiceProcessFailure, ReportsErrorOutputOrTheExitCode)
@@ -343,11 +333,11 @@ TEST(SystemVoiceProcessFailure, ReportsErrorOutputOrTheExitCode)
     VirtualClock clock;
     auto failing = std::make_shared<SystemVoiceProcess>(
         SystemVoiceCommand{QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo ' broken voice ' >&2; exit 3")}});
-    EXPECT_EQ(systemVoiceFailureText([&] { awaitTask(SystemVoiceProcess::run(failing, clock, 20s, CancellationToken())); }),
+    EXPECT_EQ(failureTextOf([&] { awaitTask(SystemVoiceProcess::run(failing, clock, 20s, CancellationToken())); }),
               QStringLiteral("Windows TTS: broken voice"));
     auto silent = std::make_shared<SystemVoiceProcess>(
         SystemVoiceCommand{QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 4")}});
-    EXPECT_EQ(systemVoiceFailureText([&] { awaitTask(SystemVoiceProcess::run(silent, clock, 20s, CancellationToken())); }),
+    EXPECT_EQ(failureTextOf([&] { awaitTask(SystemVoiceProcess::run(silent, clock, 20s, CancellationToken())); }),
               QStringLiteral("Windows TTS process failed (code 4)."));
 }
 
@@ -388,7 +378,7 @@ TEST_F(EspeakEndToEnd, ListsVoicesSpeaksAWavAndServesTheRepeatFromTheCache)
     EXPECT_EQ(again.bytes(), audio.bytes());
     EXPECT_EQ(provider.cache().size(), 1);
 
-    EXPECT_TRUE(systemVoiceFailureText([&] {
+    EXPECT_TRUE(failureTextOf([&] {
                     awaitTask(provider.synthesize(TtsCancellationToken(),
                                                   {QStringLiteral("Hello"), QStringLiteral("windows:espeak:no/such-voice")}),
                               20000);
