@@ -1,0 +1,3 @@
+#include "app/runtime/stream_workspace_facade.h"
+
+#include "moc_stream_workspace_facade.cpp"
