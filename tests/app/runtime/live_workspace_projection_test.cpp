@@ -27,6 +27,7 @@ protected:
         hooks.projectionReplaced = [this] { ++replacements; };
         hooks.changed = [this] { ++notifications; };
         hooks.restoreSessionExtras = [this](QString sessionId) { return recordExtras(std::move(sessionId)); };
+        hooks.backgroundFailure = [this](const std::exception_ptr &error) { backgroundFailures.append(error); };
         projection = std::make_unique<LiveWorkspaceProjection>(*events, std::move(hooks));
     }
 
@@ -54,6 +55,7 @@ protected:
     int replacements = 0;
     int notifications = 0;
     QStringList extrasRestored;
+    QList<std::exception_ptr> backgroundFailures;
     std::unique_ptr<LiveWorkspaceProjection> projection;
 };
 
@@ -218,9 +220,24 @@ TEST_F(LiveWorkspaceProjectionTest, AnEndedSessionStaysProjectedWithItsEndTime)
     EXPECT_EQ(projection->projectedSession()->sessionId(), projectionSessionA);
 }
 
+TEST_F(LiveWorkspaceProjectionTest, StoreReadFailuresReachTheCallerOrTheBackgroundHook)
+{
+    project(storedSession(projectionSessionA));
+    const LumoraSession next = storedSession(projectionSessionB);
+    awaitTask(database->execute(QStringLiteral("DROP TABLE unified_events")));
+
+    EXPECT_ANY_THROW(awaitTask(projection->olderLiveEvents(10)));
+
+    projection->startReplace(next);
+    ASSERT_TRUE(waitUntil([&] { return !backgroundFailures.isEmpty(); }));
+    EXPECT_EQ(backgroundFailures.size(), 1);
+    EXPECT_EQ(projection->projectedSessionId(), projectionSessionB);
+    EXPECT_TRUE(projection->events().isEmpty());
+}
+
 namespace {
 
-struct AdmissionRow {
+struct ProjectionAdmissionRow {
     const char *name;
     std::optional<PlatformConnectionStatus> status;
     std::optional<QString> eventSession;
@@ -230,11 +247,11 @@ struct AdmissionRow {
 
 } // namespace
 
-class LiveWorkspaceAdmission : public LiveWorkspaceProjectionTest, public ::testing::WithParamInterface<AdmissionRow> {};
+class LiveWorkspaceAdmission : public LiveWorkspaceProjectionTest, public ::testing::WithParamInterface<ProjectionAdmissionRow> {};
 
 TEST_P(LiveWorkspaceAdmission, AdmitsByDebugFlagSessionAndTheEventPlatformsConnection)
 {
-    const AdmissionRow &row = GetParam();
+    const ProjectionAdmissionRow &row = GetParam();
     project(storedSession(projectionSessionA));
     // Only the event's own platform matters.
     statuses.insert(StreamPlatform::twitch, PlatformConnectionStatus::connected);
@@ -251,14 +268,14 @@ TEST_P(LiveWorkspaceAdmission, AdmitsByDebugFlagSessionAndTheEventPlatformsConne
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LiveWorkspaceAdmission,
-    ::testing::Values(AdmissionRow{"connected", PlatformConnectionStatus::connected, std::nullopt, false, true},
-                      AdmissionRow{"connecting", PlatformConnectionStatus::connecting, std::nullopt, false, true},
-                      AdmissionRow{"reconnecting", PlatformConnectionStatus::reconnecting, std::nullopt, false, true},
-                      AdmissionRow{"waitingForStream", PlatformConnectionStatus::waitingForStream, std::nullopt, false, true},
-                      AdmissionRow{"ready", PlatformConnectionStatus::ready, std::nullopt, false, false},
-                      AdmissionRow{"disconnected", PlatformConnectionStatus::disconnected, std::nullopt, false, false},
-                      AdmissionRow{"noConnection", std::nullopt, std::nullopt, false, false},
-                      AdmissionRow{"projectedSessionWhileReady", PlatformConnectionStatus::ready, projectionSessionA, false, true},
-                      AdmissionRow{"otherSessionWhileConnected", PlatformConnectionStatus::connected, projectionSessionB, false, false},
-                      AdmissionRow{"debugEventOfOtherSession", std::nullopt, projectionSessionB, true, true}),
-    [](const ::testing::TestParamInfo<AdmissionRow> &row) { return std::string(row.param.name); });
+    ::testing::Values(ProjectionAdmissionRow{"connected", PlatformConnectionStatus::connected, std::nullopt, false, true},
+                      ProjectionAdmissionRow{"connecting", PlatformConnectionStatus::connecting, std::nullopt, false, true},
+                      ProjectionAdmissionRow{"reconnecting", PlatformConnectionStatus::reconnecting, std::nullopt, false, true},
+                      ProjectionAdmissionRow{"waitingForStream", PlatformConnectionStatus::waitingForStream, std::nullopt, false, true},
+                      ProjectionAdmissionRow{"ready", PlatformConnectionStatus::ready, std::nullopt, false, false},
+                      ProjectionAdmissionRow{"disconnected", PlatformConnectionStatus::disconnected, std::nullopt, false, false},
+                      ProjectionAdmissionRow{"noConnection", std::nullopt, std::nullopt, false, false},
+                      ProjectionAdmissionRow{"projectedSessionWhileReady", PlatformConnectionStatus::ready, projectionSessionA, false, true},
+                      ProjectionAdmissionRow{"otherSessionWhileConnected", PlatformConnectionStatus::connected, projectionSessionB, false, false},
+                      ProjectionAdmissionRow{"debugEventOfOtherSession", std::nullopt, projectionSessionB, true, true}),
+    [](const ::testing::TestParamInfo<ProjectionAdmissionRow> &row) { return std::string(row.param.name); });

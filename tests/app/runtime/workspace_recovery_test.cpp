@@ -196,7 +196,7 @@ TEST_F(WorkspaceRecoverySyncTest, ALiveSessionIsWrittenOnceUntilItsStateChanges)
 
 namespace {
 
-struct SyncRow {
+struct RecoverySyncRow {
     const char *name;
     bool activeSession;
     QList<std::pair<StreamPlatform, PlatformConnectionStatus>> connections;
@@ -210,11 +210,11 @@ const char *const previousRecoverySignature = "previous|false|kick";
 
 } // namespace
 
-class WorkspaceRecoverySync : public WorkspaceRecoverySyncTest, public ::testing::WithParamInterface<SyncRow> {};
+class WorkspaceRecoverySync : public WorkspaceRecoverySyncTest, public ::testing::WithParamInterface<RecoverySyncRow> {};
 
 TEST_P(WorkspaceRecoverySync, DerivesTheSnapshotFromTheWorkspace)
 {
-    const SyncRow &row = GetParam();
+    const RecoverySyncRow &row = GetParam();
     recovery->queue(WorkspaceRecoverySnapshot(QStringLiteral("previous"), {StreamPlatform::kick}, false));
     awaitTask(recovery->pendingWrites());
     ASSERT_EQ(storedSignature(), QString::fromUtf8(previousRecoverySignature));
@@ -232,27 +232,27 @@ TEST_P(WorkspaceRecoverySync, DerivesTheSnapshotFromTheWorkspace)
 INSTANTIATE_TEST_SUITE_P(
     Cases, WorkspaceRecoverySync,
     ::testing::Values(
-        SyncRow{"liveSessionWithLivePlatforms", true,
+        RecoverySyncRow{"liveSessionWithLivePlatforms", true,
                 {{StreamPlatform::youtube, PlatformConnectionStatus::reconnecting},
                  {StreamPlatform::twitch, PlatformConnectionStatus::connected}},
                 std::nullopt, false, "session-live|true|twitch,youtube"},
-        SyncRow{"liveSessionWithoutLivePlatformLeavesTheRow", true,
+        RecoverySyncRow{"liveSessionWithoutLivePlatformLeavesTheRow", true,
                 {{StreamPlatform::twitch, PlatformConnectionStatus::ready},
                  {StreamPlatform::kick, PlatformConnectionStatus::disconnected}},
                 std::nullopt, false, previousRecoverySignature},
-        SyncRow{"projectedEndedSession", false, {{StreamPlatform::twitch, PlatformConnectionStatus::error}},
+        RecoverySyncRow{"projectedEndedSession", false, {{StreamPlatform::twitch, PlatformConnectionStatus::error}},
                 QStringLiteral("ended"), false, "ended|false|"},
-        SyncRow{"livePlatformWithoutSession", false, {{StreamPlatform::kick, PlatformConnectionStatus::connecting}},
+        RecoverySyncRow{"livePlatformWithoutSession", false, {{StreamPlatform::kick, PlatformConnectionStatus::connecting}},
                 std::nullopt, false, "<none>|false|kick"},
-        SyncRow{"nothingToKeepClears", false, {{StreamPlatform::twitch, PlatformConnectionStatus::ready}}, std::nullopt,
+        RecoverySyncRow{"nothingToKeepClears", false, {{StreamPlatform::twitch, PlatformConnectionStatus::ready}}, std::nullopt,
                 false, "<clear>"},
-        SyncRow{"pendingHistoryResumeLeavesTheRow", false, {{StreamPlatform::twitch, PlatformConnectionStatus::connected}},
+        RecoverySyncRow{"pendingHistoryResumeLeavesTheRow", false, {{StreamPlatform::twitch, PlatformConnectionStatus::connected}},
                 std::nullopt, true, previousRecoverySignature}),
-    [](const ::testing::TestParamInfo<SyncRow> &row) { return std::string(row.param.name); });
+    [](const ::testing::TestParamInfo<RecoverySyncRow> &row) { return std::string(row.param.name); });
 
 namespace {
 
-struct DiscardedRow {
+struct DiscardedRecoveryRow {
     const char *name;
     bool sessionExists;
     const char *platformsJson;
@@ -261,7 +261,7 @@ struct DiscardedRow {
 
 } // namespace
 
-class WorkspaceRecoveryDiscard : public WorkspaceRecoveryTest, public ::testing::WithParamInterface<DiscardedRow> {
+class WorkspaceRecoveryDiscard : public WorkspaceRecoveryTest, public ::testing::WithParamInterface<DiscardedRecoveryRow> {
 protected:
     std::unique_ptr<WorkspaceRecovery> startedRecovery(QStringList &reports)
     {
@@ -273,7 +273,7 @@ protected:
 
 TEST_P(WorkspaceRecoveryDiscard, ARowThatCannotBeRestoredIsClearedAndTheNextStartIsQuiet)
 {
-    const DiscardedRow &row = GetParam();
+    const DiscardedRecoveryRow &row = GetParam();
     if (row.sessionExists)
         storedSession(QStringLiteral("session-x"));
     insertRawRow(QStringLiteral("session-x"), QString::fromUtf8(row.platformsJson), 1);
@@ -296,9 +296,9 @@ TEST_P(WorkspaceRecoveryDiscard, ARowThatCannotBeRestoredIsClearedAndTheNextStar
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WorkspaceRecoveryDiscard,
-                         ::testing::Values(DiscardedRow{"unreadablePlatformList", true, "twitch, kick", 1},
-                                           DiscardedRow{"sessionNoLongerExists", false, R"(["twitch"])", 0}),
-                         [](const ::testing::TestParamInfo<DiscardedRow> &row) { return std::string(row.param.name); });
+                         ::testing::Values(DiscardedRecoveryRow{"unreadablePlatformList", true, "twitch, kick", 1},
+                                           DiscardedRecoveryRow{"sessionNoLongerExists", false, R"(["twitch"])", 0}),
+                         [](const ::testing::TestParamInfo<DiscardedRecoveryRow> &row) { return std::string(row.param.name); });
 
 // One run of the account: the core over the shared database with fake
 // YouTube, Twitch and Kick connectors, the projection and the recovery
