@@ -85,7 +85,8 @@ public:
     // Reconnects the platforms of the restored snapshot that are linked and
     // not already on their way, after each platform's link initialisation
     // (all four at once), then reports the platforms that failed, syncs and
-    // notifies. Without a restored snapshot it only waits for the links.
+    // notifies. Without a restored snapshot nothing is connected. The TikTok
+    // link function is also where the owner decides the panel visibility.
     QCoro::Task<void> reconnectInBackground(InitializeLink initializeLink);
 
     const std::optional<QString> &lastSignature() const { return _lastSignature; }
