@@ -175,6 +175,20 @@ TEST_F(LiveWorkspaceProjectionTest, AReplacementFinishingAfterShutdownFillsNothi
     EXPECT_EQ(notifications, notificationsBefore);
 }
 
+TEST_F(LiveWorkspaceProjectionTest, AReplacementOutlivingItsProjectionTouchesNothing)
+{
+    const LumoraSession session = storedSession(projectionSessionA);
+    store({chatEvent(1, projectionSessionA), likeEvent(2, projectionSessionA, 3, QStringLiteral("u1"))});
+
+    QCoro::Task<void> replacing = projection->replace(session);
+    const int notificationsBefore = notifications;
+    projection.reset();
+    awaitTask(std::move(replacing));
+
+    EXPECT_EQ(notifications, notificationsBefore);
+    EXPECT_TRUE(extrasRestored.isEmpty());
+}
+
 TEST_F(LiveWorkspaceProjectionTest, RestoresTheTopListsAndCountsALiveEventOnce)
 {
     const LumoraSession session = storedSession(projectionSessionA);

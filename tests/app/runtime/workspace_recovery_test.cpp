@@ -300,6 +300,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkspaceRecoveryDiscard,
                                            DiscardedRecoveryRow{"sessionNoLongerExists", false, R"(["twitch"])", 0}),
                          [](const ::testing::TestParamInfo<DiscardedRecoveryRow> &row) { return std::string(row.param.name); });
 
+TEST_F(WorkspaceRecoveryTest, ARestoreOutlivingItsOwnerTouchesNothing)
+{
+    storedSession(QStringLiteral("session-x"));
+    insertRawRow(QStringLiteral("session-x"), QStringLiteral(R"(["twitch"])"), 1);
+    QStringList reports;
+    WorkspaceRecoveryHooks hooks;
+    hooks.report = [&reports](const QString &text) { reports.append(text); };
+    auto recovery = std::make_unique<WorkspaceRecovery>(*database, clock, *sessions, std::move(hooks));
+
+    QCoro::Task<std::optional<LumoraSession>> restoring = recovery->restoreAtStart();
+    recovery.reset();
+    EXPECT_FALSE(awaitTask(std::move(restoring)));
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(storedRows().size(), 1u);
+}
+
 // One run of the account: the core over the shared database with fake
 // YouTube, Twitch and Kick connectors, the projection and the recovery
 // wired to it as the application controller wires them.
