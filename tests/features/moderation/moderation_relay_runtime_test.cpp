@@ -267,4 +267,65 @@ TEST_F(RelayControllerTest, ARefusedHeartbeatShowsAsErrorAndBacksOff)
     relay->dispose();
 }
 
+struct RelayAcknowledgementCase {
+    const char *name;
+    int status;     // the relay's answer to the result
+    bool accepted;  // its "accepted" when the status is 200
+    int sends;      // results sent before the loop gives up
+    const char *error;
+};
+
+class RelayAcknowledgementTest : public RelayControllerTest,
+                                 public ::testing::WithParamInterface<RelayAcknowledgementCase> {};
+
+TEST_P(RelayAcknowledgementTest, RetriesOnlyPassingFailuresThreeTimes)
+{
+    const RelayAcknowledgementCase &row = GetParam();
+    FakeModerationRelay relayServer(&clock);
+    relayServer.setAcceptResults(row.accepted);
+    if (row.status != 200) {
+        relayServer.server().route("POST", FakeModerationRelay::relayPath(QStringLiteral("commands/c1/result")),
+                                   FakeResponse::json(row.status, Json{{"message", "no"}}));
+    }
+    relayServer.queueCommand(Json{{"commandId", "c1"},
+                                  {"type", "clear_pin"},
+                                  {"payload", Json::object()},
+                                  {"createdAt", clock.now()},
+                                  {"expiresAt", clock.now() + 30s}});
+    auto relay = makeController(relayServer.apiBaseUrl());
+    relay->start();
+
+    ASSERT_TRUE(waitUntil([&] { return relayServer.resultRequests().size() == 1; }));
+    for (int send = 2; send <= row.sends; ++send) {
+        // Pauses of 200, 400 and 600 ms between the sends: time moves in
+        // small steps, and the next send may not come before its pause.
+        Clock::Duration advanced{0};
+        while (relayServer.resultRequests().size() < send && advanced < 5s) {
+            clock.advance(50ms);
+            advanced += 50ms;
+            waitUntil([&] { return relayServer.resultRequests().size() >= send; }, 20);
+        }
+        ASSERT_EQ(relayServer.resultRequests().size(), send);
+        EXPECT_GE(advanced, std::chrono::milliseconds(200 * (send - 1))) << send;
+    }
+    ASSERT_TRUE(waitUntil([&] { return relay->status() == ModerationRelayStatus::error; }));
+    EXPECT_EQ(relay->errorMessage(), QString::fromUtf8(row.error));
+    clock.advance(900ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(relayServer.resultRequests().size(), row.sends);
+    EXPECT_EQ(commands.size(), 1) << "the command itself ran once";
+
+    awaitTask(relay->shutdown());
+    relay->dispose();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RelayAcknowledgementTest,
+    ::testing::Values(
+        RelayAcknowledgementCase{"serverErrors", 503, true, 4, "Moderation Relay request failed (503)."},
+        RelayAcknowledgementCase{"tooManyRequests", 429, true, 4, "Moderation Relay request failed (429)."},
+        RelayAcknowledgementCase{"notFound", 404, true, 1, "Moderation Relay request failed (404)."},
+        RelayAcknowledgementCase{"refused", 200, false, 1, "The Relay no longer accepts this moderation result."}),
+    [](const ::testing::TestParamInfo<RelayAcknowledgementCase> &row) { return std::string(row.param.name); });
+
 } // namespace
