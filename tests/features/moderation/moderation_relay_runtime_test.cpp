@@ -168,6 +168,16 @@ protected:
             relayTestState(0), nullptr, clock, &relayTestLocalize);
     }
     static QCoro::Task<ModerationRelayCommandResult> succeed() { co_return ModerationRelayCommandResult{}; }
+    // Moves the test clock in small steps, letting the network answer in
+    // between, until `done` holds (the relay's pauses run on the clock).
+    bool advanceUntil(const std::function<bool()> &done, Clock::Duration limit = 5s)
+    {
+        for (Clock::Duration advanced{0}; !done() && advanced < limit; advanced += 50ms) {
+            clock.advance(50ms);
+            waitUntil(done, 20);
+        }
+        return done();
+    }
 
     VirtualClock clock;
     CountingTokens tokens;
@@ -231,8 +241,7 @@ TEST_F(RelayControllerTest, CarriesOutACommandPublishesAndSaysGoodbyeAtShutdown)
     // A new state is published once the publisher's pause has passed.
     const qsizetype runtimePublications = relayServer.requestsTo(QStringLiteral("live-state/runtime")).size();
     relay->updateRuntimeState(relayTestState(4));
-    clock.advance(100ms);
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(advanceUntil(
         [&] { return relayServer.requestsTo(QStringLiteral("live-state/runtime")).size() > runtimePublications; }));
     EXPECT_EQ(relayServer.requestsTo(QStringLiteral("live-state/runtime")).last().json()["runtime"]["queueDepth"], 4);
 
