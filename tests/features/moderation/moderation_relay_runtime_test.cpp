@@ -276,6 +276,26 @@ TEST_F(RelayControllerTest, ARefusedHeartbeatShowsAsErrorAndBacksOff)
     relay->dispose();
 }
 
+TEST_F(RelayControllerTest, DisposeWithoutShutdownSaysNoGoodbyeAndStopsEveryLoop)
+{
+    FakeModerationRelay relayServer(&clock);
+    auto relay = makeController(relayServer.apiBaseUrl());
+    relay->start();
+    ASSERT_TRUE(waitUntil([&] { return !relayServer.requestsTo(QStringLiteral("commands")).isEmpty(); }));
+    int announced = 0;
+    QObject::connect(relay.get(), &ModerationRelayController::changed, relay.get(), [&] { ++announced; });
+
+    relay->dispose();
+    relay.reset();
+    const qsizetype requestsAtDispose = relayServer.server().requests().size();
+    // Time passes: the held poll answers, the loops' timers would fire.
+    clock.advance(30s);
+    EXPECT_FALSE(waitUntil([&] { return relayServer.server().requests().size() > requestsAtDispose; }, 300))
+        << "no loop runs on";
+    EXPECT_TRUE(relayServer.requestsTo(QStringLiteral("offline")).isEmpty());
+    EXPECT_EQ(announced, 0);
+}
+
 struct RelayAcknowledgementCase {
     const char *name;
     int status;     // the relay's answer to the result
