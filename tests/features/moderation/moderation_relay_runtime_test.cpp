@@ -170,10 +170,10 @@ protected:
     static QCoro::Task<ModerationRelayCommandResult> succeed() { co_return ModerationRelayCommandResult{}; }
     // Moves the test clock in small steps, letting the network answer in
     // between, until `done` holds (the relay's pauses run on the clock).
-    bool advanceUntil(const std::function<bool()> &done, Clock::Duration limit = 5s)
+    bool advanceUntil(const std::function<bool()> &done, Clock::Duration limit = 5s, Clock::Duration step = 50ms)
     {
-        for (Clock::Duration advanced{0}; !done() && advanced < limit; advanced += 50ms) {
-            clock.advance(50ms);
+        for (Clock::Duration advanced{0}; !done() && advanced < limit; advanced += step) {
+            clock.advance(step);
             waitUntil(done, 20);
         }
         return done();
@@ -287,6 +287,8 @@ TEST_F(RelayControllerTest, DisposeWithoutShutdownSaysNoGoodbyeAndStopsEveryLoop
 
     relay->dispose();
     relay.reset();
+    // Requests already on the wire may still land; none may start later.
+    waitUntil([] { return false; }, 100);
     const qsizetype requestsAtDispose = relayServer.server().requests().size();
     // Time passes: the held poll answers, the loops' timers would fire.
     clock.advance(30s);
@@ -294,6 +296,29 @@ TEST_F(RelayControllerTest, DisposeWithoutShutdownSaysNoGoodbyeAndStopsEveryLoop
         << "no loop runs on";
     EXPECT_TRUE(relayServer.requestsTo(QStringLiteral("offline")).isEmpty());
     EXPECT_EQ(announced, 0);
+}
+
+TEST_F(RelayControllerTest, OnlineModeratorsOutliveOnlyShortPresenceOutages)
+{
+    FakeModerationRelay relayServer(&clock);
+    relayServer.setModerators(Json::array({Json{{"id", "m1"}, {"name", "Ann"}}}));
+    auto relay = makeController(relayServer.apiBaseUrl());
+    relay->start();
+    ASSERT_TRUE(waitUntil([&] { return !relay->onlineModerators().isEmpty(); }));
+    int announced = 0;
+    QObject::connect(relay.get(), &ModerationRelayController::changed, relay.get(), [&] { ++announced; });
+
+    relayServer.server().route("GET", FakeModerationRelay::relayPath(QStringLiteral("moderators")),
+                               FakeResponse::json(503, Json{{"message", "down"}}));
+    // Reads every 2 s: the failures at about 2, 4, 6 and 8 s keep the list,
+    // the one at about 10 s (9 s or more after the last good read) empties it.
+    ASSERT_TRUE(advanceUntil([&] { return relay->onlineModerators().isEmpty(); }, 15s));
+    EXPECT_EQ(relayServer.requestsTo(QStringLiteral("moderators")).size(), 6);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(relay->status(), ModerationRelayStatus::connected) << "presence failures leave the status alone";
+
+    awaitTask(relay->shutdown());
+    relay->dispose();
 }
 
 struct RelayAcknowledgementCase {
