@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/common/lifetime_guard.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class HostedWidgetRendererAssetProvider;
+class QTcpServer;
+class QTcpSocket;
+class ScheduledTimer;
+class WidgetInstanceService;
+class WidgetMediaLibraryService;
+class WidgetRuntimeCore;
+
+// The ports the loopback host tries, in order.
+struct LocalWidgetHostPorts {
+    quint16 first = 17816;
+    int count = 16;
+};
+
+// The loopback HTTP server that the streaming software's browser sources
+// talk to. It listens only on 127.0.0.1, on the first free port of its
+// range, and while none is free retries every 10 seconds on the clock.
+//
+// Routes: GET/OPTIONS "/widget-runtime/health" answers {"status":"ok"};
+// GET/OPTIONS "/widget-media/<asset id>" serves a file of the media
+// library; every other request is 404 "Not found.". Both routes refuse a
+// request whose Origin is not this host itself (http, 127.0.0.1 or
+// localhost, the bound port) or one of the allowed origins (403 "Origin not
+// allowed."); a request without an Origin, or with "null", is served. An
+// asset id is one path segment of letters, digits, "_" and "-": no path can
+// lead out of the media folder. Each connection carries one request and is
+// closed after the answer.
+class LocalWidgetHost : public QObject {
+    Q_OBJECT
+
+public:
+    using DiagnosticSink = std::function<void(const QString &line)>;
+
+    static constexpr int retryDelaySeconds = 10;
+    static constexpr qsizetype maxRequestHeadBytes = 16 * 1024;
+
+    LocalWidgetHost(QStringList allowedOrigins, WidgetInstanceService &instances,
+                    WidgetMediaLibraryService &mediaLibrary, DiagnosticSink diagnostic,
+                    HostedWidgetRendererAssetProvider &assetProvider, WidgetRuntimeCore &runtimeCore, Clock &clock,
+                    LocalWidgetHostPorts ports = {}, QObject *parent = nullptr);
+    ~LocalWidgetHost() override;
+
+    // Binds the first free port of the range; completes at once while a
+    // server is bound. Fails when no port could be bound (the last bind
+    // failure), and then retries every 10 seconds until one is free or
+    // stop() is called.
+    QCoro::Task<void> start();
+    // Closes the server and its open connections and cancels the retry.
+    QCoro::Task<void> stop();
+
+    // The port of the bound server; none while no server runs.
+    std::optional<quint16> boundPort() const;
+    bool isRetryArmed() const { return _retryTimer != nullptr; }
+
+    // The origin text of an Origin header value ("http://host:port"), or
+    // none when it is not an http(s) origin with a host and nothing else.
+    static std::optional<QString> normalizedOrigin(const QByteArray &origin);
+
+private:
+    struct Request {
+        QByteArray method;
+        QStringList segments; // percent-decoded path segments
+        QByteArray origin;
+        bool hasOrigin = false;
+    };
+
+    void bindNow();
+    void armRetry();
+    void acceptConnections();
+    void readRequest(QTcpSocket *socket);
+    void handle(QTcpSocket *socket, const Request &request);
+    QCoro::Task<void> serveMedia(QPointer<QTcpSocket> socket, QString assetId, QByteArray origin);
+    bool originAllowed(const Request &request) const;
+    void report(const QString &line) const;
+
+    QSet<QString> _allowedOrigins;
+    WidgetInstanceService &_instances;
+    WidgetMediaLibraryService &_mediaLibrary;
+    DiagnosticSink _diagnostic;
+    HostedWidgetRendererAssetProvider &_assetProvider;
+    WidgetRuntimeCore &_runtimeCore;
+    Clock &_clock;
+    LocalWidgetHostPorts _ports;
+    QTcpServer *_server = nullptr;
+    std::unique_ptr<ScheduledTimer> _retryTimer;
+    bool _stopped = false;
+    LifetimeGuard _lifetime;
+};
