@@ -162,12 +162,21 @@ TEST_F(LocalWidgetHostTest, ATakenPortFailsTheStartAndIsRetriedOnTheClock)
     EXPECT_THROW(awaitTask(host->start()), StateError);
     EXPECT_FALSE(host->boundPort().has_value());
     EXPECT_TRUE(host->isRetryArmed());
+    const WidgetRuntimeStatus failed = host->status();
+    EXPECT_FALSE(failed.running);
+    EXPECT_EQ(failed.port, 17816);
+    EXPECT_EQ(failed.error, QStringLiteral("portUnavailable"));
+    EXPECT_EQ(host->mediaAddress(QStringLiteral("a b/c")).toString(QUrl::FullyEncoded),
+              QStringLiteral("http://127.0.0.1:17816/widget-media/a%20b%2Fc"));
     EXPECT_TRUE(hostLog.contains(
         QStringLiteral("Widget Host failed to start: no port is available in the configured range.")));
 
     squatter.close();
     clock.advance(std::chrono::seconds(LocalWidgetHost::retryDelaySeconds));
     EXPECT_EQ(host->boundPort(), port);
+    EXPECT_TRUE(host->status().running);
+    EXPECT_EQ(host->status().port, port);
+    EXPECT_FALSE(host->status().error.has_value());
     EXPECT_EQ(rawHttp(port, "GET", "/widget-runtime/health").status, 200);
 }
 

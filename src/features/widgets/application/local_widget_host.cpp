@@ -107,6 +107,27 @@ QCoro::Task<void> LocalWidgetHost::start()
     bindNow();
 }
 
+WidgetRuntimeStatus LocalWidgetHost::status() const
+{
+    WidgetRuntimeStatus status;
+    status.running = _server != nullptr;
+    status.port = _server ? _server->serverPort() : WidgetRuntimeStatus::preferredPort;
+    if (!_server && _lastStartFailed)
+        status.error = QStringLiteral("portUnavailable");
+    return status;
+}
+
+QUrl LocalWidgetHost::mediaAddress(const QString &assetId) const
+{
+    QUrl address;
+    address.setScheme(QStringLiteral("http"));
+    address.setHost(QStringLiteral("127.0.0.1"));
+    address.setPort(_server ? _server->serverPort() : WidgetRuntimeStatus::preferredPort);
+    address.setPath(QStringLiteral("/widget-media/") + QString::fromLatin1(QUrl::toPercentEncoding(assetId)),
+                    QUrl::StrictMode);
+    return address;
+}
+
 void LocalWidgetHost::bindNow()
 {
     _retryTimer.reset();
@@ -123,6 +144,7 @@ void LocalWidgetHost::bindNow()
                 throw StateError(QStringLiteral("Widget Host refused non-loopback bind %1.").arg(address));
             }
             _server = server;
+            _lastStartFailed = false;
             connect(server, &QTcpServer::newConnection, this, &LocalWidgetHost::acceptConnections);
             if (port != _ports.first)
                 report(QStringLiteral("Widget Host port %1 is unavailable; using %2.").arg(_ports.first).arg(port));
@@ -134,6 +156,7 @@ void LocalWidgetHost::bindNow()
         delete server;
     }
     report(QStringLiteral("Widget Host failed to start: no port is available in the configured range."));
+    _lastStartFailed = true;
     armRetry();
     throw StateError(lastFailure.value_or(QStringLiteral("Widget Host has no candidate ports to bind.")));
 }

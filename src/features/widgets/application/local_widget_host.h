@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/lifetime_guard.h"
+#include "features/widgets/domain/widget_runtime_status.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <QCoroTask>
 
@@ -69,6 +71,13 @@ public:
 
     // The port of the bound server; none while no server runs.
     std::optional<quint16> boundPort() const;
+    // Running while a server is bound; host "127.0.0.1"; the bound port,
+    // else the preferred one; "portUnavailable" after a failed start while
+    // no server is bound.
+    WidgetRuntimeStatus status() const;
+    // "http://127.0.0.1:<port>/widget-media/<asset id>" on the bound port,
+    // else the preferred one; the id is one encoded path segment.
+    QUrl mediaAddress(const QString &assetId) const;
     bool isRetryArmed() const { return _retryTimer != nullptr; }
 
     // The origin text of an Origin header value ("http://host:port"), or
@@ -103,5 +112,6 @@ private:
     QTcpServer *_server = nullptr;
     std::unique_ptr<ScheduledTimer> _retryTimer;
     bool _stopped = false;
+    bool _lastStartFailed = false;
     LifetimeGuard _lifetime;
 };
