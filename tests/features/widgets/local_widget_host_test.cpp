@@ -201,3 +201,18 @@ TEST_F(LocalWidgetHostTest, TakesTheNextPortOfTheRangeAndStopsForGood)
     EXPECT_TRUE(waitUntil([&] { return probe.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_FALSE(host->isRetryArmed());
 }
+
+TEST_F(LocalWidgetHostTest, AConnectionWithoutARequestIsClosedAfterItsTimeout)
+{
+    awaitTask(host->start());
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(waitUntil([&] { return host->openConnectionCount() == 1; }));
+    idle.write("GET /widget-runtime/health HTTP/1.1\r\n"); // never finishes its head
+    clock.advance(std::chrono::seconds(LocalWidgetHost::requestTimeoutSeconds - 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(idle.state(), QAbstractSocket::ConnectedState);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(waitUntil([&] { return host->openConnectionCount() == 0; }));
+}

@@ -235,30 +235,40 @@ void LocalWidgetHost::acceptConnections()
     if (!_server)
         return;
     while (QTcpSocket *socket = _server->nextPendingConnection()) {
+        auto connection = std::make_shared<Connection>();
+        const QPointer<QTcpSocket> guarded(socket);
+        connection->requestTimeout = _clock.singleShot(std::chrono::seconds(requestTimeoutSeconds), [guarded] {
+            if (guarded)
+                guarded->abort();
+        });
+        _connections.insert(socket, connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { _connections.remove(socket); });
     }
 }
 
 void LocalWidgetHost::readRequest(QTcpSocket *socket)
 {
-    if (socket->property("lumoraAnswered").toBool()) {
+    const std::shared_ptr<Connection> connection = _connections.value(socket);
+    if (!connection || connection->answered) {
         socket->readAll(); // one request per connection: the rest is ignored
         return;
     }
-    QByteArray head = socket->property("lumoraHead").toByteArray() + socket->readAll();
+    connection->head += socket->readAll();
+    const QByteArray head = connection->head;
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0) {
         if (head.size() > maxRequestHeadBytes) {
-            socket->setProperty("lumoraAnswered", true);
+            connection->answered = true;
+            connection->head.clear();
             writeWidgetHostText(socket, 400, "Bad request.");
-        } else {
-            socket->setProperty("lumoraHead", head);
         }
         return;
     }
-    socket->setProperty("lumoraAnswered", true);
-    socket->setProperty("lumoraHead", QVariant());
+    connection->answered = true;
+    connection->head.clear();
+    connection->requestTimeout.reset();
     const QList<QByteArray> lines = head.left(end).split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     if (requestLine.size() != 3 || !requestLine[1].startsWith('/') || !requestLine[2].startsWith("HTTP/1.")) {

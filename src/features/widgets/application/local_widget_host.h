@@ -4,6 +4,7 @@
 #include "features/widgets/domain/widget_runtime_status.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -54,6 +55,8 @@ public:
 
     static constexpr int retryDelaySeconds = 10;
     static constexpr qsizetype maxRequestHeadBytes = 16 * 1024;
+    // A connection that has not sent a whole request head by then is closed.
+    static constexpr int requestTimeoutSeconds = 30;
 
     LocalWidgetHost(QStringList allowedOrigins, WidgetInstanceService &instances,
                     WidgetMediaLibraryService &mediaLibrary, DiagnosticSink diagnostic,
@@ -79,12 +82,20 @@ public:
     // else the preferred one; the id is one encoded path segment.
     QUrl mediaAddress(const QString &assetId) const;
     bool isRetryArmed() const { return _retryTimer != nullptr; }
+    int openConnectionCount() const { return static_cast<int>(_connections.size()); }
 
     // The origin text of an Origin header value ("http://host:port"), or
     // none when it is not an http(s) origin with a host and nothing else.
     static std::optional<QString> normalizedOrigin(const QByteArray &origin);
 
 private:
+    // What the host keeps of one open connection until it closes.
+    struct Connection {
+        QByteArray head;
+        bool answered = false;
+        std::unique_ptr<ScheduledTimer> requestTimeout;
+    };
+
     struct Request {
         QByteArray method;
         QStringList segments; // percent-decoded path segments
@@ -110,6 +121,7 @@ private:
     Clock &_clock;
     LocalWidgetHostPorts _ports;
     QTcpServer *_server = nullptr;
+    QHash<QTcpSocket *, std::shared_ptr<Connection>> _connections;
     std::unique_ptr<ScheduledTimer> _retryTimer;
     bool _stopped = false;
     bool _lastStartFailed = false;
