@@ -4,6 +4,7 @@
 #include "features/widgets/application/widget_runtime_test_data_factory.h"
 #include "features/widgets/application/widget_session_state_runtime.h"
 #include "features/widgets/data/player_widget_alert_audio_output.h"
+#include "features/widgets/data/widget_theme_catalogs.h"
 #include "features/widgets/domain/spotify_queue_widget_settings.h"
 
 #include "core/events/application/unified_event_bus.h"
@@ -330,4 +331,28 @@ TEST_F(WidgetRuntimeServicesTest, ManagementFacadeListsInstancesInCreationOrderA
     awaitTask(management.initialize());
     EXPECT_FALSE(management.isInitialized());
     EXPECT_EQ(changes.count(), 2);
+}
+
+TEST(WidgetThemeCatalogs, OfferTheBuiltInThemeFirstAndInstalledPackagesOfKnownKindsOnly)
+{
+    QTemporaryDir themes;
+    ASSERT_TRUE(QDir(themes.path()).mkpath(QStringLiteral("chat/neon")));
+    ASSERT_TRUE(QDir(themes.path()).mkpath(QStringLiteral("chat/lumora.default")));
+    ASSERT_TRUE(QDir(themes.path()).mkpath(QStringLiteral("poll/stolen")));
+    const WidgetDefinitionRegistry registry = WidgetDefinitionRegistry::standard();
+    EmbeddedWidgetThemeCatalog embedded;
+    HostedWidgetThemeCatalog hosted(QUrl(QStringLiteral("https://widgets.example/app/bootstrap.html")));
+    ImportedWidgetThemeCatalog imported(themes.path(), registry);
+    CompositeWidgetThemeCatalog composite({&embedded, &hosted, &imported});
+    EXPECT_EQ(hosted.baseAddress(), QUrl(QStringLiteral("https://widgets.example/app/")));
+
+    const QList<WidgetThemeDescriptor> chat = awaitTask(composite.themesFor(QStringLiteral("chat")));
+    ASSERT_EQ(chat.size(), 2);
+    EXPECT_EQ(chat[0].id, QStringLiteral("lumora.default"));
+    EXPECT_EQ(chat[0].source, QStringLiteral("embedded"));
+    EXPECT_EQ(chat[1].id, QStringLiteral("neon"));
+    EXPECT_EQ(chat[1].source, QStringLiteral("imported"));
+    // A kind that is not registered never becomes a folder to look into.
+    EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("poll"))).isEmpty());
+    EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("../chat"))).isEmpty());
 }
