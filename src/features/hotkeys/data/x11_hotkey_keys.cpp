@@ -1,0 +1,99 @@
+#include "features/hotkeys/data/x11_hotkey_keys.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::int64_t hidKeyboardPage = 0x07;
+
+// HID usage ids without a regular run of keysyms, with their keysym.
+constexpr std::array<std::pair<std::uint16_t, std::uint32_t>, 40> hidSingleKeys{{
+    {0x28, 0xff0d}, // Return
+    {0x29, 0xff1b}, // Escape
+    {0x2A, 0xff08}, // BackSpace
+    {0x2B, 0xff09}, // Tab
+    {0x2C, 0x0020}, // space
+    {0x2D, 0x002d}, // minus
+    {0x2E, 0x003d}, // equal
+    {0x2F, 0x005b}, // bracketleft
+    {0x30, 0x005d}, // bracketright
+    {0x31, 0x005c}, // backslash
+    {0x33, 0x003b}, // semicolon
+    {0x34, 0x0027}, // apostrophe
+    {0x35, 0x0060}, // grave
+    {0x36, 0x002c}, // comma
+    {0x37, 0x002e}, // period
+    {0x38, 0x002f}, // slash
+    {0x39, 0xffe5}, // Caps_Lock
+    {0x46, 0xff61}, // Print
+    {0x47, 0xff14}, // Scroll_Lock
+    {0x48, 0xff13}, // Pause
+    {0x49, 0xff63}, // Insert
+    {0x4A, 0xff50}, // Home
+    {0x4B, 0xff55}, // Prior (Page Up)
+    {0x4C, 0xffff}, // Delete
+    {0x4D, 0xff57}, // End
+    {0x4E, 0xff56}, // Next (Page Down)
+    {0x4F, 0xff53}, // Right
+    {0x50, 0xff51}, // Left
+    {0x51, 0xff54}, // Down
+    {0x52, 0xff52}, // Up
+    {0x53, 0xff7f}, // Num_Lock
+    {0x54, 0xffaf}, // KP_Divide
+    {0x55, 0xffaa}, // KP_Multiply
+    {0x56, 0xffad}, // KP_Subtract
+    {0x57, 0xffab}, // KP_Add
+    {0x58, 0xff8d}, // KP_Enter
+    {0x62, 0xffb0}, // KP_0
+    {0x63, 0xffae}, // KP_Decimal
+    {0x65, 0xff67}, // Menu (Application)
+    {0x27, 0x0030}, // 0 (after 9 in HID order)
+}};
+
+} // namespace
+
+std::optional<std::uint32_t> x11KeysymForHidUsage(std::int64_t hidUsage)
+{
+    if ((hidUsage >> 16) != hidKeyboardPage)
+        return std::nullopt;
+    const auto id = static_cast<std::uint16_t>(hidUsage & 0xFFFF);
+    if (id >= 0x04 && id <= 0x1D) // a .. z
+        return 0x61u + (id - 0x04u);
+    if (id >= 0x1E && id <= 0x26) // 1 .. 9
+        return 0x31u + (id - 0x1Eu);
+    if (id >= 0x3A && id <= 0x45) // F1 .. F12
+        return 0xffbeu + (id - 0x3Au);
+    if (id >= 0x68 && id <= 0x73) // F13 .. F24
+        return 0xffcau + (id - 0x68u);
+    if (id >= 0x59 && id <= 0x61) // KP_1 .. KP_9
+        return 0xffb1u + (id - 0x59u);
+    for (const auto &[usage, keysym] : hidSingleKeys) {
+        if (usage == id)
+            return keysym;
+    }
+    return std::nullopt;
+}
+
+std::uint16_t x11ModifierMask(const QList<LumoraHotkeyModifier> &modifiers)
+{
+    // The core protocol's masks: Shift 1, Control 4, Mod1 8, Mod4 64.
+    std::uint16_t mask = 0;
+    for (const LumoraHotkeyModifier modifier : modifiers) {
+        switch (modifier) {
+        case LumoraHotkeyModifier::control:
+            mask |= 0x04;
+            break;
+        case LumoraHotkeyModifier::alt:
+            mask |= 0x08;
+            break;
+        case LumoraHotkeyModifier::shift:
+            mask |= 0x01;
+            break;
+        case LumoraHotkeyModifier::meta:
+            mask |= 0x40;
+            break;
+        }
+    }
+    return mask;
+}

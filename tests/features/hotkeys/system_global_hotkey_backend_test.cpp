@@ -1,0 +1,220 @@
+#include "features/hotkeys/data/system_global_hotkey_backend.h"
+#include "features/hotkeys/data/x11_hotkey_keys.h"
+#include "features/hotkeys/data/x11_system_hotkey_service.h"
+
+#include "core/common/lumora_exception.h"
+#include "support/await_task.h"
+#include "support/failure_text.h"
+#include "support/qt_printers.h"
+
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = LumoraHotkeyAction;
+using Mod = LumoraHotkeyModifier;
+
+// A system hotkey service that keeps its hotkeys in a map and can be told
+// to fail.
+class RecordingSystemHotkeyService final : public SystemHotkeyService {
+public:
+    struct State {
+        std::map<QString, std::pair<SystemHotkey, std::function<void()>>> hotkeys;
+        QStringList calls;
+        bool failUnregisterAll = false;
+    };
+
+    explicit RecordingSystemHotkeyService(std::shared_ptr<State> state) : _state(std::move(state)) {}
+
+    QCoro::Task<void> registerHotkey(SystemHotkey hotkey, std::function<void()> onPressed) override
+    {
+        _state->calls.append(QStringLiteral("register"));
+        const QString identifier = hotkey.identifier;
+        _state->hotkeys[identifier] = {std::move(hotkey), std::move(onPressed)};
+        co_return;
+    }
+    QCoro::Task<void> unregisterHotkey(QString identifier) override
+    {
+        _state->calls.append(QStringLiteral("unregister ") + identifier);
+        _state->hotkeys.erase(identifier);
+        co_return;
+    }
+    QCoro::Task<void> unregisterAll() override
+    {
+        _state->calls.append(QStringLiteral("unregisterAll"));
+        _state->hotkeys.clear();
+        if (_state->failUnregisterAll)
+            throw StateError(QStringLiteral("service gone"));
+        co_return;
+    }
+
+private:
+    std::shared_ptr<State> _state;
+};
+
+class SystemHotkeyBackend : public ::testing::Test {
+protected:
+    std::shared_ptr<RecordingSystemHotkeyService::State> _service =
+        std::make_shared<RecordingSystemHotkeyService::State>();
+    SystemGlobalHotkeyBackend _backend{std::make_unique<RecordingSystemHotkeyService>(_service)};
+};
+
+TEST_F(SystemHotkeyBackend, RegistersOneFreshHotkeyPerActionAndReplacesTheEarlierOne)
+{
+    awaitTask(_backend.initialize());
+    awaitTask(_backend.initialize());
+    EXPECT_EQ(_service->calls, QStringList({"unregisterAll"}));
+
+    int presses = 0;
+    const LumoraHotkeyBinding binding(0x7000E, QStringLiteral("K"), {Mod::meta, Mod::control, Mod::shift, Mod::alt});
+    awaitTask(_backend.registerHotkey(Action::addStreamMarker, binding, [&presses] { ++presses; }));
+    ASSERT_EQ(_service->hotkeys.size(), 1u);
+    const auto first = _service->hotkeys.begin()->second;
+    EXPECT_EQ(QUuid::fromString(first.first.identifier).version(), QUuid::Random);
+    EXPECT_EQ(first.first.hidUsage, 0x7000E);
+    EXPECT_EQ(first.first.modifiers, binding.modifiers());
+    first.second();
+    EXPECT_EQ(presses, 1);
+
+    awaitTask(_backend.registerHotkey(Action::addStreamMarker, binding, [] {}));
+    ASSERT_EQ(_service->hotkeys.size(), 1u);
+    EXPECT_NE(_service->hotkeys.begin()->first, first.first.identifier);
+    EXPECT_TRUE(_service->calls.contains(QStringLiteral("unregister ") + first.first.identifier));
+
+    awaitTask(_backend.unregisterHotkey(Action::addStreamMarker));
+    awaitTask(_backend.unregisterHotkey(Action::addStreamMarker)); // nothing left to take off
+    EXPECT_TRUE(_service->hotkeys.empty());
+    EXPECT_EQ(_service->calls.filter(QStringLiteral("unregister ")).size(), 2);
+}
+
+TEST_F(SystemHotkeyBackend, AfterDisposeRegisteringFailsAndTheRestDoesNothing)
+{
+    awaitTask(_backend.registerHotkey(Action::skipTts, LumoraHotkeyBinding(0x70011, "N", {Mod::alt}), [] {}));
+    awaitTask(_backend.dispose());
+    EXPECT_TRUE(_service->hotkeys.empty());
+    EXPECT_FALSE(_backend.isRegistered(Action::skipTts));
+    _service->calls.clear();
+
+    EXPECT_EQ(failureTextOf([&] {
+                  awaitTask(_backend.registerHotkey(Action::skipTts, LumoraHotkeyBinding(0x70011, "N", {Mod::alt}),
+                                                    [] {}));
+              }),
+              "Bad state: Global hotkey backend is disposed.");
+    awaitTask(_backend.unregisterHotkey(Action::skipTts));
+    awaitTask(_backend.resetRegistrations());
+    awaitTask(_backend.dispose());
+    awaitTask(_backend.initialize());
+    EXPECT_TRUE(_service->calls.isEmpty());
+}
+
+TEST_F(SystemHotkeyBackend, ADisposeTheServiceRefusesStillForgetsTheRegistrations)
+{
+    awaitTask(_backend.registerHotkey(Action::skipTts, LumoraHotkeyBinding(0x70011, "N", {Mod::alt}), [] {}));
+    _service->failUnregisterAll = true;
+    EXPECT_THROW(awaitTask(_backend.dispose()), StateError);
+    EXPECT_FALSE(_backend.isRegistered(Action::skipTts));
+}
+
+struct X11KeysymCase {
+    const char *name;
+    std::int64_t usage;
+    std::optional<std::uint32_t> keysym;
+};
+
+std::ostream &operator<<(std::ostream &out, const X11KeysymCase &c) { return out << c.name; }
+
+class X11HotkeyKeys : public ::testing::TestWithParam<X11KeysymCase> {};
+
+TEST_P(X11HotkeyKeys, MapHidUsagesToKeysyms)
+{
+    EXPECT_EQ(x11KeysymForHidUsage(GetParam().usage), GetParam().keysym);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, X11HotkeyKeys,
+    ::testing::Values(X11KeysymCase{"a", 0x70004, 0x61}, X11KeysymCase{"m", 0x70010, 0x6d},
+                      X11KeysymCase{"z", 0x7001D, 0x7a}, X11KeysymCase{"digit_1", 0x7001E, 0x31},
+                      X11KeysymCase{"digit_9", 0x70026, 0x39}, X11KeysymCase{"digit_0", 0x70027, 0x30},
+                      X11KeysymCase{"f1", 0x7003A, 0xffbe}, X11KeysymCase{"f12", 0x70045, 0xffc9},
+                      X11KeysymCase{"f13", 0x70068, 0xffca}, X11KeysymCase{"f24", 0x70073, 0xffd5},
+                      X11KeysymCase{"space", 0x7002C, 0x20}, X11KeysymCase{"keypad_5", 0x7005D, 0xffb5},
+                      X11KeysymCase{"keypad_0", 0x70062, 0xffb0}, X11KeysymCase{"no_key", 0x70000, std::nullopt},
+                      X11KeysymCase{"consumer_page", 0xC00CD, std::nullopt},
+                      X11KeysymCase{"bare_usage_id", 0x10, std::nullopt}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST(X11HotkeyModifiers, MapOneToOneOntoTheCoreMasks)
+{
+    EXPECT_EQ(x11ModifierMask({}), 0);
+    EXPECT_EQ(x11ModifierMask({Mod::shift}), 0x01);
+    EXPECT_EQ(x11ModifierMask({Mod::control}), 0x04);
+    EXPECT_EQ(x11ModifierMask({Mod::alt}), 0x08);
+    EXPECT_EQ(x11ModifierMask({Mod::meta}), 0x40);
+    EXPECT_EQ(x11ModifierMask({Mod::meta, Mod::alt, Mod::control, Mod::shift}), 0x4D);
+}
+
+SystemHotkey x11TestHotkey(QString identifier)
+{
+    // Ctrl+Alt+Shift+Win+F12: on every keymap, and free on any desktop a
+    // test may run on.
+    return SystemHotkey{std::move(identifier), 0x70045, {Mod::control, Mod::alt, Mod::shift, Mod::meta}};
+}
+
+TEST(X11SystemHotkeys, WithoutADisplayRegisteringFailsWithAReason)
+{
+    X11SystemHotkeyService service(QStringLiteral(":4093"));
+    awaitTask(service.unregisterAll()); // nothing open, nothing to do
+    EXPECT_EQ(failureTextOf([&] { awaitTask(service.registerHotkey(x11TestHotkey(QStringLiteral("a")), [] {})); }),
+              "Bad state: Could not open the X11 display \":4093\" for global hotkeys.");
+
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    X11SystemHotkeyService fromEnvironment;
+    const QString reason =
+        failureTextOf([&] { awaitTask(fromEnvironment.registerHotkey(x11TestHotkey(QStringLiteral("b")), [] {})); });
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    if (!wayland.isEmpty())
+        qputenv("WAYLAND_DISPLAY", wayland);
+    EXPECT_EQ(reason, "Bad state: Global hotkeys need an X11 display, and none is set (DISPLAY is empty).");
+    EXPECT_EQ(fromEnvironment.grabCount(), 0u);
+}
+
+TEST(X11SystemHotkeys, AKeyWithoutAKeysymIsRefusedBeforeTheDisplayIsAsked)
+{
+    X11SystemHotkeyService service(QStringLiteral(":4093"));
+    const SystemHotkey volumeUp{QStringLiteral("v"), 0xC00E9, {Mod::control}};
+    EXPECT_EQ(failureTextOf([&] { awaitTask(service.registerHotkey(volumeUp, [] {})); }),
+              "Bad state: This key cannot be a global shortcut here (HID usage 0xc00e9).");
+}
+
+TEST(X11SystemHotkeys, AGrabHeldByAnotherClientIsRefusedUntilReleased)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "No X11 display (DISPLAY is not set); run under xvfb-run to test the key grabs.";
+    X11SystemHotkeyService first;
+    X11SystemHotkeyService second; // its own X connection: another client to the server
+    awaitTask(first.registerHotkey(x11TestHotkey(QStringLiteral("first")), [] {}));
+    EXPECT_EQ(first.grabCount(), 1u);
+    // The same shortcut twice in one process shares the grab.
+    awaitTask(first.registerHotkey(x11TestHotkey(QStringLiteral("again")), [] {}));
+    EXPECT_EQ(first.grabCount(), 2u);
+
+    EXPECT_EQ(failureTextOf([&] { awaitTask(second.registerHotkey(x11TestHotkey(QStringLiteral("second")), [] {})); }),
+              "Bad state: Another program already uses this shortcut.");
+    EXPECT_EQ(second.grabCount(), 0u);
+
+    awaitTask(first.unregisterHotkey(QStringLiteral("first")));
+    EXPECT_THROW(awaitTask(second.registerHotkey(x11TestHotkey(QStringLiteral("second")), [] {})), StateError);
+    awaitTask(first.unregisterHotkey(QStringLiteral("again")));
+    awaitTask(second.registerHotkey(x11TestHotkey(QStringLiteral("second")), [] {}));
+    EXPECT_EQ(second.grabCount(), 1u);
+    awaitTask(second.unregisterAll());
+    EXPECT_EQ(second.grabCount(), 0u);
+}
+
+} // namespace
