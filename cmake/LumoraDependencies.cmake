@@ -25,6 +25,13 @@ endif()
 
 if(LUMORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # XCB's XTEST: the hotkey tests press keys on an X display.
+  find_library(XCB_XTEST_LIBRARY xcb-xtest REQUIRED)
+  if(NOT TARGET xcb::xtest)
+    add_library(xcb::xtest UNKNOWN IMPORTED)
+    set_target_properties(xcb::xtest PROPERTIES IMPORTED_LOCATION "${XCB_XTEST_LIBRARY}"
+                                                INTERFACE_LINK_LIBRARIES xcb::xcb)
+  endif()
 endif()
 if(LUMORA_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)

@@ -20,6 +20,7 @@ QCoro::Task<void> FakeGlobalHotkeyBackend::registerHotkey(LumoraHotkeyAction act
     _held.erase(action);
     if (const auto refused = _refusedSignatures.find(binding.signature()); refused != _refusedSignatures.end())
         throw StateError(refused->second);
+    _latestCallbacks[action] = onPressed;
     _held[action] = Held{std::move(binding), std::move(onPressed)};
     co_return;
 }
@@ -61,6 +62,15 @@ bool FakeGlobalHotkeyBackend::press(LumoraHotkeyAction action) const
     if (held == _held.end() || !held->second.onPressed)
         return false;
     held->second.onPressed();
+    return true;
+}
+
+bool FakeGlobalHotkeyBackend::pressLate(LumoraHotkeyAction action) const
+{
+    const auto latest = _latestCallbacks.find(action);
+    if (latest == _latestCallbacks.end() || !latest->second)
+        return false;
+    latest->second();
     return true;
 }
 

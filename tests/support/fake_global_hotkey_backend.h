@@ -2,12 +2,12 @@
 
 #include "features/hotkeys/domain/global_hotkey_backend.h"
 
-#include <set>
 #include <QString>
 #include <QStringList>
 
 #include <map>
 #include <optional>
+#include <set>
 
 // A hotkey backend whose system is a map: it records every call, keeps the
 // press callback of each registered action so a test can press it, and
@@ -32,6 +32,10 @@ public:
 
     // Presses the shortcut held by the action; false when none is held.
     bool press(LumoraHotkeyAction action) const;
+    // Presses through the callback of the action's latest registration even
+    // when it has been taken off since: a press the system had already
+    // queued. False when the action was never registered.
+    bool pressLate(LumoraHotkeyAction action) const;
     bool holds(LumoraHotkeyAction action) const { return _held.contains(action); }
     // The held shortcut's signature, or none.
     std::optional<QString> heldSignature(LumoraHotkeyAction action) const;
@@ -49,6 +53,7 @@ private:
     };
 
     std::map<LumoraHotkeyAction, Held> _held;
+    std::map<LumoraHotkeyAction, PressCallback> _latestCallbacks;
     std::map<QString, QString> _refusedSignatures;
     std::set<LumoraHotkeyAction> _refusedUnregisters;
     std::optional<QString> _initializeFailure;

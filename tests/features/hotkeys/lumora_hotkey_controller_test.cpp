@@ -238,6 +238,9 @@ TEST_F(HotkeyController, RecordingTakesTheShortcutsOffUntilCancelled)
         EXPECT_FALSE(backend->holds(action));
         EXPECT_TRUE(controller->isRegistered(action)); // still what is to come back
     }
+    // A press the system had queued before the shortcut went off is ignored.
+    ASSERT_TRUE(backend->pressLate(Action::toggleTts));
+    EXPECT_EQ(runsOf(Action::toggleTts), 0);
     backend->clearCalls();
     awaitTask(controller->beginRecording(Action::clearTtsQueue));
     EXPECT_EQ(controller->recordingAction(), Action::clearTtsQueue);

@@ -7,7 +7,13 @@
 #include "support/failure_text.h"
 #include "support/qt_printers.h"
 
+#include <QCoreApplication>
 #include <QUuid>
+
+#include <cstdlib>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <gtest/gtest.h>
 
@@ -192,10 +198,38 @@ TEST(X11SystemHotkeys, AKeyWithoutAKeysymIsRefusedBeforeTheDisplayIsAsked)
               "Bad state: This key cannot be a global shortcut here (HID usage 0xc00e9).");
 }
 
-TEST(X11SystemHotkeys, AGrabHeldByAnotherClientIsRefusedUntilReleased)
+// The tests that need a real X display. An X server resets itself when its
+// last client leaves (Xvfb refuses connections for a moment then), so the
+// suite keeps one connection open from start to end.
+class X11SystemHotkeysOnADisplay : public ::testing::Test {
+public:
+    static void SetUpTestSuite()
+    {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            displayKeeper = xcb_connect(nullptr, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        if (displayKeeper)
+            xcb_disconnect(displayKeeper);
+        displayKeeper = nullptr;
+    }
+
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "No X11 display (DISPLAY is not set); run under xvfb-run to test the key grabs.";
+        ASSERT_FALSE(xcb_connection_has_error(displayKeeper)) << "the X display does not accept connections";
+    }
+
+    static xcb_connection_t *displayKeeper;
+};
+
+xcb_connection_t *X11SystemHotkeysOnADisplay::displayKeeper = nullptr;
+
+TEST_F(X11SystemHotkeysOnADisplay, AGrabHeldByAnotherClientIsRefusedUntilReleased)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "No X11 display (DISPLAY is not set); run under xvfb-run to test the key grabs.";
     X11SystemHotkeyService first;
     X11SystemHotkeyService second; // its own X connection: another client to the server
     awaitTask(first.registerHotkey(x11TestHotkey(QStringLiteral("first")), [] {}));
@@ -215,6 +249,83 @@ TEST(X11SystemHotkeys, AGrabHeldByAnotherClientIsRefusedUntilReleased)
     EXPECT_EQ(second.grabCount(), 1u);
     awaitTask(second.unregisterAll());
     EXPECT_EQ(second.grabCount(), 0u);
+}
+
+// A second X client that plays the keyboard through XTEST, as a user's
+// key presses arrive at the server.
+class X11TestKeyboard {
+public:
+    X11TestKeyboard() : _connection(xcb_connect(nullptr, nullptr)) {}
+    ~X11TestKeyboard() { xcb_disconnect(_connection); }
+    X11TestKeyboard(const X11TestKeyboard &) = delete;
+    X11TestKeyboard &operator=(const X11TestKeyboard &) = delete;
+
+    bool isOpen() const { return !xcb_connection_has_error(_connection); }
+
+    // Presses the keys in order and releases them in reverse order.
+    void chord(const QList<std::uint32_t> &keysyms)
+    {
+        QList<std::uint8_t> keycodes;
+        for (const std::uint32_t keysym : keysyms) {
+            const auto keycode = x11KeycodeForKeysym(_connection, keysym);
+            ASSERT_TRUE(keycode.has_value()) << "no key for keysym " << keysym;
+            keycodes.append(*keycode);
+        }
+        // The server holds the chord back a few milliseconds: chords sent
+        // within one millisecond would share X's timestamps, which is how
+        // auto-repeat looks (the service drops those presses).
+        for (const std::uint8_t keycode : keycodes)
+            send(XCB_KEY_PRESS, keycode, keycode == keycodes.first() ? x11ChordDelayMs : 0);
+        for (auto it = keycodes.crbegin(); it != keycodes.crend(); ++it)
+            send(XCB_KEY_RELEASE, *it, 0);
+        roundTrip();
+    }
+
+private:
+    static constexpr std::uint32_t x11ChordDelayMs = 3;
+
+    void send(std::uint8_t type, std::uint8_t keycode, std::uint32_t delayMs)
+    {
+        xcb_test_fake_input(_connection, type, keycode, delayMs, XCB_NONE, 0, 0, 0);
+    }
+    void roundTrip()
+    {
+        // A round trip: the server has handled every fake key before it answers.
+        std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr));
+    }
+
+    xcb_connection_t *_connection;
+};
+
+constexpr std::uint32_t x11ControlL = 0xffe3;
+constexpr std::uint32_t x11AltL = 0xffe9;
+constexpr std::uint32_t x11ShiftL = 0xffe1;
+constexpr std::uint32_t x11SuperL = 0xffeb;
+constexpr std::uint32_t x11F12 = 0xffc9;
+constexpr std::uint32_t x11F11 = 0xffc8;
+
+TEST_F(X11SystemHotkeysOnADisplay, APressOfTheShortcutAnywhereReachesItsCallback)
+{
+    X11SystemHotkeyService service;
+    int presses = 0;
+    awaitTask(service.registerHotkey(x11TestHotkey(QStringLiteral("p")), [&presses] { ++presses; }));
+    X11TestKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isOpen());
+
+    keyboard.chord({x11ControlL, x11AltL, x11ShiftL, x11SuperL, x11F12});
+    ASSERT_TRUE(waitUntil([&] { return presses == 1; }, 5000));
+    // Another key, or the key with other modifiers, is not the shortcut.
+    keyboard.chord({x11ControlL, x11AltL, x11ShiftL, x11SuperL, x11F11});
+    keyboard.chord({x11ControlL, x11AltL, x11F12});
+    keyboard.chord({x11ControlL, x11AltL, x11ShiftL, x11SuperL, x11F12});
+    ASSERT_TRUE(waitUntil([&] { return presses >= 2; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presses, 2);
+
+    awaitTask(service.unregisterAll());
+    keyboard.chord({x11ControlL, x11AltL, x11ShiftL, x11SuperL, x11F12});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presses, 2);
 }
 
 } // namespace

@@ -1,6 +1,12 @@
 #include "features/hotkeys/data/x11_hotkey_keys.h"
 
+#include "core/common/lumora_exception.h"
+
+#include <xcb/xcb.h>
+
 #include <array>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -96,4 +102,28 @@ std::uint16_t x11ModifierMask(const QList<LumoraHotkeyModifier> &modifiers)
         }
     }
     return mask;
+}
+
+std::optional<std::uint8_t> x11KeycodeForKeysym(xcb_connection_t *connection, std::uint32_t keysym)
+{
+    struct FreeXcbReply {
+        void operator()(void *pointer) const { std::free(pointer); }
+    };
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const std::uint8_t first = setup->min_keycode;
+    const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    xcb_generic_error_t *rawError = nullptr;
+    const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, FreeXcbReply> mapping(xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, first, count), &rawError));
+    const std::unique_ptr<xcb_generic_error_t, FreeXcbReply> error(rawError);
+    if (!mapping)
+        throw StateError(QStringLiteral("Could not read the X11 keyboard mapping."));
+    const int perKeycode = mapping->keysyms_per_keycode;
+    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int length = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
+    for (int i = 0; perKeycode > 0 && i < length; ++i) {
+        if (keysyms[i] == keysym)
+            return static_cast<std::uint8_t>(first + i / perKeycode);
+    }
+    return std::nullopt;
 }

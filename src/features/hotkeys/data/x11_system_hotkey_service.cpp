@@ -29,7 +29,7 @@ QString x11NoDisplayReason()
     return QStringLiteral("Global hotkeys need an X11 display, and none is set (DISPLAY is empty).");
 }
 
-struct XcbFree {
+struct X11HotkeyFree {
     void operator()(void *pointer) const { std::free(pointer); }
 };
 
@@ -141,22 +141,8 @@ void X11SystemHotkeyService::closeConnection()
 
 std::uint8_t X11SystemHotkeyService::keycodeForKeysym(std::uint32_t keysym)
 {
-    const xcb_setup_t *setup = xcb_get_setup(_connection);
-    const std::uint8_t first = setup->min_keycode;
-    const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-    xcb_generic_error_t *rawError = nullptr;
-    const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, XcbFree> mapping(xcb_get_keyboard_mapping_reply(
-        _connection, xcb_get_keyboard_mapping(_connection, first, count), &rawError));
-    const std::unique_ptr<xcb_generic_error_t, XcbFree> error(rawError);
-    if (!mapping)
-        throw StateError(QStringLiteral("Could not read the X11 keyboard mapping."));
-    const int perKeycode = mapping->keysyms_per_keycode;
-    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
-    const int length = xcb_get_keyboard_mapping_keysyms_length(mapping.get());
-    for (int i = 0; perKeycode > 0 && i < length; ++i) {
-        if (keysyms[i] == keysym)
-            return static_cast<std::uint8_t>(first + i / perKeycode);
-    }
+    if (const std::optional<std::uint8_t> keycode = x11KeycodeForKeysym(_connection, keysym))
+        return *keycode;
     throw StateError(QStringLiteral("The keyboard has no key for this shortcut."));
 }
 
@@ -177,7 +163,7 @@ void X11SystemHotkeyService::grabKey(std::uint8_t keycode, std::uint16_t modifie
                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     std::optional<std::uint8_t> errorCode;
     for (const xcb_void_cookie_t cookie : cookies) {
-        const std::unique_ptr<xcb_generic_error_t, XcbFree> error(xcb_request_check(_connection, cookie));
+        const std::unique_ptr<xcb_generic_error_t, X11HotkeyFree> error(xcb_request_check(_connection, cookie));
         if (error && !errorCode)
             errorCode = error->error_code;
     }
@@ -203,7 +189,7 @@ void X11SystemHotkeyService::readEvents()
     if (!_connection)
         return;
     while (xcb_generic_event_t *raw = xcb_poll_for_event(_connection)) {
-        const std::unique_ptr<xcb_generic_event_t, XcbFree> event(raw);
+        const std::unique_ptr<xcb_generic_event_t, X11HotkeyFree> event(raw);
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_KEY_PRESS) {
             const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event.get());
