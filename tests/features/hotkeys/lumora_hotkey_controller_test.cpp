@@ -95,7 +95,8 @@ class HotkeyController : public ::testing::Test, protected HotkeyControllerHarne
 TEST_F(HotkeyController, InitializeRegistersEveryActionInOrderOnce)
 {
     awaitTask(controller->initialize());
-    EXPECT_EQ(backend->calls(), QStringList({"initialize", "register toggle_tts alt|458768", "register skip_tts alt|458769",
+    EXPECT_EQ(backend->calls(), QStringList({"initialize", "register toggle_tts alt|458768",
+                                             "register skip_tts alt|458769",
                                              "register clear_tts_queue alt+shift|458769",
                                              "register add_stream_marker alt|458766",
                                              "register toggle_overlay alt|458770"}));

@@ -134,7 +134,8 @@ TEST_F(HotkeyPreferencesFile, WrittenBindingsReadBackForAllFiveActions)
     const LumoraHotkeyPreferences read = awaitTask(_store.read());
     EXPECT_EQ(read.toJson(), preferences.toJson());
     EXPECT_EQ(contents(), dumpJsonBytes(preferences.toJson()));
-    EXPECT_EQ(QDir(dir()).entryList(QDir::Files | QDir::Hidden), QStringList({LumoraHotkeyPreferencesStore::fileName()}));
+    EXPECT_EQ(QDir(dir()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({LumoraHotkeyPreferencesStore::fileName()}));
 }
 
 TEST_F(HotkeyPreferencesFile, AMissingOrBadFileGivesTheDefaultsAndStaysAsItIs)

@@ -1,11 +1,14 @@
+#include "features/hotkeys/application/lumora_hotkey_controller.h"
 #include "features/hotkeys/data/system_global_hotkey_backend.h"
 #include "features/hotkeys/data/x11_hotkey_keys.h"
 #include "features/hotkeys/data/x11_system_hotkey_service.h"
 
 #include "core/common/lumora_exception.h"
+#include "features/hotkeys/hotkey_test_translator.h"
 #include "support/await_task.h"
 #include "support/failure_text.h"
 #include "support/qt_printers.h"
+#include "support/virtual_clock.h"
 
 #include <QCoreApplication>
 #include <QUuid>
@@ -168,6 +171,33 @@ SystemHotkey x11TestHotkey(QString identifier)
     return SystemHotkey{std::move(identifier), 0x70045, {Mod::control, Mod::alt, Mod::shift, Mod::meta}};
 }
 
+// Takes the display variables out of the environment for its lifetime, as
+// in a session without X.
+class EnvironmentWithoutX11Display {
+public:
+    EnvironmentWithoutX11Display() : _display(qgetenv("DISPLAY")), _wayland(qgetenv("WAYLAND_DISPLAY"))
+    {
+        qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+    }
+    ~EnvironmentWithoutX11Display()
+    {
+        if (!_display.isEmpty())
+            qputenv("DISPLAY", _display);
+        if (!_wayland.isEmpty())
+            qputenv("WAYLAND_DISPLAY", _wayland);
+    }
+    EnvironmentWithoutX11Display(const EnvironmentWithoutX11Display &) = delete;
+    EnvironmentWithoutX11Display &operator=(const EnvironmentWithoutX11Display &) = delete;
+
+private:
+    QByteArray _display;
+    QByteArray _wayland;
+};
+
+const QString x11NoDisplayText =
+    QStringLiteral("Bad state: Global hotkeys need an X11 display, and none is set (DISPLAY is empty).");
+
 TEST(X11SystemHotkeys, WithoutADisplayRegisteringFailsWithAReason)
 {
     X11SystemHotkeyService service(QStringLiteral(":4093"));
@@ -175,19 +205,37 @@ TEST(X11SystemHotkeys, WithoutADisplayRegisteringFailsWithAReason)
     EXPECT_EQ(failureTextOf([&] { awaitTask(service.registerHotkey(x11TestHotkey(QStringLiteral("a")), [] {})); }),
               "Bad state: Could not open the X11 display \":4093\" for global hotkeys.");
 
-    const QByteArray display = qgetenv("DISPLAY");
-    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-    qunsetenv("DISPLAY");
-    qunsetenv("WAYLAND_DISPLAY");
+    const EnvironmentWithoutX11Display noDisplay;
     X11SystemHotkeyService fromEnvironment;
-    const QString reason =
-        failureTextOf([&] { awaitTask(fromEnvironment.registerHotkey(x11TestHotkey(QStringLiteral("b")), [] {})); });
-    if (!display.isEmpty())
-        qputenv("DISPLAY", display);
-    if (!wayland.isEmpty())
-        qputenv("WAYLAND_DISPLAY", wayland);
-    EXPECT_EQ(reason, "Bad state: Global hotkeys need an X11 display, and none is set (DISPLAY is empty).");
+    EXPECT_EQ(failureTextOf([&] {
+                  awaitTask(fromEnvironment.registerHotkey(x11TestHotkey(QStringLiteral("b")), [] {}));
+              }),
+              x11NoDisplayText);
     EXPECT_EQ(fromEnvironment.grabCount(), 0u);
+}
+
+QCoro::Task<void> noHotkeyWork() { co_return; }
+
+TEST(X11SystemHotkeys, WithoutADisplayTheEngineShowsTheReasonOnEveryAction)
+{
+    const EnvironmentWithoutX11Display noDisplay;
+    VirtualClock clock;
+    HotkeyTestTranslator translator;
+    LumoraHotkeyController::Handlers handlers;
+    for (const Action action : enumValues<Action>())
+        handlers[action] = noHotkeyWork;
+    LumoraHotkeyController controller(
+        SystemGlobalHotkeyBackend::forThisPlatform(), handlers, LumoraHotkeyPreferences::defaults(),
+        [](LumoraHotkeyPreferences) { return noHotkeyWork(); }, clock, translator);
+    awaitTask(controller.initialize());
+    for (const Action action : enumValues<Action>()) {
+        EXPECT_FALSE(controller.isRegistered(action));
+        EXPECT_EQ(controller.registrationErrorFor(action), QStringLiteral("Not registered: ") + x11NoDisplayText);
+    }
+    EXPECT_EQ(controller.lastError(), std::nullopt);
+    awaitTask(controller.refreshRegistrations());
+    EXPECT_EQ(controller.lastError(), "ui.hotkeyReregisterFailed");
+    awaitTask(controller.shutdown());
 }
 
 TEST(X11SystemHotkeys, AKeyWithoutAKeysymIsRefusedBeforeTheDisplayIsAsked)

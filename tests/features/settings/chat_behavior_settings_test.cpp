@@ -57,14 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
                              R"({"streamTopLikersHeight":null,"streamLiveViewersHeight":"150"})", {}},
         ChatBehaviorReadCase{"height_as_number", R"({"streamTopLikersHeight":150})",
                              {.streamTopLikersHeight = 150.0}},
-        ChatBehaviorReadCase{"panel_order_first_occurrence_wins",
-                             R"({"streamWorkspacePanelOrder":["events","topLikers","events","liveViewers","topDonators"]})",
-                             {.streamWorkspacePanelOrder =
-                                  StreamPanelOrder{Panel::events, Panel::topLikers, Panel::liveViewers, Panel::topDonators}}},
-        ChatBehaviorReadCase{"panel_order_skips_unknown_elements",
-                             R"({"streamWorkspacePanelOrder":["liveViewers","chat",3,null,"events","topDonators","topLikers"]})",
-                             {.streamWorkspacePanelOrder =
-                                  StreamPanelOrder{Panel::liveViewers, Panel::events, Panel::topDonators, Panel::topLikers}}},
+        ChatBehaviorReadCase{
+            "panel_order_first_occurrence_wins",
+            R"({"streamWorkspacePanelOrder":["events","topLikers","events","liveViewers","topDonators"]})",
+            {.streamWorkspacePanelOrder =
+                 StreamPanelOrder{Panel::events, Panel::topLikers, Panel::liveViewers, Panel::topDonators}}},
+        ChatBehaviorReadCase{
+            "panel_order_skips_unknown_elements",
+            R"({"streamWorkspacePanelOrder":["liveViewers","chat",3,null,"events","topDonators","topLikers"]})",
+            {.streamWorkspacePanelOrder =
+                 StreamPanelOrder{Panel::liveViewers, Panel::events, Panel::topDonators, Panel::topLikers}}},
         ChatBehaviorReadCase{"panel_order_missing_a_panel_is_the_default",
                              R"({"streamWorkspacePanelOrder":["events","topLikers","liveViewers"]})", {}},
         ChatBehaviorReadCase{"panel_order_not_an_array", R"({"streamWorkspacePanelOrder":"events"})", {}},
@@ -102,9 +104,8 @@ TEST(ChatBehaviorSettingsValue, CopyWithChangesOnlyWhatItIsGiven)
 TEST(ChatBehaviorSettingsValue, RefusesAPanelOrderThatIsNotEachPanelOnce)
 {
     const ChatBehaviorSettings defaults;
-    EXPECT_THROW(defaults.copyWith({.streamWorkspacePanelOrder = StreamPanelOrder{Panel::events, Panel::events,
-                                                                                  Panel::topLikers, Panel::liveViewers}}),
-                 ArgumentError);
+    const StreamPanelOrder repeated{Panel::events, Panel::events, Panel::topLikers, Panel::liveViewers};
+    EXPECT_THROW(defaults.copyWith({.streamWorkspacePanelOrder = repeated}), ArgumentError);
     EXPECT_THROW(defaults.copyWith({.streamWorkspacePanelOrder = StreamPanelOrder{Panel::events}}), ArgumentError);
 }
 

@@ -113,7 +113,8 @@ QCoro::Task<std::optional<QString>> LumoraHotkeyController::setBinding(LumoraHot
         co_return std::nullopt;
     }
     if (const auto other = conflictingAction(action, binding))
-        co_return fail(text(QStringLiteral("ui.hotkeyAlreadyAssigned"), {{QStringLiteral("action"), actionLabel(*other)}}));
+        co_return fail(
+            text(QStringLiteral("ui.hotkeyAlreadyAssigned"), {{QStringLiteral("action"), actionLabel(*other)}}));
 
     const bool wasRegistered = isRegistered(action);
     if (wasRegistered) {
@@ -224,7 +225,8 @@ QCoro::Task<void> LumoraHotkeyController::beginRecording(LumoraHotkeyAction acti
         co_return;
     }
     _recordingAction.reset();
-    _lastError = text(QStringLiteral("ui.hotkeyRecordingFailed"), {{QStringLiteral("error"), hotkeyErrorText(failure)}});
+    _lastError =
+        text(QStringLiteral("ui.hotkeyRecordingFailed"), {{QStringLiteral("error"), hotkeyErrorText(failure)}});
     for (const LumoraHotkeyAction each : takenOff) {
         co_await restoreRegistration(each);
         if (!alive)

@@ -52,8 +52,13 @@ public:
     // Once: initializes the backend and registers every action. Reports its
     // own failures (lastError, registration errors); never throws.
     QCoro::Task<void> initialize();
-    // None on success and when nothing changed; else the error text, which
-    // also becomes lastError (see the .cpp for the order of the checks).
+    // None on success and when nothing changed; else the error text. In
+    // order: refused after shutdown; otherwise a recording ends and the
+    // suspended shortcuts come back; then refused for no key, for no primary
+    // modifier on a key other than F1-F24, accepted without change for the
+    // current shortcut, refused for another action's shortcut; then the old
+    // shortcut is replaced (put back when the new one is refused) and the
+    // preferences saved. Every refusal but the first also becomes lastError.
     QCoro::Task<std::optional<QString>> setBinding(LumoraHotkeyAction action, LumoraHotkeyBinding binding);
     // Takes every registered shortcut off the system so the next key press
     // reaches the recorder; the actions still count as registered.

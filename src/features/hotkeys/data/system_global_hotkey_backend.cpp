@@ -1,12 +1,18 @@
 #include "features/hotkeys/data/system_global_hotkey_backend.h"
 
 #include "core/common/lumora_exception.h"
+#include "features/hotkeys/data/x11_system_hotkey_service.h"
 
 #include <QUuid>
 
 SystemGlobalHotkeyBackend::SystemGlobalHotkeyBackend(std::unique_ptr<SystemHotkeyService> service)
     : _service(std::move(service))
 {
+}
+
+std::shared_ptr<SystemGlobalHotkeyBackend> SystemGlobalHotkeyBackend::forThisPlatform()
+{
+    return std::make_shared<SystemGlobalHotkeyBackend>(std::make_unique<X11SystemHotkeyService>());
 }
 
 QCoro::Task<void> SystemGlobalHotkeyBackend::initialize()

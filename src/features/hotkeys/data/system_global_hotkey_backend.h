@@ -13,6 +13,8 @@
 class SystemGlobalHotkeyBackend final : public GlobalHotkeyBackend {
 public:
     explicit SystemGlobalHotkeyBackend(std::unique_ptr<SystemHotkeyService> service);
+    // Over this desktop's hotkey service (X11 key grabs; the only one so far).
+    static std::shared_ptr<SystemGlobalHotkeyBackend> forThisPlatform();
 
     // Once: drops whatever this process still had registered.
     QCoro::Task<void> initialize() override;

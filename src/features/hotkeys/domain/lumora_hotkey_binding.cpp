@@ -108,7 +108,8 @@ LumoraHotkeyBinding LumoraHotkeyBinding::fromJson(const Json &json)
         for (const Json &element : *list) {
             if (!element.is_string())
                 continue;
-            const auto modifier = fromName<LumoraHotkeyModifier>(std::string_view(element.get_ref<const std::string &>()));
+            const auto &name = element.get_ref<const std::string &>();
+            const auto modifier = fromName<LumoraHotkeyModifier>(std::string_view(name));
             if (modifier)
                 modifiers.append(*modifier);
         }
