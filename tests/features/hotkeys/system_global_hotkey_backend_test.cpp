@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QUuid>
 
+#include <array>
 #include <cstdlib>
 
 #include <xcb/xcb.h>
@@ -152,6 +153,42 @@ INSTANTIATE_TEST_SUITE_P(
                       X11KeysymCase{"keypad_0", 0x70062, 0xffb0}, X11KeysymCase{"no_key", 0x70000, std::nullopt},
                       X11KeysymCase{"consumer_page", 0xC00CD, std::nullopt},
                       X11KeysymCase{"bare_usage_id", 0x10, std::nullopt}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+struct LinuxKeyCodeCase {
+    const char *name;
+    std::int64_t usage;
+    std::optional<std::uint16_t> code;
+};
+
+std::ostream &operator<<(std::ostream &out, const LinuxKeyCodeCase &c) { return out << c.name; }
+
+class PhysicalHotkeyKeys : public ::testing::TestWithParam<LinuxKeyCodeCase> {};
+
+TEST_P(PhysicalHotkeyKeys, MapHidUsagesToLinuxKeyCodes)
+{
+    const LinuxKeyCodeCase &c = GetParam();
+    EXPECT_EQ(linuxKeyCodeForHidUsage(c.usage), c.code);
+    const std::optional<std::uint8_t> keycode = x11EvdevKeycodeForHidUsage(c.usage);
+    EXPECT_EQ(keycode.has_value(), c.code.has_value());
+    if (keycode && c.code) {
+        EXPECT_EQ(*keycode, *c.code + 8);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PhysicalHotkeyKeys,
+    ::testing::Values(LinuxKeyCodeCase{"a", 0x70004, 30}, LinuxKeyCodeCase{"q", 0x70014, 16},
+                      LinuxKeyCodeCase{"z", 0x7001D, 44}, LinuxKeyCodeCase{"m", 0x70010, 50},
+                      LinuxKeyCodeCase{"digit_1", 0x7001E, 2}, LinuxKeyCodeCase{"digit_0", 0x70027, 11},
+                      LinuxKeyCodeCase{"space", 0x7002C, 57}, LinuxKeyCodeCase{"f1", 0x7003A, 59},
+                      LinuxKeyCodeCase{"f11", 0x70044, 87}, LinuxKeyCodeCase{"f12", 0x70045, 88},
+                      LinuxKeyCodeCase{"f13", 0x70068, 183}, LinuxKeyCodeCase{"f24", 0x70073, 194},
+                      LinuxKeyCodeCase{"up", 0x70052, 103}, LinuxKeyCodeCase{"delete", 0x7004C, 111},
+                      LinuxKeyCodeCase{"keypad_enter", 0x70058, 96}, LinuxKeyCodeCase{"keypad_0", 0x70062, 82},
+                      LinuxKeyCodeCase{"iso_extra_key", 0x70064, 86}, LinuxKeyCodeCase{"menu", 0x70065, 127},
+                      LinuxKeyCodeCase{"non_us_hash", 0x70032, std::nullopt},
+                      LinuxKeyCodeCase{"consumer_page", 0xC00CD, std::nullopt}),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST(X11HotkeyModifiers, MapOneToOneOntoTheCoreMasks)
@@ -319,6 +356,11 @@ public:
             ASSERT_TRUE(keycode.has_value()) << "no key for keysym " << keysym;
             keycodes.append(*keycode);
         }
+        chordOfKeycodes(keycodes);
+    }
+
+    void chordOfKeycodes(const QList<std::uint8_t> &keycodes)
+    {
         // The server holds the chord back a few milliseconds: chords sent
         // within one millisecond would share X's timestamps, which is how
         // auto-repeat looks (the service drops those presses).
@@ -328,6 +370,16 @@ public:
             send(XCB_KEY_RELEASE, *it, 0);
         roundTrip();
     }
+
+    // Makes the key type `keysym` (and its upper case): another layout.
+    void remap(std::uint8_t keycode, std::uint32_t keysym)
+    {
+        const std::array<xcb_keysym_t, 2> keysyms{keysym, keysym - 0x20};
+        xcb_change_keyboard_mapping(_connection, 1, keycode, 2, keysyms.data());
+        roundTrip();
+    }
+
+    xcb_connection_t *connection() const { return _connection; }
 
 private:
     static constexpr std::uint32_t x11ChordDelayMs = 3;
@@ -374,6 +426,39 @@ TEST_F(X11SystemHotkeysOnADisplay, APressOfTheShortcutAnywhereReachesItsCallback
     keyboard.chord({x11ControlL, x11AltL, x11ShiftL, x11SuperL, x11F12});
     QCoreApplication::processEvents();
     EXPECT_EQ(presses, 2);
+}
+
+TEST_F(X11SystemHotkeysOnADisplay, AShortcutStaysOnItsPhysicalKeyUnderAnotherLayout)
+{
+    X11TestKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isOpen());
+    if (!x11UsesEvdevKeycodes(keyboard.connection()))
+        GTEST_SKIP() << "This X server does not number its keys as evdev does.";
+    // An AZERTY-like swap: the key at Q's place types "a", the one at A's place "q".
+    const std::uint8_t keyAtQ = *x11EvdevKeycodeForHidUsage(0x70014);
+    const std::uint8_t keyAtA = *x11EvdevKeycodeForHidUsage(0x70004);
+    keyboard.remap(keyAtQ, 0x61);
+    keyboard.remap(keyAtA, 0x71);
+
+    X11SystemHotkeyService service;
+    int presses = 0;
+    // Recorded on the key at A's place (its label on this layout is "Q").
+    const SystemHotkey hotkey{QStringLiteral("azerty"), 0x70004, {Mod::control, Mod::alt, Mod::shift, Mod::meta}};
+    awaitTask(service.registerHotkey(hotkey, [&presses] { ++presses; }));
+    const QList<std::uint8_t> modifiers{*x11KeycodeForKeysym(keyboard.connection(), x11ControlL),
+                                        *x11KeycodeForKeysym(keyboard.connection(), x11AltL),
+                                        *x11KeycodeForKeysym(keyboard.connection(), x11ShiftL),
+                                        *x11KeycodeForKeysym(keyboard.connection(), x11SuperL)};
+    keyboard.chordOfKeycodes(modifiers + QList<std::uint8_t>{keyAtA});
+    ASSERT_TRUE(waitUntil([&] { return presses >= 1; }, 5000));
+    keyboard.chordOfKeycodes(modifiers + QList<std::uint8_t>{keyAtQ}); // types "a": not the shortcut
+    keyboard.chordOfKeycodes(modifiers + QList<std::uint8_t>{keyAtA});
+    ASSERT_TRUE(waitUntil([&] { return presses >= 2; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presses, 2);
+
+    keyboard.remap(keyAtQ, 0x71);
+    keyboard.remap(keyAtA, 0x61);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace {
 constexpr std::int64_t hidKeyboardPage = 0x07;
 
 // HID usage ids without a regular run of keysyms, with their keysym.
-constexpr std::array<std::pair<std::uint16_t, std::uint32_t>, 40> hidSingleKeys{{
+constexpr std::array<std::pair<std::uint16_t, std::uint32_t>, 41> hidSingleKeys{{
     {0x28, 0xff0d}, // Return
     {0x29, 0xff1b}, // Escape
     {0x2A, 0xff08}, // BackSpace
@@ -53,9 +53,25 @@ constexpr std::array<std::pair<std::uint16_t, std::uint32_t>, 40> hidSingleKeys{
     {0x58, 0xff8d}, // KP_Enter
     {0x62, 0xffb0}, // KP_0
     {0x63, 0xffae}, // KP_Decimal
+    {0x64, 0x003c}, // less (the extra key left of Z on ISO keyboards)
     {0x65, 0xff67}, // Menu (Application)
     {0x27, 0x0030}, // 0 (after 9 in HID order)
 }};
+
+// Linux input codes of the HID usage ids 0x04 (A) to 0x65 (Application);
+// 0 where the usage has no key of ours.
+constexpr std::array<std::uint16_t, 0x66 - 0x04> hidLinuxKeyCodes{{
+    30,  48,  46,  32,  18,  33,  34,  35,  23,  36,  37,  38,  50,  49,  24,  25,  16,  19,  31,  20, // A..T
+    22,  47,  17,  45,  21,  44,                                                                      // U..Z
+    2,   3,   4,   5,   6,   7,   8,   9,   10,  11,                                                  // 1..9, 0
+    28,  1,   14,  15,  57,  12,  13,  26,  27,  43,  0,   39,  40,  41,  51,  52,  53,  58,          // Enter..Caps
+    59,  60,  61,  62,  63,  64,  65,  66,  67,  68,  87,  88,                                        // F1..F12
+    99,  70,  119, 110, 102, 104, 111, 107, 109, 106, 105, 108, 103,                                  // Print..Up
+    69,  98,  55,  74,  78,  96,  79,  80,  81,  75,  76,  77,  71,  72,  73,  82,  83,               // keypad
+    86,  127,                                                                                         // 102nd, Menu
+}};
+
+constexpr std::uint16_t hidLinuxF13KeyCode = 183; // F13..F24 are 183..194
 
 } // namespace
 
@@ -126,4 +142,32 @@ std::optional<std::uint8_t> x11KeycodeForKeysym(xcb_connection_t *connection, st
             return static_cast<std::uint8_t>(first + i / perKeycode);
     }
     return std::nullopt;
+}
+
+std::optional<std::uint16_t> linuxKeyCodeForHidUsage(std::int64_t hidUsage)
+{
+    if ((hidUsage >> 16) != hidKeyboardPage)
+        return std::nullopt;
+    const auto id = static_cast<std::uint16_t>(hidUsage & 0xFFFF);
+    if (id >= 0x68 && id <= 0x73)
+        return static_cast<std::uint16_t>(hidLinuxF13KeyCode + (id - 0x68));
+    if (id < 0x04 || id >= 0x66 || !x11KeysymForHidUsage(hidUsage))
+        return std::nullopt;
+    const std::uint16_t code = hidLinuxKeyCodes[id - 0x04];
+    return code == 0 ? std::nullopt : std::optional<std::uint16_t>(code);
+}
+
+std::optional<std::uint8_t> x11EvdevKeycodeForHidUsage(std::int64_t hidUsage)
+{
+    const std::optional<std::uint16_t> code = linuxKeyCodeForHidUsage(hidUsage);
+    if (!code || *code + 8 > 255)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(*code + 8);
+}
+
+bool x11UsesEvdevKeycodes(xcb_connection_t *connection)
+{
+    constexpr std::uint32_t upKeysym = 0xff52;
+    constexpr std::uint8_t evdevUpKeycode = 111;
+    return x11KeycodeForKeysym(connection, upKeysym) == evdevUpKeycode;
 }

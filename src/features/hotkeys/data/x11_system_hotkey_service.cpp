@@ -67,7 +67,7 @@ void X11SystemHotkeyService::registerNow(SystemHotkey hotkey, std::function<void
     unregisterNow(hotkey.identifier);
     Grab grab;
     grab.identifier = hotkey.identifier;
-    grab.keycode = keycodeForKeysym(*keysym);
+    grab.keycode = keycodeFor(hotkey.hidUsage, *keysym);
     grab.modifiers = x11ModifierMask(hotkey.modifiers);
     grab.onPressed = std::move(onPressed);
     // Grabbing again what this process already holds would succeed and then
@@ -124,6 +124,11 @@ xcb_connection_t *X11SystemHotkeyService::openConnection()
     }
     _connection = connection;
     _root = screens.data->root;
+    try {
+        _evdevKeycodes = x11UsesEvdevKeycodes(connection);
+    } catch (const StateError &) {
+        _evdevKeycodes = false; // no mapping to judge by: match keys by their characters
+    }
     _notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
     QObject::connect(_notifier.get(), &QSocketNotifier::activated, _notifier.get(), [this] { readEvents(); });
     return _connection;
@@ -139,8 +144,16 @@ void X11SystemHotkeyService::closeConnection()
     _lastReleaseTime.clear();
 }
 
-std::uint8_t X11SystemHotkeyService::keycodeForKeysym(std::uint32_t keysym)
+std::uint8_t X11SystemHotkeyService::keycodeFor(std::int64_t hidUsage, std::uint32_t keysym)
 {
+    // The physical key first: on an AZERTY layout the key at Q's place types
+    // "a", and a shortcut recorded there must stay on that key.
+    if (_evdevKeycodes) {
+        const xcb_setup_t *setup = xcb_get_setup(_connection);
+        const std::optional<std::uint8_t> keycode = x11EvdevKeycodeForHidUsage(hidUsage);
+        if (keycode && *keycode >= setup->min_keycode && *keycode <= setup->max_keycode)
+            return *keycode;
+    }
     if (const std::optional<std::uint8_t> keycode = x11KeycodeForKeysym(_connection, keysym))
         return *keycode;
     throw StateError(QStringLiteral("The keyboard has no key for this shortcut."));

@@ -15,7 +15,10 @@ struct xcb_connection_t;
 
 // System-wide hotkeys on an X11 display: each shortcut is a passive key
 // grab on the root window (XGrabKey through XCB), also under Caps Lock and
-// Num Lock so they do not disable it. Presses are read from the X
+// Num Lock so they do not disable it. The key is the physical one (the
+// keycode of the HID usage's position, whatever the layout) where the
+// server numbers keys as evdev does, else the key that types the US
+// layout's character. Presses are read from the X
 // connection's socket on the event loop; X's auto-repeat presses of a held
 // key are dropped. The connection opens at the first registration; without
 // an X display (a Wayland session without XWayland, an offscreen test run)
@@ -50,7 +53,7 @@ private:
     void unregisterAllNow();
     xcb_connection_t *openConnection();
     void closeConnection();
-    std::uint8_t keycodeForKeysym(std::uint32_t keysym);
+    std::uint8_t keycodeFor(std::int64_t hidUsage, std::uint32_t keysym);
     bool sharesGrab(const Grab &grab, const QString &exceptIdentifier) const;
     void grabKey(std::uint8_t keycode, std::uint16_t modifiers);
     void ungrabKey(std::uint8_t keycode, std::uint16_t modifiers);
@@ -60,6 +63,7 @@ private:
     QString _displayName;
     xcb_connection_t *_connection = nullptr;
     std::uint32_t _root = 0;
+    bool _evdevKeycodes = false;
     std::unique_ptr<QSocketNotifier> _notifier;
     std::vector<Grab> _grabs;
     std::map<std::uint8_t, std::uint32_t> _lastReleaseTime; // keycode -> X time of its last release
