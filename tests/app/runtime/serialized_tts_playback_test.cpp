@@ -38,7 +38,7 @@ protected:
     std::unique_ptr<TtsPlayback> summaryPlayback;
 };
 
-QStringList playedTexts(const FakeTtsPlayback &player)
+QStringList gatePlayedTexts(const FakeTtsPlayback &player)
 {
     QStringList texts;
     for (const auto &play : player.plays())
@@ -52,7 +52,7 @@ TEST_F(SpeechGateTest, ChatAndSummaryPlayInArrivalOrderWithoutOverlap)
 {
     const auto chatA = startSpeechGatePlay(*chatPlayback, QStringLiteral("A"), TtsCancellationToken());
     settle();
-    ASSERT_EQ(playedTexts(*chatPlayer), QStringList{QStringLiteral("A")});
+    ASSERT_EQ(gatePlayedTexts(*chatPlayer), QStringList{QStringLiteral("A")});
 
     const auto summaryS = startSpeechGatePlay(*summaryPlayback, QStringLiteral("S"), TtsCancellationToken());
     const auto chatB = startSpeechGatePlay(*chatPlayback, QStringLiteral("B"), TtsCancellationToken());
@@ -63,13 +63,13 @@ TEST_F(SpeechGateTest, ChatAndSummaryPlayInArrivalOrderWithoutOverlap)
     chatPlayer->finish(chatPlayer->lastPlay());
     settle();
     EXPECT_TRUE(chatA->done);
-    ASSERT_EQ(playedTexts(*summaryPlayer), QStringList{QStringLiteral("S")});
+    ASSERT_EQ(gatePlayedTexts(*summaryPlayer), QStringList{QStringLiteral("S")});
     EXPECT_EQ(chatPlayer->plays().size(), 1u) << "B waits behind S";
 
     summaryPlayer->finish(summaryPlayer->lastPlay());
     settle();
     EXPECT_TRUE(summaryS->done);
-    EXPECT_EQ(playedTexts(*chatPlayer), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(gatePlayedTexts(*chatPlayer), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 
     chatPlayer->finish(chatPlayer->lastPlay());
     settle();
@@ -83,17 +83,17 @@ TEST_F(SpeechGateTest, RunsCalledBackToBackAreServedInCallOrder)
     const auto second = startSpeechGatePlay(*chatPlayback, QStringLiteral("2"), TtsCancellationToken());
     const auto third = startSpeechGatePlay(*summaryPlayback, QStringLiteral("3"), TtsCancellationToken());
     settle();
-    ASSERT_EQ(playedTexts(*summaryPlayer), QStringList{QStringLiteral("1")});
+    ASSERT_EQ(gatePlayedTexts(*summaryPlayer), QStringList{QStringLiteral("1")});
     EXPECT_TRUE(chatPlayer->plays().empty());
 
     summaryPlayer->finish(summaryPlayer->lastPlay());
     settle();
-    ASSERT_EQ(playedTexts(*chatPlayer), QStringList{QStringLiteral("2")});
+    ASSERT_EQ(gatePlayedTexts(*chatPlayer), QStringList{QStringLiteral("2")});
     EXPECT_EQ(summaryPlayer->plays().size(), 1u);
 
     chatPlayer->finish(chatPlayer->lastPlay());
     settle();
-    EXPECT_EQ(playedTexts(*summaryPlayer), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+    EXPECT_EQ(gatePlayedTexts(*summaryPlayer), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
     summaryPlayer->finish(summaryPlayer->lastPlay());
     settle();
     EXPECT_TRUE(first->done && second->done && third->done);
@@ -117,7 +117,7 @@ TEST_F(SpeechGateTest, RunCancelledWhileWaitingPlaysNothingAndFreesItsTurn)
     EXPECT_TRUE(waiting->done);
     EXPECT_TRUE(endedWithCancellation(*waiting));
     EXPECT_TRUE(summaryPlayer->plays().empty());
-    EXPECT_EQ(playedTexts(*chatPlayer), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(gatePlayedTexts(*chatPlayer), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     chatPlayer->finish(chatPlayer->lastPlay());
     settle();
     EXPECT_TRUE(behind->done);
@@ -135,7 +135,7 @@ TEST_F(SpeechGateTest, FailedPlayGoesToItsCallerAndTheNextRunStillPlays)
     ASSERT_TRUE(failing->done);
     ASSERT_TRUE(failing->error);
     EXPECT_EQ(exceptionText(failing->error), QStringLiteral("Bad state: player broke"));
-    ASSERT_EQ(playedTexts(*chatPlayer), QStringList{QStringLiteral("A")});
+    ASSERT_EQ(gatePlayedTexts(*chatPlayer), QStringList{QStringLiteral("A")});
     chatPlayer->finish(chatPlayer->lastPlay());
     settle();
     EXPECT_TRUE(next->done);
@@ -151,7 +151,7 @@ TEST_F(SpeechGateTest, CancelledPlayingRunLetsTheNextOneIn)
     chatToken.cancel();
     settle();
     EXPECT_TRUE(endedWithCancellation(*playing));
-    EXPECT_EQ(playedTexts(*summaryPlayer), QStringList{QStringLiteral("S")});
+    EXPECT_EQ(gatePlayedTexts(*summaryPlayer), QStringList{QStringLiteral("S")});
     summaryPlayer->finish(summaryPlayer->lastPlay());
     settle();
     EXPECT_TRUE(summary->done);
@@ -189,7 +189,7 @@ TEST_F(SpeechGateTest, PlaybackDestroyedWhileItsRunWaitsKeepsItsPlayerForThatRun
 
     summaryPlayer->finish(summaryPlayer->lastPlay());
     settle();
-    ASSERT_EQ(playedTexts(*chatPlayer), QStringList{QStringLiteral("A")});
+    ASSERT_EQ(gatePlayedTexts(*chatPlayer), QStringList{QStringLiteral("A")});
     chatPlayer->finish(chatPlayer->lastPlay());
     // The run was the player's last holder: it goes with the run.
     chatPlayer = nullptr;
@@ -200,13 +200,13 @@ TEST_F(SpeechGateTest, PlaybackDestroyedWhileItsRunWaitsKeepsItsPlayerForThatRun
 
 namespace {
 
-struct RoutingCase {
+struct VoiceRoutingCase {
     const char *name;
     std::optional<QString> voiceId;
     RoutingTtsProvider::Route route;
 };
 
-class RoutingTtsProviderTest : public ::testing::TestWithParam<RoutingCase> {
+class RoutingTtsProviderTest : public ::testing::TestWithParam<VoiceRoutingCase> {
 protected:
     FakeTtsProvider &engine(RoutingTtsProvider::Route route)
     {
@@ -231,7 +231,7 @@ protected:
 
 TEST_P(RoutingTtsProviderTest, SendsTheRequestUnchangedToTheEngineOfItsPrefix)
 {
-    const RoutingCase &row = GetParam();
+    const VoiceRoutingCase &row = GetParam();
     EXPECT_EQ(RoutingTtsProvider::routeFor(row.voiceId), row.route);
 
     const TtsCancellationToken token;
@@ -249,18 +249,18 @@ TEST_P(RoutingTtsProviderTest, SendsTheRequestUnchangedToTheEngineOfItsPrefix)
 INSTANTIATE_TEST_SUITE_P(
     VoiceIds, RoutingTtsProviderTest,
     ::testing::Values(
-        RoutingCase{"NoVoice", std::nullopt, RoutingTtsProvider::Route::gateway},
-        RoutingCase{"EmptyVoice", QString(), RoutingTtsProvider::Route::gateway},
-        RoutingCase{"HostedVoice", QStringLiteral("en-US-Nova"), RoutingTtsProvider::Route::gateway},
-        RoutingCase{"WindowsVoice", QStringLiteral("windows:espeak:en"), RoutingTtsProvider::Route::windows},
-        RoutingCase{"BareWindowsPrefix", QStringLiteral("windows:"), RoutingTtsProvider::Route::windows},
-        RoutingCase{"GeminiVoice", QStringLiteral("gemini:Kore"), RoutingTtsProvider::Route::gemini},
-        RoutingCase{"CapitalisedWindowsPrefix", QStringLiteral("Windows:David"), RoutingTtsProvider::Route::gateway},
-        RoutingCase{"CapitalisedGeminiPrefix", QStringLiteral("GEMINI:Kore"), RoutingTtsProvider::Route::gateway},
-        RoutingCase{"PrefixWithoutColon", QStringLiteral("windowsDavid"), RoutingTtsProvider::Route::gateway},
-        RoutingCase{"OtherPrefix", QStringLiteral("azure:Jenny"), RoutingTtsProvider::Route::gateway},
-        RoutingCase{"LeadingBlank", QStringLiteral(" gemini:Kore"), RoutingTtsProvider::Route::gateway}),
-    [](const ::testing::TestParamInfo<RoutingCase> &paramInfo) { return std::string(paramInfo.param.name); });
+        VoiceRoutingCase{"NoVoice", std::nullopt, RoutingTtsProvider::Route::gateway},
+        VoiceRoutingCase{"EmptyVoice", QString(), RoutingTtsProvider::Route::gateway},
+        VoiceRoutingCase{"HostedVoice", QStringLiteral("en-US-Nova"), RoutingTtsProvider::Route::gateway},
+        VoiceRoutingCase{"WindowsVoice", QStringLiteral("windows:espeak:en"), RoutingTtsProvider::Route::windows},
+        VoiceRoutingCase{"BareWindowsPrefix", QStringLiteral("windows:"), RoutingTtsProvider::Route::windows},
+        VoiceRoutingCase{"GeminiVoice", QStringLiteral("gemini:Kore"), RoutingTtsProvider::Route::gemini},
+        VoiceRoutingCase{"CapitalisedWindowsPrefix", QStringLiteral("Windows:David"), RoutingTtsProvider::Route::gateway},
+        VoiceRoutingCase{"CapitalisedGeminiPrefix", QStringLiteral("GEMINI:Kore"), RoutingTtsProvider::Route::gateway},
+        VoiceRoutingCase{"PrefixWithoutColon", QStringLiteral("windowsDavid"), RoutingTtsProvider::Route::gateway},
+        VoiceRoutingCase{"OtherPrefix", QStringLiteral("azure:Jenny"), RoutingTtsProvider::Route::gateway},
+        VoiceRoutingCase{"LeadingBlank", QStringLiteral(" gemini:Kore"), RoutingTtsProvider::Route::gateway}),
+    [](const ::testing::TestParamInfo<VoiceRoutingCase> &paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(RoutingTtsProvider, PassesAnEngineFailureThroughAndDisposesNoEngine)
 {

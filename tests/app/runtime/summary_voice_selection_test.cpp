@@ -29,20 +29,20 @@ SummaryVoiceSources summaryVoiceCatalog(bool geminiKey, bool twoTiers = true)
     return sources;
 }
 
-struct LanguageCase {
+struct SummaryLanguageCase {
     const char *name;
     const char *summaryLanguage;
     const char *applicationLanguage;
     const char *expected;
 };
 
-class EffectiveSummaryLanguage : public ::testing::TestWithParam<LanguageCase> {};
+class EffectiveSummaryLanguage : public ::testing::TestWithParam<SummaryLanguageCase> {};
 
 } // namespace
 
 TEST_P(EffectiveSummaryLanguage, TakesThePrimaryPartOfTheChosenOrApplicationLanguage)
 {
-    const LanguageCase &row = GetParam();
+    const SummaryLanguageCase &row = GetParam();
     EXPECT_EQ(effectiveSummaryLanguageCode(QString::fromUtf8(row.summaryLanguage),
                                            QString::fromUtf8(row.applicationLanguage)),
               QString::fromUtf8(row.expected));
@@ -50,13 +50,13 @@ TEST_P(EffectiveSummaryLanguage, TakesThePrimaryPartOfTheChosenOrApplicationLang
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, EffectiveSummaryLanguage,
-    ::testing::Values(LanguageCase{"AutoTakesTheApplications", "auto", "en-US", "en"},
-                      LanguageCase{"AutoInCapitalsWithBlanks", " AUTO ", " ja_JP ", "ja"},
-                      LanguageCase{"DashRegion", "pt-BR", "en", "pt"},
-                      LanguageCase{"UnderscoreRegion", " PT_br ", "en", "pt"},
-                      LanguageCase{"PlainCode", "de", "en", "de"},
-                      LanguageCase{"BlankStaysBlank", "", "en", ""}),
-    [](const ::testing::TestParamInfo<LanguageCase> &paramInfo) { return std::string(paramInfo.param.name); });
+    ::testing::Values(SummaryLanguageCase{"AutoTakesTheApplications", "auto", "en-US", "en"},
+                      SummaryLanguageCase{"AutoInCapitalsWithBlanks", " AUTO ", " ja_JP ", "ja"},
+                      SummaryLanguageCase{"DashRegion", "pt-BR", "en", "pt"},
+                      SummaryLanguageCase{"UnderscoreRegion", " PT_br ", "en", "pt"},
+                      SummaryLanguageCase{"PlainCode", "de", "en", "de"},
+                      SummaryLanguageCase{"BlankStaysBlank", "", "en", ""}),
+    [](const ::testing::TestParamInfo<SummaryLanguageCase> &paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(SummaryVoiceOptions, OffersHostedVoicesOfTheLanguageThenGeminiVoicesWithTheirLabels)
 {
@@ -107,7 +107,7 @@ TEST(SummaryVoiceProvider, IsGeminiOnlyForGeminiVoiceIds)
 
 namespace {
 
-struct SelectionCase {
+struct SummaryVoiceSelectionCase {
     const char *name;
     QStringList offered;
     TtsVoiceCatalogStatus status;
@@ -115,32 +115,32 @@ struct SelectionCase {
     std::optional<QString> expected;
 };
 
-class ResolveSummaryVoiceSelection : public ::testing::TestWithParam<SelectionCase> {};
+class ResolveSummaryVoiceSelection : public ::testing::TestWithParam<SummaryVoiceSelectionCase> {};
 
 } // namespace
 
 TEST_P(ResolveSummaryVoiceSelection, KeepsReplacesOrClearsTheVoice)
 {
-    const SelectionCase &row = GetParam();
+    const SummaryVoiceSelectionCase &row = GetParam();
     EXPECT_EQ(resolveSummaryVoiceSelection(row.offered, row.status, row.current), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ResolveSummaryVoiceSelection,
     ::testing::Values(
-        SelectionCase{"LoadingKeepsAnUnofferedVoice", {QStringLiteral("a")}, TtsVoiceCatalogStatus::loading,
+        SummaryVoiceSelectionCase{"LoadingKeepsAnUnofferedVoice", {QStringLiteral("a")}, TtsVoiceCatalogStatus::loading,
                       QStringLiteral(" gone "), QStringLiteral("gone")},
-        SelectionCase{"FailedCatalogKeepsTheVoice", {}, TtsVoiceCatalogStatus::error, QStringLiteral("gone"),
+        SummaryVoiceSelectionCase{"FailedCatalogKeepsTheVoice", {}, TtsVoiceCatalogStatus::error, QStringLiteral("gone"),
                       QStringLiteral("gone")},
-        SelectionCase{"IdleKeepsNone", {QStringLiteral("a")}, TtsVoiceCatalogStatus::idle, std::nullopt, std::nullopt},
-        SelectionCase{"LoadedKeepsAnOfferedVoice", {QStringLiteral("a"), QStringLiteral(" b ")},
+        SummaryVoiceSelectionCase{"IdleKeepsNone", {QStringLiteral("a")}, TtsVoiceCatalogStatus::idle, std::nullopt, std::nullopt},
+        SummaryVoiceSelectionCase{"LoadedKeepsAnOfferedVoice", {QStringLiteral("a"), QStringLiteral(" b ")},
                       TtsVoiceCatalogStatus::loaded, QStringLiteral("b"), QStringLiteral("b")},
-        SelectionCase{"LoadedReplacesWithTheFirstOffered", {QStringLiteral(" "), QStringLiteral(" a ")},
+        SummaryVoiceSelectionCase{"LoadedReplacesWithTheFirstOffered", {QStringLiteral(" "), QStringLiteral(" a ")},
                       TtsVoiceCatalogStatus::loaded, QStringLiteral("gone"), QStringLiteral("a")},
-        SelectionCase{"LoadedChoosesForABlankVoice", {QStringLiteral("a")}, TtsVoiceCatalogStatus::loaded,
+        SummaryVoiceSelectionCase{"LoadedChoosesForABlankVoice", {QStringLiteral("a")}, TtsVoiceCatalogStatus::loaded,
                       QStringLiteral("  "), QStringLiteral("a")},
-        SelectionCase{"EmptyCatalogClears", {}, TtsVoiceCatalogStatus::empty, QStringLiteral("gone"), std::nullopt}),
-    [](const ::testing::TestParamInfo<SelectionCase> &paramInfo) { return std::string(paramInfo.param.name); });
+        SummaryVoiceSelectionCase{"EmptyCatalogClears", {}, TtsVoiceCatalogStatus::empty, QStringLiteral("gone"), std::nullopt}),
+    [](const ::testing::TestParamInfo<SummaryVoiceSelectionCase> &paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(SummaryVoiceSelection, ChoosesOnlyOfferedVoicesAndRemembersThemPerProvider)
 {
