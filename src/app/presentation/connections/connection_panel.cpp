@@ -268,6 +268,9 @@ QWidget *ConnectionPanel::buildInside()
     QScrollArea *scroll = newLumoraScrollArea(theme, notices, true, inside);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The card box is fixed: the notices take what is left, down to nothing.
+    scroll->setMinimumHeight(0);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     column->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
