@@ -26,8 +26,8 @@ namespace {
 constexpr int connectionPillRowHeight = 40;
 constexpr int connectionBrandTileSize = 48;
 
-// The 48 px header tile: tinted with the brand colour, the platform's icon
-// in its own colours.
+// The 48 px header tile and the platform's icon, both in the brand colour
+// (the packaged platform icons are single-colour shapes).
 class ConnectionBrandTile final : public QWidget {
 public:
     ConnectionBrandTile(LumoraThemeScope &theme, QString icon, QColor accent, QWidget *parent)
@@ -49,7 +49,7 @@ protected:
         const qreal iconSize = 24;
         paintLumoraIcon(painter,
                         QRectF((width() - iconSize) / 2, (height() - iconSize) / 2, iconSize, iconSize), _icon,
-                        std::nullopt);
+                        _accent);
     }
 
 private:
@@ -189,6 +189,9 @@ QWidget *newConnectionPillRow(LumoraThemeScope &theme, const QList<ConnectionPil
 ConnectionPanel::ConnectionPanel(const ShellContext &context, QWidget *parent)
     : QWidget(parent), _context(context), _card(new LumoraCard(context.theme, this))
 {
+    // Tighter than the theme's card padding: the box is 214 px high and the
+    // notices live in what the header, pills and buttons leave.
+    _card->setPadding(QMarginsF(16, 14, 16, 14));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_card);
@@ -211,7 +214,7 @@ QWidget *ConnectionPanel::buildInside()
     auto *inside = new QWidget;
     auto *column = new QVBoxLayout(inside);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(6);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(12);

@@ -54,7 +54,8 @@ TEST_P(ConnectionsScreenshotTest, WritesThePage)
 
     QImage image(screen.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
+    // The home screen paints the page background behind its sections.
+    image.fill(scope.theme().scaffoldBackground());
     QPainter painter(&image);
     screen.render(&painter);
     painter.end();
