@@ -280,7 +280,7 @@ QCoro::Task<void> TikTokConnectionCard::runTestConnection()
 {
     const QPointer<TikTokConnectionCard> self(this);
     const std::optional<QString> username = co_await TikTokTestConnectionDialog::show(this, _context);
-    if (!self || !username)
+    if (!self || !username || !isVisible())
         co_return;
     startConnectionAction(runtime().connectForTesting(*username));
 }

@@ -13,6 +13,7 @@
 #include "app/presentation/connections/youtube_connection_card.h"
 #include "connections_fixture.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -258,7 +259,64 @@ TEST_F(ConnectionsUiTest, KickCheckShowsItsSummaryAboveTheErrorAndOffersTheRepor
     EXPECT_EQ(notices[0]->content().tone, LumoraChipTone::info);
     EXPECT_TRUE(notices[0]->content().message.startsWith(QStringLiteral("Kick chat: ")));
     EXPECT_EQ(notices[1]->content().message, errorText);
-    EXPECT_NE(card.panel()->detailsButton(), nullptr);
+    ASSERT_NE(card.panel()->detailsButton(), nullptr);
+}
+
+TEST_F(ConnectionsUiTest, KickDetailsShowTheSelectableReportAndFallBackToKickChannel)
+{
+    QWidget window;
+    window.resize(900, 760);
+    auto *card = new KickConnectionCard(context, facade, &window);
+    card->setGeometry(0, 0, 360, 214);
+    window.show();
+    rig.kickApi.setStatus(Json{{"linked", true}, {"kickUserId", "4242"}, {"subscriptionsActive", false}});
+    awaitTask(rig.kick().refreshLinkState());
+    facade.notify();
+    EXPECT_EQ(card->panel()->content().subtitle, QStringLiteral("Kick channel"));
+    EXPECT_EQ(pillLabels(card->panel()->content()), QStringList{QStringLiteral("Events need activation")});
+
+    awaitTask(rig.kickRuntime->checkChat());
+    ASSERT_NE(card->panel()->detailsButton(), nullptr);
+    QTest::mouseClick(card->panel()->detailsButton(), Qt::LeftButton);
+    auto *route = qobject_cast<LumoraDialogRoute *>(LumoraOverlay::openOverlays(&window).value(0));
+    ASSERT_NE(route, nullptr);
+    auto *report = route->findChild<QLabel *>(QStringLiteral("kickChatReport"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->text(), *rig.kickRuntime->chatDiagnosticDetail());
+    EXPECT_TRUE(report->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+}
+
+TEST_F(ConnectionsUiTest, TikTokTestEntryAsksForAUsernameAndConnectsToIt)
+{
+    QWidget window;
+    window.resize(900, 760);
+    auto *card = new TikTokConnectionCard(context, facade, devTools, &window);
+    card->setGeometry(0, 0, 360, 214);
+    window.show();
+    devTools.setEnabled(true);
+    rig.tiktokApi.server().enqueue("POST", QStringLiteral("/api/v1/platforms/tiktok/dev/connection-ticket"),
+                                   FakeResponse::json(503, Json::object()));
+
+    card->panel()->content().menu.value(1).onSelected(); // the test username entry
+    auto *route = qobject_cast<LumoraDialogRoute *>(LumoraOverlay::openOverlays(&window).value(0));
+    ASSERT_NE(route, nullptr);
+    route->findChild<LumoraTextField *>(QStringLiteral("username"))->input()->setText(QStringLiteral(" @live.creator"));
+    QTest::mouseClick(route->findChild<LumoraButton *>(QStringLiteral("submit")), Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([&] { return rig.tiktokApi.developmentTicketRequests() == 1; }));
+    EXPECT_EQ(rig.tiktokApi.lastDevelopmentUsername(), QStringLiteral("live.creator"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.tiktokRuntime->busy(); }));
+    EXPECT_EQ(rig.tiktokRuntime->testTarget(), std::optional<QString>(QStringLiteral("live.creator")));
+
+    // The details hold the test notice and the automation switch.
+    card->panel()->openDetails();
+    auto *details = qobject_cast<LumoraDialogRoute *>(LumoraOverlay::openOverlays(&window).value(0));
+    ASSERT_NE(details, nullptr);
+    EXPECT_NE(details->findChild<TikTokAutoConnectSetting *>(), nullptr);
+    QStringList notices;
+    for (ConnectionNotice *notice : details->findChildren<ConnectionNotice *>())
+        notices << notice->content().message;
+    EXPECT_TRUE(notices.contains(QStringLiteral("ui.lumoraKeepsUsernameAsTheActiveTest_3f2912")));
 }
 
 TEST_F(ConnectionsUiTest, TikTokDeveloperModeAddsTheTestEntriesAndTestModeFollowsItsOwnRules)
