@@ -141,6 +141,17 @@ TEST_F(PlatformRuntimeTest, KickCheckSetsBothTextsAndUnlinkClearsThem)
     EXPECT_FALSE(kick.chatDiagnosticDetail().has_value());
 }
 
+TEST_F(PlatformRuntimeTest, TikTokWrapperNotifiesOnEveryLiveViewerListUntilDisposed)
+{
+    QSignalSpy changes(rig.tiktokRuntime.get(), &PlatformRuntimeController::changed);
+    emit rig.tiktok().liveViewersChanged({});
+    emit rig.tiktok().liveViewersChanged({});
+    EXPECT_EQ(changes.count(), 2);
+    rig.tiktokRuntime->dispose();
+    emit rig.tiktok().liveViewersChanged({});
+    EXPECT_EQ(changes.count(), 2);
+}
+
 struct TikTokLinkRow {
     const char *name;
     bool reauthorizationRequired;

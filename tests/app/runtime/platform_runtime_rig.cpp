@@ -35,7 +35,7 @@ PlatformRuntimeRig::PlatformRuntimeRig(VirtualClock &virtualClock)
     _testTargets = std::make_unique<TikTokTestTargetStore>(*_database, clock);
 
     _twitch = new TwitchPlatformConnector(std::make_unique<TwitchApi>(twitchApi.baseUrl(), platformRigAccessToken),
-                                          TwitchEventNormalizer(clock), clock, browser);
+                                          TwitchEventNormalizer(clock), clock, browser, eventSub.url());
     _youtube = new YouTubePlatformConnector(
         std::make_unique<YouTubeApi>(youtubeApi.baseUrl(), platformRigAccessToken, nullptr, *_diagnostics, clock),
         *_cursors, *_youtubeNormalizer, clock, browser, *_diagnostics);

@@ -7,6 +7,7 @@
 #include "app/runtime/youtube_runtime_controller.h"
 #include "features/youtube/data/youtube_event_normalizer.h"
 #include "features/youtube/data/youtube_temporary_diagnostics.h"
+#include "support/fake_eventsub_server.h"
 #include "support/fake_kick_api.h"
 #include "support/fake_tiktok_api.h"
 #include "support/fake_tiktok_connector_service.h"
@@ -50,6 +51,8 @@ public:
     KeyEchoTranslator translator;
     RecordingSystemBrowser browser;
     FakeTwitchApi twitchApi;
+    // Twitch's EventSub socket stays on 127.0.0.1 too.
+    FakeEventSubServer eventSub;
     FakeYouTubeApi youtubeApi;
     FakeKickApi kickApi;
     FakeTikTokConnectorService tiktokService;

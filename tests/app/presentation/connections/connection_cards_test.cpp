@@ -262,6 +262,54 @@ TEST_F(ConnectionsUiTest, KickCheckShowsItsSummaryAboveTheErrorAndOffersTheRepor
     ASSERT_NE(card.panel()->detailsButton(), nullptr);
 }
 
+TEST_F(ConnectionsUiTest, TwitchAttachReportShowsChatStateAndTheSubscriptionCount)
+{
+    TwitchConnectionCard card(context, facade);
+    link(StreamPlatform::twitch);
+    rig.twitchApi.remainingReport =
+        Json{{"criticalAttached", false}, {"attempted", 4}, {"total", 9}, {"attached", 3}, {"alreadyAttached", 2},
+             {"failed", 1}};
+    awaitTask(rig.twitchRuntime->connect(), 20000);
+    ASSERT_TRUE(waitUntil([&] { return rig.twitch().lastAttachReport() && rig.twitch().lastAttachReport()->total == 9; }))
+        << rig.actionErrors.join(QLatin1Char('\n')).toStdString();
+    facade.notify();
+
+    const ConnectionPanelContent &content = card.panel()->content();
+    ASSERT_FALSE(content.pills.isEmpty());
+    EXPECT_EQ(content.pills.first().label, QStringLiteral("ui.chatConnected_1788bb"));
+    EXPECT_EQ(content.pills.first().tone, LumoraChipTone::success);
+    ASSERT_TRUE(content.details);
+    const QList<QWidget *> blocks = content.details();
+    ASSERT_EQ(blocks.size(), 1);
+    QList<LumoraChip *> chips = blocks.first()->findChildren<LumoraChip *>();
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[1]->label(), QStringLiteral("ui.eventSubCount"));
+    EXPECT_EQ(chips[1]->tone(), LumoraChipTone::warning) << "one subscription failed";
+    qDeleteAll(blocks);
+    awaitTask(rig.twitchRuntime->disconnect());
+}
+
+TEST_F(ConnectionsUiTest, WhileAuthorizingTheMainButtonCancelsEvenThoughTheLinkIsBusy)
+{
+    TwitchConnectionCard card(context, facade);
+    card.resize(360, 214);
+    card.show();
+    QCoro::Task<void> linking = rig.twitchRuntime->link();
+    ASSERT_TRUE(waitUntil([&] { return rig.twitch().isLinking() && !rig.browser.opened.isEmpty(); }));
+    facade.notify();
+    ASSERT_TRUE(rig.twitchRuntime->busy());
+    EXPECT_EQ(card.panel()->content().action.label, QStringLiteral("ui.cancelAuthorization_4f59df"));
+    ASSERT_TRUE(card.panel()->mainButton()->isEnabled());
+
+    // The press cancels; the link run ends at its next poll instead of
+    // polling on until its deadline.
+    QTest::mouseClick(card.panel()->mainButton(), Qt::LeftButton);
+    clock.advance(std::chrono::seconds(1));
+    awaitTask(std::move(linking));
+    EXPECT_FALSE(rig.twitchRuntime->busy());
+    EXPECT_EQ(card.panel()->content().action.label, QStringLiteral("ui.linkTwitch_047580"));
+}
+
 TEST_F(ConnectionsUiTest, KickDetailsShowTheSelectableReportAndFallBackToKickChannel)
 {
     QWidget window;
