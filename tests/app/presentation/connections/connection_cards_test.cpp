@@ -112,15 +112,15 @@ TEST_P(ConnectionCardStateTest, ShowsTheStateAndOffersTheRightAction)
     EXPECT_EQ(card->height(), 214);
 }
 
-const QString refreshKey = QStringLiteral("ui.refreshStatus_ade15a");
-const QString errorText = QStringLiteral("The live transport dropped.");
+const QString cardRefreshKey = QStringLiteral("ui.refreshStatus_ade15a");
+const QString cardErrorText = QStringLiteral("The live transport dropped.");
 
 INSTANTIATE_TEST_SUITE_P(
     Cards, ConnectionCardStateTest,
     ::testing::Values(
         CardRow{"twitchNotLinked", StreamPlatform::twitch, false, false, std::nullopt, std::nullopt, 0,
                 QStringLiteral("ui.notLinked_0196fd"), LumoraChipTone::neutral, QStringLiteral("ui.linkTwitch_047580"),
-                LumoraButtonVariant::primary, {}, {refreshKey}, 0, false},
+                LumoraButtonVariant::primary, {}, {cardRefreshKey}, 0, false},
         CardRow{"twitchReady", StreamPlatform::twitch, true, false, PlatformConnectionStatus::ready, std::nullopt, 0,
                 QStringLiteral("ui.ready_20c7c5"), LumoraChipTone::accent, QStringLiteral("ui.connectTwitch_25f866"),
                 LumoraButtonVariant::primary, {QStringLiteral("ui.chatEventSub_2c85e6")},
@@ -131,26 +131,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {QStringLiteral("ui.viewerCount"), QStringLiteral("ui.chatEventSub_2c85e6")},
                 {QStringLiteral("ui.relinkTwitch_57feec"), QStringLiteral("ui.unlinkTwitch_57b056")}, 0, true},
         CardRow{"twitchErrorNeedsRenewal", StreamPlatform::twitch, true, true, PlatformConnectionStatus::error,
-                errorText, 0, QStringLiteral("ui.error_7f2f6a"), LumoraChipTone::warning,
+                cardErrorText, 0, QStringLiteral("ui.error_7f2f6a"), LumoraChipTone::warning,
                 QStringLiteral("ui.retryTwitch_3d8a65"), LumoraButtonVariant::primary,
                 {QStringLiteral("ui.chatEventSub_2c85e6"), QStringLiteral("ui.authorizationNeedsRenewal_545c69")},
                 {QStringLiteral("ui.relinkTwitch_57feec"), QStringLiteral("ui.unlinkTwitch_57b056")}, 1, true},
         CardRow{"youtubeNotLinked", StreamPlatform::youtube, false, false, std::nullopt, std::nullopt, 0,
                 QStringLiteral("ui.notLinked_0196fd"), LumoraChipTone::neutral, QStringLiteral("ui.linkYouTube_f2d3ca"),
-                LumoraButtonVariant::primary, {}, {refreshKey}, 0, false},
+                LumoraButtonVariant::primary, {}, {cardRefreshKey}, 0, false},
         CardRow{"youtubeWaiting", StreamPlatform::youtube, true, false, PlatformConnectionStatus::waitingForStream,
                 std::nullopt, 0, QStringLiteral("ui.waiting_33d306"), LumoraChipTone::accent,
                 QStringLiteral("ui.disconnectLiveTransport_4157be"), LumoraButtonVariant::secondary,
                 {QStringLiteral("ui.liveChatFollows_9f7cda")},
                 {QStringLiteral("ui.relinkYouTube_886067"), QStringLiteral("ui.unlinkYouTube_964325")}, 0, true},
         CardRow{"youtubeRetry", StreamPlatform::youtube, true, false, PlatformConnectionStatus::retryAvailable,
-                errorText, 0, QStringLiteral("ui.retry_9f5cd8"), LumoraChipTone::warning,
+                cardErrorText, 0, QStringLiteral("ui.retry_9f5cd8"), LumoraChipTone::warning,
                 QStringLiteral("ui.retryYouTube_100e48"), LumoraButtonVariant::primary,
                 {QStringLiteral("ui.liveChatFollows_9f7cda")},
                 {QStringLiteral("ui.relinkYouTube_886067"), QStringLiteral("ui.unlinkYouTube_964325")}, 1, true},
         CardRow{"tiktokNotLinked", StreamPlatform::tiktok, false, false, std::nullopt, std::nullopt, 0,
                 QStringLiteral("ui.notLinked_0196fd"), LumoraChipTone::neutral, QStringLiteral("ui.linkTikTok_428b39"),
-                LumoraButtonVariant::primary, {}, {refreshKey}, 0, true},
+                LumoraButtonVariant::primary, {}, {cardRefreshKey}, 0, true},
         CardRow{"tiktokReady", StreamPlatform::tiktok, true, false, PlatformConnectionStatus::ready, std::nullopt, 0,
                 QStringLiteral("ui.ready_20c7c5"), LumoraChipTone::accent, QStringLiteral("ui.connectTikTok_e96296"),
                 LumoraButtonVariant::primary, {QStringLiteral("ui.autoReconnect3_7519f5")},
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {QStringLiteral("Check Kick chat"), QStringLiteral("Repair Kick chat"), QStringLiteral("Refresh status"),
                  QStringLiteral("Relink Kick"), QStringLiteral("Unlink Kick")},
                 0, false},
-        CardRow{"kickErrorWithViewers", StreamPlatform::kick, true, true, PlatformConnectionStatus::error, errorText,
+        CardRow{"kickErrorWithViewers", StreamPlatform::kick, true, true, PlatformConnectionStatus::error, cardErrorText,
                 30, QStringLiteral("Error"), LumoraChipTone::warning, QStringLiteral("Retry Kick"),
                 LumoraButtonVariant::primary,
                 {QStringLiteral("Events requested"), QStringLiteral("30 viewers"),
@@ -248,7 +248,7 @@ TEST_F(ConnectionsUiTest, KickCheckShowsItsSummaryAboveTheErrorAndOffersTheRepor
     KickConnectionCard card(context, facade);
     link(StreamPlatform::kick);
     facade.setConnection(PlatformConnection(StreamPlatform::kick, PlatformConnectionStatus::error, std::nullopt, 0,
-                                            false, std::nullopt, std::nullopt, errorText));
+                                            false, std::nullopt, std::nullopt, cardErrorText));
     EXPECT_EQ(card.panel()->detailsButton(), nullptr);
 
     card.panel()->content().menu.first().onSelected(); // Check Kick chat
@@ -258,7 +258,7 @@ TEST_F(ConnectionsUiTest, KickCheckShowsItsSummaryAboveTheErrorAndOffersTheRepor
     ASSERT_EQ(notices.size(), 2);
     EXPECT_EQ(notices[0]->content().tone, LumoraChipTone::info);
     EXPECT_TRUE(notices[0]->content().message.startsWith(QStringLiteral("Kick chat: ")));
-    EXPECT_EQ(notices[1]->content().message, errorText);
+    EXPECT_EQ(notices[1]->content().message, cardErrorText);
     ASSERT_NE(card.panel()->detailsButton(), nullptr);
 }
 
@@ -537,7 +537,7 @@ TEST_F(TikTokOfflineLabelTest, NotLiveRetryReadsOfflineWithWarningTone)
     EXPECT_EQ(card.panel()->content().action.label, context.text("ui.retryTikTok_8adad3"));
 
     facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::retryAvailable,
-                                            std::nullopt, 0, false, std::nullopt, std::nullopt, errorText));
+                                            std::nullopt, 0, false, std::nullopt, std::nullopt, cardErrorText));
     EXPECT_EQ(card.panel()->content().statusLabel, context.text("ui.retry_9f5cd8"));
 }
 
