@@ -19,7 +19,10 @@ QCoro::Task<void> KickRuntimeController::link()
 QCoro::Task<void> KickRuntimeController::unlink()
 {
     return runExclusive([this]() -> QCoro::Task<void> {
+        const LifetimeToken alive = aliveToken();
         co_await _connector.unlink();
+        if (!alive)
+            co_return;
         _chatDiagnostic.reset();
         _chatDiagnosticDetail.reset();
     });
@@ -57,11 +60,14 @@ QCoro::Task<void> KickRuntimeController::repairChat()
 
 QCoro::Task<void> KickRuntimeController::runDiagnostics(bool repair)
 {
+    const LifetimeToken alive = aliveToken();
     Json diagnostics;
     if (repair)
         diagnostics = co_await _connector.repairChat();
     else
         diagnostics = co_await _connector.diagnoseChat();
+    if (!alive)
+        co_return;
     // Both texts are built before either is stored: a bad counter fails the
     // check and leaves the previous report standing.
     QString summary = kickChatDiagnosticSummary(diagnostics);

@@ -42,6 +42,9 @@ protected:
     // The busy pattern: the action is only started when nothing else runs.
     QCoro::Task<void> runExclusive(Action action);
     void notify();
+    // For an action that touches the wrapper after an await: dead once the
+    // wrapper is disposed or destroyed.
+    LifetimeToken aliveToken() const { return _lifetime.token(); }
 
 private:
     ActionErrorCallback _onActionError;

@@ -17,7 +17,10 @@ TikTokRuntimeController::TikTokRuntimeController(TikTokPlatformConnector &connec
 QCoro::Task<void> TikTokRuntimeController::link()
 {
     return runExclusive([this]() -> QCoro::Task<void> {
+        const LifetimeToken alive = aliveToken();
         co_await _connector.link();
+        if (!alive)
+            co_return;
         const TikTokLinkState &state = _connector.linkState();
         if (state.linked() && !state.reauthorizationRequired() && _onTikTokLinked)
             _onTikTokLinked();

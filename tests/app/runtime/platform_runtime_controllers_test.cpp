@@ -94,6 +94,25 @@ TEST_F(PlatformRuntimeTest, ThrowingCallbackClearsBusyAndReachesTheCaller)
     throwing.dispose();
 }
 
+TEST_F(PlatformRuntimeTest, WrapperDeletedWhileItsActionRunsIsNeverTouchedAgain)
+{
+    QStringList errors;
+    auto *kick = new KickRuntimeController(
+        rig.kick(), [&errors](const std::exception_ptr &error) { errors << exceptionText(error); });
+    QPointer<KickRuntimeController> guard(kick);
+    rig.kickApi.server.enqueue("GET", kickPath("events/diagnostics"),
+                               FakeResponse::json(200, Json{{"chatSubscriptionActive", true}}).heldBack());
+    QCoro::Task<void> check = kick->checkChat();
+    ASSERT_TRUE(waitUntil([&] { return rig.kickApi.server.heldCount() == 1; }));
+
+    kick->dispose();
+    kick->deleteLater();
+    ASSERT_TRUE(waitUntil([&] { return guard.isNull(); }));
+    rig.kickApi.server.releaseHeld();
+    awaitTask(std::move(check));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(PlatformRuntimeTest, CancelLinkNotifiesAtOnceAndBusyClearsWhenTheLinkReturns)
 {
     KickRuntimeController &kick = *rig.kickRuntime;
