@@ -16,15 +16,21 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 constexpr int connectionPillRowHeight = 40;
 constexpr int connectionBrandTileSize = 48;
+constexpr int connectionNoticePadding = 10;
+constexpr int connectionNoticeVerticalPadding = 8;
+constexpr int connectionNoticeIconSize = 16;
+constexpr int connectionNoticeGap = 8;
 
 // The 48 px header tile and the platform's icon, both in the brand colour
 // (the packaged platform icons are single-colour shapes).
@@ -83,22 +89,50 @@ QColor connectionToneColor(LumoraThemeScope &theme, LumoraChipTone tone)
 ConnectionNotice::ConnectionNotice(LumoraThemeScope &theme, ConnectionNoticeContent content, QWidget *parent)
     : QWidget(parent), _theme(theme), _content(std::move(content))
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 8, 10, 8);
-    layout->setSpacing(8);
     const LumoraChipTone tone = _content.tone;
-    auto *icon = new LumoraSvgIcon(_content.icon, 16, connectionToneColor(theme, tone), this);
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    auto *message = new LumoraText(
+    _icon = new LumoraSvgIcon(_content.icon, 16, connectionToneColor(theme, tone), this);
+    _message = new LumoraText(
         theme, _content.message, [](const LumoraTextTheme &t) { return t.bodySmall; },
         [tone](const LumoraTheme &t) { return lumoraChipToneColor(tone, t); }, this);
-    message->setWrap(true);
-    message->setObjectName(QStringLiteral("noticeMessage"));
-    layout->addWidget(message, 1);
-    connect(&theme, &LumoraThemeScope::changed, this, [this, icon, tone] {
-        icon->setColor(connectionToneColor(_theme, tone));
+    _message->setWrap(true);
+    _message->setObjectName(QStringLiteral("noticeMessage"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(&theme, &LumoraThemeScope::changed, this, [this, tone] {
+        _icon->setColor(connectionToneColor(_theme, tone));
+        updateGeometry();
         update();
     });
+}
+
+// Placed by hand: the wrapped message must get the height of all its lines,
+// which a row layout does not give a fixed-height text.
+int ConnectionNotice::messageWidth(int width) const
+{
+    return std::max(0, width - connectionNoticePadding * 2 - connectionNoticeIconSize - connectionNoticeGap);
+}
+
+int ConnectionNotice::heightForWidth(int width) const
+{
+    return std::max(connectionNoticeIconSize, _message->heightForWidth(messageWidth(width)))
+           + connectionNoticeVerticalPadding * 2;
+}
+
+QSize ConnectionNotice::sizeHint() const
+{
+    const int width = std::max(this->width(), 200);
+    return QSize(width, heightForWidth(width));
+}
+
+void ConnectionNotice::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const int textWidth = messageWidth(width());
+    _icon->setGeometry(connectionNoticePadding, connectionNoticeVerticalPadding + 1, connectionNoticeIconSize,
+                       connectionNoticeIconSize);
+    _message->setGeometry(connectionNoticePadding + connectionNoticeIconSize + connectionNoticeGap,
+                          connectionNoticeVerticalPadding, textWidth, _message->heightForWidth(textWidth));
 }
 
 void ConnectionNotice::paintEvent(QPaintEvent *)

@@ -71,12 +71,21 @@ public:
     ConnectionNotice(LumoraThemeScope &theme, ConnectionNoticeContent content, QWidget *parent = nullptr);
     const ConnectionNoticeContent &content() const { return _content; }
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int messageWidth(int width) const;
+
     LumoraThemeScope &_theme;
     ConnectionNoticeContent _content;
+    class LumoraSvgIcon *_icon;
+    LumoraText *_message;
 };
 
 // A titled, framed block of a details dialog.

@@ -491,6 +491,25 @@ TEST(ConnectionsGridMetrics, ColumnsAndCardWidthsFollowTheBodyWidth)
     EXPECT_EQ(ConnectionsGridMetrics::heightFor(600, 4), 214 * 4 + 16 * 3);
 }
 
+TEST_F(ConnectionsUiTest, ANoticeGetsEveryLineOfItsMessage)
+{
+    KickConnectionCard card(context, facade);
+    facade.setConnection(PlatformConnection(StreamPlatform::kick, PlatformConnectionStatus::error, std::nullopt, 0,
+                                            false, std::nullopt, std::nullopt,
+                                            QStringLiteral("The live chat closed. Retry when the stream is live again "
+                                                           "and Lumora will pick the chat up where it stopped.")));
+    card.resize(420, 214);
+    card.show();
+    settle();
+    ConnectionNotice *notice = card.panel()->noticeWidgets().value(0);
+    ASSERT_NE(notice, nullptr);
+    auto *message = notice->findChild<LumoraText *>(QStringLiteral("noticeMessage"));
+    ASSERT_NE(message, nullptr);
+    ASSERT_GT(message->heightForWidth(message->width()), message->fontMetrics().height() + 2) << "wraps";
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_EQ(card.height(), 214);
+}
+
 TEST(ConnectionsGrid, PlacesTheCardsInOrderAndWraps)
 {
     QList<QWidget *> cards;

@@ -57,7 +57,7 @@ TEST_P(ConnectionsScreenshotTest, WritesThePage)
     // The home screen paints the page background behind its sections.
     image.fill(scope.theme().scaffoldBackground());
     QPainter painter(&image);
-    screen.render(&painter);
+    screen.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
     painter.end();
     const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
     QDir().mkpath(output);
