@@ -166,7 +166,7 @@ ConnectionSection::ConnectionSection(LumoraThemeScope &theme, QWidget *content, 
     if (subtitle) {
         auto *sub = new LumoraText(
             theme, *subtitle, [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted, this);
-        sub->setWrap(true);
+        letConnectionTextWrap(sub);
         titles->addWidget(sub);
     }
     header->addLayout(titles, 1);
@@ -200,6 +200,14 @@ QWidget *newConnectionDialogScroll(LumoraThemeScope &theme, QWidget *content)
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
     return scroll;
+}
+
+void letConnectionTextWrap(LumoraText *text)
+{
+    text->setWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    text->setSizePolicy(policy);
 }
 
 LumoraChip *newConnectionPill(LumoraThemeScope &theme, const ConnectionPill &pill, QWidget *parent)

@@ -105,6 +105,10 @@ private:
     QString _title;
 };
 
+// Lets a wrapped LumoraText take the height of all its lines inside nested
+// row and column layouts (a fixed vertical policy keeps it at one line there).
+void letConnectionTextWrap(LumoraText *text);
+
 LumoraChip *newConnectionPill(LumoraThemeScope &theme, const ConnectionPill &pill, QWidget *parent = nullptr);
 // A dialog body that scrolls once it is taller than the dialog may be, and
 // otherwise reports its content's natural height.

@@ -37,7 +37,7 @@ TikTokAutoConnectSetting::TikTokAutoConnectSetting(const ShellContext &context, 
         [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); }, LumoraTextColor::primary, this));
     _description = new LumoraText(
         theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted, this);
-    _description->setWrap(true);
+    letConnectionTextWrap(_description);
     texts->addWidget(_description);
     row->addLayout(texts, 1);
     _switch = new LumoraSwitch(theme, this);

@@ -103,7 +103,7 @@ YouTubeBroadcastOptionTile::YouTubeBroadcastOptionTile(const ShellContext &conte
     auto *title = new LumoraText(
         theme, broadcast.title, [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(700); },
         LumoraTextColor::primary, this);
-    title->setWrap(true);
+    letConnectionTextWrap(title);
     title->setMaximumHeight(2 * static_cast<int>(theme.theme().textTheme().bodyMedium.lineHeight()) + 2);
     column->addWidget(title);
     QList<ConnectionPill> pills;
@@ -254,7 +254,7 @@ void YouTubeBroadcastDetailsContent::rebuild()
             theme, *youtube->lastError(), [](const LumoraTextTheme &t) { return t.bodySmall; },
             [](const LumoraTheme &t) { return t.palette().warning; }, list);
         error->setObjectName(QStringLiteral("errorLine"));
-        error->setWrap(true);
+        letConnectionTextWrap(error);
         listLayout->addWidget(error);
     }
     column->addWidget(new ConnectionSection(

@@ -510,6 +510,22 @@ TEST_F(ConnectionsUiTest, ANoticeGetsEveryLineOfItsMessage)
     EXPECT_EQ(card.height(), 214);
 }
 
+TEST_F(ConnectionsUiTest, AutomationDescriptionGetsAllItsLines)
+{
+    TikTokAutoConnectSetting setting(context, facade);
+    setting.resize(300, setting.heightForWidth(300));
+    setting.show();
+    settle();
+    LumoraText *description = nullptr;
+    for (LumoraText *text : setting.findChildren<LumoraText *>()) {
+        if (text->text() == QStringLiteral("ui.connectTikTokAutomaticallyWhenYouTubeOrTwitch_630418"))
+            description = text;
+    }
+    ASSERT_NE(description, nullptr);
+    ASSERT_GT(description->heightForWidth(description->width()), description->fontMetrics().height() + 2);
+    EXPECT_GE(description->height(), description->heightForWidth(description->width()));
+}
+
 TEST(ConnectionsGrid, PlacesTheCardsInOrderAndWraps)
 {
     QList<QWidget *> cards;
