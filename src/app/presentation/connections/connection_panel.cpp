@@ -96,7 +96,9 @@ ConnectionNotice::ConnectionNotice(LumoraThemeScope &theme, ConnectionNoticeCont
         [tone](const LumoraTheme &t) { return lumoraChipToneColor(tone, t); }, this);
     _message->setWrap(true);
     _message->setObjectName(QStringLiteral("noticeMessage"));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not fixed: a column layout gives the notice its height for the width it
+    // finally has, which a size hint taken at another width would undercut.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     connect(&theme, &LumoraThemeScope::changed, this, [this, tone] {

@@ -1,5 +1,7 @@
 #include "app/localization/lumora_localization.h"
+#include "app/design_system/controls/lumora_overlay.h"
 #include "app/presentation/connections/connections_screen.h"
+#include "app/presentation/connections/tiktok_connection_card.h"
 #include "connections_fixture.h"
 
 #include <QDir>
@@ -69,6 +71,43 @@ TEST_P(ConnectionsScreenshotTest, WritesThePage)
         for (int x = 0; x < image.width(); x += 17)
             colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 12) << "the page looks blank";
+}
+
+// The TikTok details dialog (developer mode, test target set) over the page.
+TEST_P(ConnectionsScreenshotTest, WritesTheTikTokDetails)
+{
+    const auto [dark, columns] = GetParam();
+    if (columns != 3)
+        GTEST_SKIP() << "one dialog picture per theme";
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+    devTools.setEnabled(true);
+    link(StreamPlatform::tiktok);
+    facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::ready));
+
+    QWidget window;
+    window.resize(1180, 820);
+    ConnectionsScreen screen(context, facade, devTools, &window);
+    screen.resize(window.size());
+    window.show();
+    settle();
+    screen.tiktokCard()->panel()->openDetails();
+    settle();
+    ASSERT_EQ(LumoraOverlay::openOverlays(&window).size(), 1);
+    EXPECT_NE(LumoraOverlay::openOverlays(&window).first()->findChild<TikTokAutoConnectSetting *>(), nullptr);
+    for (ConnectionNotice *notice : LumoraOverlay::openOverlays(&window).first()->findChildren<ConnectionNotice *>())
+        EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << "every line of the notice shows";
+
+    QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(scope.theme().scaffoldBackground());
+    QPainter painter(&image);
+    window.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
+    QDir().mkpath(output);
+    const QString file = QStringLiteral("%1/connections_tiktok_details_%2.png").arg(output).arg(dark ? "dark" : "light");
+    ASSERT_TRUE(image.save(file)) << file.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ConnectionsScreenshotTest,
