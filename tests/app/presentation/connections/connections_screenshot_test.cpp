@@ -73,12 +73,17 @@ TEST_P(ConnectionsScreenshotTest, WritesThePage)
     EXPECT_GT(colours.size(), 12) << "the page looks blank";
 }
 
-// The TikTok details dialog (developer mode, test target set) over the page.
-TEST_P(ConnectionsScreenshotTest, WritesTheTikTokDetails)
+class ConnectionsDialogScreenshotTest : private ScreenshotTexts,
+                                        public ConnectionsUiTest,
+                                        public ::testing::WithParamInterface<bool> {
+protected:
+    ConnectionsDialogScreenshotTest() : ConnectionsUiTest(&localization) {}
+};
+
+// The TikTok details dialog in developer mode over the page.
+TEST_P(ConnectionsDialogScreenshotTest, WritesTheTikTokDetails)
 {
-    const auto [dark, columns] = GetParam();
-    if (columns != 3)
-        GTEST_SKIP() << "one dialog picture per theme";
+    const bool dark = GetParam();
     const QColor accent(0xA7, 0x8B, 0xFA);
     scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
     devTools.setEnabled(true);
@@ -109,6 +114,9 @@ TEST_P(ConnectionsScreenshotTest, WritesTheTikTokDetails)
     const QString file = QStringLiteral("%1/connections_tiktok_details_%2.png").arg(output).arg(dark ? "dark" : "light");
     ASSERT_TRUE(image.save(file)) << file.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Themes, ConnectionsDialogScreenshotTest, ::testing::Bool(),
+                         [](const auto &row) { return std::string(row.param ? "dark" : "light"); });
 
 INSTANTIATE_TEST_SUITE_P(Themes, ConnectionsScreenshotTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(3, 2, 1)),
