@@ -17,7 +17,7 @@ protected:
     ConnectionPanelContent describe() override;
 
 private:
-    // The card's main button (what the Parts call TwitchConnectionActions).
+    // The card's main button: label, look and what a press does.
     ConnectionMainAction mainAction(PlatformConnectionStatus status, bool linked, bool busy);
     void relink();
     void unlink();
