@@ -1,0 +1,89 @@
+#include "app/presentation/connections/connection_status_presentation.h"
+
+bool isConnectionActive(PlatformConnectionStatus status)
+{
+    return status == PlatformConnectionStatus::connecting || status == PlatformConnectionStatus::connected
+           || status == PlatformConnectionStatus::waitingForStream
+           || status == PlatformConnectionStatus::reconnecting;
+}
+
+bool connectionNeedsRetry(PlatformConnectionStatus status)
+{
+    return status == PlatformConnectionStatus::retryAvailable || status == PlatformConnectionStatus::error;
+}
+
+PlatformConnectionStatus connectionStatusOf(const std::optional<PlatformConnection> &connection)
+{
+    return connection ? connection->status() : PlatformConnectionStatus::unlinked;
+}
+
+QString connectionStatusLabelKey(PlatformConnectionStatus status)
+{
+    switch (status) {
+    case PlatformConnectionStatus::unlinked:
+        return QStringLiteral("ui.notLinked_0196fd");
+    case PlatformConnectionStatus::ready:
+        return QStringLiteral("ui.ready_20c7c5");
+    case PlatformConnectionStatus::connecting:
+        return QStringLiteral("ui.connecting_c1f3b7");
+    case PlatformConnectionStatus::connected:
+        return QStringLiteral("ui.live_65c821");
+    case PlatformConnectionStatus::waitingForStream:
+        return QStringLiteral("ui.waiting_33d306");
+    case PlatformConnectionStatus::reconnecting:
+        return QStringLiteral("ui.reconnecting_9d80f9");
+    case PlatformConnectionStatus::retryAvailable:
+        return QStringLiteral("ui.retry_9f5cd8");
+    case PlatformConnectionStatus::error:
+        return QStringLiteral("ui.error_7f2f6a");
+    case PlatformConnectionStatus::disconnected:
+        return QStringLiteral("ui.disconnected_771e05");
+    }
+    return QStringLiteral("ui.notLinked_0196fd");
+}
+
+LumoraChipTone connectionStatusTone(PlatformConnectionStatus status)
+{
+    switch (status) {
+    case PlatformConnectionStatus::ready:
+    case PlatformConnectionStatus::waitingForStream:
+        return LumoraChipTone::accent;
+    case PlatformConnectionStatus::connecting:
+    case PlatformConnectionStatus::reconnecting:
+        return LumoraChipTone::info;
+    case PlatformConnectionStatus::connected:
+        return LumoraChipTone::success;
+    case PlatformConnectionStatus::retryAvailable:
+    case PlatformConnectionStatus::error:
+        return LumoraChipTone::warning;
+    case PlatformConnectionStatus::unlinked:
+    case PlatformConnectionStatus::disconnected:
+        return LumoraChipTone::neutral;
+    }
+    return LumoraChipTone::neutral;
+}
+
+QString kickConnectionStatusLabel(PlatformConnectionStatus status)
+{
+    switch (status) {
+    case PlatformConnectionStatus::unlinked:
+        return QStringLiteral("Not linked");
+    case PlatformConnectionStatus::ready:
+        return QStringLiteral("Ready");
+    case PlatformConnectionStatus::connecting:
+        return QStringLiteral("Connecting");
+    case PlatformConnectionStatus::connected:
+        return QStringLiteral("Live");
+    case PlatformConnectionStatus::waitingForStream:
+        return QStringLiteral("Listening for events");
+    case PlatformConnectionStatus::reconnecting:
+        return QStringLiteral("Reconnecting");
+    case PlatformConnectionStatus::retryAvailable:
+        return QStringLiteral("Retry available");
+    case PlatformConnectionStatus::error:
+        return QStringLiteral("Error");
+    case PlatformConnectionStatus::disconnected:
+        return QStringLiteral("Disconnected");
+    }
+    return QStringLiteral("Not linked");
+}

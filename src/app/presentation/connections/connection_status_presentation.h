@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/design_system/controls/lumora_chip.h"
+#include "core/platform/domain/platform_connection.h"
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+
+// How every card reads a connection status: the groups that decide its main
+// button, and the label key and tone of its status chip.
+
+// connecting, connected, waitingForStream, reconnecting.
+bool isConnectionActive(PlatformConnectionStatus status);
+// retryAvailable, error.
+bool connectionNeedsRetry(PlatformConnectionStatus status);
+// A platform without a connection counts as unlinked.
+PlatformConnectionStatus connectionStatusOf(const std::optional<PlatformConnection> &connection);
+
+// The localization key of the status label ("ui.notLinked_0196fd"…).
+QString connectionStatusLabelKey(PlatformConnectionStatus status);
+LumoraChipTone connectionStatusTone(PlatformConnectionStatus status);
+// The Kick card's fixed English label.
+QString kickConnectionStatusLabel(PlatformConnectionStatus status);
+
+// The brand colours of the four cards.
+namespace ConnectionBrand {
+inline QColor twitch() { return QColor(0x9B, 0x6C, 0xFF); }
+inline QColor youtube() { return QColor(0xFF, 0x5A, 0x5F); }
+inline QColor tiktok() { return QColor(0x5E, 0xDF, 0xE0); }
+inline QColor kick() { return QColor(0x53, 0xFC, 0x18); }
+} // namespace ConnectionBrand

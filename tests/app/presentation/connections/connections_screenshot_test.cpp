@@ -1,0 +1,128 @@
+#include "app/localization/lumora_localization.h"
+#include "app/design_system/controls/lumora_overlay.h"
+#include "app/presentation/connections/connections_screen.h"
+#include "app/presentation/connections/tiktok_connection_card.h"
+#include "connections_fixture.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <tuple>
+
+namespace {
+
+struct ScreenshotTexts {
+    ScreenshotTexts() { localization.initialize(); }
+    QTemporaryDir directory;
+    LumoraLocalization localization{directory.path(), QStringLiteral("en")};
+};
+
+// The connections page at the three grid widths, light and dark, with each
+// card in a different state; written to build/artifacts/shell/.
+class ConnectionsScreenshotTest : private ScreenshotTexts,
+                                  public ConnectionsUiTest,
+                                  public ::testing::WithParamInterface<std::tuple<bool, int>> {
+protected:
+    ConnectionsScreenshotTest() : ConnectionsUiTest(&localization) {}
+};
+
+TEST_P(ConnectionsScreenshotTest, WritesThePage)
+{
+    const auto [dark, columns] = GetParam();
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+    link(StreamPlatform::twitch);
+    link(StreamPlatform::youtube);
+    link(StreamPlatform::tiktok);
+    facade.setConnection(PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connected,
+                                            QStringLiteral("Streamer"), 128, true, QStringLiteral("stream-1")));
+    facade.setConnection(PlatformConnection(StreamPlatform::youtube, PlatformConnectionStatus::retryAvailable,
+                                            QStringLiteral("Streamer"), 0, false, std::nullopt, std::nullopt,
+                                            QStringLiteral("YouTube live chat closed. Retry when the stream is live.")));
+    facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::ready));
+
+    ConnectionsScreen screen(context, facade, devTools);
+    const int width = columns == 3 ? 1180 : columns == 2 ? 900 : 640;
+    screen.resize(width, 820);
+    screen.show();
+    settle();
+    screen.resize(width, 820);
+    settle();
+    ASSERT_EQ(screen.grid()->columns(), columns) << "grid width " << screen.grid()->width();
+    EXPECT_EQ(screen.twitchCard()->height(), 214);
+
+    QImage image(screen.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    // The home screen paints the page background behind its sections.
+    image.fill(scope.theme().scaffoldBackground());
+    QPainter painter(&image);
+    screen.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
+    QDir().mkpath(output);
+    const QString file =
+        QStringLiteral("%1/connections_%2col_%3.png").arg(output).arg(columns).arg(dark ? "dark" : "light");
+    ASSERT_TRUE(image.save(file)) << file.toStdString();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 17)
+        for (int x = 0; x < image.width(); x += 17)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 12) << "the page looks blank";
+}
+
+class ConnectionsDialogScreenshotTest : private ScreenshotTexts,
+                                        public ConnectionsUiTest,
+                                        public ::testing::WithParamInterface<bool> {
+protected:
+    ConnectionsDialogScreenshotTest() : ConnectionsUiTest(&localization) {}
+};
+
+// The TikTok details dialog in developer mode over the page.
+TEST_P(ConnectionsDialogScreenshotTest, WritesTheTikTokDetails)
+{
+    const bool dark = GetParam();
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+    devTools.setEnabled(true);
+    link(StreamPlatform::tiktok);
+    facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::ready));
+
+    QWidget window;
+    window.resize(1180, 820);
+    ConnectionsScreen screen(context, facade, devTools, &window);
+    screen.resize(window.size());
+    window.show();
+    settle();
+    screen.tiktokCard()->panel()->openDetails();
+    settle();
+    ASSERT_EQ(LumoraOverlay::openOverlays(&window).size(), 1);
+    EXPECT_NE(LumoraOverlay::openOverlays(&window).first()->findChild<TikTokAutoConnectSetting *>(), nullptr);
+    for (ConnectionNotice *notice : LumoraOverlay::openOverlays(&window).first()->findChildren<ConnectionNotice *>())
+        EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << "every line of the notice shows";
+
+    QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(scope.theme().scaffoldBackground());
+    QPainter painter(&image);
+    window.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
+    QDir().mkpath(output);
+    const QString file = QStringLiteral("%1/connections_tiktok_details_%2.png").arg(output).arg(dark ? "dark" : "light");
+    ASSERT_TRUE(image.save(file)) << file.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ConnectionsDialogScreenshotTest, ::testing::Bool(),
+                         [](const auto &row) { return std::string(row.param ? "dark" : "light"); });
+
+INSTANTIATE_TEST_SUITE_P(Themes, ConnectionsScreenshotTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(3, 2, 1)),
+                         [](const auto &row) {
+                             return std::string(std::get<0>(row.param) ? "dark" : "light") + "_"
+                                    + std::to_string(std::get<1>(row.param)) + "columns";
+                         });
+
+} // namespace
