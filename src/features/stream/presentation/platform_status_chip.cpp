@@ -1,0 +1,131 @@
+#include "features/stream/presentation/platform_status_chip.h"
+
+#include "app/design_system/controls/lumora_svg_icon.h"
+#include "app/design_system/controls/lumora_text.h"
+#include "app/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/domain/platform_status_chip_model.h"
+#include "features/stream/domain/stream_platform_accent.h"
+#include "features/stream/presentation/stream_workspace_context.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+PlatformStatusChip::PlatformStatusChip(const StreamWorkspaceContext &context, StreamPlatform platform,
+                                       std::function<void()> onPressed, QWidget *parent)
+    : QWidget(parent), _context(context), _platform(platform), _onPressed(std::move(onPressed))
+{
+    setObjectName(QStringLiteral("chip-") + toName(platform));
+    auto *line = new QHBoxLayout(this);
+    line->setContentsMargins(8, 8, 8, 8);
+    line->setSpacing(0);
+    line->addWidget(new LumoraSvgIcon(streamPlatformLogoAsset(platform), 20, std::nullopt));
+    line->addSpacing(8);
+    line->addWidget(new LumoraText(
+        context.theme, displayLabel(platform), [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(600); },
+        LumoraTextColor::primary));
+    line->addSpacing(4);
+    _statusLabel = new LumoraText(
+        context.theme, QString(), [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(500); },
+        LumoraTextColor::muted);
+    line->addWidget(_statusLabel);
+    _count = new LumoraText(
+        context.theme, QString(), [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(700); },
+        LumoraTextColor::primary);
+    _count->setContentsMargins(8, 0, 0, 0);
+    line->addWidget(_count);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+    setConnection(std::nullopt);
+}
+
+void PlatformStatusChip::setConnection(const std::optional<PlatformConnection> &connection)
+{
+    _status = connection ? connection->status() : PlatformConnectionStatus::unlinked;
+    _statusLabel->setText(_context.text(PlatformStatusChipModel::labelKey(_status)));
+    const PlatformConnectionStatus status = _status;
+    _statusLabel->setColor([status](const LumoraTheme &theme) {
+        if (status == PlatformConnectionStatus::retryAvailable || status == PlatformConnectionStatus::error)
+            return theme.palette().warning;
+        if (status == PlatformConnectionStatus::connected)
+            return theme.palette().success;
+        return LumoraWorkspacePalette::resolve(theme).mutedForeground;
+    });
+    const bool showCount = connection && connection->viewerCountAvailable();
+    _count->setText(showCount ? QString::number(connection->viewerCount()) : QString());
+    _count->setVisible(showCount);
+    const PlatformStatusChipModel::Tooltip tip =
+        PlatformStatusChipModel::tooltip(_status, displayLabel(_platform));
+    setToolTip(tip.translated ? _context.text(tip.text, {{QStringLiteral("platform"), displayLabel(_platform)}})
+                              : tip.text);
+    setCursor(isActionable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    adjustSize();
+    update();
+}
+
+bool PlatformStatusChip::isActionable() const
+{
+    return PlatformStatusChipModel::isActionable(_status);
+}
+
+QString PlatformStatusChip::statusText() const
+{
+    return _statusLabel->text();
+}
+
+QString PlatformStatusChip::viewerCountText() const
+{
+    return _count->isVisibleTo(this) ? _count->text() : QString();
+}
+
+QColor PlatformStatusChip::backgroundColor() const
+{
+    const LumoraWorkspacePalette palette = LumoraWorkspacePalette::resolve(_context.theme.theme());
+    if (_status == PlatformConnectionStatus::connected) {
+        const QColor accent = streamPlatformAccent(_platform);
+        const QColor base = palette.raisedSurface;
+        const double a = 0.04;
+        return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - a) + accent.redF() * a),
+                                static_cast<float>(base.greenF() * (1 - a) + accent.greenF() * a),
+                                static_cast<float>(base.blueF() * (1 - a) + accent.blueF() * a));
+    }
+    if (_hovered && isActionable())
+        return palette.pressedSurface;
+    return Qt::transparent;
+}
+
+void PlatformStatusChip::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void PlatformStatusChip::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void PlatformStatusChip::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (isActionable() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit pressed();
+        if (_onPressed)
+            _onPressed();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PlatformStatusChip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(backgroundColor());
+    const qreal radius = _context.theme.components().controlRadius;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
+#include "moc_platform_status_chip.cpp"
