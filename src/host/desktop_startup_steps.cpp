@@ -166,10 +166,10 @@ void DesktopStartupSteps::buildApplicationView()
         *_auth, *_theme, *_window, *_updates, *_environment, *_deepLinks, *_localization, *_clock, *_browser,
         ShellLinks{QUrl(BuildSettings::websiteUrl()), websitePage(QStringLiteral("terms/")),
                    websitePage(QStringLiteral("privacy/"))},
-        [](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreController>> {
+        [](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
             // The account's workspace runtime is not part of this build yet.
             throw StateError(QStringLiteral("The live workspace is not available in this build yet."));
-            co_return std::unique_ptr<DesktopCoreController>();
+            co_return std::unique_ptr<DesktopCoreFacade>();
         }});
 }
 

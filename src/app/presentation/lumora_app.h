@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/presentation/shell_context.h"
-#include "app/runtime/desktop_core_controller.h"
+#include "app/runtime/desktop_core_facade.h"
 
 #include <QObject>
 
@@ -40,7 +40,7 @@ public:
         Clock &clock;
         SystemBrowser &browser;
         ShellLinks links;
-        DesktopCoreControllerFactory coreFactory;
+        DesktopCoreFactory coreFactory;
     };
 
     explicit LumoraApp(Services services, QObject *parent = nullptr);

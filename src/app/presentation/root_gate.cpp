@@ -30,7 +30,7 @@ StartupScreen::StartupScreen(LumoraThemeScope &theme, QWidget *parent) : QWidget
 void StartupScreen::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), _theme.palette().background); }
 
 RootGate::RootGate(const ShellContext &context, AuthController &auth, DesktopWindowController &window,
-                   DesktopUpdateController &updates, DesktopCoreControllerFactory coreFactory,
+                   DesktopUpdateController &updates, DesktopCoreFactory coreFactory,
                    std::function<QString()> languageCode, QWidget *parent)
     : QWidget(parent), _context(context), _auth(auth), _window(window), _updates(updates),
       _coreFactory(std::move(coreFactory)), _languageCode(std::move(languageCode)),
@@ -93,7 +93,7 @@ void RootGate::backToWelcome()
     sync();
 }
 
-void RootGate::handleCoreChanged(DesktopCoreController *core)
+void RootGate::handleCoreChanged(DesktopCoreFacade *core)
 {
     if (core) {
         _core = core;
@@ -139,7 +139,7 @@ void RootGate::sync()
         case Screen::home:
             page = new HomeScreen(_context, _auth, _window, _updates, _coreFactory,
                                   _languageCode ? _languageCode() : QStringLiteral("en"),
-                                  [this](DesktopCoreController *core) { handleCoreChanged(core); });
+                                  [this](DesktopCoreFacade *core) { handleCoreChanged(core); });
             break;
         }
         _host->setChild(page);

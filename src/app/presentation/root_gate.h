@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/presentation/shell_context.h"
-#include "app/runtime/desktop_core_controller.h"
+#include "app/runtime/desktop_core_facade.h"
 #include "features/onboarding/presentation/onboarding_pages.h"
 #include "features/onboarding/presentation/onboarding_shell.h"
 
@@ -47,14 +47,14 @@ public:
     enum class Screen { startup, onboarding, home };
 
     RootGate(const ShellContext &context, AuthController &auth, DesktopWindowController &window,
-             DesktopUpdateController &updates, DesktopCoreControllerFactory coreFactory,
+             DesktopUpdateController &updates, DesktopCoreFactory coreFactory,
              std::function<QString()> languageCode, QWidget *parent = nullptr);
     ~RootGate() override;
 
     Screen screen() const { return _screen; }
     bool signInRequested() const { return _signInRequested; }
     OnboardingStep onboardingStep() const;
-    DesktopCoreController *currentCore() const { return _core; }
+    DesktopCoreFacade *currentCore() const { return _core; }
 
     DesktopUpdateHost *updateHost() const { return _host; }
     StartupScreen *startupScreen() const;
@@ -76,19 +76,19 @@ protected:
 
 private:
     void noteSessionStatus();
-    void handleCoreChanged(DesktopCoreController *core);
+    void handleCoreChanged(DesktopCoreFacade *core);
 
     const ShellContext &_context;
     AuthController &_auth;
     DesktopWindowController &_window;
     DesktopUpdateController &_updates;
-    DesktopCoreControllerFactory _coreFactory;
+    DesktopCoreFactory _coreFactory;
     std::function<QString()> _languageCode;
     DesktopUpdateHost *_host;
     Screen _screen = Screen::startup;
     bool _hasScreen = false;
     bool _signInRequested = false;
-    QPointer<DesktopCoreController> _core;
+    QPointer<DesktopCoreFacade> _core;
     QPointer<WelcomeScreen> _welcome;
     QPointer<SignInScreen> _signIn;
     QPointer<BrowserAuthScreen> _browser;

@@ -45,6 +45,7 @@ public:
     ~StreamWorkspaceFacade() override = default;
 
     // --- Status -------------------------------------------------------
+    // The last failure or note to show once, or none.
     virtual std::optional<QString> statusMessage() const = 0;
 
     // --- Live workspace data (demo values while demo data is loaded) ---

@@ -1,3 +1,4 @@
+#include "support/fake_desktop_core.h"
 #include "app/presentation/root_gate.h"
 
 #include "app/distribution/presentation/desktop_update_host.h"
@@ -16,38 +17,25 @@
 namespace {
 
 // The account runtime as the home screen sees it, scripted by the test.
-class FakeCore final : public DesktopCoreController {
+class FakeCore final : public FakeDesktopCore {
 public:
-    std::optional<QString> statusMessage() const override { return message; }
     void clearStatusMessage() override
     {
         ++clears;
-        message.reset();
-        Q_EMIT changed();
+        FakeDesktopCore::clearStatusMessage();
     }
-    void startBackgroundServices() override { ++backgroundStarts; }
-    QCoro::Task<void> shutdown() override
-    {
-        ++shutdowns;
-        co_return;
-    }
-    void dispose() override { ++disposals; }
     void say(const QString &text)
     {
-        message = text;
+        status = text;
         Q_EMIT changed();
     }
 
-    std::optional<QString> message;
     int clears = 0;
-    int backgroundStarts = 0;
-    int shutdowns = 0;
-    int disposals = 0;
 };
 
 class RootGateTest : public ShellTest {
 protected:
-    void makeGate(DesktopCoreControllerFactory factory = {})
+    void makeGate(DesktopCoreFactory factory = {})
     {
         if (!updates)
             makeUpdates();
@@ -61,12 +49,12 @@ protected:
     std::unique_ptr<RootGate> gate;
 };
 
-DesktopCoreControllerFactory fakeCoreFactory(QPointer<FakeCore> *made)
+DesktopCoreFactory fakeCoreFactory(QPointer<FakeCore> *made)
 {
-    return [made](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreController>> {
+    return [made](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
         auto core = std::make_unique<FakeCore>();
         *made = core.get();
-        co_return std::unique_ptr<DesktopCoreController>(std::move(core));
+        co_return std::unique_ptr<DesktopCoreFacade>(std::move(core));
     };
 }
 
@@ -243,9 +231,9 @@ TEST_F(RootGateTest, TheRuntimeStartsItsServicesAfterTheFirstFramesAndShutsDownO
 TEST_F(RootGateTest, AFailedRuntimeShowsItsErrorOnTheHomeScreen)
 {
     restoreSignedIn();
-    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreController>> {
+    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
         throw StateError(QStringLiteral("database is locked"));
-        co_return std::unique_ptr<DesktopCoreController>();
+        co_return std::unique_ptr<DesktopCoreFacade>();
     });
     HomeScreen *home = gate->home();
     ASSERT_TRUE(waitUntil([&] { return home->coreError().has_value(); }));
@@ -260,9 +248,9 @@ TEST_F(RootGateTest, AFailedRuntimeShowsItsErrorOnTheHomeScreen)
 TEST_F(RootGateTest, TheDesktopMenuWorksWhileTheRuntimeLoads)
 {
     restoreSignedIn();
-    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreController>> {
+    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
         throw StateError(QStringLiteral("not yet"));
-        co_return std::unique_ptr<DesktopCoreController>();
+        co_return std::unique_ptr<DesktopCoreFacade>();
     });
     awaitTask(window.initialize());
     HomeScreen *home = gate->home();

@@ -1,3 +1,4 @@
+#include "support/fake_desktop_core.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/presentation/root_gate.h"
 #include "features/onboarding/presentation/onboarding_pages.h"
@@ -8,15 +9,6 @@
 #include <QPainter>
 
 namespace {
-
-class ScreenshotCore final : public DesktopCoreController {
-public:
-    std::optional<QString> statusMessage() const override { return std::nullopt; }
-    void clearStatusMessage() override {}
-    void startBackgroundServices() override {}
-    QCoro::Task<void> shutdown() override { co_return; }
-    void dispose() override {}
-};
 
 class ShellScreenshotTest : public ShellTest, public ::testing::WithParamInterface<bool> {
 protected:
@@ -29,7 +21,7 @@ protected:
         makeUpdates();
     }
 
-    void makeGate(DesktopCoreControllerFactory factory = {})
+    void makeGate(DesktopCoreFactory factory = {})
     {
         gate = std::make_unique<RootGate>(context, auth, window, *updates, std::move(factory),
                                           [] { return QStringLiteral("en"); });
@@ -81,8 +73,8 @@ TEST_P(ShellScreenshotTest, HomeScreen)
     restoreSignedIn();
     releases.setManifest(FakeReleaseService::manifest(QStringLiteral("2.0.0"), QByteArray(64, 'I')));
     awaitTask(updates->checkForUpdates());
-    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreController>> {
-        co_return std::unique_ptr<DesktopCoreController>(std::make_unique<ScreenshotCore>());
+    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
+        co_return std::unique_ptr<DesktopCoreFacade>(std::make_unique<FakeDesktopCore>());
     });
     ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->core(); }));
     capture(QStringLiteral("home"));

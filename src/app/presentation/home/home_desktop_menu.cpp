@@ -13,7 +13,7 @@
 #include "app/design_system/toast/lumora_toast_controller.h"
 #include "app/distribution/app_build_info.h"
 #include "app/distribution/desktop_update_controller.h"
-#include "app/runtime/desktop_core_controller.h"
+#include "app/runtime/desktop_core_facade.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "core/auth/domain/system_browser.h"
 #include "features/onboarding/presentation/onboarding_art.h"

@@ -2,7 +2,7 @@
 
 #include "app/design_system/controls/lumora_popup_overlay.h"
 #include "app/presentation/home/home_section.h"
-#include "app/runtime/desktop_core_controller.h"
+#include "app/runtime/desktop_core_facade.h"
 #include "app/presentation/shell_context.h"
 #include "core/common/lifetime_guard.h"
 
@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class DesktopCoreController;
+class DesktopCoreFacade;
 class DesktopUpdateController;
 class DesktopWindowController;
 class LumoraPopupOverlay;
@@ -50,7 +50,7 @@ public:
     HomeDesktopMenu(const ShellContext &context, DesktopWindowController &window, DesktopUpdateController &updates,
                     Actions actions, QWidget *parent = nullptr);
 
-    void setCore(DesktopCoreController *core) { _core = core; }
+    void setCore(DesktopCoreFacade *core) { _core = core; }
     // The menus as they stand now.
     QList<HomeMenu> menus() const;
     // Opens the menu at `index` under its button.
@@ -68,7 +68,7 @@ private:
     DesktopWindowController &_window;
     DesktopUpdateController &_updates;
     Actions _actions;
-    QPointer<DesktopCoreController> _core;
+    QPointer<DesktopCoreFacade> _core;
     QList<QWidget *> _buttons;
     QPointer<LumoraPopupOverlay> _popup;
     int _openIndex = -1;

@@ -26,7 +26,7 @@ QString sectionTitle(const ShellContext &context, HomeSection section)
     return key ? context.text(key) : QStringLiteral("LumoraLinks");
 }
 
-QCoro::Task<void> shutdownCore(QPointer<DesktopCoreController> core)
+QCoro::Task<void> shutdownCore(QPointer<DesktopCoreFacade> core)
 {
     if (core)
         co_await core->shutdown();
@@ -109,7 +109,7 @@ QString HomeContent::visiblePageTitle() const
     return front ? front->accessibleName() : QString();
 }
 
-void HomeContent::show(DesktopCoreController *core, const std::optional<QString> &error, HomeSection section)
+void HomeContent::show(DesktopCoreFacade *core, const std::optional<QString> &error, HomeSection section)
 {
     if (!core) {
         if (_loading && _shownError == error && !_shownCore) {
@@ -171,7 +171,7 @@ void HomeContent::show(DesktopCoreController *core, const std::optional<QString>
 }
 
 HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, DesktopWindowController &window,
-                       DesktopUpdateController &updates, DesktopCoreControllerFactory coreFactory, QString languageCode,
+                       DesktopUpdateController &updates, DesktopCoreFactory coreFactory, QString languageCode,
                        CoreChanged onCoreChanged, QWidget *parent)
     : QWidget(parent), _context(context), _auth(auth), _window(window), _updates(updates),
       _coreFactory(std::move(coreFactory)), _onCoreChanged(std::move(onCoreChanged))
@@ -250,11 +250,11 @@ void HomeScreen::refresh()
 QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
 {
     const LifetimeToken alive = _lifetime.token();
-    std::unique_ptr<DesktopCoreController> built;
+    std::unique_ptr<DesktopCoreFacade> built;
     try {
         if (!_coreFactory)
             throw StateError(QStringLiteral("No runtime is available for the signed-in account."));
-        DesktopCoreControllerFactory factory = _coreFactory;
+        DesktopCoreFactory factory = _coreFactory;
         AuthController &auth = _auth;
         built = co_await factory(auth, languageCode);
         if (!alive) {
@@ -266,9 +266,9 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         }
         if (!built)
             throw StateError(QStringLiteral("The runtime of the signed-in account could not be created."));
-        QPointer<DesktopCoreController> core(built.get());
+        QPointer<DesktopCoreFacade> core(built.get());
         _window.setExitHook([core] { return shutdownCore(core); });
-        connect(built.get(), &DesktopCoreController::changed, this, [this] { handleStatus(); });
+        connect(built.get(), &DesktopCoreFacade::changed, this, [this] { handleStatus(); });
         _core = std::move(built);
         refresh();
         if (_onCoreChanged)
@@ -287,7 +287,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
     }
 }
 
-QCoro::Task<void> HomeScreen::startBackground(QPointer<DesktopCoreController> core)
+QCoro::Task<void> HomeScreen::startBackground(QPointer<DesktopCoreFacade> core)
 {
     const LifetimeToken alive = _lifetime.token();
     Clock &clock = _context.clock;
@@ -317,7 +317,7 @@ void HomeScreen::handleStatus()
         return;
     _lastToast = message;
     _context.toasts.warning(message);
-    QPointer<DesktopCoreController> core(_core.get());
+    QPointer<DesktopCoreFacade> core(_core.get());
     QPointer<HomeScreen> self(this);
     QMetaObject::invokeMethod(
         this,

@@ -2,7 +2,7 @@
 
 #include "app/presentation/home/home_section.h"
 #include "app/presentation/shell_context.h"
-#include "app/runtime/desktop_core_controller.h"
+#include "app/runtime/desktop_core_facade.h"
 #include "core/common/lifetime_guard.h"
 
 #include <QPointer>
@@ -44,7 +44,7 @@ public:
     HomeContent(const ShellContext &context, QWidget *parent = nullptr);
 
     // Without a core: the loading view (with the error, if any).
-    void show(DesktopCoreController *core, const std::optional<QString> &error, HomeSection section);
+    void show(DesktopCoreFacade *core, const std::optional<QString> &error, HomeSection section);
     QWidget *workspaceLayer() const { return _workspace; }
     QWidget *sectionLayer() const { return _sectionPage; }
     HomeCoreLoading *loading() const { return _loading; }
@@ -60,7 +60,7 @@ private:
     QPointer<QWidget> _workspace;
     QPointer<QWidget> _sectionPage;
     std::optional<HomeSection> _builtSection;
-    QPointer<DesktopCoreController> _shownCore;
+    QPointer<DesktopCoreFacade> _shownCore;
     std::optional<QString> _shownError;
 };
 
@@ -73,10 +73,10 @@ class HomeScreen final : public QWidget {
     Q_OBJECT
 
 public:
-    using CoreChanged = std::function<void(DesktopCoreController *)>;
+    using CoreChanged = std::function<void(DesktopCoreFacade *)>;
 
     HomeScreen(const ShellContext &context, AuthController &auth, DesktopWindowController &window,
-               DesktopUpdateController &updates, DesktopCoreControllerFactory coreFactory, QString languageCode,
+               DesktopUpdateController &updates, DesktopCoreFactory coreFactory, QString languageCode,
                CoreChanged onCoreChanged, QWidget *parent = nullptr);
     ~HomeScreen() override;
 
@@ -87,7 +87,7 @@ public:
     void settingsSectionChanged(SettingsSection section);
     void openProfile() { openSettings(SettingsSection::profile); }
 
-    DesktopCoreController *core() const { return _core.get(); }
+    DesktopCoreFacade *core() const { return _core.get(); }
     const std::optional<QString> &coreError() const { return _error; }
     bool backgroundServicesStarted() const { return _backgroundStarted; }
 
@@ -97,7 +97,7 @@ public:
 
 private:
     QCoro::Task<void> initializeCore(QString languageCode);
-    QCoro::Task<void> startBackground(QPointer<DesktopCoreController> core);
+    QCoro::Task<void> startBackground(QPointer<DesktopCoreFacade> core);
     void handleStatus();
     void refresh();
 
@@ -105,11 +105,11 @@ private:
     AuthController &_auth;
     DesktopWindowController &_window;
     DesktopUpdateController &_updates;
-    DesktopCoreControllerFactory _coreFactory;
+    DesktopCoreFactory _coreFactory;
     CoreChanged _onCoreChanged;
     HomeSection _section = HomeSection::stream;
     SettingsSection _settingsSection = SettingsSection::application;
-    std::unique_ptr<DesktopCoreController> _core;
+    std::unique_ptr<DesktopCoreFacade> _core;
     std::optional<QString> _error;
     std::optional<QString> _lastToast;
     bool _backgroundStarted = false;

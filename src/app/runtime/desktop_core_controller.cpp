@@ -1,1 +1,0 @@
-#include "app/runtime/desktop_core_controller.h"
