@@ -65,7 +65,7 @@ QWidget *streamWorkspaceChatPlaceholder(const StreamWorkspaceContext &context)
     auto *column = new QVBoxLayout(inner);
     column->addStretch(1);
     auto *label = new LumoraText(
-        context.theme, context.text(QStringLiteral("ui.chat_8b8f1d")),
+        context.theme, context.text(QStringLiteral("ui.liveChat_842da2")),
         [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::muted);
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
