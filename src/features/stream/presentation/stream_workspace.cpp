@@ -343,6 +343,11 @@ void StreamWorkspace::syncMusicPanel()
     _hiddenPlayerBox->setVisible(!_musicPanel);
 }
 
+StreamMusicQueuePanel *StreamWorkspace::musicPanel() const
+{
+    return _musicPanel.data();
+}
+
 bool StreamWorkspace::isLinkPlayerHidden() const
 {
     return _config.musicLinkPlayer && _config.musicLinkPlayer->parentWidget() == _hiddenPlayerBox;

@@ -81,7 +81,7 @@ public:
     StreamWorkspacePanelColumn *column(int index) const;
     StreamWorkspacePanelDropTarget *slotFor(StreamWorkspacePanel panel) const;
     QWidget *panelView(StreamWorkspacePanel panel) const;
-    StreamMusicQueuePanel *musicPanel() const { return _musicPanel; }
+    StreamMusicQueuePanel *musicPanel() const;
     QWidget *notesPanel() const { return _notes; }
     StreamWorkspaceResizeStrip *strip(StreamWorkspaceSideElements::Element element) const;
     // The live width of an element (its drag's current value).
