@@ -32,8 +32,11 @@ PlatformStatusChip::PlatformStatusChip(const StreamWorkspaceContext &context, St
     _count = new LumoraText(
         context.theme, QString(), [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(700); },
         LumoraTextColor::primary);
-    _count->setContentsMargins(8, 0, 0, 0);
-    line->addWidget(_count);
+    _countHolder = new QWidget;
+    auto *countLine = new QHBoxLayout(_countHolder);
+    countLine->setContentsMargins(8, 0, 0, 0);
+    countLine->addWidget(_count);
+    line->addWidget(_countHolder);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
     setConnection(std::nullopt);
@@ -53,7 +56,7 @@ void PlatformStatusChip::setConnection(const std::optional<PlatformConnection> &
     });
     const bool showCount = connection && connection->viewerCountAvailable();
     _count->setText(showCount ? QString::number(connection->viewerCount()) : QString());
-    _count->setVisible(showCount);
+    _countHolder->setVisible(showCount);
     const PlatformStatusChipModel::Tooltip tip =
         PlatformStatusChipModel::tooltip(_status, displayLabel(_platform));
     setToolTip(tip.translated ? _context.text(tip.text, {{QStringLiteral("platform"), displayLabel(_platform)}})
@@ -75,7 +78,7 @@ QString PlatformStatusChip::statusText() const
 
 QString PlatformStatusChip::viewerCountText() const
 {
-    return _count->isVisibleTo(this) ? _count->text() : QString();
+    return _countHolder->isVisibleTo(this) ? _count->text() : QString();
 }
 
 QColor PlatformStatusChip::backgroundColor() const

@@ -47,4 +47,5 @@ private:
     bool _hovered = false;
     LumoraText *_statusLabel = nullptr;
     LumoraText *_count = nullptr;
+    QWidget *_countHolder = nullptr;
 };

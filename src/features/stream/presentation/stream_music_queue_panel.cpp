@@ -343,8 +343,11 @@ QWidget *StreamMusicQueuePanel::sectionLabel(const QString &text)
     auto *label = new LumoraText(
         _context.theme, text, [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(700); },
         LumoraTextColor::muted);
-    label->setContentsMargins(12, 12, 12, 4);
-    return label;
+    auto *holder = new QWidget;
+    auto *line = new QHBoxLayout(holder);
+    line->setContentsMargins(12, 12, 12, 4);
+    line->addWidget(label);
+    return holder;
 }
 
 void StreamMusicQueuePanel::rebuildSections()
@@ -437,6 +440,7 @@ void StreamMusicQueuePanel::rebuildSections()
     }
     column->addStretch(1);
     _scroll->setWidget(_sections);
+    _sections->setAutoFillBackground(false);
     _scroll->verticalScrollBar()->setValue(scrollPosition);
 }
 

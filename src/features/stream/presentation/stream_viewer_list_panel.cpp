@@ -39,6 +39,8 @@ StreamViewerListPanel::StreamViewerListPanel(const StreamWorkspaceContext &conte
     _rowLayout->setContentsMargins(0, 4, 0, 4);
     _rowLayout->setSpacing(0);
     scroll->setWidget(_rows);
+    // The scroll area paints its content's background itself; the panel's shows through.
+    _rows->setAutoFillBackground(false);
     _frame->setContent(scroll);
 
     auto *layout = new QVBoxLayout(this);
