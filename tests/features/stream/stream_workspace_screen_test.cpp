@@ -1,5 +1,8 @@
 #include "stream_workspace_fixture.h"
 
+#include "app/design_system/controls/lumora_button.h"
+#include "app/design_system/controls/lumora_dialog_shell.h"
+#include "app/design_system/controls/lumora_overlay.h"
 #include "app/design_system/controls/lumora_workspace_action_button.h"
 #include "features/stream/presentation/platform_status_chip.h"
 #include "features/stream/presentation/stream_music_queue_panel.h"
@@ -259,4 +262,49 @@ TEST_F(WorkspaceScreen, NewSessionIsOfferedOnlyForALiveSession)
     core.demo = DemoWorkspaceData::build(clock.now());
     core.notify();
     EXPECT_EQ(workspace->header()->newSessionButton(), nullptr);
+}
+
+class WorkspaceNewSession : public WorkspaceFixture {
+protected:
+    // Starts the New session action and answers its question.
+    void answerNewSession(bool confirm, const std::function<void()> &whileOpen = {})
+    {
+        auto task = workspace->header()->startNewSession();
+        auto *route = qobject_cast<LumoraDialogRoute *>(LumoraOverlay::openOverlays(&window).value(0));
+        ASSERT_NE(route, nullptr);
+        if (whileOpen)
+            whileOpen();
+        QTest::mouseClick(route->findChild<LumoraButton *>(QLatin1String(confirm ? "confirm" : "cancel")),
+                          Qt::LeftButton);
+        QCoro::waitFor(std::move(task));
+        settle();
+    }
+};
+
+TEST_F(WorkspaceNewSession, StartsOnlyForTheSessionItAskedAbout)
+{
+    core.active = LumoraSession(QStringLiteral("session-1"), UtcTime::fromMicros(1));
+    core.newSessionAllowed = true;
+    build();
+    answerNewSession(false);
+    EXPECT_FALSE(core.calls.contains(QStringLiteral("startNewWorkspaceSession")));
+
+    answerNewSession(true, [this] { core.active = LumoraSession(QStringLiteral("session-2"), UtcTime::fromMicros(2)); });
+    EXPECT_FALSE(core.calls.contains(QStringLiteral("startNewWorkspaceSession")))
+        << "a session that changed while the question was open is left alone";
+
+    answerNewSession(true);
+    EXPECT_TRUE(core.calls.contains(QStringLiteral("startNewWorkspaceSession")));
+}
+
+TEST_F(WorkspaceNewSession, AFailureBecomesAnErrorToast)
+{
+    core.active = LumoraSession(QStringLiteral("session-1"), UtcTime::fromMicros(1));
+    core.newSessionAllowed = true;
+    core.failNextAction = QStringLiteral("disk full");
+    build();
+    answerNewSession(true);
+    ASSERT_EQ(toasts.entries().size(), 1);
+    EXPECT_EQ(toasts.entries().first().tone, LumoraToastTone::error);
+    EXPECT_TRUE(toasts.entries().first().message.contains(QStringLiteral("disk full")));
 }

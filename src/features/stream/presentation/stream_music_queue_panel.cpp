@@ -72,6 +72,7 @@ protected:
             return;
         event->acceptProposedAction();
         _queueDropMarker = insertionIndexAt(event->position().y());
+        autoScroll(event->position());
         update();
     }
 
@@ -106,6 +107,27 @@ protected:
     }
 
 private:
+    // Near the edges of the visible list the list scrolls towards the
+    // pointer, faster the closer it gets (50 px per move at the very edge).
+    void autoScroll(QPointF position)
+    {
+        QScrollArea *area = nullptr;
+        for (QWidget *parent = parentWidget(); parent && !area; parent = parent->parentWidget())
+            area = qobject_cast<QScrollArea *>(parent);
+        if (!area)
+            return;
+        const double y = mapTo(area->viewport(), position).y();
+        const double band = 48;
+        const double height = area->viewport()->height();
+        double step = 0;
+        if (y < band)
+            step = -(band - y) / band * 50;
+        else if (y > height - band)
+            step = (y - (height - band)) / band * 50;
+        if (step != 0)
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + static_cast<int>(step));
+    }
+
     LumoraThemeScope &_queueDropTheme;
     std::function<void(qsizetype, qsizetype)> _queueDropAction;
     QVBoxLayout *_queueDropLayout = nullptr;
@@ -300,7 +322,8 @@ QWidget *StreamMusicQueuePanel::buildEmptyState()
 
 void StreamMusicQueuePanel::refresh()
 {
-    _state = StreamMusicQueueState::fromWidgetState(_source.widgetState(stateLimit, _source.queuedCount() + 1));
+    const Json raw = _source.widgetState(stateLimit, _source.queuedCount() + 1);
+    _state = StreamMusicQueueState::fromWidgetState(raw);
     const std::optional<QString> linkProvider = _source.linkRequestNowPlayingProvider();
     _linkPreviewVisible = !_context.facade.demoData() && linkProvider
                           && (*linkProvider == QStringLiteral("vk")
@@ -309,6 +332,11 @@ void StreamMusicQueuePanel::refresh()
     _linkSlot->layout()->setContentsMargins(_linkPreviewVisible ? 12 : 0, _linkPreviewVisible ? 12 : 0,
                                             _linkPreviewVisible ? 12 : 0, 0);
     refreshTransport();
+    // The rows are rebuilt only when what they show has changed.
+    const QString signature = dumpJsonText(raw) + QString::number(_source.playbackPaused());
+    if (signature == _sectionsSignature && _sections)
+        return;
+    _sectionsSignature = signature;
     rebuildSections();
 }
 

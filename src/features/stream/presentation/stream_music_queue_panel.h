@@ -84,4 +84,5 @@ private:
     QPointer<QWidget> _queueList;
     QList<QPointer<StreamMusicQueueRow>> _rows;
     QStringList _sectionLabels;
+    QString _sectionsSignature;
 };

@@ -63,12 +63,25 @@ bool StreamViewerListPanel::isShowingEmpty() const
 void StreamViewerListPanel::refresh()
 {
     refreshHeader();
+    // The facade announces every chat message: rebuild the rows only when
+    // what they show has changed.
+    const QList<StreamViewerListEntry> current = entries();
+    QStringList signature;
+    for (const StreamViewerListEntry &entry : current) {
+        const PlatformUser resolved = _context.facade.resolveUser(entry.user);
+        signature << entry.user.key() << resolved.displayName() << resolved.avatarUrl().value_or(QString())
+                  << QString::number(entry.count.value_or(-1));
+    }
+    if (_hasRows && signature == _signature)
+        return;
+    _hasRows = true;
+    _signature = signature;
     while (QLayoutItem *item = _rowLayout->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();
         delete item;
     }
-    const QList<StreamViewerListEntry> list = entries();
+    const QList<StreamViewerListEntry> &list = current;
     _rowCount = static_cast<int>(list.size());
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (i > 0)

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -66,6 +67,8 @@ private:
     QWidget *_rows = nullptr;
     QVBoxLayout *_rowLayout = nullptr;
     int _rowCount = 0;
+    bool _hasRows = false;
+    QStringList _signature;
 };
 
 // A whole row that reacts to a press (the viewer's settings).

@@ -67,7 +67,18 @@ void WorkspaceHeader::refresh()
         chip->setConnection(first);
     }
 
-    // The actions are rebuilt: which of them exist depends on the state.
+    // The actions are rebuilt when which of them exist, or how, changes.
+    const bool offerNewSession = !_context.facade.demoData() && _context.facade.activeSession();
+    const ConnectAllState connectAll = ConnectAllState::of(connections);
+    const QString actions = QStringLiteral("%1%2%3%4%5")
+                                .arg(offerNewSession)
+                                .arg(offerNewSession && _context.facade.canStartNewSession())
+                                .arg(_context.facade.canClearWorkspace())
+                                .arg(connectAll.enabled)
+                                .arg(connectAll.highlighted);
+    if (actions == _actionsSignature)
+        return;
+    _actionsSignature = actions;
     for (LumoraWorkspaceActionButton *button : {_newSession, _clear, _connectAll}) {
         if (button) {
             _layout->removeWidget(button);
@@ -75,7 +86,7 @@ void WorkspaceHeader::refresh()
         }
     }
     _newSession = _clear = _connectAll = nullptr;
-    if (!_context.facade.demoData() && _context.facade.activeSession()) {
+    if (offerNewSession) {
         _newSession = new LumoraWorkspaceActionButton(_context.theme, _context.text(QStringLiteral("ui.newSession_5c881d")),
                                                       QStringLiteral("assets/svg/reset.svg"));
         _newSession->setEnabled(_context.facade.canStartNewSession());
@@ -88,7 +99,6 @@ void WorkspaceHeader::refresh()
         connect(_clear, &LumoraWorkspaceActionButton::pressed, this, [this] { _context.facade.clearWorkspace(); });
         _layout->addWidget(_clear);
     }
-    const ConnectAllState connectAll = ConnectAllState::of(connections);
     _connectAll = new LumoraWorkspaceActionButton(_context.theme, _context.text(QStringLiteral("ui.connectAll_ff1bb3")),
                                                   QStringLiteral("assets/svg/play.svg"));
     _connectAll->setEnabled(connectAll.enabled);

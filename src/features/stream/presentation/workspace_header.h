@@ -48,4 +48,5 @@ private:
     LumoraWorkspaceActionButton *_newSession = nullptr;
     LumoraWorkspaceActionButton *_clear = nullptr;
     LumoraWorkspaceActionButton *_connectAll = nullptr;
+    QString _actionsSignature;
 };
