@@ -17,7 +17,8 @@ struct WorkspaceShot {
 
 // The whole workspace with realistic content at three window widths, in
 // both brightnesses: narrow (chat alone), medium (both side columns) and
-// wide (columns and the music queue).
+// wide (columns and the music queue). A window narrower than what the
+// columns need is widened by the window controller in the program.
 class WorkspaceScreenshot : public WorkspaceFixture, public ::testing::WithParamInterface<WorkspaceShot> {
 protected:
     void SetUp() override
@@ -76,8 +77,8 @@ TEST_P(WorkspaceScreenshot, DrawsTheWholeWorkspace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WorkspaceScreenshot,
-                         ::testing::Values(WorkspaceShot{980, false}, WorkspaceShot{980, true},
-                                           WorkspaceShot{1360, false}, WorkspaceShot{1360, true},
+                         ::testing::Values(WorkspaceShot{780, false}, WorkspaceShot{780, true},
+                                           WorkspaceShot{1180, false}, WorkspaceShot{1180, true},
                                            WorkspaceShot{1880, false}, WorkspaceShot{1880, true}),
                          [](const auto &testCase) {
                              return std::to_string(testCase.param.width) + (testCase.param.dark ? "_dark" : "_light");
