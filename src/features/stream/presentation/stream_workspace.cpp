@@ -159,6 +159,10 @@ StreamWorkspace::StreamWorkspace(StreamWorkspaceContext context, Config config, 
 StreamWorkspace::~StreamWorkspace()
 {
     *_alive = false;
+    // The panels hold the context kept here: they go first.
+    _minimumTimer.reset();
+    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(children);
 }
 
 void StreamWorkspace::readLiveWidths()

@@ -27,11 +27,12 @@ WorkspaceHeader::WorkspaceHeader(const StreamWorkspaceContext &context, std::fun
         _layout->addWidget(chip);
     }
     LumoraWorkspacePanel::Options options;
-    options.padding = QMarginsF(16, 16, 16, 16);
+    options.padding = QMarginsF();
     options.color = QColor(Qt::transparent);
     auto *holder = new StreamThemedSurface(context.theme, StreamWorkspaceColor::panelSurface);
     auto *holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
+    // The 16-px inset sits inside the panel's own colour.
+    holderLayout->setContentsMargins(16, 16, 16, 16);
     holderLayout->addWidget(inner);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
