@@ -14,8 +14,24 @@ if(NOT TARGET mpv::mpv)
                                             INTERFACE_INCLUDE_DIRECTORIES "${MPV_INCLUDE_DIR}")
 endif()
 
+# libxcb (X11 key grabs for the global hotkeys), found like libmpv.
+find_path(XCB_INCLUDE_DIR xcb/xcb.h REQUIRED)
+find_library(XCB_LIBRARY xcb REQUIRED)
+if(NOT TARGET xcb::xcb)
+  add_library(xcb::xcb UNKNOWN IMPORTED)
+  set_target_properties(xcb::xcb PROPERTIES IMPORTED_LOCATION "${XCB_LIBRARY}"
+                                            INTERFACE_INCLUDE_DIRECTORIES "${XCB_INCLUDE_DIR}")
+endif()
+
 if(LUMORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # XCB's XTEST: the hotkey tests press keys on an X display.
+  find_library(XCB_XTEST_LIBRARY xcb-xtest REQUIRED)
+  if(NOT TARGET xcb::xtest)
+    add_library(xcb::xtest UNKNOWN IMPORTED)
+    set_target_properties(xcb::xtest PROPERTIES IMPORTED_LOCATION "${XCB_XTEST_LIBRARY}"
+                                                INTERFACE_LINK_LIBRARIES xcb::xcb)
+  endif()
 endif()
 if(LUMORA_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)

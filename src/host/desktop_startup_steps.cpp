@@ -170,7 +170,8 @@ void DesktopStartupSteps::buildApplicationView()
             // The account's workspace runtime is not part of this build yet.
             throw StateError(QStringLiteral("The live workspace is not available in this build yet."));
             co_return std::unique_ptr<DesktopCoreFacade>();
-        }});
+        },
+        _dataDirectory});
 }
 
 QCoro::Task<void> DesktopStartupSteps::activateAfterFirstFrame()

@@ -92,6 +92,25 @@ void FakeDesktopCore::storeWidth(double &field, double width, const char *call)
     Q_EMIT changed();
 }
 
+void FakeDesktopCore::setFlag(bool &field, bool value, const char *call)
+{
+    calls << QStringLiteral("%1 %2").arg(QString::fromLatin1(call)).arg(value);
+    if (field == value)
+        return;
+    field = value;
+    ++settingsRevision;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> FakeDesktopCore::setShowMusicWorkspacePanel(bool show)
+{
+    act(QStringLiteral("setShowMusicWorkspacePanel %1").arg(show));
+    musicPanelShown = show;
+    ++settingsRevision;
+    Q_EMIT changed();
+    co_return;
+}
+
 void FakeDesktopCore::setStreamLeftColumnTopHeight(double height)
 {
     calls << QStringLiteral("setStreamLeftColumnTopHeight %1").arg(height);

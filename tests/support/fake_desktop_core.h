@@ -69,6 +69,9 @@ public:
     int summaryInterval = 10;
     int summaryCollected = 0;
     std::optional<QString> summaryFailure;
+    bool tiktokConfigurable = false;
+    bool musicPanelShown = true;
+    std::function<QCoro::Task<void>()> overlayHook;
     std::optional<QString> failNextAction;
     QStringList calls;
     int backgroundStarts = 0;
@@ -80,6 +83,19 @@ public:
     void startBackgroundServices() override { ++backgroundStarts; }
     QCoro::Task<void> shutdown() override;
     void dispose() override { ++disposals; }
+
+    void setShowEventsPanel(bool show) override { setFlag(eventsShown, show, "setShowEventsPanel"); }
+    void setShowNotesPanel(bool show) override { setFlag(notesShown, show, "setShowNotesPanel"); }
+    bool canConfigureTikTokPanels() const override { return tiktokConfigurable; }
+    bool showTopLikersPanel() const override { return topLikersShown; }
+    bool showTopDonatorsPanel() const override { return topDonatorsShown; }
+    bool showLiveViewersPanel() const override { return liveViewersShown; }
+    void setShowTopLikersPanel(bool show) override { setFlag(topLikersShown, show, "setShowTopLikersPanel"); }
+    void setShowTopDonatorsPanel(bool show) override { setFlag(topDonatorsShown, show, "setShowTopDonatorsPanel"); }
+    void setShowLiveViewersPanel(bool show) override { setFlag(liveViewersShown, show, "setShowLiveViewersPanel"); }
+    bool showMusicWorkspacePanel() const override { return musicPanelShown; }
+    QCoro::Task<void> setShowMusicWorkspacePanel(bool show) override;
+    void setToggleOverlayHook(std::function<QCoro::Task<void>()> hook) override { overlayHook = std::move(hook); }
 
     QList<UnifiedEvent> events() const override;
     QCoro::Task<QList<UnifiedEvent>> olderLiveEvents(qint64 beforeSequence) override;
@@ -187,5 +203,6 @@ private:
     // Records the call; throws and clears failNextAction when one is set.
     void act(const QString &call);
     void storeWidth(double &field, double width, const char *call);
+    void setFlag(bool &field, bool value, const char *call);
     std::optional<UnifiedEvent> findEvent(const QString &eventId) const;
 };

@@ -25,7 +25,8 @@ LumoraApp::LumoraApp(Services services, QObject *parent) : QObject(parent), _ser
     _toasts = std::make_unique<LumoraToastController>(_services.clock);
     _images = std::make_unique<LumoraImageLoader>(_services.clock);
     _context = std::make_unique<ShellContext>(ShellContext{*_theme, _services.localization, *_toasts, _services.clock,
-                                                           _services.browser, _services.links, _images.get()});
+                                                           _services.browser, _services.links, _images.get(),
+                                                           _services.supportDirectory});
 
     // After it has started an installer, the update controller ends the
     // program through the window's exit sequence.

@@ -41,6 +41,8 @@ public:
         SystemBrowser &browser;
         ShellLinks links;
         DesktopCoreFactory coreFactory;
+        // The application support folder.
+        QString supportDirectory = {};
     };
 
     explicit LumoraApp(Services services, QObject *parent = nullptr);

@@ -31,6 +31,9 @@ struct ShellContext {
     // The one cache of remote pictures (avatars, badge images); none in
     // views that show no remote picture.
     LumoraImageLoader *images;
+    // The application support folder of views that keep files of their own
+    // (the compact overlay's preferences); empty in views that keep none.
+    QString supportDirectory = {};
 
     // The text of a "ui." key in the current language.
     QString text(const char *key) const { return translator.text(QString::fromLatin1(key)); }

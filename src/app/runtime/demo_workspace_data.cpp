@@ -4,6 +4,7 @@
 #include "core/events/domain/payloads/follow_payload.h"
 #include "core/events/domain/payloads/gift_payload.h"
 #include "core/events/domain/payloads/subscription_payload.h"
+#include "features/music/domain/spotify_song_requester.h"
 
 #include <chrono>
 
@@ -128,10 +129,8 @@ Json musicRequest(int index, const QList<PlatformUser> &users, UtcTime now)
     request["provider"] = track.provider;
     request["track"] = std::move(trackJson);
     request["requestedAt"] = now - minutes(track.minutesAgo);
-    request["requester"] = Json{{"userKey", toJsonString(user.key())},
-                                {"displayName", toJsonString(user.displayName())},
-                                {"platform", toJsonString(toName(user.platform()))},
-                                {"avatarUrl", user.avatarUrl() ? Json(*user.avatarUrl()) : Json(nullptr)}};
+    request["requester"] =
+        SpotifySongRequester{user.key(), user.displayName(), user.platform(), user.avatarUrl()}.toJson();
     request["actionBy"] = std::string_view(track.status) == "played" ? Json("Completed") : Json(nullptr);
     return request;
 }

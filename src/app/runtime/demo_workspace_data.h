@@ -4,20 +4,10 @@
 #include "core/common/utc_time.h"
 #include "core/events/domain/unified_event.h"
 #include "core/platform/domain/platform_connection.h"
+#include "features/music/domain/music_demo_snapshot.h"
 #include "features/stream/domain/stream_top_entries.h"
 
 #include <QList>
-
-// The sample music state shown while demo data is loaded: request maps in
-// the music coordinator's song-request shape.
-struct MusicDemoSnapshot {
-    Json nowPlaying;
-    QList<Json> queue;
-    QList<Json> history;
-    double volume = 0.72;
-    bool paused = false;
-    bool muted = false;
-};
 
 // Realistic sample content for the stream workspace, built from the
 // current time: 20 chat messages and 5 other events of 15 sample viewers on

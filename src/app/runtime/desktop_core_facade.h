@@ -33,6 +33,25 @@ public:
     virtual QCoro::Task<void> shutdown() = 0;
     // Starts shutdown() without awaiting it; no notification follows.
     virtual void dispose() = 0;
+
+    // --- What the desktop menu switches ----------------------------------
+    virtual void setShowEventsPanel(bool show) = 0;
+    virtual void setShowNotesPanel(bool show) = 0;
+    // TikTok linked (and authorised) or a TikTok test target set.
+    virtual bool canConfigureTikTokPanels() const = 0;
+    // The stored TikTok panel flags, off while the panels cannot be offered.
+    virtual bool showTopLikersPanel() const = 0;
+    virtual bool showTopDonatorsPanel() const = 0;
+    virtual bool showLiveViewersPanel() const = 0;
+    virtual void setShowTopLikersPanel(bool show) = 0;
+    virtual void setShowTopDonatorsPanel(bool show) = 0;
+    virtual void setShowLiveViewersPanel(bool show) = 0;
+    // The music request settings' workspace panel flag.
+    virtual bool showMusicWorkspacePanel() const = 0;
+    virtual QCoro::Task<void> setShowMusicWorkspacePanel(bool show) = 0;
+    // The compact overlay's show/hide toggle, run by the global hotkey; an
+    // empty function removes it.
+    virtual void setToggleOverlayHook(std::function<QCoro::Task<void>()> hook) = 0;
 };
 
 // Builds the runtime of the signed-in account in the interface language

@@ -1,3 +1,5 @@
+#include "app/presentation/home/tts_queue_dialog.h"
+#include "app/windowing/compact_overlay_controller.h"
 #include "support/fake_desktop_core.h"
 #include "app/presentation/root_gate.h"
 
@@ -280,6 +282,56 @@ TEST_F(RootGateTest, TheDesktopMenuWorksWhileTheRuntimeLoads)
     click(menu->menuButtons().at(4));
     ASSERT_TRUE(menu->isMenuOpen());
     menu->closeMenu();
+}
+
+TEST_F(RootGateTest, TheDesktopMenuDrivesTheRunningAccountAndItsCompactOverlay)
+{
+    restoreSignedIn();
+    context.supportDirectory = temp.path();
+    QPointer<FakeCore> core;
+    makeGate(fakeCoreFactory(&core));
+    HomeScreen *home = gate->home();
+    ASSERT_TRUE(waitUntil([&] { return !core.isNull() && home->overlay(); }));
+    HomeDesktopMenu *menu = home->topBar()->menu();
+
+    // View: the overlay entry toggles the overlay, and so does the hotkey hook.
+    EXPECT_EQ(menu->menus()[0].entries[0].checked, std::optional<bool>(false));
+    menu->menus()[0].entries[0].action();
+    ASSERT_TRUE(waitUntil([&] { return home->overlay()->isVisible(); }));
+    EXPECT_EQ(menu->menus()[0].entries[0].checked, std::optional<bool>(true));
+    ASSERT_TRUE(core->overlayHook);
+    awaitTask(core->overlayHook());
+    EXPECT_FALSE(home->overlay()->isVisible());
+
+    // Tools: the speech queue opens over the core.
+    ASSERT_TRUE(menu->menus()[1].entries[3].action);
+    menu->menus()[1].entries[3].action();
+    settle();
+    EXPECT_NE(menu->window()->findChild<TtsQueueView *>(), nullptr);
+
+    // Window: each check entry flips its flag; the TikTok ones only when offered.
+    const QList<HomeMenuEntry> panels = menu->menus()[3].entries;
+    panels[0].action();
+    panels[1].action();
+    panels[2].action();
+    settle();
+    EXPECT_FALSE(core->musicPanelShown);
+    EXPECT_FALSE(core->eventsShown);
+    EXPECT_TRUE(core->notesShown);
+    for (int i = 3; i < 6; ++i)
+        EXPECT_FALSE(panels[i].action) << "TikTok panels need TikTok";
+    core->tiktokConfigurable = true;
+    const QList<HomeMenuEntry> offered = menu->menus()[3].entries;
+    ASSERT_TRUE(offered[3].action);
+    EXPECT_EQ(offered[3].checked, std::optional<bool>(true));
+    offered[3].action();
+    EXPECT_FALSE(core->topLikersShown);
+
+    // Exit takes the overlay down, then the core.
+    awaitTask(window.initialize());
+    auto exiting = window.exitApplication();
+    ASSERT_TRUE(waitUntil([&] { return !quitCodes.isEmpty(); }));
+    EXPECT_EQ(core->shutdowns, 1);
 }
 
 TEST_F(RootGateTest, ASecondUpdateCheckWhileOneRunsSaysSoAndTheFirstEndsWithItsOutcome)

@@ -6,6 +6,9 @@
 #include "app/design_system/controls/lumora_dialog_shell.h"
 #include "app/design_system/controls/lumora_icon_painter.h"
 #include "app/design_system/controls/lumora_popup_overlay.h"
+#include "app/presentation/home/tts_queue_dialog.h"
+#include "app/runtime/desktop_core_facade.h"
+#include "app/windowing/compact_overlay_controller.h"
 #include "app/design_system/controls/lumora_text.h"
 #include "app/design_system/controls/lumora_tween.h"
 #include "app/design_system/theme/lumora_palette.h"
@@ -201,6 +204,8 @@ HomeDesktopMenu::HomeDesktopMenu(const ShellContext &context, DesktopWindowContr
     }
 }
 
+void HomeDesktopMenu::setOverlay(CompactOverlayController *overlay) { _overlay = overlay; }
+
 QList<HomeMenu> HomeDesktopMenu::menus() const
 {
     const ShellContext &c = _context;
@@ -219,18 +224,31 @@ QList<HomeMenu> HomeDesktopMenu::menus() const
         };
     };
     const bool onTop = _window.preferences().alwaysOnTop;
-    // The compact overlay, the workspace dialogs and the panel toggles belong
-    // to the running account; until its controller offers them they show
-    // disabled and unchecked, as while the account loads.
-    Q_UNUSED(hasCore);
     const auto entry = [&c](const char *key, std::function<void()> action = {}, std::optional<bool> checked = std::nullopt,
                             bool ruleBefore = false) {
         return HomeMenuEntry{c.text(key), std::move(action), checked, ruleBefore};
     };
     QPointer<const HomeDesktopMenu> self(this);
+    QPointer<DesktopCoreFacade> core(_core);
+    QPointer<CompactOverlayController> overlay(_overlay);
+    // An action on the running account; none (a disabled entry) while it loads.
+    const auto onCore = [hasCore, core](std::function<void(DesktopCoreFacade &)> act) -> std::function<void()> {
+        if (!hasCore)
+            return {};
+        return [core, act] {
+            if (core)
+                act(*core);
+        };
+    };
     QList<HomeMenu> result;
+    std::function<void()> toggleOverlay;
+    if (overlay)
+        toggleOverlay = [overlay] {
+            if (overlay)
+                QCoro::Task<void> detached = overlay->toggleVisible();
+        };
     result.append(HomeMenu{c.text("ui.view_69bd4e"),
-                           {entry("ui.compactOverlay_91b467", {}, false),
+                           {entry("ui.compactOverlay_91b467", toggleOverlay, overlay && overlay->isVisible()),
                             entry(
                                 "ui.alwaysOnTop_78c57e",
                                 [window, onTop] {
@@ -238,20 +256,47 @@ QList<HomeMenu> HomeDesktopMenu::menus() const
                                         window->setAlwaysOnTop(!onTop);
                                 },
                                 onTop)}});
+    std::function<void()> openQueue;
+    if (hasCore)
+        openQueue = [self, core] {
+            if (self && core)
+                TtsQueueDialog::show(const_cast<HomeDesktopMenu *>(self.data()), self->_context, *core);
+        };
+    // The blacklist, notes and timestamps dialogs arrive with the workspace
+    // and history screens; until then their entries stay disabled.
     result.append(HomeMenu{c.text("ui.tools_4fa8cc"),
                            {entry("ui.blacklist_8402e8"), entry("ui.notes_aefe50"), entry("ui.timestamps_b80622"),
-                            entry("ui.ttsQueue_acaa26"),
+                            entry("ui.ttsQueue_acaa26", openQueue),
                             entry("ui.connections_e67295", select(HomeSection::connections), std::nullopt, true)}});
     result.append(HomeMenu{c.text("ui.settings_c7f73b"),
                            {entry("ui.general_c202d7", settings(SettingsSection::application)),
                             entry("ui.workspace_09cec5", settings(SettingsSection::streamWorkspace)),
                             entry("ui.overlay_1356dc", settings(SettingsSection::overlay)),
                             entry("ui.hotkeys_716d0f", settings(SettingsSection::hotkeys))}});
-    result.append(HomeMenu{c.text("ui.window_41dfc0"),
-                           {entry("ui.music_131260", {}, false), entry("ui.events_c5497b", {}, false),
-                            entry("ui.notes_704400", {}, false), entry("ui.topLikersTikTok_c308bf", {}, false, true),
-                            entry("ui.topDonatorsTikTok_aded85", {}, false),
-                            entry("ui.liveViewersTikTok_0dc347", {}, false)}});
+    const bool tiktokPanels = hasCore && (_core->canConfigureTikTokPanels() || _core->demoData());
+    const auto panelEntry = [&](const char *key, bool shown, void (DesktopCoreFacade::*set)(bool), bool ruleBefore,
+                                bool enabled) {
+        return entry(key, enabled ? onCore([shown, set](DesktopCoreFacade &target) { (target.*set)(!shown); })
+                                  : std::function<void()>(),
+                     hasCore && shown, ruleBefore);
+    };
+    const bool music = hasCore && _core->showMusicWorkspacePanel();
+    result.append(HomeMenu{
+        c.text("ui.window_41dfc0"),
+        {entry("ui.music_131260", onCore([music](DesktopCoreFacade &target) {
+                   QCoro::Task<void> detached = target.setShowMusicWorkspacePanel(!music);
+               }),
+               music),
+         panelEntry("ui.events_c5497b", hasCore && _core->showEventsPanel(), &DesktopCoreFacade::setShowEventsPanel,
+                    false, hasCore),
+         panelEntry("ui.notes_704400", hasCore && _core->showNotesPanel(), &DesktopCoreFacade::setShowNotesPanel, false,
+                    hasCore),
+         panelEntry("ui.topLikersTikTok_c308bf", hasCore && _core->showTopLikersPanel(),
+                    &DesktopCoreFacade::setShowTopLikersPanel, true, tiktokPanels),
+         panelEntry("ui.topDonatorsTikTok_aded85", hasCore && _core->showTopDonatorsPanel(),
+                    &DesktopCoreFacade::setShowTopDonatorsPanel, false, tiktokPanels),
+         panelEntry("ui.liveViewersTikTok_0dc347", hasCore && _core->showLiveViewersPanel(),
+                    &DesktopCoreFacade::setShowLiveViewersPanel, false, tiktokPanels)}});
     result.append(HomeMenu{c.text("ui.help_c47ae1"),
                            {entry("ui.checkForUpdates_e7acf7",
                                   [self] {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class CompactOverlayController;
 class DesktopCoreFacade;
 class DesktopUpdateController;
 class DesktopWindowController;
@@ -51,6 +52,7 @@ public:
                     Actions actions, QWidget *parent = nullptr);
 
     void setCore(DesktopCoreFacade *core) { _core = core; }
+    void setOverlay(CompactOverlayController *overlay);
     // The menus as they stand now.
     QList<HomeMenu> menus() const;
     // Opens the menu at `index` under its button.
@@ -69,6 +71,7 @@ private:
     DesktopUpdateController &_updates;
     Actions _actions;
     QPointer<DesktopCoreFacade> _core;
+    QPointer<CompactOverlayController> _overlay;
     QList<QWidget *> _buttons;
     QPointer<LumoraPopupOverlay> _popup;
     int _openIndex = -1;

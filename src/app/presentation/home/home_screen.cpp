@@ -1,5 +1,7 @@
 #include "app/presentation/home/home_screen.h"
 
+#include "app/windowing/compact_overlay_controller.h"
+
 #include "app/design_system/controls/lumora_page_shell.h"
 #include "app/design_system/controls/lumora_spinner.h"
 #include "app/design_system/controls/lumora_svg_icon.h"
@@ -26,8 +28,11 @@ QString sectionTitle(const ShellContext &context, HomeSection section)
     return key ? context.text(key) : QStringLiteral("LumoraLinks");
 }
 
-QCoro::Task<void> shutdownCore(QPointer<DesktopCoreFacade> core)
+// Exit and sign-out take the compact overlay down before the core it mirrors.
+QCoro::Task<void> shutdownCore(QPointer<CompactOverlayController> overlay, QPointer<DesktopCoreFacade> core)
 {
+    if (overlay)
+        co_await overlay->shutdown();
     if (core)
         co_await core->shutdown();
 }
@@ -207,6 +212,12 @@ HomeScreen::~HomeScreen()
     if (_onCoreChanged && _core)
         _onCoreChanged(nullptr);
     _window.setExitHook({});
+    if (_overlay) {
+        if (_core)
+            _core->setToggleOverlayHook({});
+        _overlay->dispose();
+        _overlay.release()->deleteLater();
+    }
     if (_core) {
         disconnect(_core.get(), nullptr, this, nullptr);
         _core->dispose();
@@ -244,6 +255,7 @@ void HomeScreen::refresh()
     _navigation->setSection(_section);
     _topBar->setTitle(sectionTitle(_context, _section));
     _topBar->menu()->setCore(_core.get());
+    _topBar->menu()->setOverlay(_overlay.get());
     _content->show(_core.get(), _error, _section);
 }
 
@@ -267,9 +279,24 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         if (!built)
             throw StateError(QStringLiteral("The runtime of the signed-in account could not be created."));
         QPointer<DesktopCoreFacade> core(built.get());
-        _window.setExitHook([core] { return shutdownCore(core); });
         connect(built.get(), &DesktopCoreFacade::changed, this, [this] { handleStatus(); });
         _core = std::move(built);
+        if (!_context.supportDirectory.isEmpty()) {
+            std::unique_ptr<CompactOverlayController> overlay =
+                co_await CompactOverlayController::create(*core, _context.clock, _context.supportDirectory);
+            if (!alive || !core) {
+                overlay->dispose();
+                co_return;
+            }
+            _overlay = std::move(overlay);
+            QPointer<CompactOverlayController> hooked(_overlay.get());
+            _core->setToggleOverlayHook([hooked]() -> QCoro::Task<void> {
+                if (hooked)
+                    co_await hooked->toggleVisible();
+            });
+        }
+        QPointer<CompactOverlayController> overlay(_overlay.get());
+        _window.setExitHook([overlay, core] { return shutdownCore(overlay, core); });
         refresh();
         if (_onCoreChanged)
             _onCoreChanged(_core.get());

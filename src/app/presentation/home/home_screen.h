@@ -13,6 +13,7 @@
 #include <optional>
 
 class AuthController;
+class CompactOverlayController;
 class DesktopUpdateController;
 class DesktopWindowController;
 class HomeNavigation;
@@ -88,6 +89,7 @@ public:
     void openProfile() { openSettings(SettingsSection::profile); }
 
     DesktopCoreFacade *core() const { return _core.get(); }
+    CompactOverlayController *overlay() const { return _overlay.get(); }
     const std::optional<QString> &coreError() const { return _error; }
     bool backgroundServicesStarted() const { return _backgroundStarted; }
 
@@ -110,6 +112,7 @@ private:
     HomeSection _section = HomeSection::stream;
     SettingsSection _settingsSection = SettingsSection::application;
     std::unique_ptr<DesktopCoreFacade> _core;
+    std::unique_ptr<CompactOverlayController> _overlay;
     std::optional<QString> _error;
     std::optional<QString> _lastToast;
     bool _backgroundStarted = false;

@@ -61,6 +61,9 @@ struct ModerationRelayCommand {
     UtcTime expiresAt;
     std::optional<QString> moderatorUserId; // trimmed, none when blank
     std::optional<QString> moderatorName;   // trimmed, none when blank
+
+    // An expiry equal to now counts as expired.
+    bool isExpired(UtcTime now) const { return expiresAt <= now; }
 };
 
 struct ModerationRelayCommandResult {

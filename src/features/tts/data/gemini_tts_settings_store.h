@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auth/credential_store.h"
-#include "features/tts/data/json_preference_file.h"
+#include "core/common/json_preference_file.h"
 #include "features/tts/domain/gemini_tts_settings.h"
 
 // Keeps the Gemini settings in "gemini_tts_settings.json" and the Gemini API

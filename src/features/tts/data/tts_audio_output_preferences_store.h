@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/tts/data/json_preference_file.h"
+#include "core/common/json_preference_file.h"
 #include "features/tts/domain/tts_audio_output_preferences.h"
 
 // Keeps the output device and volume in "tts_audio_output_preferences.json".

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/tts/data/json_preference_file.h"
+#include "core/common/json_preference_file.h"
 #include "features/tts/domain/tts_provider_preferences.h"
 
 // Keeps the global speech choices in "tts_provider_preferences.json".

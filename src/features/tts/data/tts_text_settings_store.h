@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/tts/data/json_preference_file.h"
+#include "core/common/json_preference_file.h"
 #include "features/tts/domain/tts_text_settings.h"
 
 // Keeps the text settings in "tts_preferences.json".

@@ -1,4 +1,4 @@
-#include "features/tts/data/json_preference_file.h"
+#include "core/common/json_preference_file.h"
 
 #include "core/common/lumora_exception.h"
 

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "features/tts/domain/tts_snapshot.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class LumoraButton;
+class LumoraCheckbox;
+class LumoraDialogRoute;
+class LumoraText;
+class LumoraThemeScope;
+class QVBoxLayout;
+class StreamWorkspaceFacade;
+struct ShellContext;
+
+// One waiting utterance: the viewer's name and platform code on one line,
+// the message as the viewer wrote it below, at most three lines. The head
+// of the queue (the message spoken now or next) is drawn in the accent.
+class TtsQueueItemCard final : public QWidget {
+    Q_OBJECT
+public:
+    TtsQueueItemCard(LumoraThemeScope &theme, TtsQueueItem item, bool head, QWidget *parent = nullptr);
+
+    const TtsQueueItem &item() const { return _item; }
+    bool isHead() const { return _head; }
+    // "YT", "TW", "TT" or "KI".
+    static QString platformCode(StreamPlatform platform);
+    // The message as drawn in `width`, cut after three lines with an ellipsis.
+    QStringList messageLines(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    LumoraThemeScope &_theme;
+    TtsQueueItem _item;
+    bool _head;
+};
+
+// The body of the speech queue dialog: the queue heading with its count,
+// the first twelve waiting messages (or the empty box), the "more" line and
+// the speech engine's last error. It holds nothing of its own: it redraws
+// from the core's speech snapshot on every change of the core.
+class TtsQueueView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int shownItems = 12;
+
+    TtsQueueView(const ShellContext &shell, StreamWorkspaceFacade &core, QWidget *parent = nullptr);
+
+    QList<TtsQueueItemCard *> cards() const;
+    LumoraText *moreLine() const { return _more; }
+    LumoraText *errorLine() const { return _error; }
+    QWidget *emptyBox() const { return _emptyFrame; }
+    LumoraText *countText() const { return _count; }
+
+    void rebuild();
+
+private:
+    const ShellContext &_shell;
+    StreamWorkspaceFacade &_core;
+    QVBoxLayout *_list = nullptr;
+    LumoraText *_count = nullptr;
+    LumoraText *_empty = nullptr;
+    QWidget *_emptyFrame = nullptr;
+    LumoraText *_more = nullptr;
+    LumoraText *_error = nullptr;
+};
+
+// The modal speech queue dialog of the Tools menu and the workspace's speech
+// control: switch chat speech on or off, skip the current message, empty the
+// queue.
+class TtsQueueDialog {
+public:
+    struct Parts {
+        QPointer<LumoraDialogRoute> route;
+        QPointer<TtsQueueView> view;
+        QPointer<LumoraCheckbox> enabled;
+        QPointer<LumoraButton> skip;
+        QPointer<LumoraButton> clear;
+        QPointer<LumoraButton> close;
+    };
+
+    static Parts show(QWidget *context, const ShellContext &shell, StreamWorkspaceFacade &core);
+};

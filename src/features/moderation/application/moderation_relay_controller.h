@@ -1,0 +1,52 @@
+#pragma once
+
+#include "features/moderation/application/moderation_relay_runtime.h"
+
+#include <QObject>
+
+#include <memory>
+
+// The observable face of the account's one relay runtime: the moderation
+// screen reads its status, error and online moderators; the application
+// controller starts it, pushes every new runtime state into it and shuts it
+// down with the account. changed() fires when the status, the error or the
+// online moderators change, never after dispose().
+class ModerationRelayController final : public QObject {
+    Q_OBJECT
+
+public:
+    using CommandHandler = ModerationRelayRuntime::CommandHandler;
+    using Localizer = ModerationRelayRuntime::Localizer;
+
+    // Owns the client and the projection from here on.
+    ModerationRelayController(std::unique_ptr<ModerationRelayApi> api, CommandHandler handler,
+                              ModeratorRuntimeState initialState, std::unique_ptr<ModeratorLiveProjection> projection,
+                              Clock &clock, Localizer localize = {}, QObject *parent = nullptr);
+    ~ModerationRelayController() override;
+
+    // No effect when running or disposed.
+    void start();
+    // The runtime's shutdown; every call waits for the same end.
+    QCoro::Task<void> shutdown();
+    // Await shutdown() first: a disposed relay says no goodbye to the relay.
+    void dispose();
+    bool isDisposed() const { return _disposed; }
+
+    // Hands the state to the relay, which publishes it only when its JSON text changed.
+    void updateRuntimeState(const ModeratorRuntimeState &state);
+    // Grows by one for every state taken for publication.
+    int runtimeStateRevision() const { return _runtime->runtimeStateRevision(); }
+    const QByteArray &runtimeStateText() const { return _runtime->runtimeStateText(); }
+
+    ModerationRelayStatus status() const { return _runtime->status(); }
+    const std::optional<QString> &errorMessage() const { return _runtime->errorMessage(); }
+    QList<OnlineModerator> onlineModerators() const { return _runtime->onlineModerators(); }
+    ModerationRelayRuntime &runtime() { return *_runtime; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::unique_ptr<ModerationRelayRuntime> _runtime;
+    bool _disposed = false;
+};

@@ -1,0 +1,454 @@
+#include "features/moderation/application/moderation_relay_runtime.h"
+
+#include "core/common/first_of.h"
+#include "features/moderation/application/moderator_live_projection.h"
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// What keeps one wait of the relay's loops armed: the timer and the stop
+// signal, each completing `wake`. Built outside the coroutines (g++ 12
+// mishandles lambdas that copy a coroutine's locals).
+struct RelayWaitGuards {
+    std::unique_ptr<ScheduledTimer> timer;
+    CancellationRegistration stop;
+};
+
+RelayWaitGuards armRelayWait(Clock *clock, Clock::Duration delay, const CancellationToken &stop,
+                             const Completion &wake)
+{
+    RelayWaitGuards guards;
+    if (clock)
+        guards.timer = clock->singleShot(delay, [wake] { wake.complete(); });
+    guards.stop = stop.onCancelled([wake] { wake.complete(); });
+    return guards;
+}
+
+bool relayFailureIsPermanent(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ModerationRelayApiException &error) {
+        return error.status() < 500 && error.status() != 429;
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<void> relayIgnoringFailure(QCoro::Task<void> work)
+{
+    try {
+        co_await std::move(work);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+ModerationRelayRuntime::ModerationRelayRuntime(std::unique_ptr<ModerationRelayApi> api, CommandHandler handler,
+                                               ModeratorRuntimeState initialState,
+                                               std::unique_ptr<ModeratorLiveProjection> projection, Clock &clock,
+                                               Localizer localize, std::function<void()> notify)
+    : _api(std::move(api)),
+      _handler(std::move(handler)),
+      _projection(std::move(projection)),
+      _clock(clock),
+      _localize(std::move(localize)),
+      _notify(std::move(notify)),
+      _state(std::move(initialState)),
+      _stateText(_state.jsonText())
+{
+    _handlerIdle.complete();
+}
+
+ModerationRelayRuntime::~ModerationRelayRuntime()
+{
+    _lifetime.dispose();
+    QObject::disconnect(_projectionSubscription);
+    _stop.cancel();
+}
+
+void ModerationRelayRuntime::notify()
+{
+    if (!_disposed && _notify)
+        _notify();
+}
+
+void ModerationRelayRuntime::setStatus(ModerationRelayStatus status, std::optional<QString> error)
+{
+    if (status == _status && error == _error)
+        return;
+    _status = status;
+    _error = std::move(error);
+    notify();
+}
+
+void ModerationRelayRuntime::start()
+{
+    if (_running || _disposed || _apiClosed || _shuttingDown)
+        return;
+    _running = true;
+    _stop = CancellationToken();
+    if (_projection) {
+        _projectionSubscription =
+            QObject::connect(_projection.get(), &ModeratorLiveProjection::changed, _projection.get(),
+                             [this](const ModeratorLiveProjectionChange &change) { handleLiveChange(change); });
+    }
+    setStatus(ModerationRelayStatus::connecting, std::nullopt);
+    const Completion commands;
+    const Completion publications;
+    const Completion presence;
+    _loopsDone = {commands, publications, presence};
+    // The loops run on by themselves; shutdown() waits for their ends.
+    runCommands(commands);
+    runPublications(publications);
+    runPresence(presence);
+}
+
+void ModerationRelayRuntime::stop()
+{
+    _running = false;
+    _stop.cancel();
+    wakePublisher();
+}
+
+void ModerationRelayRuntime::closeApi()
+{
+    if (_apiClosed)
+        return;
+    _apiClosed = true;
+    _api->dispose();
+}
+
+void ModerationRelayRuntime::wakePublisher()
+{
+    if (_publisherWake)
+        _publisherWake->complete();
+}
+
+bool ModerationRelayRuntime::hasPendingPublications() const
+{
+    return _snapshotPending || _runtimeStatePending || !_pendingUpserts.isEmpty();
+}
+
+QCoro::Task<void> ModerationRelayRuntime::delayOrStop(Clock::Duration duration)
+{
+    if (!_running)
+        co_return;
+    const Completion wake;
+    const RelayWaitGuards guards = armRelayWait(&_clock, duration, _stop, wake);
+    co_await wake.wait();
+}
+
+void ModerationRelayRuntime::updateRuntimeState(const ModeratorRuntimeState &state)
+{
+    if (_disposed)
+        return;
+    QByteArray text = state.jsonText();
+    if (text == _stateText)
+        return;
+    _state = state;
+    _stateText = std::move(text);
+    ++_runtimeStateRevision;
+    _runtimeStatePending = true;
+    wakePublisher();
+}
+
+void ModerationRelayRuntime::handleLiveChange(const ModeratorLiveProjectionChange &change)
+{
+    if (!_running)
+        return;
+    if (change.isSnapshot()) {
+        _snapshotPending = true;
+        _pendingUpserts.clear();
+    } else if (!_snapshotPending && change.entry) {
+        const auto same = std::find_if(_pendingUpserts.begin(), _pendingUpserts.end(), [&](const auto &pending) {
+            return pending.entry->eventId == change.entry->eventId;
+        });
+        if (same != _pendingUpserts.end())
+            *same = change;
+        else
+            _pendingUpserts.append(change);
+        if (_pendingUpserts.size() > pendingUpsertLimit) {
+            _pendingUpserts.clear();
+            _snapshotPending = true;
+        }
+    }
+    wakePublisher();
+}
+
+QCoro::Task<ModerationRelayCommandResult> ModerationRelayRuntime::execute(ModerationRelayCommand command)
+{
+    const LifetimeToken alive = _lifetime.token();
+    // One handler call at a time, in arrival order.
+    const Completion previous = _handlerIdle;
+    const Completion mine;
+    _handlerIdle = mine;
+    co_await previous.wait();
+    if (!alive) {
+        mine.complete();
+        co_return ModerationRelayCommandResult{false, QStringLiteral("command_failed"), std::nullopt};
+    }
+    ModerationRelayCommandResult result = co_await runHandler(std::move(command));
+    mine.complete();
+    co_return result;
+}
+
+QCoro::Task<ModerationRelayCommandResult> ModerationRelayRuntime::runHandler(ModerationRelayCommand command)
+{
+    const LifetimeToken alive = _lifetime.token();
+    const UtcTime now = _clock.now();
+    _results.removeIf([now](const CachedResult &cached) { return cached.keepUntil <= now; });
+    for (const CachedResult &cached : std::as_const(_results)) {
+        if (cached.commandId == command.commandId)
+            co_return ModerationRelayCommandResult(cached.result);
+    }
+    ModerationRelayCommandResult result;
+    if (command.isExpired(now)) {
+        result = {false, QStringLiteral("command_expired"),
+                  _localize ? _localize(expiredMessageKey) : expiredMessageKey};
+    } else {
+        bool failed = false;
+        try {
+            result = co_await _handler(command);
+        } catch (...) {
+            failed = true;
+        }
+        if (!alive)
+            co_return ModerationRelayCommandResult{false, QStringLiteral("command_failed"), std::nullopt};
+        if (failed)
+            result = {false, QStringLiteral("command_failed"), _localize ? _localize(failedMessageKey) : failedMessageKey};
+    }
+    _results.append({command.commandId, command.expiresAt + resultKeptAfterExpiry, result});
+    while (_results.size() > resultCacheLimit)
+        _results.removeFirst();
+    co_return result;
+}
+
+QCoro::Task<void> ModerationRelayRuntime::acknowledge(ModerationRelayCommand command,
+                                                      ModerationRelayCommandResult result)
+{
+    const LifetimeToken alive = _lifetime.token();
+    int attempt = 0;
+    while (alive && _running) {
+        const Clock::Duration remaining = command.expiresAt - _clock.now();
+        if (remaining <= Clock::Duration(0)) {
+            throw ModerationRelayTimeoutException(
+                QStringLiteral("The moderation result could not be acknowledged before its deadline."));
+        }
+        const Clock::Duration timeout = std::min<Clock::Duration>(3s, remaining);
+        std::exception_ptr failure;
+        try {
+            const bool accepted = co_await _api->submitResult(command.commandId, result, timeout);
+            if (accepted)
+                co_return;
+            throw ModerationRelayApiException(QStringLiteral("The Relay no longer accepts this moderation result."),
+                                              409);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive || !_running)
+            co_return;
+        if (relayFailureIsPermanent(failure) || attempt >= 3)
+            std::rethrow_exception(failure);
+        co_await delayOrStop(200ms * (attempt + 1));
+        ++attempt;
+    }
+}
+
+QCoro::Task<void> ModerationRelayRuntime::runCommands(Completion done)
+{
+    const LifetimeToken alive = _lifetime.token();
+    Clock::Duration backoff = 1s;
+    while (alive && _running) {
+        std::exception_ptr failure;
+        try {
+            co_await _api->heartbeat();
+            if (!alive || !_running)
+                break;
+            if (_status != ModerationRelayStatus::connected) {
+                // After every (re)connection the moderators get everything anew.
+                _snapshotPending = true;
+                _runtimeStatePending = true;
+                wakePublisher();
+            }
+            setStatus(ModerationRelayStatus::connected, std::nullopt);
+            const std::optional<ModerationRelayCommand> command = co_await _api->poll();
+            if (!alive || !_running)
+                break;
+            if (command) {
+                const ModerationRelayCommandResult result = co_await execute(*command);
+                if (!alive || !_running)
+                    break;
+                co_await acknowledge(*command, result);
+            }
+            backoff = 1s;
+            continue;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive || !_running)
+            break;
+        setStatus(ModerationRelayStatus::error, exceptionText(failure));
+        co_await delayOrStop(backoff);
+        backoff = std::min<Clock::Duration>(15s, std::max<Clock::Duration>(1s, backoff * 2));
+    }
+    done.complete();
+}
+
+QCoro::Task<void> ModerationRelayRuntime::publishPending()
+{
+    const LifetimeToken alive = _lifetime.token();
+    if (_snapshotPending) {
+        _snapshotPending = false;
+        _pendingUpserts.clear();
+        Json entries = Json::array();
+        if (_projection) {
+            for (const ModeratorLiveEntry &entry : _projection->snapshot())
+                entries.push_back(entry.toJson());
+        }
+        co_await _api->publishLiveSnapshot(std::move(entries));
+    } else {
+        const QList<ModeratorLiveProjectionChange> upserts = std::exchange(_pendingUpserts, {});
+        for (const ModeratorLiveProjectionChange &change : upserts) {
+            if (!alive || !_running)
+                co_return;
+            co_await _api->publishLiveEntry(change.entry->toJson());
+        }
+    }
+    if (!alive || !_running)
+        co_return;
+    if (_runtimeStatePending) {
+        _runtimeStatePending = false;
+        co_await _api->publishRuntimeState(_state.toJson());
+    }
+}
+
+QCoro::Task<void> ModerationRelayRuntime::runPublications(Completion done)
+{
+    const LifetimeToken alive = _lifetime.token();
+    Clock::Duration backoff = 1s;
+    while (alive && _running) {
+        if (!hasPendingPublications()) {
+            const Completion wake;
+            _publisherWake = wake;
+            const RelayWaitGuards guards = armRelayWait(nullptr, {}, _stop, wake);
+            co_await wake.wait();
+            if (!alive)
+                break;
+            _publisherWake.reset();
+            if (!_running)
+                break;
+        }
+        std::exception_ptr failure;
+        try {
+            co_await publishPending();
+            if (!alive || !_running)
+                break;
+            co_await delayOrStop(100ms);
+            backoff = 1s;
+            continue;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive || !_running)
+            break;
+        // The next successful cycle publishes everything again.
+        _snapshotPending = true;
+        _runtimeStatePending = true;
+        _pendingUpserts.clear();
+        co_await delayOrStop(backoff);
+        backoff = std::min<Clock::Duration>(15s, std::max<Clock::Duration>(1s, backoff * 2));
+    }
+    done.complete();
+}
+
+QCoro::Task<void> ModerationRelayRuntime::runPresence(Completion done)
+{
+    const LifetimeToken alive = _lifetime.token();
+    while (alive && _running) {
+        std::exception_ptr failure;
+        QList<OnlineModerator> moderators;
+        try {
+            moderators = co_await _api->onlineModerators();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive || !_running)
+            break;
+        const UtcTime now = _clock.now();
+        if (!failure) {
+            _lastPresenceRead = now;
+            if (moderators != _onlineModerators) {
+                _onlineModerators = moderators;
+                _runtimeStatePending = true;
+                wakePublisher();
+                notify();
+            }
+        } else if (!_onlineModerators.isEmpty() && _lastPresenceRead && now - *_lastPresenceRead >= 9s) {
+            // Kept through short outages only.
+            _onlineModerators.clear();
+            notify();
+        }
+        co_await delayOrStop(2s);
+    }
+    done.complete();
+}
+
+QCoro::Task<void> ModerationRelayRuntime::shutdown()
+{
+    if (!_shuttingDown) {
+        _shuttingDown = true;
+        // Runs on by itself; every caller waits for the same end.
+        runShutdown();
+    }
+    return _shutdownDone.wait();
+}
+
+QCoro::Task<void> ModerationRelayRuntime::runShutdown()
+{
+    const LifetimeToken alive = _lifetime.token();
+    const Completion done = _shutdownDone;
+    stop();
+    _api->cancelPendingRequests();
+    QObject::disconnect(_projectionSubscription);
+    if (!_apiClosed) {
+        const CancellationToken noCancel;
+        co_await relayIgnoringFailure(firstOf<void>(_api->offline(), noCancel, _clock, 2s, {}));
+        if (!alive) {
+            done.complete();
+            co_return;
+        }
+    }
+    closeApi();
+    const QList<Completion> loops = _loopsDone;
+    for (const Completion &loop : loops) {
+        const CancellationToken noCancel;
+        co_await relayIgnoringFailure(firstOf<void>(loop.wait(), noCancel, _clock, 3s, {}));
+        if (!alive) {
+            done.complete();
+            co_return;
+        }
+    }
+    if (_projection)
+        co_await _projection->dispose();
+    if (alive) {
+        _onlineModerators.clear();
+        _lastPresenceRead.reset();
+        setStatus(ModerationRelayStatus::stopped, std::nullopt);
+    }
+    done.complete();
+}
+
+void ModerationRelayRuntime::dispose()
+{
+    if (_disposed)
+        return;
+    _disposed = true;
+    stop();
+    closeApi();
+    shutdown();
+}

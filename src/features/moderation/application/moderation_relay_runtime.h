@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/common/cancellation_token.h"
+#include "core/common/clock.h"
+#include "core/common/completion.h"
+#include "core/common/lifetime_guard.h"
+#include "features/moderation/application/moderator_live_projection.h"
+#include "features/moderation/data/moderation_relay_api.h"
+#include "features/moderation/domain/moderation_relay_command.h"
+#include "features/moderation/domain/moderator_live_entry.h"
+#include "features/moderation/domain/moderator_runtime_state.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+enum class ModerationRelayStatus { stopped, connecting, connected, error };
+
+template<>
+struct EnumNames<ModerationRelayStatus> {
+    static constexpr std::array<std::string_view, 4> names{"stopped", "connecting", "connected", "error"};
+};
+
+// The streamer's one connection to the moderation relay, as three loops on
+// the event loop: commands (heartbeat, long poll, carry out, acknowledge),
+// publications (the live projection and the runtime state) and presence
+// (who is online, every 2 s). A command is carried out at most once per id
+// (results are kept until 60 s after the command's expiry, at most 128),
+// never after its expiry and never while another one runs.
+class ModerationRelayRuntime {
+public:
+    using CommandHandler = std::function<QCoro::Task<ModerationRelayCommandResult>(ModerationRelayCommand)>;
+    // Turns a localization key into the streamer's language.
+    using Localizer = std::function<QString(const QString &key)>;
+
+    static constexpr qsizetype resultCacheLimit = 128;
+    static constexpr std::chrono::seconds resultKeptAfterExpiry{60};
+    static constexpr qsizetype pendingUpsertLimit = 8;
+    static inline const QString expiredMessageKey = QStringLiteral("ui.moderationCommandExpiredBeforeExecution_14e5f2");
+    static inline const QString failedMessageKey = QStringLiteral("ui.theModerationCommandCouldNotBeCompleted_a26136");
+
+    ModerationRelayRuntime(std::unique_ptr<ModerationRelayApi> api, CommandHandler handler,
+                           ModeratorRuntimeState initialState, std::unique_ptr<ModeratorLiveProjection> projection,
+                           Clock &clock, Localizer localize, std::function<void()> notify);
+    ~ModerationRelayRuntime();
+
+    // Nothing happens when running, disposed, closed or shutting down.
+    void start();
+    // Stops the loops, says goodbye to the relay (best effort, 2 s), closes
+    // the client and disposes the projection. Every call awaits the same end.
+    QCoro::Task<void> shutdown();
+    // Closes at once (no goodbye) and begins the shutdown without waiting.
+    void dispose();
+
+    // Publishes the state when its JSON text differs from the last one taken.
+    void updateRuntimeState(const ModeratorRuntimeState &state);
+    // How many times a new runtime state was taken for publication.
+    int runtimeStateRevision() const { return _runtimeStateRevision; }
+    const QByteArray &runtimeStateText() const { return _stateText; }
+
+    // Carries out one command under the rules above and gives its result
+    // (from the cache for a repeated id).
+    QCoro::Task<ModerationRelayCommandResult> execute(ModerationRelayCommand command);
+
+    ModerationRelayStatus status() const { return _status; }
+    const std::optional<QString> &errorMessage() const { return _error; }
+    const QList<OnlineModerator> &onlineModerators() const { return _onlineModerators; }
+    bool isRunning() const { return _running; }
+    ModeratorLiveProjection *projection() const { return _projection.get(); }
+
+private:
+    struct CachedResult {
+        QString commandId;
+        UtcTime keepUntil;
+        ModerationRelayCommandResult result;
+    };
+
+    QCoro::Task<ModerationRelayCommandResult> runHandler(ModerationRelayCommand command);
+    QCoro::Task<void> acknowledge(ModerationRelayCommand command, ModerationRelayCommandResult result);
+    QCoro::Task<void> delayOrStop(Clock::Duration duration);
+    QCoro::Task<void> runCommands(Completion done);
+    QCoro::Task<void> runPublications(Completion done);
+    QCoro::Task<void> runPresence(Completion done);
+    QCoro::Task<void> runShutdown();
+    QCoro::Task<void> publishPending();
+    void handleLiveChange(const ModeratorLiveProjectionChange &change);
+    void setStatus(ModerationRelayStatus status, std::optional<QString> error);
+    void stop();
+    void closeApi();
+    void wakePublisher();
+    void notify();
+    bool hasPendingPublications() const;
+
+    std::unique_ptr<ModerationRelayApi> _api;
+    CommandHandler _handler;
+    std::unique_ptr<ModeratorLiveProjection> _projection;
+    Clock &_clock;
+    Localizer _localize;
+    std::function<void()> _notify;
+
+    ModeratorRuntimeState _state;
+    QByteArray _stateText;
+    int _runtimeStateRevision = 0;
+    ModerationRelayStatus _status = ModerationRelayStatus::stopped;
+    std::optional<QString> _error;
+    bool _running = false;
+    bool _disposed = false;
+    bool _apiClosed = false;
+    bool _shuttingDown = false;
+    bool _snapshotPending = true;
+    bool _runtimeStatePending = true;
+    QList<ModeratorLiveProjectionChange> _pendingUpserts; // one per event id, in arrival order
+    QList<CachedResult> _results;                         // oldest first
+    Completion _handlerIdle;                              // the last handler call's end
+    CancellationToken _stop;
+    std::optional<Completion> _publisherWake;
+    QList<Completion> _loopsDone;
+    Completion _shutdownDone;
+    QMetaObject::Connection _projectionSubscription;
+    QList<OnlineModerator> _onlineModerators;
+    std::optional<UtcTime> _lastPresenceRead;
+    LifetimeGuard _lifetime;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "features/music/domain/music_request_settings.h"
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+// Keeps the shared music request settings in "music_request_settings.json"
+// in the given application data folder.
+class MusicRequestSettingsStore {
+public:
+    static constexpr const char *fileName = "music_request_settings.json";
+
+    explicit MusicRequestSettingsStore(QString directory);
+
+    QString filePath() const;
+    // The stored settings, or none when the file is missing (the first run),
+    // cannot be read or does not hold a JSON object. Never fails.
+    QCoro::Task<std::optional<MusicRequestSettings>> read() const;
+    // Replaces the file atomically; writes run to their end one at a time on
+    // the UI thread, so the later of two writes is the one on disk. Fails
+    // with a StateError naming the file.
+    QCoro::Task<void> write(MusicRequestSettings settings) const;
+
+private:
+    QString _directory;
+};

@@ -1,0 +1,51 @@
+#include "features/music/domain/spotify_prototype_track.h"
+
+#include "features/music/domain/music_json_fields.h"
+
+#include <cmath>
+
+Json SpotifyPrototypeTrack::toJson() const
+{
+    using MusicJsonFields::textOrNull;
+    Json artistList = Json::array();
+    for (const QString &artist : artists)
+        artistList.push_back(artist);
+    Json json = Json::object();
+    json["id"] = textOrNull(id);
+    json["uri"] = textOrNull(uri);
+    json["name"] = name;
+    json["artists"] = std::move(artistList);
+    json["album"] = textOrNull(album);
+    json["artworkUrl"] = textOrNull(artworkUrl);
+    json["durationMs"] = durationMs ? Json(*durationMs) : Json(nullptr);
+    json["explicit"] = explicitContent;
+    json["spotifyUrl"] = textOrNull(spotifyUrl);
+    return json;
+}
+
+SpotifyPrototypeTrack SpotifyPrototypeTrack::fromJson(const Json &json)
+{
+    using MusicJsonFields::strictText;
+    SpotifyPrototypeTrack track;
+    track.id = strictText(json, "id");
+    track.uri = strictText(json, "uri");
+    track.name = strictText(json, "name").value_or(track.name);
+    const auto artists = json.find("artists");
+    if (artists != json.end() && artists->is_array()) {
+        for (const Json &artist : *artists) {
+            if (artist.is_string())
+                track.artists.append(fromJsonString(artist.get_ref<const std::string &>()));
+        }
+    }
+    track.album = strictText(json, "album");
+    track.artworkUrl = strictText(json, "artworkUrl");
+    const auto duration = json.find("durationMs");
+    if (duration != json.end() && duration->is_number()) {
+        const double value = duration->get<double>();
+        if (std::isfinite(value))
+            track.durationMs = static_cast<qint64>(std::llround(value));
+    }
+    track.explicitContent = MusicJsonFields::isExactlyTrue(json, "explicit");
+    track.spotifyUrl = strictText(json, "spotifyUrl");
+    return track;
+}

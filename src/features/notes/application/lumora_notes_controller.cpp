@@ -1,0 +1,203 @@
+#include "features/notes/application/lumora_notes_controller.h"
+
+#include "core/common/clock.h"
+#include "core/common/lumora_exception.h"
+
+#include <algorithm>
+
+QCoro::Task<std::unique_ptr<LumoraNotesController>> LumoraNotesController::load(LumoraNotesStore store, Clock &clock)
+{
+    QList<LumoraNote> notes = co_await store.read();
+    co_return std::unique_ptr<LumoraNotesController>(new LumoraNotesController(std::move(store), clock, notes));
+}
+
+LumoraNotesController::LumoraNotesController(LumoraNotesStore store, Clock &clock, QList<LumoraNote> notes)
+    : _store(std::move(store)), _clock(clock), _notes(std::move(notes))
+{
+    _pendingSave.complete();
+}
+
+LumoraNotesController::~LumoraNotesController() { _lifetime.dispose(); }
+
+QList<LumoraNote> LumoraNotesController::notes() const
+{
+    QList<LumoraNote> sorted = _notes;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const LumoraNote &a, const LumoraNote &b) { return a.updatedAt() > b.updatedAt(); });
+    return sorted;
+}
+
+qsizetype LumoraNotesController::indexOf(const QString &id) const
+{
+    for (qsizetype i = 0; i < _notes.size(); ++i) {
+        if (_notes.at(i).id() == id)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<LumoraNote> LumoraNotesController::byId(const QString &id) const
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return std::nullopt;
+    return _notes.at(index);
+}
+
+LumoraNote LumoraNotesController::create(const QString &title, const QString &body)
+{
+    const UtcTime now = _clock.now();
+    const QString id = QString::number(now.micros()) + QLatin1Char('-') + QString::number(_creationCounter++);
+    LumoraNote note(id, title, body, now, now);
+    _notes.append(note);
+    noteChanged();
+    return note;
+}
+
+std::optional<LumoraNote> LumoraNotesController::createIfNotEmpty(const QString &body, const QString &title)
+{
+    if (title.trimmed().isEmpty() && body.trimmed().isEmpty())
+        return std::nullopt;
+    return create(title, body);
+}
+
+void LumoraNotesController::update(const QString &id, std::optional<QString> title, std::optional<QString> body)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    const LumoraNote &current = _notes.at(index);
+    const bool titleSame = !title || *title == current.title();
+    const bool bodySame = !body || *body == current.body();
+    if (titleSame && bodySame)
+        return;
+    _notes[index] = current.copyWith(std::move(body), std::move(title), _clock.now());
+    noteChanged();
+}
+
+void LumoraNotesController::append(const QString &noteId, const QString &text)
+{
+    const std::optional<LumoraNote> note = byId(noteId);
+    if (!note || text.trimmed().isEmpty())
+        return;
+    const QString &body = note->body();
+    QString separator;
+    if (body.isEmpty())
+        separator = QString();
+    else if (body.endsWith(QLatin1Char('\n')))
+        separator = QStringLiteral("\n");
+    else
+        separator = QStringLiteral("\n\n");
+    update(noteId, std::nullopt, body + separator + text);
+}
+
+void LumoraNotesController::remove(const QString &id)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    _notes.removeAt(index);
+    if (_selectedPanelNoteId == id)
+        _selectedPanelNoteId.reset();
+    noteChanged();
+}
+
+void LumoraNotesController::selectPanelNote(const std::optional<QString> &id)
+{
+    const std::optional<QString> selected = id && indexOf(*id) >= 0 ? id : std::nullopt;
+    if (selected == _selectedPanelNoteId)
+        return;
+    _selectedPanelNoteId = selected;
+    if (!_closed)
+        emit changed();
+}
+
+void LumoraNotesController::noteChanged()
+{
+    if (_closed)
+        return;
+    _dirty = true;
+    emit changed();
+    _autosave = _clock.singleShot(autosaveDelay, [this] {
+        _autosave.reset();
+        // Runs on by itself; the task object is not kept.
+        autosaveFlush();
+    });
+}
+
+QCoro::Task<void> LumoraNotesController::autosaveFlush()
+{
+    try {
+        co_await flush();
+    } catch (...) {
+        // Already recorded in lastSaveError and announced; nobody waits on an autosave.
+    }
+}
+
+QCoro::Task<void> LumoraNotesController::flush()
+{
+    _autosave.reset();
+    if (!_dirty)
+        return _pendingSave.wait();
+    _dirty = false;
+    Completion done;
+    _pendingSave = done;
+    _saves.add(saveAction(_notes, done));
+    return done.wait();
+}
+
+AsyncWriteQueue::Action LumoraNotesController::saveAction(QList<LumoraNote> snapshot, Completion done)
+{
+    return [this, alive = _lifetime.token(), store = _store, snapshot = std::move(snapshot), done]() {
+        return runSave(this, alive, store, snapshot, done);
+    };
+}
+
+QCoro::Task<void> LumoraNotesController::runSave(LumoraNotesController *self, LifetimeToken alive,
+                                                 LumoraNotesStore store, QList<LumoraNote> snapshot, Completion done)
+{
+    std::exception_ptr failure;
+    try {
+        co_await store.write(std::move(snapshot));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive) {
+        if (failure)
+            self->saveFailed(failure);
+        else
+            self->_lastSaveError.reset();
+    }
+    if (failure)
+        done.fail(failure);
+    else
+        done.complete();
+}
+
+void LumoraNotesController::saveFailed(const std::exception_ptr &error)
+{
+    _dirty = true;
+    _lastSaveError = exceptionText(error);
+    if (!_closed)
+        emit changed();
+}
+
+QCoro::Task<void> LumoraNotesController::shutdown()
+{
+    _autosave.reset();
+    const LifetimeToken alive = _lifetime.token();
+    std::exception_ptr failure;
+    try {
+        co_await flush();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive) {
+        _closed = true;
+        disconnect(this, nullptr, nullptr, nullptr);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+#include "moc_lumora_notes_controller.cpp"

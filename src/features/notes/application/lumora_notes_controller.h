@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/common/async_write_queue.h"
+#include "core/common/completion.h"
+#include "core/common/lifetime_guard.h"
+#include "features/notes/data/lumora_notes_store.h"
+#include "features/notes/domain/lumora_note.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+class Clock;
+class ScheduledTimer;
+
+// The signed-in account's notes in memory. Every change applies at once and
+// is saved 350 ms after the last change (or at flush()); saves run one after
+// another, each writing the list as it was when it was queued. A failed save
+// keeps the notes dirty, records the failure in lastSaveError() and tells
+// the listeners; the next change or flush writes again.
+class LumoraNotesController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds autosaveDelay{350};
+
+    // Reads the store; a failed read fails the load.
+    static QCoro::Task<std::unique_ptr<LumoraNotesController>> load(LumoraNotesStore store, Clock &clock);
+
+    ~LumoraNotesController() override;
+
+    // Newest change first.
+    QList<LumoraNote> notes() const;
+    std::optional<LumoraNote> byId(const QString &id) const;
+
+    LumoraNote create(const QString &title, const QString &body = QString());
+    // None when title and body are both blank.
+    std::optional<LumoraNote> createIfNotEmpty(const QString &body, const QString &title = QString());
+    void update(const QString &id, std::optional<QString> title, std::optional<QString> body);
+    // Adds the text below the body ("\n\n" between, "" when the body is
+    // empty, "\n" when it already ends in one); blank text changes nothing.
+    void append(const QString &noteId, const QString &text);
+    void remove(const QString &id);
+    void selectPanelNote(const std::optional<QString> &id);
+
+    const std::optional<QString> &selectedPanelNoteId() const { return _selectedPanelNoteId; }
+    // The text of the last save's failure, none after a successful one.
+    const std::optional<QString> &lastSaveError() const { return _lastSaveError; }
+
+    // Completes when everything changed so far is written; fails with the write's error.
+    QCoro::Task<void> flush();
+    // Flushes, then closes for good (later changes are neither saved nor
+    // announced) and drops the listeners; a failed flush is rethrown.
+    QCoro::Task<void> shutdown();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    LumoraNotesController(LumoraNotesStore store, Clock &clock, QList<LumoraNote> notes);
+
+    void noteChanged();
+    QCoro::Task<void> autosaveFlush();
+    qsizetype indexOf(const QString &id) const;
+    AsyncWriteQueue::Action saveAction(QList<LumoraNote> snapshot, Completion done);
+    static QCoro::Task<void> runSave(LumoraNotesController *self, LifetimeToken alive, LumoraNotesStore store,
+                                     QList<LumoraNote> snapshot, Completion done);
+    void saveFailed(const std::exception_ptr &error);
+
+    LumoraNotesStore _store;
+    Clock &_clock;
+    QList<LumoraNote> _notes;
+    std::unique_ptr<ScheduledTimer> _autosave;
+    Completion _pendingSave;
+    AsyncWriteQueue _saves;
+    bool _dirty = false;
+    bool _closed = false;
+    std::optional<QString> _lastSaveError;
+    qint64 _creationCounter = 0;
+    std::optional<QString> _selectedPanelNoteId;
+    LifetimeGuard _lifetime;
+};

@@ -1,0 +1,18 @@
+#include "features/settings/data/chat_behavior_settings_store.h"
+
+ChatBehaviorSettingsStore::ChatBehaviorSettingsStore(JsonPreferenceFile::DirectoryProvider directory)
+    : _file(std::move(directory), fileName())
+{
+}
+
+QCoro::Task<ChatBehaviorSettings> ChatBehaviorSettingsStore::read() const
+{
+    const std::optional<Json> json = _file.readObject();
+    co_return json ? ChatBehaviorSettings::fromJson(*json) : ChatBehaviorSettings();
+}
+
+QCoro::Task<void> ChatBehaviorSettingsStore::write(ChatBehaviorSettings settings)
+{
+    const Json json = settings.toJson();
+    co_await _file.write(json);
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/common/lifetime_guard.h"
+#include "features/widgets/domain/widget_runtime_status.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+class HostedWidgetRendererAssetProvider;
+class QTcpServer;
+class QTcpSocket;
+class ScheduledTimer;
+class WidgetInstanceService;
+class WidgetMediaLibraryService;
+class WidgetRuntimeCore;
+
+// The ports the loopback host tries, in order.
+struct LocalWidgetHostPorts {
+    quint16 first = 17816;
+    int count = 16;
+};
+
+// The loopback HTTP server that the streaming software's browser sources
+// talk to. It listens only on 127.0.0.1, on the first free port of its
+// range, and while none is free retries every 10 seconds on the clock.
+//
+// Routes: GET/OPTIONS "/widget-runtime/health" answers {"status":"ok"};
+// GET/OPTIONS "/widget-media/<asset id>" serves a file of the media
+// library; every other request is 404 "Not found.". Both routes refuse a
+// request whose Origin is not this host itself (http, 127.0.0.1 or
+// localhost, the bound port) or one of the allowed origins (403 "Origin not
+// allowed."); a request without an Origin, or with "null", is served. An
+// asset id is one path segment of letters, digits, "_" and "-": no path can
+// lead out of the media folder. Each connection carries one request and is
+// closed after the answer.
+class LocalWidgetHost : public QObject {
+    Q_OBJECT
+
+public:
+    using DiagnosticSink = std::function<void(const QString &line)>;
+
+    static constexpr int retryDelaySeconds = 10;
+    static constexpr qsizetype maxRequestHeadBytes = 16 * 1024;
+    // A connection that has not sent a whole request head by then is closed.
+    static constexpr int requestTimeoutSeconds = 30;
+
+    LocalWidgetHost(QStringList allowedOrigins, WidgetInstanceService &instances,
+                    WidgetMediaLibraryService &mediaLibrary, DiagnosticSink diagnostic,
+                    HostedWidgetRendererAssetProvider &assetProvider, WidgetRuntimeCore &runtimeCore, Clock &clock,
+                    LocalWidgetHostPorts ports = {}, QObject *parent = nullptr);
+    ~LocalWidgetHost() override;
+
+    // Binds the first free port of the range; completes at once while a
+    // server is bound. Fails when no port could be bound (the last bind
+    // failure), and then retries every 10 seconds until one is free or
+    // stop() is called.
+    QCoro::Task<void> start();
+    // Closes the server and its open connections and cancels the retry.
+    QCoro::Task<void> stop();
+
+    // The port of the bound server; none while no server runs.
+    std::optional<quint16> boundPort() const;
+    // Running while a server is bound; host "127.0.0.1"; the bound port,
+    // else the preferred one; "portUnavailable" after a failed start while
+    // no server is bound.
+    WidgetRuntimeStatus status() const;
+    // "http://127.0.0.1:<port>/widget-media/<asset id>" on the bound port,
+    // else the preferred one; the id is one encoded path segment.
+    QUrl mediaAddress(const QString &assetId) const;
+    bool isRetryArmed() const { return _retryTimer != nullptr; }
+    int openConnectionCount() const { return static_cast<int>(_connections.size()); }
+
+    // The origin text of an Origin header value ("http://host:port"), or
+    // none when it is not an http(s) origin with a host and nothing else.
+    static std::optional<QString> normalizedOrigin(const QByteArray &origin);
+
+private:
+    // What the host keeps of one open connection until it closes.
+    struct Connection {
+        QByteArray head;
+        bool answered = false;
+        std::unique_ptr<ScheduledTimer> requestTimeout;
+    };
+
+    struct Request {
+        QByteArray method;
+        QStringList segments; // percent-decoded path segments
+        QByteArray origin;
+        bool hasOrigin = false;
+    };
+
+    void bindNow();
+    void armRetry();
+    void acceptConnections();
+    void readRequest(QTcpSocket *socket);
+    void handle(QTcpSocket *socket, const Request &request);
+    QCoro::Task<void> serveMedia(QPointer<QTcpSocket> socket, QString assetId, QByteArray origin);
+    bool originAllowed(const Request &request) const;
+    void report(const QString &line) const;
+
+    QSet<QString> _allowedOrigins;
+    WidgetInstanceService &_instances;
+    WidgetMediaLibraryService &_mediaLibrary;
+    DiagnosticSink _diagnostic;
+    HostedWidgetRendererAssetProvider &_assetProvider;
+    WidgetRuntimeCore &_runtimeCore;
+    Clock &_clock;
+    LocalWidgetHostPorts _ports;
+    QTcpServer *_server = nullptr;
+    QHash<QTcpSocket *, std::shared_ptr<Connection>> _connections;
+    std::unique_ptr<ScheduledTimer> _retryTimer;
+    bool _stopped = false;
+    bool _lastStartFailed = false;
+    LifetimeGuard _lifetime;
+};

@@ -1,0 +1,69 @@
+#include "features/widgets/data/widget_theme_catalogs.h"
+
+#include "features/widgets/domain/widget_definition_registry.h"
+
+#include <QDir>
+#include <QSet>
+
+QCoro::Task<QList<WidgetThemeDescriptor>> EmbeddedWidgetThemeCatalog::themesFor(QString widgetType)
+{
+    co_return QList<WidgetThemeDescriptor>{
+        {QString::fromLatin1(defaultThemeId), widgetType, QStringLiteral("Lumora"), QStringLiteral("embedded")}};
+}
+
+HostedWidgetThemeCatalog::HostedWidgetThemeCatalog(const QUrl &bootstrapAddress)
+    : _baseAddress(bootstrapAddress.resolved(QUrl(QStringLiteral("."))))
+{
+}
+
+QCoro::Task<QList<WidgetThemeDescriptor>> HostedWidgetThemeCatalog::themesFor(QString widgetType)
+{
+    Q_UNUSED(widgetType);
+    co_return QList<WidgetThemeDescriptor>{};
+}
+
+ImportedWidgetThemeCatalog::ImportedWidgetThemeCatalog(QString folder, const WidgetDefinitionRegistry &registry)
+    : _folder(std::move(folder)), _registry(registry)
+{
+}
+
+QCoro::Task<QList<WidgetThemeDescriptor>> ImportedWidgetThemeCatalog::themesFor(QString widgetType)
+{
+    QList<WidgetThemeDescriptor> themes;
+    // The kind names a folder: only a registered kind is looked up, so no
+    // outside text becomes a path.
+    if (_registry.tryResolve(widgetType)) {
+        const QDir kindFolder(QDir(_folder).filePath(widgetType));
+        for (const QString &themeId : kindFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            themes.append({themeId, widgetType, themeId, QStringLiteral("imported")});
+    }
+    co_return themes;
+}
+
+CompositeWidgetThemeCatalog::CompositeWidgetThemeCatalog(QList<WidgetThemeCatalog *> catalogs)
+    : _catalogs(std::move(catalogs))
+{
+}
+
+QCoro::Task<QList<WidgetThemeDescriptor>> CompositeWidgetThemeCatalog::themesFor(QString widgetType)
+{
+    const QList<WidgetThemeCatalog *> catalogs = _catalogs;
+    QList<WidgetThemeDescriptor> themes;
+    QSet<QString> seen;
+    for (WidgetThemeCatalog *catalog : catalogs) {
+        const QList<WidgetThemeDescriptor> offered = co_await catalog->themesFor(widgetType);
+        for (const WidgetThemeDescriptor &theme : offered) {
+            if (!seen.contains(theme.id)) {
+                seen.insert(theme.id);
+                themes.append(theme);
+            }
+        }
+    }
+    co_return themes;
+}
+
+void CompositeWidgetThemeCatalog::dispose()
+{
+    for (WidgetThemeCatalog *catalog : _catalogs)
+        catalog->dispose();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/common/json.h"
+
+// The settings of a music queue widget: how many queue entries it shows
+// (1 to 20) and whether requester names show. JSON {"visibleCount", "showRequester"}.
+class SpotifyQueueWidgetSettings {
+public:
+    SpotifyQueueWidgetSettings() = default;
+    SpotifyQueueWidgetSettings(int visibleCount, bool showRequester)
+        : _visibleCount(visibleCount), _showRequester(showRequester)
+    {
+    }
+
+    // Strict: "visibleCount" must be an integer from 1 to 20 and
+    // "showRequester" a bool, else FormatException "Invalid Music Queue settings.".
+    static SpotifyQueueWidgetSettings fromJson(const Json &json);
+    Json toJson() const;
+
+    int visibleCount() const { return _visibleCount; }
+    bool showRequester() const { return _showRequester; }
+
+private:
+    int _visibleCount = 8;
+    bool _showRequester = true;
+};

@@ -1,0 +1,169 @@
+#include "app/design_system/controls/lumora_button.h"
+#include "app/design_system/controls/lumora_checkbox.h"
+#include "app/design_system/controls/lumora_dialog_shell.h"
+#include "app/design_system/controls/lumora_text.h"
+#include "app/presentation/home/tts_queue_dialog.h"
+#include "core/common/lumora_exception.h"
+#include "shell_fixture.h"
+#include "support/fake_desktop_core.h"
+
+#include <QDir>
+#include <QPainter>
+
+namespace {
+
+TtsQueueItem queuedMessage(int index, StreamPlatform platform = StreamPlatform::twitch,
+                           TtsQueueItemState state = TtsQueueItemState::waiting)
+{
+    const QString text = QStringLiteral("Message number %1 from the chat").arg(index);
+    return TtsQueueItem(QStringLiteral("item-%1").arg(index), QStringLiteral("event-%1").arg(index), index,
+                        PlatformUser(platform, QStringLiteral("viewer-%1").arg(index), QStringLiteral("Viewer %1").arg(index)),
+                        text, text, TtsTextSettings(), state);
+}
+
+class TtsQueueDialogTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        host.resize(900, 800);
+        host.show();
+    }
+
+    void queue(int count)
+    {
+        core.speech.items.clear();
+        for (int i = 0; i < count; ++i)
+            core.speech.items << queuedMessage(i + 1);
+        core.notify();
+        settle();
+    }
+
+    TtsQueueDialog::Parts open()
+    {
+        TtsQueueDialog::Parts parts = TtsQueueDialog::show(&host, context, core);
+        settle();
+        return parts;
+    }
+
+    QWidget host;
+    FakeDesktopCore core;
+};
+
+} // namespace
+
+TEST_F(TtsQueueDialogTest, ShowsTwelveItemsAndCountsTheRest)
+{
+    struct Row {
+        int queued;
+        int cards;
+        bool more;
+    };
+    const TtsQueueDialog::Parts parts = open();
+    for (const Row &row : {Row{0, 0, false}, Row{1, 1, false}, Row{12, 12, false}, Row{13, 12, true}, Row{30, 12, true}}) {
+        SCOPED_TRACE(row.queued);
+        queue(row.queued);
+        EXPECT_EQ(parts.view->cards().size(), row.cards);
+        EXPECT_EQ(parts.view->countText()->text(), QString::number(row.queued));
+        EXPECT_EQ(parts.view->emptyBox()->isVisible(), row.queued == 0);
+        EXPECT_EQ(parts.view->moreLine()->isVisible(), row.more);
+        if (row.more) {
+            EXPECT_EQ(parts.view->moreLine()->text(),
+                      localization.text(QStringLiteral("ui.compactNoteMore"),
+                                        {{QStringLiteral("count"), QString::number(row.queued - 12)}}));
+        }
+    }
+}
+
+TEST_F(TtsQueueDialogTest, TheHeadKeepsTheAccentAndEachItemNamesItsPlatform)
+{
+    core.speech.items = {queuedMessage(1, StreamPlatform::youtube, TtsQueueItemState::playing),
+                         queuedMessage(2, StreamPlatform::kick)};
+    const TtsQueueDialog::Parts parts = open();
+    const QList<TtsQueueItemCard *> cards = parts.view->cards();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_TRUE(cards[0]->isHead());
+    EXPECT_FALSE(cards[1]->isHead());
+    EXPECT_EQ(TtsQueueItemCard::platformCode(StreamPlatform::youtube), QStringLiteral("YT"));
+    EXPECT_EQ(TtsQueueItemCard::platformCode(StreamPlatform::twitch), QStringLiteral("TW"));
+    EXPECT_EQ(TtsQueueItemCard::platformCode(StreamPlatform::tiktok), QStringLiteral("TT"));
+    EXPECT_EQ(TtsQueueItemCard::platformCode(StreamPlatform::kick), QStringLiteral("KI"));
+}
+
+TEST_F(TtsQueueDialogTest, ALongMessageIsCutAfterThreeLines)
+{
+    TtsQueueItem item = queuedMessage(1);
+    const QString text = QStringLiteral("word ").repeated(200);
+    item = TtsQueueItem(item.id(), item.eventId(), 1, item.user(), text, text, TtsTextSettings());
+    TtsQueueItemCard card(scope, item, false);
+    const QStringList lines = card.messageLines(240);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+}
+
+TEST_F(TtsQueueDialogTest, ButtonsActOnlyOnAQueueAndTheSwitchAlwaysWorks)
+{
+    const TtsQueueDialog::Parts parts = open();
+    EXPECT_FALSE(parts.skip->isEnabled());
+    EXPECT_FALSE(parts.clear->isEnabled());
+    ASSERT_TRUE(parts.enabled->isEnabled());
+    click(parts.enabled);
+    settle();
+    EXPECT_EQ(core.calls, QStringList{QStringLiteral("setTtsEnabled 1")});
+    EXPECT_TRUE(parts.enabled->value());
+
+    queue(2);
+    EXPECT_TRUE(parts.skip->isEnabled());
+    EXPECT_TRUE(parts.clear->isEnabled());
+    click(parts.skip);
+    settle();
+    EXPECT_EQ(core.calls.last(), QStringLiteral("skipCurrentTts"));
+    EXPECT_EQ(parts.view->cards().size(), 1);
+    click(parts.clear);
+    settle();
+    EXPECT_EQ(core.calls.last(), QStringLiteral("clearTtsQueue"));
+    EXPECT_TRUE(parts.view->emptyBox()->isVisible());
+    EXPECT_FALSE(parts.skip->isEnabled());
+}
+
+TEST_F(TtsQueueDialogTest, AFailedActionBecomesAToastAndTheErrorStaysBelowTheList)
+{
+    queue(1);
+    const TtsQueueDialog::Parts parts = open();
+    core.failNextAction = QStringLiteral("Speech is busy.");
+    click(parts.skip);
+    settle();
+    ASSERT_FALSE(toasts.entries().isEmpty());
+    EXPECT_EQ(toasts.entries().back().message, exceptionText(std::make_exception_ptr(StateError(QStringLiteral("Speech is busy.")))));
+
+    core.speech.lastError = QStringLiteral("The voice could not be played.");
+    core.notify();
+    settle();
+    EXPECT_TRUE(parts.view->errorLine()->isVisible());
+    EXPECT_EQ(parts.view->errorLine()->text(), QStringLiteral("The voice could not be played."));
+}
+
+TEST_F(TtsQueueDialogTest, WritesScreenshots)
+{
+    core.speech.enabled = true;
+    core.speech.items = {queuedMessage(1, StreamPlatform::youtube, TtsQueueItemState::playing),
+                         queuedMessage(2, StreamPlatform::twitch), queuedMessage(3, StreamPlatform::tiktok),
+                         queuedMessage(4, StreamPlatform::kick)};
+    for (int i = 5; i <= 14; ++i)
+        core.speech.items << queuedMessage(i);
+    const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
+    QDir().mkpath(directory);
+    for (const bool dark : {false, true}) {
+        scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+        const TtsQueueDialog::Parts parts = open();
+        QImage image(host.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        host.render(&painter);
+        painter.end();
+        const QString file = QStringLiteral("%1/tts_queue_%2.png").arg(directory, dark ? "dark" : "light");
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+        parts.route->close();
+        settle();
+    }
+}

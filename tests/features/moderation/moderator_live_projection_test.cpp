@@ -1,0 +1,197 @@
+#include "features/moderation/application/moderator_live_projection.h"
+
+#include "support/await_task.h"
+#include "support/in_memory_user_override_repository.h"
+#include "support/virtual_clock.h"
+
+#include "core/events/application/unified_event_bus.h"
+#include "core/events/data/sqlite_event_repository.h"
+#include "core/events/domain/chat/chat_message_fragment.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "core/events/domain/payloads/follow_payload.h"
+#include "core/events/domain/payloads/like_batch_payload.h"
+#include "core/live/application/message_importance_controller.h"
+#include "core/live/application/message_moderation_controller.h"
+#include "core/live/data/in_memory_message_state_repositories.h"
+#include "core/policy/application/identity_resolver.h"
+#include "core/storage/database/lumora_database.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+UnifiedEvent projectionTestEvent(qint64 sequence, UnifiedEventType type, EventPayloadPtr payload,
+                                 std::optional<QString> sessionId, const QString &userId = QStringLiteral("u1"),
+                                 Json metadata = Json::object())
+{
+    return UnifiedEvent(QStringLiteral("event-%1").arg(sequence), 1, type, StreamPlatform::twitch, std::nullopt,
+                        std::nullopt, std::move(sessionId), UtcTime::fromMicros(sequence), UtcTime::fromMicros(sequence),
+                        sequence, PlatformUser(StreamPlatform::twitch, userId, QStringLiteral("Viewer ") + userId),
+                        std::move(payload), EventPolicyDecision(), SharedJson(std::move(metadata)));
+}
+
+UnifiedEvent projectionTestChat(qint64 sequence, std::optional<QString> sessionId = QStringLiteral("session-1"),
+                                const QString &userId = QStringLiteral("u1"), ChatFragmentList fragments = {},
+                                Json metadata = Json::object())
+{
+    return projectionTestEvent(sequence, UnifiedEventType::chatMessage,
+                               std::make_shared<ChatMessagePayload>(QStringLiteral("message %1").arg(sequence),
+                                                                    std::move(fragments)),
+                               std::move(sessionId), userId, std::move(metadata));
+}
+
+class ModeratorLiveProjectionTest : public ::testing::Test {
+protected:
+    ModeratorLiveProjectionTest()
+    {
+        database = awaitTask(LumoraDatabase::openAt(directory.filePath(QStringLiteral("lumora.sqlite"))));
+        events = std::make_unique<SqliteEventRepository>(*database);
+        moderation = std::make_unique<MessageModerationController>(clock, *events, nullptr, moderationStates);
+        importance = std::make_unique<MessageImportanceController>(clock, *events, nullptr, importanceMarks);
+        awaitTask(identities.initialize());
+        awaitTask(moderation->initialize());
+        awaitTask(importance->initialize());
+    }
+    ~ModeratorLiveProjectionTest() override
+    {
+        if (projection)
+            awaitTask(projection->dispose());
+        projection.reset();
+        awaitTask(importance->dispose());
+        awaitTask(moderation->dispose());
+        awaitTask(database->close());
+    }
+
+    void start()
+    {
+        projection = std::make_unique<ModeratorLiveProjection>(
+            [this] { return activeSessionId; },
+            [this](const UnifiedEvent &event) { return event.sessionId() == activeSessionId; }, bus,
+            [this] { return panel; }, *events, identities, [] { return QList<UnifiedEvent>(); }, *importance,
+            *moderation, nullptr, clock);
+        QObject::connect(projection.get(), &ModeratorLiveProjection::changed, projection.get(),
+                         [this](const ModeratorLiveProjectionChange &change) { changes.append(change); });
+        awaitTask(projection->initialize());
+    }
+    QStringList upsertedIds() const
+    {
+        QStringList ids;
+        for (const ModeratorLiveProjectionChange &change : changes) {
+            if (!change.isSnapshot())
+                ids.append(change.entry->eventId);
+        }
+        return ids;
+    }
+    qsizetype snapshotChanges() const
+    {
+        return std::count_if(changes.begin(), changes.end(), [](const auto &change) { return change.isSnapshot(); });
+    }
+
+    QTemporaryDir directory;
+    VirtualClock clock;
+    std::unique_ptr<LumoraDatabase> database;
+    std::unique_ptr<SqliteEventRepository> events;
+    UnifiedEventBus bus;
+    InMemoryUserOverrideRepository overrideRows;
+    IdentityResolver identities{nullptr, overrideRows};
+    InMemoryMessageModerationRepository moderationStates;
+    InMemoryMessageImportanceRepository importanceMarks;
+    std::unique_ptr<MessageModerationController> moderation;
+    std::unique_ptr<MessageImportanceController> importance;
+    std::optional<QString> activeSessionId = QStringLiteral("session-1");
+    ModeratorEventsPanel panel;
+    std::unique_ptr<ModeratorLiveProjection> projection;
+    QList<ModeratorLiveProjectionChange> changes;
+};
+
+TEST_F(ModeratorLiveProjectionTest, HoldsTheNewest500AndEveryImportantMessage)
+{
+    for (qint64 sequence = 1; sequence <= 505; ++sequence)
+        awaitTask(events->append(projectionTestChat(sequence)));
+    awaitTask(importance->setImportant(QStringLiteral("event-2"), true));
+
+    start();
+    EXPECT_EQ(projection->heldMessageCount(), 501) << "500 newest plus the older Important one";
+    EXPECT_EQ(snapshotChanges(), 1);
+    QList<ModeratorLiveEntry> entries = projection->snapshot();
+    EXPECT_EQ(entries.first().eventId, u"event-2");
+    EXPECT_EQ(dumpJson(entries.first().moderation), R"({"disposition":"visible","important":true,"importantOrder":1})");
+    EXPECT_EQ(entries[1].eventId, u"event-6");
+
+    // A new message pushes the oldest ordinary one out; the Important one stays.
+    bus.publish(projectionTestChat(506));
+    EXPECT_EQ(upsertedIds(), QStringList{QStringLiteral("event-506")});
+    EXPECT_EQ(projection->heldMessageCount(), 501);
+    entries = projection->snapshot();
+    EXPECT_EQ(entries.first().eventId, u"event-2");
+    EXPECT_EQ(entries[1].eventId, u"event-7");
+}
+
+TEST_F(ModeratorLiveProjectionTest, TakesOnlyWhatBelongsToTheWorkspace)
+{
+    start();
+    changes.clear();
+
+    bus.publish(projectionTestEvent(10, UnifiedEventType::likeBatch, std::make_shared<LikeBatchPayload>(5),
+                                    QStringLiteral("session-1")));
+    bus.publish(projectionTestChat(11, QStringLiteral("session-old")));
+    EXPECT_TRUE(changes.isEmpty()) << "like batches and other sessions change nothing";
+
+    bus.publish(projectionTestChat(12, QStringLiteral("session-old"), QStringLiteral("u1"), {},
+                                   Json{{"lumoraDebug", true}}));
+    EXPECT_EQ(upsertedIds(), QStringList{QStringLiteral("event-12")}) << "developer test events always count";
+
+    const UnifiedEvent follow = projectionTestEvent(13, UnifiedEventType::follow, std::make_shared<FollowPayload>(),
+                                                    QStringLiteral("session-1"), QStringLiteral("u2"));
+    panel.events = {follow};
+    bus.publish(follow);
+    EXPECT_EQ(snapshotChanges(), 1);
+    const QList<ModeratorLiveEntry> entries = projection->snapshot();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[1].kind, u"event");
+    EXPECT_EQ(entries[1].event["label"], "Follow");
+    EXPECT_EQ(entries[1].toJson()["user"]["roles"], Json::array());
+}
+
+TEST_F(ModeratorLiveProjectionTest, ARenamedViewerIsRepublishedThenASnapshotFollows)
+{
+    awaitTask(events->append(projectionTestChat(1)));
+    awaitTask(events->append(projectionTestChat(2, QStringLiteral("session-1"), QStringLiteral("u2"))));
+    awaitTask(events->append(projectionTestChat(3)));
+    start();
+    changes.clear();
+
+    identities.upsertOverride(UserOverride(StreamPlatform::twitch, QStringLiteral("u1"), QStringLiteral("Nick")));
+
+    EXPECT_EQ(upsertedIds(), (QStringList{QStringLiteral("event-1"), QStringLiteral("event-3")}));
+    EXPECT_TRUE(changes.last().isSnapshot());
+    const Json user = changes.first().entry->toJson()["user"];
+    EXPECT_EQ(user["displayName"], "Nick");
+    EXPECT_EQ(user["originalDisplayName"], "Viewer u1");
+}
+
+TEST_F(ModeratorLiveProjectionTest, MessageEntriesFilterAddressesAndFillMissingFragments)
+{
+    start();
+    bus.publish(projectionTestChat(
+        1, QStringLiteral("session-1"), QStringLiteral("u1"),
+        {std::make_shared<ChatLinkFragment>(QStringLiteral("click"), QStringLiteral("javascript:alert(1)")),
+         std::make_shared<ChatLinkFragment>(QStringLiteral("site"), QStringLiteral(" https://example.com/a "))}));
+    bus.publish(projectionTestChat(2));
+
+    const QList<ModeratorLiveEntry> entries = projection->snapshot();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(dumpJson(entries[0].message["fragments"]),
+              R"([{"kind":"link","text":"click","url":null},{"kind":"link","text":"site","url":"https://example.com/a"}])");
+    EXPECT_EQ(dumpJson(entries[1].message["fragments"]), R"([{"kind":"text","text":"message 2"}])");
+    EXPECT_FALSE(entries[1].toJson().contains("event")) << "message entries carry no event object";
+    EXPECT_THROW(projection->messageEntry(projectionTestEvent(3, UnifiedEventType::follow,
+                                                              std::make_shared<FollowPayload>(), std::nullopt)),
+                 StateError);
+}
+
+} // namespace

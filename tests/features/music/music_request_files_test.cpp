@@ -1,0 +1,177 @@
+#include "features/music/application/music_link_request_controller.h"
+#include "features/music/application/spotify_song_request_controller.h"
+#include "features/music/data/music_link_api.h"
+#include "features/music/data/music_link_request_store.h"
+#include "features/music/data/spotify_prototype_api.h"
+#include "features/music/data/spotify_request_store.h"
+
+#include "music_test_requests.h"
+#include "support/await_task.h"
+#include "support/failure_text.h"
+#include "support/virtual_clock.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeMusicTestFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(SpotifySongRequestRecord, WritesAndReadsBackTheSameRequest)
+{
+    const SpotifySongRequest request =
+        spotifyTestRequest(QStringLiteral("7"), SpotifySongRequestStatus::played, 1'700'000'000'123'456)
+            .copyWith({.queueOrderKey = 42, .endedAt = UtcTime::fromMicros(1'700'000'100'000'000),
+                       .actionBy = QStringLiteral("Streamer"), .error = QStringLiteral("late")});
+    const Json json = request.toJson();
+    EXPECT_EQ(json.begin().key(), "id");
+    EXPECT_EQ(json["requestedAt"], "2023-11-14T22:13:20.123456Z");
+    const SpotifySongRequest back = SpotifySongRequest::fromJson(parseJson(dumpJson(json)));
+    EXPECT_EQ(back.toJson(), json);
+}
+
+TEST(SpotifySongRequestRecord, ReadsLenientFieldsAndRefusesBrokenEntries)
+{
+    const SpotifySongRequest request = SpotifySongRequest::fromJson(parseJson(std::string_view(
+        R"({"id":"a","status":"dancing","track":{"artists":["A",3,"B"],"durationMs":1500.6,"explicit":"yes"},)"
+        R"("requester":{"platform":"myspace"},"queueOrderKey":9.7})")));
+    EXPECT_EQ(request.status(), SpotifySongRequestStatus::queued);
+    EXPECT_EQ(request.requestedAt(), UtcTime::fromMicros(0));
+    EXPECT_EQ(request.track().artists, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(request.track().durationMs, 1501);
+    EXPECT_FALSE(request.track().explicitContent);
+    EXPECT_EQ(request.track().name, QStringLiteral("Spotify track"));
+    EXPECT_EQ(request.requester().platform, StreamPlatform::twitch);
+    EXPECT_EQ(request.requester().userKey, QStringLiteral("unknown"));
+    EXPECT_EQ(request.requester().displayName, QStringLiteral("Viewer"));
+    EXPECT_EQ(request.queueOrderKey(), 9);
+
+    EXPECT_EQ(failureTextOf([] { SpotifySongRequest::fromJson(parseJson(std::string_view(R"({"id":"a","track":{}})"))); }),
+              QStringLiteral("FormatException: Invalid Spotify request history entry."));
+    EXPECT_EQ(failureTextOf([] {
+                  MusicLinkRequest::fromJson(parseJson(std::string_view(R"({"id":"a","track":[],"requester":{}})")));
+              }),
+              QStringLiteral("FormatException: Invalid Music Link request history entry."));
+    EXPECT_FALSE(failureTextOf([] {
+                     SpotifySongRequest::fromJson(
+                         parseJson(std::string_view(R"({"id":5,"track":{},"requester":{}})")));
+                 }).isEmpty());
+}
+
+TEST(SpotifySongRequestRecord, CopyWithKeepsWhatIsNotGivenAndClearsTheError)
+{
+    const SpotifySongRequest failed = spotifyTestRequest(QStringLiteral("1"), SpotifySongRequestStatus::failed, 5)
+                                          .copyWith({.queueOrderKey = 3, .error = QStringLiteral("boom")});
+    const SpotifySongRequest retried = failed.copyWith({.status = SpotifySongRequestStatus::queued, .clearError = true});
+    EXPECT_EQ(retried.queueOrderKey(), 3);
+    EXPECT_FALSE(retried.error().has_value());
+    EXPECT_EQ(retried.status(), SpotifySongRequestStatus::queued);
+}
+
+class MusicRequestFilesTest : public testing::Test {
+protected:
+    QTemporaryDir folder;
+    VirtualClock clock;
+    SpotifyRequestStore spotifyStore{folder.path()};
+    MusicLinkRequestStore linkStore{folder.path()};
+};
+
+TEST_F(MusicRequestFilesTest, MissingFilesGiveDefaults)
+{
+    const SpotifyRequestStoredState spotify = awaitTask(spotifyStore.read());
+    EXPECT_TRUE(spotify.history.isEmpty());
+    EXPECT_EQ(spotify.settings.queueLimit(), 25);
+    const MusicLinkStoredState links = awaitTask(linkStore.read());
+    EXPECT_TRUE(links.history.isEmpty());
+    EXPECT_TRUE(links.settings.enabled());
+    EXPECT_EQ(links.settings.youtubeLinkPolicy(), YouTubeLinkPolicy::allYouTube);
+}
+
+TEST_F(MusicRequestFilesTest, SpotifyFileKeepsTheNewest250AndRoundTrips)
+{
+    QList<SpotifySongRequest> requests;
+    for (int i = 0; i < 251; ++i)
+        requests.append(spotifyTestRequest(QString::number(i), SpotifySongRequestStatus::played, 1000 + i));
+    const SpotifyRequestSettings settings = SpotifyRequestSettings().copyWith({.queueLimit = 7, .allowExplicit = true});
+    awaitTask(spotifyStore.write(requests, settings));
+    const SpotifyRequestStoredState read = awaitTask(spotifyStore.read());
+    ASSERT_EQ(read.history.size(), 250);
+    EXPECT_EQ(read.history.first().id(), QStringLiteral("1"));
+    EXPECT_EQ(read.history.last().id(), QStringLiteral("250"));
+    EXPECT_TRUE(read.settings.allowExplicit());
+    EXPECT_EQ(read.settings.queueLimit(), 7);
+}
+
+TEST_F(MusicRequestFilesTest, OneBrokenEntryGivesTheDefaultStateButSkipsNonObjects)
+{
+    writeMusicTestFile(spotifyStore.filePath(),
+                       R"({"settings":{"queueLimit":3},"history":[{"id":"a","track":"x","requester":{}}]})");
+    EXPECT_TRUE(awaitTask(spotifyStore.read()).history.isEmpty());
+    EXPECT_EQ(awaitTask(spotifyStore.read()).settings.queueLimit(), 25);
+
+    writeMusicTestFile(linkStore.filePath(),
+                       R"({"settings":{"allowVk":false,"youtubeLinkPolicy":"musicOnly"},)"
+                       R"("history":[7,{"id":"","track":{},"requester":{}},{"id":"l1","track":{},"requester":{}}]})");
+    const MusicLinkStoredState links = awaitTask(linkStore.read());
+    ASSERT_EQ(links.history.size(), 1);
+    EXPECT_EQ(links.history.first().id(), QStringLiteral("l1"));
+    EXPECT_FALSE(links.settings.allowVk());
+    EXPECT_EQ(links.settings.youtubeLinkPolicy(), YouTubeLinkPolicy::musicOnly);
+}
+
+TEST_F(MusicRequestFilesTest, ControllersEndARequestThatWasPlayingAtRestartAndStoreIt)
+{
+    clock.setNow(UtcTime::fromMicros(9'000'000));
+    SpotifyPrototypeApi spotifyApi([](bool) -> QCoro::Task<QString> { co_return QStringLiteral("t"); },
+                                   QStringLiteral("http://127.0.0.1:1/api"));
+    MusicLinkApi linkApi([](bool) -> QCoro::Task<QString> { co_return QStringLiteral("t"); },
+                         QStringLiteral("http://127.0.0.1:1/api"));
+    SpotifySongRequestController spotify(
+        spotifyApi, {SpotifyRequestSettings(), {spotifyTestRequest(QStringLiteral("s"), SpotifySongRequestStatus::playing, 10)}},
+        spotifyStore, clock);
+    MusicLinkRequestController links(
+        linkApi,
+        {MusicLinkSettings(),
+         {linkTestRequest(QStringLiteral("l"), SpotifySongRequestStatus::playing, 10),
+          linkTestRequest(QStringLiteral("q"), SpotifySongRequestStatus::queued, 20)}},
+        linkStore, clock);
+    awaitTask(spotify.initialize());
+    awaitTask(links.initialize());
+
+    const SpotifySongRequest ended = awaitTask(spotifyStore.read()).history.value(0);
+    EXPECT_EQ(ended.status(), SpotifySongRequestStatus::skipped);
+    EXPECT_EQ(ended.endedAt(), UtcTime::fromMicros(9'000'000));
+    EXPECT_EQ(ended.actionBy(), QStringLiteral("Lumora restart"));
+    const MusicLinkStoredState storedLinks = awaitTask(linkStore.read());
+    ASSERT_EQ(storedLinks.history.size(), 2);
+    EXPECT_EQ(storedLinks.history[0].status(), SpotifySongRequestStatus::skipped);
+    EXPECT_EQ(storedLinks.history[1].status(), SpotifySongRequestStatus::queued);
+    EXPECT_EQ(links.history().first().id(), QStringLiteral("q"));
+}
+
+TEST_F(MusicRequestFilesTest, LinkSettingsUpdateIsStoredThenPublished)
+{
+    MusicLinkApi linkApi([](bool) -> QCoro::Task<QString> { co_return QStringLiteral("t"); },
+                         QStringLiteral("http://127.0.0.1:1/api"));
+    MusicLinkRequestController links(linkApi, {}, linkStore, clock);
+    int published = 0;
+    QObject::connect(&links, &MusicLinkRequestController::changed, &links, [&] {
+        ++published;
+        EXPECT_FALSE(awaitTask(linkStore.read()).settings.allowYouTube());
+    });
+    awaitTask(links.updateSettings(links.settings().copyWith({.allowYouTube = false})));
+    EXPECT_EQ(published, 1);
+    EXPECT_FALSE(links.settings().allowYouTube());
+    links.dispose();
+    awaitTask(links.updateSettings(links.settings().copyWith({.allowVk = false})));
+    EXPECT_EQ(published, 1);
+}
