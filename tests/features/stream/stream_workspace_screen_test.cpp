@@ -237,6 +237,12 @@ TEST_F(WorkspaceScreen, ChipsFollowTheirConnectionAndActOnAPress)
     EXPECT_EQ(header->chip(StreamPlatform::youtube)->statusText(), localization.text(QStringLiteral("ui.notLinked_0196fd")));
     EXPECT_EQ(header->chip(StreamPlatform::tiktok)->viewerCountText(), QStringLiteral("0"));
     EXPECT_FALSE(header->chip(StreamPlatform::tiktok)->isActionable());
+    const int withCount = header->chip(StreamPlatform::tiktok)->width();
+    core.platformConnections[1] =
+        PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::connected, QStringLiteral("me"), 0, false);
+    core.notify();
+    EXPECT_EQ(header->chip(StreamPlatform::tiktok)->viewerCountText(), QString());
+    EXPECT_LT(header->chip(StreamPlatform::tiktok)->targetWidth(), withCount) << "the chip shrinks without the count";
 
     QTest::mouseClick(header->chip(StreamPlatform::youtube), Qt::LeftButton);
     EXPECT_EQ(connectionsOpened, 1);

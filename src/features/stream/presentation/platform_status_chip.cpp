@@ -2,6 +2,7 @@
 
 #include "app/design_system/controls/lumora_svg_icon.h"
 #include "app/design_system/controls/lumora_text.h"
+#include "app/design_system/controls/lumora_tween.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/domain/platform_status_chip_model.h"
 #include "features/stream/domain/stream_platform_accent.h"
@@ -38,6 +39,11 @@ PlatformStatusChip::PlatformStatusChip(const StreamWorkspaceContext &context, St
     countLine->addWidget(_count);
     line->addWidget(_countHolder);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    _widthTween = new LumoraTween(*this, context.theme, std::chrono::milliseconds(260), QEasingCurve::OutCubic, 1);
+    _widthTween->setOnStep([this] {
+        setFixedWidth(static_cast<int>(std::round(_fromWidth + (_toWidth - _fromWidth) * _widthTween->value())));
+    });
+    _hoverTween = new LumoraTween(*this, context.theme, std::chrono::milliseconds(120));
     connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
     setConnection(std::nullopt);
 }
@@ -62,8 +68,20 @@ void PlatformStatusChip::setConnection(const std::optional<PlatformConnection> &
     setToolTip(tip.translated ? _context.text(tip.text, {{QStringLiteral("platform"), displayLabel(_platform)}})
                               : tip.text);
     setCursor(isActionable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    adjustSize();
+    glideToNaturalWidth();
     update();
+}
+
+void PlatformStatusChip::glideToNaturalWidth()
+{
+    // The content stays anchored at the left while the chip grows or shrinks.
+    const int natural = layout()->sizeHint().width();
+    if (natural == _toWidth)
+        return;
+    _fromWidth = _toWidth == 0 ? natural : width();
+    _toWidth = natural;
+    _widthTween->jump(0);
+    _widthTween->setTarget(1.0);
 }
 
 bool PlatformStatusChip::isActionable() const
@@ -92,14 +110,15 @@ QColor PlatformStatusChip::backgroundColor() const
                                 static_cast<float>(base.greenF() * (1 - a) + accent.greenF() * a),
                                 static_cast<float>(base.blueF() * (1 - a) + accent.blueF() * a));
     }
-    if (_hovered && isActionable())
-        return palette.pressedSurface;
-    return Qt::transparent;
+    QColor hover = palette.pressedSurface;
+    hover.setAlphaF(hover.alphaF() * (isActionable() ? _hoverTween->value() : 0));
+    return hover;
 }
 
 void PlatformStatusChip::enterEvent(QEnterEvent *event)
 {
     _hovered = true;
+    _hoverTween->setTarget(true);
     update();
     QWidget::enterEvent(event);
 }
@@ -107,6 +126,7 @@ void PlatformStatusChip::enterEvent(QEnterEvent *event)
 void PlatformStatusChip::leaveEvent(QEvent *event)
 {
     _hovered = false;
+    _hoverTween->setTarget(false);
     update();
     QWidget::leaveEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class LumoraText;
+class LumoraTween;
 struct StreamWorkspaceContext;
 
 // One platform's chip in the workspace header: logo, label, connection
@@ -29,6 +30,8 @@ public:
     QString viewerCountText() const;
     bool isHovered() const { return _hovered; }
     QColor backgroundColor() const;
+    // The width the chip moves to (it glides there over 260 ms).
+    int targetWidth() const { return _toWidth; }
 
 signals:
     void pressed();
@@ -40,6 +43,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void glideToNaturalWidth();
+
     const StreamWorkspaceContext &_context;
     StreamPlatform _platform;
     std::function<void()> _onPressed;
@@ -48,4 +53,8 @@ private:
     LumoraText *_statusLabel = nullptr;
     LumoraText *_count = nullptr;
     QWidget *_countHolder = nullptr;
+    LumoraTween *_widthTween = nullptr;
+    LumoraTween *_hoverTween = nullptr;
+    int _fromWidth = 0;
+    int _toWidth = 0;
 };
