@@ -16,6 +16,7 @@
 #include "support/qt_printers.h"
 
 #include <QDragMoveEvent>
+#include <QEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
@@ -208,7 +209,7 @@ TEST_F(WorkspaceMusicPanel, AnEmptyQueueHasNothingToControl)
     EXPECT_TRUE(panel()->isShowingEmptyState());
     EXPECT_FALSE(panel()->skipButton()->isEnabled());
     EXPECT_FALSE(panel()->playPauseButton()->isEnabled());
-    EXPECT_EQ(panel()->playPauseButton()->toolTip(),
+    EXPECT_EQ(panel()->playPauseButton()->toolTipText(),
               localization.text(QStringLiteral("ui.noActiveMusicToControl_38d31e")));
     EXPECT_EQ(music.lastLimit, 12);
     EXPECT_EQ(music.lastVisibleCount, 1);
@@ -282,7 +283,7 @@ TEST_F(WorkspaceMusicPanel, OpeningSpotifyTriesTheTrackThenTheAppAndReportsFailu
                        {"spotifyDeviceWarningVisible", true}};
     panel();
     ASSERT_TRUE(panel()->isDeviceWarningShown());
-    EXPECT_EQ(panel()->playPauseButton()->toolTip(),
+    EXPECT_EQ(panel()->playPauseButton()->toolTipText(),
               localization.text(QStringLiteral("ui.retrySpotifyDeviceConnection_9de03e")));
     panel()->openSpotify();
     EXPECT_EQ(music.calls, (QStringList{QStringLiteral("dismissSpotifyDeviceWarning"),
@@ -332,4 +333,25 @@ TEST_F(WorkspaceMusicPanel, RowsOfferOnlyWebLinksAndTheirActions)
     rows[0]->menuButton()->items()[0].onSelected();
     EXPECT_EQ(music.calls, (QStringList{QStringLiteral("removeQueuedItem a youtube"),
                                         QStringLiteral("repeatItem a youtube")}));
+}
+
+TEST_F(WorkspaceMusicPanel, TheRowActionShowsOnlyWhileTheRowIsHovered)
+{
+    music.state = Json{{"nowPlaying", queuedSong("now")}, {"queue", {queuedSong("a")}}, {"history", {queuedSong("h")}}};
+    panel();
+    const auto rows = panel()->rows();
+    ASSERT_EQ(rows.size(), 3);
+    StreamMusicQueueRow *queued = rows[1];
+    ASSERT_NE(queued->hoverActionButton(), nullptr);
+    EXPECT_FALSE(queued->hoverActionButton()->isVisible());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(queued, &enter);
+    EXPECT_TRUE(queued->hoverActionButton()->isVisible());
+    EXPECT_EQ(queued->hoverActionButton()->toolTipText(), localization.text(QStringLiteral("ui.removeFromQueue_3d2dc5")));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(queued, &leave);
+    EXPECT_FALSE(queued->hoverActionButton()->isVisible());
+
+    EXPECT_EQ(rows[0]->hoverActionButton()->toolTipText(), localization.text(QStringLiteral("ui.skipCurrentSong_15fd19")));
+    EXPECT_EQ(rows[2]->hoverActionButton(), nullptr) << "history rows have no hover action";
 }

@@ -344,7 +344,7 @@ void StreamMusicQueuePanel::refreshTransport()
 {
     const bool audible = _source.effectivePlaybackVolume() > 0;
     _mute->setIcon(audible ? QStringLiteral("assets/svg/volume.svg") : QStringLiteral("assets/svg/volume-off.svg"));
-    _mute->setToolTip(_context.text(audible ? QStringLiteral("ui.muteMusic_155a1f")
+    _mute->setToolTipText(_context.text(audible ? QStringLiteral("ui.muteMusic_155a1f")
                                             : QStringLiteral("ui.unmuteMusic_91872b")));
     _mute->setActive(!audible);
     _volume->setValue(_volumeThrottle->shownValue().value_or(_source.playbackVolume()));
@@ -361,7 +361,7 @@ void StreamMusicQueuePanel::refreshTransport()
         tooltip = paused ? QStringLiteral("ui.resumeMusic_c4a237") : QStringLiteral("ui.pauseMusic_4fdd04");
     else
         tooltip = QStringLiteral("ui.noActiveMusicToControl_38d31e");
-    _playPause->setToolTip(_context.text(tooltip));
+    _playPause->setToolTipText(_context.text(tooltip));
     _skip->setEnabled(_state.canSkip());
 }
 
