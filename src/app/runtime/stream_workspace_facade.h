@@ -22,6 +22,7 @@
 #include <optional>
 
 struct DemoWorkspaceData;
+class MusicQueuePanelSource;
 
 // A moderator of the remote moderation page who is online now.
 struct WorkspaceOnlineModerator {
@@ -157,6 +158,11 @@ public:
     virtual double summaryProgress() const = 0;
     virtual std::optional<QString> summaryError() const = 0;
     virtual QCoro::Task<void> generateSummaryNow() = 0;
+
+    // --- Stream workspace screen -----------------------------------------
+    // The music request coordinator as the workspace's music queue panel
+    // reads it; none while no coordinator runs (the panel stays off).
+    virtual MusicQueuePanelSource *musicQueuePanelSource() const { return nullptr; }
 
 Q_SIGNALS:
     void changed();

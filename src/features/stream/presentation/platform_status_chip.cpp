@@ -1,0 +1,154 @@
+#include "features/stream/presentation/platform_status_chip.h"
+
+#include "app/design_system/controls/lumora_svg_icon.h"
+#include "app/design_system/controls/lumora_text.h"
+#include "app/design_system/controls/lumora_tween.h"
+#include "app/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/domain/platform_status_chip_model.h"
+#include "features/stream/domain/stream_platform_accent.h"
+#include "features/stream/presentation/stream_workspace_context.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+
+PlatformStatusChip::PlatformStatusChip(const StreamWorkspaceContext &context, StreamPlatform platform,
+                                       std::function<void()> onPressed, QWidget *parent)
+    : QWidget(parent), _context(context), _platform(platform), _onPressed(std::move(onPressed))
+{
+    setObjectName(QStringLiteral("chip-") + toName(platform));
+    auto *line = new QHBoxLayout(this);
+    line->setContentsMargins(8, 8, 8, 8);
+    line->setSpacing(0);
+    line->addWidget(new LumoraSvgIcon(streamPlatformLogoAsset(platform), 20, std::nullopt));
+    line->addSpacing(8);
+    line->addWidget(new LumoraText(
+        context.theme, displayLabel(platform), [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(600); },
+        LumoraTextColor::primary));
+    line->addSpacing(4);
+    _statusLabel = new LumoraText(
+        context.theme, QString(), [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(500); },
+        LumoraTextColor::muted);
+    line->addWidget(_statusLabel);
+    _count = new LumoraText(
+        context.theme, QString(), [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(700); },
+        LumoraTextColor::primary);
+    _countHolder = new QWidget;
+    auto *countLine = new QHBoxLayout(_countHolder);
+    countLine->setContentsMargins(8, 0, 0, 0);
+    countLine->addWidget(_count);
+    line->addWidget(_countHolder);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    _widthTween = new LumoraTween(*this, context.theme, std::chrono::milliseconds(260), QEasingCurve::OutCubic, 1);
+    _widthTween->setOnStep([this] {
+        setFixedWidth(static_cast<int>(std::round(_fromWidth + (_toWidth - _fromWidth) * _widthTween->value())));
+    });
+    _hoverTween = new LumoraTween(*this, context.theme, std::chrono::milliseconds(120));
+    connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+    setConnection(std::nullopt);
+}
+
+void PlatformStatusChip::setConnection(const std::optional<PlatformConnection> &connection)
+{
+    _status = connection ? connection->status() : PlatformConnectionStatus::unlinked;
+    _statusLabel->setText(_context.text(PlatformStatusChipModel::labelKey(_status)));
+    const PlatformConnectionStatus status = _status;
+    _statusLabel->setColor([status](const LumoraTheme &theme) {
+        if (status == PlatformConnectionStatus::retryAvailable || status == PlatformConnectionStatus::error)
+            return theme.palette().warning;
+        if (status == PlatformConnectionStatus::connected)
+            return theme.palette().success;
+        return LumoraWorkspacePalette::resolve(theme).mutedForeground;
+    });
+    const bool showCount = connection && connection->viewerCountAvailable();
+    _count->setText(showCount ? QString::number(connection->viewerCount()) : QString());
+    _countHolder->setVisible(showCount);
+    const PlatformStatusChipModel::Tooltip tip =
+        PlatformStatusChipModel::tooltip(_status, displayLabel(_platform));
+    setToolTip(tip.translated ? _context.text(tip.text, {{QStringLiteral("platform"), displayLabel(_platform)}})
+                              : tip.text);
+    setCursor(isActionable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    glideToNaturalWidth();
+    update();
+}
+
+void PlatformStatusChip::glideToNaturalWidth()
+{
+    // The content stays anchored at the left while the chip grows or shrinks.
+    const int natural = layout()->sizeHint().width();
+    if (natural == _toWidth)
+        return;
+    _fromWidth = _toWidth == 0 ? natural : width();
+    _toWidth = natural;
+    _widthTween->jump(0);
+    _widthTween->setTarget(1.0);
+}
+
+bool PlatformStatusChip::isActionable() const
+{
+    return PlatformStatusChipModel::isActionable(_status);
+}
+
+QString PlatformStatusChip::statusText() const
+{
+    return _statusLabel->text();
+}
+
+QString PlatformStatusChip::viewerCountText() const
+{
+    return _countHolder->isVisibleTo(this) ? _count->text() : QString();
+}
+
+QColor PlatformStatusChip::backgroundColor() const
+{
+    const LumoraWorkspacePalette palette = LumoraWorkspacePalette::resolve(_context.theme.theme());
+    if (_status == PlatformConnectionStatus::connected) {
+        const QColor accent = streamPlatformAccent(_platform);
+        const QColor base = palette.raisedSurface;
+        const double a = 0.04;
+        return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - a) + accent.redF() * a),
+                                static_cast<float>(base.greenF() * (1 - a) + accent.greenF() * a),
+                                static_cast<float>(base.blueF() * (1 - a) + accent.blueF() * a));
+    }
+    QColor hover = palette.pressedSurface;
+    hover.setAlphaF(hover.alphaF() * (isActionable() ? _hoverTween->value() : 0));
+    return hover;
+}
+
+void PlatformStatusChip::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    _hoverTween->setTarget(true);
+    update();
+    QWidget::enterEvent(event);
+}
+
+void PlatformStatusChip::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    _hoverTween->setTarget(false);
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void PlatformStatusChip::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (isActionable() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit pressed();
+        if (_onPressed)
+            _onPressed();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PlatformStatusChip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(backgroundColor());
+    const qreal radius = _context.theme.components().controlRadius;
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+}
+
+#include "moc_platform_status_chip.cpp"

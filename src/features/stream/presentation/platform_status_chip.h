@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/platform/domain/platform_connection.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class LumoraText;
+class LumoraTween;
+struct StreamWorkspaceContext;
+
+// One platform's chip in the workspace header: logo, label, connection
+// status and, when the connection reports it, the viewer count. An
+// actionable status (not linked, ready, retry, error, offline) makes the
+// chip a button.
+class PlatformStatusChip final : public QWidget {
+    Q_OBJECT
+public:
+    PlatformStatusChip(const StreamWorkspaceContext &context, StreamPlatform platform,
+                       std::function<void()> onPressed, QWidget *parent = nullptr);
+
+    StreamPlatform platform() const { return _platform; }
+    void setConnection(const std::optional<PlatformConnection> &connection);
+    PlatformConnectionStatus status() const { return _status; }
+    bool isActionable() const;
+    QString statusText() const;
+    // Empty when no count is shown.
+    QString viewerCountText() const;
+    bool isHovered() const { return _hovered; }
+    QColor backgroundColor() const;
+    // The width the chip moves to (it glides there over 260 ms).
+    int targetWidth() const { return _toWidth; }
+
+signals:
+    void pressed();
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void glideToNaturalWidth();
+
+    const StreamWorkspaceContext &_context;
+    StreamPlatform _platform;
+    std::function<void()> _onPressed;
+    PlatformConnectionStatus _status = PlatformConnectionStatus::unlinked;
+    bool _hovered = false;
+    LumoraText *_statusLabel = nullptr;
+    LumoraText *_count = nullptr;
+    QWidget *_countHolder = nullptr;
+    LumoraTween *_widthTween = nullptr;
+    LumoraTween *_hoverTween = nullptr;
+    int _fromWidth = 0;
+    int _toWidth = 0;
+};

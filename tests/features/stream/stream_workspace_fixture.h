@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/design_system/theme/lumora_theme_scope.h"
+#include "app/design_system/toast/lumora_toast_controller.h"
+#include "app/localization/lumora_localization.h"
+#include "features/stream/presentation/stream_workspace.h"
+#include "features/stream/presentation/stream_workspace_window.h"
+#include "support/fake_desktop_core.h"
+#include "support/fake_music_queue_panel_source.h"
+#include "support/recording_system_browser.h"
+#include "support/virtual_clock.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The fake core with a music coordinator behind the workspace's music panel.
+class WorkspaceTestCore final : public FakeDesktopCore {
+public:
+    using FakeDesktopCore::FakeDesktopCore;
+    MusicQueuePanelSource *musicQueuePanelSource() const override { return music; }
+    MusicQueuePanelSource *music = nullptr;
+};
+
+// The main window's two width requests, recorded; the widening one takes
+// 10 ms of the virtual clock, as a real resize would take a while.
+class RecordingWorkspaceWindow final : public StreamWorkspaceWindow {
+public:
+    explicit RecordingWorkspaceWindow(Clock &clock) : _clock(clock) {}
+    QCoro::Task<void> setMinimumContentWidth(double available, double required) override
+    {
+        minimumRequests.append({available, required});
+        co_return;
+    }
+    QCoro::Task<void> ensureContentWidth(double available, double required) override
+    {
+        ensureRequests.append({available, required});
+        co_await _clock.sleep(std::chrono::milliseconds(10));
+    }
+    QList<std::pair<double, double>> minimumRequests;
+    QList<std::pair<double, double>> ensureRequests;
+
+private:
+    Clock &_clock;
+};
+
+// A workspace over the fake core in a shown window, English texts, a theme
+// on a virtual clock with animations off.
+class WorkspaceFixture : public ::testing::Test {
+protected:
+    WorkspaceFixture() : scope(clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)))
+    {
+        scope.setAnimationsEnabled(false);
+        localization.initialize();
+        core.music = &music;
+        music.panelShown = false;
+        window.resize(1600, 900);
+    }
+
+    StreamWorkspaceContext context()
+    {
+        return StreamWorkspaceContext{core, scope, localization, clock, &toasts, nullptr, &browser,
+                                      [this](const PlatformUser &user) { openedViewers << user.key(); }};
+    }
+
+    StreamWorkspace &build(StreamWorkspace::Config config = {})
+    {
+        config.window = &windowRequests;
+        if (!config.openConnections)
+            config.openConnections = [this] { ++connectionsOpened; };
+        workspace = std::make_unique<StreamWorkspace>(context(), std::move(config), &window);
+        workspace->resize(window.size());
+        window.show();
+        workspace->show();
+        settle();
+        return *workspace;
+    }
+
+    void resize(int width, int height = 900)
+    {
+        window.resize(width, height);
+        workspace->resize(width, height);
+        settle();
+    }
+
+    void settle()
+    {
+        for (int turn = 0; turn < 4; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            clock.advance(std::chrono::milliseconds(0));
+        }
+    }
+
+    VirtualClock clock;
+    LumoraThemeScope scope;
+    QTemporaryDir temp;
+    LumoraLocalization localization{temp.filePath(QStringLiteral("locale")), QStringLiteral("en")};
+    LumoraToastController toasts{clock};
+    RecordingSystemBrowser browser;
+    WorkspaceTestCore core;
+    FakeMusicQueuePanelSource music;
+    RecordingWorkspaceWindow windowRequests{clock};
+    QWidget window;
+    std::unique_ptr<StreamWorkspace> workspace;
+    QStringList openedViewers;
+    int connectionsOpened = 0;
+};

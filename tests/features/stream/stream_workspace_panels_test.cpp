@@ -1,0 +1,357 @@
+#include "stream_workspace_fixture.h"
+
+#include "app/design_system/controllers/lumora_live_scroll_controller.h"
+#include "app/design_system/controls/lumora_action_menu.h"
+#include "app/design_system/controls/lumora_animated_list.h"
+#include "app/design_system/controls/lumora_slider.h"
+#include "app/design_system/controls/lumora_workspace_icon_button.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "core/events/domain/payloads/follow_payload.h"
+#include "features/stream/presentation/events_panel.h"
+#include "features/stream/presentation/stream_important_messages_panel.h"
+#include "features/stream/presentation/stream_live_viewers_panel.h"
+#include "features/stream/presentation/stream_music_queue_panel.h"
+#include "features/stream/presentation/stream_music_queue_row.h"
+#include "features/stream/presentation/stream_top_likers_panel.h"
+#include "support/qt_printers.h"
+
+#include <QDragMoveEvent>
+#include <QEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+UnifiedEvent panelEvent(const QString &id, UnifiedEventType type, qint64 sequence,
+                        const QString &session = QStringLiteral("session-1"),
+                        const QString &userId = QStringLiteral("u1"))
+{
+    EventPayloadPtr payload = type == UnifiedEventType::chatMessage
+                                  ? EventPayloadPtr(std::make_shared<ChatMessagePayload>(QStringLiteral("hello")))
+                                  : EventPayloadPtr(std::make_shared<FollowPayload>());
+    const UtcTime at = UtcTime::fromMicros(1'000'000 * sequence);
+    return UnifiedEvent(id, 1, type, StreamPlatform::twitch, std::nullopt, std::nullopt, session, at, at, sequence,
+                        PlatformUser(StreamPlatform::twitch, userId, QStringLiteral("Viewer ") + userId), payload,
+                        EventPolicyDecision{});
+}
+
+Json queuedSong(const char *id, const char *provider = "spotify")
+{
+    return Json{{"id", id},
+                {"provider", provider},
+                {"status", "queued"},
+                {"track", {{"name", std::string("Song ") + id}, {"artists", {"Artist"}}, {"uri", "spotify:track:t"}}}};
+}
+
+} // namespace
+
+class WorkspacePanels : public WorkspaceFixture {
+protected:
+    template<typename Panel>
+    Panel *show(Panel *panel)
+    {
+        panel->setParent(&window);
+        panel->resize(360, 640);
+        window.show();
+        panel->show();
+        settle();
+        return panel;
+    }
+
+    void useSession(const char *id) { core.active = LumoraSession(QString::fromLatin1(id), UtcTime::fromMicros(1)); }
+
+    StreamWorkspaceContext panelContext = context();
+};
+
+// --- Events panel ---------------------------------------------------------------------
+
+TEST_F(WorkspacePanels, EventsPanelListsEventsOnceAndKeepsThemPastTheLiveList)
+{
+    useSession("session-1");
+    core.liveEvents = {panelEvent("c1", UnifiedEventType::chatMessage, 1)};
+    auto *panel = show(new EventsPanel(panelContext, nullptr));
+    EXPECT_TRUE(panel->shownEvents().isEmpty());
+    EXPECT_EQ(panel->listKey(), QStringLiteral("events:session-1"));
+
+    core.liveEvents << panelEvent("f1", UnifiedEventType::follow, 2) << panelEvent("f2", UnifiedEventType::follow, 3);
+    panel->refresh();
+    panel->refresh();
+    EXPECT_EQ(panel->shownEvents().size(), 2) << "projecting again adds nothing";
+
+    core.liveEvents = {panelEvent("f3", UnifiedEventType::follow, 4)};
+    panel->refresh();
+    QStringList ids;
+    for (const UnifiedEvent &event : panel->shownEvents())
+        ids << event.eventId();
+    EXPECT_EQ(ids, (QStringList{"f1", "f2", "f3"})) << "events stay after leaving the live list";
+}
+
+TEST_F(WorkspacePanels, EventsPanelStartsOverForANewSessionOrDemoData)
+{
+    useSession("session-1");
+    core.liveEvents = {panelEvent("f1", UnifiedEventType::follow, 1)};
+    auto *panel = show(new EventsPanel(panelContext, nullptr));
+    QWidget *firstList = panel->listView();
+    useSession("session-2");
+    core.liveEvents = {panelEvent("f2", UnifiedEventType::follow, 2, QStringLiteral("session-2"))};
+    panel->refresh();
+    EXPECT_EQ(panel->listKey(), QStringLiteral("events:session-2"));
+    EXPECT_NE(panel->listView(), firstList);
+    ASSERT_EQ(panel->shownEvents().size(), 1);
+    EXPECT_EQ(panel->shownEvents().first().eventId(), QStringLiteral("f2"));
+
+    core.active.reset();
+    panel->refresh();
+    EXPECT_EQ(panel->listKey(), QStringLiteral("events:none"));
+}
+
+TEST_F(WorkspacePanels, EventsPanelOffersTheJumpBackWhileNotFollowing)
+{
+    useSession("session-1");
+    for (int i = 1; i <= 40; ++i)
+        core.liveEvents << panelEvent(QStringLiteral("f%1").arg(i), UnifiedEventType::follow, i);
+    auto *panel = show(new EventsPanel(panelContext, nullptr));
+    EXPECT_FALSE(panel->isJumpButtonVisible());
+    auto *list = qobject_cast<LumoraAnimatedListView *>(panel->listView());
+    ASSERT_NE(list, nullptr);
+    Q_EMIT list->liveEdgeChanged(false);
+    EXPECT_TRUE(panel->isJumpButtonVisible());
+    panel->jumpToLatest();
+    EXPECT_TRUE(panel->scrollController()->followTail());
+    Q_EMIT list->liveEdgeChanged(true);
+    EXPECT_FALSE(panel->isJumpButtonVisible());
+}
+
+// --- Rankings and live viewers ------------------------------------------------------
+
+TEST_F(WorkspacePanels, RankingRowsOpenTheViewerOnlyWithAnIdentity)
+{
+    core.likers = {{PlatformUser(StreamPlatform::tiktok, QStringLiteral("7"), QStringLiteral("Ann")), 12345},
+                   {PlatformUser(StreamPlatform::tiktok, QStringLiteral("  "), QStringLiteral("Blank")), 10}};
+    auto *panel = show(new StreamTopLikersPanel(panelContext, nullptr));
+    ASSERT_EQ(panel->rowCount(), 2);
+    auto *ann = panel->findChild<StreamViewerRowSurface *>(QStringLiteral("tiktok:7"));
+    auto *blank = panel->findChild<StreamViewerRowSurface *>(QStringLiteral("tiktok:  "));
+    ASSERT_TRUE(ann && blank);
+    EXPECT_FALSE(blank->isPressable());
+    QTest::mouseClick(ann, Qt::LeftButton);
+    EXPECT_EQ(openedViewers, QStringList{QStringLiteral("tiktok:7")});
+
+    core.likers.clear();
+    panel->refresh();
+    EXPECT_TRUE(panel->isShowingEmpty());
+}
+
+TEST_F(WorkspacePanels, LiveViewersShowTheTikTokCountOnlyWhenReported)
+{
+    auto *panel = show(new StreamLiveViewersPanel(panelContext, nullptr));
+    EXPECT_TRUE(panel->isShowingEmpty());
+    EXPECT_EQ(panel->viewerCountText(), QString());
+    core.platformConnections = {PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::connected,
+                                                   std::nullopt, 42, false)};
+    panel->refresh();
+    EXPECT_EQ(panel->viewerCountText(), QString());
+    core.platformConnections = {PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::connected,
+                                                   std::nullopt, 0, true)};
+    core.liveViewers = {PlatformUser(StreamPlatform::tiktok, QStringLiteral("1"), QStringLiteral("Kai"))};
+    panel->refresh();
+    EXPECT_EQ(panel->viewerCountText(), QStringLiteral("0"));
+    EXPECT_FALSE(panel->isShowingEmpty());
+}
+
+// --- Important messages -----------------------------------------------------------------
+
+TEST_F(WorkspacePanels, ImportantMessagesAnimateMarksAndStartOverOnReorder)
+{
+    core.liveEvents = {panelEvent("m1", UnifiedEventType::chatMessage, 1),
+                       panelEvent("m2", UnifiedEventType::chatMessage, 2)};
+    auto *panel = show(new StreamImportantMessagesPanel(panelContext));
+    EXPECT_TRUE(panel->isShowingEmpty());
+
+    core.importantIds = {QStringLiteral("m1")};
+    core.notify();
+    EXPECT_FALSE(panel->isShowingEmpty());
+    const int started = panel->listGeneration();
+    core.importantIds.insert(QStringLiteral("m2"));
+    core.notify();
+    EXPECT_EQ(panel->shownMessages().size(), 2);
+    EXPECT_EQ(panel->listGeneration(), started) << "one more mark animates in the same list";
+
+    std::swap(core.liveEvents[0], core.liveEvents[1]);
+    core.notify();
+    EXPECT_EQ(panel->listGeneration(), started + 1) << "a change of order starts the list afresh";
+
+    core.importantIds.clear();
+    core.notify();
+    EXPECT_TRUE(panel->isShowingEmpty());
+}
+
+// --- Music queue --------------------------------------------------------------------------
+
+class WorkspaceMusicPanel : public WorkspacePanels {
+protected:
+    StreamMusicQueuePanel *panel()
+    {
+        if (!_panel)
+            _panel = show(new StreamMusicQueuePanel(panelContext, music));
+        return _panel;
+    }
+
+private:
+    StreamMusicQueuePanel *_panel = nullptr;
+};
+
+TEST_F(WorkspaceMusicPanel, AnEmptyQueueHasNothingToControl)
+{
+    music.canToggle = false;
+    panel();
+    EXPECT_TRUE(panel()->isShowingEmptyState());
+    EXPECT_FALSE(panel()->skipButton()->isEnabled());
+    EXPECT_FALSE(panel()->playPauseButton()->isEnabled());
+    EXPECT_EQ(panel()->playPauseButton()->toolTipText(),
+              localization.text(QStringLiteral("ui.noActiveMusicToControl_38d31e")));
+    EXPECT_EQ(music.lastLimit, 12);
+    EXPECT_EQ(music.lastVisibleCount, 1);
+
+    music.state = Json{{"history", {queuedSong("old")}}};
+    panel()->refresh();
+    EXPECT_FALSE(panel()->isShowingEmptyState());
+    EXPECT_EQ(panel()->sectionLabels(), QStringList{localization.text(QStringLiteral("ui.recent_a3c0b9"))});
+}
+
+TEST_F(WorkspaceMusicPanel, DroppingAQueueRowSendsTheNewOrder)
+{
+    music.queued = 3;
+    music.state = Json{{"queue", {queuedSong("a"), queuedSong("b", "youtube"), queuedSong("c", "vk")}}};
+    panel();
+    ASSERT_EQ(panel()->rows().size(), 3);
+    EXPECT_EQ(music.lastVisibleCount, 4);
+    StreamMusicQueueRow *first = panel()->rows().first();
+    QWidget *list = first->parentWidget();
+    QMimeData data;
+    data.setData(QString::fromLatin1(streamMusicQueueRowMime), "0");
+    const QPointF belowLast(10, panel()->rows().last()->geometry().bottom() - 2);
+    QDragEnterEvent enter(belowLast.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &enter);
+    QDragMoveEvent move(belowLast.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &move);
+    QDropEvent drop(belowLast, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &drop);
+    EXPECT_EQ(music.calls, QStringList{QStringLiteral("reorderQueuedItems b/youtube c/vk a/spotify")});
+
+    music.calls.clear();
+    panel()->dropQueueRow(0, 1);
+    EXPECT_TRUE(music.calls.isEmpty()) << "dropping a row right below itself changes nothing";
+}
+
+TEST_F(WorkspaceMusicPanel, ASliderDragStoresAFewTimesAndItsLastValue)
+{
+    music.state = Json{{"queue", {queuedSong("a")}}};
+    LumoraSlider *slider = panel()->volumeSlider();
+    ASSERT_GT(slider->width(), 100);
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(0, y));
+    for (int x = 1; x < slider->width(); x += 2) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, y), slider->mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(slider, &move);
+        clock.advance(std::chrono::milliseconds(8));
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() - 1, y));
+    const double expected = std::round((slider->width() - 1.0) / slider->width() * 100) / 100;
+    ASSERT_FALSE(music.storedVolumes.isEmpty());
+    EXPECT_DOUBLE_EQ(music.storedVolumes.last(), expected);
+    // About a second of dragging: a handful of stores, not one per move.
+    EXPECT_LE(music.storedVolumes.size(), 8);
+}
+
+TEST_F(WorkspaceMusicPanel, PlayPauseTracesThePressAndAsksForTheOppositeState)
+{
+    music.state = Json{{"nowPlaying", queuedSong("a")}};
+    QTest::mousePress(panel()->playPauseButton(), Qt::LeftButton);
+    EXPECT_EQ(music.calls, (QStringList{QStringLiteral("trace ui playback pointerDown surface=stream desired=pause"),
+                                        QStringLiteral("setPlaybackPaused 1 stream-pointerDown")}));
+    QTest::mouseRelease(panel()->playPauseButton(), Qt::LeftButton);
+}
+
+TEST_F(WorkspaceMusicPanel, OpeningSpotifyTriesTheTrackThenTheAppAndReportsFailure)
+{
+    music.state = Json{{"nowPlaying", Json{{"id", "r1"}, {"provider", "spotify"}, {"status", "waitingForDevice"},
+                                           {"track", {{"uri", "spotify:track:abc"}}}}},
+                       {"spotifyDeviceUnavailable", true},
+                       {"spotifyDeviceWarningVisible", true}};
+    panel();
+    ASSERT_TRUE(panel()->isDeviceWarningShown());
+    EXPECT_EQ(panel()->playPauseButton()->toolTipText(),
+              localization.text(QStringLiteral("ui.retrySpotifyDeviceConnection_9de03e")));
+    panel()->openSpotify();
+    EXPECT_EQ(music.calls, (QStringList{QStringLiteral("dismissSpotifyDeviceWarning"),
+                                        QStringLiteral("adoptSpotifyPlaybackAfterExternalLaunch r1")}));
+
+    music.calls.clear();
+    browser.opens = false;
+    browser.opened.clear();
+    panel()->openSpotify();
+    EXPECT_EQ(browser.opened, (QList<QUrl>{QUrl(QStringLiteral("spotify:track:abc")), QUrl(QStringLiteral("spotify:"))}));
+    EXPECT_EQ(music.calls, (QStringList{QStringLiteral("dismissSpotifyDeviceWarning"),
+                                        QStringLiteral("restoreSpotifyDeviceWarning")}));
+    ASSERT_EQ(toasts.entries().size(), 1);
+    EXPECT_EQ(toasts.entries().first().message,
+              localization.text(QStringLiteral("ui.couldNotOpenSpotifyDesktopPleaseOpen_7e1029")));
+}
+
+TEST_F(WorkspaceMusicPanel, RowsOfferOnlyWebLinksAndTheirActions)
+{
+    Json risky = queuedSong("a", "youtube");
+    risky["track"]["sourceUrl"] = "file:///home/streamer/.ssh/id_rsa";
+    risky["track"]["uri"] = "javascript:alert(1)";
+    risky["requester"] = {{"platform", "twitch"}, {"userKey", "twitch:9"}, {"displayName", "Zed"}};
+    Json web = queuedSong("b", "vk");
+    web["track"]["externalUrl"] = "https://vk.com/audio1";
+    web["requester"] = {{"platform", "twitch"}, {"userKey", "twitch:"}, {"displayName", "Nobody"}};
+    music.state = Json{{"queue", {risky, web}}};
+    panel();
+    const auto rows = panel()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_FALSE(rows[0]->externalUri().has_value());
+    QStringList labels;
+    for (const LumoraActionMenuItem &item : rows[0]->menuButton()->items())
+        labels << item.label;
+    EXPECT_EQ(labels, (QStringList{localization.text(QStringLiteral("ui.repeat_659eba")),
+                                   localization.text(QStringLiteral("ui.removeFromQueue_3d2dc5"))}));
+    EXPECT_TRUE(rows[0]->requesterOpensSettings());
+    EXPECT_FALSE(rows[1]->requesterOpensSettings());
+    EXPECT_EQ(rows[1]->requesterName(), QStringLiteral("Nobody"));
+
+    browser.opens = false;
+    rows[1]->openExternal();
+    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://vk.com/audio1"))});
+    ASSERT_EQ(toasts.entries().size(), 1);
+
+    rows[0]->menuButton()->items()[1].onSelected();
+    rows[0]->menuButton()->items()[0].onSelected();
+    EXPECT_EQ(music.calls, (QStringList{QStringLiteral("removeQueuedItem a youtube"),
+                                        QStringLiteral("repeatItem a youtube")}));
+}
+
+TEST_F(WorkspaceMusicPanel, TheRowActionShowsOnlyWhileTheRowIsHovered)
+{
+    music.state = Json{{"nowPlaying", queuedSong("now")}, {"queue", {queuedSong("a")}}, {"history", {queuedSong("h")}}};
+    panel();
+    const auto rows = panel()->rows();
+    ASSERT_EQ(rows.size(), 3);
+    StreamMusicQueueRow *queued = rows[1];
+    ASSERT_NE(queued->hoverActionButton(), nullptr);
+    EXPECT_FALSE(queued->hoverActionButton()->isVisible());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(queued, &enter);
+    EXPECT_TRUE(queued->hoverActionButton()->isVisible());
+    EXPECT_EQ(queued->hoverActionButton()->toolTipText(), localization.text(QStringLiteral("ui.removeFromQueue_3d2dc5")));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(queued, &leave);
+    EXPECT_FALSE(queued->hoverActionButton()->isVisible());
+
+    EXPECT_EQ(rows[0]->hoverActionButton()->toolTipText(), localization.text(QStringLiteral("ui.skipCurrentSong_15fd19")));
+    EXPECT_EQ(rows[2]->hoverActionButton(), nullptr) << "history rows have no hover action";
+}

@@ -1,0 +1,316 @@
+#include "stream_workspace_fixture.h"
+
+#include "app/design_system/controls/lumora_button.h"
+#include "app/design_system/controls/lumora_dialog_shell.h"
+#include "app/design_system/controls/lumora_overlay.h"
+#include "app/design_system/controls/lumora_workspace_action_button.h"
+#include "features/stream/presentation/platform_status_chip.h"
+#include "features/stream/presentation/stream_music_queue_panel.h"
+#include "features/stream/presentation/stream_panel_drag_handle.h"
+#include "features/stream/presentation/stream_workspace_panel_column.h"
+#include "features/stream/presentation/stream_workspace_panel_drop_target.h"
+#include "features/stream/presentation/stream_workspace_resize_strip.h"
+#include "features/stream/presentation/workspace_header.h"
+#include "support/qt_printers.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+using P = StreamWorkspacePanel;
+using Z = StreamPanelDropZone;
+using SideElement = StreamWorkspaceSideElements::Element;
+
+namespace {
+
+// A point inside a slot of that size that lies in the zone.
+QPointF workspacePointIn(Z zone, QSize size)
+{
+    const double w = size.width();
+    const double h = size.height();
+    switch (zone) {
+    case Z::left: return {w * 0.05, h * 0.5};
+    case Z::right: return {w * 0.95, h * 0.5};
+    case Z::above: return {w * 0.5, h * 0.1};
+    case Z::below: return {w * 0.5, h * 0.9};
+    case Z::swap: return {w * 0.5, h * 0.5};
+    }
+    return {};
+}
+
+// Drags a panel over a slot and drops it there, as the platform's drag
+// delivers it: enter, a move to the point, then the drop.
+void dragPanelOnto(QWidget *slot, P dragged, QPointF at)
+{
+    std::unique_ptr<QMimeData> data(StreamPanelDragHandle::mimeDataFor(dragged));
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slot, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slot, &move);
+    QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slot, &drop);
+}
+
+} // namespace
+
+// --- Panel drag and drop -----------------------------------------------------
+
+struct PanelDropCase {
+    const char *name;
+    P dragged;
+    P target;
+    Z zone;
+    bool stored;
+};
+
+class WorkspacePanelDrop : public WorkspaceFixture, public ::testing::WithParamInterface<PanelDropCase> {};
+
+TEST_P(WorkspacePanelDrop, StoresTheMoveForTheZoneUnderThePointer)
+{
+    const PanelDropCase &row = GetParam();
+    build();
+    StreamWorkspacePanelDropTarget *slot = workspace->slotFor(row.target);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_GT(slot->width(), 0);
+
+    std::unique_ptr<QMimeData> data(StreamPanelDragHandle::mimeDataFor(row.dragged));
+    const QPointF at = workspacePointIn(row.zone, slot->size());
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slot, &enter);
+    EXPECT_EQ(slot->hoveredZone(), row.zone) << "the marker shows the zone while dragging";
+
+    core.calls.clear();
+    dragPanelOnto(slot, row.dragged, at);
+    settle();
+    const QStringList expected =
+        row.stored ? QStringList{QStringLiteral("moveStreamWorkspacePanel %1 %2 %3")
+                                     .arg(toName(row.dragged), toName(row.target), toName(row.zone))}
+                   : QStringList{};
+    EXPECT_EQ(core.calls, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, WorkspacePanelDrop,
+    ::testing::Values(PanelDropCase{"swap", P::topLikers, P::events, Z::swap, true},
+                      PanelDropCase{"above", P::topLikers, P::events, Z::above, true},
+                      PanelDropCase{"below", P::topLikers, P::events, Z::below, true},
+                      PanelDropCase{"left", P::topLikers, P::events, Z::left, true},
+                      PanelDropCase{"right", P::topLikers, P::events, Z::right, true},
+                      PanelDropCase{"own_swap_does_nothing", P::events, P::events, Z::swap, false},
+                      PanelDropCase{"own_above_does_nothing", P::events, P::events, Z::above, false},
+                      PanelDropCase{"own_below_does_nothing", P::events, P::events, Z::below, false},
+                      PanelDropCase{"own_left_moves", P::events, P::events, Z::left, true},
+                      PanelDropCase{"own_right_moves", P::events, P::events, Z::right, true}),
+    [](const auto &testCase) { return std::string(testCase.param.name); });
+
+class WorkspaceScreen : public WorkspaceFixture {};
+
+TEST_F(WorkspaceScreen, AStoredOrderRebuildsTheColumnsWithThePanelsInTheirNewSlots)
+{
+    build();
+    QWidget *events = workspace->panelView(P::events);
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(workspace->column(1)->bottomSlot(), workspace->slotFor(P::events));
+
+    // The controller stores the swap the drop asked for.
+    dragPanelOnto(workspace->slotFor(P::topLikers), P::events, workspacePointIn(Z::swap, workspace->slotFor(P::topLikers)->size()));
+    core.panelOrder = {P::events, P::topDonators, P::liveViewers, P::topLikers};
+    core.notify();
+    settle();
+    EXPECT_EQ(workspace->column(0)->topSlot(), workspace->slotFor(P::events));
+    EXPECT_EQ(workspace->column(1)->bottomSlot(), workspace->slotFor(P::topLikers));
+    EXPECT_EQ(workspace->panelView(P::events), events) << "the panel keeps its view and state";
+    EXPECT_TRUE(events->isVisibleTo(workspace.get()));
+}
+
+// --- Body layout ------------------------------------------------------------------
+
+TEST_F(WorkspaceScreen, ANarrowBodyShowsTheChatAlone)
+{
+    scope.setTheme(LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)).withoutMetricSets());
+    build();
+    music.panelShown = true;
+    resize(759);
+    EXPECT_FALSE(workspace->sideElements().wide);
+    EXPECT_EQ(workspace->column(0), nullptr);
+    EXPECT_EQ(workspace->musicPanel(), nullptr);
+    resize(760);
+    EXPECT_TRUE(workspace->sideElements().wide);
+    EXPECT_NE(workspace->column(0), nullptr);
+}
+
+TEST_F(WorkspaceScreen, DraggingAColumnStoresItsWidthOnceAtTheEnd)
+{
+    core.rankingsWidth = 248;
+    core.liveColumnWidth = 248;
+    build();
+    resize(1200);
+    const double body = workspace->sideInput().availableWidth;
+    StreamWorkspaceResizeStrip *strip = workspace->strip(SideElement::rankings);
+    core.calls.clear();
+    strip->beginDrag();
+    strip->dragBy(-5000);
+    EXPECT_DOUBLE_EQ(workspace->liveWidth(SideElement::rankings), std::min(720.0, body - 500 - 256 - 8));
+    strip->dragBy(+100);
+    EXPECT_TRUE(core.calls.isEmpty()) << "nothing is stored during the drag";
+    strip->endDrag();
+    EXPECT_EQ(core.calls, QStringList{QStringLiteral("setStreamRankingsWidth %1")
+                                          .arg(workspace->liveWidth(SideElement::rankings))});
+}
+
+TEST_F(WorkspaceScreen, AColumnSplitStoresTheSnappedHeightOnce)
+{
+    core.leftTopHeight = 300;
+    core.rightTopHeight = 340;
+    build();
+    StreamWorkspacePanelColumn *left = workspace->column(0);
+    ASSERT_TRUE(left && left->hasTwoPanels());
+    core.calls.clear();
+    left->splitStrip()->beginDrag();
+    left->splitStrip()->dragBy(35);
+    EXPECT_DOUBLE_EQ(left->heights().top, 340) << "within 8 px of the other split it snaps";
+    left->splitStrip()->endDrag();
+    EXPECT_EQ(core.calls, QStringList{QStringLiteral("setStreamLeftColumnTopHeight 340")});
+}
+
+TEST_F(WorkspaceScreen, RebuildsWithinOneFrameSendOneMinimumWidthRequest)
+{
+    build();
+    windowRequests.minimumRequests.clear();
+    core.notify();
+    core.notesShown = true;
+    core.notify();
+    core.rankingsWidth = 400;
+    core.notify();
+    EXPECT_TRUE(windowRequests.minimumRequests.isEmpty());
+    clock.advance(std::chrono::milliseconds(0));
+    ASSERT_EQ(windowRequests.minimumRequests.size(), 1);
+    EXPECT_DOUBLE_EQ(windowRequests.minimumRequests[0].second, 400 + 8 + 320 + 8 + 500);
+}
+
+TEST_F(WorkspaceScreen, ShowingTheSplitWidensTheWindowFirstAndAHideWins)
+{
+    build();
+    workspace->requestImportantSplit(true);
+    ASSERT_EQ(windowRequests.ensureRequests.size(), 1);
+    EXPECT_FALSE(core.importantVisible) << "shown only once the window has grown";
+    clock.advance(std::chrono::milliseconds(10));
+    settle();
+    EXPECT_TRUE(core.importantVisible);
+
+    workspace->requestImportantSplit(false);
+    workspace->requestImportantSplit(true);
+    workspace->requestImportantSplit(false);
+    clock.advance(std::chrono::milliseconds(10));
+    settle();
+    EXPECT_FALSE(core.importantVisible);
+}
+
+TEST_F(WorkspaceScreen, TheLinkPlayerMovesWithTheMusicPanelAndIsNeverRecreated)
+{
+    auto *player = new QWidget;
+    StreamWorkspace::Config config;
+    config.musicLinkPlayer = player;
+    build(std::move(config));
+    EXPECT_TRUE(workspace->isLinkPlayerHidden());
+    music.panelShown = true;
+    core.notify();
+    settle();
+    ASSERT_NE(workspace->musicPanel(), nullptr);
+    EXPECT_EQ(player->parentWidget(), workspace->musicPanel()->linkPlayerSlot());
+    music.panelShown = false;
+    core.notify();
+    settle();
+    EXPECT_TRUE(workspace->isLinkPlayerHidden());
+    EXPECT_EQ(player->height(), 1);
+}
+
+// --- Header ----------------------------------------------------------------------
+
+TEST_F(WorkspaceScreen, ChipsFollowTheirConnectionAndActOnAPress)
+{
+    core.platformConnections = {
+        PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::error),
+        PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::connected, QStringLiteral("me"), 0, true)};
+    build();
+    WorkspaceHeader *header = workspace->header();
+    EXPECT_EQ(header->chip(StreamPlatform::youtube)->statusText(), localization.text(QStringLiteral("ui.notLinked_0196fd")));
+    EXPECT_EQ(header->chip(StreamPlatform::tiktok)->viewerCountText(), QStringLiteral("0"));
+    EXPECT_FALSE(header->chip(StreamPlatform::tiktok)->isActionable());
+    const int withCount = header->chip(StreamPlatform::tiktok)->width();
+    core.platformConnections[1] =
+        PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::connected, QStringLiteral("me"), 0, false);
+    core.notify();
+    EXPECT_EQ(header->chip(StreamPlatform::tiktok)->viewerCountText(), QString());
+    EXPECT_LT(header->chip(StreamPlatform::tiktok)->targetWidth(), withCount) << "the chip shrinks without the count";
+
+    QTest::mouseClick(header->chip(StreamPlatform::youtube), Qt::LeftButton);
+    EXPECT_EQ(connectionsOpened, 1);
+    QTest::mouseClick(header->chip(StreamPlatform::twitch), Qt::LeftButton);
+    QTest::mouseClick(header->chip(StreamPlatform::tiktok), Qt::LeftButton);
+    EXPECT_EQ(core.calls, QStringList{QStringLiteral("connectPlatform twitch")});
+
+    // One in error and another connected: enabled without the accent.
+    EXPECT_TRUE(header->connectAllButton()->isEnabled());
+    EXPECT_FALSE(header->connectAllButton()->isActive());
+    core.platformConnections.removeLast();
+    core.notify();
+    EXPECT_TRUE(header->connectAllButton()->isActive());
+}
+
+TEST_F(WorkspaceScreen, NewSessionIsOfferedOnlyForALiveSession)
+{
+    core.active = LumoraSession(QStringLiteral("session-1"), UtcTime::fromMicros(1));
+    core.newSessionAllowed = true;
+    build();
+    ASSERT_NE(workspace->header()->newSessionButton(), nullptr);
+    EXPECT_TRUE(workspace->header()->newSessionButton()->isEnabled());
+    core.demo = DemoWorkspaceData::build(clock.now());
+    core.notify();
+    EXPECT_EQ(workspace->header()->newSessionButton(), nullptr);
+}
+
+class WorkspaceNewSession : public WorkspaceFixture {
+protected:
+    // Starts the New session action and answers its question.
+    void answerNewSession(bool confirm, const std::function<void()> &whileOpen = {})
+    {
+        auto task = workspace->header()->startNewSession();
+        auto *route = qobject_cast<LumoraDialogRoute *>(LumoraOverlay::openOverlays(&window).value(0));
+        ASSERT_NE(route, nullptr);
+        if (whileOpen)
+            whileOpen();
+        QTest::mouseClick(route->findChild<LumoraButton *>(QLatin1String(confirm ? "confirm" : "cancel")),
+                          Qt::LeftButton);
+        QCoro::waitFor(std::move(task));
+        settle();
+    }
+};
+
+TEST_F(WorkspaceNewSession, StartsOnlyForTheSessionItAskedAbout)
+{
+    core.active = LumoraSession(QStringLiteral("session-1"), UtcTime::fromMicros(1));
+    core.newSessionAllowed = true;
+    build();
+    answerNewSession(false);
+    EXPECT_FALSE(core.calls.contains(QStringLiteral("startNewWorkspaceSession")));
+
+    answerNewSession(true, [this] { core.active = LumoraSession(QStringLiteral("session-2"), UtcTime::fromMicros(2)); });
+    EXPECT_FALSE(core.calls.contains(QStringLiteral("startNewWorkspaceSession")))
+        << "a session that changed while the question was open is left alone";
+
+    answerNewSession(true);
+    EXPECT_TRUE(core.calls.contains(QStringLiteral("startNewWorkspaceSession")));
+}
+
+TEST_F(WorkspaceNewSession, AFailureBecomesAnErrorToast)
+{
+    core.active = LumoraSession(QStringLiteral("session-1"), UtcTime::fromMicros(1));
+    core.newSessionAllowed = true;
+    core.failNextAction = QStringLiteral("disk full");
+    build();
+    answerNewSession(true);
+    ASSERT_EQ(toasts.entries().size(), 1);
+    EXPECT_EQ(toasts.entries().first().tone, LumoraToastTone::error);
+    EXPECT_TRUE(toasts.entries().first().message.contains(QStringLiteral("disk full")));
+}
