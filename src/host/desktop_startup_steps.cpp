@@ -9,6 +9,7 @@
 #include "app/distribution/desktop_update_controller.h"
 #include "app/localization/lumora_localization.h"
 #include "app/presentation/single_instance_lock.h"
+#include "app/runtime/desktop_core_controller.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/data/auth_api.h"
@@ -40,6 +41,15 @@ QUrl websitePage(const QString &path)
         base += QLatin1Char('/');
     site.setPath(base + path);
     return site;
+}
+
+// The runtime of the signed-in account, as the shell's facade.
+QCoro::Task<std::unique_ptr<DesktopCoreFacade>> createAccountRuntime(DesktopCoreEnvironment environment,
+                                                                     AuthController &auth, QString languageCode)
+{
+    std::unique_ptr<DesktopCoreController> core =
+        co_await DesktopCoreController::create(std::move(environment), auth, std::move(languageCode));
+    co_return std::unique_ptr<DesktopCoreFacade>(std::move(core));
 }
 
 } // namespace
@@ -166,10 +176,11 @@ void DesktopStartupSteps::buildApplicationView()
         *_auth, *_theme, *_window, *_updates, *_environment, *_deepLinks, *_localization, *_clock, *_browser,
         ShellLinks{QUrl(BuildSettings::websiteUrl()), websitePage(QStringLiteral("terms/")),
                    websitePage(QStringLiteral("privacy/"))},
-        [](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
-            // The account's workspace runtime is not part of this build yet.
-            throw StateError(QStringLiteral("The live workspace is not available in this build yet."));
-            co_return std::unique_ptr<DesktopCoreFacade>();
+        [this](AuthController &auth, QString languageCode) {
+            DesktopCoreEnvironment environment =
+                DesktopCoreEnvironment::production(*_clock, *_browser, *_credentials, *_localization);
+            environment.supportDirectory = _dataDirectory;
+            return createAccountRuntime(std::move(environment), auth, std::move(languageCode));
         },
         _dataDirectory});
 }

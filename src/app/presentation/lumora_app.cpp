@@ -1,5 +1,7 @@
 #include "app/presentation/lumora_app.h"
 
+#include "app/presentation/debug/dev_tools_visibility.h"
+
 #include "app/design_system/images/lumora_image_loader.h"
 #include "app/design_system/theme/lumora_theme_binding.h"
 #include "app/design_system/theme/lumora_theme_controller.h"
@@ -24,9 +26,10 @@ LumoraApp::LumoraApp(Services services, QObject *parent) : QObject(parent), _ser
     _binding = std::make_unique<LumoraThemeBinding>(themes, *_theme);
     _toasts = std::make_unique<LumoraToastController>(_services.clock);
     _images = std::make_unique<LumoraImageLoader>(_services.clock);
+    _devTools = std::make_unique<DevToolsVisibility>();
     _context = std::make_unique<ShellContext>(ShellContext{*_theme, _services.localization, *_toasts, _services.clock,
                                                            _services.browser, _services.links, _images.get(),
-                                                           _services.supportDirectory});
+                                                           _services.supportDirectory, _devTools.get()});
 
     // After it has started an installer, the update controller ends the
     // program through the window's exit sequence.

@@ -19,6 +19,7 @@ class LumoraThemeController;
 class LumoraThemeScope;
 class LumoraToastController;
 class LumoraToastHost;
+class DevToolsVisibility;
 class RootGate;
 
 // The root view of the main window: the theme (on the user's choices), the
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<LumoraThemeBinding> _binding;
     std::unique_ptr<LumoraToastController> _toasts;
     std::unique_ptr<LumoraImageLoader> _images;
+    std::unique_ptr<DevToolsVisibility> _devTools;
     std::unique_ptr<ShellContext> _context;
     RootGate *_gate = nullptr;
     LumoraToastHost *_toastHost = nullptr;

@@ -21,6 +21,8 @@ struct ShellLinks {
 // the current language, the process's toast queue, the clock of every
 // animation and timer, and the desktop's default handler for addresses.
 // Owned by the application view; views keep the reference for their life.
+class DevToolsVisibility;
+
 struct ShellContext {
     LumoraThemeScope &theme;
     const Translator &translator;
@@ -34,6 +36,9 @@ struct ShellContext {
     // The application support folder of views that keep files of their own
     // (the compact overlay's preferences); empty in views that keep none.
     QString supportDirectory = {};
+    // The developer-tools switch of the application root; none in views
+    // that show no developer entries.
+    DevToolsVisibility *devTools = nullptr;
 
     // The text of a "ui." key in the current language.
     QString text(const char *key) const { return translator.text(QString::fromLatin1(key)); }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AuthController;
+class PlatformScreenFacade;
 
 // The runtime of a signed-in account as the shell sees it: everything the
 // stream workspace uses, plus the lifecycle the home screen drives — the
@@ -52,6 +53,9 @@ public:
     // The compact overlay's show/hide toggle, run by the global hotkey; an
     // empty function removes it.
     virtual void setToggleOverlayHook(std::function<QCoro::Task<void>()> hook) = 0;
+    // What the connections screen acts through; none where the account has
+    // no platform side (screen tests).
+    virtual PlatformScreenFacade *platformScreen() const { return nullptr; }
 };
 
 // Builds the runtime of the signed-in account in the interface language

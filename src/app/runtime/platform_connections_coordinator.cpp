@@ -232,7 +232,7 @@ QCoro::Task<void> PlatformConnectionsCoordinator::runTikTokAutoConnect(StreamPla
     notify();
 }
 
-QCoro::Task<void> PlatformConnectionsCoordinator::runInitializer(StreamPlatform platform)
+QCoro::Task<void> PlatformConnectionsCoordinator::initializePlatformLink(StreamPlatform platform)
 {
     switch (platform) {
     case StreamPlatform::tiktok:
@@ -255,7 +255,7 @@ QCoro::Task<void> PlatformConnectionsCoordinator::initializeOnePlatform(
 {
     const LifetimeToken alive = _lifetime.token();
     try {
-        co_await runInitializer(platform);
+        co_await initializePlatformLink(platform);
     } catch (...) {
         // The platform simply stays in whatever state its connector reports.
     }

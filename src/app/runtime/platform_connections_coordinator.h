@@ -93,6 +93,10 @@ public:
     // a restored workspace; returns the platforms whose reconnect failed, in
     // the order they failed (also reported as the status message).
     QCoro::Task<QList<StreamPlatform>> initializePlatformLinks(LinkInitialization initialization);
+    // The first link-state refresh of one platform (TikTok's runtime
+    // controller, the other connectors directly). Fails with the refresh's
+    // failure.
+    QCoro::Task<void> initializePlatformLink(StreamPlatform platform);
 
     // Stops notifying, auto-connecting and logging. Await
     // automationWritesIdle() before the settings directory goes away.
@@ -122,7 +126,6 @@ private:
     QCoro::Task<void> runAction(QCoro::Task<void> action);
     QCoro::Task<void> initializeOnePlatform(StreamPlatform platform, LinkInitialization initialization,
                                             std::shared_ptr<QList<StreamPlatform>> failed);
-    QCoro::Task<void> runInitializer(StreamPlatform platform);
     bool tiktokLinkedAndAuthorized() const;
     void reportStatus(const QString &message);
     void notify();

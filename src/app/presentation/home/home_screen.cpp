@@ -1,5 +1,7 @@
 #include "app/presentation/home/home_screen.h"
 
+#include "app/presentation/connections/connections_screen.h"
+
 #include "app/windowing/compact_overlay_controller.h"
 
 #include "app/design_system/controls/lumora_page_shell.h"
@@ -94,8 +96,13 @@ HomeContent::HomeContent(const ShellContext &context, QWidget *parent)
     _stack->setContentsMargins(0, 0, 0, 0);
 }
 
-QWidget *HomeContent::sectionPage(HomeSection section)
+QWidget *HomeContent::sectionPage(HomeSection section, DesktopCoreFacade *core)
 {
+    if (section == HomeSection::connections && core && core->platformScreen() && _context.devTools) {
+        auto *screen = new ConnectionsScreen(_context, *core->platformScreen(), *_context.devTools);
+        screen->setAccessibleName(sectionTitle(_context, section));
+        return screen;
+    }
     // Sections whose screens are not part of this build show their frame
     // with the title; their screens take this place as they arrive.
     LumoraPageShell::Options options;
@@ -147,7 +154,7 @@ void HomeContent::show(DesktopCoreFacade *core, const std::optional<QString> &er
             _stack->removeWidget(_workspace);
             _workspace->deleteLater();
         }
-        _workspace = sectionPage(HomeSection::stream);
+        _workspace = sectionPage(HomeSection::stream, core);
         _stack->addWidget(_workspace);
         _builtSection.reset();
     }
@@ -168,7 +175,7 @@ void HomeContent::show(DesktopCoreFacade *core, const std::optional<QString> &er
             _stack->removeWidget(_sectionPage);
             _sectionPage->deleteLater();
         }
-        _sectionPage = sectionPage(section);
+        _sectionPage = sectionPage(section, core);
         _stack->addWidget(_sectionPage);
         _builtSection = section;
     }

@@ -53,7 +53,7 @@ public:
     QString visiblePageTitle() const;
 
 private:
-    QWidget *sectionPage(HomeSection section);
+    QWidget *sectionPage(HomeSection section, DesktopCoreFacade *core);
 
     const ShellContext &_context;
     QStackedLayout *_stack;

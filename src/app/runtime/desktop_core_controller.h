@@ -1,0 +1,524 @@
+#pragma once
+
+#include "app/runtime/desktop_core_facade.h"
+#include "app/runtime/demo_workspace_data.h"
+#include "core/common/async_write_queue.h"
+#include "core/common/core_runtime_error.h"
+#include "core/common/lifetime_guard.h"
+#include "features/settings/domain/chat_behavior_settings.h"
+#include "features/moderation/domain/moderator_runtime_state.h"
+#include "features/stream_markers/domain/stream_marker.h"
+#include "features/tiktok/domain/tiktok_automation.h"
+#include "features/tts/domain/gemini_tts_settings.h"
+#include "features/tts/domain/system_voice_backend.h"
+#include "features/tts/domain/tts_text_settings.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AuthController;
+class Clock;
+class CredentialStore;
+class DesktopCoreParts;
+class LumoraCoreRuntime;
+class LumoraDatabase;
+class LumoraNotesController;
+class RevisionNotifier;
+class SystemBrowser;
+class Translator;
+class KickRuntimeController;
+class TikTokRuntimeController;
+class TwitchRuntimeController;
+class YouTubeRuntimeController;
+class PlatformConnectionsCoordinator;
+class LiveWorkspaceProjection;
+class WorkspaceRecovery;
+class ModerationManagementController;
+class MusicRequestCoordinator;
+class MusicLinkRequestController;
+class SpotifySongRequestController;
+class SummaryController;
+class WidgetManagementController;
+class LumoraHotkeyController;
+class StreamMarkerService;
+class ModerationRelayCommandHandler;
+class DesktopCoreModerationTarget;
+struct WidgetRuntimeStatus;
+class Completion;
+class TtsController;
+class TtsVoiceCatalogController;
+
+// The creation steps of an account runtime, in the order they run. Tests
+// hook into `DesktopCoreEnvironment::beforeStep` to fail one of them.
+enum class DesktopCoreCreationStep {
+    openDatabase,
+    readSpeechTextSettings,
+    readChatBehaviorSettings,
+    loadNotes,
+    readTikTokAutomationSettings,
+    readSummarySettings,
+    readSpeechProviderPreferences,
+    readGeminiSettings,
+    prepareHotkeys,
+    makeSpeechGateway,
+    makeSpeechAudioOutput,
+    makeMediaUrlResolver,
+    makeTikTokConnector,
+    makeTwitchConnector,
+    makeKickConnector,
+    makeYouTubeConnector,
+    makeSpotifyApi,
+    makeRepositories,
+    createCoreRuntime,
+    loadBlacklist,
+    initializeSpotifyRequests,
+    initializeMusicLinks,
+    initializeMusicRequests,
+    makeAppleMusicApi,
+    makeSummary,
+    makeWidgets,
+    makeModerationManagement,
+    makeWorkspaceRecovery,
+    construct,
+    initializeModeratorProjection,
+    startModerationRelay,
+    refreshGeminiVoices,
+    reportCreationErrors,
+    installWidgetHostStarter,
+};
+
+template <>
+struct EnumNames<DesktopCoreCreationStep> {
+    static constexpr std::array<std::string_view, 34> names{
+        "openDatabase",          "readSpeechTextSettings",    "readChatBehaviorSettings",
+        "loadNotes",             "readTikTokAutomationSettings", "readSummarySettings",
+        "readSpeechProviderPreferences", "readGeminiSettings", "prepareHotkeys",
+        "makeSpeechGateway",     "makeSpeechAudioOutput",     "makeMediaUrlResolver",
+        "makeTikTokConnector",   "makeTwitchConnector",       "makeKickConnector",
+        "makeYouTubeConnector",  "makeSpotifyApi",            "makeRepositories",
+        "createCoreRuntime",     "loadBlacklist",             "initializeSpotifyRequests",
+        "initializeMusicLinks",  "initializeMusicRequests",   "makeAppleMusicApi",
+        "makeSummary",           "makeWidgets",               "makeModerationManagement",
+        "makeWorkspaceRecovery", "construct",                 "initializeModeratorProjection",
+        "startModerationRelay",  "refreshGeminiVoices",       "reportCreationErrors",
+        "installWidgetHostStarter",
+    };
+};
+
+// Everything an account runtime takes from the process around it. The
+// defaults are the production ones; tests point the addresses at local
+// fakes and give a temporary database and folder.
+struct DesktopCoreEnvironment {
+    Clock *clock = nullptr;
+    SystemBrowser *browser = nullptr;
+    CredentialStore *credentials = nullptr;
+    const Translator *translator = nullptr;
+    // The application support folder (settings files, notes).
+    QString supportDirectory;
+    // The database file; empty opens the default one.
+    QString databasePath;
+    // The product API's base address ("…/api/v1").
+    QString apiBaseUrl;
+    // Twitch's EventSub endpoint.
+    QUrl twitchEventSubAddress;
+    // The TikTok connector service's addresses may be local (tests).
+    bool tiktokLocalAddressesAllowed = false;
+    // The overlay widgets' web bootstrap address and the extra allowed origins.
+    QUrl widgetBootstrapUrl;
+    QStringList widgetAllowedOrigins;
+    // The loopback widget server's port.
+    quint16 widgetHostPort = 17816;
+    // Makes the speech players; empty: mpv.
+    std::function<std::shared_ptr<class TtsAudioPlayer>(const QString &title)> speechPlayers;
+    // Makes the installed-voice backend; empty: this platform's one.
+    std::function<std::unique_ptr<class SystemVoiceBackend>()> systemVoices;
+    // Makes the global hotkey backend; empty: this platform's one.
+    std::function<std::shared_ptr<class GlobalHotkeyBackend>()> hotkeyBackend;
+    // Called before each creation step; a throw fails the creation there.
+    std::function<void(DesktopCoreCreationStep)> beforeStep;
+
+    // The production environment of this build.
+    static DesktopCoreEnvironment production(Clock &clock, SystemBrowser &browser, CredentialStore &credentials,
+                                             const Translator &translator);
+};
+
+// The whole runtime of one signed-in account and the one facade every screen
+// talks to. `create` opens the database, reads every stored setting, builds
+// the connectors, the core runtime, speech, summaries, music requests, the
+// overlay widget stack, moderation and hotkeys in a fixed order, and undoes
+// what it built when a step fails. `shutdown` takes it all down again in a
+// fixed order, draining every queued settings write before the database
+// closes. Everything runs on the Qt event loop.
+class DesktopCoreController final : public DesktopCoreFacade {
+    Q_OBJECT
+
+public:
+    static constexpr double minimumPanelWidth = 248;
+    static constexpr double maximumPanelWidth = 720;
+    static constexpr double minimumPanelHeight = 80;
+    static constexpr double maximumPanelHeight = 2400;
+    static constexpr int summaryChatLimit = 100;
+
+    // Builds the runtime of the account `auth` holds (it must be signed in)
+    // in the interface language `localeCode`. Fails with the error of the
+    // step that failed, after releasing everything built before it.
+    static QCoro::Task<std::unique_ptr<DesktopCoreController>> create(DesktopCoreEnvironment environment,
+                                                                      AuthController &auth, QString localeCode);
+    ~DesktopCoreController() override;
+
+    // --- Lifecycle and status ------------------------------------------
+    std::optional<QString> statusMessage() const override { return _statusMessage; }
+    void clearStatusMessage() override;
+    void startBackgroundServices() override;
+    QCoro::Task<void> shutdown() override;
+    void dispose() override;
+    bool isShutDown() const { return _disposed; }
+    // The core runtime's error callback: the error's text becomes the status
+    // message.
+    static void reportCoreError(DesktopCoreController &controller, const CoreRuntimeError &error)
+    {
+        controller.handleCoreError(error);
+    }
+
+    RevisionNotifier &ttsSettingsRevision() const { return *_ttsSettingsRevision; }
+    RevisionNotifier &ttsQueueRevision() const { return *_ttsQueueRevision; }
+    RevisionNotifier &summarySettingsRevision() const { return *_summarySettingsRevision; }
+    RevisionNotifier &summaryRuntimeRevision() const { return *_summaryRuntimeRevision; }
+    RevisionNotifier &workspaceSettingsRevisionNotifier() const { return *_workspaceSettingsRevision; }
+    RevisionNotifier &hotkeysRevision() const { return *_hotkeysRevision; }
+    RevisionNotifier &demoDataRevision() const { return *_demoDataRevision; }
+
+    // --- Collaborators other screens use -----------------------------
+    LumoraCoreRuntime &runtime() const;
+    LumoraDatabase &database() const;
+    SummaryController &summary() const;
+    LumoraNotesController &notes() const;
+    WidgetManagementController &widgetManagement() const;
+    ModerationManagementController &moderationManagement() const;
+    SpotifySongRequestController &spotifyRequests() const;
+    MusicRequestCoordinator &musicRequests() const;
+    MusicLinkRequestController &musicLinkRequests() const;
+    StreamMarkerService &streamMarkers() const;
+    LumoraHotkeyController &hotkeys() const;
+    TwitchRuntimeController &twitchRuntime() const;
+    YouTubeRuntimeController &youtubeRuntime() const;
+    TikTokRuntimeController &tiktokRuntime() const;
+    KickRuntimeController &kickRuntime() const;
+    // The platform side the connections screen acts through.
+    PlatformConnectionsCoordinator &platforms() const;
+    const ChatBehaviorSettings &chatBehaviorSettings() const { return _chatBehaviorSettings; }
+    const TikTokAutomationSettings &tiktokAutomationSettings() const { return _tiktokAutomationSettings; }
+    // The compact overlay's show/hide toggle, installed by the home screen.
+    std::function<QCoro::Task<void>()> toggleOverlayHook;
+
+    // --- Live workspace -------------------------------------------------
+    QList<UnifiedEvent> events() const override;
+    QCoro::Task<QList<UnifiedEvent>> olderLiveEvents(qint64 beforeSequence) override;
+    bool shouldShowEventInStreamWorkspace(const UnifiedEvent &event) const override;
+    QList<SummaryChatEntry> summaryChatEntries() const override;
+    std::optional<LumoraSession> workspaceSession() const override;
+    std::optional<LumoraSession> activeSession() const override;
+    const DemoWorkspaceData *demoData() const override { return _demoData ? &*_demoData : nullptr; }
+    int twitchMediaRevision() const override { return _twitchMediaRevision; }
+    QList<PlatformConnection> connections() const override;
+    std::optional<PlatformConnection> connectionFor(StreamPlatform platform) const override;
+    QCoro::Task<void> connectAll() override;
+    QCoro::Task<void> connectPlatform(StreamPlatform platform) override;
+    QList<StreamTopLikerEntry> topLikers() const override;
+    QList<StreamTopDonatorEntry> topDonators() const override;
+    QList<PlatformUser> tiktokLiveViewers() const override;
+    QList<WorkspaceOnlineModerator> onlineModerators() const override;
+    bool canStartNewSession() const override;
+    QCoro::Task<void> startNewWorkspaceSession() override;
+    bool canClearWorkspace() const override;
+    QCoro::Task<void> clearWorkspace() override;
+    // The stream markers of the projected session, by marked time.
+    const QList<StreamMarker> &workspaceMarkers() const;
+
+    // --- Layout and chat options ----------------------------------------
+    double streamRankingsWidth() const override;
+    double streamLiveColumnWidth() const override;
+    double streamNotesWidth() const override;
+    double streamMusicWidth() const override;
+    double streamImportantWidth() const override;
+    void setStreamRankingsWidth(double width) override;
+    void setStreamLiveColumnWidth(double width) override;
+    void setStreamNotesWidth(double width) override;
+    void setStreamMusicWidth(double width) override;
+    void setStreamImportantWidth(double width) override;
+    std::optional<double> streamLeftColumnTopHeight() const override;
+    std::optional<double> streamRightColumnTopHeight() const override;
+    void setStreamLeftColumnTopHeight(double height) override;
+    void setStreamRightColumnTopHeight(double height) override;
+    void setStreamTopLikersHeight(double height) { setStreamLeftColumnTopHeight(height); }
+    void setStreamLiveViewersHeight(double height) { setStreamRightColumnTopHeight(height); }
+    StreamPanelOrder streamWorkspacePanelOrder() const override;
+    void moveStreamWorkspacePanel(StreamWorkspacePanel dragged, StreamWorkspacePanel target,
+                                  StreamPanelDropZone zone) override;
+    void swapStreamWorkspacePanels(StreamWorkspacePanel first, StreamWorkspacePanel second);
+    bool canConfigureTikTokPanels() const;
+    bool showTopLikersPanel() const;
+    bool showTopDonatorsPanel() const;
+    bool showLiveViewersPanel() const;
+    bool shouldShowTopLikersPanel() const override;
+    bool shouldShowTopDonatorsPanel() const override;
+    bool shouldShowLiveViewersPanel() const override;
+    void setShowTopLikersPanel(bool show);
+    void setShowTopDonatorsPanel(bool show);
+    void setShowLiveViewersPanel(bool show);
+    bool showEventsPanel() const override { return _chatBehaviorSettings.showEventsPanel(); }
+    bool showNotesPanel() const override { return _chatBehaviorSettings.showNotesPanel(); }
+    bool showModerationEventsInChat() const override { return _chatBehaviorSettings.showModerationEventsInChat(); }
+    bool showPlatformBadgesInChat() const override { return _chatBehaviorSettings.showPlatformBadgesInChat(); }
+    bool showTwitchSharedChatMessages() const override
+    {
+        return _chatBehaviorSettings.showTwitchSharedChatMessages();
+    }
+    void setShowNotesPanel(bool show);
+    void setShowEventsPanel(bool show);
+    void setShowTwitchSharedChatMessages(bool show);
+    void setShowModerationEventsInChat(bool show);
+    void setShowPlatformBadgesInChat(bool show);
+    int workspaceSettingsRevision() const override;
+    bool streamerImportantMessagesVisible() const override { return _streamerImportantMessagesVisible; }
+    void setStreamerImportantMessagesVisible(bool visible) override;
+    bool showMusicWorkspacePanel() const override;
+    QCoro::Task<void> setShowMusicWorkspacePanel(bool show) override;
+    void setToggleOverlayHook(std::function<QCoro::Task<void>()> hook) override { toggleOverlayHook = std::move(hook); }
+    PlatformScreenFacade *platformScreen() const override;
+
+    // --- Viewers and messages -----------------------------------------
+    PlatformUser resolveUser(const PlatformUser &user) const override;
+    QString eventSummary(const UnifiedEvent &event) const override;
+    QString resolvePlatformMediaUrl(const QString &url) const override;
+    bool isMessageImportant(const UnifiedEvent &event) const override;
+    QCoro::Task<void> setMessageImportant(QString eventId, bool important) override;
+    QList<UnifiedEvent> importantMessagesForWorkspace() const override;
+    MessageModerationDisposition messageModerationFor(const UnifiedEvent &event) const override;
+    bool isSpoilerRevealedForStreamer(const UnifiedEvent &event) const override;
+    void revealSpoilerForStreamer(const QString &eventId) override;
+    QCoro::Task<void> hideMessage(QString eventId) override;
+    QCoro::Task<void> markMessageAsSpoiler(QString eventId) override;
+    QCoro::Task<void> restoreMessage(QString eventId) override;
+    std::optional<PinnedMessageState> pinnedMessage() const override;
+    QCoro::Task<void> setPinnedMessage(QString text, std::chrono::milliseconds duration) override;
+    QCoro::Task<void> clearPinnedMessage() override;
+    std::optional<UserOverride> userOverrideFor(const PlatformUser &user) const override;
+    bool isTtsEnabledFor(const PlatformUser &user) const override;
+    bool isWidgetMessagesEnabledFor(const PlatformUser &user) const override;
+    bool isMusicRequestsEnabledFor(const PlatformUser &user) const override;
+    std::optional<QString> ttsVoiceOverrideFor(const PlatformUser &user) const override;
+    QCoro::Task<void> saveUserPreferences(PlatformUser user, std::optional<QString> customName, bool ttsEnabled,
+                                          bool widgetMessagesEnabled, bool musicRequestsEnabled) override;
+    QCoro::Task<void> setUserTtsVoiceOverride(PlatformUser user, std::optional<QString> voiceId) override;
+    QStringList blacklistWords() const override;
+    QCoro::Task<void> addBlacklistWord(QString word) override;
+    QCoro::Task<void> updateBlacklistWord(QString oldWord, QString newWord) override;
+    QCoro::Task<void> removeBlacklistWord(QString word) override;
+
+    // --- Speech and summary -------------------------------------------
+    TtsSnapshot ttsSnapshot() const override;
+    QCoro::Task<void> setTtsEnabled(bool enabled) override;
+    QCoro::Task<void> clearTtsQueue() override;
+    QCoro::Task<void> skipCurrentTts() override;
+    QList<std::pair<QString, QString>> ttsVoiceOptions() const override;
+    QString ttsVoiceLabel(const QString &voiceId) const override;
+    std::optional<QString> globalTtsVoiceId() const override;
+    QString globalTtsProviderId() const;
+    bool summaryEnabled() const override;
+    QString summaryTriggerModeId() const override;
+    QString summaryGenerationState() const override;
+    int summaryMessageThreshold() const override;
+    int summaryIntervalMinutes() const override;
+    int summaryCollectedMessages() const override;
+    double summaryProgress() const override;
+    std::optional<QString> summaryError() const override;
+    QCoro::Task<void> generateSummaryNow() override;
+    QCoro::Task<void> setSummaryEnabled(bool enabled);
+
+    // The chat speech controller and the hosted voice catalog, for the
+    // screens that show the queue and the voice selectors.
+    TtsController &ttsController() const;
+    TtsVoiceCatalogController &ttsVoiceCatalog() const;
+    QList<WindowsSapiVoice> windowsTtsVoicesForLanguage() const;
+    bool windowsTtsVoicesLoading() const { return _windowsTtsVoicesLoading; }
+    const std::optional<QString> &windowsTtsError() const { return _windowsTtsError; }
+    QCoro::Task<void> refreshWindowsTtsVoices();
+    QCoro::Task<void> refreshGeminiVoices(bool force);
+    // The moderators' view of the workspace, rebuilt from memory.
+    ModeratorRuntimeState moderatorRuntimeState() const;
+
+    // The live workspace's real events (never the demo ones), for the
+    // overlay widgets and the moderators' commands.
+    QList<UnifiedEvent> liveEventsForWidgets() const;
+    // saveUserPreferences applied at once; `musicRequestsEnabled` none keeps
+    // the viewer's current flag.
+    void saveUserPreferencesNow(const PlatformUser &user, std::optional<QString> customName, bool ttsEnabled,
+                                bool widgetMessagesEnabled, std::optional<bool> musicRequestsEnabled);
+    WidgetRuntimeStatus widgetRuntimeStatus() const;
+
+    // --- Stream markers and history ----------------------------------------
+    QCoro::Task<StreamMarker> createStreamMarker(std::chrono::microseconds adjustment, UtcTime capturedAt,
+                                                 std::optional<QString> description, QString sessionId,
+                                                 StreamMarkerAuthor createdBy = StreamMarkerAuthor());
+    QCoro::Task<StreamMarker> updateStreamMarker(std::chrono::microseconds adjustment,
+                                                 std::optional<QString> description, StreamMarker marker);
+    QCoro::Task<void> deleteStreamMarker(StreamMarker marker);
+    QCoro::Task<QList<StreamMarker>> streamMarkersForSession(QString sessionId);
+    QList<StreamMarkerPlatformTimestamp> previewStreamMarkerTimestampsForSession(std::chrono::microseconds adjustment,
+                                                                                 UtcTime capturedAt,
+                                                                                 const LumoraSession &session) const;
+    QCoro::Task<QList<LumoraSession>> historySessions(std::optional<qint64> startedBeforeUs, int limit);
+    QCoro::Task<std::optional<LumoraSession>> historySession(QString sessionId);
+    QCoro::Task<LumoraSession> mergeHistorySessions(QString sourceSessionId, QString targetSessionId);
+    QCoro::Task<void> deleteHistorySession(QString sessionId);
+    QCoro::Task<void> resumeHistorySession(QString sessionId);
+
+    // The latest quick-marker request of the hotkey (sequence 0: none yet).
+    const std::optional<StreamMarkerQuickAddRequest> &quickStreamMarkerRequest() const
+    {
+        return _quickStreamMarkerRequest;
+    }
+    void requestQuickStreamMarker();
+
+    // --- Demo data ------------------------------------------------------
+    QCoro::Task<void> loadDemoData();
+    void clearDemoData();
+
+private:
+    // What the speech settings screens show; compared to move the revision.
+    struct TtsSettingsUiState {
+        bool enabled = false;
+        bool speakModerationEvents = false;
+        TtsTextSettings textSettings;
+        bool operator==(const TtsSettingsUiState &other) const;
+    };
+
+    DesktopCoreController(DesktopCoreEnvironment environment, AuthController &auth,
+                          std::unique_ptr<DesktopCoreParts> parts);
+
+    static void startDetached(QCoro::Task<void> task);
+    QCoro::Task<void> initializeModeratorProjection();
+    void startModerationRelay();
+    void installWidgetHostStarter();
+    void upsertWorkspaceMarker(const StreamMarker &marker);
+    QCoro::Task<void> initializeAudioOutput(std::shared_ptr<Completion> ready);
+    QCoro::Task<void> waitForAudioOutput();
+    QCoro::Task<void> initializeWidgetManagement();
+    QCoro::Task<void> initializeHotkeys();
+    QCoro::Task<void> initializePlatformLinksInBackground();
+    QCoro::Task<void> initializePlatformLink(StreamPlatform platform);
+    QCoro::Task<void> pruneOldHistory();
+    void handleSummaryChange();
+    void handleCatalogChanged();
+    void handleTtsTemporarilyUnavailable();
+    std::optional<PlatformConnection> realConnectionFor(StreamPlatform platform) const;
+    QCoro::Task<void> restoreWorkspaceMarkers(QString sessionId);
+    UserOverride overrideSeed(const PlatformUser &user) const;
+    void commitUserOverride(const UserOverride &override);
+    void publishBlacklistChange();
+    bool isTtsMusicCommand(const QString &text) const;
+    std::optional<QString> voiceFor(const PlatformUser &user) const;
+    QString speechLanguagePrimary() const;
+    std::optional<QString> resolveWindowsTtsVoice(const std::optional<QString> &requested) const;
+    TtsSettingsUiState captureTtsSettingsUiState() const;
+
+    QCoro::Task<void> initialize();
+    void wireSpeech();
+    void wireHotkeys();
+    void notify();
+    void notifyUnlessShutDown();
+    void bump(RevisionNotifier &notifier);
+    QCoro::Task<void> runAction(std::function<QCoro::Task<void>()> action);
+    void handleCoreError(const CoreRuntimeError &error);
+    void handlePlatformActionError(const QString &text);
+    void relayUpdate();
+
+    // Handlers of the collaborators' change streams.
+    void handleConnectionsChanged(const QList<PlatformConnection> &connections);
+    void handleSpeechChanged();
+    void handleSummarySnapshot();
+    void handlePlatformRuntimeChange();
+
+    // Layout and chat options.
+    void updateChatBehaviorSettings(const ChatBehaviorSettings::Changes &changes);
+    void storeWidth(double stored, double width, std::optional<double> ChatBehaviorSettings::Changes::*field);
+    void setTikTokPanelShown(bool show, bool current, std::optional<bool> ChatBehaviorSettings::Changes::*field);
+    void initializeTikTokPanelVisibilityIfNeeded();
+
+    // Messages.
+    std::optional<UnifiedEvent> findLiveEvent(const QString &eventId) const;
+    QCoro::Task<void> setDisposition(QString eventId, MessageModerationDisposition disposition);
+    QCoro::Task<void> replaceProjection(std::optional<LumoraSession> session, bool forceReload = false);
+    void forgetSummaryChat();
+
+    struct Wiring;
+
+    DesktopCoreEnvironment _environment;
+    AuthController &_auth;
+    std::unique_ptr<DesktopCoreParts> _parts;
+    std::unique_ptr<Wiring> _wiring;
+
+    std::optional<QString> _statusMessage;
+    bool _disposed = false;
+    bool _shutdownStarted = false;
+    bool _backgroundServicesStarted = false;
+    std::shared_ptr<Completion> _ttsAudioOutputReady;
+    std::function<QCoro::Task<void>()> _widgetHostStarter;
+    QList<QMetaObject::Connection> _subscriptions;
+    int _twitchMediaRevision = 0;
+
+    std::unique_ptr<RevisionNotifier> _ttsSettingsRevision;
+    std::unique_ptr<RevisionNotifier> _ttsQueueRevision;
+    std::unique_ptr<RevisionNotifier> _summarySettingsRevision;
+    std::unique_ptr<RevisionNotifier> _summaryRuntimeRevision;
+    std::unique_ptr<RevisionNotifier> _workspaceSettingsRevision;
+    std::unique_ptr<RevisionNotifier> _hotkeysRevision;
+    std::unique_ptr<RevisionNotifier> _demoDataRevision;
+
+    std::unique_ptr<AsyncWriteQueue> _recoveryWrites;
+    std::unique_ptr<AsyncWriteQueue> _ttsSettingsWrites;
+    std::unique_ptr<AsyncWriteQueue> _chatSettingsWrites;
+    std::unique_ptr<AsyncWriteQueue> _tiktokAutomationSettingsWrites;
+    std::unique_ptr<AsyncWriteQueue> _geminiSettingsWrites;
+
+    ChatBehaviorSettings _chatBehaviorSettings;
+    TikTokAutomationSettings _tiktokAutomationSettings;
+    QList<PlatformConnection> _latestConnections;
+    std::unique_ptr<LiveWorkspaceProjection> _projection;
+    std::unique_ptr<WorkspaceRecovery> _recovery;
+    bool _sessionActionInProgress = false;
+    QList<SummaryChatEntry> _summaryChatEntries;
+    std::optional<QString> _lastSummaryRequestId;
+    qint64 _summaryChatOrder = 0;
+    bool _streamerImportantMessagesVisible = false;
+    std::optional<DemoWorkspaceData> _demoData;
+    QSet<QString> _demoImportantIds;
+    QStringList _blacklist;
+    TtsSettingsUiState _ttsSettingsUiSnapshot;
+    std::optional<QString> _geminiApiKey;
+    GeminiTtsSettings _geminiSettings;
+    QList<GeminiVoice> _geminiVoices;
+    QList<WindowsSapiVoice> _windowsVoices;
+    bool _windowsTtsVoicesLoading = false;
+    std::optional<QString> _windowsTtsError;
+    qint64 _quickStreamMarkerSequence = 0;
+    std::optional<StreamMarkerQuickAddRequest> _quickStreamMarkerRequest;
+    // Where the core runtime's errors go: this controller once it exists.
+    std::shared_ptr<DesktopCoreController *> _errorTarget;
+    std::shared_ptr<Completion> _geminiVoicesInFlight;
+    std::optional<UtcTime> _geminiVoicesFetchedAt;
+    std::optional<QString> _geminiVoicesError;
+    std::unique_ptr<DesktopCoreModerationTarget> _moderationTarget;
+    std::unique_ptr<ModerationRelayCommandHandler> _relayCommands;
+
+    LifetimeGuard _lifetime;
+};

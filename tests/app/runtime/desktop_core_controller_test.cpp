@@ -1,0 +1,219 @@
+#include "desktop_core_fixture.h"
+
+#include "app/runtime/revision_notifier.h"
+#include "features/widgets/domain/widget_runtime_status.h"
+#include "app/runtime/kick_runtime_controller.h"
+#include "app/runtime/workspace_recovery_snapshot.h"
+#include "app/runtime/workspace_recovery_store.h"
+#include "core/common/lumora_exception.h"
+#include "core/events/application/event_processor.h"
+#include "core/runtime/lumora_core_runtime.h"
+#include "core/sessions/data/sqlite_session_repository.h"
+#include "core/storage/database/lumora_database.h"
+#include "support/fake_kick_api.h"
+#include "support/test_events.h"
+
+namespace {
+
+std::string stepName(DesktopCoreCreationStep step) { return toName(step).toStdString(); }
+
+} // namespace
+
+TEST_F(DesktopCoreTest, CreatesEveryStepInOrderAndShutsEverythingDown)
+{
+    std::unique_ptr<DesktopCoreController> core = create();
+    ASSERT_NE(core, nullptr);
+    const auto all = enumValues<DesktopCoreCreationStep>();
+    EXPECT_EQ(steps, QList<DesktopCoreCreationStep>(all.begin(), all.end()));
+    EXPECT_FALSE(core->statusMessage().has_value()) << core->statusMessage().value_or(QString()).toStdString();
+    EXPECT_GT(openDatabaseHandles(), 0);
+
+    core->startBackgroundServices();
+    ASSERT_TRUE(waitUntil([&] { return !portIsFree(widgetPort); })) << "the loopback widget host is listening";
+    EXPECT_TRUE(core->widgetRuntimeStatus().running);
+
+    int notifications = 0;
+    QObject::connect(core.get(), &DesktopCoreFacade::changed, [&] { ++notifications; });
+    awaitTask(core->shutdown());
+    settle();
+    EXPECT_TRUE(core->isShutDown());
+    EXPECT_EQ(openDatabaseHandles(), 0) << "the database is closed";
+    EXPECT_TRUE(portIsFree(widgetPort)) << "the loopback port is released";
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "no timer is left running";
+    const int before = notifications;
+    awaitTask(core->shutdown());
+    core->ttsQueueRevision().bump();
+    EXPECT_EQ(notifications, before) << "a second shutdown does nothing, and nothing notifies afterwards";
+    EXPECT_EQ(core->ttsQueueRevision().value(), 0);
+}
+
+class DesktopCoreUnwindTest : public DesktopCoreTest, public ::testing::WithParamInterface<DesktopCoreCreationStep> {};
+
+TEST_P(DesktopCoreUnwindTest, AFailureAtAnyStepReleasesEverythingBuiltBeforeIt)
+{
+    failAt = GetParam();
+    try {
+        std::unique_ptr<DesktopCoreController> core = create();
+        FAIL() << "creation went through a failing step";
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("injected failure"));
+    }
+    settle();
+    EXPECT_EQ(steps.last(), GetParam());
+    EXPECT_EQ(openDatabaseHandles(), 0) << "the database is closed";
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "no timer is left running";
+    EXPECT_TRUE(portIsFree(widgetPort)) << "no socket is left listening";
+
+    // The account can be built again on the same files.
+    failAt.reset();
+    std::unique_ptr<DesktopCoreController> again = create();
+    awaitTask(again->shutdown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DesktopCoreUnwindTest, ::testing::ValuesIn(enumValues<DesktopCoreCreationStep>()),
+                         [](const ::testing::TestParamInfo<DesktopCoreCreationStep> &info) {
+                             return stepName(info.param);
+                         });
+
+TEST_F(DesktopCoreTest, AStoredBlacklistWordThatNoLongerParsesIsSkippedAndReported)
+{
+    {
+        std::unique_ptr<LumoraDatabase> database = awaitTask(LumoraDatabase::openAt(databasePath()));
+        awaitTask(database->execute(QStringLiteral("INSERT INTO blacklist_words (word, updated_at_us) "
+                                                   "VALUES ('spoiler', 0), ('***', 0)")));
+        awaitTask(database->close());
+    }
+    std::unique_ptr<DesktopCoreController> core = create();
+    EXPECT_EQ(core->blacklistWords(), QStringList{QStringLiteral("spoiler")});
+    ASSERT_TRUE(core->statusMessage().has_value());
+    EXPECT_TRUE(core->statusMessage()->contains(QStringLiteral("***"))) << core->statusMessage()->toStdString();
+    awaitTask(core->shutdown());
+}
+
+TEST_F(DesktopCoreTest, ThePlatformRuntimeControllersReportFailuresOnTheStatusLine)
+{
+    std::unique_ptr<DesktopCoreController> core = create();
+    awaitTask(core->kickRuntime().connect());
+    ASSERT_TRUE(core->statusMessage().has_value());
+    EXPECT_FALSE(core->kickRuntime().busy());
+    core->clearStatusMessage();
+    EXPECT_FALSE(core->statusMessage().has_value());
+    awaitTask(core->shutdown());
+}
+
+TEST_F(DesktopCoreTest, TheLiveListKeepsTheNewest300AdmittedEvents)
+{
+    std::unique_ptr<DesktopCoreController> core = create();
+    EventProcessor &processor = core->runtime().eventProcessor();
+    for (int i = 0; i < 305; ++i) {
+        const NormalizedPlatformEvent chat = test_events::chat(StreamPlatform::twitch, QStringLiteral("debug-%1").arg(i),
+                                                               QStringLiteral("hello %1").arg(i));
+        const NormalizedPlatformEvent debug(chat.type(), chat.platform(), chat.platformEventId(),
+                                            chat.platformLiveSessionId(), chat.occurredAt(), chat.user(), chat.payload(),
+                                            SharedJson(Json{{"lumoraDebug", true}}));
+        awaitTask(processor.processEphemeral(debug));
+    }
+    const QList<UnifiedEvent> events = core->events();
+    ASSERT_EQ(events.size(), 300);
+    EXPECT_EQ(events.last().platformEventId(), QStringLiteral("debug-304"));
+    EXPECT_TRUE(std::is_sorted(events.begin(), events.end(), [](const UnifiedEvent &a, const UnifiedEvent &b) {
+        return a.sequence() < b.sequence();
+    }));
+    EXPECT_TRUE(awaitTask(core->olderLiveEvents(events.first().sequence())).isEmpty())
+        << "nothing is projected, so nothing is paged";
+    awaitTask(core->shutdown());
+}
+
+TEST_F(DesktopCoreTest, TheWorkspaceComesBackAfterARestartAndItsPlatformsReconnect)
+{
+    const QString sessionId = QStringLiteral("session-1");
+    {
+        std::unique_ptr<LumoraDatabase> database = awaitTask(LumoraDatabase::openAt(databasePath()));
+        SqliteSessionRepository sessions(*database, clock);
+        awaitTask(sessions.upsert(LumoraSession(sessionId, clock.now(), clock.now())));
+        WorkspaceRecoveryStore recovery(*database, clock);
+        awaitTask(recovery.write(WorkspaceRecoverySnapshot(sessionId, {StreamPlatform::kick}, true)));
+        awaitTask(database->close());
+    }
+    // Kick is linked; connecting it opens its event feed.
+    server.route("GET", QStringLiteral("/api/v1/platforms/kick/status"),
+                 FakeResponse::json(200, FakeKickApi::linkedStatus()));
+    std::unique_ptr<DesktopCoreController> core = create();
+    ASSERT_TRUE(core->workspaceSession().has_value());
+    EXPECT_EQ(core->workspaceSession()->sessionId(), sessionId);
+    EXPECT_TRUE(core->canClearWorkspace());
+
+    core->startBackgroundServices();
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.requestCount("GET", QStringLiteral("/api/v1/platforms/kick/events")) > 0; }))
+        << "the restored workspace's Kick opens its event feed again";
+    awaitTask(core->shutdown());
+}
+
+TEST_F(DesktopCoreTest, LayoutMembersClampStoreAndMovePanels)
+{
+    std::unique_ptr<DesktopCoreController> core = create();
+    RevisionNotifier &revision = core->workspaceSettingsRevisionNotifier();
+    struct WidthRow {
+        double report;
+        double stored;
+        int revisions;
+    };
+    core->setStreamRankingsWidth(300);
+    const int start = revision.value();
+    int expected = start;
+    for (const WidthRow &row : {WidthRow{300.05, 300, 0}, WidthRow{300.1, 300.1, 1}, WidthRow{1000, 720, 1},
+                                WidthRow{10, 248, 1}, WidthRow{std::nan(""), 248, 0}}) {
+        SCOPED_TRACE(row.report);
+        core->setStreamRankingsWidth(row.report);
+        expected += row.revisions;
+        EXPECT_DOUBLE_EQ(core->streamRankingsWidth(), row.stored);
+        EXPECT_EQ(revision.value(), expected);
+    }
+
+    core->setStreamLeftColumnTopHeight(80);
+    EXPECT_EQ(core->streamLeftColumnTopHeight(), std::optional<double>(80)) << "the first height is always stored";
+
+    EXPECT_FALSE(core->canConfigureTikTokPanels());
+    core->setShowTopLikersPanel(true);
+    EXPECT_FALSE(core->shouldShowTopLikersPanel()) << "TikTok panels need TikTok";
+    core->setShowTopLikersPanel(false);
+    EXPECT_TRUE(core->chatBehaviorSettings().tiktokPanelVisibilityConfigured());
+
+    using P = StreamWorkspacePanel;
+    core->moveStreamWorkspacePanel(P::events, P::topLikers, StreamPanelDropZone::above);
+    EXPECT_EQ(core->streamWorkspacePanelOrder(), (StreamPanelOrder{P::events, P::topLikers, P::liveViewers, P::topDonators}));
+    core->moveStreamWorkspacePanel(P::topLikers, P::liveViewers, StreamPanelDropZone::swap);
+    EXPECT_EQ(core->streamWorkspacePanelOrder(), (StreamPanelOrder{P::events, P::liveViewers, P::topLikers, P::topDonators}));
+    awaitTask(core->shutdown());
+
+    // Everything queued was written before the database closed.
+    std::unique_ptr<DesktopCoreController> reopened = create();
+    EXPECT_EQ(reopened->streamWorkspacePanelOrder(),
+              (StreamPanelOrder{P::events, P::liveViewers, P::topLikers, P::topDonators}));
+    EXPECT_DOUBLE_EQ(reopened->streamRankingsWidth(), 248);
+    awaitTask(reopened->shutdown());
+}
+
+TEST_F(DesktopCoreTest, DemoDataReplacesTheLiveViewUntilCleared)
+{
+    std::unique_ptr<DesktopCoreController> core = create();
+    const int revision = core->demoDataRevision().value();
+    awaitTask(core->loadDemoData());
+    ASSERT_NE(core->demoData(), nullptr);
+    EXPECT_EQ(core->events().size(), 25);
+    EXPECT_EQ(core->connections().size(), 3);
+    EXPECT_EQ(core->tiktokLiveViewers().size(), 5);
+    EXPECT_EQ(core->importantMessagesForWorkspace().size(), 2);
+    EXPECT_FALSE(core->workspaceSession().has_value());
+    EXPECT_FALSE(core->canClearWorkspace());
+    EXPECT_FALSE(core->ttsSnapshot().enabled);
+    EXPECT_FALSE(core->summaryEnabled());
+    EXPECT_EQ(core->demoDataRevision().value(), revision + 1);
+
+    core->clearDemoData();
+    EXPECT_EQ(core->demoData(), nullptr);
+    EXPECT_TRUE(core->events().isEmpty());
+    EXPECT_EQ(core->demoDataRevision().value(), revision + 2);
+    awaitTask(core->shutdown());
+}
