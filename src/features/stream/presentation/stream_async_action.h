@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// Starts one action of the controller from a widget and returns at once.
+// When it ends and `owner` still exists, `onSuccess` or `onFailure` (with
+// the failure's text) runs; after the owner has gone both are dropped.
+void startStreamAction(QObject *owner, std::function<QCoro::Task<void>()> action,
+                       std::function<void(const QString &failure)> onFailure, std::function<void()> onSuccess = {});
