@@ -25,6 +25,18 @@ StreamChatArea::StreamChatArea(const StreamViewContext &context, StreamTimelineP
     sync();
 }
 
+StreamChatArea::~StreamChatArea() = default;
+
+StreamResizeDivider *StreamChatArea::divider() const
+{
+    return _divider;
+}
+
+QWidget *StreamChatArea::importantPanel() const
+{
+    return _important;
+}
+
 void StreamChatArea::setImportantWidth(double width)
 {
     _importantWidth = width;

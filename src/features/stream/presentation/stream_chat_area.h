@@ -34,6 +34,7 @@ public:
 
     StreamChatArea(const StreamViewContext &context, StreamTimelinePanel *timeline, Options options,
                    QWidget *parent = nullptr);
+    ~StreamChatArea() override;
 
     // The split and the width the area shows (the workspace passes the live
     // width during a drag).
@@ -41,8 +42,8 @@ public:
     void sync();
 
     StreamTimelinePanel *timeline() const { return _timeline; }
-    QWidget *importantPanel() const { return _important; }
-    StreamResizeDivider *divider() const { return _divider; }
+    QWidget *importantPanel() const;
+    StreamResizeDivider *divider() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

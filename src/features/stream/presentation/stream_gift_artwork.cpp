@@ -27,6 +27,13 @@ StreamGiftArtwork::StreamGiftArtwork(const StreamViewContext &context, const std
     _picture->setUrl(context.facade.resolvePlatformMediaUrl(url));
 }
 
+StreamGiftArtwork::~StreamGiftArtwork() = default;
+
+LumoraNetworkImage *StreamGiftArtwork::picture() const
+{
+    return _picture;
+}
+
 void StreamGiftArtwork::paintTile(QPainter &painter, const QRectF &box, bool loading) const
 {
     painter.setRenderHint(QPainter::Antialiasing);

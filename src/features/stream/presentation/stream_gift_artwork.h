@@ -16,8 +16,9 @@ class StreamGiftArtwork final : public QWidget {
 public:
     StreamGiftArtwork(const StreamViewContext &context, const std::optional<QString> &imageUrl, QColor color,
                       qreal size, qreal iconSize, QWidget *parent = nullptr);
+    ~StreamGiftArtwork() override;
 
-    LumoraNetworkImage *picture() const { return _picture; }
+    LumoraNetworkImage *picture() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -90,7 +90,19 @@ StreamTimelinePanel::StreamTimelinePanel(const StreamViewContext &context, Optio
     rebuild();
 }
 
-StreamTimelinePanel::~StreamTimelinePanel() = default;
+StreamTimelinePanel::~StreamTimelinePanel()
+{
+    // The list and the scroll controller go with the children, after this
+    // destructor: nothing they report may reach the panel any more.
+    if (_list)
+        _list->disconnect(this);
+    _scroll->disconnect(this);
+}
+
+StreamPinnedMessageBanner *StreamTimelinePanel::pinnedBanner() const
+{
+    return _banner;
+}
 
 QWidget *StreamTimelinePanel::buildHeader()
 {
@@ -148,8 +160,13 @@ QWidget *StreamTimelinePanel::buildHeader()
 
 void StreamTimelinePanel::createList()
 {
-    if (_list)
+    if (_list) {
+        // The old list lets go of the shared scroll position before it goes.
+        _list->disconnect(this);
+        _list->setController(nullptr);
+        _list->hide();
         _list->deleteLater();
+    }
     const auto session = _model.sessionKey();
     _listKey = QStringLiteral("timeline:") + session.value_or(QStringLiteral("none"));
     auto *list = new LumoraAnimatedList<StreamTimelineListItem>(

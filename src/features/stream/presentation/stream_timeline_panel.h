@@ -79,7 +79,7 @@ public:
     LumoraWorkspaceToggle *importantToggle() const { return _importantToggle; }
     LumoraText *importantLabel() const { return _importantLabel; }
     StreamTtsControl *ttsControl() const { return _tts; }
-    StreamPinnedMessageBanner *pinnedBanner() const { return _banner; }
+    StreamPinnedMessageBanner *pinnedBanner() const;
     QWidget *emptyState() const { return _empty; }
     bool isHeaderCompact() const { return _compactHeader; }
 

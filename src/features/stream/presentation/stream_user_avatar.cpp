@@ -37,6 +37,13 @@ StreamUserAvatar::StreamUserAvatar(const StreamViewContext &context, const Platf
     }
 }
 
+StreamUserAvatar::~StreamUserAvatar() = default;
+
+LumoraNetworkImage *StreamUserAvatar::picture() const
+{
+    return _picture;
+}
+
 QSize StreamUserAvatar::sizeHint() const
 {
     const int side = static_cast<int>(std::ceil(_size));

@@ -20,10 +20,11 @@ class StreamUserAvatar final : public QWidget {
 public:
     StreamUserAvatar(const StreamViewContext &context, const PlatformUser &user, const QString &displayName,
                      qreal size, std::function<void()> onTap = {}, QWidget *parent = nullptr);
+    ~StreamUserAvatar() override;
 
     const QString &initial() const { return _initial; }
     // The picture, when the user has an avatar address.
-    LumoraNetworkImage *picture() const { return _picture; }
+    LumoraNetworkImage *picture() const;
     bool isTappable() const { return static_cast<bool>(_onTap); }
     QSize sizeHint() const override;
 
