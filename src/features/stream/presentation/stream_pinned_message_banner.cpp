@@ -52,17 +52,31 @@ void StreamPinnedMessageBanner::sync()
     setVisible(shown);
     if (!shown)
         return;
+    showText();
+    _countdown->setText(countdownText());
+    _timer = _context.clock.periodic(std::chrono::seconds(1), [this] { tick(); });
+}
+
+void StreamPinnedMessageBanner::showText()
+{
+    const auto pinned = _context.facade.pinnedMessage();
+    if (!pinned)
+        return;
     // At most two lines, cut with an ellipsis.
     const QString text = ensureWellFormedUnicode(pinned->text());
     const QFontMetricsF metrics(_text->textFont());
-    const qreal width = std::max<qreal>(80, _text->width());
+    const qreal width = std::max<qreal>(40, _text->width());
     QString shownText = text;
     if (metrics.boundingRect(QRectF(0, 0, width, 10000), Qt::TextWordWrap, text).height() > metrics.lineSpacing() * 2.5)
-        shownText = metrics.elidedText(text, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 2);
+        shownText = metrics.elidedText(text, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 3);
     _text->setText(shownText);
     _text->setToolTip(text);
-    _countdown->setText(countdownText());
-    _timer = _context.clock.periodic(std::chrono::seconds(1), [this] { tick(); });
+}
+
+void StreamPinnedMessageBanner::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showText();
 }
 
 void StreamPinnedMessageBanner::tick()

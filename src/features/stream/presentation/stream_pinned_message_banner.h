@@ -28,9 +28,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void tick();
+    void showText();
 
     const StreamViewContext &_context;
     LumoraText *_text;

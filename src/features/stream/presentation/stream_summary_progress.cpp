@@ -110,15 +110,14 @@ void StreamSummaryProgress::relayout()
     const int titleWidth = std::min(_title->sizeHint().width(), std::max(0, leftEnd - x));
     centred(_title, x, titleWidth);
     x += titleWidth + 8;
+    const bool showsBar = enabled && !compact && messageMode;
+    const bool showsInterval = enabled && !compact && !messageMode;
     _notEnabled->setVisible(!enabled);
-    _bar->setVisible(enabled && !compact && messageMode);
-    _intervalNote->setVisible(enabled && !compact && !messageMode);
-    if (!enabled)
-        centred(_notEnabled, x, leftEnd - x);
-    if (_bar->isVisible())
-        centred(_bar, x, leftEnd - x);
-    if (_intervalNote->isVisible())
-        centred(_intervalNote, x, leftEnd - x);
+    _bar->setVisible(showsBar);
+    _intervalNote->setVisible(showsInterval);
+    centred(_notEnabled, x, leftEnd - x);
+    _bar->setGeometry(x, h / 2 - 1, std::max(0, leftEnd - x), 2);
+    centred(_intervalNote, x, leftEnd - x);
     const int chevronX = width() - 16 - 16;
     centred(_chevron, chevronX, 16);
     _status->setVisible(enabled);
