@@ -15,7 +15,7 @@ QCoro::Task<void> runStreamAction(QPointer<QObject> owner, std::function<QCoro::
     try {
         co_await action();
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = streamFailureText(std::current_exception());
     }
     if (!owner)
         co_return;
@@ -34,4 +34,15 @@ void startStreamAction(QObject *owner, std::function<QCoro::Task<void>()> action
 {
     // Eager: runs to its first suspension now; the frame owns its state.
     runStreamAction(QPointer<QObject>(owner), std::move(action), std::move(onFailure), std::move(onSuccess));
+}
+
+QString streamFailureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LumoraException &error) {
+        return error.message();
+    } catch (...) {
+        return exceptionText(std::current_exception());
+    }
 }

@@ -12,6 +12,7 @@
 #include "app/localization/translator.h"
 #include "app/runtime/stream_workspace_facade.h"
 #include "core/common/lumora_exception.h"
+#include "features/stream/presentation/stream_async_action.h"
 #include "features/stream/presentation/stream_selectable_text.h"
 #include "features/stream/presentation/stream_view_context.h"
 
@@ -167,7 +168,7 @@ QCoro::Task<bool> StreamBlacklistDialog::run(std::function<QCoro::Task<void>()> 
     try {
         co_await operation();
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = streamFailureText(std::current_exception());
     }
     if (!self)
         co_return false;
