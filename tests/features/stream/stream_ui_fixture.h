@@ -95,11 +95,13 @@ protected:
         return widget;
     }
 
-    // Lets posted events and layouts run (no time passes).
+    // Lets posted events, layouts and deferred deletions run (no time passes).
     static void settle()
     {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     static void hover(QWidget *widget, bool in = true)
