@@ -237,6 +237,7 @@ TEST_F(StreamTimelinePanelTest, LikeBatchesNeverShowAndModerationEventsFollowThe
     EXPECT_EQ(rowKeys(), QStringList({"event:event-1"}));
     facade.moderationEventsInChat = true;
     facade.notify();
+    layout();
     EXPECT_EQ(rowKeys(), QStringList({"event:event-1", "event:event-3"}));
 }
 

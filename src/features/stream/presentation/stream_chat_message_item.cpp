@@ -70,7 +70,6 @@ StreamChatMessageItem::StreamChatMessageItem(const StreamViewContext &context, c
     const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
     _shared = chat && chat->sharedSource().has_value();
     const bool hidden = _disposition == MessageModerationDisposition::hidden;
-    const bool spoiler = _disposition == MessageModerationDisposition::spoiler;
 
     const QMargins outer = streamMessageOuterMargins(theme);
     auto *row = new QHBoxLayout(this);
@@ -130,10 +129,27 @@ StreamChatMessageItem::StreamChatMessageItem(const StreamViewContext &context, c
         setGraphicsEffect(opacity);
     }
 
+    setMouseTracking(true);
+    syncActionBar();
+}
+
+void StreamChatMessageItem::ensureActionBar()
+{
+    if (_actionBar)
+        return;
+    // Built on first need: most rows are never hovered.
+    LumoraThemeScope &theme = _context.theme;
+    const StreamViewContext &context = _context;
+    StreamWorkspaceFacade *facadePtr = &_context.facade;
+    const QString eventId = _event.eventId();
+    const auto *chat = payloadAs<ChatMessagePayload>(_event.payload());
+    const QString plainText = chat ? chat->plainText() : QString();
+    const bool hidden = _disposition == MessageModerationDisposition::hidden;
+    const bool spoiler = _disposition == MessageModerationDisposition::spoiler;
+    const bool inImportantPanel = _inImportantPanel;
     auto *bar = new StreamMessageActionBar(theme, this);
     _actionBar = bar;
     auto *barRow = static_cast<QHBoxLayout *>(bar->layout());
-    const QString plainText = chat ? chat->plainText() : QString();
     _pin = new LumoraWorkspaceIconButton(theme, QStringLiteral("assets/svg/pin.svg"),
                                          context.tr(QStringLiteral("ui.pinThisMessageAboveChat_39ab8a")), bar);
     _pin->setEnabled(chat != nullptr);
@@ -170,8 +186,6 @@ StreamChatMessageItem::StreamChatMessageItem(const StreamViewContext &context, c
             [toasts](const QString &failure) { toasts->error(failure); });
     });
     barRow->addWidget(_importantButton);
-    setMouseTracking(true);
-    syncActionBar();
 }
 
 void StreamChatMessageItem::runModeration(bool restore, bool spoiler)
@@ -212,7 +226,7 @@ QCoro::Task<void> StreamChatMessageItem::addToNotes()
 QList<LumoraWorkspaceIconButton *> StreamChatMessageItem::visibleActions() const
 {
     QList<LumoraWorkspaceIconButton *> shown;
-    if (!_actionBar->isVisible() && !_actionBar->isVisibleTo(const_cast<StreamChatMessageItem *>(this)))
+    if (!_actionBar || _actionBar->isHidden())
         return shown;
     for (LumoraWorkspaceIconButton *button : {_pin, _spoiler, _hide, _importantButton})
         if (button && !button->isHidden())
@@ -224,6 +238,10 @@ void StreamChatMessageItem::syncActionBar()
 {
     const bool importantInTimeline = _important && !_inImportantPanel;
     const bool show = _hovered || importantInTimeline;
+    if (show)
+        ensureActionBar();
+    if (!_actionBar)
+        return;
     _actionBar->setVisible(show);
     if (show) {
         // Without hover an important message offers only its important button.

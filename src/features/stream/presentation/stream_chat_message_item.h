@@ -51,6 +51,7 @@ protected:
 private:
     void setHovered(bool hovered);
     void syncActionBar();
+    void ensureActionBar();
     void runModeration(bool restore, bool spoiler);
 
     const StreamViewContext &_context;

@@ -31,10 +31,15 @@ QString StreamSelectableText::selectionText() const
 
 int StreamSelectableText::heightForWidth(int width) const
 {
+    width = std::max(1, width);
+    if (width == _measuredWidth)
+        return _measuredHeight;
     // Measured on a copy so asking does not re-lay out what is shown.
     std::unique_ptr<QTextDocument> copy(document()->clone());
-    copy->setTextWidth(std::max(1, width));
-    return static_cast<int>(std::ceil(copy->size().height()));
+    copy->setTextWidth(width);
+    _measuredWidth = width;
+    _measuredHeight = static_cast<int>(std::ceil(copy->size().height()));
+    return _measuredHeight;
 }
 
 QSize StreamSelectableText::sizeHint() const
@@ -51,11 +56,16 @@ QSize StreamSelectableText::minimumSizeHint() const
 void StreamSelectableText::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
-    contentsChanged();
+    const int height = heightForWidth(width());
+    if (height != _lastHeight) {
+        _lastHeight = height;
+        updateGeometry();
+    }
 }
 
 void StreamSelectableText::contentsChanged()
 {
+    _measuredWidth = -1;
     const int height = heightForWidth(width());
     if (height != _lastHeight) {
         _lastHeight = height;

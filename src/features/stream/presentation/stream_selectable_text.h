@@ -27,4 +27,8 @@ private:
     void contentsChanged();
 
     int _lastHeight = -1;
+    // The height of the text at one width, kept until the text changes:
+    // layouts ask for it many times per pass.
+    mutable int _measuredWidth = -1;
+    mutable int _measuredHeight = 0;
 };

@@ -235,11 +235,27 @@ void StreamTimelinePanel::controllerChanged()
         _model.liveEventsChanged(_live);
     }
     _seenTwitchMediaRevision = facade.twitchMediaRevision();
-    rebuild();
+    scheduleRebuild();
+}
+
+void StreamTimelinePanel::scheduleRebuild()
+{
+    if (_rebuildPending)
+        return;
+    _rebuildPending = true;
+    QPointer<StreamTimelinePanel> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self && self->_rebuildPending)
+                self->rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void StreamTimelinePanel::rebuild()
 {
+    _rebuildPending = false;
     StreamWorkspaceFacade &facade = _context.facade;
     const StreamTimelineVisibilityPolicy policy(facade.showModerationEventsInChat());
     StreamWorkspaceFacade *facadePtr = &facade;

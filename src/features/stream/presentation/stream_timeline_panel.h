@@ -97,6 +97,9 @@ private:
     void createList();
     void controllerChanged();
     void rebuild();
+    // One rebuild per turn of the event loop however many notifications
+    // arrive in it (a busy chat notifies for every message).
+    void scheduleRebuild();
     void syncHeader();
     void syncBanner();
     void layoutFloatingLayer();
@@ -116,6 +119,7 @@ private:
     int _seenTwitchMediaRevision = 0;
     QString _listKey;
     bool _compactHeader = false;
+    bool _rebuildPending = false;
 
     LumoraLiveScrollController *_scroll;
     QWidget *_header = nullptr;
