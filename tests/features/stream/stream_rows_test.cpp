@@ -11,6 +11,8 @@
 #include "features/stream/presentation/stream_timeline_item.h"
 #include "features/stream/presentation/stream_user_avatar.h"
 #include "features/stream/presentation/stream_user_badges.h"
+#include "features/stream/presentation/stream_user_profile_tap_region.h"
+#include "features/stream/presentation/stream_user_settings_dialog.h"
 #include "features/stream/presentation/stream_user_status_icons.h"
 #include "stream_ui_fixture.h"
 #include "support/await_task.h"
@@ -274,6 +276,20 @@ TEST_F(StreamRowsTest, AViewerWithoutBadgesHasAnEmptyBadgeBox)
 {
     auto *badges = place(new StreamUserBadges(context, {}, StreamPlatform::twitch));
     EXPECT_EQ(badges->size(), QSize(0, 0));
+}
+
+TEST_F(StreamRowsTest, AProfileWithABlankUserIdOpensNothing)
+{
+    const PlatformUser blank = stream_events::viewer(StreamPlatform::tiktok, QStringLiteral("  "), QStringLiteral("x"));
+    EXPECT_FALSE(StreamUserProfileTapRegion::hasIdentity(blank));
+    StreamUserProfileTapRegion::open(&window, context, blank);
+    settle();
+    EXPECT_EQ(window.findChild<StreamUserSettingsDialog *>(), nullptr);
+    const PlatformUser known = stream_events::viewer(StreamPlatform::tiktok, QStringLiteral("t1"), QStringLiteral("x"));
+    EXPECT_TRUE(StreamUserProfileTapRegion::hasIdentity(known));
+    StreamUserProfileTapRegion::open(&window, context, known);
+    settle();
+    EXPECT_NE(window.findChild<StreamUserSettingsDialog *>(), nullptr);
 }
 
 } // namespace
