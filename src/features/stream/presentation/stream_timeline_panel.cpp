@@ -195,20 +195,26 @@ QWidget *StreamTimelinePanel::buildRow(const StreamTimelineListItem &item)
     return StreamTimelineItem::create(_context, event, _context.facade.resolveUser(event.user()), false);
 }
 
-quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row) const
+quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row, QHash<QString, size_t> &viewerLooks) const
 {
     if (row.isSummary())
         return qHashMulti(0, row.assistantName, row.text);
     const StreamWorkspaceFacade &facade = _context.facade;
     const UnifiedEvent &event = *row.event;
-    const PlatformUser viewer = facade.resolveUser(event.user());
-    size_t look = qHashMulti(0, static_cast<int>(facade.messageModerationFor(event)), facade.isMessageImportant(event),
-                             facade.isSpoilerRevealedForStreamer(event), facade.isTtsEnabledFor(event.user()),
-                             facade.isWidgetMessagesEnabledFor(event.user()),
-                             facade.isMusicRequestsEnabledFor(event.user()), viewer.displayName(),
-                             viewer.avatarUrl().value_or(QString()), facade.showPlatformBadgesInChat());
+    const QString userKey = event.user().key();
+    auto viewerLook = viewerLooks.constFind(userKey);
+    if (viewerLook == viewerLooks.constEnd()) {
+        const PlatformUser viewer = facade.resolveUser(event.user());
+        size_t look = qHashMulti(0, facade.isTtsEnabledFor(event.user()), facade.isWidgetMessagesEnabledFor(event.user()),
+                                 facade.isMusicRequestsEnabledFor(event.user()), viewer.displayName(),
+                                 viewer.avatarUrl().value_or(QString()), viewer.badges().size());
+        viewerLook = viewerLooks.insert(userKey, look);
+    }
+    size_t look = qHashMulti(*viewerLook, static_cast<int>(facade.messageModerationFor(event)),
+                             facade.isMessageImportant(event), facade.isSpoilerRevealedForStreamer(event),
+                             facade.showPlatformBadgesInChat());
     if (event.platform() == StreamPlatform::twitch)
-        look = qHashMulti(look, facade.twitchMediaRevision(), viewer.badges().size());
+        look = qHashMulti(look, facade.twitchMediaRevision());
     return look;
 }
 
@@ -266,9 +272,10 @@ void StreamTimelinePanel::rebuild()
     QList<StreamTimelineListItem> items;
     items.reserve(rows.size());
     _sequenceByKey.clear();
+    QHash<QString, size_t> viewerLooks;
     for (const StreamTimelineRow &row : rows) {
         _sequenceByKey.insert(row.key, row.sequence);
-        items.append(StreamTimelineListItem{row, lookOf(row)});
+        items.append(StreamTimelineListItem{row, lookOf(row, viewerLooks)});
     }
     _items = std::move(items);
     if (_list)

@@ -107,7 +107,9 @@ private:
     void liveEdgeChanged(bool following);
     void updateReadingPosition();
     QCoro::Task<void> loadOlder();
-    quint64 lookOf(const StreamTimelineRow &row) const;
+    // `viewerLooks` keeps each viewer's part for one rebuild: many rows
+    // share a viewer.
+    quint64 lookOf(const StreamTimelineRow &row, QHash<QString, size_t> &viewerLooks) const;
     QWidget *buildRow(const StreamTimelineListItem &item);
 
     const StreamViewContext &_context;
