@@ -168,7 +168,9 @@ struct Bench {
         notifyMs = animateMs = layoutMs = paintMs = 0;
         const int frames = static_cast<int>(std::chrono::seconds(phaseSeconds) / frame);
         for (int i = 0; i < frames; ++i) {
-            if (i == frames / 6) // after 10 s: caches and pools are warm
+            // After 30 s: caches and pools are warm and, scrolled up at 200
+            // messages a second, the kept rows have reached their limit.
+            if (i == frames / 2)
                 figures.residentBefore = residentMiB();
             figures.frameMs.push_back(runFrame(owed));
             figures.rowsAliveMax = std::max(figures.rowsAliveMax, panel->list()->builtRowCount());

@@ -20,6 +20,10 @@ StreamUserAvatar::StreamUserAvatar(const StreamViewContext &context, const Platf
     const int side = static_cast<int>(std::ceil(size));
     setFixedSize(side, side);
     setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    _initialFont = context.theme.font(context.theme.textTheme().labelLarge.withWeight(700));
+    _initialText.setText(_initial);
+    _initialText.setPerformanceHint(QStaticText::AggressiveCaching);
+    _initialText.prepare(QTransform(), _initialFont);
     const QString url = user.avatarUrl().value_or(QString()).trimmed();
     if (!url.isEmpty()) {
         _picture = new LumoraNetworkImage(context.images, this);
@@ -60,10 +64,11 @@ void StreamUserAvatar::resizeEvent(QResizeEvent *)
 
 void StreamUserAvatar::paintInitial(QPainter &painter, const QRectF &box) const
 {
-    QFont font = _context.theme.font(_context.theme.textTheme().labelLarge.withWeight(700));
-    painter.setFont(font);
+    painter.setFont(_initialFont);
     painter.setPen(_color);
-    painter.drawText(box, Qt::AlignCenter, _initial);
+    const QSizeF size = _initialText.size();
+    painter.drawStaticText(QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2),
+                           _initialText);
 }
 
 void StreamUserAvatar::paintEvent(QPaintEvent *)

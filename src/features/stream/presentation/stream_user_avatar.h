@@ -2,7 +2,9 @@
 
 #include "core/events/domain/platform_user.h"
 
+#include <QFont>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -39,6 +41,9 @@ private:
     const StreamViewContext &_context;
     QColor _color;
     QString _initial;
+    // Laid out once: the avatar repaints whenever the list scrolls.
+    QFont _initialFont;
+    QStaticText _initialText;
     qreal _size;
     std::function<void()> _onTap;
     QPointer<LumoraNetworkImage> _picture;
