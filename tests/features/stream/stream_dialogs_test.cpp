@@ -6,6 +6,7 @@
 #include "features/stream/presentation/stream_blacklist_dialog.h"
 #include "features/stream/presentation/stream_blacklist_selection_area.h"
 #include "features/stream/presentation/stream_pin_message_dialog.h"
+#include "features/stream/presentation/stream_user_avatar.h"
 #include "features/stream/presentation/stream_user_settings_dialog.h"
 #include "stream_ui_fixture.h"
 #include "support/await_task.h"
@@ -184,6 +185,20 @@ TEST_F(StreamUserSettingsTest, FromASpoilerTheFirstButtonRestoresTheMessageAndCl
     settle();
     EXPECT_EQ(facade.messageModerationFor(message), MessageModerationDisposition::visible);
     EXPECT_TRUE(LumoraOverlay::openOverlays(&window).isEmpty());
+}
+
+TEST_F(StreamUserSettingsTest, TheEnlargedAvatarFitsTheWindowAndAClickClosesIt)
+{
+    QWidget *overlay = StreamUserSettingsDialog::openEnlargedAvatar(&window, context, user);
+    settle();
+    auto *avatar = overlay->findChild<StreamUserAvatar *>();
+    ASSERT_NE(avatar, nullptr);
+    const int expected = static_cast<int>(std::ceil(std::min(window.width() * 0.86, window.height() * 0.8)));
+    EXPECT_EQ(avatar->width(), expected);
+    EXPECT_EQ(avatar->initial(), QStringLiteral("A"));
+    QPointer<QWidget> alive(overlay);
+    click(overlay);
+    EXPECT_TRUE(alive.isNull() || static_cast<LumoraOverlay *>(alive.data())->isClosed());
 }
 
 class StreamBlacklistTest : public StreamUiTest {

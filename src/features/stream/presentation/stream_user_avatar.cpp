@@ -48,6 +48,12 @@ LumoraNetworkImage *StreamUserAvatar::picture() const
     return _picture;
 }
 
+void StreamUserAvatar::setTapAction(std::function<void()> onTap)
+{
+    _onTap = std::move(onTap);
+    setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 QSize StreamUserAvatar::sizeHint() const
 {
     const int side = static_cast<int>(std::ceil(_size));

@@ -28,6 +28,7 @@ public:
     // The picture, when the user has an avatar address.
     LumoraNetworkImage *picture() const;
     bool isTappable() const { return static_cast<bool>(_onTap); }
+    void setTapAction(std::function<void()> onTap);
     QSize sizeHint() const override;
 
 protected:

@@ -4,6 +4,7 @@
 #include "app/design_system/controls/lumora_dialog_actions.h"
 #include "app/design_system/controls/lumora_dialog_shell.h"
 #include "app/design_system/controls/lumora_input.h"
+#include "app/design_system/controls/lumora_overlay.h"
 #include "app/design_system/controls/lumora_select.h"
 #include "app/design_system/controls/lumora_svg_icon.h"
 #include "app/design_system/controls/lumora_switch.h"
@@ -19,10 +20,20 @@
 #include "features/stream/presentation/stream_view_context.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
+
+// The enlarged avatar: a barrier that closes on any click.
+class StreamEnlargedAvatarOverlay final : public LumoraOverlay {
+public:
+    StreamEnlargedAvatarOverlay(QWidget *context, const Options &options) : LumoraOverlay(context, options) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { close(); }
+};
 
 // A rounded, bordered box with an accent icon, a label and a switch.
 class StreamUserPreferenceTile final : public QWidget {
@@ -71,7 +82,13 @@ QCoro::Task<void> StreamUserSettingsDialog::show(QWidget *anchor, const StreamVi
     LumoraDialogOptions options;
     options.title = dialog->title();
     const PlatformUser resolved = context.facade.resolveUser(viewer);
+    const StreamViewContext *contextPtr = &context;
     auto *avatar = new StreamUserAvatar(context, resolved, resolved.displayName(), 32);
+    QPointer<StreamUserAvatar> avatarAlive(avatar);
+    avatar->setTapAction([avatarAlive, contextPtr, resolved] {
+        if (avatarAlive)
+            openEnlargedAvatar(avatarAlive, *contextPtr, resolved);
+    });
     options.leading = avatar;
     options.maxWidth = 680;
     options.content = dialog;
@@ -180,6 +197,20 @@ StreamUserSettingsDialog::StreamUserSettingsDialog(const StreamViewContext &cont
     // streamer's edits stay as they are.
     connect(&facade, &StreamWorkspaceFacade::changed, this, &StreamUserSettingsDialog::refresh);
     refresh();
+}
+
+QWidget *StreamUserSettingsDialog::openEnlargedAvatar(QWidget *anchor, const StreamViewContext &context,
+                                                      const PlatformUser &viewer)
+{
+    LumoraOverlay::Options options;
+    options.barrierColor = QColor(0, 0, 0, static_cast<int>(std::lround(255 * 0.82)));
+    auto *overlay = new StreamEnlargedAvatarOverlay(anchor, options);
+    const QSize window = overlay->size();
+    const qreal side = std::min(window.width() * 0.86, window.height() * 0.8);
+    auto *avatar = new StreamUserAvatar(context, viewer, viewer.displayName(), side);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->setContent(avatar);
+    return overlay;
 }
 
 QString StreamUserSettingsDialog::title() const

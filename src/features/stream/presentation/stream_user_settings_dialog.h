@@ -37,6 +37,11 @@ public:
     StreamUserSettingsDialog(const StreamViewContext &context, PlatformUser viewer,
                              std::optional<UnifiedEvent> messageEvent, QWidget *parent = nullptr);
 
+    // The viewer's avatar enlarged over the window (the smaller of 86 % of
+    // its width and 80 % of its height) on a dark barrier; a click anywhere
+    // closes it.
+    static QWidget *openEnlargedAvatar(QWidget *anchor, const StreamViewContext &context, const PlatformUser &viewer);
+
     // The dialog's title: the shown name, with the platform's in parentheses
     // when they differ.
     QString title() const;
