@@ -369,6 +369,20 @@ QString FakeDesktopCore::ttsVoiceLabel(const QString &voiceId) const
     return voiceId + QStringLiteral(" (unavailable)");
 }
 
+QCoro::Task<void> FakeDesktopCore::markMainTtsSetupPromptShown()
+{
+    act(QStringLiteral("markMainTtsSetupPromptShown"));
+    promptForTtsSetup = false;
+    co_return;
+}
+
+QCoro::Task<void> FakeDesktopCore::appendToNote(QString noteId, QString text)
+{
+    act(QStringLiteral("appendToNote %1").arg(noteId));
+    noteAppends[noteId] += text;
+    co_return;
+}
+
 double FakeDesktopCore::summaryProgress() const
 {
     if (summaryMode != QStringLiteral("message_count") || summaryThreshold <= 0)

@@ -70,6 +70,8 @@ public:
     int summaryCollected = 0;
     std::optional<QString> summaryFailure;
     bool tiktokConfigurable = false;
+    bool promptForTtsSetup = false;
+    QHash<QString, QString> noteAppends;
     bool musicPanelShown = true;
     std::function<QCoro::Task<void>()> overlayHook;
     std::optional<QString> failNextAction;
@@ -187,6 +189,9 @@ public:
     QCoro::Task<void> skipCurrentTts() override;
     QList<std::pair<QString, QString>> ttsVoiceOptions() const override { return voices; }
     QString ttsVoiceLabel(const QString &voiceId) const override;
+    bool shouldPromptForMainTtsSetup() const override { return promptForTtsSetup; }
+    QCoro::Task<void> markMainTtsSetupPromptShown() override;
+    QCoro::Task<void> appendToNote(QString noteId, QString text) override;
     std::optional<QString> globalTtsVoiceId() const override { return globalVoice; }
 
     bool summaryEnabled() const override { return summaryOn; }

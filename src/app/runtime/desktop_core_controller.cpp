@@ -1613,6 +1613,22 @@ QString DesktopCoreController::globalTtsProviderId() const
                                                    : QStringLiteral("lumora-standard");
 }
 
+bool DesktopCoreController::shouldPromptForMainTtsSetup() const
+{
+    return !_wiring->voiceCatalog->preferences().mainTtsSetupPromptShown();
+}
+
+QCoro::Task<void> DesktopCoreController::markMainTtsSetupPromptShown()
+{
+    co_await _wiring->voiceCatalog->markMainTtsSetupPromptShown();
+}
+
+QCoro::Task<void> DesktopCoreController::appendToNote(QString noteId, QString text)
+{
+    _parts->notes->append(noteId, text);
+    co_return;
+}
+
 bool DesktopCoreController::isTtsMusicCommand(const QString &text) const
 {
     if (_parts->musicRequests && _parts->musicRequests->isMusicCommandText(text))

@@ -333,6 +333,9 @@ public:
     QString ttsVoiceLabel(const QString &voiceId) const override;
     std::optional<QString> globalTtsVoiceId() const override;
     QString globalTtsProviderId() const;
+    bool shouldPromptForMainTtsSetup() const override;
+    QCoro::Task<void> markMainTtsSetupPromptShown() override;
+    QCoro::Task<void> appendToNote(QString noteId, QString text) override;
     bool summaryEnabled() const override;
     QString summaryTriggerModeId() const override;
     QString summaryGenerationState() const override;

@@ -164,6 +164,14 @@ public:
     // reads it; none while no coordinator runs (the panel stays off).
     virtual MusicQueuePanelSource *musicQueuePanelSource() const { return nullptr; }
 
+    // --- Chat timeline, rows and speech control -------------------------
+    // True until the first-use speech setup prompt has been marked shown.
+    virtual bool shouldPromptForMainTtsSetup() const = 0;
+    virtual QCoro::Task<void> markMainTtsSetupPromptShown() = 0;
+    // Appends a text to the account's note `noteId` (a chat message's
+    // "add to notes").
+    virtual QCoro::Task<void> appendToNote(QString noteId, QString text) = 0;
+
 Q_SIGNALS:
     void changed();
 };

@@ -71,8 +71,8 @@ TEST_P(DesktopCoreUnwindTest, AFailureAtAnyStepReleasesEverythingBuiltBeforeIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, DesktopCoreUnwindTest, ::testing::ValuesIn(enumValues<DesktopCoreCreationStep>()),
-                         [](const ::testing::TestParamInfo<DesktopCoreCreationStep> &info) {
-                             return stepName(info.param);
+                         [](const ::testing::TestParamInfo<DesktopCoreCreationStep> &row) {
+                             return stepName(row.param);
                          });
 
 TEST_F(DesktopCoreTest, AStoredBlacklistWordThatNoLongerParsesIsSkippedAndReported)

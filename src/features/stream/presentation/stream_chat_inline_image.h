@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class LumoraNetworkImage;
+struct StreamViewContext;
+
+// One emote or chat image inside a message: a square box holding the
+// picture (contain, centred), a rounded pressed-surface placeholder while
+// it loads or when it cannot be loaded. `url` is already resolved.
+class StreamChatInlineImage final : public QWidget {
+    Q_OBJECT
+
+public:
+    StreamChatInlineImage(const StreamViewContext &context, const QString &url, qreal size, const QString &label,
+                          QWidget *parent = nullptr);
+
+    qreal boxSize() const { return _size; }
+    LumoraNetworkImage *picture() const { return _picture; }
+
+private:
+    qreal _size;
+    LumoraNetworkImage *_picture;
+};

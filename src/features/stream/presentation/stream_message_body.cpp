@@ -1,0 +1,187 @@
+#include "features/stream/presentation/stream_message_body.h"
+
+#include "app/design_system/controls/lumora_control.h"
+#include "app/design_system/controls/lumora_icon_painter.h"
+#include "app/design_system/controls/lumora_text.h"
+#include "app/design_system/theme/lumora_theme_scope.h"
+#include "app/localization/translator.h"
+#include "app/runtime/stream_workspace_facade.h"
+#include "core/common/well_formed_unicode.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/stream/presentation/stream_chat_inline_image.h"
+#include "features/stream/presentation/stream_selectable_text.h"
+#include "features/stream/presentation/stream_view_context.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QUrl>
+
+namespace {
+
+// The eye that reveals a spoiler to the streamer alone.
+class StreamRevealSpoilerIcon final : public LumoraControl {
+public:
+    StreamRevealSpoilerIcon(LumoraThemeScope &theme, const QString &tooltip, std::function<void()> onReveal,
+                            QWidget *parent)
+        : LumoraControl(theme, parent), _onReveal(std::move(onReveal))
+    {
+        setToolTipText(tooltip);
+        setFixedSize(16, 16);
+        setEnabled(static_cast<bool>(_onReveal));
+    }
+
+protected:
+    void activate() override
+    {
+        const auto reveal = _onReveal;
+        reveal();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintLumoraIcon(painter, QRectF(0, 0, 16, 16), QStringLiteral("assets/svg/eye.svg"), themeScope().accent());
+    }
+
+private:
+    std::function<void()> _onReveal;
+};
+
+constexpr qreal streamEmoteBaseSize = 24;
+constexpr qreal streamChatImageBaseSize = 32;
+
+} // namespace
+
+StreamMessageBody::StreamMessageBody(const StreamViewContext &context, const UnifiedEvent &event,
+                                     MessageModerationDisposition disposition, bool spoilerRevealed,
+                                     std::function<void()> onReveal, QWidget *parent)
+    : QWidget(parent)
+{
+    const EventPolicyDecision &policy = event.policy();
+    const LumoraPalette &palette = context.theme.palette();
+    _baseColor = policy.flaggedAsSpam || policy.blacklistedWord ? palette.warning : palette.textPrimary;
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    if (disposition == MessageModerationDisposition::spoiler && !spoilerRevealed) {
+        auto *label = new LumoraText(
+            context.theme, context.tr(QStringLiteral("ui.hiddenContent_3f86c4")),
+            [](const LumoraTextTheme &t) { return t.bodyMedium; },
+            [](const LumoraTheme &t) { return LumoraWorkspacePalette::resolve(t).mutedForeground; }, this);
+        QFont italic = label->font();
+        italic.setItalic(true);
+        label->setFont(italic);
+        layout->addWidget(label);
+        layout->addWidget(new StreamRevealSpoilerIcon(context.theme,
+                                                      context.tr(QStringLiteral("ui.revealSpoilerLocally_1fadf9")),
+                                                      std::move(onReveal), this));
+        layout->addStretch(1);
+        return;
+    }
+    _text = new StreamSelectableText(this);
+    layout->addWidget(_text);
+    buildText(context, event);
+    _text->viewport()->installEventFilter(this);
+    connect(_text->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &StreamMessageBody::placeImages);
+}
+
+void StreamMessageBody::buildText(const StreamViewContext &context, const UnifiedEvent &event)
+{
+    LumoraThemeScope &theme = context.theme;
+    const QFont base = theme.font(theme.textTheme().bodyMedium.withWeight(400));
+    _text->setFont(base);
+    QTextDocument *document = _text->document();
+    document->setDefaultFont(base);
+    QTextCursor cursor(document);
+    QTextCharFormat textFormat;
+    textFormat.setForeground(_baseColor);
+    QTextCharFormat linkFormat = textFormat;
+    linkFormat.setForeground(theme.accent());
+    linkFormat.setFontUnderline(true);
+
+    const auto addImage = [&](const QString &url, qreal size, const QString &label, const QString &key) {
+        const QString name = QStringLiteral("lumora-inline:%1").arg(_images.size());
+        const int boxWidth = static_cast<int>(std::ceil(size)) + 2;
+        QImage blank(boxWidth, static_cast<int>(std::ceil(size)), QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        document->addResource(QTextDocument::ImageResource, QUrl(name), blank);
+        QTextImageFormat format;
+        format.setName(name);
+        format.setWidth(boxWidth);
+        format.setHeight(std::ceil(size));
+        format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+        InlineImage image;
+        image.position = cursor.position();
+        image.size = size;
+        image.key = key;
+        image.widget = new StreamChatInlineImage(context, context.facade.resolvePlatformMediaUrl(url), size, label,
+                                                 _text->viewport());
+        _images.append(image);
+        cursor.insertImage(format);
+    };
+
+    const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
+    if (!chat) {
+        cursor.insertText(ensureWellFormedUnicode(event.payload()->summary()), textFormat);
+        return;
+    }
+    for (const ChatFragmentPtr &fragment : chat->effectiveFragments()) {
+        if (const auto *text = fragmentAs<ChatTextFragment>(fragment)) {
+            cursor.insertText(ensureWellFormedUnicode(text->text()), textFormat);
+        } else if (const auto *link = fragmentAs<ChatLinkFragment>(fragment)) {
+            cursor.insertText(ensureWellFormedUnicode(link->text()), linkFormat);
+        } else if (const auto *emote = fragmentAs<ChatEmoteFragment>(fragment)) {
+            addImage(emote->imageUrl(), streamEmoteBaseSize * emote->displayScale(), emote->code(),
+                     QStringLiteral("emote-") + emote->id() + QLatin1Char('-') + emote->code());
+        } else if (const auto *image = fragmentAs<ChatImageFragment>(fragment)) {
+            addImage(image->imageUrl(), streamChatImageBaseSize * image->displayScale(), image->altText(),
+                     QStringLiteral("image-") + image->id());
+        }
+    }
+}
+
+void StreamMessageBody::placeImages()
+{
+    if (!_text)
+        return;
+    QTextDocument *document = _text->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    for (const InlineImage &image : std::as_const(_images)) {
+        if (!image.widget)
+            continue;
+        const QTextBlock block = document->findBlock(image.position);
+        const QTextLayout *textLayout = block.layout();
+        if (!textLayout)
+            continue;
+        const int inBlock = image.position - block.position();
+        const QTextLine line = textLayout->lineForTextPosition(inBlock);
+        if (!line.isValid())
+            continue;
+        const QRectF blockRect = layout->blockBoundingRect(block);
+        const qreal x = blockRect.left() + line.cursorToX(inBlock) + 1;
+        const qreal y = blockRect.top() + line.y() + (line.height() - image.size) / 2;
+        image.widget->move(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)));
+        image.widget->show();
+    }
+}
+
+void StreamMessageBody::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeImages();
+}
+
+bool StreamMessageBody::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_text && watched == _text->viewport() && event->type() == QEvent::Resize)
+        placeImages();
+    return QWidget::eventFilter(watched, event);
+}
+
+#include "moc_stream_message_body.cpp"

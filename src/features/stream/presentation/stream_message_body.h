@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/events/domain/unified_event.h"
+#include "core/live/domain/message_moderation_state.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class StreamChatInlineImage;
+class StreamSelectableText;
+struct StreamViewContext;
+
+// The body of a chat message: its fragments as one selectable rich text
+// (text, links, emotes and images inline), or, for a spoiler the streamer
+// has not revealed, the "hidden content" line with the reveal eye.
+class StreamMessageBody final : public QWidget {
+    Q_OBJECT
+
+public:
+    // An inline picture of the body: where it is in the text and its box.
+    struct InlineImage {
+        int position = 0;
+        qreal size = 0;
+        QString key; // "emote-<id>-<code>" or "image-<id>"
+        QPointer<StreamChatInlineImage> widget;
+    };
+
+    StreamMessageBody(const StreamViewContext &context, const UnifiedEvent &event,
+                      MessageModerationDisposition disposition, bool spoilerRevealed, std::function<void()> onReveal,
+                      QWidget *parent = nullptr);
+
+    bool showsSpoilerPlaceholder() const { return _text == nullptr; }
+    // The selectable text; none while the spoiler placeholder shows.
+    StreamSelectableText *textView() const { return _text; }
+    const QList<InlineImage> &inlineImages() const { return _images; }
+    QColor baseColor() const { return _baseColor; }
+    // Lays the inline pictures over their places in the text.
+    void placeImages();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildText(const StreamViewContext &context, const UnifiedEvent &event);
+
+    StreamSelectableText *_text = nullptr;
+    QList<InlineImage> _images;
+    QColor _baseColor;
+};

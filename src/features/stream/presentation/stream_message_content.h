@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/events/domain/platform_user.h"
+#include "core/events/domain/unified_event.h"
+#include "core/live/domain/message_moderation_state.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <functional>
+
+class StreamBlacklistSelectionArea;
+class StreamMessageBody;
+class StreamUserBadges;
+class StreamUserStatusIcons;
+struct StreamViewContext;
+
+// A chat message's header line (name, status icons, moderation marker,
+// badges, shared-chat source, the platform's name under a custom name) over
+// its body, whose text is selectable with the blacklist menu.
+class StreamMessageContent final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Inputs {
+        UnifiedEvent event;
+        PlatformUser viewer; // resolved
+        bool speechEnabled = true;
+        bool widgetMessagesEnabled = true;
+        bool musicRequestsEnabled = true;
+        bool showBadges = true;
+        MessageModerationDisposition disposition = MessageModerationDisposition::visible;
+        bool spoilerRevealed = false;
+        std::function<void()> onReveal;
+        std::function<QCoro::Task<void>()> addToNotes;
+        QString hideShowLabel;
+        std::function<QCoro::Task<void>()> hideOrRestore;
+    };
+
+    StreamMessageContent(const StreamViewContext &context, Inputs inputs, QWidget *parent = nullptr);
+
+    StreamUserStatusIcons *statusIcons() const { return _statusIcons; }
+    // The eye-off marker's tooltip; empty for a visible message.
+    const QString &moderationMarkerTooltip() const { return _markerTooltip; }
+    StreamUserBadges *badges() const { return _badges; }
+    bool showsBadgeSeparator() const { return _badgeSeparator; }
+    StreamMessageBody *body() const { return _body; }
+    StreamBlacklistSelectionArea *selectionArea() const { return _selection; }
+
+private:
+    StreamUserStatusIcons *_statusIcons = nullptr;
+    QString _markerTooltip;
+    StreamUserBadges *_badges = nullptr;
+    bool _badgeSeparator = false;
+    StreamMessageBody *_body = nullptr;
+    StreamBlacklistSelectionArea *_selection = nullptr;
+};

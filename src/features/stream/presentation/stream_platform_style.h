@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/platform/domain/stream_platform.h"
+
+#include <QColor>
+#include <QString>
+
+class LumoraSvgIcon;
+class QWidget;
+
+// Each platform's colour and logo as the workspace draws them.
+QColor streamPlatformColor(StreamPlatform platform);
+QString streamPlatformLogoAsset(StreamPlatform platform);
+
+// `color` at `opacity` laid over the opaque `base`.
+QColor streamBlend(const QColor &color, qreal opacity, const QColor &base);
+QColor streamWithAlpha(QColor color, qreal opacity);
+
+// The platform's logo in its own colours, fit into a square of `size`.
+LumoraSvgIcon *newStreamPlatformSvgIcon(StreamPlatform platform, qreal size, QWidget *parent = nullptr);

@@ -1,0 +1,103 @@
+#include "features/stream/presentation/stream_tts_control.h"
+
+#include "app/design_system/controls/lumora_text.h"
+#include "app/design_system/controls/lumora_workspace_toggle.h"
+#include "app/design_system/theme/lumora_theme_scope.h"
+#include "app/design_system/toast/lumora_toast_controller.h"
+#include "app/localization/translator.h"
+#include "app/runtime/stream_workspace_facade.h"
+#include "features/stream/presentation/stream_async_action.h"
+#include "features/stream/presentation/stream_view_context.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+
+StreamTtsControl::QueueCounts StreamTtsControl::queueCounts(const TtsSnapshot &snapshot)
+{
+    return QueueCounts{static_cast<int>(snapshot.items.size()),
+                       snapshot.spoken + snapshot.skipped + snapshot.failed + snapshot.cleared + snapshot.dropped +
+                           snapshot.filtered + snapshot.muted,
+                       snapshot.received};
+}
+
+QString StreamTtsControl::queueLabel(const TtsSnapshot &snapshot, const Translator &texts)
+{
+    if (!snapshot.enabled)
+        return texts.text(QStringLiteral("ui.tts_eacaf3"));
+    const QueueCounts counts = queueCounts(snapshot);
+    return texts.text(QStringLiteral("ui.ttsQueueProgress"), {{QStringLiteral("queued"), QString::number(counts.queued)},
+                                                              {QStringLiteral("handled"), QString::number(counts.handled)},
+                                                              {QStringLiteral("received"), QString::number(counts.received)}});
+}
+
+StreamTtsControl::StreamTtsControl(const StreamViewContext &context, std::function<void()> openSpeechSettings,
+                                   bool compact, QWidget *parent)
+    : QWidget(parent), _context(context), _openSpeechSettings(std::move(openSpeechSettings)), _compact(compact)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    _label = new LumoraText(context.theme, QString(), [](const LumoraTextTheme &t) { return t.labelMedium; },
+                            LumoraTextColor::muted, this);
+    _label->setCursor(Qt::PointingHandCursor);
+    _label->setToolTip(context.tr(QStringLiteral("ui.openTTSQueueAndDiagnostics_7c0fac")));
+    _label->installEventFilter(this);
+    row->addWidget(_label);
+    _toggle = new LumoraWorkspaceToggle(context.theme, this);
+    _toggle->setToolTipText(context.tr(QStringLiteral("ui.toggleTTS_a2fabf")));
+    connect(_toggle, &LumoraWorkspaceToggle::changed, this, &StreamTtsControl::switchSpeech);
+    row->addWidget(_toggle);
+    setFixedHeight(32);
+    sync();
+}
+
+void StreamTtsControl::setCompact(bool compact)
+{
+    _compact = compact;
+    sync();
+}
+
+QString StreamTtsControl::labelText() const
+{
+    return _label->text();
+}
+
+void StreamTtsControl::sync()
+{
+    const TtsSnapshot snapshot = _context.facade.ttsSnapshot();
+    const bool enabled = snapshot.enabled;
+    _label->setText(queueLabel(snapshot, _context.texts));
+    _label->setStyle(enabled ? LumoraText::Style([](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); })
+                             : LumoraText::Style([](const LumoraTextTheme &t) { return t.labelMedium.withWeight(500); }));
+    _label->setColor(enabled ? LumoraText::Color([](const LumoraTheme &t) { return t.accent(); })
+                             : LumoraText::Color(LumoraTextColor::muted));
+    _label->setMaximumWidth(_compact ? 86 : 160);
+    _toggle->setValue(enabled);
+}
+
+void StreamTtsControl::switchSpeech(bool enabled)
+{
+    StreamWorkspaceFacade *facade = &_context.facade;
+    LumoraToastController *toasts = &_context.toasts;
+    const auto onFailure = [toasts](const QString &failure) { toasts->error(failure); };
+    if (enabled && facade->shouldPromptForMainTtsSetup()) {
+        startStreamAction(this, [facade] { return facade->markMainTtsSetupPromptShown(); }, onFailure);
+        if (_openSpeechSettings)
+            _openSpeechSettings();
+        return;
+    }
+    startStreamAction(this, [facade, enabled] { return facade->setTtsEnabled(enabled); }, onFailure);
+}
+
+bool StreamTtsControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _label && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (_context.openTtsQueue)
+            _context.openTtsQueue();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+#include "moc_stream_tts_control.cpp"

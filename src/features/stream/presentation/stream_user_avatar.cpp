@@ -1,0 +1,103 @@
+#include "features/stream/presentation/stream_user_avatar.h"
+
+#include "app/design_system/images/lumora_network_image.h"
+#include "app/design_system/theme/lumora_theme_scope.h"
+#include "app/runtime/stream_workspace_facade.h"
+#include "features/stream/domain/stream_viewer_text.h"
+#include "features/stream/presentation/stream_platform_style.h"
+#include "features/stream/presentation/stream_view_context.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+StreamUserAvatar::StreamUserAvatar(const StreamViewContext &context, const PlatformUser &user,
+                                   const QString &displayName, qreal size, std::function<void()> onTap,
+                                   QWidget *parent)
+    : QWidget(parent), _context(context), _color(streamPlatformColor(user.platform())),
+      _initial(streamAvatarInitial(displayName)), _size(size), _onTap(std::move(onTap))
+{
+    const int side = static_cast<int>(std::ceil(size));
+    setFixedSize(side, side);
+    setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    _initialFont = context.theme.font(context.theme.textTheme().labelLarge.withWeight(700));
+    _initialText.setText(_initial);
+    _initialText.setPerformanceHint(QStaticText::AggressiveCaching);
+    _initialText.prepare(QTransform(), _initialFont);
+    const QString url = user.avatarUrl().value_or(QString()).trimmed();
+    if (!url.isEmpty()) {
+        _picture = new LumoraNetworkImage(context.images, this);
+        _picture->setFit(LumoraImageFit::cover);
+        _picture->setRetryPolicy(std::chrono::seconds(15), 2);
+        const auto initialPainter = [this](QPainter &painter, const QRectF &box) { paintInitial(painter, box); };
+        _picture->setPlaceholder(initialPainter);
+        _picture->setLoadingPainter(initialPainter);
+        _picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _picture->setUrl(context.facade.resolvePlatformMediaUrl(url));
+        _picture->setGeometry(rect());
+        // The picture is clipped to the circle by the mask.
+        QRegion circle(rect(), QRegion::Ellipse);
+        _picture->setMask(circle);
+    }
+}
+
+StreamUserAvatar::~StreamUserAvatar() = default;
+
+LumoraNetworkImage *StreamUserAvatar::picture() const
+{
+    return _picture;
+}
+
+void StreamUserAvatar::setTapAction(std::function<void()> onTap)
+{
+    _onTap = std::move(onTap);
+    setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+QSize StreamUserAvatar::sizeHint() const
+{
+    const int side = static_cast<int>(std::ceil(_size));
+    return QSize(side, side);
+}
+
+void StreamUserAvatar::resizeEvent(QResizeEvent *)
+{
+    if (_picture) {
+        _picture->setGeometry(rect());
+        _picture->setMask(QRegion(rect(), QRegion::Ellipse));
+    }
+}
+
+void StreamUserAvatar::paintInitial(QPainter &painter, const QRectF &box) const
+{
+    painter.setFont(_initialFont);
+    painter.setPen(_color);
+    const QSizeF size = _initialText.size();
+    painter.drawStaticText(QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2),
+                           _initialText);
+}
+
+void StreamUserAvatar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, _size, _size);
+    QPainterPath circle;
+    circle.addEllipse(box);
+    painter.setClipPath(circle);
+    painter.fillPath(circle, streamWithAlpha(_color, 0.12));
+    if (!_picture)
+        paintInitial(painter, box);
+}
+
+void StreamUserAvatar::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        const auto onTap = _onTap;
+        onTap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+#include "moc_stream_user_avatar.cpp"

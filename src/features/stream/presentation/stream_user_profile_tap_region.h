@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/events/domain/platform_user.h"
+
+#include <QWidget>
+
+#include <functional>
+
+struct StreamViewContext;
+
+// A list row of a viewer (top lists, live viewers) that opens the viewer's
+// settings on a tap: its padded content on a rounded surface that lights
+// up under the pointer.
+class StreamUserProfileTapRegion final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Whether the user can be opened: a platform user id that is not blank.
+    static bool hasIdentity(const PlatformUser &user);
+    // Opens the viewer settings for the user when it has an identity.
+    static void open(QWidget *anchor, const StreamViewContext &context, const PlatformUser &user);
+
+    StreamUserProfileTapRegion(const StreamViewContext &context, QWidget *child, std::function<void()> onTap,
+                               QWidget *parent = nullptr);
+
+    bool isHovered() const { return _hovered; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    const StreamViewContext &_context;
+    std::function<void()> _onTap;
+    bool _hovered = false;
+};

@@ -1,0 +1,8 @@
+#include "features/stream/presentation/stream_view_context.h"
+
+#include "app/localization/translator.h"
+
+QString StreamViewContext::tr(const QString &key) const
+{
+    return texts.text(key);
+}

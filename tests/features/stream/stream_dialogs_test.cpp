@@ -1,0 +1,280 @@
+#include "app/design_system/controls/lumora_button.h"
+#include "app/design_system/controls/lumora_dialog_shell.h"
+#include "app/design_system/controls/lumora_input.h"
+#include "app/design_system/controls/lumora_switch.h"
+#include "features/stream/data/stream_pin_draft_store.h"
+#include "features/stream/presentation/stream_blacklist_dialog.h"
+#include "features/stream/presentation/stream_blacklist_selection_area.h"
+#include "features/stream/presentation/stream_pin_message_dialog.h"
+#include "features/stream/presentation/stream_user_avatar.h"
+#include "features/stream/presentation/stream_user_settings_dialog.h"
+#include "stream_ui_fixture.h"
+#include "support/await_task.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class StreamPinDialogTest : public StreamUiTest {
+protected:
+    StreamPinMessageDialog *openDialog(const QString &initialText)
+    {
+        StreamPinMessageDialog::open(&window, context, initialText);
+        StreamPinMessageDialog *dialog = nullptr;
+        waitUntil([&] { return (dialog = window.findChild<StreamPinMessageDialog *>()) != nullptr; });
+        settle();
+        return dialog;
+    }
+
+    StreamPinDraft storedDraft() { return awaitTask(StreamPinDraftStore(dataDirectory.path()).read()); }
+    void storeDraft(const StreamPinDraft &draft) { awaitTask(StreamPinDraftStore(dataDirectory.path()).write(draft)); }
+};
+
+TEST_F(StreamPinDialogTest, TheInitialTextIsTrimmedAndAnEmptyOneFallsBackToTheDraftAsTyped)
+{
+    storeDraft({QStringLiteral("  saved draft  "), 1800});
+    StreamPinMessageDialog *fromMessage = openDialog(QStringLiteral("   word   "));
+    ASSERT_NE(fromMessage, nullptr);
+    EXPECT_EQ(fromMessage->input()->text(), QStringLiteral("word"));
+    EXPECT_EQ(fromMessage->durationSeconds(), 1800);
+    fromMessage->cancel();
+    settle();
+    // Closing saved the edited text; the streamer's earlier draft comes back.
+    EXPECT_EQ(storedDraft().text, QStringLiteral("word"));
+    storeDraft({QStringLiteral("  saved draft  "), 1800});
+    StreamPinMessageDialog *fromDraft = openDialog(QString());
+    EXPECT_EQ(fromDraft->input()->text(), QStringLiteral("  saved draft  "));
+}
+
+TEST_F(StreamPinDialogTest, BlankOrOverlongTextIsRefusedAndExactlyOneThousandPins)
+{
+    StreamPinMessageDialog *dialog = openDialog(QStringLiteral("   "));
+    dialog->pin();
+    settle();
+    EXPECT_EQ(dialog->errorText(), tr(QStringLiteral("ui.enterAMessageUpTo1000Characters_639d8c")));
+    EXPECT_TRUE(facade.pinCalls.isEmpty());
+    dialog->input()->setText(QString(1001, QLatin1Char('a')));
+    dialog->pin();
+    settle();
+    EXPECT_TRUE(facade.pinCalls.isEmpty());
+    dialog->input()->setText(QString(1000, QLatin1Char('a')));
+    dialog->setDurationSeconds(300);
+    dialog->pin();
+    settle();
+    ASSERT_EQ(facade.pinCalls.size(), 1);
+    EXPECT_EQ(facade.pinCalls.first().second, std::chrono::milliseconds(300'000));
+    EXPECT_TRUE(dialog->isPinned());
+}
+
+TEST_F(StreamPinDialogTest, EnterTwiceQuicklyPinsOnce)
+{
+    StreamPinMessageDialog *dialog = openDialog(QStringLiteral("Giveaway at 9"));
+    QWidget *editor = dialog->input()->editor();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor, &enter);
+    QCoreApplication::sendEvent(editor, &enter);
+    settle();
+    EXPECT_EQ(facade.pinCalls.size(), 1);
+}
+
+TEST_F(StreamPinDialogTest, ARefusalOfTheControllerKeepsTheDialogOpenWithItsError)
+{
+    facade.failNext.insert(QStringLiteral("setPinnedMessage"), QStringLiteral("PinnedMessageController is disposed."));
+    StreamPinMessageDialog *dialog = openDialog(QStringLiteral("hello"));
+    dialog->pin();
+    settle();
+    EXPECT_EQ(dialog->errorText(), tr(QStringLiteral("ui.couldNotPinThisMessage_80ad61")));
+    EXPECT_FALSE(dialog->isPinned());
+}
+
+TEST_F(StreamPinDialogTest, TypingSavesTheDraftOnce350MillisecondsAfterTheLastEditAndClosingSavesAtOnce)
+{
+    StreamPinMessageDialog *dialog = openDialog(QStringLiteral("a"));
+    auto *line = dialog->input();
+    line->setText(QStringLiteral("ab"));
+    emit line->edited(line->text());
+    clock.advance(200ms);
+    line->setText(QStringLiteral("abc"));
+    emit line->edited(line->text());
+    clock.advance(200ms);
+    EXPECT_EQ(storedDraft().text, QString());
+    clock.advance(200ms);
+    EXPECT_EQ(storedDraft().text, QStringLiteral("abc"));
+    line->setText(QStringLiteral("abcd"));
+    dialog->cancel();
+    settle();
+    EXPECT_EQ(storedDraft().text, QStringLiteral("abcd"));
+}
+
+class StreamUserSettingsTest : public StreamUiTest {
+protected:
+    StreamUserSettingsDialog *dialogFor(std::optional<UnifiedEvent> message = std::nullopt)
+    {
+        StreamUserSettingsDialog::open(&window, context, user, message);
+        settle();
+        return window.findChild<StreamUserSettingsDialog *>();
+    }
+
+    PlatformUser user = stream_events::viewer(StreamPlatform::youtube, QStringLiteral("y1"), QStringLiteral("anna_tv"));
+};
+
+TEST_F(StreamUserSettingsTest, AViewerWithoutOverrideStartsWithEverythingOnAndTheGlobalVoice)
+{
+    StreamUserSettingsDialog *dialog = dialogFor();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->ttsEnabled());
+    EXPECT_TRUE(dialog->widgetMessagesEnabled());
+    EXPECT_TRUE(dialog->musicRequestsEnabled());
+    EXPECT_FALSE(dialog->aliasEnabled());
+    EXPECT_FALSE(dialog->voiceOverride().has_value());
+    EXPECT_EQ(dialog->voiceChoices().first(), QString::fromLatin1(StreamUserSettingsDialog::globalVoiceChoice));
+    EXPECT_EQ(dialog->voiceLabel(dialog->voiceChoices().first()), tr(QStringLiteral("ui.useGlobalVoice_2b3a20")));
+    EXPECT_EQ(dialog->title(), QStringLiteral("anna_tv"));
+}
+
+TEST_F(StreamUserSettingsTest, TurningTheAliasOffRemovesItAndCancelStoresNothing)
+{
+    facade.overrides.insert(user.key(), UserOverride(user.platform(), user.platformUserId(), QStringLiteral("Anna")));
+    facade.customNames.insert(user.key(), QStringLiteral("Anna"));
+    StreamUserSettingsDialog *dialog = dialogFor();
+    EXPECT_TRUE(dialog->aliasEnabled());
+    EXPECT_EQ(dialog->title(), QStringLiteral("Anna (anna_tv)"));
+    dialog->setTtsEnabled(false);
+    dialog->cancel();
+    settle();
+    EXPECT_FALSE(facade.calls.contains(QStringLiteral("saveUserPreferences")));
+
+    StreamUserSettingsDialog *again = dialogFor();
+    again->setAliasEnabled(false);
+    awaitTask(again->submit());
+    EXPECT_FALSE(facade.overrides.contains(user.key()));
+    EXPECT_EQ(facade.calls, QStringList({"saveUserPreferences", "setUserTtsVoiceOverride"}));
+}
+
+TEST_F(StreamUserSettingsTest, AVoiceNoLongerOfferedStaysListedAndTheGlobalChoiceClearsIt)
+{
+    facade.voiceOptions = {{QStringLiteral("v1"), QStringLiteral("Voice one")}};
+    facade.globalVoice = QStringLiteral("v1");
+    facade.overrides.insert(user.key(), UserOverride(user.platform(), user.platformUserId(), std::nullopt, std::nullopt,
+                                                     std::nullopt, std::nullopt, QStringLiteral("gone")));
+    StreamUserSettingsDialog *dialog = dialogFor();
+    EXPECT_EQ(dialog->voiceChoices(),
+              QStringList({QString::fromLatin1(StreamUserSettingsDialog::globalVoiceChoice), "v1", "gone"}));
+    EXPECT_EQ(dialog->voiceOverride(), QStringLiteral("gone"));
+    EXPECT_EQ(dialog->voiceLabel(QString::fromLatin1(StreamUserSettingsDialog::globalVoiceChoice)),
+              QStringLiteral("Use global voice (Voice one)"));
+    dialog->chooseVoice(QString::fromLatin1(StreamUserSettingsDialog::globalVoiceChoice));
+    awaitTask(dialog->submit());
+    EXPECT_FALSE(facade.ttsVoiceOverrideFor(user).has_value());
+}
+
+TEST_F(StreamUserSettingsTest, FromASpoilerTheFirstButtonRestoresTheMessageAndCloses)
+{
+    const UnifiedEvent message = stream_events::event(1, UnifiedEventType::chatMessage,
+                                                      std::make_shared<ChatMessagePayload>(QStringLiteral("x")), user);
+    facade.liveEvents = {message};
+    facade.moderation.insert(message.eventId(), MessageModerationDisposition::spoiler);
+    StreamUserSettingsDialog *dialog = dialogFor(message);
+    ASSERT_NE(dialog->spoilerButton(), nullptr);
+    EXPECT_EQ(dialog->spoilerButton()->label(), tr(QStringLiteral("ui.removeSpoiler_87604e")));
+    QPointer<StreamUserSettingsDialog> alive(dialog);
+    emit dialog->spoilerButton()->clicked();
+    settle();
+    EXPECT_EQ(facade.messageModerationFor(message), MessageModerationDisposition::visible);
+    EXPECT_TRUE(LumoraOverlay::openOverlays(&window).isEmpty());
+}
+
+TEST_F(StreamUserSettingsTest, TheEnlargedAvatarFitsTheWindowAndAClickClosesIt)
+{
+    QWidget *overlay = StreamUserSettingsDialog::openEnlargedAvatar(&window, context, user);
+    settle();
+    auto *avatar = overlay->findChild<StreamUserAvatar *>();
+    ASSERT_NE(avatar, nullptr);
+    const int expected = static_cast<int>(std::ceil(std::min(window.width() * 0.86, window.height() * 0.8)));
+    EXPECT_EQ(avatar->width(), expected);
+    EXPECT_EQ(avatar->initial(), QStringLiteral("A"));
+    QPointer<QWidget> alive(overlay);
+    click(overlay);
+    EXPECT_TRUE(alive.isNull() || static_cast<LumoraOverlay *>(alive.data())->isClosed());
+}
+
+class StreamBlacklistTest : public StreamUiTest {
+protected:
+    StreamBlacklistDialog *dialog()
+    {
+        StreamBlacklistDialog::open(&window, context);
+        settle();
+        return window.findChild<StreamBlacklistDialog *>();
+    }
+};
+
+TEST_F(StreamBlacklistTest, AnAddedWordIsListedNormalisedAndTheFieldCleared)
+{
+    StreamBlacklistDialog *blacklist = dialog();
+    ASSERT_NE(blacklist, nullptr);
+    blacklist->input()->setText(QStringLiteral("  Bad   WORD  "));
+    awaitTask(blacklist->add());
+    EXPECT_EQ(blacklist->shownRules(), QStringList({"bad word"}));
+    EXPECT_EQ(blacklist->input()->text(), QString());
+    EXPECT_EQ(blacklist->errorText(), QString());
+    blacklist->input()->setText(QStringLiteral("bad word"));
+    awaitTask(blacklist->add());
+    EXPECT_EQ(blacklist->shownRules(), QStringList({"bad word"}));
+    EXPECT_EQ(blacklist->input()->text(), QString());
+}
+
+TEST_F(StreamBlacklistTest, ARefusedWordStaysInTheFieldWithTheRefusal)
+{
+    StreamBlacklistDialog *blacklist = dialog();
+    blacklist->input()->setText(QStringLiteral("sp*am"));
+    awaitTask(blacklist->add());
+    EXPECT_EQ(blacklist->errorText(), QStringLiteral("Use * only once, at the end of a blacklist entry."));
+    EXPECT_EQ(blacklist->input()->text(), QStringLiteral("sp*am"));
+    EXPECT_FALSE(blacklist->isBusy());
+    blacklist->input()->setText(QStringLiteral("   "));
+    awaitTask(blacklist->add());
+    EXPECT_EQ(blacklist->errorText(), QStringLiteral("Blacklist entries must contain 1-100 characters."));
+}
+
+TEST_F(StreamBlacklistTest, EditingWithoutChangeChangesNothingAndDeleteRemovesAtOnce)
+{
+    facade.blacklist = {QStringLiteral("spam*")};
+    StreamBlacklistDialog *blacklist = dialog();
+    awaitTask(blacklist->edit(QStringLiteral("spam*"), QStringLiteral("SPAM*")));
+    EXPECT_EQ(blacklist->errorText(), QString());
+    EXPECT_EQ(blacklist->shownRules(), QStringList({"spam*"}));
+    awaitTask(blacklist->edit(QStringLiteral("gone"), QStringLiteral("other")));
+    EXPECT_EQ(blacklist->errorText(), QStringLiteral("Blacklist word does not exist."));
+    awaitTask(blacklist->remove(QStringLiteral("spam*")));
+    EXPECT_TRUE(blacklist->shownRules().isEmpty());
+}
+
+struct SelectionCase {
+    const char *name;
+    QString selection;
+    QList<StreamBlacklistSelectionArea::Entry> entries;
+};
+
+class StreamSelectionMenu : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(StreamSelectionMenu, OffersTheBlacklistOnlyForOneToAHundredUnits)
+{
+    EXPECT_EQ(StreamBlacklistSelectionArea::entriesFor(GetParam().selection), GetParam().entries);
+}
+
+using SelectionEntry = StreamBlacklistSelectionArea::Entry;
+INSTANTIATE_TEST_SUITE_P(
+    Selections, StreamSelectionMenu,
+    ::testing::Values(SelectionCase{"empty", QString(), {SelectionEntry::addToNotes, SelectionEntry::host}},
+                      SelectionCase{"one", QStringLiteral("a"),
+                                    {SelectionEntry::addToNotes, SelectionEntry::addToBlacklist, SelectionEntry::host}},
+                      SelectionCase{"hundred", QString(100, QLatin1Char('a')),
+                                    {SelectionEntry::addToNotes, SelectionEntry::addToBlacklist, SelectionEntry::host}},
+                      SelectionCase{"hundredAndOne", QString(101, QLatin1Char('a')),
+                                    {SelectionEntry::addToNotes, SelectionEntry::host}}),
+    [](const ::testing::TestParamInfo<SelectionCase> &param) { return std::string(param.param.name); });
+
+} // namespace

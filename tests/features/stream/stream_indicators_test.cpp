@@ -1,0 +1,174 @@
+#include "app/design_system/controls/lumora_workspace_toggle.h"
+#include "app/runtime/demo_workspace_data.h"
+#include "features/stream/presentation/stream_pinned_message_banner.h"
+#include "features/stream/presentation/stream_resize_divider.h"
+#include "features/stream/presentation/stream_status_footer.h"
+#include "features/stream/presentation/stream_summary_progress.h"
+#include "features/stream/presentation/stream_tts_control.h"
+#include "stream_ui_fixture.h"
+
+#include <QMouseEvent>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using StreamIndicatorsTest = StreamUiTest;
+
+TEST_F(StreamIndicatorsTest, TheQueueLabelCountsWhatWasHandledWhileSpeechIsOn)
+{
+    TtsSnapshot snapshot;
+    snapshot.enabled = true;
+    snapshot.items = QList<TtsQueueItem>(3);
+    snapshot.received = 10;
+    snapshot.spoken = 4;
+    snapshot.skipped = 1;
+    snapshot.filtered = 2;
+    EXPECT_EQ(StreamTtsControl::queueCounts(snapshot), (StreamTtsControl::QueueCounts{3, 7, 10}));
+    EXPECT_EQ(StreamTtsControl::queueLabel(snapshot, texts), QStringLiteral("TTS 3 · 7/10"));
+    snapshot.enabled = false;
+    EXPECT_EQ(StreamTtsControl::queueLabel(snapshot, texts), tr(QStringLiteral("ui.tts_eacaf3")));
+}
+
+TEST_F(StreamIndicatorsTest, TheFirstSwitchingOnOpensTheSpeechSettingsAndTheNextEnablesSpeech)
+{
+    facade.promptForTtsSetup = true;
+    int settingsOpened = 0;
+    auto *control = place(new StreamTtsControl(context, [&settingsOpened] { ++settingsOpened; }, false),
+                          QRect(0, 0, 260, 32));
+    control->switchSpeech(true);
+    settle();
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(facade.ttsSetupPromptMarks, 1);
+    EXPECT_TRUE(facade.ttsEnabledCalls.isEmpty());
+    control->switchSpeech(true);
+    settle();
+    EXPECT_EQ(facade.ttsEnabledCalls, QList<bool>({true}));
+    control->sync();
+    EXPECT_TRUE(control->toggle()->value());
+}
+
+struct SummaryTextCase {
+    const char *name;
+    bool generating;
+    bool messageMode;
+    QString expected;
+};
+
+class StreamSummaryStatusText : public ::testing::TestWithParam<SummaryTextCase> {};
+
+TEST_P(StreamSummaryStatusText, ReadsTheProgressOfTheMode)
+{
+    EXPECT_EQ(StreamSummaryProgress::statusText(GetParam().generating, GetParam().messageMode, 7, 20, 5),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StreamSummaryStatusText,
+                         ::testing::Values(SummaryTextCase{"messages", false, true, QStringLiteral("7 / 20")},
+                                           SummaryTextCase{"interval", false, false, QStringLiteral("7 · 5 min")},
+                                           SummaryTextCase{"generatingMessages", true, true, QStringLiteral("Generating…")},
+                                           SummaryTextCase{"generatingInterval", true, false,
+                                                           QStringLiteral("Generating…")}),
+                         [](const ::testing::TestParamInfo<SummaryTextCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(StreamIndicatorsTest, TheProgressBarShowsFrom340PixelsOnAndNotWhileDisabled)
+{
+    facade.summaryOn = true;
+    int taps = 0;
+    auto *strip = place(new StreamSummaryProgress(context, [&taps] { ++taps; }), QRect(0, 0, 339, 48));
+    EXPECT_TRUE(strip->isCompact());
+    EXPECT_FALSE(strip->showsProgressBar());
+    EXPECT_TRUE(strip->showsStatusText());
+    strip->resize(340, 48);
+    settle();
+    EXPECT_TRUE(strip->showsProgressBar());
+    facade.summaryOn = false;
+    strip->sync();
+    EXPECT_FALSE(strip->showsStatusText());
+    EXPECT_FALSE(strip->showsProgressBar());
+    click(strip);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(StreamIndicatorsTest, TheFooterSplitsInHalvesWithoutSideElementsAndLinesUpUnderThem)
+{
+    auto *footer = place(new StreamStatusFooter(context, [] {}, [] {}), QRect(0, 0, 1000, 48));
+    footer->setSideLayout(0, 0);
+    const int separator = scope.workspaceTheme().separatedPanels ? static_cast<int>(scope.workspaceTheme().panelGap) : 1;
+    EXPECT_EQ(footer->presenceGeometry().width(), (1000 - separator) / 2);
+    EXPECT_EQ(footer->summaryGeometry().left(), footer->presenceGeometry().width() + separator);
+    footer->setSideLayout(512, 8);
+    EXPECT_EQ(footer->summaryGeometry().width(), 512);
+    EXPECT_EQ(footer->summaryGeometry().right(), 999);
+    EXPECT_EQ(footer->presenceGeometry().width(), 1000 - 512 - 8);
+}
+
+TEST_F(StreamIndicatorsTest, ModeratorPresenceShowsChipsOrTheNoOneNote)
+{
+    auto *footer = place(new StreamStatusFooter(context, [] {}, [] {}), QRect(0, 0, 1000, 48));
+    EXPECT_TRUE(footer->presence()->showsNoOneOnline());
+    EXPECT_EQ(footer->presence()->shieldColor(), LumoraWorkspacePalette::resolve(scope.theme()).mutedForeground);
+    facade.moderators = {WorkspaceOnlineModerator{QStringLiteral("m"), QStringLiteral("abcdefghijklmnopq"), std::nullopt}};
+    footer->sync();
+    EXPECT_FALSE(footer->presence()->showsNoOneOnline());
+    ASSERT_EQ(footer->presence()->chips().size(), 1);
+    EXPECT_EQ(footer->presence()->chips().first()->shownName(), QStringLiteral("abcdefghijklmnop…"));
+    EXPECT_EQ(footer->presence()->shieldColor(), scope.accent());
+}
+
+TEST_F(StreamIndicatorsTest, TheBannerCountsDownEverySecondAndStopsWithDemoData)
+{
+    facade.pinned = PinnedMessageState(QStringLiteral("p"), QStringLiteral("Giveaway"), clock.now() + 65s,
+                                       QStringLiteral("session-1"));
+    auto *banner = place(new StreamPinnedMessageBanner(context), QRect(0, 0, 600, 56));
+    EXPECT_EQ(banner->countdownText(), QStringLiteral("1:05"));
+    EXPECT_TRUE(banner->isTicking());
+    clock.advance(6s);
+    EXPECT_EQ(banner->countdownText(), QStringLiteral("0:59"));
+    clock.advance(120s);
+    EXPECT_EQ(banner->countdownText(), QStringLiteral("0:00"));
+    DemoWorkspaceData demo;
+    facade.demo = &demo;
+    banner->sync();
+    EXPECT_FALSE(banner->isTicking());
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(StreamIndicatorsTest, TheBannersCloseButtonRemovesThePin)
+{
+    facade.pinned = PinnedMessageState(QStringLiteral("p"), QStringLiteral("Giveaway"), clock.now() + 65s, std::nullopt);
+    auto *banner = place(new StreamPinnedMessageBanner(context), QRect(0, 0, 600, 56));
+    banner->unpin();
+    settle();
+    EXPECT_FALSE(facade.pinned.has_value());
+}
+
+TEST_F(StreamIndicatorsTest, TheResizeDividerReportsDragDeltasAlongItsAxis)
+{
+    auto *divider = place(new StreamResizeDivider(scope, Qt::Vertical, Qt::red), QRect(100, 0, 8, 400));
+    QList<double> deltas;
+    int starts = 0;
+    int ends = 0;
+    divider->onDragUpdate = [&deltas](double delta) { deltas.append(delta); };
+    divider->onDragStart = [&starts] { ++starts; };
+    divider->onDragEnd = [&ends] { ++ends; };
+    const auto send = [divider](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, divider->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(divider, &event);
+    };
+    send(QEvent::MouseButtonPress, QPointF(4, 50), Qt::LeftButton);
+    EXPECT_TRUE(divider->isDragging());
+    send(QEvent::MouseMove, QPointF(24, 60), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(14, 90), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(14, 90), Qt::NoButton);
+    EXPECT_EQ(deltas, QList<double>({20, -10}));
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(divider->isDragging());
+    EXPECT_EQ(divider->cursor().shape(), Qt::SizeHorCursor);
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+#include "app/design_system/controls/lumora_workspace_icon_button.h"
+#include "app/design_system/images/lumora_network_image.h"
+#include "core/events/domain/chat/chat_message_fragment.h"
+#include "core/events/domain/payloads/generic_event_payload.h"
+#include "features/stream/presentation/stream_chat_inline_image.h"
+#include "features/stream/presentation/stream_chat_message_item.h"
+#include "features/stream/presentation/stream_message_body.h"
+#include "features/stream/presentation/stream_message_content.h"
+#include "features/stream/presentation/stream_selectable_text.h"
+#include "features/stream/presentation/stream_timeline_event_rows.h"
+#include "features/stream/presentation/stream_timeline_item.h"
+#include "features/stream/presentation/stream_user_avatar.h"
+#include "features/stream/presentation/stream_user_badges.h"
+#include "features/stream/presentation/stream_user_profile_tap_region.h"
+#include "features/stream/presentation/stream_user_settings_dialog.h"
+#include "features/stream/presentation/stream_user_status_icons.h"
+#include "stream_ui_fixture.h"
+#include "support/await_task.h"
+
+namespace {
+
+class StreamRowsTest : public StreamUiTest {
+protected:
+    StreamChatMessageItem *message(const UnifiedEvent &event, bool inImportantPanel = false)
+    {
+        return place(new StreamChatMessageItem(context, event, facade.resolveUser(event.user()), inImportantPanel),
+                     QRect(0, 0, 700, 120));
+    }
+
+    static QStringList tooltips(const QList<LumoraWorkspaceIconButton *> &buttons)
+    {
+        QStringList texts;
+        for (LumoraWorkspaceIconButton *button : buttons)
+            texts.append(button->toolTipText());
+        return texts;
+    }
+
+    UnifiedEvent chat = stream_events::chat(1, QStringLiteral("hello there"));
+};
+
+TEST_F(StreamRowsTest, AnImportantMessageShowsOnlyItsImportantButtonUntilHovered)
+{
+    facade.important.insert(chat.eventId());
+    StreamChatMessageItem *row = message(chat);
+    hover(row, false);
+    EXPECT_EQ(tooltips(row->visibleActions()), QStringList({tr(QStringLiteral("ui.removeFromImportant_4d7e7c"))}));
+    EXPECT_TRUE(row->importantButton()->isActive());
+    hover(row);
+    EXPECT_EQ(tooltips(row->visibleActions()),
+              QStringList({tr(QStringLiteral("ui.pinThisMessageAboveChat_39ab8a")),
+                           tr(QStringLiteral("ui.markAsSpoiler_e75a84")), tr(QStringLiteral("ui.hideMessage_0d641a")),
+                           tr(QStringLiteral("ui.removeFromImportant_4d7e7c"))}));
+}
+
+TEST_F(StreamRowsTest, InTheImportantPanelTheBarShowsOnHoverWithPinAndARemovingImportantButton)
+{
+    facade.liveEvents = {chat};
+    facade.important.insert(chat.eventId());
+    StreamChatMessageItem *row = message(chat, true);
+    hover(row, false);
+    EXPECT_TRUE(row->visibleActions().isEmpty());
+    hover(row);
+    EXPECT_EQ(tooltips(row->visibleActions()), QStringList({tr(QStringLiteral("ui.pinThisMessageAboveChat_39ab8a")),
+                                                            tr(QStringLiteral("ui.removeFromImportant_4d7e7c"))}));
+    EXPECT_FALSE(row->importantButton()->isActive());
+    click(row->importantButton());
+    EXPECT_FALSE(facade.important.contains(chat.eventId()));
+}
+
+TEST_F(StreamRowsTest, AHiddenMessageShowsItsTextTheMarkerAndAnActiveRestoreButton)
+{
+    facade.moderation.insert(chat.eventId(), MessageModerationDisposition::hidden);
+    StreamChatMessageItem *row = message(chat);
+    hover(row);
+    ASSERT_NE(row->content()->body()->textView(), nullptr);
+    EXPECT_EQ(row->content()->body()->textView()->toPlainText(), QStringLiteral("hello there"));
+    EXPECT_EQ(row->content()->moderationMarkerTooltip(), tr(QStringLiteral("ui.messageHiddenFromPublicWidgets_8cbfb1")));
+    EXPECT_TRUE(row->hideButton()->isActive());
+    EXPECT_EQ(row->hideButton()->toolTipText(), tr(QStringLiteral("ui.restoreMessage_efce46")));
+}
+
+TEST_F(StreamRowsTest, ASpoilerShowsThePlaceholderUntilRevealedAndKeepsItsMarker)
+{
+    facade.liveEvents = {chat};
+    facade.moderation.insert(chat.eventId(), MessageModerationDisposition::spoiler);
+    StreamChatMessageItem *row = message(chat);
+    EXPECT_TRUE(row->content()->body()->showsSpoilerPlaceholder());
+    facade.revealSpoilerForStreamer(chat.eventId());
+    StreamChatMessageItem *revealed = message(chat);
+    EXPECT_FALSE(revealed->content()->body()->showsSpoilerPlaceholder());
+    EXPECT_EQ(revealed->content()->moderationMarkerTooltip(),
+              tr(QStringLiteral("ui.spoilerContentHiddenUntilRevealedPublicOutputs_f53f63")));
+}
+
+TEST_F(StreamRowsTest, TheViewersOwnSpeechSwitchWinsOverTheMessagesSpeechBlock)
+{
+    const EventPolicyDecision blocked{true, false, true, false, false};
+    const UnifiedEvent event = stream_events::chat(2, QStringLiteral("x"), StreamPlatform::kick, blocked);
+    StreamChatMessageItem *speechOn = message(event);
+    ASSERT_NE(speechOn->content()->statusIcons(), nullptr);
+    EXPECT_EQ(speechOn->content()->statusIcons()->indicators().first().tooltipKey,
+              QStringLiteral("ui.voiceoverBlockedForThisMessage_3d65ab"));
+    facade.overrides.insert(event.user().key(), UserOverride(event.user().platform(), event.user().platformUserId(),
+                                                             std::nullopt, false));
+    StreamChatMessageItem *speechOff = message(event);
+    EXPECT_EQ(speechOff->content()->statusIcons()->indicators().first().tooltipKey,
+              QStringLiteral("ui.voiceoverDisabled_6dd846"));
+}
+
+TEST_F(StreamRowsTest, ABlacklistedMessageIsDrawnInTheWarningColourWithItsIcon)
+{
+    const EventPolicyDecision flagged{true, false, false, false, true};
+    StreamChatMessageItem *row = message(stream_events::chat(3, QStringLiteral("bad words"), StreamPlatform::youtube, flagged));
+    EXPECT_EQ(row->content()->body()->baseColor(), scope.palette().warning);
+    EXPECT_TRUE(row->content()->statusIcons()->indicators().contains(StreamStatusIndicator{
+        QStringLiteral("assets/svg/blocked.svg"), QStringLiteral("ui.blacklistedMessage_9d2ef6"), false}));
+}
+
+TEST_F(StreamRowsTest, EmotesAndImagesAreSizedByTheirScaleAndResolvedThroughTheController)
+{
+    const ChatFragmentList fragments{
+        std::make_shared<ChatTextFragment>(QStringLiteral("hi ")),
+        std::make_shared<ChatEmoteFragment>(QStringLiteral("25"), QStringLiteral("Kappa"),
+                                            QStringLiteral("https://static-cdn.jtvnw.net/emoticons/v2/25/1.0"), false, 1.6),
+        std::make_shared<ChatImageFragment>(QStringLiteral("i1"), QStringLiteral("sticker"),
+                                            QStringLiteral("https://cdn.example/sticker.png"))};
+    const UnifiedEvent event = stream_events::event(
+        4, UnifiedEventType::chatMessage, std::make_shared<ChatMessagePayload>(QStringLiteral("hi Kappa"), fragments),
+        stream_events::viewer(StreamPlatform::twitch, QStringLiteral("u"), QStringLiteral("u")));
+    StreamChatMessageItem *row = message(event);
+    const auto &shownImages = row->content()->body()->inlineImages();
+    ASSERT_EQ(shownImages.size(), 2);
+    EXPECT_DOUBLE_EQ(shownImages[0].size, 38.4);
+    EXPECT_EQ(shownImages[0].key, QStringLiteral("emote-25-Kappa"));
+    EXPECT_DOUBLE_EQ(shownImages[1].size, 32);
+    EXPECT_EQ(shownImages[1].key, QStringLiteral("image-i1"));
+    ASSERT_NE(shownImages[0].widget, nullptr);
+    EXPECT_TRUE(shownImages[0].widget->picture()->url().startsWith(QStringLiteral("https://api.example.test/platform-media/")));
+    EXPECT_EQ(shownImages[1].widget->picture()->url(), QStringLiteral("https://cdn.example/sticker.png"));
+}
+
+TEST_F(StreamRowsTest, BadgesSwitchedOffHideTheBadgesAndTheSeparator)
+{
+    const PlatformUser user = stream_events::viewer(StreamPlatform::twitch, QStringLiteral("b"), QStringLiteral("b"),
+                                                    std::nullopt, {PlatformUserBadge(QStringLiteral("moderator"))});
+    const EventPolicyDecision spam{true, true, true, true, false};
+    const UnifiedEvent event = stream_events::event(5, UnifiedEventType::chatMessage,
+                                                    std::make_shared<ChatMessagePayload>(QStringLiteral("x")), user, spam);
+    StreamChatMessageItem *shown = message(event);
+    ASSERT_NE(shown->content()->badges(), nullptr);
+    EXPECT_TRUE(shown->content()->showsBadgeSeparator());
+    facade.platformBadgesInChat = false;
+    StreamChatMessageItem *hidden = message(event);
+    EXPECT_EQ(hidden->content()->badges(), nullptr);
+    EXPECT_FALSE(hidden->content()->showsBadgeSeparator());
+}
+
+TEST_F(StreamRowsTest, AFailedHideShowsTheControllersMessage)
+{
+    facade.liveEvents = {chat};
+    facade.failNext.insert(QStringLiteral("hideMessage"), QStringLiteral("Message event-1 does not exist."));
+    StreamChatMessageItem *row = message(chat);
+    hover(row);
+    click(row->hideButton());
+    ASSERT_EQ(toasts.entries().size(), 1);
+    EXPECT_EQ(toasts.entries().first().message, QStringLiteral("Message event-1 does not exist."));
+    EXPECT_EQ(toasts.entries().first().tone, LumoraToastTone::error);
+}
+
+TEST_F(StreamRowsTest, AddToNotesAppendsTheNamedStampedTextToTheChosenNote)
+{
+    context.chooseNote = [](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("note-1"); };
+    facade.customNames.insert(chat.user().key(), QStringLiteral("Anna"));
+    StreamChatMessageItem *row = message(chat);
+    awaitTask(row->addToNotes());
+    ASSERT_EQ(facade.noteAppends.size(), 1);
+    EXPECT_EQ(facade.noteAppends.first().first, QStringLiteral("note-1"));
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(chat.occurredAt().millis()).toLocalTime();
+    EXPECT_EQ(facade.noteAppends.first().second,
+              QStringLiteral("Anna (%1) · %2\nhello there")
+                  .arg(chat.user().displayName(), local.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    EXPECT_EQ(toasts.entries().last().message, tr(QStringLiteral("ui.messageAddedToNotes_e9a779")));
+}
+
+TEST_F(StreamRowsTest, CancellingTheNotePickerAppendsNothing)
+{
+    context.chooseNote = [](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    StreamChatMessageItem *row = message(chat);
+    awaitTask(row->addToNotes());
+    EXPECT_TRUE(facade.noteAppends.isEmpty());
+}
+
+TEST_F(StreamRowsTest, TheDispatcherPicksCardsByTypeAndPayloadAndALineForEverythingElse)
+{
+    const PlatformUser user = stream_events::viewer(StreamPlatform::kick, QStringLiteral("k"), QStringLiteral("k"));
+    using Kind = StreamTimelineItem::Kind;
+    EXPECT_EQ(StreamTimelineItem::kindOf(chat), Kind::chatMessage);
+    EXPECT_EQ(StreamTimelineItem::kindOf(stream_events::event(
+                  2, UnifiedEventType::gift, std::make_shared<GiftPayload>(std::nullopt, QStringLiteral("Rose"), 1), user)),
+              Kind::gift);
+    EXPECT_EQ(StreamTimelineItem::kindOf(
+                  stream_events::event(3, UnifiedEventType::follow, std::make_shared<FollowPayload>(), user)),
+              Kind::follow);
+    EXPECT_EQ(StreamTimelineItem::kindOf(
+                  stream_events::event(4, UnifiedEventType::subscription, std::make_shared<SubscriptionPayload>(), user)),
+              Kind::subscription);
+    EXPECT_EQ(StreamTimelineItem::kindOf(stream_events::event(
+                  5, UnifiedEventType::giftSubscription, std::make_shared<GenericEventPayload>(QStringLiteral("gifted")), user)),
+              Kind::eventLine);
+    EXPECT_EQ(StreamTimelineItem::kindOf(stream_events::event(
+                  6, UnifiedEventType::follow, std::make_shared<GenericEventPayload>(QStringLiteral("odd")), user)),
+              Kind::eventLine);
+}
+
+TEST_F(StreamRowsTest, AGiftOfFiveShowsItsCountCoinsAndThePriceOfOne)
+{
+    const PlatformUser user = stream_events::viewer(StreamPlatform::tiktok, QStringLiteral("t"), QStringLiteral("t"));
+    auto *five = place(new StreamTimelineGiftItem(
+        context,
+        stream_events::event(1, UnifiedEventType::gift,
+                             std::make_shared<GiftPayload>(std::nullopt, QStringLiteral("Rose"), 5, 5, 1), user),
+        user));
+    EXPECT_EQ(five->countText(), QStringLiteral("×5"));
+    EXPECT_EQ(five->coinsText(), QStringLiteral("5 coins"));
+    EXPECT_EQ(five->priceEachText(), QStringLiteral("1 coin each"));
+    auto *single = place(new StreamTimelineGiftItem(
+        context,
+        stream_events::event(2, UnifiedEventType::gift,
+                             std::make_shared<GiftPayload>(std::nullopt, QStringLiteral("Lion"), 1), user),
+        user));
+    EXPECT_FALSE(single->priceEachText().has_value());
+    EXPECT_FALSE(single->coinsText().has_value());
+}
+
+TEST_F(StreamRowsTest, CardsNameTheViewerWithThePlatformNameUnderACustomName)
+{
+    const PlatformUser user = stream_events::viewer(StreamPlatform::youtube, QStringLiteral("y"), QStringLiteral("anna_tv"));
+    facade.customNames.insert(user.key(), QStringLiteral("Anna"));
+    auto *card = place(new StreamTimelineSubscriptionItem(
+        context,
+        stream_events::event(1, UnifiedEventType::subscription, std::make_shared<SubscriptionPayload>(QStringLiteral(" ")),
+                             user),
+        facade.resolveUser(user)));
+    EXPECT_EQ(card->nameLine(), QStringLiteral("Anna  anna_tv"));
+    EXPECT_EQ(card->line(), QStringLiteral("Became a subscriber"));
+    EXPECT_TRUE(card->avatar()->isTappable());
+}
+
+TEST_F(StreamRowsTest, TheEventLineShowsTheControllersSummary)
+{
+    const PlatformUser user = stream_events::viewer(StreamPlatform::kick, QStringLiteral("g"), QStringLiteral("gary"));
+    auto *line = place(new StreamTimelineEventLine(
+        context,
+        stream_events::event(1, UnifiedEventType::giftSubscription,
+                             std::make_shared<GenericEventPayload>(QStringLiteral("gifted 5 subscriptions")), user),
+        user));
+    EXPECT_EQ(line->summary(), QStringLiteral("gifted 5 subscriptions"));
+}
+
+TEST_F(StreamRowsTest, AnAvatarWithoutATapActionKeepsTheArrowAndHasItsInitial)
+{
+    const PlatformUser user = stream_events::viewer(StreamPlatform::twitch, QStringLiteral("a"), QString());
+    auto *plain = place(new StreamUserAvatar(context, user, QString(), 40));
+    EXPECT_FALSE(plain->isTappable());
+    EXPECT_EQ(plain->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(plain->initial(), QStringLiteral("?"));
+    EXPECT_EQ(plain->picture(), nullptr);
+    int taps = 0;
+    auto *tappable = place(new StreamUserAvatar(context, user, QStringLiteral("zed"), 40, [&taps] { ++taps; }));
+    click(tappable);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(tappable->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(StreamRowsTest, AViewerWithoutBadgesHasAnEmptyBadgeBox)
+{
+    auto *badges = place(new StreamUserBadges(context, {}, StreamPlatform::twitch));
+    EXPECT_EQ(badges->size(), QSize(0, 0));
+}
+
+TEST_F(StreamRowsTest, AProfileWithABlankUserIdOpensNothing)
+{
+    const PlatformUser blank = stream_events::viewer(StreamPlatform::tiktok, QStringLiteral("  "), QStringLiteral("x"));
+    EXPECT_FALSE(StreamUserProfileTapRegion::hasIdentity(blank));
+    StreamUserProfileTapRegion::open(&window, context, blank);
+    settle();
+    EXPECT_EQ(window.findChild<StreamUserSettingsDialog *>(), nullptr);
+    const PlatformUser known = stream_events::viewer(StreamPlatform::tiktok, QStringLiteral("t1"), QStringLiteral("x"));
+    EXPECT_TRUE(StreamUserProfileTapRegion::hasIdentity(known));
+    StreamUserProfileTapRegion::open(&window, context, known);
+    settle();
+    EXPECT_NE(window.findChild<StreamUserSettingsDialog *>(), nullptr);
+}
+
+} // namespace

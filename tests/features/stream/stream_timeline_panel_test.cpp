@@ -1,0 +1,299 @@
+#include "features/stream/presentation/stream_timeline_panel.h"
+
+#include "app/design_system/controllers/lumora_live_scroll_controller.h"
+#include "app/design_system/controls/lumora_text.h"
+#include "app/design_system/controls/lumora_workspace_count_badge.h"
+#include "app/design_system/controls/lumora_workspace_icon_button.h"
+#include "app/runtime/demo_workspace_data.h"
+#include "core/common/lumora_exception.h"
+#include "core/events/domain/payloads/generic_event_payload.h"
+#include "core/events/domain/payloads/like_batch_payload.h"
+#include "features/stream/presentation/stream_chat_area.h"
+#include "features/stream/presentation/stream_pinned_message_banner.h"
+#include "features/stream/presentation/stream_tts_control.h"
+#include "stream_ui_fixture.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class StreamTimelinePanelTest : public StreamUiTest {
+protected:
+    StreamTimelinePanel *makePanel(int width = 900, int height = 600)
+    {
+        panel = place(new StreamTimelinePanel(context, {}), QRect(0, 0, width, height));
+        layout();
+        return panel;
+    }
+
+    void layout()
+    {
+        settle();
+        for (int i = 0; i < 3; ++i)
+            panel->list()->layoutRows();
+    }
+
+    // Lets the list's insert animations run to their end.
+    void frames(std::chrono::milliseconds duration = 400ms)
+    {
+        clock.advance(duration);
+        layout();
+    }
+
+    // The controller publishes a new live list (the newest 300 events).
+    void publish(QList<UnifiedEvent> events)
+    {
+        if (events.size() > 300)
+            events = events.mid(events.size() - 300);
+        facade.liveEvents = std::move(events);
+        facade.notify();
+        layout();
+    }
+
+    void wheel(int angle)
+    {
+        QWidget *viewport = panel->list()->viewport();
+        QWheelEvent event(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, angle),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+        layout();
+    }
+
+    QWidget *row(qint64 sequence) const
+    {
+        return panel->list()->rowForKey(QStringLiteral("event:event-%1").arg(sequence));
+    }
+    int screenTop(qint64 sequence) const
+    {
+        QWidget *widget = row(sequence);
+        return widget ? widget->mapTo(panel->list()->viewport(), QPoint(0, 0)).y() : -1;
+    }
+    QStringList rowKeys() const
+    {
+        QStringList keys;
+        for (const StreamTimelineListItem &item : panel->rows())
+            keys.append(item.row.key);
+        return keys;
+    }
+
+    StreamTimelinePanel *panel = nullptr;
+};
+
+TEST_F(StreamTimelinePanelTest, WithoutRowsTheEmptyStateShowsWithACountOfZeroAndNoJumpButton)
+{
+    makePanel();
+    EXPECT_TRUE(panel->emptyState()->isVisible());
+    EXPECT_EQ(panel->countBadge()->text(), QStringLiteral("0"));
+    EXPECT_FALSE(panel->jumpButton()->isVisible());
+    EXPECT_EQ(panel->listKey(), QStringLiteral("timeline:session-1"));
+}
+
+TEST_F(StreamTimelinePanelTest, FollowsTheNewestRowsAsTheyArrive)
+{
+    facade.liveEvents = stream_events::chats(1, 40);
+    makePanel();
+    ASSERT_NE(row(40), nullptr);
+    EXPECT_TRUE(panel->followingLiveEdge());
+    EXPECT_EQ(panel->countBadge()->text(), QStringLiteral("40"));
+
+    publish(stream_events::chats(1, 45));
+    frames();
+    ASSERT_NE(row(45), nullptr);
+    EXPECT_TRUE(panel->scrollController()->isAtTail());
+    EXPECT_EQ(screenTop(45) + row(45)->height() + 8, panel->list()->viewport()->height());
+    // Only the rows in view exist as widgets.
+    EXPECT_LT(panel->list()->builtRowCount(), 30);
+    EXPECT_FALSE(panel->jumpButton()->isVisible());
+}
+
+TEST_F(StreamTimelinePanelTest, AWheelUpStopsFollowingAndShowsTheJumpButton)
+{
+    facade.liveEvents = stream_events::chats(1, 80);
+    makePanel();
+    wheel(120);
+    EXPECT_FALSE(panel->followingLiveEdge());
+    EXPECT_TRUE(panel->jumpButton()->isVisible());
+    // New rows no longer animate in while the streamer reads.
+    EXPECT_EQ(panel->list()->model().options().insertDuration, std::chrono::milliseconds(0));
+}
+
+TEST_F(StreamTimelinePanelTest, ScrolledUpTheReadRowsKeepTheirPlaceAndStayAfterTheLiveListDropsThem)
+{
+    facade.liveEvents = stream_events::chats(1, 300);
+    makePanel();
+    for (int i = 0; i < 40; ++i)
+        wheel(120);
+    ASSERT_FALSE(panel->followingLiveEdge());
+    const auto placements = panel->list()->model().placements(panel->scrollController()->pixels(),
+                                                             panel->scrollController()->pixels() + 1);
+    ASSERT_FALSE(placements.empty());
+    const QString readKey = placements.front().key;
+    const qint64 read = readKey.mid(QStringLiteral("event:event-").size()).toLongLong();
+    const int readTop = screenTop(read);
+    ASSERT_GE(readTop, -200);
+
+    // 150 more messages: the controller's list moves on past the read rows.
+    publish(stream_events::chats(1, 450));
+    EXPECT_EQ(screenTop(read), readTop);
+    EXPECT_TRUE(rowKeys().contains(QStringLiteral("event:event-1")));
+    EXPECT_EQ(panel->rows().size(), 450);
+    EXPECT_EQ(panel->model().keptRowCount(), 150);
+}
+
+TEST_F(StreamTimelinePanelTest, TheJumpButtonReturnsToTheNewestRowsAndDropsTheKeptOnes)
+{
+    facade.liveEvents = stream_events::chats(1, 300);
+    makePanel();
+    for (int i = 0; i < 10; ++i)
+        wheel(120);
+    publish(stream_events::chats(1, 350));
+    ASSERT_EQ(panel->rows().size(), 350);
+
+    click(panel->jumpButton());
+    layout();
+    EXPECT_TRUE(panel->followingLiveEdge());
+    EXPECT_FALSE(panel->jumpButton()->isVisible());
+    EXPECT_EQ(panel->rows().size(), 300);
+    EXPECT_EQ(panel->rows().first().row.key, QStringLiteral("event:event-51"));
+    ASSERT_NE(row(350), nullptr);
+    EXPECT_TRUE(panel->scrollController()->isAtTail());
+}
+
+TEST_F(StreamTimelinePanelTest, NearTheTopOlderPagesComeInFromTheStoreAndTheReadRowStaysInPlace)
+{
+    facade.storedEvents = stream_events::chats(1, 500);
+    facade.liveEvents = stream_events::chats(401, 500);
+    makePanel();
+    wheel(120);
+    for (int i = 0; i < 200 && facade.olderRequests.isEmpty(); ++i)
+        wheel(360);
+    ASSERT_FALSE(facade.olderRequests.isEmpty());
+    EXPECT_EQ(facade.olderRequests.first(), 401);
+    layout();
+    EXPECT_EQ(panel->rows().size(), 220);
+    EXPECT_EQ(panel->rows().first().row.key, QStringLiteral("event:event-281"));
+    // The rows in view before the page arrived are still in view.
+    EXPECT_NE(row(401), nullptr);
+    EXPECT_GE(screenTop(401), -80);
+}
+
+TEST_F(StreamTimelinePanelTest, AFailedOlderPageStopsPagingUntilTheLiveEndIsReachedAgain)
+{
+    facade.liveEvents = stream_events::chats(401, 500);
+    facade.olderLiveEventsHandler = [](qint64) -> QCoro::Task<QList<UnifiedEvent>> {
+        throw StateError(QStringLiteral("database closed"));
+        co_return QList<UnifiedEvent>();
+    };
+    makePanel();
+    for (int i = 0; i < 200 && facade.olderRequests.isEmpty(); ++i)
+        wheel(360);
+    ASSERT_EQ(facade.olderRequests.size(), 1);
+    for (int i = 0; i < 5; ++i)
+        wheel(360);
+    EXPECT_EQ(facade.olderRequests.size(), 1);
+    EXPECT_FALSE(panel->model().hasMoreOlder());
+    EXPECT_EQ(panel->rows().size(), 100);
+}
+
+TEST_F(StreamTimelinePanelTest, ANotificationRebuildsOnlyTheRowsItTouched)
+{
+    facade.liveEvents = stream_events::chats(1, 20);
+    makePanel();
+    QWidget *untouched = row(19);
+    QWidget *touched = row(20);
+    ASSERT_NE(untouched, nullptr);
+    ASSERT_NE(touched, nullptr);
+    facade.moderation.insert(QStringLiteral("event-20"), MessageModerationDisposition::hidden);
+    facade.notify();
+    layout();
+    EXPECT_EQ(row(19), untouched);
+    EXPECT_NE(row(20), touched);
+}
+
+TEST_F(StreamTimelinePanelTest, SummariesSitAfterTheEventOfTheirAnchorInLocalOrder)
+{
+    facade.liveEvents = stream_events::chats(1, 3);
+    facade.summaries = {SummaryChatEntry{QStringLiteral("r2"), QStringLiteral("Lumora"), QStringLiteral("second"), {}, 2, 2},
+                        SummaryChatEntry{QStringLiteral("r1"), QStringLiteral("Lumora"), QStringLiteral("first"), {}, 2, 1},
+                        SummaryChatEntry{QStringLiteral("r0"), QStringLiteral("Lumora"), QStringLiteral("early"), {}, 0, 3}};
+    makePanel();
+    EXPECT_EQ(rowKeys(), QStringList({"summary:r0", "event:event-1", "event:event-2", "summary:r1", "summary:r2",
+                                      "event:event-3"}));
+    EXPECT_EQ(panel->countBadge()->text(), QStringLiteral("6"));
+}
+
+TEST_F(StreamTimelinePanelTest, LikeBatchesNeverShowAndModerationEventsFollowTheSetting)
+{
+    const PlatformUser user = stream_events::viewer(StreamPlatform::tiktok, QStringLiteral("t"), QStringLiteral("t"));
+    facade.liveEvents = {stream_events::chat(1),
+                         stream_events::event(2, UnifiedEventType::likeBatch, std::make_shared<LikeBatchPayload>(5), user),
+                         stream_events::event(3, UnifiedEventType::userBan,
+                                              std::make_shared<GenericEventPayload>(QStringLiteral("banned")), user)};
+    makePanel();
+    EXPECT_EQ(rowKeys(), QStringList({"event:event-1"}));
+    facade.moderationEventsInChat = true;
+    facade.notify();
+    layout();
+    EXPECT_EQ(rowKeys(), QStringList({"event:event-1", "event:event-3"}));
+}
+
+TEST_F(StreamTimelinePanelTest, AnotherSessionStartsAFreshListAtItsNewestRows)
+{
+    facade.liveEvents = stream_events::chats(1, 50);
+    makePanel();
+    for (int i = 0; i < 5; ++i)
+        wheel(120);
+    ASSERT_FALSE(panel->followingLiveEdge());
+    facade.session = LumoraSession(QStringLiteral("session-2"), UtcTime::fromMicros(1'800'000'000'000'000));
+    publish(stream_events::chats(60, 70, QStringLiteral("session-2")));
+    frames();
+    EXPECT_EQ(panel->listKey(), QStringLiteral("timeline:session-2"));
+    EXPECT_TRUE(panel->followingLiveEdge());
+    EXPECT_EQ(panel->rows().size(), 11);
+    ASSERT_NE(row(70), nullptr);
+}
+
+TEST_F(StreamTimelinePanelTest, DemoDataShowsNoPinnedBannerAndKeysTheListByNone)
+{
+    facade.liveEvents = stream_events::chats(1, 5);
+    facade.pinned = PinnedMessageState(QStringLiteral("p"), QStringLiteral("Giveaway at 9"),
+                                       clock.now() + std::chrono::minutes(5), QStringLiteral("session-1"));
+    makePanel();
+    ASSERT_NE(panel->pinnedBanner(), nullptr);
+    EXPECT_TRUE(panel->pinButton()->isActive());
+    EXPECT_EQ(panel->pinButton()->toolTipText(), tr(QStringLiteral("ui.editPinnedTextAboveChat_06ba9a")));
+
+    DemoWorkspaceData demo;
+    facade.demo = &demo;
+    facade.notify();
+    layout();
+    EXPECT_EQ(panel->listKey(), QStringLiteral("timeline:none"));
+    EXPECT_EQ(panel->pinnedBanner(), nullptr);
+    EXPECT_FALSE(panel->pinButton()->isActive());
+}
+
+TEST_F(StreamTimelinePanelTest, ANarrowHeaderHidesTheImportantLabelAndCompactsTheSpeechControl)
+{
+    makePanel(574);
+    EXPECT_TRUE(panel->isHeaderCompact());
+    EXPECT_FALSE(panel->importantLabel()->isVisible());
+    panel->resize(575, 600);
+    settle();
+    EXPECT_FALSE(panel->isHeaderCompact());
+    EXPECT_TRUE(panel->importantLabel()->isVisible());
+}
+
+TEST(StreamChatAreaLayout, TheImportantPanelKeepsWithinItsBoundsAndLeavesTheChatItsMinimum)
+{
+    EXPECT_EQ(StreamChatArea::importantPanelWidth(320, 1200), 320);
+    EXPECT_EQ(StreamChatArea::importantPanelWidth(900, 1200), 692);
+    EXPECT_EQ(StreamChatArea::importantPanelWidth(320, 600), 248);
+    EXPECT_EQ(StreamChatArea::importantPanelWidth(100, 2000), 248);
+    EXPECT_EQ(StreamChatArea::importantPanelWidth(900, 2000), 720);
+}
+
+} // namespace
