@@ -1,6 +1,7 @@
 #include "app/presentation/home/home_screen.h"
 
 #include "app/presentation/connections/connections_screen.h"
+#include "app/presentation/home/home_stream_section.h"
 
 #include "app/windowing/compact_overlay_controller.h"
 
@@ -98,6 +99,11 @@ HomeContent::HomeContent(const ShellContext &context, QWidget *parent)
 
 QWidget *HomeContent::sectionPage(HomeSection section, DesktopCoreFacade *core)
 {
+    if (section == HomeSection::stream && core && _streamSectionFactory) {
+        QWidget *stream = _streamSectionFactory(*core);
+        stream->setAccessibleName(sectionTitle(_context, section));
+        return stream;
+    }
     if (section == HomeSection::connections && core && core->platformScreen() && _context.devTools) {
         auto *screen = new ConnectionsScreen(_context, *core->platformScreen(), *_context.devTools);
         screen->setAccessibleName(sectionTitle(_context, section));
@@ -193,6 +199,15 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
     HomeDesktopMenu::Actions actions{[this](HomeSection s) { selectSection(s); }, [this](SettingsSection s) { openSettings(s); }};
     _topBar = new HomeTopBar(context, window, updates, std::move(actions));
     _content = new HomeContent(context);
+    if (context.images)
+        _content->setStreamSectionFactory([this](DesktopCoreFacade &core) -> QWidget * {
+            HomeStreamSection::Actions streamActions;
+            streamActions.openConnections = [this] { selectSection(HomeSection::connections); };
+            streamActions.openSpeechSettings = [this] { openSettings(SettingsSection::voiceTts); };
+            streamActions.openSummarySettings = [this] { openSettings(SettingsSection::aiAssistant); };
+            streamActions.openModeration = [this] { selectSection(HomeSection::moderation); };
+            return new HomeStreamSection(_context, core, _overlay.get(), std::move(streamActions));
+        });
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -55,6 +55,17 @@ public:
 private:
     QWidget *sectionPage(HomeSection section, DesktopCoreFacade *core);
 
+public:
+    // Builds the stream section over a running account; without it the
+    // section shows its frame.
+    void setStreamSectionFactory(std::function<QWidget *(DesktopCoreFacade &)> factory)
+    {
+        _streamSectionFactory = std::move(factory);
+    }
+
+private:
+    std::function<QWidget *(DesktopCoreFacade &)> _streamSectionFactory;
+
     const ShellContext &_context;
     QStackedLayout *_stack;
     QPointer<HomeCoreLoading> _loading;

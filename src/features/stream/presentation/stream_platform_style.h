@@ -1,5 +1,8 @@
 #pragma once
 
+// Each platform's colour (streamPlatformAccent) and logo asset.
+#include "features/stream/domain/stream_platform_accent.h"
+
 #include "core/platform/domain/stream_platform.h"
 
 #include <QColor>
@@ -8,9 +11,6 @@
 class LumoraSvgIcon;
 class QWidget;
 
-// Each platform's colour and logo as the workspace draws them.
-QColor streamPlatformColor(StreamPlatform platform);
-QString streamPlatformLogoAsset(StreamPlatform platform);
 
 // `color` at `opacity` laid over the opaque `base`.
 QColor streamBlend(const QColor &color, qreal opacity, const QColor &base);

@@ -14,7 +14,7 @@
 StreamUserAvatar::StreamUserAvatar(const StreamViewContext &context, const PlatformUser &user,
                                    const QString &displayName, qreal size, std::function<void()> onTap,
                                    QWidget *parent)
-    : QWidget(parent), _context(context), _color(streamPlatformColor(user.platform())),
+    : QWidget(parent), _context(context), _color(streamPlatformAccent(user.platform())),
       _initial(streamAvatarInitial(displayName)), _size(size), _onTap(std::move(onTap))
 {
     const int side = static_cast<int>(std::ceil(size));

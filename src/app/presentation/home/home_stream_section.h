@@ -1,0 +1,41 @@
+#pragma once
+
+#include "features/stream/presentation/stream_view_context.h"
+#include "features/stream/presentation/stream_workspace_context.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class CompactOverlayController;
+class DesktopCoreFacade;
+class StreamWorkspace;
+struct ShellContext;
+
+// The home screen's stream section: the stream workspace screen with the
+// live chat timeline in its chat area, the status footer beneath it and
+// the important messages beside it, all over the account's runtime.
+class HomeStreamSection final : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> openConnections;
+        std::function<void()> openSpeechSettings;
+        std::function<void()> openSummarySettings;
+        std::function<void()> openModeration;
+    };
+
+    HomeStreamSection(const ShellContext &shell, DesktopCoreFacade &core, CompactOverlayController *overlay,
+                      Actions actions, QWidget *parent = nullptr);
+    ~HomeStreamSection() override;
+
+    StreamWorkspace *workspace() const { return _workspace; }
+
+private:
+    StreamWorkspaceContext _workspaceContext;
+    StreamViewContext _viewContext;
+    QPointer<CompactOverlayController> _overlay;
+    StreamWorkspace *_workspace = nullptr;
+};
