@@ -23,6 +23,7 @@
 #include "app/runtime/revision_notifier.h"
 #include "app/runtime/routing_tts_provider.h"
 #include "app/runtime/serialized_tts_playback.h"
+#include "app/runtime/summary_chat_feed.h"
 #include "app/runtime/summary_voice_controller.h"
 #include "app/runtime/tiktok_runtime_controller.h"
 #include "app/runtime/twitch_runtime_controller.h"
@@ -508,34 +509,14 @@ void DesktopCoreController::handleSummarySnapshot()
 
 void DesktopCoreController::handleSummaryChange()
 {
-    const SummarySnapshot snapshot = _parts->summary->snapshot();
-    if (!snapshot.lastResult || snapshot.lastResult->requestId == _lastSummaryRequestId)
-        return;
-    const SummaryGenerationResult &result = *snapshot.lastResult;
-    _lastSummaryRequestId = result.requestId;
-    const QString text = ensureWellFormedUnicode(result.text).trimmed();
-    if (text.isEmpty())
-        return;
-    const SummarySettings &settings = _parts->summary->settings();
-    if (settings.addResultToChat()) {
-        const QList<UnifiedEvent> live = _projection ? _projection->events() : QList<UnifiedEvent>();
-        QString assistant = settings.assistantName().trimmed();
-        if (assistant.isEmpty())
-            assistant = QStringLiteral("Lumora");
-        _summaryChatEntries << SummaryChatEntry{result.requestId, assistant, text, result.generatedAt,
-                                                live.isEmpty() ? 0 : live.last().sequence(), ++_summaryChatOrder};
-        while (_summaryChatEntries.size() > summaryChatLimit)
-            _summaryChatEntries.removeFirst();
-    }
-    if (settings.voiceEnabled())
-        _wiring->summaryVoice->enqueue(result.requestId, text);
+    const QList<UnifiedEvent> live = _projection ? _projection->events() : QList<UnifiedEvent>();
+    const std::optional<SummaryVoiceRequest> speak = _summaryChat.handleSnapshot(
+        _parts->summary->snapshot(), _parts->summary->settings(), live.isEmpty() ? 0 : live.last().sequence());
+    if (speak)
+        _wiring->summaryVoice->enqueue(speak->requestId, speak->text);
 }
 
-void DesktopCoreController::forgetSummaryChat()
-{
-    _summaryChatEntries.clear();
-    _lastSummaryRequestId.reset();
-}
+void DesktopCoreController::forgetSummaryChat() { _summaryChat.reset(); }
 
 void DesktopCoreController::handlePlatformRuntimeChange()
 {
@@ -848,7 +829,7 @@ bool DesktopCoreController::shouldShowEventInStreamWorkspace(const UnifiedEvent 
 
 QList<SummaryChatEntry> DesktopCoreController::summaryChatEntries() const
 {
-    return _demoData ? QList<SummaryChatEntry>() : _summaryChatEntries;
+    return _demoData ? QList<SummaryChatEntry>() : _summaryChat.entries();
 }
 
 std::optional<LumoraSession> DesktopCoreController::workspaceSession() const
@@ -1766,9 +1747,7 @@ QCoro::Task<void> DesktopCoreController::clearTtsQueue()
 
 QCoro::Task<void> DesktopCoreController::skipCurrentTts()
 {
-    const std::optional<TtsQueueItem> current = _wiring->speech->snapshot().current();
-    const bool chatPlaying = current && current->state() == TtsQueueItemState::playing;
-    if (!chatPlaying && _wiring->summaryVoice->isSpeaking()) {
+    if (speechSkipTakesSummary(_wiring->speech->snapshot(), _wiring->summaryVoice->isSpeaking())) {
         co_await _wiring->summaryVoice->skipCurrent();
         co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "app/runtime/desktop_core_facade.h"
 #include "app/runtime/demo_workspace_data.h"
+#include "app/runtime/summary_chat_feed.h"
 #include "core/common/async_write_queue.h"
 #include "core/common/core_runtime_error.h"
 #include "core/common/lifetime_guard.h"
@@ -165,7 +166,6 @@ public:
     static constexpr double maximumPanelWidth = 720;
     static constexpr double minimumPanelHeight = 80;
     static constexpr double maximumPanelHeight = 2400;
-    static constexpr int summaryChatLimit = 100;
 
     // Builds the runtime of the account `auth` holds (it must be signed in)
     // in the interface language `localeCode`. Fails with the error of the
@@ -499,9 +499,7 @@ private:
     std::unique_ptr<LiveWorkspaceProjection> _projection;
     std::unique_ptr<WorkspaceRecovery> _recovery;
     bool _sessionActionInProgress = false;
-    QList<SummaryChatEntry> _summaryChatEntries;
-    std::optional<QString> _lastSummaryRequestId;
-    qint64 _summaryChatOrder = 0;
+    SummaryChatFeed _summaryChat;
     bool _streamerImportantMessagesVisible = false;
     std::optional<DemoWorkspaceData> _demoData;
     QSet<QString> _demoImportantIds;
