@@ -741,7 +741,9 @@ QCoro::Task<void> DesktopCoreController::shutdown()
     co_await steps.run("speech settings writes", [&] { return _ttsSettingsWrites->idle(); });
     co_await steps.run("Gemini settings writes", [&] { return _geminiSettingsWrites->idle(); });
     co_await steps.run("chat settings writes", [&] { return _chatSettingsWrites->idle(); });
-    co_await steps.run("notes", [&] { return p.notes->shutdown(); });
+    // The notes' failed flush is only logged: the notes keep their last file.
+    ShutdownSteps notesFlush;
+    co_await notesFlush.run("notes", [&] { return p.notes->shutdown(); });
     co_await steps.run("TikTok automation writes", [&]() -> QCoro::Task<void> {
         co_await _tiktokAutomationSettingsWrites->idle();
         co_await w.platforms->automationWritesIdle();

@@ -6,6 +6,7 @@
 #include "app/runtime/workspace_recovery_snapshot.h"
 #include "app/runtime/workspace_recovery_store.h"
 #include "core/common/lumora_exception.h"
+#include "features/hotkeys/domain/global_hotkey_backend.h"
 #include "core/events/application/event_processor.h"
 #include "core/runtime/lumora_core_runtime.h"
 #include "core/sessions/data/sqlite_session_repository.h"
@@ -45,6 +46,51 @@ TEST_F(DesktopCoreTest, CreatesEveryStepInOrderAndShutsEverythingDown)
     core->ttsQueueRevision().bump();
     EXPECT_EQ(notifications, before) << "a second shutdown does nothing, and nothing notifies afterwards";
     EXPECT_EQ(core->ttsQueueRevision().value(), 0);
+}
+
+namespace {
+
+// A hotkey backend whose release fails: one failing step of the shutdown.
+class StuckHotkeyBackend final : public GlobalHotkeyBackend {
+public:
+    QCoro::Task<void> initialize() override { co_return; }
+    QCoro::Task<void> registerHotkey(LumoraHotkeyAction, LumoraHotkeyBinding, PressCallback) override { co_return; }
+    QCoro::Task<void> unregisterHotkey(LumoraHotkeyAction) override { co_return; }
+    QCoro::Task<void> resetRegistrations() override { co_return; }
+    QCoro::Task<void> dispose() override
+    {
+        throw StateError(QStringLiteral("hotkeys are stuck"));
+        co_return;
+    }
+};
+
+} // namespace
+
+TEST_F(DesktopCoreTest, AFailingShutdownStepIsReportedAndTheRestStillRuns)
+{
+    DesktopCoreEnvironment env = environment();
+    env.hotkeyBackend = [] { return std::make_shared<StuckHotkeyBackend>(); };
+    std::unique_ptr<DesktopCoreController> core =
+        awaitTask(DesktopCoreController::create(std::move(env), auth, QStringLiteral("en")));
+    core->startBackgroundServices();
+    ASSERT_TRUE(waitUntil([&] { return !portIsFree(widgetPort); }));
+    core->setStreamNotesWidth(400);
+
+    try {
+        awaitTask(core->shutdown());
+        FAIL() << "the failing step is not reported";
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("hotkeys are stuck"));
+    }
+    settle();
+    EXPECT_EQ(openDatabaseHandles(), 0) << "the database is closed after the failing step";
+    EXPECT_TRUE(portIsFree(widgetPort)) << "the loopback port is released after the failing step";
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    awaitTask(core->shutdown()); // a second call does nothing
+
+    std::unique_ptr<DesktopCoreController> reopened = create();
+    EXPECT_DOUBLE_EQ(reopened->streamNotesWidth(), 400) << "the queued settings write was drained";
+    awaitTask(reopened->shutdown());
 }
 
 class DesktopCoreUnwindTest : public DesktopCoreTest, public ::testing::WithParamInterface<DesktopCoreCreationStep> {};
