@@ -258,6 +258,30 @@ TEST_F(WorkspaceScreen, ChipsFollowTheirConnectionAndActOnAPress)
     EXPECT_TRUE(header->connectAllButton()->isActive());
 }
 
+TEST_F(WorkspaceScreen, AChipFadesItsNewLabelAndCountIn)
+{
+    core.platformConnections = {PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connecting)};
+    build();
+    PlatformStatusChip *chip = workspace->header()->chip(StreamPlatform::twitch);
+    EXPECT_DOUBLE_EQ(chip->statusOpacity(), 1.0);
+
+    // Animations off: the new texts show at once.
+    core.platformConnections = {PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connected,
+                                                   QStringLiteral("me"), 12, true)};
+    core.notify();
+    EXPECT_DOUBLE_EQ(chip->statusOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(chip->countOpacity(), 1.0);
+
+    // Animations on: they start faded out (the kit's tween then fades them in).
+    scope.setAnimationsEnabled(true);
+    core.platformConnections = {PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::reconnecting,
+                                                   QStringLiteral("me"), 13, true)};
+    core.notify();
+    EXPECT_LT(chip->statusOpacity(), 1.0);
+    EXPECT_LT(chip->countOpacity(), 1.0);
+    scope.setAnimationsEnabled(false);
+}
+
 TEST_F(WorkspaceScreen, NewSessionIsOfferedOnlyForALiveSession)
 {
     core.active = LumoraSession(QStringLiteral("session-1"), UtcTime::fromMicros(1));

@@ -1,5 +1,7 @@
 #include "features/stream/presentation/platform_status_chip.h"
 
+#include <QGraphicsOpacityEffect>
+
 #include "app/design_system/controls/lumora_svg_icon.h"
 #include "app/design_system/controls/lumora_text.h"
 #include "app/design_system/controls/lumora_tween.h"
@@ -44,6 +46,16 @@ PlatformStatusChip::PlatformStatusChip(const StreamWorkspaceContext &context, St
         setFixedWidth(static_cast<int>(std::round(_fromWidth + (_toWidth - _fromWidth) * _widthTween->value())));
     });
     _hoverTween = new LumoraTween(*this, context.theme, std::chrono::milliseconds(120));
+    const auto fadeOf = [this, &context](QWidget *target) {
+        auto *effect = new QGraphicsOpacityEffect(target);
+        effect->setOpacity(1.0);
+        target->setGraphicsEffect(effect);
+        auto *tween = new LumoraTween(*this, context.theme, std::chrono::milliseconds(180), QEasingCurve::Linear, 1);
+        tween->setOnStep([effect, tween] { effect->setOpacity(tween->value()); });
+        return tween;
+    };
+    _statusFade = fadeOf(_statusLabel);
+    _countFade = fadeOf(_count);
     connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
     setConnection(std::nullopt);
 }
@@ -51,7 +63,10 @@ PlatformStatusChip::PlatformStatusChip(const StreamWorkspaceContext &context, St
 void PlatformStatusChip::setConnection(const std::optional<PlatformConnection> &connection)
 {
     _status = connection ? connection->status() : PlatformConnectionStatus::unlinked;
-    _statusLabel->setText(_context.text(PlatformStatusChipModel::labelKey(_status)));
+    const QString label = _context.text(PlatformStatusChipModel::labelKey(_status));
+    if (label != _statusLabel->text() && !_statusLabel->text().isEmpty())
+        fadeIn(_statusFade);
+    _statusLabel->setText(label);
     const PlatformConnectionStatus status = _status;
     _statusLabel->setColor([status](const LumoraTheme &theme) {
         if (status == PlatformConnectionStatus::retryAvailable || status == PlatformConnectionStatus::error)
@@ -61,7 +76,10 @@ void PlatformStatusChip::setConnection(const std::optional<PlatformConnection> &
         return LumoraWorkspacePalette::resolve(theme).mutedForeground;
     });
     const bool showCount = connection && connection->viewerCountAvailable();
-    _count->setText(showCount ? QString::number(connection->viewerCount()) : QString());
+    const QString count = showCount ? QString::number(connection->viewerCount()) : QString();
+    if (count != _count->text() && !count.isEmpty())
+        fadeIn(_countFade);
+    _count->setText(count);
     _countHolder->setVisible(showCount);
     const PlatformStatusChipModel::Tooltip tip =
         PlatformStatusChipModel::tooltip(_status, displayLabel(_platform));
@@ -70,6 +88,25 @@ void PlatformStatusChip::setConnection(const std::optional<PlatformConnection> &
     setCursor(isActionable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     glideToNaturalWidth();
     update();
+}
+
+void PlatformStatusChip::fadeIn(LumoraTween *fade)
+{
+    // With animations off the tween jumps straight to the new text.
+    fade->jump(0);
+    fade->setTarget(1.0);
+}
+
+qreal PlatformStatusChip::statusOpacity() const
+{
+    const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(_statusLabel->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+qreal PlatformStatusChip::countOpacity() const
+{
+    const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(_count->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
 }
 
 void PlatformStatusChip::glideToNaturalWidth()

@@ -26,6 +26,9 @@ public:
     PlatformConnectionStatus status() const { return _status; }
     bool isActionable() const;
     QString statusText() const;
+    // The label's and the count's opacity drawn now (1 once a change has faded in).
+    qreal statusOpacity() const;
+    qreal countOpacity() const;
     // Empty when no count is shown.
     QString viewerCountText() const;
     bool isHovered() const { return _hovered; }
@@ -44,6 +47,7 @@ protected:
 
 private:
     void glideToNaturalWidth();
+    void fadeIn(LumoraTween *fade);
 
     const StreamWorkspaceContext &_context;
     StreamPlatform _platform;
@@ -55,6 +59,9 @@ private:
     QWidget *_countHolder = nullptr;
     LumoraTween *_widthTween = nullptr;
     LumoraTween *_hoverTween = nullptr;
+    // The label and the count fade in anew (180 ms) whenever their text changes.
+    LumoraTween *_statusFade = nullptr;
+    LumoraTween *_countFade = nullptr;
     int _fromWidth = 0;
     int _toWidth = 0;
 };
