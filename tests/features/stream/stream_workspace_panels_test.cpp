@@ -347,6 +347,7 @@ TEST_F(WorkspaceMusicPanel, TheRowActionShowsOnlyWhileTheRowIsHovered)
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(queued, &enter);
     EXPECT_TRUE(queued->hoverActionButton()->isVisible());
+    EXPECT_DOUBLE_EQ(queued->hoverActionOpacity(), 1.0) << "animations off: shown at once";
     EXPECT_EQ(queued->hoverActionButton()->toolTipText(), localization.text(QStringLiteral("ui.removeFromQueue_3d2dc5")));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(queued, &leave);
@@ -354,4 +355,19 @@ TEST_F(WorkspaceMusicPanel, TheRowActionShowsOnlyWhileTheRowIsHovered)
 
     EXPECT_EQ(rows[0]->hoverActionButton()->toolTipText(), localization.text(QStringLiteral("ui.skipCurrentSong_15fd19")));
     EXPECT_EQ(rows[2]->hoverActionButton(), nullptr) << "history rows have no hover action";
+
+    // A dragged row is lifted: 1.2 % larger.
+    QPixmap picture(200, 50);
+    picture.fill(Qt::red);
+    const QPixmap lifted = streamMusicQueueDragImage(picture);
+    EXPECT_EQ(lifted.size(), QSize(202, 51));
+
+    // With animations the button fades in, and stays while it fades out.
+    scope.setAnimationsEnabled(true);
+    QCoreApplication::sendEvent(queued, &enter);
+    EXPECT_TRUE(queued->hoverActionButton()->isVisible());
+    EXPECT_LT(queued->hoverActionOpacity(), 1.0);
+    QCoreApplication::sendEvent(queued, &leave);
+    EXPECT_TRUE(queued->hoverActionButton()->isVisible());
+    scope.setAnimationsEnabled(false);
 }

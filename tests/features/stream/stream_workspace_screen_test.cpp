@@ -78,10 +78,13 @@ TEST_P(WorkspacePanelDrop, StoresTheMoveForTheZoneUnderThePointer)
     QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(slot, &enter);
     EXPECT_EQ(slot->hoveredZone(), row.zone) << "the marker shows the zone while dragging";
+    EXPECT_TRUE(slot->isFeedbackShown());
+    EXPECT_DOUBLE_EQ(slot->feedbackOpacity(), 1.0) << "animations off: shown at once";
 
     core.calls.clear();
     dragPanelOnto(slot, row.dragged, at);
     settle();
+    EXPECT_FALSE(slot->isFeedbackShown()) << "the overlay goes with the drop";
     const QStringList expected =
         row.stored ? QStringList{QStringLiteral("moveStreamWorkspacePanel %1 %2 %3")
                                      .arg(toName(row.dragged), toName(row.target), toName(row.zone))}
@@ -256,6 +259,24 @@ TEST_F(WorkspaceScreen, ChipsFollowTheirConnectionAndActOnAPress)
     core.platformConnections.removeLast();
     core.notify();
     EXPECT_TRUE(header->connectAllButton()->isActive());
+}
+
+TEST_F(WorkspaceScreen, TheDropOverlayFadesInAndOut)
+{
+    build();
+    StreamWorkspacePanelDropTarget *slot = workspace->slotFor(StreamWorkspacePanel::events);
+    ASSERT_NE(slot, nullptr);
+    scope.setAnimationsEnabled(true);
+    std::unique_ptr<QMimeData> data(StreamPanelDragHandle::mimeDataFor(StreamWorkspacePanel::topLikers));
+    const QPointF at = workspacePointIn(StreamPanelDropZone::swap, slot->size());
+    QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slot, &enter);
+    EXPECT_TRUE(slot->isFeedbackShown());
+    EXPECT_LT(slot->feedbackOpacity(), 1.0) << "it fades in";
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(slot, &leave);
+    EXPECT_TRUE(slot->isFeedbackShown()) << "it stays while it fades out";
+    scope.setAnimationsEnabled(false);
 }
 
 TEST_F(WorkspaceScreen, AChipFadesItsNewLabelAndCountIn)

@@ -1,5 +1,9 @@
 #include "features/stream/presentation/stream_music_queue_row.h"
 
+#include "app/design_system/controls/lumora_tween.h"
+
+#include <QGraphicsOpacityEffect>
+
 #include "app/design_system/controls/lumora_action_menu.h"
 #include "app/design_system/controls/lumora_icon_painter.h"
 #include "app/design_system/controls/lumora_svg_icon.h"
@@ -102,17 +106,8 @@ protected:
         mime->setData(QString::fromLatin1(streamMusicQueueRowMime), QByteArray::number(*_musicArtDragIndex));
         drag->setMimeData(mime);
         if (QWidget *row = parentWidget()) {
-            // The dragged row as its picture, slightly translucent.
-            QPixmap pixmap = row->grab();
-            QPixmap faded(pixmap.size());
-            faded.setDevicePixelRatio(pixmap.devicePixelRatio());
-            faded.fill(Qt::transparent);
-            QPainter painter(&faded);
-            painter.setOpacity(0.96);
-            painter.drawPixmap(0, 0, pixmap);
-            painter.end();
-            drag->setPixmap(faded);
-            drag->setHotSpot(event->position().toPoint());
+            drag->setPixmap(streamMusicQueueDragImage(row->grab()));
+            drag->setHotSpot((event->position() * streamMusicQueueDragScale).toPoint());
         }
         drag->exec(Qt::MoveAction);
     }
@@ -276,6 +271,15 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
         _hoverAction->setSizePolicy(policy);
         _hoverAction->hide();
         top->addWidget(_hoverAction, 0, Qt::AlignTop);
+        auto *effect = new QGraphicsOpacityEffect(_hoverAction);
+        effect->setOpacity(0);
+        _hoverAction->setGraphicsEffect(effect);
+        _hoverFade = new LumoraTween(*this, context.theme, std::chrono::milliseconds(120));
+        _hoverFade->setOnStep([this, effect] { effect->setOpacity(_hoverFade->value()); });
+        _hoverFade->setOnFinished([this] {
+            if (_hoverFade->target() <= 0)
+                _hoverAction->hide();
+        });
     }
 
     QList<LumoraActionMenuItem> items;
@@ -367,13 +371,18 @@ void StreamMusicQueueRow::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
+qreal StreamMusicQueueRow::hoverActionOpacity() const { return _hoverFade ? _hoverFade->value() : 0.0; }
+
 void StreamMusicQueueRow::setHovered(bool hovered)
 {
     if (_hovered == hovered)
         return;
     _hovered = hovered;
-    if (_hoverAction)
-        _hoverAction->setVisible(hovered);
+    if (_hoverAction) {
+        if (hovered)
+            _hoverAction->show();
+        _hoverFade->setTarget(hovered);
+    }
     update();
 }
 
@@ -391,6 +400,22 @@ void StreamMusicQueueRow::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), tint);
     }
     painter.fillRect(QRectF(0, height() - 1, width(), 1), palette.divider);
+}
+
+QPixmap streamMusicQueueDragImage(const QPixmap &row)
+{
+    // The lifted row: slightly enlarged and slightly translucent.
+    const QSizeF logical = QSizeF(row.size()) / row.devicePixelRatio();
+    const QSize scaled = (QSizeF(row.size()) * streamMusicQueueDragScale).toSize();
+    QPixmap lifted(scaled);
+    lifted.setDevicePixelRatio(row.devicePixelRatio());
+    lifted.fill(Qt::transparent);
+    QPainter painter(&lifted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(0.96);
+    painter.drawPixmap(QRectF(QPointF(0, 0), logical * streamMusicQueueDragScale), row, QRectF(row.rect()));
+    painter.end();
+    return lifted;
 }
 
 #include "moc_stream_music_queue_row.cpp"

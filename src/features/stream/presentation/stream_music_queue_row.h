@@ -12,6 +12,8 @@
 #include <optional>
 
 class LumoraActionMenuButton;
+class LumoraTween;
+class QPixmap;
 class LumoraWorkspaceIconButton;
 class MusicQueuePanelSource;
 class ScheduledTimer;
@@ -68,6 +70,8 @@ public:
     QString requesterName() const { return _requesterName; }
     LumoraActionMenuButton *menuButton() const { return _menu; }
     LumoraWorkspaceIconButton *hoverActionButton() const { return _hoverAction; }
+    // The hover button's opacity drawn now.
+    qreal hoverActionOpacity() const;
     QWidget *artwork() const { return _artwork; }
 
     // Opens the row's external address with the default handler; a snack bar
@@ -96,7 +100,15 @@ private:
     QWidget *_artwork = nullptr;
     LumoraActionMenuButton *_menu = nullptr;
     LumoraWorkspaceIconButton *_hoverAction = nullptr;
+    // The hover button fades in and out over 120 ms.
+    LumoraTween *_hoverFade = nullptr;
 };
 
 // The MIME type of a queue row being dragged; its data is the row's index.
 inline constexpr const char *streamMusicQueueRowMime = "application/x-lumora-music-queue-row";
+
+// How much larger a queue row shows while it is dragged.
+inline constexpr double streamMusicQueueDragScale = 1.012;
+// The picture a dragged queue row leaves under the pointer: the row scaled
+// by streamMusicQueueDragScale at 0.96 opacity.
+QPixmap streamMusicQueueDragImage(const QPixmap &row);

@@ -1,6 +1,7 @@
 #include "features/stream/presentation/stream_workspace_panel_drop_target.h"
 
 #include "app/design_system/controls/lumora_icon_painter.h"
+#include "app/design_system/controls/lumora_tween.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/presentation/stream_panel_drag_handle.h"
 
@@ -22,11 +23,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const std::optional<StreamPanelDropZone> zone = _target.hoveredZone();
+        const std::optional<StreamPanelDropZone> zone = _target._shownZone;
         if (!zone)
             return;
         LumoraThemeScope &theme = _target._theme;
         QPainter painter(this);
+        painter.setOpacity(_target.feedbackOpacity());
         painter.setRenderHint(QPainter::Antialiasing);
         const LumoraWorkspacePalette palette = LumoraWorkspacePalette::resolve(theme.theme());
         const qreal radius = theme.workspaceTheme().panelRadius;
@@ -80,7 +82,19 @@ StreamWorkspacePanelDropTarget::StreamWorkspacePanelDropTarget(LumoraThemeScope 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     _feedback = new Feedback(*this);
+    _fade = new LumoraTween(*this, theme, std::chrono::milliseconds(120));
+    _fade->setOnStep([this] { _feedback->update(); });
+    _fade->setOnFinished([this] {
+        if (_fade->target() <= 0) {
+            _feedback->hide();
+            _shownZone.reset();
+        }
+    });
 }
+
+qreal StreamWorkspacePanelDropTarget::feedbackOpacity() const { return _fade->value(); }
+
+bool StreamWorkspacePanelDropTarget::isFeedbackShown() const { return _feedback->isVisible(); }
 
 void StreamWorkspacePanelDropTarget::resizeEvent(QResizeEvent *event)
 {
@@ -93,8 +107,14 @@ void StreamWorkspacePanelDropTarget::setHovered(std::optional<StreamPanelDropZon
     if (_hovered == zone)
         return;
     _hovered = zone;
-    _feedback->setVisible(zone.has_value());
-    _feedback->raise();
+    if (zone) {
+        _shownZone = zone;
+        _feedback->show();
+        _feedback->raise();
+        _fade->setTarget(1.0);
+    } else {
+        _fade->setTarget(0.0);
+    }
     _feedback->update();
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 class LumoraThemeScope;
+class LumoraTween;
 
 // A side panel's slot as a target for panel drags. Where the pointer is
 // inside the slot picks the zone (left and right edges, then top and
@@ -25,6 +26,9 @@ public:
     StreamWorkspacePanel panel() const { return _panel; }
     QWidget *view() const { return _view; }
     std::optional<StreamPanelDropZone> hoveredZone() const { return _hovered; }
+    // The overlay's opacity drawn now: it fades in and out over 120 ms.
+    qreal feedbackOpacity() const;
+    bool isFeedbackShown() const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -43,4 +47,7 @@ private:
     DropCallback _onDrop;
     std::optional<StreamPanelDropZone> _hovered;
     Feedback *_feedback = nullptr;
+    // The zone the overlay draws, kept while it fades out.
+    std::optional<StreamPanelDropZone> _shownZone;
+    LumoraTween *_fade = nullptr;
 };
