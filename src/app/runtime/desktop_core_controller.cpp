@@ -165,11 +165,8 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     _geminiSettings = p.geminiSettings;
     _geminiVoices = _geminiApiKey ? builtInGeminiVoices() : QList<GeminiVoice>();
     auto key = [this] { return _geminiApiKey; };
-    auto model = [this] { return _geminiSettings.model(); };
-    _wiring->geminiChatProvider =
-        std::make_unique<GeminiTtsProvider>(key, model, [this] { return _geminiSettings.chatStyle(); }, clock);
-    _wiring->geminiSummaryProvider =
-        std::make_unique<GeminiTtsProvider>(key, model, [this] { return _geminiSettings.summaryStyle(); }, clock);
+    _wiring->geminiChatProvider = makeGeminiEngine(key, [this] { return _geminiSettings.chatStyle(); });
+    _wiring->geminiSummaryProvider = makeGeminiEngine(key, [this] { return _geminiSettings.summaryStyle(); });
     _wiring->windowsProvider = std::make_unique<WindowsSapiTtsProvider>(
         [this] { return _wiring->voiceCatalog ? _wiring->voiceCatalog->preferences().windowsRate() : 0; },
         _environment.systemVoices ? _environment.systemVoices() : createPlatformSystemVoiceBackend(), clock);
@@ -2022,23 +2019,28 @@ QCoro::Task<void> DesktopCoreController::refreshGeminiVoices(bool force)
                                                    _environment.clock->now()))
         co_return;
     const LifetimeToken alive = _lifetime.token();
+    const std::optional<QString> keyInUse = _geminiApiKey;
     auto inFlight = std::make_shared<Completion>();
     _geminiVoicesInFlight = inFlight;
+    bool keyChanged = false;
     try {
         QList<GeminiVoice> voices = co_await _wiring->geminiChatProvider->listVoices();
         if (!alive)
             co_return;
-        _geminiVoices = std::move(voices);
-        _geminiVoicesFetchedAt = _environment.clock->now();
-        _geminiVoicesError.reset();
+        // A result for a key that was disconnected or replaced meanwhile is dropped.
+        keyChanged = _geminiApiKey != keyInUse;
+        if (!keyChanged)
+            adoptGeminiVoices(std::move(voices));
     } catch (...) {
         if (!alive)
             co_return;
-        _geminiVoicesError = exceptionText(std::current_exception());
+        keyChanged = _geminiApiKey != keyInUse;
+        if (!keyChanged)
+            _geminiVoicesError = exceptionText(std::current_exception());
     }
     _geminiVoicesInFlight.reset();
     inFlight->complete();
-    if (_disposed)
+    if (_disposed || keyChanged)
         co_return;
     bump(*_summarySettingsRevision);
     bump(*_ttsSettingsRevision);
@@ -2269,5 +2271,9 @@ ModeratorRuntimeState DesktopCoreController::moderatorRuntimeState() const
     }
     return state;
 }
+
+// --- Speech settings, Gemini, summary settings and hotkeys: wiring they reach ---
+
+SummaryVoiceController &DesktopCoreController::summaryVoiceController() const { return *_wiring->summaryVoice; }
 
 #include "moc_desktop_core_controller.cpp"
