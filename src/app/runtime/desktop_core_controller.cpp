@@ -1724,6 +1724,7 @@ void DesktopCoreController::handleCatalogChanged()
     if (_disposed)
         return;
     _wiring->speech->refreshPreparedRequests();
+    startDetached(ensureValidSummaryVoice());
     relayUpdate();
     bump(*_ttsSettingsRevision);
     bump(*_summaryRuntimeRevision);
@@ -2029,8 +2030,19 @@ QCoro::Task<void> DesktopCoreController::refreshGeminiVoices(bool force)
             co_return;
         // A result for a key that was disconnected or replaced meanwhile is dropped.
         keyChanged = _geminiApiKey != keyInUse;
-        if (!keyChanged)
+        if (!keyChanged) {
             adoptGeminiVoices(std::move(voices));
+            // A Gemini summary voice that is no longer listed becomes the first one.
+            const std::optional<QString> summaryVoice = _parts->summary->settings().voiceId();
+            if (summaryVoice && summaryVoice->startsWith(QStringLiteral("gemini:")) && !_geminiVoices.isEmpty() &&
+                std::none_of(_geminiVoices.begin(), _geminiVoices.end(),
+                             [&](const GeminiVoice &voice) { return voice.id == *summaryVoice; })) {
+                const QString first = _geminiVoices.first().id;
+                co_await setSummaryVoice(first);
+                if (!alive)
+                    co_return;
+            }
+        }
     } catch (...) {
         if (!alive)
             co_return;

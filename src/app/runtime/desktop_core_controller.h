@@ -2,6 +2,7 @@
 
 #include "app/runtime/desktop_core_facade.h"
 #include "app/runtime/demo_workspace_data.h"
+#include "app/runtime/summary_voice_selection.h"
 #include "core/common/async_write_queue.h"
 #include "core/common/core_runtime_error.h"
 #include "core/common/lifetime_guard.h"
@@ -489,6 +490,18 @@ public:
     QCoro::Task<void> setSummaryAddResultToChat(bool add);
     QCoro::Task<void> setSummaryVoiceEnabled(bool enabled);
 
+    // The summary's own voice: a hosted voice of the summary language or a
+    // Gemini voice.
+    std::optional<QString> summaryVoiceId() const;
+    QString summaryVoiceProviderId() const;
+    QString effectiveSummaryLanguageCode() const;
+    QList<SummaryVoiceOption> summaryVoiceOptions() const;
+    QString summaryVoiceLabel(const QString &voiceId) const;
+    QCoro::Task<void> setSummaryVoice(QString voiceId);
+    QCoro::Task<void> setSummaryVoiceProvider(QString providerId);
+    // The last voice chosen per provider, so that switching back restores it.
+    const QHash<QString, QString> &summaryVoiceByProvider() const { return _summaryVoiceSelection.summaryVoiceByProvider(); }
+
     // Global hotkeys, by action id, for the hotkeys card.
     struct GlobalHotkeyRow {
         QString description;
@@ -588,6 +601,9 @@ private:
     void adoptGeminiVoices(QList<GeminiVoice> voices);
     QCoro::Task<void> updateSummarySettings(SummarySettings::Changes changes);
     SummaryVoiceController &summaryVoiceController() const;
+    // Repairs the stored summary voice after the catalog or the summary
+    // language changed.
+    QCoro::Task<void> ensureValidSummaryVoice();
     // A Gemini engine of this account's address reading `key` and the
     // current model at each request.
     std::unique_ptr<GeminiTtsProvider> makeGeminiEngine(std::function<std::optional<QString>()> key,
@@ -679,6 +695,9 @@ private:
     std::shared_ptr<Completion> _geminiVoicesInFlight;
     std::optional<UtcTime> _geminiVoicesFetchedAt;
     std::optional<QString> _geminiVoicesError;
+    // The interface language given at creation; the summary's "auto" language.
+    QString _applicationLanguageCode;
+    SummaryVoiceSelection _summaryVoiceSelection;
     std::unique_ptr<DesktopCoreModerationTarget> _moderationTarget;
     std::unique_ptr<ModerationRelayCommandHandler> _relayCommands;
 

@@ -569,8 +569,11 @@ QCoro::Task<void> DesktopCoreController::setSummaryContext(SummaryContext contex
 
 QCoro::Task<void> DesktopCoreController::setSummaryLanguageCode(QString languageCode)
 {
+    const LifetimeToken alive = _lifetime.token();
     const SummarySettings::Changes changes{.languageCode = languageCode};
     co_await updateSummarySettings(changes);
+    if (alive)
+        co_await ensureValidSummaryVoice();
 }
 
 QCoro::Task<void> DesktopCoreController::setSummaryPersonality(QString personalityId)
@@ -608,6 +611,74 @@ QCoro::Task<void> DesktopCoreController::setSummaryVoiceEnabled(bool enabled)
 {
     const LifetimeToken alive = _lifetime.token();
     const SummarySettings::Changes changes{.voiceEnabled = enabled};
+    co_await updateSummarySettings(changes);
+    if (alive && !_disposed)
+        co_await summaryVoiceController().settingsChanged();
+}
+
+// --- Summary voice ---------------------------------------------------------------------
+
+std::optional<QString> DesktopCoreController::summaryVoiceId() const { return _parts->summary->settings().voiceId(); }
+
+QString DesktopCoreController::summaryVoiceProviderId() const { return summaryVoiceProviderIdFor(summaryVoiceId()); }
+
+QString DesktopCoreController::effectiveSummaryLanguageCode() const
+{
+    return ::effectiveSummaryLanguageCode(_parts->summary->settings().languageCode(), _applicationLanguageCode);
+}
+
+QList<SummaryVoiceOption> DesktopCoreController::summaryVoiceOptions() const
+{
+    const TtsVoiceCatalogController &catalog = ttsVoiceCatalog();
+    const SummaryVoiceSources sources{catalog.voices(), catalog.tiers(), _geminiApiKey.has_value(), _geminiVoices};
+    return ::summaryVoiceOptions(effectiveSummaryLanguageCode(), sources);
+}
+
+QString DesktopCoreController::summaryVoiceLabel(const QString &voiceId) const
+{
+    return ::summaryVoiceLabel(voiceId, summaryVoiceOptions(), ttsVoiceCatalog().voices());
+}
+
+QCoro::Task<void> DesktopCoreController::setSummaryVoice(QString voiceId)
+{
+    const std::optional<QString> chosen = _summaryVoiceSelection.chooseVoice(voiceId, summaryVoiceOptions());
+    if (!chosen)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    const SummarySettings::Changes changes{.voiceId = chosen};
+    co_await updateSummarySettings(changes);
+    if (alive && !_disposed)
+        co_await summaryVoiceController().settingsChanged();
+}
+
+QCoro::Task<void> DesktopCoreController::setSummaryVoiceProvider(QString providerId)
+{
+    const SummaryVoiceSelection::ProviderSwitch change = _summaryVoiceSelection.switchProvider(
+        providerId, summaryVoiceId(), summaryVoiceOptions(), _geminiApiKey.has_value());
+    if (change.voiceToStore) {
+        const LifetimeToken alive = _lifetime.token();
+        const SummarySettings::Changes changes{.voiceId = change.voiceToStore};
+        co_await updateSummarySettings(changes);
+        if (!alive || _disposed)
+            co_return;
+        co_await summaryVoiceController().settingsChanged();
+        if (!alive || _disposed)
+            co_return;
+    }
+    if (change.refreshGeminiVoices)
+        startDetached(refreshGeminiVoices(false));
+}
+
+QCoro::Task<void> DesktopCoreController::ensureValidSummaryVoice()
+{
+    if (_disposed)
+        co_return;
+    const std::optional<std::optional<QString>> repaired = SummaryVoiceSelection::repairedVoice(
+        summaryVoiceId(), summaryVoiceOptions(), ttsVoiceCatalog().status(), _geminiApiKey.has_value());
+    if (!repaired)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    const SummarySettings::Changes changes{.voiceId = *repaired};
     co_await updateSummarySettings(changes);
     if (alive && !_disposed)
         co_await summaryVoiceController().settingsChanged();

@@ -1,6 +1,7 @@
 #include "desktop_core_fixture.h"
 
 #include "app/runtime/revision_notifier.h"
+#include "app/runtime/summary_voice_selection.h"
 #include "core/common/lumora_exception.h"
 #include "features/ai_summary/application/summary_controller.h"
 #include "features/hotkeys/application/lumora_hotkey_controller.h"
@@ -406,5 +407,48 @@ TEST_F(SpeechMembersTest, GlobalHotkeyMembers)
     EXPECT_NE(core->hotkeys().bindingFor(LumoraHotkeyAction::addStreamMarker).keyCode(), f9);
     awaitTask(core->refreshGlobalHotkeys());
     EXPECT_TRUE(core->globalHotkeys().at(1).registered);
+    awaitTask(core->shutdown());
+}
+
+TEST_F(SpeechMembersTest, SummaryVoiceFollowsLanguageCatalogAndProvider)
+{
+    std::unique_ptr<DesktopCoreController> core = createWithGemini();
+    waitForCatalog(*core);
+    EXPECT_EQ(core->effectiveSummaryLanguageCode(), QStringLiteral("en")) << "\"auto\" takes the interface language";
+    EXPECT_EQ(core->summaryVoiceOptions(),
+              (QList<SummaryVoiceOption>{{"en-us-nova", "Nova · US · Basic"},
+                                         {"en-gb-nova", "Nova · UK · Premium"},
+                                         {"en-us-ava", "Ava · Basic"}}));
+    ASSERT_TRUE(waitUntil([&] { return core->summaryVoiceId().has_value(); }));
+    EXPECT_EQ(core->summaryVoiceId(), std::optional<QString>(QStringLiteral("en-us-nova")))
+        << "the loaded catalog gives an unset voice the first offered one";
+
+    awaitTask(core->setSummaryVoice(QStringLiteral("de-de-hans")));
+    EXPECT_EQ(core->summaryVoiceId(), std::optional<QString>(QStringLiteral("en-us-nova"))) << "not offered";
+    awaitTask(core->setSummaryVoice(QStringLiteral(" en-us-ava ")));
+    EXPECT_EQ(core->summaryVoiceId(), std::optional<QString>(QStringLiteral("en-us-ava")));
+    EXPECT_EQ(core->summaryVoiceLabel(QStringLiteral("de-de-hans")), QStringLiteral("Hans (unavailable for language)"));
+    EXPECT_EQ(core->summaryVoiceLabel(QStringLiteral("gemini:Kore")), QStringLiteral("gemini:Kore (unavailable)"));
+
+    awaitTask(core->setSummaryVoiceProvider(QStringLiteral("gemini")));
+    EXPECT_EQ(core->summaryVoiceProviderId(), QStringLiteral("lumora-standard")) << "no Gemini key";
+
+    awaitTask(core->connectGeminiTts(QStringLiteral("key-1")));
+    awaitTask(core->setSummaryVoiceProvider(QStringLiteral("gemini")));
+    EXPECT_EQ(core->summaryVoiceProviderId(), QStringLiteral("gemini"));
+    EXPECT_EQ(core->summaryVoiceId(), std::optional<QString>(core->geminiTtsVoices().first().id));
+    awaitTask(core->setSummaryVoiceProvider(QStringLiteral("lumora-standard")));
+    EXPECT_EQ(core->summaryVoiceId(), std::optional<QString>(QStringLiteral("en-us-ava")))
+        << "switching back restores the hosted voice chosen before";
+
+    awaitTask(core->setSummaryVoiceProvider(QStringLiteral("gemini")));
+    awaitTask(core->disconnectGeminiTts());
+    EXPECT_EQ(core->summaryVoiceId(), std::optional<QString>(QStringLiteral("en-us-nova")))
+        << "a Gemini summary voice becomes the catalog's first voice";
+
+    awaitTask(core->setSummaryLanguageCode(QStringLiteral("de")));
+    EXPECT_EQ(core->summaryVoiceId(), std::optional<QString>(QStringLiteral("de-de-hans")));
+    awaitTask(core->setSummaryLanguageCode(QStringLiteral("fr")));
+    EXPECT_EQ(core->summaryVoiceId(), std::nullopt) << "nothing offered clears the voice";
     awaitTask(core->shutdown());
 }
