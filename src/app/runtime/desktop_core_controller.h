@@ -151,6 +151,9 @@ struct DesktopCoreEnvironment {
     std::function<std::unique_ptr<class SystemVoiceBackend>()> systemVoices;
     // Makes the global hotkey backend; empty: this platform's one.
     std::function<std::shared_ptr<class GlobalHotkeyBackend>()> hotkeyBackend;
+    // Starts a program with its arguments and does not wait for it; throws
+    // with the reason when it cannot start. Empty: QProcess.
+    std::function<void(const QString &program, const QStringList &arguments)> startProcess;
     // Called before each creation step; a throw fails the creation there.
     std::function<void(DesktopCoreCreationStep)> beforeStep;
 
@@ -393,6 +396,8 @@ public:
     QCoro::Task<void> retryTtsVoiceCatalog();
     QCoro::Task<void> setWindowsTtsVoice(QString voiceId);
     int windowsTtsRate() const;
+    // Opens the Windows speech settings page; a failure becomes windowsTtsError.
+    QCoro::Task<void> openWindowsSpeechSettings();
     QCoro::Task<void> setWindowsTtsRate(int rate);
 
     // Text settings of chat speech; the setters apply, persist and return.

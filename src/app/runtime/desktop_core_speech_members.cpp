@@ -20,6 +20,8 @@
 #include "features/tts/data/tts_text_settings_store.h"
 #include "features/tts/domain/tts_provider_ids.h"
 
+#include <QProcess>
+
 #include <algorithm>
 
 namespace {
@@ -159,6 +161,24 @@ QCoro::Task<void> DesktopCoreController::setWindowsTtsVoice(QString voiceId)
 int DesktopCoreController::windowsTtsRate() const { return ttsVoiceCatalog().preferences().windowsRate(); }
 
 QCoro::Task<void> DesktopCoreController::setWindowsTtsRate(int rate) { co_await ttsVoiceCatalog().selectWindowsRate(rate); }
+
+QCoro::Task<void> DesktopCoreController::openWindowsSpeechSettings()
+{
+    const QString program = QStringLiteral("explorer.exe");
+    const QStringList arguments{QStringLiteral("ms-settings:speech")};
+    try {
+        if (_environment.startProcess) {
+            _environment.startProcess(program, arguments);
+        } else if (!QProcess::startDetached(program, arguments)) {
+            throw StateError(QStringLiteral("%1 could not be started.").arg(program));
+        }
+    } catch (...) {
+        _windowsTtsError = QStringLiteral("Could not open Windows speech settings: ") +
+                           exceptionText(std::current_exception());
+        bump(*_ttsSettingsRevision);
+    }
+    co_return;
+}
 
 // --- Text settings -----------------------------------------------------------------
 

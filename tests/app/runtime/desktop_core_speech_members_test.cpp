@@ -94,6 +94,35 @@ TEST_F(SpeechMembersTest, ProviderChoiceRefusesGeminiWithoutAKeyAndOtherIds)
     awaitTask(core->shutdown());
 }
 
+TEST_F(SpeechMembersTest, OpeningTheWindowsSpeechSettingsStartsExplorerAndReportsAFailure)
+{
+    QList<QStringList> started;
+    bool refuse = false;
+    DesktopCoreEnvironment env = environment();
+    env.startProcess = [&](const QString &program, const QStringList &arguments) {
+        if (refuse)
+            throw StateError(QStringLiteral("no such program"));
+        started << (QStringList{program} + arguments);
+    };
+    std::unique_ptr<DesktopCoreController> core =
+        awaitTask(DesktopCoreController::create(std::move(env), auth, QStringLiteral("en")));
+    ASSERT_TRUE(waitUntil([&] { return !core->windowsTtsVoicesLoading(); }));
+    const std::optional<QString> listError = core->windowsTtsError();
+
+    awaitTask(core->openWindowsSpeechSettings());
+    EXPECT_EQ(started, (QList<QStringList>{{"explorer.exe", "ms-settings:speech"}}));
+    EXPECT_EQ(core->windowsTtsError(), listError);
+
+    refuse = true;
+    const int before = core->ttsSettingsRevision().value();
+    awaitTask(core->openWindowsSpeechSettings());
+    ASSERT_TRUE(core->windowsTtsError());
+    EXPECT_TRUE(core->windowsTtsError()->startsWith(QStringLiteral("Could not open Windows speech settings: ")));
+    EXPECT_TRUE(core->windowsTtsError()->contains(QStringLiteral("no such program")));
+    EXPECT_EQ(core->ttsSettingsRevision().value(), before + 1);
+    awaitTask(core->shutdown());
+}
+
 TEST_F(SpeechMembersTest, HostedVoiceTierAndLanguageChoices)
 {
     std::unique_ptr<DesktopCoreController> core = create();
