@@ -1783,11 +1783,21 @@ QList<std::pair<QString, QString>> DesktopCoreController::ttsVoiceOptions() cons
     }
     const TtsVoiceCatalogController &catalog = *_wiring->voiceCatalog;
     const bool severalTiers = catalog.selectableTiers().size() > 1;
-    for (const VoiceDescriptor &voice : catalog.filteredVoices()) {
-        QString label = voice.name();
-        if (severalTiers)
-            if (const std::optional<TtsVoiceTier> tier = catalog.tierById(voice.tierId()))
-                label += QStringLiteral(" · ") + tier->label;
+    const QList<VoiceDescriptor> voices = catalog.filteredVoices();
+    QHash<QString, int> shortNameCounts;
+    for (const VoiceDescriptor &voice : voices)
+        ++shortNameCounts[voice.shortName()];
+    for (const VoiceDescriptor &voice : voices) {
+        // The short name; its region when the name is shared ("GB" reads
+        // "UK"); the tier when there is a choice of tiers.
+        QString label = voice.shortName();
+        const std::optional<QString> region = voice.regionCode();
+        if (shortNameCounts.value(voice.shortName()) > 1 && region && !region->isEmpty())
+            label += QStringLiteral(" · ") + (*region == QStringLiteral("GB") ? QStringLiteral("UK") : *region);
+        if (severalTiers) {
+            const std::optional<TtsVoiceTier> tier = catalog.tierById(voice.tierId());
+            label += QStringLiteral(" · ") + (tier ? tier->label : voice.tierId());
+        }
         options.append({voice.id(), label});
     }
     return options;
@@ -1802,7 +1812,7 @@ QString DesktopCoreController::ttsVoiceLabel(const QString &voiceId) const
         if (id == voiceId)
             return label;
     const std::optional<VoiceDescriptor> known = _wiring->voiceCatalog->voiceById(voiceId);
-    return (known ? known->name() : voiceId) + QStringLiteral(" (unavailable)");
+    return (known ? known->shortName() : voiceId) + QStringLiteral(" (unavailable)");
 }
 
 std::optional<QString> DesktopCoreController::globalTtsVoiceId() const

@@ -128,6 +128,11 @@ TEST_F(SpeechMembersTest, HostedVoiceTierAndLanguageChoices)
     std::unique_ptr<DesktopCoreController> core = create();
     waitForCatalog(*core);
 
+    EXPECT_EQ(core->ttsVoiceOptions(), (QList<std::pair<QString, QString>>{{"en-us-nova", "Nova · US · Basic"},
+                                                                          {"en-gb-nova", "Nova · UK · Premium"},
+                                                                          {"en-us-ava", "Ava · Basic"}}));
+    EXPECT_EQ(core->ttsVoiceLabel(QStringLiteral("de-de-hans")), QStringLiteral("Hans (unavailable)"));
+    EXPECT_EQ(core->ttsVoiceLabel(QStringLiteral("gone")), QStringLiteral("gone (unavailable)"));
     EXPECT_EQ(core->ttsVoiceTierOptions(),
               (QList<std::pair<QString, QString>>{{"basic", "Basic"}, {"premium", "Premium"}}));
     awaitTask(core->setGlobalTtsVoice(QStringLiteral("de-de-hans")));
