@@ -166,11 +166,8 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     _geminiSettings = p.geminiSettings;
     _geminiVoices = _geminiApiKey ? builtInGeminiVoices() : QList<GeminiVoice>();
     auto key = [this] { return _geminiApiKey; };
-    auto model = [this] { return _geminiSettings.model(); };
-    _wiring->geminiChatProvider =
-        std::make_unique<GeminiTtsProvider>(key, model, [this] { return _geminiSettings.chatStyle(); }, clock);
-    _wiring->geminiSummaryProvider =
-        std::make_unique<GeminiTtsProvider>(key, model, [this] { return _geminiSettings.summaryStyle(); }, clock);
+    _wiring->geminiChatProvider = makeGeminiEngine(key, [this] { return _geminiSettings.chatStyle(); });
+    _wiring->geminiSummaryProvider = makeGeminiEngine(key, [this] { return _geminiSettings.summaryStyle(); });
     _wiring->windowsProvider = std::make_unique<WindowsSapiTtsProvider>(
         [this] { return _wiring->voiceCatalog ? _wiring->voiceCatalog->preferences().windowsRate() : 0; },
         _environment.systemVoices ? _environment.systemVoices() : createPlatformSystemVoiceBackend(), clock);
@@ -1710,6 +1707,7 @@ void DesktopCoreController::handleCatalogChanged()
     if (_disposed)
         return;
     _wiring->speech->refreshPreparedRequests();
+    startDetached(ensureValidSummaryVoice());
     relayUpdate();
     bump(*_ttsSettingsRevision);
     bump(*_summaryRuntimeRevision);
@@ -1766,11 +1764,21 @@ QList<std::pair<QString, QString>> DesktopCoreController::ttsVoiceOptions() cons
     }
     const TtsVoiceCatalogController &catalog = *_wiring->voiceCatalog;
     const bool severalTiers = catalog.selectableTiers().size() > 1;
-    for (const VoiceDescriptor &voice : catalog.filteredVoices()) {
-        QString label = voice.name();
-        if (severalTiers)
-            if (const std::optional<TtsVoiceTier> tier = catalog.tierById(voice.tierId()))
-                label += QStringLiteral(" · ") + tier->label;
+    const QList<VoiceDescriptor> voices = catalog.filteredVoices();
+    QHash<QString, int> shortNameCounts;
+    for (const VoiceDescriptor &voice : voices)
+        ++shortNameCounts[voice.shortName()];
+    for (const VoiceDescriptor &voice : voices) {
+        // The short name; its region when the name is shared ("GB" reads
+        // "UK"); the tier when there is a choice of tiers.
+        QString label = voice.shortName();
+        const std::optional<QString> region = voice.regionCode();
+        if (shortNameCounts.value(voice.shortName()) > 1 && region && !region->isEmpty())
+            label += QStringLiteral(" · ") + (*region == QStringLiteral("GB") ? QStringLiteral("UK") : *region);
+        if (severalTiers) {
+            const std::optional<TtsVoiceTier> tier = catalog.tierById(voice.tierId());
+            label += QStringLiteral(" · ") + (tier ? tier->label : voice.tierId());
+        }
         options.append({voice.id(), label});
     }
     return options;
@@ -1785,7 +1793,7 @@ QString DesktopCoreController::ttsVoiceLabel(const QString &voiceId) const
         if (id == voiceId)
             return label;
     const std::optional<VoiceDescriptor> known = _wiring->voiceCatalog->voiceById(voiceId);
-    return (known ? known->name() : voiceId) + QStringLiteral(" (unavailable)");
+    return (known ? known->shortName() : voiceId) + QStringLiteral(" (unavailable)");
 }
 
 std::optional<QString> DesktopCoreController::globalTtsVoiceId() const
@@ -2003,23 +2011,39 @@ QCoro::Task<void> DesktopCoreController::refreshGeminiVoices(bool force)
                                                    _environment.clock->now()))
         co_return;
     const LifetimeToken alive = _lifetime.token();
+    const std::optional<QString> keyInUse = _geminiApiKey;
     auto inFlight = std::make_shared<Completion>();
     _geminiVoicesInFlight = inFlight;
+    bool keyChanged = false;
     try {
         QList<GeminiVoice> voices = co_await _wiring->geminiChatProvider->listVoices();
         if (!alive)
             co_return;
-        _geminiVoices = std::move(voices);
-        _geminiVoicesFetchedAt = _environment.clock->now();
-        _geminiVoicesError.reset();
+        // A result for a key that was disconnected or replaced meanwhile is dropped.
+        keyChanged = _geminiApiKey != keyInUse;
+        if (!keyChanged) {
+            adoptGeminiVoices(std::move(voices));
+            // A Gemini summary voice that is no longer listed becomes the first one.
+            const std::optional<QString> summaryVoice = _parts->summary->settings().voiceId();
+            if (summaryVoice && summaryVoice->startsWith(QStringLiteral("gemini:")) && !_geminiVoices.isEmpty() &&
+                std::none_of(_geminiVoices.begin(), _geminiVoices.end(),
+                             [&](const GeminiVoice &voice) { return voice.id == *summaryVoice; })) {
+                const QString first = _geminiVoices.first().id;
+                co_await setSummaryVoice(first);
+                if (!alive)
+                    co_return;
+            }
+        }
     } catch (...) {
         if (!alive)
             co_return;
-        _geminiVoicesError = exceptionText(std::current_exception());
+        keyChanged = _geminiApiKey != keyInUse;
+        if (!keyChanged)
+            _geminiVoicesError = exceptionText(std::current_exception());
     }
     _geminiVoicesInFlight.reset();
     inFlight->complete();
-    if (_disposed)
+    if (_disposed || keyChanged)
         co_return;
     bump(*_summarySettingsRevision);
     bump(*_ttsSettingsRevision);
@@ -2250,5 +2274,9 @@ ModeratorRuntimeState DesktopCoreController::moderatorRuntimeState() const
     }
     return state;
 }
+
+// --- Speech settings, Gemini, summary settings and hotkeys: wiring they reach ---
+
+SummaryVoiceController &DesktopCoreController::summaryVoiceController() const { return *_wiring->summaryVoice; }
 
 #include "moc_desktop_core_controller.cpp"

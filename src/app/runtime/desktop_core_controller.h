@@ -3,6 +3,7 @@
 #include "app/runtime/desktop_core_facade.h"
 #include "app/runtime/demo_workspace_data.h"
 #include "app/runtime/summary_chat_feed.h"
+#include "app/runtime/summary_voice_selection.h"
 #include "core/common/async_write_queue.h"
 #include "core/common/core_runtime_error.h"
 #include "core/common/lifetime_guard.h"
@@ -13,6 +14,8 @@
 #include "features/tts/domain/gemini_tts_settings.h"
 #include "features/tts/domain/system_voice_backend.h"
 #include "features/tts/domain/tts_text_settings.h"
+#include "features/ai_summary/domain/summary_settings.h"
+#include "features/tts/application/tts_controller.h"
 
 #include <QList>
 #include <QSet>
@@ -56,6 +59,9 @@ struct WidgetRuntimeStatus;
 class Completion;
 class TtsController;
 class TtsVoiceCatalogController;
+class TtsAudioOutputController;
+class SummaryVoiceController;
+class GeminiTtsProvider;
 
 // The creation steps of an account runtime, in the order they run. Tests
 // hook into `DesktopCoreEnvironment::beforeStep` to fail one of them.
@@ -130,6 +136,9 @@ struct DesktopCoreEnvironment {
     QString apiBaseUrl;
     // Twitch's EventSub endpoint.
     QUrl twitchEventSubAddress;
+    // The Gemini API's address; empty: Google's. Only tests point it at a
+    // loopback fake, which is then allowed over plain http.
+    QUrl geminiAddress;
     // The TikTok connector service's addresses may be local (tests).
     bool tiktokLocalAddressesAllowed = false;
     // The overlay widgets' web bootstrap address and the extra allowed origins.
@@ -143,6 +152,9 @@ struct DesktopCoreEnvironment {
     std::function<std::unique_ptr<class SystemVoiceBackend>()> systemVoices;
     // Makes the global hotkey backend; empty: this platform's one.
     std::function<std::shared_ptr<class GlobalHotkeyBackend>()> hotkeyBackend;
+    // Starts a program with its arguments and does not wait for it; throws
+    // with the reason when it cannot start. Empty: QProcess.
+    std::function<void(const QString &program, const QStringList &arguments)> startProcess;
     // Called before each creation step; a throw fails the creation there.
     std::function<void(DesktopCoreCreationStep)> beforeStep;
 
@@ -368,6 +380,159 @@ public:
                                 bool widgetMessagesEnabled, std::optional<bool> musicRequestsEnabled);
     WidgetRuntimeStatus widgetRuntimeStatus() const;
 
+    // --- Speech settings, Gemini, summary settings and hotkeys ---------------
+    // Provider, hosted voices, tiers, language and installed voices.
+    QCoro::Task<void> setGlobalTtsProvider(QString providerId);
+    QList<std::pair<QString, QString>> ttsSelectedTierVoiceOptions() const;
+    QCoro::Task<void> setGlobalTtsVoice(QString voiceId);
+    std::optional<QString> globalTtsVoiceTierId() const;
+    QList<std::pair<QString, QString>> ttsVoiceTierOptions() const;
+    std::optional<std::pair<QString, QString>> selectedTtsVoiceTier() const;
+    QCoro::Task<void> setGlobalTtsVoiceTier(QString tierId);
+    std::optional<QString> globalTtsLanguageCode() const;
+    QCoro::Task<void> setGlobalTtsLanguage(QString languageCode);
+    QString ttsVoiceCatalogStatus() const;
+    std::optional<QString> ttsVoiceCatalogError() const;
+    QCoro::Task<void> retryTtsVoiceCatalog();
+    QCoro::Task<void> setWindowsTtsVoice(QString voiceId);
+    int windowsTtsRate() const;
+    // Opens the Windows speech settings page; a failure becomes windowsTtsError.
+    QCoro::Task<void> openWindowsSpeechSettings();
+    QCoro::Task<void> setWindowsTtsRate(int rate);
+
+    // Text settings of chat speech; the setters apply, persist and return.
+    QString ttsTemplate() const;
+    bool ttsSkipTemplateForConsecutiveUser() const;
+    bool ttsCollapseRepeatedLetters() const;
+    int ttsMaxRepeatedLetters() const;
+    bool ttsNormalizePunctuation() const;
+    int ttsMaxPunctuationRunLength() const;
+    bool ttsRemoveSpecialCharacters() const;
+    bool ttsSpeakEmoji() const;
+    bool ttsSpeakPlatformEmotes() const;
+    bool ttsSpeakOnlyFirstPlatformEmote() const;
+    bool ttsSkipMusicCommands() const;
+    bool ttsSpeakTwitchSharedChatMessages() const;
+    void setTtsTemplate(const QString &templateText);
+    void setTtsSkipTemplateForConsecutiveUser(bool skip);
+    void setTtsCollapseRepeatedLetters(bool collapse);
+    void setTtsMaxRepeatedLetters(int count);
+    void setTtsNormalizePunctuation(bool normalize);
+    void setTtsMaxPunctuationRunLength(int length);
+    void setTtsRemoveSpecialCharacters(bool remove);
+    void setTtsSpeakEmoji(bool speak);
+    void setTtsSpeakPlatformEmotes(bool speak);
+    void setTtsSpeakOnlyFirstPlatformEmote(bool speakOnlyFirst);
+    void setTtsSkipMusicCommands(bool skip);
+    void setTtsSpeakTwitchSharedChatMessages(bool speak);
+    void resetTtsTextSettings();
+    void setSpeakModerationEvents(bool speak);
+    // How a chat message would be spoken with `templateText`; nothing is said.
+    TtsTextPreview previewTtsText(StreamPlatform platform, const QString &message, const QString &templateText,
+                                  const std::optional<QString> &userName = std::nullopt) const;
+
+    // Where speech is heard.
+    TtsAudioOutputController &ttsAudioOutput() const;
+    QList<std::pair<QString, QString>> ttsAudioOutputOptions() const;
+    QString selectedTtsAudioOutputDeviceId() const;
+    QString selectedTtsAudioOutputDeviceLabel() const;
+    bool ttsAudioOutputFallbackActive() const;
+    std::optional<QString> ttsAudioOutputError() const;
+    double ttsChatVolume() const;
+    QCoro::Task<void> setTtsAudioOutputDevice(QString deviceId);
+    QCoro::Task<void> setTtsChatVolume(double volume);
+
+    // Gemini voices through the streamer's own key.
+    QCoro::Task<void> connectGeminiTts(QString key);
+    QCoro::Task<void> disconnectGeminiTts();
+    void addGeminiProvider();
+    QCoro::Task<void> removeGeminiProvider();
+    const GeminiTtsSettings &geminiSettings() const { return _geminiSettings; }
+    const std::optional<QString> &geminiApiKey() const { return _geminiApiKey; }
+    bool geminiProviderAdded() const { return _geminiSettings.providerAdded() || _geminiApiKey.has_value(); }
+    bool geminiProviderExpanded() const { return _geminiSettings.providerExpanded(); }
+    void setGeminiProviderExpanded(bool expanded);
+    QString geminiTtsModel() const { return _geminiSettings.model(); }
+    void setGeminiTtsModel(const QString &model);
+    QString geminiChatStyle() const { return _geminiSettings.chatStyle(); }
+    void setGeminiChatStyle(const QString &style);
+    QString geminiSummaryStyle() const { return _geminiSettings.summaryStyle(); }
+    void setGeminiSummaryStyle(const QString &style);
+    QString geminiChatVoiceId() const { return _geminiSettings.chatVoiceId(); }
+    void setGeminiChatVoice(const QString &voiceId);
+    QList<GeminiVoice> geminiTtsVoices() const { return _geminiVoices; }
+    QString geminiVoiceLabel(const QString &voiceId) const;
+    const std::optional<QString> &geminiVoicesError() const { return _geminiVoicesError; }
+
+    // Summary settings; each setter hands one changed copy to the engine.
+    QString summaryAssistantName() const;
+    QString summaryGameTitle() const;
+    QString summaryStreamerName() const;
+    QString summaryLanguageCode() const;
+    QString summaryPersonalityId() const;
+    QString summaryCustomInstruction() const;
+    bool summarySpoilerProtectionEnabled() const;
+    bool summaryExcludeWidgetDisabledUsers() const;
+    bool summaryAddResultToChat() const;
+    bool summaryVoiceEnabled() const;
+    std::optional<QString> lastSummaryText() const;
+    std::optional<QString> lastSummaryModel() const;
+    std::optional<QString> lastSummaryProvider() const;
+    QCoro::Task<void> setSummaryTriggerMode(QString modeId);
+    QCoro::Task<void> setSummaryIntervalMinutes(int minutes);
+    QCoro::Task<void> setSummaryMessageThreshold(int threshold);
+    struct SummaryContext {
+        QString assistantName;
+        QString gameTitle;
+        QString streamerName;
+    };
+    QCoro::Task<void> setSummaryContext(SummaryContext context);
+    QCoro::Task<void> setSummaryLanguageCode(QString languageCode);
+    QCoro::Task<void> setSummaryPersonality(QString personalityId);
+    QCoro::Task<void> setSummaryCustomInstruction(QString instruction);
+    QCoro::Task<void> setSummarySpoilerProtectionEnabled(bool enabled);
+    QCoro::Task<void> setSummaryExcludeWidgetDisabledUsers(bool exclude);
+    QCoro::Task<void> setSummaryAddResultToChat(bool add);
+    QCoro::Task<void> setSummaryVoiceEnabled(bool enabled);
+
+    // The summary's own voice: a hosted voice of the summary language or a
+    // Gemini voice.
+    std::optional<QString> summaryVoiceId() const;
+    QString summaryVoiceProviderId() const;
+    QString effectiveSummaryLanguageCode() const;
+    QList<SummaryVoiceOption> summaryVoiceOptions() const;
+    QString summaryVoiceLabel(const QString &voiceId) const;
+    QCoro::Task<void> setSummaryVoice(QString voiceId);
+    QCoro::Task<void> setSummaryVoiceProvider(QString providerId);
+    // The last voice chosen per provider, so that switching back restores it.
+    const QHash<QString, QString> &summaryVoiceByProvider() const { return _summaryVoiceSelection.summaryVoiceByProvider(); }
+
+    // Global hotkeys, by action id, for the hotkeys card.
+    struct GlobalHotkeyRow {
+        QString description;
+        std::optional<QString> error;
+        QString id;
+        QString label;
+        bool registered = false;
+        QString shortcut;
+    };
+    struct GlobalHotkeyKeys {
+        bool alt = false;
+        bool control = false;
+        std::int64_t keyCode = 0;
+        QString keyLabel;
+        bool meta = false;
+        bool shift = false;
+    };
+    QList<GlobalHotkeyRow> globalHotkeys() const;
+    QCoro::Task<std::optional<QString>> setGlobalHotkey(QString actionId, GlobalHotkeyKeys keys);
+    QCoro::Task<void> beginGlobalHotkeyRecording(QString actionId);
+    QCoro::Task<void> cancelGlobalHotkeyRecording();
+    std::optional<QString> recordingGlobalHotkeyActionId() const;
+    std::optional<QString> globalHotkeyError() const;
+    QCoro::Task<void> resetGlobalHotkeys();
+    QCoro::Task<void> refreshGlobalHotkeys();
+
     // --- Stream markers and history ----------------------------------------
     QCoro::Task<StreamMarker> createStreamMarker(std::chrono::microseconds adjustment, UtcTime capturedAt,
                                                  std::optional<QString> description, QString sessionId,
@@ -433,6 +598,21 @@ private:
     QString speechLanguagePrimary() const;
     std::optional<QString> resolveWindowsTtsVoice(const std::optional<QString> &requested) const;
     TtsSettingsUiState captureTtsSettingsUiState() const;
+
+    // Speech settings and Gemini helpers.
+    void updateTtsTextSettings(const TtsTextSettings &settings);
+    void updateTtsTextSettings(const TtsTextSettings::Changes &changes);
+    void saveGeminiSettings(const GeminiTtsSettings &settings);
+    void adoptGeminiVoices(QList<GeminiVoice> voices);
+    QCoro::Task<void> updateSummarySettings(SummarySettings::Changes changes);
+    SummaryVoiceController &summaryVoiceController() const;
+    // Repairs the stored summary voice after the catalog or the summary
+    // language changed.
+    QCoro::Task<void> ensureValidSummaryVoice();
+    // A Gemini engine of this account's address reading `key` and the
+    // current model at each request.
+    std::unique_ptr<GeminiTtsProvider> makeGeminiEngine(std::function<std::optional<QString>()> key,
+                                                        std::function<QString()> style) const;
 
     QCoro::Task<void> initialize();
     void wireSpeech();
@@ -518,6 +698,9 @@ private:
     std::shared_ptr<Completion> _geminiVoicesInFlight;
     std::optional<UtcTime> _geminiVoicesFetchedAt;
     std::optional<QString> _geminiVoicesError;
+    // The interface language given at creation; the summary's "auto" language.
+    QString _applicationLanguageCode;
+    SummaryVoiceSelection _summaryVoiceSelection;
     std::unique_ptr<DesktopCoreModerationTarget> _moderationTarget;
     std::unique_ptr<ModerationRelayCommandHandler> _relayCommands;
 
