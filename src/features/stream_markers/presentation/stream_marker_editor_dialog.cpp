@@ -40,7 +40,7 @@ StreamMarkerEditorView::StreamMarkerEditorView(const HistoryDialogContext &conte
                                [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::primary);
     column->addWidget(_captured);
 
-    _adjustment = new LumoraTextField(theme, context.text("ui.markedTimeAdjustmentFromCapture_f35e36"));
+    _adjustment = new LumoraTextField(theme, context.text("ui.markerAdjustmentSeconds"));
     _adjustment->input()->setInputFilter([](const QString &text) {
         QString kept;
         for (qsizetype i = 0; i < text.size(); ++i)

@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int markerTimeColumnWidth = 76;
+
 // One marker's row: a card with the texts on the left, the buttons right.
 class StreamMarkerRowFrame final : public QWidget {
 public:
@@ -167,9 +169,11 @@ void StreamMarkersView::rebuild()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 10, 12, 10);
         line->setSpacing(12);
-        line->addWidget(new LumoraText(theme, texts[0],
-                                       [](const LumoraTextTheme &t) { return t.labelLarge.withWeight(600); },
-                                       LumoraTextColor::accent));
+        auto *time = new LumoraText(theme, texts[0], [](const LumoraTextTheme &t) { return t.labelLarge.withWeight(600); },
+                                    LumoraTextColor::accent);
+        // One width for every time, so the descriptions line up.
+        time->setFixedWidth(markerTimeColumnWidth);
+        line->addWidget(time);
         auto *textColumn = new QVBoxLayout;
         textColumn->setSpacing(2);
         auto *description = new LumoraText(theme, texts[1], [](const LumoraTextTheme &t) { return t.bodyMedium; },
