@@ -396,4 +396,57 @@ QCoro::Task<void> FakeDesktopCore::generateSummaryNow()
     co_return;
 }
 
+QCoro::Task<QList<StreamMarker>> FakeDesktopCore::streamMarkersForSession(QString sessionId)
+{
+    QList<StreamMarker> result;
+    for (const StreamMarker &marker : std::as_const(markers))
+        if (marker.sessionId() == sessionId)
+            result.append(marker);
+    std::stable_sort(result.begin(), result.end(), [](const StreamMarker &a, const StreamMarker &b) {
+        return a.markedAt() != b.markedAt() ? a.markedAt() < b.markedAt() : a.createdAt() < b.createdAt();
+    });
+    co_return result;
+}
+
+QCoro::Task<StreamMarker> FakeDesktopCore::createStreamMarker(std::chrono::microseconds adjustment, UtcTime capturedAt,
+                                                              std::optional<QString> description, QString sessionId,
+                                                              StreamMarkerAuthor createdBy)
+{
+    act(QStringLiteral("createStreamMarker ") + sessionId);
+    StreamMarker marker(QStringLiteral("marker-%1").arg(markers.size() + 1), sessionId, capturedAt,
+                        capturedAt + adjustment, std::move(description), markerNow, markerNow, std::move(createdBy),
+                        {});
+    markers.append(marker);
+    Q_EMIT changed();
+    co_return marker;
+}
+
+QCoro::Task<StreamMarker> FakeDesktopCore::updateStreamMarker(std::chrono::microseconds adjustment,
+                                                              std::optional<QString> description, StreamMarker marker)
+{
+    act(QStringLiteral("updateStreamMarker ") + marker.markerId());
+    StreamMarker updated(marker.markerId(), marker.sessionId(), marker.capturedAt(), marker.capturedAt() + adjustment,
+                         std::move(description), marker.createdAt(), markerNow, marker.createdBy(),
+                         marker.platformTimestamps());
+    for (StreamMarker &stored : markers)
+        if (stored.markerId() == updated.markerId())
+            stored = updated;
+    Q_EMIT changed();
+    co_return updated;
+}
+
+QCoro::Task<void> FakeDesktopCore::deleteStreamMarker(StreamMarker marker)
+{
+    act(QStringLiteral("deleteStreamMarker ") + marker.markerId());
+    markers.removeIf([&](const StreamMarker &stored) { return stored.markerId() == marker.markerId(); });
+    Q_EMIT changed();
+    co_return;
+}
+
+void FakeDesktopCore::requestQuickMarker(const QString &sessionId, UtcTime capturedAt)
+{
+    quickMarker = StreamMarkerQuickAddRequest{quickMarker ? quickMarker->sequence + 1 : 1, sessionId, capturedAt};
+    Q_EMIT changed();
+}
+
 #include "moc_fake_desktop_core.cpp"

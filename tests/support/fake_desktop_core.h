@@ -204,6 +204,25 @@ public:
     std::optional<QString> summaryError() const override { return summaryFailure; }
     QCoro::Task<void> generateSummaryNow() override;
 
+    // Notes and stream markers: the markers live in `markers`; create,
+    // update and delete record "createStreamMarker <session>",
+    // "updateStreamMarker <id>" and "deleteStreamMarker <id>".
+    LumoraNotesController *notes = nullptr;
+    std::optional<StreamMarkerQuickAddRequest> quickMarker;
+    QList<StreamMarker> markers;
+    UtcTime markerNow = UtcTime::fromMillis(1'700'000'000'000);
+    LumoraNotesController *notesController() const override { return notes; }
+    std::optional<StreamMarkerQuickAddRequest> quickStreamMarkerRequest() const override { return quickMarker; }
+    QCoro::Task<QList<StreamMarker>> streamMarkersForSession(QString sessionId) override;
+    QCoro::Task<StreamMarker> createStreamMarker(std::chrono::microseconds adjustment, UtcTime capturedAt,
+                                                 std::optional<QString> description, QString sessionId,
+                                                 StreamMarkerAuthor createdBy = StreamMarkerAuthor()) override;
+    QCoro::Task<StreamMarker> updateStreamMarker(std::chrono::microseconds adjustment,
+                                                 std::optional<QString> description, StreamMarker marker) override;
+    QCoro::Task<void> deleteStreamMarker(StreamMarker marker) override;
+    // Makes the hotkey's next request (sequence one higher) and notifies.
+    void requestQuickMarker(const QString &sessionId, UtcTime capturedAt);
+
 private:
     // Records the call; throws and clears failNextAction when one is set.
     void act(const QString &call);

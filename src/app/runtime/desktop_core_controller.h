@@ -536,11 +536,12 @@ public:
     // --- Stream markers and history ----------------------------------------
     QCoro::Task<StreamMarker> createStreamMarker(std::chrono::microseconds adjustment, UtcTime capturedAt,
                                                  std::optional<QString> description, QString sessionId,
-                                                 StreamMarkerAuthor createdBy = StreamMarkerAuthor());
+                                                 StreamMarkerAuthor createdBy = StreamMarkerAuthor()) override;
     QCoro::Task<StreamMarker> updateStreamMarker(std::chrono::microseconds adjustment,
-                                                 std::optional<QString> description, StreamMarker marker);
-    QCoro::Task<void> deleteStreamMarker(StreamMarker marker);
-    QCoro::Task<QList<StreamMarker>> streamMarkersForSession(QString sessionId);
+                                                 std::optional<QString> description, StreamMarker marker) override;
+    QCoro::Task<void> deleteStreamMarker(StreamMarker marker) override;
+    QCoro::Task<QList<StreamMarker>> streamMarkersForSession(QString sessionId) override;
+    LumoraNotesController *notesController() const override { return &notes(); }
     QList<StreamMarkerPlatformTimestamp> previewStreamMarkerTimestampsForSession(std::chrono::microseconds adjustment,
                                                                                  UtcTime capturedAt,
                                                                                  const LumoraSession &session) const;
@@ -551,7 +552,7 @@ public:
     QCoro::Task<void> resumeHistorySession(QString sessionId);
 
     // The latest quick-marker request of the hotkey (sequence 0: none yet).
-    const std::optional<StreamMarkerQuickAddRequest> &quickStreamMarkerRequest() const
+    std::optional<StreamMarkerQuickAddRequest> quickStreamMarkerRequest() const override
     {
         return _quickStreamMarkerRequest;
     }

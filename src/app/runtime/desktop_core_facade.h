@@ -1,15 +1,19 @@
 #pragma once
 
 #include "app/runtime/stream_workspace_facade.h"
+#include "features/stream_markers/domain/stream_marker.h"
 
 #include <QString>
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AuthController;
+class LumoraNotesController;
 class PlatformScreenFacade;
 
 // The runtime of a signed-in account as the shell sees it: everything the
@@ -56,6 +60,22 @@ public:
     // What the connections screen acts through; none where the account has
     // no platform side (screen tests).
     virtual PlatformScreenFacade *platformScreen() const { return nullptr; }
+
+    // --- Notes and stream markers (the Tools menu's dialogs) ---------------
+    // The account's notes; none where the account keeps none (screen tests).
+    virtual LumoraNotesController *notesController() const { return nullptr; }
+    // The latest request of the quick-marker hotkey; none before the first.
+    virtual std::optional<StreamMarkerQuickAddRequest> quickStreamMarkerRequest() const { return std::nullopt; }
+    // A session's markers by marked time, then creation time.
+    virtual QCoro::Task<QList<StreamMarker>> streamMarkersForSession(QString sessionId);
+    // Stores a new marker at capture time + adjustment; fails where no
+    // marker store is available.
+    virtual QCoro::Task<StreamMarker> createStreamMarker(std::chrono::microseconds adjustment, UtcTime capturedAt,
+                                                         std::optional<QString> description, QString sessionId,
+                                                         StreamMarkerAuthor createdBy = StreamMarkerAuthor());
+    virtual QCoro::Task<StreamMarker> updateStreamMarker(std::chrono::microseconds adjustment,
+                                                         std::optional<QString> description, StreamMarker marker);
+    virtual QCoro::Task<void> deleteStreamMarker(StreamMarker marker);
 };
 
 // Builds the runtime of the signed-in account in the interface language

@@ -11,6 +11,12 @@
 #include "app/presentation/home/home_top_bar.h"
 #include "features/onboarding/presentation/onboarding_action_button.h"
 #include "features/onboarding/presentation/onboarding_pages.h"
+#include "features/notes/application/lumora_notes_controller.h"
+#include "features/notes/presentation/lumora_notes_dialog.h"
+#include "features/stream/presentation/stream_blacklist_dialog.h"
+#include "features/stream_markers/presentation/stream_marker_editor_dialog.h"
+#include "features/stream_markers/presentation/stream_markers_dialog.h"
+#include "app/design_system/controls/lumora_text.h"
 #include "shell_fixture.h"
 
 #include <QBuffer>
@@ -373,4 +379,106 @@ TEST_F(RootGateTest, TheProfileButtonLoadsTheAvatarOverTheInitial)
     ASSERT_NE(profile->avatar(), nullptr);
     EXPECT_EQ(profile->initial(), QStringLiteral("A"));
     EXPECT_TRUE(waitUntil([&] { return profile->avatar()->state() == LumoraNetworkImage::State::loaded; }));
+}
+
+TEST_F(RootGateTest, TheToolsMenuOpensTheBlacklistNotesAndMarkersOfTheRunningAccount)
+{
+    restoreSignedIn();
+    QPointer<FakeCore> core;
+    makeGate(fakeCoreFactory(&core));
+    HomeScreen *home = gate->home();
+    ASSERT_TRUE(waitUntil([&] { return !core.isNull() && home->core(); }));
+    HomeDesktopMenu *menu = home->topBar()->menu();
+    QWidget *shown = menu->window();
+
+    ASSERT_TRUE(menu->menus()[1].entries[0].action);
+    menu->menus()[1].entries[0].action();
+    settle();
+    ASSERT_NE(shown->findChild<StreamBlacklistDialog *>(), nullptr);
+    LumoraOverlay::openOverlays(shown).last()->close();
+    settle();
+
+    EXPECT_FALSE(menu->menus()[1].entries[1].action) << "no notes entry without the account's notes";
+    std::unique_ptr<LumoraNotesController> notes = awaitTask(LumoraNotesController::load(
+        LumoraNotesStore(QStringLiteral("u1"), temp.filePath(QStringLiteral("support"))), clock));
+    notes->create(QStringLiteral("Raid plan"));
+    core->notes = notes.get();
+    ASSERT_TRUE(menu->menus()[1].entries[1].action);
+    menu->menus()[1].entries[1].action();
+    settle();
+    auto *notesView = shown->findChild<LumoraNotesView *>();
+    ASSERT_NE(notesView, nullptr);
+    EXPECT_EQ(notesView->noteButtons().size(), 1);
+    LumoraOverlay::openOverlays(shown).last()->close();
+    settle();
+
+    // Timestamps: nothing without a workspace session, its markers with one.
+    ASSERT_TRUE(menu->menus()[1].entries[2].action);
+    menu->menus()[1].entries[2].action();
+    settle();
+    EXPECT_EQ(shown->findChild<StreamMarkersView *>(), nullptr);
+    EXPECT_TRUE(LumoraOverlay::openOverlays(shown).isEmpty());
+    core->workspace = LumoraSession(QStringLiteral("s-live"), UtcTime::fromMillis(1'700'000'000'000));
+    core->markers = {StreamMarker(QStringLiteral("m-1"), QStringLiteral("s-live"), UtcTime::fromMillis(1'700'000'100'000),
+                                  UtcTime::fromMillis(1'700'000'100'000), QStringLiteral("Clutch"),
+                                  UtcTime::fromMillis(1'700'000'100'000), UtcTime::fromMillis(1'700'000'100'000),
+                                  StreamMarkerAuthor::streamer(), {}),
+                     StreamMarker(QStringLiteral("m-2"), QStringLiteral("s-old"), UtcTime::fromMillis(1'600'000'000'000),
+                                  UtcTime::fromMillis(1'600'000'000'000), QStringLiteral("Old"),
+                                  UtcTime::fromMillis(1'600'000'000'000), UtcTime::fromMillis(1'600'000'000'000),
+                                  StreamMarkerAuthor::streamer(), {})};
+    menu->menus()[1].entries[2].action();
+    settle();
+    auto *markers = shown->findChild<StreamMarkersView *>();
+    ASSERT_NE(markers, nullptr);
+    ASSERT_EQ(markers->markers().size(), 1);
+    EXPECT_EQ(markers->markers()[0].markerId(), QStringLiteral("m-1"));
+    LumoraOverlay::openOverlays(shown).last()->close();
+    settle();
+    awaitTask(notes->shutdown());
+}
+
+TEST_F(RootGateTest, EachQuickMarkerRequestOpensTheEditorOnce)
+{
+    restoreSignedIn();
+    awaitTask(window.initialize());
+    QPointer<FakeCore> core;
+    makeGate(fakeCoreFactory(&core));
+    HomeScreen *home = gate->home();
+    ASSERT_TRUE(waitUntil([&] { return !core.isNull() && home->core(); }));
+    const auto editors = [&] { return gate->findChildren<StreamMarkerEditorView *>().size(); };
+    EXPECT_EQ(editors(), 0);
+
+    const UtcTime first = UtcTime::fromMillis(1'700'000'000'000);
+    core->requestQuickMarker(QStringLiteral("s-live"), first);
+    ASSERT_TRUE(waitUntil([&] { return editors() == 1; }));
+    core->notify(); // the same request again
+    settle();
+    EXPECT_EQ(editors(), 1);
+
+    // Two more presses while the editor is open: the newest opens next.
+    core->requestQuickMarker(QStringLiteral("s-live"), first + std::chrono::seconds(10));
+    const UtcTime third = first + std::chrono::seconds(20);
+    core->requestQuickMarker(QStringLiteral("s-live"), third);
+    settle();
+    EXPECT_EQ(editors(), 1);
+    LumoraOverlay::openOverlays(gate.get()).last()->close();
+    ASSERT_TRUE(waitUntil([&] {
+        auto *view = gate->findChild<StreamMarkerEditorView *>();
+        return view && view->capturedLine()->text().contains(StreamMarkerEditorView::clockText(third));
+    }));
+    settle();
+    EXPECT_EQ(editors(), 1);
+
+    // Saving stores the marker for the request's session.
+    auto *view = gate->findChild<StreamMarkerEditorView *>();
+    const std::optional<StreamMarker> saved = awaitTask(view->save());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->sessionId(), QStringLiteral("s-live"));
+    EXPECT_EQ(saved->capturedAt(), third);
+    LumoraOverlay::openOverlays(gate.get()).last()->close();
+    settle();
+    core->notify();
+    settle();
+    EXPECT_EQ(editors(), 0) << "no request is opened twice";
 }

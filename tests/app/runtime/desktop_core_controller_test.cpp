@@ -263,3 +263,37 @@ TEST_F(DesktopCoreTest, DemoDataReplacesTheLiveViewUntilCleared)
     EXPECT_EQ(core->demoDataRevision().value(), revision + 2);
     awaitTask(core->shutdown());
 }
+
+TEST_F(DesktopCoreTest, TheShellReachesNotesAndMarkersThroughTheFacade)
+{
+    const QString sessionId = QStringLiteral("session-1");
+    {
+        std::unique_ptr<LumoraDatabase> database = awaitTask(LumoraDatabase::openAt(databasePath()));
+        SqliteSessionRepository sessions(*database, clock);
+        awaitTask(sessions.upsert(LumoraSession(sessionId, clock.now(), clock.now())));
+        awaitTask(database->close());
+    }
+    std::unique_ptr<DesktopCoreController> controller = create();
+    DesktopCoreFacade &core = *controller;
+    EXPECT_EQ(core.notesController(), &controller->notes());
+
+    // Without a live session the hotkey only reports it.
+    controller->requestQuickStreamMarker();
+    EXPECT_FALSE(core.quickStreamMarkerRequest().has_value());
+    EXPECT_EQ(controller->statusMessage(),
+              std::optional<QString>(QStringLiteral("Start or connect to a live stream before adding a marker.")));
+
+    const UtcTime captured = clock.now();
+    const StreamMarker made =
+        awaitTask(core.createStreamMarker(std::chrono::seconds(-4), captured, QStringLiteral(" Goal "), sessionId));
+    EXPECT_EQ(made.markedAt(), captured - std::chrono::seconds(4));
+    EXPECT_EQ(made.description(), std::optional<QString>(QStringLiteral("Goal")));
+    const StreamMarker moved = awaitTask(core.updateStreamMarker(std::chrono::seconds(6), std::nullopt, made));
+    EXPECT_EQ(moved.capturedAt(), captured);
+    QList<StreamMarker> stored = awaitTask(core.streamMarkersForSession(sessionId));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].markedAt(), captured + std::chrono::seconds(6));
+    awaitTask(core.deleteStreamMarker(stored[0]));
+    EXPECT_TRUE(awaitTask(core.streamMarkersForSession(sessionId)).isEmpty());
+    awaitTask(controller->shutdown());
+}

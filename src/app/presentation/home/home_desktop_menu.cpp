@@ -19,7 +19,11 @@
 #include "app/runtime/desktop_core_facade.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "core/auth/domain/system_browser.h"
+#include "features/notes/presentation/lumora_notes_dialog.h"
 #include "features/onboarding/presentation/onboarding_art.h"
+#include "features/stream/presentation/stream_blacklist_dialog.h"
+#include "features/stream/presentation/stream_view_context.h"
+#include "features/stream_markers/presentation/stream_markers_dialog.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -182,6 +186,15 @@ private:
     int _hovered = -1;
 };
 
+// Keeps a dialog's context alive as long as its route: the dialog's views
+// hold it by reference, and the menu may go away before the dialog closes.
+template<typename Context>
+void keepDialogContext(QObject *route, std::shared_ptr<Context> context)
+{
+    if (route)
+        QObject::connect(route, &QObject::destroyed, [context] {});
+}
+
 } // namespace
 
 HomeDesktopMenu::HomeDesktopMenu(const ShellContext &context, DesktopWindowController &window,
@@ -262,10 +275,49 @@ QList<HomeMenu> HomeDesktopMenu::menus() const
             if (self && core)
                 TtsQueueDialog::show(const_cast<HomeDesktopMenu *>(self.data()), self->_context, *core);
         };
-    // The blacklist, notes and timestamps dialogs arrive with the workspace
-    // and history screens; until then their entries stay disabled.
+    std::function<void()> openBlacklist;
+    // The blacklist's views draw with the shared picture cache.
+    if (hasCore && c.images)
+        openBlacklist = [self, core] {
+            if (!self || !core)
+                return;
+            const ShellContext &shell = self->_context;
+            auto view = std::make_shared<StreamViewContext>(StreamViewContext{
+                *core, shell.theme, shell.translator, *shell.images, shell.toasts, shell.clock,
+                shell.supportDirectory, {}, {}});
+            auto *anchor = const_cast<HomeDesktopMenu *>(self.data());
+            StreamBlacklistDialog::open(anchor, *view);
+            if (LumoraOverlay *route = LumoraOverlay::openOverlays(anchor->window()).value(-1, nullptr))
+                keepDialogContext(route, view);
+        };
+    std::function<void()> openNotes;
+    if (hasCore && _core->notesController())
+        openNotes = [self, core] {
+            if (!self || !core || !core->notesController())
+                return;
+            const ShellContext &shell = self->_context;
+            auto dialog = std::make_shared<HistoryDialogContext>(
+                HistoryDialogContext{shell.theme, shell.translator, shell.toasts});
+            auto parts = LumoraNotesDialog::open(const_cast<HomeDesktopMenu *>(self.data()), *dialog,
+                                                 *core->notesController());
+            keepDialogContext(parts.route, dialog);
+        };
+    const auto openTimestamps = onCore([self](DesktopCoreFacade &target) {
+        if (!self)
+            return;
+        const std::optional<LumoraSession> session = target.workspaceSession();
+        if (!session)
+            return;
+        const ShellContext &shell = self->_context;
+        auto dialog = std::make_shared<HistoryDialogContext>(
+            HistoryDialogContext{shell.theme, shell.translator, shell.toasts});
+        auto parts = StreamMarkersDialog::open(const_cast<HomeDesktopMenu *>(self.data()), *dialog, target,
+                                               session->sessionId());
+        keepDialogContext(parts.route, dialog);
+    });
     result.append(HomeMenu{c.text("ui.tools_4fa8cc"),
-                           {entry("ui.blacklist_8402e8"), entry("ui.notes_aefe50"), entry("ui.timestamps_b80622"),
+                           {entry("ui.blacklist_8402e8", openBlacklist), entry("ui.notes_aefe50", openNotes),
+                            entry("ui.timestamps_b80622", openTimestamps),
                             entry("ui.ttsQueue_acaa26", openQueue),
                             entry("ui.connections_e67295", select(HomeSection::connections), std::nullopt, true)}});
     result.append(HomeMenu{c.text("ui.settings_c7f73b"),

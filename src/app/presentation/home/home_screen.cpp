@@ -18,6 +18,7 @@
 #include "core/auth/application/auth_controller.h"
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
+#include "features/stream_markers/presentation/stream_marker_editor_dialog.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -357,6 +358,7 @@ void HomeScreen::handleStatus()
 {
     if (!_core)
         return;
+    handleQuickMarkerRequest();
     const QString message = _core->statusMessage().value_or(QString()).trimmed();
     if (message.isEmpty()) {
         _lastToast.reset();
@@ -375,4 +377,43 @@ void HomeScreen::handleStatus()
                 core->clearStatusMessage();
         },
         Qt::QueuedConnection);
+}
+
+void HomeScreen::handleQuickMarkerRequest()
+{
+    if (!_core || _markerDialogOpen)
+        return;
+    const std::optional<StreamMarkerQuickAddRequest> request = _core->quickStreamMarkerRequest();
+    if (!request || request->sequence <= _lastMarkerSequence)
+        return;
+    _lastMarkerSequence = request->sequence;
+    QCoro::Task<void> detached = openQuickMarkerEditor(QPointer<DesktopCoreFacade>(_core.get()), *request);
+}
+
+QCoro::Task<void> HomeScreen::openQuickMarkerEditor(QPointer<DesktopCoreFacade> core,
+                                                    StreamMarkerQuickAddRequest request)
+{
+    const LifetimeToken alive = _lifetime.token();
+    // The editor's views hold the context; it lives as long as this call.
+    const auto dialog = std::make_shared<HistoryDialogContext>(
+        HistoryDialogContext{_context.theme, _context.translator, _context.toasts});
+    LumoraToastController &toasts = _context.toasts;
+    _markerDialogOpen = true;
+    std::optional<QString> failure;
+    try {
+        DesktopWindowController &window = _window;
+        co_await window.showAndFocus();
+        if (alive && core && core == _core.get())
+            co_await StreamMarkerEditorDialog::show(this, *dialog, *core, request.capturedAt, request.sessionId);
+    } catch (...) {
+        failure = exceptionText(std::current_exception());
+    }
+    if (failure)
+        toasts.error(*failure);
+    if (!alive)
+        co_return;
+    _markerDialogOpen = false;
+    // A request that came while the editor was open opens the next one.
+    if (core && core == _core.get())
+        handleQuickMarkerRequest();
 }

@@ -4,6 +4,7 @@
 #include "app/presentation/shell_context.h"
 #include "app/runtime/desktop_core_facade.h"
 #include "core/common/lifetime_guard.h"
+#include "features/stream_markers/domain/stream_marker.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -112,6 +113,10 @@ private:
     QCoro::Task<void> initializeCore(QString languageCode);
     QCoro::Task<void> startBackground(QPointer<DesktopCoreFacade> core);
     void handleStatus();
+    // Opens the marker editor for the core's newest quick-marker request,
+    // once per sequence number and one editor at a time.
+    void handleQuickMarkerRequest();
+    QCoro::Task<void> openQuickMarkerEditor(QPointer<DesktopCoreFacade> core, StreamMarkerQuickAddRequest request);
     void refresh();
 
     const ShellContext &_context;
@@ -127,6 +132,8 @@ private:
     std::optional<QString> _error;
     std::optional<QString> _lastToast;
     bool _backgroundStarted = false;
+    qint64 _lastMarkerSequence = 0;
+    bool _markerDialogOpen = false;
     HomeNavigation *_navigation;
     HomeTopBar *_topBar;
     HomeContent *_content;
