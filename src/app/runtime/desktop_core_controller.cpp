@@ -86,6 +86,7 @@
 namespace {
 
 constexpr double controllerWidthTolerance = 0.1;
+constexpr int historyEventPageSize = 100;
 
 double clampPanelWidth(double width)
 {
@@ -2139,6 +2140,20 @@ QCoro::Task<std::optional<LumoraSession>> DesktopCoreController::historySession(
 {
     co_await _parts->runtime->sessionManager().pendingWrites();
     co_return co_await _parts->sessionRepository->findById(std::move(sessionId));
+}
+
+QCoro::Task<QList<UnifiedEvent>> DesktopCoreController::historyEvents(QString sessionId,
+                                                                     QList<UnifiedEventType> types,
+                                                                     std::optional<qint64> beforeSequence)
+{
+    const std::optional<QList<UnifiedEventType>> wanted = types;
+    co_return co_await _parts->eventRepository->pageForSession(std::move(sessionId), historyEventPageSize,
+                                                              beforeSequence, wanted);
+}
+
+QCoro::Task<SessionEventStatistics> DesktopCoreController::historyStatistics(QString sessionId)
+{
+    co_return co_await _parts->eventRepository->statisticsForSession(std::move(sessionId));
 }
 
 QCoro::Task<LumoraSession> DesktopCoreController::mergeHistorySessions(QString sourceSessionId,

@@ -7,6 +7,7 @@
 #include "core/common/async_write_queue.h"
 #include "core/common/core_runtime_error.h"
 #include "core/common/lifetime_guard.h"
+#include "core/events/data/event_repository.h"
 #include "features/settings/domain/chat_behavior_settings.h"
 #include "features/moderation/domain/moderator_runtime_state.h"
 #include "features/stream_markers/domain/stream_marker.h"
@@ -547,6 +548,11 @@ public:
                                                                                  const LumoraSession &session) const;
     QCoro::Task<QList<LumoraSession>> historySessions(std::optional<qint64> startedBeforeUs, int limit);
     QCoro::Task<std::optional<LumoraSession>> historySession(QString sessionId);
+    // A page of 100 of the session's events of those types, older than
+    // `beforeSequence` when given, oldest first.
+    QCoro::Task<QList<UnifiedEvent>> historyEvents(QString sessionId, QList<UnifiedEventType> types,
+                                                   std::optional<qint64> beforeSequence = std::nullopt);
+    QCoro::Task<SessionEventStatistics> historyStatistics(QString sessionId);
     QCoro::Task<LumoraSession> mergeHistorySessions(QString sourceSessionId, QString targetSessionId);
     QCoro::Task<void> deleteHistorySession(QString sessionId);
     QCoro::Task<void> resumeHistorySession(QString sessionId);

@@ -196,6 +196,35 @@ TEST_F(DesktopCoreTest, TheWorkspaceComesBackAfterARestartAndItsPlatformsReconne
     awaitTask(core->shutdown());
 }
 
+TEST_F(DesktopCoreTest, HistoryReadsTheSessionsStoredEventsByTypeAndPage)
+{
+    const QString sessionId = QStringLiteral("session-h");
+    {
+        std::unique_ptr<LumoraDatabase> database = awaitTask(LumoraDatabase::openAt(databasePath()));
+        SqliteSessionRepository sessions(*database, clock);
+        awaitTask(sessions.upsert(LumoraSession(sessionId, clock.now(), clock.now())));
+        awaitTask(database->close());
+    }
+    std::unique_ptr<DesktopCoreController> core = create();
+    EventRepository &events = core->runtime().eventRepository();
+    for (int i = 1; i <= 130; ++i) {
+        const NormalizedPlatformEvent chat = test_events::chat(StreamPlatform::kick, QStringLiteral("h-%1").arg(i),
+                                                               QStringLiteral("line %1").arg(i));
+        awaitTask(events.append(UnifiedEvent(QStringLiteral("event-h-%1").arg(i), 1, chat.type(), chat.platform(),
+                                             chat.platformEventId(), std::nullopt, sessionId, chat.occurredAt(),
+                                             chat.occurredAt(), i, chat.user(), chat.payload(), EventPolicyDecision())));
+    }
+    const QList<UnifiedEvent> newest = awaitTask(core->historyEvents(sessionId, {UnifiedEventType::chatMessage}));
+    ASSERT_EQ(newest.size(), 100);
+    EXPECT_EQ(newest.first().sequence(), 31);
+    EXPECT_EQ(newest.last().sequence(), 130);
+    const QList<UnifiedEvent> older =
+        awaitTask(core->historyEvents(sessionId, {UnifiedEventType::chatMessage}, newest.first().sequence()));
+    EXPECT_EQ(older.size(), 30);
+    EXPECT_TRUE(awaitTask(core->historyEvents(sessionId, {UnifiedEventType::follow})).isEmpty());
+    awaitTask(core->shutdown());
+}
+
 TEST_F(DesktopCoreTest, LayoutMembersClampStoreAndMovePanels)
 {
     std::unique_ptr<DesktopCoreController> core = create();
