@@ -111,6 +111,26 @@ TEST_F(OnboardingTest, ANarrowBrowserPageStacksItsButtonsWithOpenAgainOnTop)
     EXPECT_TRUE(page.buttonsInOneRow());
 }
 
+TEST_F(OnboardingTest, TheBrowserPageFadesItsHeadingAndCardWhenTheCodeArrives)
+{
+    restoreSignedOut();
+    awaitTask(auth.startGoogleSignIn());
+    BrowserAuthScreen page(context, auth);
+    page.resize(700, 700);
+    page.show();
+    settle();
+    EXPECT_DOUBLE_EQ(page.swapOpacity(), 1.0);
+
+    // The exchange is held back, so the page stays on "completing".
+    scope.setAnimationsEnabled(true);
+    server.route("POST", QStringLiteral("/api/v1/auth/exchange"), FakeResponse::json(200, tokens()).heldBack());
+    deepLinks.acceptExternalUri(QUrl(QStringLiteral("lumora://auth/callback?code=abc")));
+    ASSERT_TRUE(waitUntil([&] { return auth.status() == AuthStatus::exchanging; }));
+    EXPECT_LT(page.swapOpacity(), 1.0) << "the new heading and card fade in";
+    scope.setAnimationsEnabled(false);
+    server.releaseHeld();
+}
+
 TEST_F(OnboardingTest, PolicyLinksOpenOnlyTheConfiguredPages)
 {
     restoreSignedOut();

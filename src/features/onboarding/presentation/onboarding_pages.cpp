@@ -386,9 +386,17 @@ void SignInScreen::build(QVBoxLayout &layout)
 BrowserAuthScreen::BrowserAuthScreen(const ShellContext &context, AuthController &auth, QWidget *parent)
     : OnboardingPage(context, parent), _auth(auth)
 {
+    _swapFade = new LumoraTween(*this, context.theme, std::chrono::milliseconds(340), QEasingCurve::OutCubic, 1);
+    _swapFade->setOnStep([this] {
+        for (const QPointer<QGraphicsOpacityEffect> &effect : std::as_const(_swapEffects))
+            if (effect)
+                effect->setOpacity(_swapFade->value());
+    });
     connect(&auth, &AuthController::changed, this, [this] { rebuild(); });
     rebuild();
 }
+
+qreal BrowserAuthScreen::swapOpacity() const { return _swapFade->value(); }
 
 QString BrowserAuthScreen::headingTitle() const { return _title ? _title->text() : QString(); }
 
@@ -409,7 +417,9 @@ void BrowserAuthScreen::build(QVBoxLayout &layout)
     layout.addWidget(centred(new OnboardingBrandAura(_context.theme, compact ? 56 : 84)));
     layout.addSpacing(compact ? 8 : 12);
     QLabel *title = nullptr;
-    layout.addWidget(authHeading(_context, waiting ? AuthStatus::waitingForBrowser : AuthStatus::exchanging, compact, &title));
+    QWidget *heading =
+        authHeading(_context, waiting ? AuthStatus::waitingForBrowser : AuthStatus::exchanging, compact, &title);
+    layout.addWidget(heading);
     _title = title;
     layout.addSpacing(compact ? 16 : 32);
 
@@ -417,6 +427,18 @@ void BrowserAuthScreen::build(QVBoxLayout &layout)
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(0, 12, 0, 12);
     cardColumn->setSpacing(0);
+    _swapEffects.clear();
+    for (QWidget *swapped : {heading, card}) {
+        auto *effect = new QGraphicsOpacityEffect(swapped);
+        effect->setOpacity(_swapFade->value());
+        swapped->setGraphicsEffect(effect);
+        _swapEffects << effect;
+    }
+    if (_shownWaiting && *_shownWaiting != waiting) {
+        _swapFade->jump(0);
+        _swapFade->setTarget(1.0);
+    }
+    _shownWaiting = waiting;
     if (!waiting) {
         cardColumn->addWidget(centred(new LumoraSpinner(_context.theme, 32)));
         cardColumn->addSpacing(12);

@@ -1,5 +1,8 @@
 #pragma once
 
+class LumoraTween;
+class QGraphicsOpacityEffect;
+
 #include "app/design_system/controls/lumora_checkbox.h"
 #include "app/design_system/controls/lumora_text.h"
 #include "app/presentation/shell_context.h"
@@ -131,6 +134,15 @@ private:
     QPointer<OnboardingActionButton> _openAgain;
     QPointer<QLabel> _title;
     bool _buttonsInRow = true;
+    // The heading and the card fade in anew (340 ms) when waiting turns into
+    // completing or back; not under reduced motion.
+    std::optional<bool> _shownWaiting;
+    LumoraTween *_swapFade = nullptr;
+    QList<QPointer<QGraphicsOpacityEffect>> _swapEffects;
+
+public:
+    // The heading's and the card's opacity drawn now.
+    qreal swapOpacity() const;
 };
 
 // The title and subtitle for a session status.
