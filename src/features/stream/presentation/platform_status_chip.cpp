@@ -1,6 +1,5 @@
 #include "features/stream/presentation/platform_status_chip.h"
 
-#include <QGraphicsOpacityEffect>
 
 #include "app/design_system/controls/lumora_svg_icon.h"
 #include "app/design_system/controls/lumora_text.h"
@@ -46,16 +45,18 @@ PlatformStatusChip::PlatformStatusChip(const StreamWorkspaceContext &context, St
         setFixedWidth(static_cast<int>(std::round(_fromWidth + (_toWidth - _fromWidth) * _widthTween->value())));
     });
     _hoverTween = new LumoraTween(*this, context.theme, std::chrono::milliseconds(120));
-    const auto fadeOf = [this, &context](QWidget *target) {
-        auto *effect = new QGraphicsOpacityEffect(target);
-        effect->setOpacity(1.0);
-        target->setGraphicsEffect(effect);
-        auto *tween = new LumoraTween(*this, context.theme, std::chrono::milliseconds(180), QEasingCurve::Linear, 1);
-        tween->setOnStep([effect, tween] { effect->setOpacity(tween->value()); });
-        return tween;
-    };
-    _statusFade = fadeOf(_statusLabel);
-    _countFade = fadeOf(_count);
+    // The fades draw through the texts' colours (a graphics effect would
+    // misplace the texts while the chip's width glides).
+    _statusFade = new LumoraTween(*this, context.theme, std::chrono::milliseconds(180), QEasingCurve::Linear, 1);
+    _statusFade->setOnStep([this] { _statusLabel->update(); });
+    _countFade = new LumoraTween(*this, context.theme, std::chrono::milliseconds(180), QEasingCurve::Linear, 1);
+    _countFade->setOnStep([this] { _count->update(); });
+    LumoraTween *countFade = _countFade;
+    _count->setColor([countFade](const LumoraTheme &theme) {
+        QColor color = LumoraTextColor::primary(theme);
+        color.setAlphaF(color.alphaF() * float(countFade->value()));
+        return color;
+    });
     connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
     setConnection(std::nullopt);
 }
@@ -68,12 +69,15 @@ void PlatformStatusChip::setConnection(const std::optional<PlatformConnection> &
         fadeIn(_statusFade);
     _statusLabel->setText(label);
     const PlatformConnectionStatus status = _status;
-    _statusLabel->setColor([status](const LumoraTheme &theme) {
+    LumoraTween *statusFade = _statusFade;
+    _statusLabel->setColor([status, statusFade](const LumoraTheme &theme) {
+        QColor color = LumoraWorkspacePalette::resolve(theme).mutedForeground;
         if (status == PlatformConnectionStatus::retryAvailable || status == PlatformConnectionStatus::error)
-            return theme.palette().warning;
-        if (status == PlatformConnectionStatus::connected)
-            return theme.palette().success;
-        return LumoraWorkspacePalette::resolve(theme).mutedForeground;
+            color = theme.palette().warning;
+        else if (status == PlatformConnectionStatus::connected)
+            color = theme.palette().success;
+        color.setAlphaF(color.alphaF() * float(statusFade->value()));
+        return color;
     });
     const bool showCount = connection && connection->viewerCountAvailable();
     const QString count = showCount ? QString::number(connection->viewerCount()) : QString();
@@ -99,14 +103,12 @@ void PlatformStatusChip::fadeIn(LumoraTween *fade)
 
 qreal PlatformStatusChip::statusOpacity() const
 {
-    const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(_statusLabel->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    return _statusFade->value();
 }
 
 qreal PlatformStatusChip::countOpacity() const
 {
-    const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(_count->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    return _countFade->value();
 }
 
 void PlatformStatusChip::glideToNaturalWidth()
