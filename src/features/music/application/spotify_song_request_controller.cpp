@@ -7,16 +7,7 @@ SpotifySongRequestController::SpotifySongRequestController(SpotifyPrototypeApi &
                                                            SpotifyRequestStore store, Clock &clock, QObject *parent)
     : QObject(parent), _api(api), _store(std::move(store)), _settings(std::move(stored.settings))
 {
-    const UtcTime now = clock.now();
-    _requests.reserve(stored.history.size());
-    for (const SpotifySongRequest &request : stored.history) {
-        if (request.status() == SpotifySongRequestStatus::playing)
-            _requests.append(request.copyWith({.status = SpotifySongRequestStatus::skipped,
-                                               .endedAt = now,
-                                               .actionBy = QStringLiteral("Lumora restart")}));
-        else
-            _requests.append(request);
-    }
+    _requests = songRequestsAfterRestart(stored.history, clock.now());
 }
 
 QCoro::Task<void> SpotifySongRequestController::initialize() { co_await persist(); }

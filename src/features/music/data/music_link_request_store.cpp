@@ -10,42 +10,12 @@ QString MusicLinkRequestStore::filePath() const { return QDir(_directory).filePa
 
 QCoro::Task<MusicLinkStoredState> MusicLinkRequestStore::read() const
 {
-    MusicLinkStoredState state;
-    try {
-        const std::optional<Json> json = MusicJsonFile::readIfPresent(filePath());
-        if (!json || !json->is_object())
-            co_return state;
-        const auto settings = json->find("settings");
-        if (settings != json->end() && settings->is_object())
-            state.settings = MusicLinkSettings::fromJson(*settings);
-        const auto history = json->find("history");
-        if (history != json->end() && history->is_array()) {
-            for (const Json &entry : *history) {
-                if (!entry.is_object())
-                    continue;
-                MusicLinkRequest request = MusicLinkRequest::fromJson(entry);
-                if (request.id().isEmpty())
-                    continue;
-                if (state.history.size() >= historyLimit)
-                    break;
-                state.history.append(std::move(request));
-            }
-        }
-    } catch (const std::exception &) {
-        state = MusicLinkStoredState();
-    }
-    co_return state;
+    co_return MusicJsonFile::readRequestFile<MusicLinkStoredState, MusicLinkSettings, MusicLinkRequest>(filePath(),
+                                                                                                  historyLimit);
 }
 
 QCoro::Task<void> MusicLinkRequestStore::write(MusicLinkStoredState state) const
 {
-    Json history = Json::array();
-    const qsizetype first = std::max<qsizetype>(0, state.history.size() - historyLimit);
-    for (qsizetype i = first; i < state.history.size(); ++i)
-        history.push_back(state.history[i].toJson());
-    Json json = Json::object();
-    json["settings"] = state.settings.toJson();
-    json["history"] = std::move(history);
-    MusicJsonFile::writeAtomically(filePath(), json);
+    MusicJsonFile::writeRequestFile(filePath(), state.settings, state.history, historyLimit);
     co_return;
 }

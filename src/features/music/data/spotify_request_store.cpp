@@ -10,42 +10,12 @@ QString SpotifyRequestStore::filePath() const { return QDir(_directory).filePath
 
 QCoro::Task<SpotifyRequestStoredState> SpotifyRequestStore::read() const
 {
-    SpotifyRequestStoredState state;
-    try {
-        const std::optional<Json> json = MusicJsonFile::readIfPresent(filePath());
-        if (!json || !json->is_object())
-            co_return state;
-        const auto settings = json->find("settings");
-        if (settings != json->end() && settings->is_object())
-            state.settings = SpotifyRequestSettings::fromJson(*settings);
-        const auto history = json->find("history");
-        if (history != json->end() && history->is_array()) {
-            for (const Json &entry : *history) {
-                if (!entry.is_object())
-                    continue;
-                SpotifySongRequest request = SpotifySongRequest::fromJson(entry);
-                if (request.id().isEmpty())
-                    continue;
-                if (state.history.size() >= historyLimit)
-                    break;
-                state.history.append(std::move(request));
-            }
-        }
-    } catch (const std::exception &) {
-        state = SpotifyRequestStoredState();
-    }
-    co_return state;
+    co_return MusicJsonFile::readRequestFile<SpotifyRequestStoredState, SpotifyRequestSettings, SpotifySongRequest>(
+        filePath(), historyLimit);
 }
 
 QCoro::Task<void> SpotifyRequestStore::write(QList<SpotifySongRequest> requests, SpotifyRequestSettings settings) const
 {
-    Json history = Json::array();
-    const qsizetype first = std::max<qsizetype>(0, requests.size() - historyLimit);
-    for (qsizetype i = first; i < requests.size(); ++i)
-        history.push_back(requests[i].toJson());
-    Json json = Json::object();
-    json["settings"] = settings.toJson();
-    json["history"] = std::move(history);
-    MusicJsonFile::writeAtomically(filePath(), json);
+    MusicJsonFile::writeRequestFile(filePath(), settings, requests, historyLimit);
     co_return;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include "core/common/json.h"
 #include "core/common/utc_time.h"
 #include "features/music/domain/spotify_song_request_status.h"
@@ -73,3 +75,24 @@ private:
     std::optional<QString> _actionBy;
     std::optional<QString> _error;
 };
+
+// The stored requests as the program finds them at start: one that was
+// playing when it last closed has ended, skipped by "Lumora restart" at `now`.
+template <typename Track>
+QList<SongRequest<Track>> songRequestsAfterRestart(const QList<SongRequest<Track>> &stored, UtcTime now)
+{
+    QList<SongRequest<Track>> requests;
+    requests.reserve(stored.size());
+    for (const SongRequest<Track> &request : stored) {
+        if (request.status() != SpotifySongRequestStatus::playing) {
+            requests.append(request);
+            continue;
+        }
+        typename SongRequest<Track>::Changes ended;
+        ended.status = SpotifySongRequestStatus::skipped;
+        ended.endedAt = now;
+        ended.actionBy = QStringLiteral("Lumora restart");
+        requests.append(request.copyWith(ended));
+    }
+    return requests;
+}
