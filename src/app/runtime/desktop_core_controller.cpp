@@ -151,8 +151,6 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
 
     // 2. The stored settings become the controller's.
     _chatBehaviorSettings = p.chatBehaviorSettings;
-    _tiktokAutomationSettings = p.tiktokAutomationSettings;
-    _blacklist = p.blacklistWords;
 
     // 3. Music changes move the workspace settings revision.
     connect(p.musicRequests.get(), &MusicRequestCoordinator::changed, this, [this] {
@@ -221,12 +219,12 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
             },
             {}});
 
-    // 11. The settings write queues report their failures on the status line.
+    // 11. The settings write queues report their failures on the status line
+    //     (the recovery row's queue is the workspace recovery's, the TikTok
+    //     automation file's the platform coordinator's).
     auto onWriteError = [this](const std::exception_ptr &error) { handlePlatformActionError(exceptionText(error)); };
-    _recoveryWrites = std::make_unique<AsyncWriteQueue>(onWriteError);
     _ttsSettingsWrites = std::make_unique<AsyncWriteQueue>(onWriteError);
     _chatSettingsWrites = std::make_unique<AsyncWriteQueue>(onWriteError);
-    _tiktokAutomationSettingsWrites = std::make_unique<AsyncWriteQueue>(onWriteError);
 
     // 12. Chat speech.
     _wiring->chatRouting = std::make_unique<RoutingTtsProvider>(*p.speechGateway, *_wiring->geminiChatProvider,
@@ -313,6 +311,10 @@ YouTubeRuntimeController &DesktopCoreController::youtubeRuntime() const { return
 TikTokRuntimeController &DesktopCoreController::tiktokRuntime() const { return *_wiring->tiktokRuntime; }
 KickRuntimeController &DesktopCoreController::kickRuntime() const { return *_wiring->kickRuntime; }
 PlatformConnectionsCoordinator &DesktopCoreController::platforms() const { return *_wiring->platforms; }
+TikTokAutomationSettings DesktopCoreController::tiktokAutomationSettings() const
+{
+    return _wiring->platforms->tiktokAutomationSettings();
+}
 PlatformScreenFacade *DesktopCoreController::platformScreen() const { return _wiring->platforms.get(); }
 
 // --- Lifecycle and status ---------------------------------------------------
@@ -393,8 +395,8 @@ QCoro::Task<void> DesktopCoreController::initialize()
                                   notify();
                               });
 
-    // 2-3. The connections as they stand; the TikTok panels' first default.
-    _latestConnections = core.connectionManager().connections();
+    // 2-3. The TikTok panels' first default (the coordinator took the
+    //      connections as they stand when it was built).
     initializeTikTokPanelVisibilityIfNeeded();
 
     // 4-6. The projection starts with the active session, else the one the
@@ -421,7 +423,7 @@ QCoro::Task<void> DesktopCoreController::initialize()
         *p.database, *_environment.clock, *p.sessionRepository,
         WorkspaceRecoveryHooks{
             [this] { return _disposed; },
-            [this] { return _latestConnections; },
+            [this] { return latestConnections(); },
             [this] { return _projection->activeSession(); },
             [this] { return _projection->projectedSessionId(); },
             [this] { return _parts->runtime->sessionManager().pendingResumeSessionId(); },
@@ -445,9 +447,7 @@ QCoro::Task<void> DesktopCoreController::initialize()
 
     // 8. The live subscriptions.
     _subscriptions << connect(_wiring->platforms.get(), &PlatformConnectionsCoordinator::connectionsChanged, this,
-                              [this](const QList<PlatformConnection> &connections) {
-                                  handleConnectionsChanged(connections);
-                              });
+                              [this] { handleConnectionsChanged(); });
     _subscriptions << connect(&core.sessionManager(), &SessionManager::activeSessionChanged, this,
                               [this](const std::optional<LumoraSession> &session) {
                                   _projection->handleActiveSessionChange(session,
@@ -464,9 +464,9 @@ QCoro::Task<void> DesktopCoreController::initialize()
                               [this](const UnifiedEvent &event) { _projection->handleEvent(event); });
 }
 
-void DesktopCoreController::handleConnectionsChanged(const QList<PlatformConnection> &connections)
+void DesktopCoreController::handleConnectionsChanged()
 {
-    _latestConnections = connections;
+    // The coordinator has taken the new list already.
     initializeTikTokPanelVisibilityIfNeeded();
     if (_recovery)
         _recovery->sync();
@@ -735,17 +735,17 @@ QCoro::Task<void> DesktopCoreController::shutdown()
     });
 
     // 9-11. Every queued settings write, then the notes.
-    co_await steps.run("recovery writes", [&] { return _recovery ? _recovery->pendingWrites() : _recoveryWrites->idle(); });
+    co_await steps.run("recovery writes", [&]() -> QCoro::Task<void> {
+        if (_recovery)
+            co_await _recovery->pendingWrites();
+    });
     co_await steps.run("speech settings writes", [&] { return _ttsSettingsWrites->idle(); });
     co_await steps.run("Gemini settings writes", [&] { return _geminiSettingsWrites->idle(); });
     co_await steps.run("chat settings writes", [&] { return _chatSettingsWrites->idle(); });
     // The notes' failed flush is only logged: the notes keep their last file.
     ShutdownSteps notesFlush;
     co_await notesFlush.run("notes", [&] { return p.notes->shutdown(); });
-    co_await steps.run("TikTok automation writes", [&]() -> QCoro::Task<void> {
-        co_await _tiktokAutomationSettingsWrites->idle();
-        co_await w.platforms->automationWritesIdle();
-    });
+    co_await steps.run("TikTok automation writes", [&] { return w.platforms->automationWritesIdle(); });
 
     // 12. The voice preview.
     steps.runNow("voice preview", [&] {
@@ -844,27 +844,23 @@ std::optional<LumoraSession> DesktopCoreController::activeSession() const
     return _projection ? _projection->activeSession() : std::nullopt;
 }
 
-QList<PlatformConnection> DesktopCoreController::connections() const
-{
-    if (_demoData)
-        return _demoData->connections;
-    return _latestConnections;
-}
+// The platform coordinator keeps the connection list; it answers the demo
+// connections while demo data is loaded.
+QList<PlatformConnection> DesktopCoreController::connections() const { return _wiring->platforms->connections(); }
 
 std::optional<PlatformConnection> DesktopCoreController::connectionFor(StreamPlatform platform) const
 {
-    for (const PlatformConnection &connection : connections())
-        if (connection.platform() == platform)
-            return connection;
-    return std::nullopt;
+    return _wiring->platforms->connectionFor(platform);
+}
+
+const QList<PlatformConnection> &DesktopCoreController::latestConnections() const
+{
+    return _wiring->platforms->latestConnections();
 }
 
 std::optional<PlatformConnection> DesktopCoreController::realConnectionFor(StreamPlatform platform) const
 {
-    for (const PlatformConnection &connection : _latestConnections)
-        if (connection.platform() == platform)
-            return connection;
-    return std::nullopt;
+    return PlatformConnectionsCoordinator::connectionFrom(latestConnections(), platform);
 }
 
 QCoro::Task<void> DesktopCoreController::connectAll()
@@ -2253,7 +2249,7 @@ ModeratorRuntimeState DesktopCoreController::moderatorRuntimeState() const
     state.globalVoiceId = _wiring->voiceCatalog->preferences().globalVoiceId();
     const std::optional<LumoraSession> active = activeSession();
     const std::optional<LumoraSession> projected = _projection ? _projection->projectedSession() : std::nullopt;
-    for (const PlatformConnection &connection : _latestConnections)
+    for (const PlatformConnection &connection : latestConnections())
         state.platforms << moderatorPlatformRuntimeState(connection, active, projected);
     const SummarySettings &settings = _parts->summary->settings();
     const SummarySnapshot snapshot = _parts->summary->snapshot();

@@ -228,7 +228,7 @@ public:
     // The platform side the connections screen acts through.
     PlatformConnectionsCoordinator &platforms() const;
     const ChatBehaviorSettings &chatBehaviorSettings() const { return _chatBehaviorSettings; }
-    const TikTokAutomationSettings &tiktokAutomationSettings() const { return _tiktokAutomationSettings; }
+    TikTokAutomationSettings tiktokAutomationSettings() const;
     // The compact overlay's show/hide toggle, installed by the home screen.
     std::function<QCoro::Task<void>()> toggleOverlayHook;
 
@@ -596,6 +596,8 @@ private:
     void handleCatalogChanged();
     void handleTtsTemporarilyUnavailable();
     std::optional<PlatformConnection> realConnectionFor(StreamPlatform platform) const;
+    // The connection manager's latest list (never the demo connections).
+    const QList<PlatformConnection> &latestConnections() const;
     QCoro::Task<void> restoreWorkspaceMarkers(QString sessionId);
     UserOverride overrideSeed(const PlatformUser &user) const;
     void commitUserOverride(const UserOverride &override);
@@ -633,7 +635,7 @@ private:
     void relayUpdate();
 
     // Handlers of the collaborators' change streams.
-    void handleConnectionsChanged(const QList<PlatformConnection> &connections);
+    void handleConnectionsChanged();
     void handleSpeechChanged();
     void handleSummarySnapshot();
     void handlePlatformRuntimeChange();
@@ -674,15 +676,11 @@ private:
     std::unique_ptr<RevisionNotifier> _hotkeysRevision;
     std::unique_ptr<RevisionNotifier> _demoDataRevision;
 
-    std::unique_ptr<AsyncWriteQueue> _recoveryWrites;
     std::unique_ptr<AsyncWriteQueue> _ttsSettingsWrites;
     std::unique_ptr<AsyncWriteQueue> _chatSettingsWrites;
-    std::unique_ptr<AsyncWriteQueue> _tiktokAutomationSettingsWrites;
     std::unique_ptr<AsyncWriteQueue> _geminiSettingsWrites;
 
     ChatBehaviorSettings _chatBehaviorSettings;
-    TikTokAutomationSettings _tiktokAutomationSettings;
-    QList<PlatformConnection> _latestConnections;
     std::unique_ptr<LiveWorkspaceProjection> _projection;
     std::unique_ptr<WorkspaceRecovery> _recovery;
     bool _sessionActionInProgress = false;
@@ -690,7 +688,6 @@ private:
     bool _streamerImportantMessagesVisible = false;
     std::optional<DemoWorkspaceData> _demoData;
     QSet<QString> _demoImportantIds;
-    QStringList _blacklist;
     TtsSettingsUiState _ttsSettingsUiSnapshot;
     std::optional<QString> _geminiApiKey;
     GeminiTtsSettings _geminiSettings;

@@ -75,6 +75,8 @@ public:
     // The demo connections while demo data is loaded, else the latest list
     // of the connection manager (youtube, twitch, tiktok, kick).
     QList<PlatformConnection> connections() const;
+    // The connection manager's latest list, demo data or not.
+    const QList<PlatformConnection> &latestConnections() const { return _latestConnections; }
     std::optional<PlatformConnection> connectionFor(StreamPlatform platform) const override;
 
     // Neither fails: a failure becomes the status message.
