@@ -5,6 +5,7 @@
 #include "app/design_system/controls/lumora_tween.h"
 #include "app/design_system/theme/lumora_palette.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
+#include "app/presentation/home/home_two_way_tween.h"
 #include "core/common/well_formed_unicode.h"
 #include "features/onboarding/presentation/onboarding_art.h"
 
@@ -74,12 +75,16 @@ QString profileInitial(const QString &displayName)
     return QString::fromUcs4(&upper, 1);
 }
 
-HomeNavigationItem::HomeNavigationItem(LumoraThemeScope &theme, HomeSection section, QString icon, QString label,
-                                       QWidget *parent)
-    : QWidget(parent), _theme(theme), _section(section), _icon(std::move(icon)), _label(std::move(label)),
+HomeNavigationItem::HomeNavigationItem(LumoraThemeScope &theme, const LumoraNavigationTheme &metrics,
+                                       HomeSection section, QString icon, QString label, QWidget *parent)
+    : QWidget(parent), _theme(theme), _metrics(metrics), _section(section), _icon(std::move(icon)),
+      _label(std::move(label)),
       _select(new LumoraTween(*this, theme, std::chrono::milliseconds(180), QEasingCurve::OutCubic)),
       _hover(new LumoraTween(*this, theme, std::chrono::milliseconds(180), QEasingCurve::OutCubic)),
-      _marker(new LumoraTween(*this, theme, std::chrono::milliseconds(320), QEasingCurve::OutBack))
+      // The marker overshoots a little as it slides in and falls away as it goes.
+      _marker(std::make_unique<HomeTwoWayTween>(
+          *this, theme, HomeTwoWayTween::Way{std::chrono::milliseconds(320), QEasingCurve::OutBack},
+          HomeTwoWayTween::Way{std::chrono::milliseconds(320), QEasingCurve::InCubic}))
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -92,17 +97,23 @@ HomeNavigationItem::HomeNavigationItem(LumoraThemeScope &theme, HomeSection sect
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
 }
 
+HomeNavigationItem::~HomeNavigationItem() = default;
+
 void HomeNavigationItem::setSelected(bool selected)
 {
     _selected = selected;
     _select->setTarget(selected);
-    _marker->setTarget(selected);
+    _marker->setIn(selected);
     setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
     if (parentWidget())
         parentWidget()->update();
 }
 
 qreal HomeNavigationItem::markerValue() const { return _marker->value(); }
+
+bool HomeNavigationItem::isMarkerComingIn() const { return _marker->isIn(); }
+
+bool HomeNavigationItem::isMarkerMoving() const { return _marker->isRunning(); }
 
 void HomeNavigationItem::enterEvent(QEnterEvent *event)
 {
@@ -131,7 +142,7 @@ void HomeNavigationItem::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto &nav = _theme.navigationTheme();
+    const auto &nav = _metrics;
     const auto workspace = LumoraWorkspacePalette::resolve(_theme.theme());
     const QColor accent = _theme.accent();
     const qreal selected = _select->value();
@@ -150,9 +161,10 @@ void HomeNavigationItem::paintEvent(QPaintEvent *)
     paintLumoraIcon(painter, QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), _icon, ink);
 }
 
-HomeNavigationProfileButton::HomeNavigationProfileButton(LumoraThemeScope &theme, const QString &displayName,
-                                                         const QString &accessibleLabel, QWidget *parent)
-    : QWidget(parent), _theme(theme), _initial(profileInitial(displayName)),
+HomeNavigationProfileButton::HomeNavigationProfileButton(LumoraThemeScope &theme, const LumoraNavigationTheme &metrics,
+                                                         const QString &displayName, const QString &accessibleLabel,
+                                                         QWidget *parent)
+    : QWidget(parent), _theme(theme), _metrics(metrics), _initial(profileInitial(displayName)),
       _hover(new LumoraTween(*this, theme, std::chrono::milliseconds(120)))
 {
     setAttribute(Qt::WA_Hover);
@@ -213,7 +225,7 @@ void HomeNavigationProfileButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto &nav = _theme.navigationTheme();
+    const auto &nav = _metrics;
     const auto workspace = LumoraWorkspacePalette::resolve(_theme.theme());
     if (const qreal hover = _hover->value(); hover > 0) {
         QPainterPath square;
@@ -237,24 +249,48 @@ void HomeNavigationProfileButton::paintEvent(QPaintEvent *)
 
 HomeNavigation::HomeNavigation(const ShellContext &context, QString displayName, std::optional<QString> avatarUrl,
                                QWidget *parent)
-    : WindowDragArea(parent), _context(context),
-      _profile(new HomeNavigationProfileButton(context.theme, displayName, context.text("ui.openProfile_3146b0"), this))
+    : WindowDragArea(parent), _context(context), _fromMetrics(context.theme.targetTheme().navigationTheme()),
+      _toMetrics(_fromMetrics), _metrics(_fromMetrics),
+      _glide(new LumoraTween(*this, context.theme, std::chrono::milliseconds(180), QEasingCurve::OutCubic, 1)),
+      _profile(new HomeNavigationProfileButton(context.theme, _metrics, displayName,
+                                               context.text("ui.openProfile_3146b0"), this))
 {
+    _glide->setOnStep([this] {
+        _metrics = _fromMetrics.lerp(&_toMetrics, _glide->value());
+        place();
+        for (HomeNavigationItem *candidate : std::as_const(_items))
+            candidate->update();
+        _profile->update();
+    });
     if (avatarUrl && context.images)
         _profile->setAvatar(*context.images, avatarUrl->trimmed());
     for (const RailEntry &entry : railEntries) {
         const QString label = entry.labelKey ? context.text(entry.labelKey) : QStringLiteral("LumoraLinks");
-        auto *item = new HomeNavigationItem(context.theme, entry.section, QString::fromLatin1(entry.icon), label, this);
+        auto *item = new HomeNavigationItem(context.theme, _metrics, entry.section, QString::fromLatin1(entry.icon),
+                                            label, this);
         connect(item, &HomeNavigationItem::tapped, this, [this, section = entry.section] { Q_EMIT sectionSelected(section); });
         _items.append(item);
     }
     connect(_profile, &HomeNavigationProfileButton::tapped, this, &HomeNavigation::profileRequested);
-    connect(&context.theme, &LumoraThemeScope::changed, this, [this] {
-        place();
-        update();
-    });
+    connect(&context.theme, &LumoraThemeScope::changed, this, [this] { followTheme(); });
     setSection(HomeSection::stream);
 }
+
+void HomeNavigation::followTheme()
+{
+    // The theme's change runs its own 200 ms; the rail reads where it ends
+    // and glides there on its own curve, from what it draws now.
+    const LumoraNavigationTheme &target = _context.theme.targetTheme().navigationTheme();
+    if (target != _toMetrics) {
+        _fromMetrics = _metrics;
+        _toMetrics = target;
+        _glide->jump(0);
+        _glide->setTarget(1.0);
+    }
+    update();
+}
+
+bool HomeNavigation::isGliding() const { return _glide->isRunning(); }
 
 HomeNavigationItem *HomeNavigation::item(HomeSection section) const
 {
@@ -272,7 +308,7 @@ void HomeNavigation::setSection(HomeSection section)
     update();
 }
 
-QSize HomeNavigation::sizeHint() const { return QSize(qRound(_context.theme.navigationTheme().railWidth), 600); }
+QSize HomeNavigation::sizeHint() const { return QSize(qRound(_metrics.railWidth), 600); }
 
 void HomeNavigation::resizeEvent(QResizeEvent *event)
 {
@@ -282,7 +318,7 @@ void HomeNavigation::resizeEvent(QResizeEvent *event)
 
 void HomeNavigation::place()
 {
-    const auto &nav = _context.theme.navigationTheme();
+    const auto &nav = _metrics;
     setFixedWidth(qRound(nav.railWidth));
     const int size = qRound(nav.itemSize);
     const int x = qRound((nav.railWidth - nav.itemSize) / 2);
@@ -314,7 +350,7 @@ void HomeNavigation::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const auto &nav = _context.theme.navigationTheme();
+    const auto &nav = _metrics;
     const auto workspace = LumoraWorkspacePalette::resolve(_context.theme.theme());
     painter.fillRect(rect(), workspace.navigationSurface);
     if (nav.showRailBorder)

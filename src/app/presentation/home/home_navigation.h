@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/design_system/images/lumora_network_image.h"
+#include "app/design_system/theme/lumora_metric_themes.h"
 #include "app/presentation/home/home_section.h"
 #include "app/presentation/shell_context.h"
 #include "app/windowing/window_drag_area.h"
@@ -8,26 +9,34 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class HomeTwoWayTween;
 class LumoraImageLoader;
 class LumoraTween;
 
 // One section of the rail: an icon square; selected it is tinted with the
-// accent and the rail draws a glowing dot at its edge.
+// accent and the rail draws a glowing dot at its edge. `metrics` are the
+// rail's metrics as drawn now (they glide on the rail's own clock).
 class HomeNavigationItem final : public QWidget {
     Q_OBJECT
 
 public:
-    HomeNavigationItem(LumoraThemeScope &theme, HomeSection section, QString icon, QString label,
-                       QWidget *parent = nullptr);
+    HomeNavigationItem(LumoraThemeScope &theme, const LumoraNavigationTheme &metrics, HomeSection section,
+                       QString icon, QString label, QWidget *parent = nullptr);
+    ~HomeNavigationItem() override;
 
     HomeSection section() const { return _section; }
     const QString &label() const { return _label; }
     bool isSelected() const { return _selected; }
     void setSelected(bool selected);
-    // 0..1: how far the selection marker has come in.
+    // 0..1 (a little beyond while it overshoots): how far the selection
+    // marker has come in.
     qreal markerValue() const;
+    // Whether the marker is on its way in (or in), else on its way out.
+    bool isMarkerComingIn() const;
+    bool isMarkerMoving() const;
     bool isHovered() const { return _hovered; }
 
 Q_SIGNALS:
@@ -42,6 +51,7 @@ protected:
 
 private:
     LumoraThemeScope &_theme;
+    const LumoraNavigationTheme &_metrics;
     HomeSection _section;
     QString _icon;
     QString _label;
@@ -49,7 +59,7 @@ private:
     bool _hovered = false;
     LumoraTween *_select;
     LumoraTween *_hover;
-    LumoraTween *_marker;
+    std::unique_ptr<HomeTwoWayTween> _marker;
 };
 
 // The profile button at the bottom of the rail: the avatar's initial in an
@@ -58,8 +68,8 @@ class HomeNavigationProfileButton final : public QWidget {
     Q_OBJECT
 
 public:
-    HomeNavigationProfileButton(LumoraThemeScope &theme, const QString &displayName, const QString &accessibleLabel,
-                                QWidget *parent = nullptr);
+    HomeNavigationProfileButton(LumoraThemeScope &theme, const LumoraNavigationTheme &metrics,
+                                const QString &displayName, const QString &accessibleLabel, QWidget *parent = nullptr);
 
     // Shows the avatar over the initial once it has loaded.
     void setAvatar(LumoraImageLoader &images, const QString &url);
@@ -80,6 +90,7 @@ protected:
 
 private:
     LumoraThemeScope &_theme;
+    const LumoraNavigationTheme &_metrics;
     QString _initial;
     LumoraTween *_hover;
     QPointer<LumoraNetworkImage> _avatar;
@@ -90,6 +101,11 @@ QString profileInitial(const QString &displayName);
 
 // The navigation rail along the window's left edge. The whole rail drags
 // the window; its items and the profile button take their own clicks.
+//
+// Its metrics (width, item size, padding, gaps) glide to a new theme's over
+// 180 ms with an ease-out cubic curve, on their own rather than with the
+// theme's 200 ms change, and jump when animations are off. Colours follow
+// the theme.
 class HomeNavigation final : public WindowDragArea {
     Q_OBJECT
 
@@ -104,6 +120,11 @@ public:
     HomeNavigationProfileButton *profileButton() const { return _profile; }
     QSize sizeHint() const override;
 
+    // The metrics drawn now, and those the rail is gliding to.
+    const LumoraNavigationTheme &metrics() const { return _metrics; }
+    const LumoraNavigationTheme &targetMetrics() const { return _toMetrics; }
+    bool isGliding() const;
+
 Q_SIGNALS:
     void sectionSelected(HomeSection section);
     void profileRequested();
@@ -114,8 +135,14 @@ protected:
 
 private:
     void place();
+    void followTheme();
 
     const ShellContext &_context;
+    // Declared before the children that keep a reference to _metrics.
+    LumoraNavigationTheme _fromMetrics;
+    LumoraNavigationTheme _toMetrics;
+    LumoraNavigationTheme _metrics;
+    LumoraTween *_glide;
     HomeSection _section = HomeSection::stream;
     QList<HomeNavigationItem *> _items;
     HomeNavigationProfileButton *_profile;

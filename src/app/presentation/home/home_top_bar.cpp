@@ -2,10 +2,10 @@
 
 #include "app/design_system/theme/lumora_color_values.h"
 #include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_tween.h"
 #include "app/design_system/theme/lumora_palette.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "app/distribution/desktop_update_controller.h"
+#include "app/presentation/home/home_two_way_tween.h"
 #include "app/windowing/desktop_window_controls.h"
 #include "app/windowing/window_drag_area.h"
 
@@ -30,13 +30,18 @@ QFont badgeFont(const LumoraThemeScope &theme)
 
 HomeUpdateBadge::HomeUpdateBadge(const ShellContext &context, DesktopUpdateController &updates, QWidget *parent)
     : QWidget(parent), _context(context), _updates(updates),
-      _appear(new LumoraTween(*this, context.theme, std::chrono::milliseconds(320), QEasingCurve::OutBack))
+      // In over 320 ms with a slight overshoot, out over 180 ms.
+      _appear(std::make_unique<HomeTwoWayTween>(
+          *this, context.theme, HomeTwoWayTween::Way{std::chrono::milliseconds(320), QEasingCurve::OutBack},
+          HomeTwoWayTween::Way{std::chrono::milliseconds(180), QEasingCurve::InCubic}))
 {
     _appear->setOnStep([this] { applyAppearance(); });
     connect(&updates, &DesktopUpdateController::changed, this, [this] { sync(); });
     connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
     sync();
 }
+
+HomeUpdateBadge::~HomeUpdateBadge() = default;
 
 bool HomeUpdateBadge::isOffered() const
 {
@@ -52,6 +57,10 @@ QSize HomeUpdateBadge::sizeHint() const
 
 qreal HomeUpdateBadge::appearance() const { return _appear->value(); }
 
+bool HomeUpdateBadge::isComingIn() const { return _appear->isIn(); }
+
+bool HomeUpdateBadge::isMoving() const { return _appear->isRunning(); }
+
 void HomeUpdateBadge::applyAppearance()
 {
     // Takes no space once gone; grows from its right end while coming in.
@@ -63,11 +72,7 @@ void HomeUpdateBadge::applyAppearance()
 
 void HomeUpdateBadge::sync()
 {
-    const bool offered = isOffered();
-    if (offered != (_appear->target() > 0.5)) {
-        // In over 320 ms with a slight overshoot, out over 180 ms.
-        _appear->setTarget(offered);
-    }
+    _appear->setIn(isOffered());
     const bool can = _updates.canUpdate();
     setToolTip(_context.text(can ? "ui.updateLumoraToTheLatestVersion_9194e5" : "ui.anUpdateIsAvailable_904a5b"));
     setAccessibleName(_context.text("ui.updateAvailable_21f186"));

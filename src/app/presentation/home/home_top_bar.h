@@ -5,10 +5,12 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class DesktopUpdateController;
 class DesktopWindowController;
+class HomeTwoWayTween;
 class LumoraText;
-class LumoraTween;
 
 // The pill that offers an optional update: shown only while the last check
 // found one; a tap opens the update when this build can update.
@@ -17,10 +19,14 @@ class HomeUpdateBadge final : public QWidget {
 
 public:
     HomeUpdateBadge(const ShellContext &context, DesktopUpdateController &updates, QWidget *parent = nullptr);
+    ~HomeUpdateBadge() override;
 
     bool isOffered() const;
     // 0..1: how far the badge has come in (it grows from its right end).
     qreal appearance() const;
+    // Whether it is on its way in (or in), else on its way out.
+    bool isComingIn() const;
+    bool isMoving() const;
     QSize sizeHint() const override;
 
 protected:
@@ -35,7 +41,7 @@ private:
 
     const ShellContext &_context;
     DesktopUpdateController &_updates;
-    LumoraTween *_appear;
+    std::unique_ptr<HomeTwoWayTween> _appear;
 };
 
 // The bar across the top of the home screen: the desktop menu, the section
