@@ -7,6 +7,7 @@
 #include "app/presentation/home/home_screen.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "app/windowing/window_drag_area.h"
+#include "app/localization/lumora_localization.h"
 #include "core/auth/application/auth_controller.h"
 #include "features/onboarding/presentation/onboarding_pages.h"
 
@@ -42,6 +43,8 @@ RootGate::RootGate(const ShellContext &context, AuthController &auth, DesktopWin
         sync();
     });
     connect(&updates, &DesktopUpdateController::changed, this, [this] { sync(); });
+    if (const auto *localization = dynamic_cast<const LumoraLocalization *>(&context.translator))
+        connect(localization, &LumoraLocalization::changed, this, [this] { retranslate(); });
     sync();
 }
 
@@ -108,6 +111,16 @@ void RootGate::handleCoreChanged(DesktopCoreFacade *core)
                 self->_core = nullptr;
         },
         Qt::QueuedConnection);
+}
+
+void RootGate::retranslate()
+{
+    // The startup screen shows no text; the update host's prompt and open
+    // dialogs keep their language until they are shown again.
+    if (OnboardingShell *shell = onboarding())
+        shell->retranslate();
+    else if (HomeScreen *screen = home())
+        screen->retranslate();
 }
 
 void RootGate::sync()

@@ -40,6 +40,8 @@ private:
 // onboarding and sign-in flow (no signed-in user) or the home screen, always
 // inside the update host. The onboarding pages keep their state while the
 // flow is on screen (the consent box survives a trip to the browser page).
+// When the texts come from the localization engine, a change of language
+// is shown at once (retranslate()).
 class RootGate final : public QWidget {
     Q_OBJECT
 
@@ -70,6 +72,11 @@ public:
 
     // Decides again from the current state (done on every notification).
     void sync();
+
+    // Shows what is on screen in the current language, keeping its state:
+    // the onboarding step and consent box, the home screen's section and
+    // the account's runtime. Run on every change of the localization engine.
+    void retranslate();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QStackedLayout>
 
+#include <tuple>
+
 namespace {
 
 QString sectionTitle(const ShellContext &context, HomeSection section)
@@ -122,6 +124,42 @@ QWidget *HomeContent::sectionPage(HomeSection section, DesktopCoreFacade *core)
     return page;
 }
 
+void HomeContent::replacePage(QWidget *old, QWidget *fresh)
+{
+    const bool inFront = _stack->currentWidget() == old;
+    _stack->insertWidget(_stack->indexOf(old), fresh);
+    _stack->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+    if (inFront)
+        _stack->setCurrentWidget(fresh);
+}
+
+QWidget *HomeContent::retranslatePage(QWidget *page, HomeSection section)
+{
+    if (page->metaObject()->indexOfMethod("retranslate()") >= 0 &&
+        QMetaObject::invokeMethod(page, "retranslate", Qt::DirectConnection)) {
+        page->setAccessibleName(sectionTitle(_context, section));
+        return page;
+    }
+    QWidget *fresh = sectionPage(section, _shownCore);
+    replacePage(page, fresh);
+    return fresh;
+}
+
+void HomeContent::retranslate()
+{
+    if (_loading) {
+        auto *fresh = new HomeCoreLoading(_context, _shownError);
+        replacePage(_loading, fresh);
+        _loading = fresh;
+    }
+    if (_workspace)
+        _workspace = retranslatePage(_workspace, HomeSection::stream);
+    if (_sectionPage && _builtSection)
+        _sectionPage = retranslatePage(_sectionPage, *_builtSection);
+}
+
 QString HomeContent::visiblePageTitle() const
 {
     QWidget *front = _stack->currentWidget();
@@ -195,10 +233,6 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
     : QWidget(parent), _context(context), _auth(auth), _window(window), _updates(updates),
       _coreFactory(std::move(coreFactory)), _onCoreChanged(std::move(onCoreChanged))
 {
-    const auto &user = auth.user();
-    _navigation = new HomeNavigation(context, user ? user->bestName() : QString(), user ? user->avatarUrl : std::nullopt);
-    HomeDesktopMenu::Actions actions{[this](HomeSection s) { selectSection(s); }, [this](SettingsSection s) { openSettings(s); }};
-    _topBar = new HomeTopBar(context, window, updates, std::move(actions));
     _content = new HomeContent(context);
     if (context.images)
         _content->setStreamSectionFactory([this](DesktopCoreFacade &core) -> QWidget * {
@@ -210,20 +244,16 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
             return new HomeStreamSection(_context, core, _overlay.get(), std::move(streamActions));
         });
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(_navigation);
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(0, 0, 0, 0);
+    _row->setSpacing(0);
     auto *canvas = new CanvasBackground(context.theme);
-    auto *column = new QVBoxLayout(canvas);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_topBar);
-    column->addWidget(_content, 1);
-    row->addWidget(canvas, 1);
-
-    connect(_navigation, &HomeNavigation::sectionSelected, this, [this](HomeSection s) { selectSection(s); });
-    connect(_navigation, &HomeNavigation::profileRequested, this, [this] { openProfile(); });
+    _column = new QVBoxLayout(canvas);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    _column->addWidget(_content, 1);
+    _row->addWidget(canvas, 1);
+    buildChrome();
     refresh();
     initializeCore(std::move(languageCode));
 }
@@ -246,6 +276,41 @@ HomeScreen::~HomeScreen()
         _core->dispose();
         _core.release()->deleteLater();
     }
+}
+
+void HomeScreen::buildChrome()
+{
+    const auto &user = _auth.user();
+    auto *navigation =
+        new HomeNavigation(_context, user ? user->bestName() : QString(), user ? user->avatarUrl : std::nullopt);
+    connect(navigation, &HomeNavigation::sectionSelected, this, [this](HomeSection s) { selectSection(s); });
+    connect(navigation, &HomeNavigation::profileRequested, this, [this] { openProfile(); });
+    HomeDesktopMenu::Actions actions{[this](HomeSection s) { selectSection(s); },
+                                     [this](SettingsSection s) { openSettings(s); }};
+    auto *topBar = new HomeTopBar(_context, _window, _updates, std::move(actions));
+    if (!_navigation) {
+        _row->insertWidget(0, navigation);
+        _column->insertWidget(0, topBar);
+    } else {
+        // The old chrome may be inside the click that changed the language:
+        // it goes after this turn. Its open menu closes with it.
+        _topBar->menu()->closeMenu();
+        for (auto [layout, old, fresh] : {std::tuple<QBoxLayout *, QWidget *, QWidget *>{_row, _navigation, navigation},
+                                          std::tuple<QBoxLayout *, QWidget *, QWidget *>{_column, _topBar, topBar}}) {
+            delete layout->replaceWidget(old, fresh);
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    _navigation = navigation;
+    _topBar = topBar;
+}
+
+void HomeScreen::retranslate()
+{
+    buildChrome();
+    _content->retranslate();
+    refresh();
 }
 
 void HomeScreen::selectSection(HomeSection section)

@@ -19,6 +19,7 @@ class DesktopUpdateController;
 class DesktopWindowController;
 class HomeNavigation;
 class HomeTopBar;
+class QBoxLayout;
 class QStackedLayout;
 
 // What fills the home screen before the account's runtime exists: a
@@ -47,6 +48,10 @@ public:
 
     // Without a core: the loading view (with the error, if any).
     void show(DesktopCoreFacade *core, const std::optional<QString> &error, HomeSection section);
+    // Shows every page in the current language: a page that keeps state
+    // of its own and declares a `retranslate()` slot re-reads its texts in
+    // place; any other page (and the loading view) is built anew.
+    void retranslate();
     QWidget *workspaceLayer() const { return _workspace; }
     QWidget *sectionLayer() const { return _sectionPage; }
     HomeCoreLoading *loading() const { return _loading; }
@@ -55,6 +60,10 @@ public:
 
 private:
     QWidget *sectionPage(HomeSection section, DesktopCoreFacade *core);
+    // Puts `fresh` where `old` stands in the stack (in front if it was).
+    void replacePage(QWidget *old, QWidget *fresh);
+    // Re-reads the page's texts in place, or builds it anew; gives the page now shown.
+    QWidget *retranslatePage(QWidget *page, HomeSection section);
 
 public:
     // Builds the stream section over a running account; without it the
@@ -99,6 +108,10 @@ public:
     void openSettings(SettingsSection section);
     void settingsSectionChanged(SettingsSection section);
     void openProfile() { openSettings(SettingsSection::profile); }
+    // Shows everything in the current language without touching the
+    // account's runtime: the rail and the top bar (with the desktop menu)
+    // are built anew, the content re-translates its pages.
+    void retranslate();
 
     DesktopCoreFacade *core() const { return _core.get(); }
     CompactOverlayController *overlay() const { return _overlay.get(); }
@@ -118,6 +131,8 @@ private:
     void handleQuickMarkerRequest();
     QCoro::Task<void> openQuickMarkerEditor(QPointer<DesktopCoreFacade> core, StreamMarkerQuickAddRequest request);
     void refresh();
+    // Builds the rail and the top bar, in place of the old ones if any.
+    void buildChrome();
 
     const ShellContext &_context;
     AuthController &_auth;
@@ -134,8 +149,10 @@ private:
     bool _backgroundStarted = false;
     qint64 _lastMarkerSequence = 0;
     bool _markerDialogOpen = false;
-    HomeNavigation *_navigation;
-    HomeTopBar *_topBar;
+    QBoxLayout *_row;
+    QBoxLayout *_column;
+    HomeNavigation *_navigation = nullptr;
+    HomeTopBar *_topBar = nullptr;
     HomeContent *_content;
     LifetimeGuard _lifetime;
 };

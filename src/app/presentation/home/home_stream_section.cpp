@@ -75,6 +75,8 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
     layout->addWidget(_workspace);
 }
 
+void HomeStreamSection::retranslate() { _workspace->retranslate(); }
+
 HomeStreamSection::~HomeStreamSection()
 {
     // The workspace's views hold the contexts: they go first.

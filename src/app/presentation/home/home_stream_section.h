@@ -33,6 +33,11 @@ public:
 
     StreamWorkspace *workspace() const { return _workspace; }
 
+public Q_SLOTS:
+    // Keeps the live timeline where it is and lets the workspace redraw
+    // its texts in the current language.
+    void retranslate();
+
 private:
     StreamWorkspaceContext _workspaceContext;
     StreamViewContext _viewContext;

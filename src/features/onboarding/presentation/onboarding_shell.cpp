@@ -119,8 +119,9 @@ void OnboardingPageTransition::place()
 
 OnboardingWindowHeader::OnboardingWindowHeader(const ShellContext &context, DesktopWindowController &window,
                                                QWidget *parent)
-    : QWidget(parent),
-      _back(new LumoraIconButton(context.theme, QStringLiteral("assets/svg/arrow.svg"), context.text("ui.back_b52b36")))
+    : QWidget(parent), _context(context), _window(window),
+      _back(new LumoraIconButton(context.theme, QStringLiteral("assets/svg/arrow.svg"), context.text("ui.back_b52b36"))),
+      _controls(new DesktopWindowControls(window, context.theme, context.translator))
 {
     setFixedHeight(64);
     _back->setIconRotation(180);
@@ -138,8 +139,19 @@ OnboardingWindowHeader::OnboardingWindowHeader(const ShellContext &context, Desk
     slotLayout->addWidget(_back);
     row->addWidget(slot);
     row->addWidget(new WindowDragArea, 1);
-    row->addWidget(new DesktopWindowControls(window, context.theme, context.translator), 0, Qt::AlignVCenter);
+    row->addWidget(_controls, 0, Qt::AlignVCenter);
     setBackAction({});
+}
+
+void OnboardingWindowHeader::retranslate()
+{
+    _back->setTooltip(_context.text("ui.back_b52b36"));
+    // The caption buttons read their labels when built.
+    auto *controls = new DesktopWindowControls(_window, _context.theme, _context.translator);
+    delete layout()->replaceWidget(_controls, controls);
+    _controls->hide();
+    _controls->deleteLater();
+    _controls = controls;
 }
 
 void OnboardingWindowHeader::setBackAction(std::function<void()> back)
@@ -166,6 +178,13 @@ OnboardingShell::OnboardingShell(const ShellContext &context, DesktopWindowContr
     _transition = new OnboardingPageTransition(context, pages);
     areaLayout->addWidget(_transition);
     column->addWidget(area, 1);
+}
+
+void OnboardingShell::retranslate()
+{
+    _header->retranslate();
+    for (const OnboardingStep step : {OnboardingStep::welcome, OnboardingStep::signIn, OnboardingStep::browser})
+        _transition->page(step)->rebuild();
 }
 
 void OnboardingShell::resizeEvent(QResizeEvent *event)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class DesktopWindowController;
+class DesktopWindowControls;
 class LumoraIconButton;
 class OnboardingPage;
 class QScrollArea;
@@ -65,9 +66,15 @@ public:
     void setBackAction(std::function<void()> back);
     LumoraIconButton *backButton() const { return _back; }
     bool showsBack() const { return static_cast<bool>(_backAction); }
+    DesktopWindowControls *windowControls() const { return _controls; }
+    // Takes the back arrow's label and the caption buttons in the current language.
+    void retranslate();
 
 private:
+    const ShellContext &_context;
+    DesktopWindowController &_window;
     LumoraIconButton *_back;
+    DesktopWindowControls *_controls;
     std::function<void()> _backAction;
 };
 
@@ -83,6 +90,9 @@ public:
     OnboardingWindowHeader *header() const { return _header; }
     OnboardingPageTransition *transition() const { return _transition; }
     WelcomeBackdrop *backdrop() const { return _backdrop; }
+    // Shows the header and the pages in the current language; the step, the
+    // pages' own state (the consent box) and the animations carry on.
+    void retranslate();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

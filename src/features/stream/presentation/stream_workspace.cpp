@@ -376,6 +376,23 @@ void StreamWorkspace::rebuild()
     requestMinimumWidth();
 }
 
+void StreamWorkspace::retranslate()
+{
+    // The old views may be inside the click that changed the language.
+    auto *header = new WorkspaceHeader(_context, _config.openConnections);
+    delete _stack->replaceWidget(_header, header);
+    _header->hide();
+    _header->deleteLater();
+    _header = header;
+    if (QWidget *footer = _config.buildFooter ? _config.buildFooter() : nullptr) {
+        delete _stack->replaceWidget(_footer, footer);
+        _footer->hide();
+        _footer->deleteLater();
+        _footer = footer;
+    }
+    rebuild();
+}
+
 void StreamWorkspace::placeBody()
 {
     const StreamWorkspaceSideElements::Input input = sideInput();

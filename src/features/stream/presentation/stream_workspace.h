@@ -73,6 +73,14 @@ public:
     // Reads the facade and redraws (also run on every facade change).
     void rebuild();
 
+public Q_SLOTS:
+    // After a change of language: the header and the footer, which keep no
+    // state of their own, are built anew; the chat area and the side panels
+    // stay as they are.
+    void retranslate();
+
+public:
+
     WorkspaceHeader *header() const { return _header; }
     QWidget *chatArea() const { return _chatArea; }
     const StreamWorkspaceSideElements &sideElements() const { return _side; }
