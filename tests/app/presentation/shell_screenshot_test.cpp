@@ -80,6 +80,10 @@ TEST_P(ShellScreenshotTest, HomeScreen)
     capture(QStringLiteral("home"));
     gate->home()->selectSection(HomeSection::connections);
     capture(QStringLiteral("home_connections"));
+    // The same screen after a live change of language (longer texts in the chrome).
+    gate->home()->selectSection(HomeSection::stream);
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    capture(QStringLiteral("home_ru"));
 }
 
 TEST_P(ShellScreenshotTest, RequiredUpdate)
