@@ -232,6 +232,8 @@ HomeScreen::~HomeScreen()
 {
     _lifetime.dispose();
     _window.resetMinimumSize();
+    if (_registerBeforeSwitch)
+        _registerBeforeSwitch({});
     if (_onCoreChanged && _core)
         _onCoreChanged(nullptr);
     _window.setExitHook({});
@@ -246,6 +248,21 @@ HomeScreen::~HomeScreen()
         _core->dispose();
         _core.release()->deleteLater();
     }
+}
+
+void HomeScreen::setBeforeSwitchRegistration(BeforeSwitchRegistration registration)
+{
+    _registerBeforeSwitch = std::move(registration);
+    registerBeforeSwitch();
+}
+
+void HomeScreen::registerBeforeSwitch()
+{
+    if (!_registerBeforeSwitch || !_core)
+        return;
+    QPointer<CompactOverlayController> overlay(_overlay.get());
+    QPointer<DesktopCoreFacade> core(_core.get());
+    _registerBeforeSwitch([overlay, core] { return shutdownCore(overlay, core); });
 }
 
 void HomeScreen::selectSection(HomeSection section)
@@ -323,6 +340,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         refresh();
         if (_onCoreChanged)
             _onCoreChanged(_core.get());
+        registerBeforeSwitch();
         handleStatus();
         startBackground(core);
     } catch (const std::exception &error) {
