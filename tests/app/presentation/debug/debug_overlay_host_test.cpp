@@ -144,12 +144,12 @@ TEST_F(DebugOverlayTest, PanelStateFollowsTheGatesNewValues)
     EXPECT_FALSE(overlay->panel()->state().coreRunning);
 }
 
-struct PanelWidthCase {
+struct DevPanelWidthCase {
     int window;
     int panel;
 };
 
-class DebugOverlayWidthTest : public DebugOverlayTest, public ::testing::WithParamInterface<PanelWidthCase> {};
+class DebugOverlayWidthTest : public DebugOverlayTest, public ::testing::WithParamInterface<DevPanelWidthCase> {};
 
 TEST_P(DebugOverlayWidthTest, PanelWidthFollowsTheWindow)
 {
@@ -164,8 +164,8 @@ TEST_P(DebugOverlayWidthTest, PanelWidthFollowsTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, DebugOverlayWidthTest,
-                         ::testing::Values(PanelWidthCase{456, 420}, PanelWidthCase{455, 423},
-                                           PanelWidthCase{300, 268}));
+                         ::testing::Values(DevPanelWidthCase{456, 420}, DevPanelWidthCase{455, 423},
+                                           DevPanelWidthCase{300, 268}));
 
 TEST_F(DebugOverlayTest, SwitchButtonAsksForTheChosenEnvironmentAndIsOffWhileSwitching)
 {
@@ -231,18 +231,18 @@ TEST_F(DebugOverlayTest, AFailedSwitchShowsItsErrorUntilTheNextAttempt)
     EXPECT_FALSE(overlay->panel()->state().switchError.has_value());
 }
 
-struct RestoreCase {
+struct DevModeRestoreCase {
     const char *name;
     std::optional<QString> stored;
     bool readFails;
     bool on;
 };
 
-class DebugOverlayRestoreTest : public DebugOverlayTest, public ::testing::WithParamInterface<RestoreCase> {};
+class DebugOverlayRestoreTest : public DebugOverlayTest, public ::testing::WithParamInterface<DevModeRestoreCase> {};
 
 TEST_P(DebugOverlayRestoreTest, DeveloperModeComesBackFromTheSecureStore)
 {
-    const RestoreCase &row = GetParam();
+    const DevModeRestoreCase &row = GetParam();
     restoreSignedOut();
     store.clearLog();
     if (row.stored)
@@ -264,12 +264,12 @@ TEST_P(DebugOverlayRestoreTest, DeveloperModeComesBackFromTheSecureStore)
 
 INSTANTIATE_TEST_SUITE_P(
     Stored, DebugOverlayRestoreTest,
-    ::testing::Values(RestoreCase{"True", QStringLiteral("true"), false, true},
-                      RestoreCase{"False", QStringLiteral("false"), false, false},
-                      RestoreCase{"Capitals", QStringLiteral("TRUE"), false, false},
-                      RestoreCase{"Missing", std::nullopt, false, false},
-                      RestoreCase{"ReadFails", QStringLiteral("true"), true, false}),
-    [](const ::testing::TestParamInfo<RestoreCase> &row) { return std::string(row.param.name); });
+    ::testing::Values(DevModeRestoreCase{"True", QStringLiteral("true"), false, true},
+                      DevModeRestoreCase{"False", QStringLiteral("false"), false, false},
+                      DevModeRestoreCase{"Capitals", QStringLiteral("TRUE"), false, false},
+                      DevModeRestoreCase{"Missing", std::nullopt, false, false},
+                      DevModeRestoreCase{"ReadFails", QStringLiteral("true"), true, false}),
+    [](const ::testing::TestParamInfo<DevModeRestoreCase> &row) { return std::string(row.param.name); });
 
 // The open panel over the sign-in flow, in both themes.
 class DebugOverlayScreenshotTest : public DebugOverlayTest, public ::testing::WithParamInterface<bool> {};
