@@ -1,6 +1,11 @@
 #include "app/design_system/theme/lumora_theme_controller.h"
 #include "app/design_system/theme/lumora_theme_preferences_store.h"
+#include "app/design_system/controls/lumora_button.h"
+#include "app/design_system/controls/lumora_select.h"
+#include "app/distribution/presentation/desktop_update_host.h"
 #include "app/presentation/debug/debug_overlay_host.h"
+#include "app/presentation/debug/dev_tools_panel.h"
+#include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/environment_session_factory.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/presentation/lumora_app.h"
@@ -8,6 +13,8 @@
 #include "core/common/lumora_exception.h"
 #include "support/fake_desktop_core.h"
 #include "shell_fixture.h"
+
+#include <QTest>
 
 namespace {
 
@@ -97,6 +104,7 @@ protected:
             auth, themes, window, *updates, environment, deepLinks, localization, clock, browser, ShellLinks{},
             std::move(cores), QString(), &factory, &store});
         window.window()->resize(1100, 760);
+        window.window()->show();
         settle();
     }
 
@@ -316,3 +324,32 @@ INSTANTIATE_TEST_SUITE_P(Environments, EnvironmentTokenStorageTest,
                                                           "lumora.auth.refresh_token.local", true},
                                            TokenScopeCase{AppServerEnvironment::production,
                                                           "lumora.auth.refresh_token.production", false}));
+
+TEST_F(EnvironmentSwitchTest, TheApplicationsOverlayRestoresDeveloperModeAndDrivesTheSwitch)
+{
+    store.setValue(QString::fromLatin1(DebugOverlayHost::visibilityKey), QStringLiteral("true"));
+    restoreSignedOut();
+    makeApp();
+    DebugOverlayHost *overlay = app->gate()->overlayHost();
+    ASSERT_TRUE(waitUntil([&] { return overlay->launcher() != nullptr; }));
+    EXPECT_TRUE(app->context().devTools->isEnabled());
+    click(overlay->launcher());
+    settle();
+    ASSERT_NE(overlay->panel(), nullptr);
+    LumoraSelect<AppServerEnvironment> *select = overlay->panel()->environmentSelect();
+    QTest::mouseClick(select, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(select->isOpen());
+    QTest::mouseClick(select->listWidget(), Qt::LeftButton, {}, QPoint(20, 10)); // the first row: local
+    settle();
+    ASSERT_EQ(select->value(), AppServerEnvironment::local);
+
+    click(overlay->panel()->switchButton());
+    ASSERT_TRUE(waitUntil([&] { return &app->auth() != &auth; }));
+    EXPECT_EQ(factory.log, (QStringList{QStringLiteral("updates local"), QStringLiteral("auth local")}));
+    // The overlay outlives the rebuild: same host, panel still open, on the new session.
+    EXPECT_EQ(app->gate()->overlayHost(), overlay);
+    EXPECT_TRUE(overlay->isPanelOpen());
+    EXPECT_FALSE(overlay->panel()->state().switching);
+    EXPECT_EQ(app->gate()->updateHost()->parentWidget(), overlay);
+}
