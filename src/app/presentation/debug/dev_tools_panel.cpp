@@ -34,7 +34,9 @@ DevToolsPanel::DevToolsPanel(const ShellContext &context, Actions actions, QWidg
 
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
-    header->addWidget(new LumoraSvgIcon(QStringLiteral("assets/svg/developer.svg"), 20, theme.palette().textMuted, inside));
+    auto *icon = new LumoraSvgIcon(QStringLiteral("assets/svg/developer.svg"), 20, theme.palette().textMuted, inside);
+    connect(&theme, &LumoraThemeScope::changed, icon, [icon, &theme] { icon->setColor(theme.palette().textMuted); });
+    header->addWidget(icon);
     auto *title = new LumoraText(
         theme, context.text("ui.developerTools_4fc1a4"), [](const LumoraTextTheme &t) { return t.titleMedium; },
         LumoraTextColor::primary, inside);
