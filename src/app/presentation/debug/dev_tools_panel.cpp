@@ -128,7 +128,8 @@ void DevToolsPanel::setState(const DevToolsPanelState &state)
         });
     else
         _select->setOnChanged({});
-    _switchButton->setEnabled(state.canSwitch);
+    // Switching to the environment in force would change nothing.
+    _switchButton->setEnabled(state.canSwitch && state.chosenEnvironment != state.activeEnvironment);
     _switchingNotice->setVisible(state.switching);
     _errorLine->setText(state.switchError.value_or(QString()));
     _errorLine->setVisible(state.switchError.has_value());

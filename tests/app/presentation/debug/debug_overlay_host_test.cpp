@@ -175,7 +175,9 @@ TEST_F(DebugOverlayTest, SwitchButtonAsksForTheChosenEnvironmentAndIsOffWhileSwi
     openPanel();
     DevToolsPanel *panel = overlay->panel();
     // The active environment is production: asking for it does nothing.
+    EXPECT_FALSE(panel->switchButton()->isEnabled());
     click(panel->switchButton());
+    awaitTask(overlay->switchToChosenEnvironment());
     settle();
     EXPECT_TRUE(requested.isEmpty());
 
@@ -202,9 +204,11 @@ TEST_F(DebugOverlayTest, NoSwitchWhileTheAccountIsRestoringOrSigningIn)
     makeOverlay(); // the account is still restoring
     devTools.setEnabled(true);
     openPanel();
-    EXPECT_FALSE(overlay->panel()->switchButton()->isEnabled());
+    EXPECT_FALSE(overlay->panel()->environmentSelect()->isEnabled());
     restoreSignedOut();
     settle();
+    EXPECT_TRUE(overlay->panel()->environmentSelect()->isEnabled());
+    choose(AppServerEnvironment::local);
     EXPECT_TRUE(overlay->panel()->switchButton()->isEnabled());
 }
 
