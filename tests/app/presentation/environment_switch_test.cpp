@@ -205,6 +205,14 @@ TEST_F(EnvironmentSwitchTest, AFullSwitchShutsTheHomeScreenDownFirstThenReplaces
     EXPECT_TRUE(factory.builtAuth.first().isNull());
     EXPECT_TRUE(factory.builtUpdates.first().isNull());
     EXPECT_EQ(&app->auth(), factory.builtAuth.last().data());
+
+    // Signing out takes the home screen away, and its hook with it.
+    ASSERT_TRUE(waitUntil([&] { return app->gate()->home() != nullptr && app->hasBeforeSwitchHook(); }));
+    localServer.enqueue("POST", QStringLiteral("/api/v1/auth/logout"), FakeResponse::empty(204));
+    awaitTask(app->auth().logout());
+    settle();
+    EXPECT_EQ(app->gate()->screen(), RootGate::Screen::onboarding);
+    EXPECT_FALSE(app->hasBeforeSwitchHook());
 }
 
 TEST_F(EnvironmentSwitchTest, ANewSessionThatCannotRestoreShowsTheSignInPage)
