@@ -25,6 +25,18 @@ if(NOT LUMORA_API_BASE_URL MATCHES "/api/v1/?$")
   message(FATAL_ERROR "LUMORA_API_BASE_URL must end in /api/v1 (got \"${LUMORA_API_BASE_URL}\").")
 endif()
 
+# The product service on the developer's own machine, used only by the
+# developer tools' environment switch. Plain HTTP is allowed because the
+# address must stay on this machine's loopback interface.
+set(LUMORA_LOCAL_API_BASE_URL "http://localhost:3000/api/v1" CACHE STRING
+    "Base address of the local development API (HTTP or HTTPS on a loopback host, path ending in /api/v1)")
+string(STRIP "${LUMORA_LOCAL_API_BASE_URL}" LUMORA_LOCAL_API_BASE_URL)
+if(NOT LUMORA_LOCAL_API_BASE_URL MATCHES
+   "^https?://(localhost|127\\.[0-9]+\\.[0-9]+\\.[0-9]+|\\[::1\\])(:[0-9]+)?(/[A-Za-z0-9._~%!()*+,=:@/-]*)?/api/v1/?$")
+  message(FATAL_ERROR "LUMORA_LOCAL_API_BASE_URL must be an HTTP(S) URL on a loopback host (localhost, 127.x.x.x "
+                      "or [::1]) whose path ends in /api/v1 (got \"${LUMORA_LOCAL_API_BASE_URL}\").")
+endif()
+
 # The running build's identity for the release service.
 set(LUMORA_BUILD_NUMBER "1" CACHE STRING "Build number of this release (a whole number)")
 set(LUMORA_INSTALL_SOURCE "" CACHE STRING

@@ -8,6 +8,7 @@
 #include "app/distribution/desktop_release_api.h"
 #include "app/distribution/desktop_update_controller.h"
 #include "app/localization/lumora_localization.h"
+#include "app/presentation/environment_session_factory.h"
 #include "app/presentation/single_instance_lock.h"
 #include "app/runtime/desktop_core_controller.h"
 #include "app/windowing/desktop_window_controller.h"
@@ -164,14 +165,18 @@ QCoro::Task<void> DesktopStartupSteps::initializeUpdates()
 QCoro::Task<void> DesktopStartupSteps::initializeAccount()
 {
     _authApi = std::make_unique<AuthApi>(AppEnvironment::apiBaseUrl());
-    _tokenStorage = std::make_unique<AuthTokenStorage>(*_credentials, storageScope(AppServerEnvironment::production).trimmed(),
-                                                       false);
+    _tokenStorage = DesktopEnvironmentSessionFactory::tokenStorageFor(*_credentials, AppServerEnvironment::production);
     _auth = std::make_unique<AuthController>(*_authApi, *_deepLinks, *_tokenStorage, *_browser, *_clock);
     co_await _auth->initialize();
 }
 
 void DesktopStartupSteps::buildApplicationView()
 {
+    // The developer tools' environment switch builds its clients the way
+    // the steps above do, on the other environment's address.
+    _environmentSessions = std::make_unique<DesktopEnvironmentSessionFactory>(DesktopEnvironmentSessionFactory::Services{
+        *_clock, *_browser, *_credentials, QDir::tempPath() + QStringLiteral("/lumora-updates"), _dataDirectory,
+        QUrl(BuildSettings::websiteUrl())});
     _app = std::make_unique<LumoraApp>(LumoraApp::Services{
         *_auth, *_theme, *_window, *_updates, *_environment, *_deepLinks, *_localization, *_clock, *_browser,
         ShellLinks{QUrl(BuildSettings::websiteUrl()), websitePage(QStringLiteral("terms/")),
@@ -182,7 +187,7 @@ void DesktopStartupSteps::buildApplicationView()
             environment.supportDirectory = _dataDirectory;
             return createAccountRuntime(std::move(environment), auth, std::move(languageCode));
         },
-        _dataDirectory});
+        _dataDirectory, _environmentSessions.get(), _credentials.get()});
 }
 
 QCoro::Task<void> DesktopStartupSteps::activateAfterFirstFrame()

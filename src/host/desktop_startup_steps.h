@@ -13,6 +13,7 @@ class AuthController;
 class AuthTokenStorage;
 class CredentialStore;
 class DeepLinkService;
+class DesktopEnvironmentSessionFactory;
 class DesktopSystemBrowser;
 class DesktopUpdateController;
 class DesktopWindowController;
@@ -63,5 +64,6 @@ private:
     std::unique_ptr<AuthApi> _authApi;
     std::unique_ptr<AuthTokenStorage> _tokenStorage;
     std::unique_ptr<AuthController> _auth;
+    std::unique_ptr<DesktopEnvironmentSessionFactory> _environmentSessions;
     std::unique_ptr<LumoraApp> _app;
 };

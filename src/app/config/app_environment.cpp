@@ -46,7 +46,7 @@ AppEnvironmentProfile AppEnvironmentProfile::production()
 
 AppEnvironmentProfile AppEnvironmentProfile::local()
 {
-    return AppEnvironmentProfile{AppServerEnvironment::local, QStringLiteral("http://localhost:3000/api/v1"),
+    return AppEnvironmentProfile{AppServerEnvironment::local, BuildSettings::localApiBaseUrl(),
                                  QString(), QString(), QString()};
 }
 

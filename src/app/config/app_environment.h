@@ -83,7 +83,8 @@ public:
     TikTokConnectorEnvironment selectedTikTokConnector() const { return _tikTokConnector; }
 
     QCoro::Task<void> initialize();
-    QCoro::Task<void> select(AppServerEnvironment environment);
+    // Virtual so tests can stand in a selection that fails.
+    virtual QCoro::Task<void> select(AppServerEnvironment environment);
     QCoro::Task<void> selectTikTokConnector(TikTokConnectorEnvironment environment);
 
 signals:

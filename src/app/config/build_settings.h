@@ -7,6 +7,10 @@
 namespace BuildSettings {
 // LUMORA_API_BASE_URL: the product API, HTTPS, path ending in "/api/v1".
 QString apiBaseUrl();
+// LUMORA_LOCAL_API_BASE_URL: the product API on this machine for the
+// developer tools' environment switch; a loopback host, path ending in
+// "/api/v1".
+QString localApiBaseUrl();
 // LUMORA_MODERATOR_WEB_BASE_URL: the moderator web site, HTTPS.
 QString moderatorWebBaseUrl();
 // LUMORA_WIDGET_WEB_BASE_URL: the widget bootstrap page, HTTPS.

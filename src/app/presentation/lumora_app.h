@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/presentation/environment_switch.h"
 #include "app/presentation/shell_context.h"
 #include "app/runtime/desktop_core_facade.h"
+#include "core/common/lifetime_guard.h"
 
 #include <QObject>
 
@@ -9,6 +11,9 @@
 
 class AppEnvironmentController;
 class AuthController;
+class CredentialStore;
+class EnvironmentAuthSession;
+class EnvironmentSessionFactory;
 class DeepLinkService;
 class DesktopUpdateController;
 class DesktopWindowController;
@@ -26,6 +31,11 @@ class RootGate;
 // language, the toast queue and host, and the root gate filling the window.
 // It ties the update controller's exit to the window's exit sequence and
 // keeps the tray menu in the interface language.
+//
+// It also owns the developer tools' switch of the server environment, which
+// replaces the account session and the update controller while the program
+// runs. The first ones belong to start-up; the ones a switch builds belong
+// to the view, which disposes them when they are replaced or it goes away.
 class LumoraApp final : public QObject {
     Q_OBJECT
 
@@ -44,6 +54,11 @@ public:
         DesktopCoreFactory coreFactory;
         // The application support folder.
         QString supportDirectory = {};
+        // Builds the session and update controller of another environment;
+        // without it every switch fails.
+        EnvironmentSessionFactory *environmentSessions = nullptr;
+        // Where developer mode is kept across runs; none keeps it off.
+        CredentialStore *credentials = nullptr;
     };
 
     explicit LumoraApp(Services services, QObject *parent = nullptr);
@@ -54,8 +69,38 @@ public:
     LumoraToastController &toasts() const { return *_toasts; }
     const ShellContext &context() const { return *_context; }
 
+    // The current account session and update controller.
+    AuthController &auth() const { return *_auth; }
+    DesktopUpdateController &updates() const { return *_updates; }
+    bool isSwitchingEnvironment() const { return _switching; }
+    bool hasBeforeSwitchHook() const { return static_cast<bool>(_beforeSwitch); }
+    void setBeforeSwitchHook(BeforeSwitchHook hook) { _beforeSwitch = std::move(hook); }
+
+    // Switches the server environment: awaits the before-switch hook (the
+    // home screen's shutdown), builds and initialises the update controller
+    // and the account session of the target environment, selects it, and
+    // then makes them current in one change, disposing the previous ones.
+    // Nothing happens while a switch runs or for the active environment. On
+    // a failure whatever was built is disposed, the previous controllers
+    // stay current and the failure reaches the caller.
+    QCoro::Task<void> switchEnvironment(AppServerEnvironment environment);
+
+signals:
+    void switchingChanged(bool switching);
+    // The current account session or update controller was replaced.
+    void controllersChanged();
+
 private:
+    void setSwitching(bool switching);
+
     Services _services;
+    AuthController *_auth;
+    DesktopUpdateController *_updates;
+    // What a switch built and is now current; empty while start-up's are.
+    std::unique_ptr<EnvironmentAuthSession> _ownedSession;
+    std::unique_ptr<DesktopUpdateController> _ownedUpdates;
+    BeforeSwitchHook _beforeSwitch;
+    bool _switching = false;
     std::unique_ptr<LumoraThemeScope> _theme;
     std::unique_ptr<LumoraThemeBinding> _binding;
     std::unique_ptr<LumoraToastController> _toasts;
@@ -64,4 +109,5 @@ private:
     std::unique_ptr<ShellContext> _context;
     RootGate *_gate = nullptr;
     LumoraToastHost *_toastHost = nullptr;
+    LifetimeGuard _lifetime;
 };

@@ -4,6 +4,7 @@
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "app/distribution/desktop_update_controller.h"
 #include "app/distribution/presentation/desktop_update_host.h"
+#include "app/presentation/debug/debug_overlay_host.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "app/windowing/window_drag_area.h"
@@ -32,17 +33,17 @@ void StartupScreen::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), 
 
 RootGate::RootGate(const ShellContext &context, AuthController &auth, DesktopWindowController &window,
                    DesktopUpdateController &updates, DesktopCoreFactory coreFactory,
-                   std::function<QString()> languageCode, QWidget *parent)
-    : QWidget(parent), _context(context), _auth(auth), _window(window), _updates(updates),
+                   std::function<QString()> languageCode, RootGateDeveloperTools developerTools, QWidget *parent)
+    : QWidget(parent), _context(context), _auth(&auth), _window(window), _updates(&updates),
       _coreFactory(std::move(coreFactory)), _languageCode(std::move(languageCode)),
-      _host(new DesktopUpdateHost(context, updates, window, nullptr, this))
+      _developerTools(std::move(developerTools))
 {
+    _host = new DesktopUpdateHost(context, updates, window, nullptr);
+    _overlay = new DebugOverlayHost(context, _developerTools.credentials, _host, auth, updates,
+                                    _developerTools.environment, false, _developerTools.switchEnvironment, nullptr,
+                                    this);
     noteSessionStatus();
-    connect(&auth, &AuthController::changed, this, [this] {
-        noteSessionStatus();
-        sync();
-    });
-    connect(&updates, &DesktopUpdateController::changed, this, [this] { sync(); });
+    listen();
     if (const auto *localization = dynamic_cast<const LumoraLocalization *>(&context.translator))
         connect(localization, &LumoraLocalization::changed, this, [this] { retranslate(); });
     sync();
@@ -54,27 +55,65 @@ RootGate::~RootGate()
     // the gate is still whole.
     delete _host;
     _host = nullptr;
+    delete _overlay;
+    _overlay = nullptr;
 }
+
+void RootGate::listen()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(_controllerConnections))
+        disconnect(connection);
+    _controllerConnections.clear();
+    _controllerConnections.append(connect(_auth, &AuthController::changed, this, [this] {
+        noteSessionStatus();
+        sync();
+    }));
+    _controllerConnections.append(connect(_updates, &DesktopUpdateController::changed, this, [this] { sync(); }));
+}
+
+void RootGate::setControllers(AuthController &auth, DesktopUpdateController &updates)
+{
+    if (&auth == _auth && &updates == _updates)
+        return;
+    _auth = &auth;
+    _updates = &updates;
+    listen();
+    noteSessionStatus();
+    // The pages hold the old controllers: they go now, before the new ones
+    // are built, so the old home screen's shutdown and hook clearing cannot
+    // undo what a new home screen sets up.
+    DesktopUpdateHost *old = _host;
+    _host = nullptr;
+    _overlay->setPage(nullptr);
+    delete old;
+    _host = new DesktopUpdateHost(_context, updates, _window, nullptr);
+    _overlay->setPage(_host);
+    _overlay->setControllers(auth, updates);
+    _hasScreen = false;
+    sync();
+}
+
+void RootGate::setSwitchingEnvironment(bool switching) { _overlay->setSwitchingEnvironment(switching); }
 
 void RootGate::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (_host)
-        _host->setGeometry(rect());
+    if (_overlay)
+        _overlay->setGeometry(rect());
 }
 
 void RootGate::noteSessionStatus()
 {
     // A notification only sets the flag; only the back action clears it, so
     // an error or a cancelled browser wait lands on the sign-in page.
-    const AuthStatus status = _auth.status();
+    const AuthStatus status = _auth->status();
     if (status == AuthStatus::waitingForBrowser || status == AuthStatus::exchanging || status == AuthStatus::error)
         _signInRequested = true;
 }
 
 OnboardingStep RootGate::onboardingStep() const
 {
-    const AuthStatus status = _auth.status();
+    const AuthStatus status = _auth->status();
     if (status == AuthStatus::waitingForBrowser || status == AuthStatus::exchanging)
         return OnboardingStep::browser;
     return _signInRequested ? OnboardingStep::signIn : OnboardingStep::welcome;
@@ -100,15 +139,20 @@ void RootGate::handleCoreChanged(DesktopCoreFacade *core)
 {
     if (core) {
         _core = core;
+        _overlay->setCore(core);
         return;
     }
-    // The home screen is going away: forget its core after this turn.
+    // The home screen is going away: forget its core after this turn, unless
+    // a new home screen has reported its own meanwhile.
     QPointer<RootGate> self(this);
+    QPointer<DesktopCoreFacade> leaving = _core;
     QMetaObject::invokeMethod(
         this,
-        [self] {
-            if (self)
+        [self, leaving] {
+            if (self && self->_core && self->_core == leaving) {
                 self->_core = nullptr;
+                self->_overlay->setCore(nullptr);
+            }
         },
         Qt::QueuedConnection);
 }
@@ -126,9 +170,9 @@ void RootGate::retranslate()
 void RootGate::sync()
 {
     Screen next;
-    if (_updates.snapshot().status == DesktopUpdateStatus::required || _auth.status() == AuthStatus::restoring)
+    if (_updates->snapshot().status == DesktopUpdateStatus::required || _auth->status() == AuthStatus::restoring)
         next = Screen::startup;
-    else if (_auth.status() != AuthStatus::signedIn || !_auth.user())
+    else if (_auth->status() != AuthStatus::signedIn || !_auth->user())
         next = Screen::onboarding;
     else
         next = Screen::home;
@@ -144,16 +188,20 @@ void RootGate::sync()
         case Screen::onboarding: {
             // A new flow starts unticked: the pages live as long as the flow.
             _welcome = new WelcomeScreen(_context, [this] { continueToSignIn(); });
-            _signIn = new SignInScreen(_context, _auth);
-            _browser = new BrowserAuthScreen(_context, _auth);
+            _signIn = new SignInScreen(_context, *_auth);
+            _browser = new BrowserAuthScreen(_context, *_auth);
             page = new OnboardingShell(_context, _window, {_welcome, _signIn, _browser});
             break;
         }
         case Screen::home:
-            page = new HomeScreen(_context, _auth, _window, _updates, _coreFactory,
-                                  _languageCode ? _languageCode() : QStringLiteral("en"),
-                                  [this](DesktopCoreFacade *core) { handleCoreChanged(core); });
+        {
+            auto *home = new HomeScreen(_context, *_auth, _window, *_updates, _coreFactory,
+                                        _languageCode ? _languageCode() : QStringLiteral("en"),
+                                        [this](DesktopCoreFacade *core) { handleCoreChanged(core); });
+            home->setBeforeSwitchRegistration(_developerTools.registerBeforeSwitch);
+            page = home;
             break;
+        }
         }
         _host->setChild(page);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/presentation/environment_switch.h"
 #include "app/presentation/shell_context.h"
 #include "app/runtime/desktop_core_facade.h"
 #include "features/onboarding/presentation/onboarding_pages.h"
@@ -11,8 +12,11 @@
 #include <functional>
 #include <optional>
 
+class AppEnvironmentController;
 class AuthController;
 class BrowserAuthScreen;
+class CredentialStore;
+class DebugOverlayHost;
 class DesktopUpdateController;
 class DesktopUpdateHost;
 class DesktopWindowController;
@@ -35,10 +39,24 @@ private:
     LumoraThemeScope &_theme;
 };
 
+// What the developer tools get through the gate from the application view.
+// Everything may be absent: the overlay then shows the active environment
+// and offers no switch.
+struct RootGateDeveloperTools {
+    AppEnvironmentController *environment = nullptr;
+    // Where developer mode is kept across runs.
+    CredentialStore *credentials = nullptr;
+    EnvironmentSwitchAction switchEnvironment;
+    // Where the home screen registers its shutdown before a switch.
+    BeforeSwitchRegistration registerBeforeSwitch;
+};
+
 // Decides what fills the window from the account session and the update
 // state: the startup screen (restoring, or an update is required), the
 // onboarding and sign-in flow (no signed-in user) or the home screen, always
-// inside the update host. The onboarding pages keep their state while the
+// inside the update host and, around that, the developer overlay. The
+// account session and the update controller can be replaced while the gate
+// lives (the developer tools' environment switch). The onboarding pages keep their state while the
 // flow is on screen (the consent box survives a trip to the browser page).
 // When the texts come from the localization engine, a change of language
 // is shown at once (retranslate()).
@@ -50,7 +68,8 @@ public:
 
     RootGate(const ShellContext &context, AuthController &auth, DesktopWindowController &window,
              DesktopUpdateController &updates, DesktopCoreFactory coreFactory,
-             std::function<QString()> languageCode, QWidget *parent = nullptr);
+             std::function<QString()> languageCode, RootGateDeveloperTools developerTools = {},
+             QWidget *parent = nullptr);
     ~RootGate() override;
 
     Screen screen() const { return _screen; }
@@ -59,6 +78,9 @@ public:
     DesktopCoreFacade *currentCore() const { return _core; }
 
     DesktopUpdateHost *updateHost() const { return _host; }
+    DebugOverlayHost *overlayHost() const { return _overlay; }
+    AuthController &auth() const { return *_auth; }
+    DesktopUpdateController &updates() const { return *_updates; }
     StartupScreen *startupScreen() const;
     OnboardingShell *onboarding() const;
     HomeScreen *home() const;
@@ -69,6 +91,13 @@ public:
     // The gate's two actions: past the welcome page, and back from sign-in.
     void continueToSignIn();
     void backToWelcome();
+
+    // Follows another account session and update controller: the page is
+    // built anew on them, and an account that is signing in or failed to
+    // restore shows the sign-in page.
+    void setControllers(AuthController &auth, DesktopUpdateController &updates);
+    // Whether the application is switching its server environment.
+    void setSwitchingEnvironment(bool switching);
 
     // Decides again from the current state (done on every notification).
     void sync();
@@ -83,15 +112,19 @@ protected:
 
 private:
     void noteSessionStatus();
+    void listen();
     void handleCoreChanged(DesktopCoreFacade *core);
 
     const ShellContext &_context;
-    AuthController &_auth;
+    AuthController *_auth;
     DesktopWindowController &_window;
-    DesktopUpdateController &_updates;
+    DesktopUpdateController *_updates;
     DesktopCoreFactory _coreFactory;
     std::function<QString()> _languageCode;
-    DesktopUpdateHost *_host;
+    RootGateDeveloperTools _developerTools;
+    DebugOverlayHost *_overlay = nullptr;
+    DesktopUpdateHost *_host = nullptr;
+    QList<QMetaObject::Connection> _controllerConnections;
     Screen _screen = Screen::startup;
     bool _hasScreen = false;
     bool _signInRequested = false;

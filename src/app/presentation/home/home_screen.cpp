@@ -262,6 +262,8 @@ HomeScreen::~HomeScreen()
 {
     _lifetime.dispose();
     _window.resetMinimumSize();
+    if (_registerBeforeSwitch)
+        _registerBeforeSwitch({});
     if (_onCoreChanged && _core)
         _onCoreChanged(nullptr);
     _window.setExitHook({});
@@ -311,6 +313,21 @@ void HomeScreen::retranslate()
     buildChrome();
     _content->retranslate();
     refresh();
+}
+
+void HomeScreen::setBeforeSwitchRegistration(BeforeSwitchRegistration registration)
+{
+    _registerBeforeSwitch = std::move(registration);
+    registerBeforeSwitch();
+}
+
+void HomeScreen::registerBeforeSwitch()
+{
+    if (!_registerBeforeSwitch || !_core)
+        return;
+    QPointer<CompactOverlayController> overlay(_overlay.get());
+    QPointer<DesktopCoreFacade> core(_core.get());
+    _registerBeforeSwitch([overlay, core] { return shutdownCore(overlay, core); });
 }
 
 void HomeScreen::selectSection(HomeSection section)
@@ -388,6 +405,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         refresh();
         if (_onCoreChanged)
             _onCoreChanged(_core.get());
+        registerBeforeSwitch();
         handleStatus();
         startBackground(core);
     } catch (const std::exception &error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/presentation/environment_switch.h"
 #include "app/presentation/home/home_section.h"
 #include "app/presentation/shell_context.h"
 #include "app/runtime/desktop_core_facade.h"
@@ -102,6 +103,11 @@ public:
                CoreChanged onCoreChanged, QWidget *parent = nullptr);
     ~HomeScreen() override;
 
+    // Where the screen registers its shutdown (compact overlay, then core)
+    // for the application to await before an environment switch; done at
+    // once when the core already runs, cleared when the screen goes away.
+    void setBeforeSwitchRegistration(BeforeSwitchRegistration registration);
+
     HomeSection section() const { return _section; }
     SettingsSection settingsSection() const { return _settingsSection; }
     void selectSection(HomeSection section);
@@ -133,6 +139,7 @@ private:
     void refresh();
     // Builds the rail and the top bar, in place of the old ones if any.
     void buildChrome();
+    void registerBeforeSwitch();
 
     const ShellContext &_context;
     AuthController &_auth;
@@ -140,6 +147,7 @@ private:
     DesktopUpdateController &_updates;
     DesktopCoreFactory _coreFactory;
     CoreChanged _onCoreChanged;
+    BeforeSwitchRegistration _registerBeforeSwitch;
     HomeSection _section = HomeSection::stream;
     SettingsSection _settingsSection = SettingsSection::application;
     std::unique_ptr<DesktopCoreFacade> _core;
