@@ -37,7 +37,11 @@ TEST(AppEnvironment, LocalProfileDerivesItsAddressesFromTheApi)
 {
     const AppEnvironmentProfile local = AppEnvironmentProfile::local();
     EXPECT_FALSE(local.isProduction());
-    EXPECT_EQ(local.widgetWebBootstrapUri().toString(), "http://localhost:3000/api/v1/widget");
-    EXPECT_EQ(local.moderatorWebBaseUri().toString(), "http://localhost:3000/api/v1/moderator");
+    // The address is a build setting; whatever it is, the widget and
+    // moderator sites hang below it.
+    const QString api = BuildSettings::localApiBaseUrl();
+    EXPECT_EQ(local.apiBaseUrl, api);
+    EXPECT_EQ(local.widgetWebBootstrapUri().toString(), api + "/widget");
+    EXPECT_EQ(local.moderatorWebBaseUri().toString(), api + "/moderator");
     EXPECT_NE(storageScope(AppServerEnvironment::local), storageScope(AppServerEnvironment::production));
 }
