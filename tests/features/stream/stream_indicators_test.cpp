@@ -147,7 +147,7 @@ TEST_F(StreamIndicatorsTest, TheBannersCloseButtonRemovesThePin)
 
 TEST_F(StreamIndicatorsTest, TheResizeDividerReportsDragDeltasAlongItsAxis)
 {
-    auto *divider = place(new StreamResizeDivider(scope, Qt::Vertical, Qt::red), QRect(100, 0, 8, 400));
+    auto *divider = place(new StreamResizeDivider(scope, Qt::Vertical, [](const LumoraTheme &) { return QColor(Qt::red); }), QRect(100, 0, 8, 400));
     QList<double> deltas;
     int starts = 0;
     int ends = 0;
@@ -169,6 +169,19 @@ TEST_F(StreamIndicatorsTest, TheResizeDividerReportsDragDeltasAlongItsAxis)
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(divider->isDragging());
     EXPECT_EQ(divider->cursor().shape(), Qt::SizeHorCursor);
+}
+
+TEST_F(StreamIndicatorsTest, AResizeDividerHiddenMidDragEndsTheDragOnce)
+{
+    auto *divider = place(new StreamResizeDivider(scope, Qt::Horizontal, [](const LumoraTheme &) { return QColor(); }),
+                          QRect(0, 100, 400, 8));
+    int ends = 0;
+    divider->onDragEnd = [&ends] { ++ends; };
+    divider->beginDrag();
+    divider->hide();
+    EXPECT_FALSE(divider->isDragging());
+    divider->endDrag();
+    EXPECT_EQ(ends, 1);
 }
 
 } // namespace

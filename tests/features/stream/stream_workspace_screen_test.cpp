@@ -9,7 +9,7 @@
 #include "features/stream/presentation/stream_panel_drag_handle.h"
 #include "features/stream/presentation/stream_workspace_panel_column.h"
 #include "features/stream/presentation/stream_workspace_panel_drop_target.h"
-#include "features/stream/presentation/stream_workspace_resize_strip.h"
+#include "features/stream/presentation/stream_resize_divider.h"
 #include "features/stream/presentation/workspace_header.h"
 #include "support/qt_printers.h"
 
@@ -149,7 +149,7 @@ TEST_F(WorkspaceScreen, DraggingAColumnStoresItsWidthOnceAtTheEnd)
     build();
     resize(1200);
     const double body = workspace->sideInput().availableWidth;
-    StreamWorkspaceResizeStrip *strip = workspace->strip(SideElement::rankings);
+    StreamResizeDivider *strip = workspace->strip(SideElement::rankings);
     core.calls.clear();
     strip->beginDrag();
     strip->dragBy(-5000);
