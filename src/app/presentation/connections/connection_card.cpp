@@ -32,4 +32,32 @@ QString ConnectionCard::text(const char *key, const QHash<QString, QString> &arg
     return _context.text(key, arguments);
 }
 
+void ConnectionCard::addViewerCountPill(ConnectionPanelContent &content,
+                                        const std::optional<PlatformConnection> &connection) const
+{
+    if (connection && connection->viewerCountAvailable())
+        content.pills << ConnectionPill{text("ui.viewerCount",
+                                             {{QStringLiteral("count"), QString::number(connection->viewerCount())}}),
+                                        LumoraChipTone::accent, QStringLiteral("assets/svg/users.svg")};
+}
+
+void ConnectionCard::addLastErrorNotice(ConnectionPanelContent &content,
+                                        const std::optional<PlatformConnection> &connection)
+{
+    if (connection && connection->lastError())
+        content.notices << ConnectionNoticeContent{*connection->lastError(), QStringLiteral("assets/svg/warning.svg"),
+                                                   LumoraChipTone::warning};
+}
+
+ConnectionMainAction ConnectionCard::cancelAuthorizationAction(std::function<void()> cancel) const
+{
+    return {text("ui.cancelAuthorization_4f59df"), QStringLiteral("assets/svg/close.svg"),
+            LumoraButtonVariant::secondary, true, std::move(cancel)};
+}
+
+std::function<void()> ConnectionCard::unlessBusy(bool busy, std::function<void()> handler)
+{
+    return busy ? std::function<void()>() : std::move(handler);
+}
+
 #include "moc_connection_card.cpp"

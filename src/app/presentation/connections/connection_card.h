@@ -1,8 +1,12 @@
 #pragma once
 
 #include "app/presentation/connections/connection_panel.h"
+#include "core/platform/domain/platform_connection.h"
 
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class PlatformScreenFacade;
 struct ShellContext;
@@ -30,6 +34,18 @@ protected:
 
     QString text(const char *key) const;
     QString text(const char *key, const QHash<QString, QString> &arguments) const;
+
+    // --- Pieces the cards share ----------------------------------------
+    // The "N viewers" pill, when the connection reports a viewer count.
+    void addViewerCountPill(ConnectionPanelContent &content,
+                            const std::optional<PlatformConnection> &connection) const;
+    // The connection's last failure as a warning notice, when it has one.
+    static void addLastErrorNotice(ConnectionPanelContent &content,
+                                   const std::optional<PlatformConnection> &connection);
+    // The main button while the browser sign-in runs: it cancels the sign-in.
+    ConnectionMainAction cancelAuthorizationAction(std::function<void()> cancel) const;
+    // A menu entry's handler: none (the entry greyed out) while busy.
+    static std::function<void()> unlessBusy(bool busy, std::function<void()> handler);
 
     const ShellContext &_context;
     PlatformScreenFacade &_facade;

@@ -116,10 +116,7 @@ ConnectionPanelContent TikTokConnectionCard::describe()
                                   : _context.translator.text(connectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);
 
-    if (connection && connection->viewerCountAvailable())
-        content.pills << ConnectionPill{text("ui.viewerCount",
-                                             {{QStringLiteral("count"), QString::number(connection->viewerCount())}}),
-                                        LumoraChipTone::accent, QStringLiteral("assets/svg/users.svg")};
+    addViewerCountPill(content, connection);
     if (testMode)
         content.pills << ConnectionPill{text("ui.testTarget_7e31ed"), LumoraChipTone::info, {}};
     else if (linked)
@@ -127,38 +124,33 @@ ConnectionPanelContent TikTokConnectionCard::describe()
     if (!testMode && reauthorization)
         content.pills << ConnectionPill{text("ui.authorizationNeedsRenewal_545c69"), LumoraChipTone::warning, {}};
 
-    if (connection && connection->lastError())
-        content.notices << ConnectionNoticeContent{*connection->lastError(), QStringLiteral("assets/svg/warning.svg"),
-                                                   LumoraChipTone::warning};
+    addLastErrorNotice(content, connection);
 
     content.action = mainAction(status, linked, reauthorization, busy);
 
-    const auto enabledUnlessBusy = [busy](std::function<void()> handler) {
-        return busy ? std::function<void()>() : std::move(handler);
-    };
     if (!linked && !testMode)
         content.menu << LumoraActionMenuItem{text("ui.refreshStatus_ade15a"), QStringLiteral("assets/svg/refresh.svg"),
-                                             enabledUnlessBusy([this] { startConnectionAction(runtime().refresh()); }),
+                                             unlessBusy(busy, [this] { startConnectionAction(runtime().refresh()); }),
                                              false, false};
     if (developer)
         content.menu << LumoraActionMenuItem{
             testMode ? text("ui.testAnotherUsername_cbaf8d") : text("ui.testUsername_9f3e73"),
-            QStringLiteral("assets/svg/developer.svg"), enabledUnlessBusy([this] { startTestConnection(); }), false,
+            QStringLiteral("assets/svg/developer.svg"), unlessBusy(busy, [this] { startTestConnection(); }), false,
             false};
     if (developer && testMode)
         content.menu << LumoraActionMenuItem{text("ui.resetTestUser_aa81c3"), QStringLiteral("assets/svg/reset.svg"),
-                                             enabledUnlessBusy([this] { resetTestUser(); }), false, false};
+                                             unlessBusy(busy, [this] { resetTestUser(); }), false, false};
     if (testMode && !linked)
         content.menu << LumoraActionMenuItem{text("ui.linkRealTikTok_facb50"), QStringLiteral("assets/svg/link.svg"),
-                                             enabledUnlessBusy([this] { startConnectionAction(runtime().link()); }),
+                                             unlessBusy(busy, [this] { startConnectionAction(runtime().link()); }),
                                              false, developer};
     if (linked && (testMode || !reauthorization))
         content.menu << LumoraActionMenuItem{
             testMode ? text("ui.relinkRealTikTok_f6bec9") : text("ui.relinkTikTok_e6b7e5"),
-            QStringLiteral("assets/svg/sync.svg"), enabledUnlessBusy([this] { relink(); }), false, developer};
+            QStringLiteral("assets/svg/sync.svg"), unlessBusy(busy, [this] { relink(); }), false, developer};
     if (linked)
         content.menu << LumoraActionMenuItem{text("ui.unlinkTikTok_37aa77"), QStringLiteral("assets/svg/unlink.svg"),
-                                             enabledUnlessBusy([this] { unlink(); }), true, true};
+                                             unlessBusy(busy, [this] { unlink(); }), true, true};
 
     // The details are built when the dialog opens, from the state then.
     const ShellContext *shell = &_context;
@@ -223,8 +215,7 @@ ConnectionMainAction TikTokConnectionCard::mainAction(PlatformConnectionStatus s
 {
     TikTokRuntimeController &tiktok = runtime();
     if (tiktok.isLinking())
-        return {text("ui.cancelAuthorization_4f59df"), QStringLiteral("assets/svg/close.svg"),
-                LumoraButtonVariant::secondary, true, [this] { runtime().cancelLink(); }};
+        return cancelAuthorizationAction([this] { runtime().cancelLink(); });
     ConnectionMainAction action;
     action.enabled = !busy;
     const auto retry = [this] { startConnectionAction(runtime().retry()); };

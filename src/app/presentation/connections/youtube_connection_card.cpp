@@ -43,10 +43,7 @@ ConnectionPanelContent YouTubeConnectionCard::describe()
     content.statusLabel = _context.translator.text(connectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);
 
-    if (connection && connection->viewerCountAvailable())
-        content.pills << ConnectionPill{text("ui.viewerCount",
-                                             {{QStringLiteral("count"), QString::number(connection->viewerCount())}}),
-                                        LumoraChipTone::accent, QStringLiteral("assets/svg/users.svg")};
+    addViewerCountPill(content, connection);
     if (linked)
         content.pills << ConnectionPill{text("ui.liveChatFollows_9f7cda"), LumoraChipTone::neutral, {}};
     if (link.reauthorizationRequired)
@@ -54,26 +51,22 @@ ConnectionPanelContent YouTubeConnectionCard::describe()
 
     // While a choice is needed the chooser stands in for the connector's
     // "several broadcasts" message.
-    if (connection && connection->lastError() && !selectionNeeded)
-        content.notices << ConnectionNoticeContent{*connection->lastError(), QStringLiteral("assets/svg/warning.svg"),
-                                                   LumoraChipTone::warning};
+    if (!selectionNeeded)
+        addLastErrorNotice(content, connection);
 
     content.action = mainAction(status, linked, busy, selectionNeeded, connector.broadcasts().size());
     if (linked)
         content.detailsHandler = [this] { startConnectionAction(openDialog(false)); };
 
-    const auto enabledUnlessBusy = [busy](std::function<void()> handler) {
-        return busy ? std::function<void()>() : std::move(handler);
-    };
     if (!linked) {
         content.menu << LumoraActionMenuItem{text("ui.refreshStatus_ade15a"), QStringLiteral("assets/svg/refresh.svg"),
-                                             enabledUnlessBusy([this] { startConnectionAction(runtime().refresh()); }),
+                                             unlessBusy(busy, [this] { startConnectionAction(runtime().refresh()); }),
                                              false, false};
     } else {
         content.menu << LumoraActionMenuItem{text("ui.relinkYouTube_886067"), QStringLiteral("assets/svg/sync.svg"),
-                                             enabledUnlessBusy([this] { relink(); }), false, false};
+                                             unlessBusy(busy, [this] { relink(); }), false, false};
         content.menu << LumoraActionMenuItem{text("ui.unlinkYouTube_964325"), QStringLiteral("assets/svg/unlink.svg"),
-                                             enabledUnlessBusy([this] { unlink(); }), true, true};
+                                             unlessBusy(busy, [this] { unlink(); }), true, true};
     }
     return content;
 }
@@ -82,8 +75,7 @@ ConnectionMainAction YouTubeConnectionCard::mainAction(PlatformConnectionStatus 
                                                        bool selectionNeeded, qsizetype offered)
 {
     if (runtime().connector().isLinking())
-        return {text("ui.cancelAuthorization_4f59df"), QStringLiteral("assets/svg/close.svg"),
-                LumoraButtonVariant::secondary, true, [this] { runtime().cancelLink(); }};
+        return cancelAuthorizationAction([this] { runtime().cancelLink(); });
     ConnectionMainAction action;
     action.enabled = !busy;
     if (linked && selectionNeeded) {
