@@ -108,27 +108,7 @@ void TwitchPlatformConnector::setConnectionState(const ConnectionUpdate &update)
 {
     if (_streamsClosed)
         return;
-    const PlatformConnection &current = connection();
-    std::optional<QString> accountName = update.clearAccountName ? std::nullopt
-                                         : update.accountName    ? update.accountName
-                                                                 : current.accountName();
-    std::optional<QString> liveSessionId = current.liveSessionId();
-    std::optional<UtcTime> streamStartedAt = current.streamStartedAt();
-    if (update.clearLiveSessionId) {
-        liveSessionId.reset();
-        streamStartedAt.reset();
-    }
-    if (update.liveSessionId)
-        liveSessionId = update.liveSessionId;
-    if (update.streamStartedAt)
-        streamStartedAt = update.streamStartedAt;
-    std::optional<QString> lastError = update.clearLastError ? std::nullopt : current.lastError();
-    if (update.lastError)
-        lastError = update.lastError;
-    setConnection(PlatformConnection(StreamPlatform::twitch, update.status.value_or(current.status()), accountName,
-                                     update.viewerCount.value_or(current.viewerCount()),
-                                     update.viewerCountAvailable.value_or(current.viewerCountAvailable()),
-                                     liveSessionId, streamStartedAt, lastError));
+    setConnection(update.appliedTo(connection()));
 }
 
 bool TwitchPlatformConnector::isActive() const
