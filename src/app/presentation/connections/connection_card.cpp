@@ -1,5 +1,6 @@
 #include "app/presentation/connections/connection_card.h"
 
+#include "app/presentation/connections/connection_status_presentation.h"
 #include "app/presentation/shell_context.h"
 #include "app/runtime/platform_screen_facade.h"
 
@@ -53,6 +54,26 @@ ConnectionMainAction ConnectionCard::cancelAuthorizationAction(std::function<voi
 {
     return {text("ui.cancelAuthorization_4f59df"), QStringLiteral("assets/svg/close.svg"),
             LumoraButtonVariant::secondary, true, std::move(cancel)};
+}
+
+ConnectionMainAction ConnectionCard::linkAction(bool busy, QString label, QString busyLabel,
+                                                std::function<void()> link) const
+{
+    return {busy ? std::move(busyLabel) : std::move(label), QStringLiteral("assets/svg/link.svg"),
+            LumoraButtonVariant::primary, !busy, std::move(link)};
+}
+
+ConnectionMainAction ConnectionCard::transportAction(PlatformConnectionStatus status, bool busy,
+                                                     TransportSteps steps) const
+{
+    if (connectionNeedsRetry(status))
+        return {busy ? text("ui.retrying_231013") : std::move(steps.retryLabel), QStringLiteral("assets/svg/refresh.svg"),
+                LumoraButtonVariant::primary, !busy, std::move(steps.retry)};
+    if (isConnectionActive(status))
+        return {busy ? text("ui.disconnecting_801e5a") : std::move(steps.stopLabel), QStringLiteral("assets/svg/stop.svg"),
+                LumoraButtonVariant::secondary, !busy, std::move(steps.stop)};
+    return {busy ? text("ui.connecting_fd3e79") : std::move(steps.startLabel), QStringLiteral("assets/svg/play.svg"),
+            LumoraButtonVariant::primary, !busy, std::move(steps.start)};
 }
 
 std::function<void()> ConnectionCard::unlessBusy(bool busy, std::function<void()> handler)

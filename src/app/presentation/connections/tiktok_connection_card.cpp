@@ -216,53 +216,25 @@ ConnectionMainAction TikTokConnectionCard::mainAction(PlatformConnectionStatus s
     TikTokRuntimeController &tiktok = runtime();
     if (tiktok.isLinking())
         return cancelAuthorizationAction([this] { runtime().cancelLink(); });
-    ConnectionMainAction action;
-    action.enabled = !busy;
     const auto retry = [this] { startConnectionAction(runtime().retry()); };
     const auto connectLive = [this] { startConnectionAction(runtime().connect()); };
     const auto disconnect = [this] { disconnectLive(); };
-    if (!tiktok.testTarget()) {
-        if (linked && reauthorizationRequired) {
-            action.label = busy ? text("ui.openingTikTok_8d6065") : text("ui.relinkTikTok_e6b7e5");
-            action.icon = QStringLiteral("assets/svg/sync.svg");
-            action.onPressed = [this] { relink(); };
-        } else if (!linked) {
-            action.label = busy ? text("ui.openingTikTok_8d6065") : text("ui.linkTikTok_428b39");
-            action.icon = QStringLiteral("assets/svg/link.svg");
-            action.onPressed = [this] { startConnectionAction(runtime().link()); };
-        } else if (connectionNeedsRetry(status)) {
-            action.label = busy ? text("ui.retrying_231013") : text("ui.retryTikTok_8adad3");
-            action.icon = QStringLiteral("assets/svg/refresh.svg");
-            action.onPressed = retry;
-        } else if (!isConnectionActive(status)) {
-            action.label = busy ? text("ui.connecting_fd3e79") : text("ui.connectTikTok_e96296");
-            action.icon = QStringLiteral("assets/svg/play.svg");
-            action.onPressed = connectLive;
-        } else {
-            action.label = busy ? text("ui.disconnecting_801e5a")
-                           : status == PlatformConnectionStatus::connecting ? text("ui.cancelLIVECheck_7e38cb")
-                                                                            : text("ui.disconnectLIVE_32d3d8");
-            action.icon = QStringLiteral("assets/svg/stop.svg");
-            action.variant = LumoraButtonVariant::secondary;
-            action.onPressed = disconnect;
-        }
-        return action;
-    }
-    if (connectionNeedsRetry(status)) {
-        action.label = busy ? text("ui.retrying_231013") : text("ui.retryTest_014c52");
-        action.icon = QStringLiteral("assets/svg/refresh.svg");
-        action.onPressed = retry;
-    } else if (!isConnectionActive(status)) {
-        action.label = busy ? text("ui.connecting_fd3e79") : text("ui.connectTest_856c50");
-        action.icon = QStringLiteral("assets/svg/play.svg");
-        action.onPressed = connectLive;
-    } else {
-        action.label = busy ? text("ui.disconnecting_801e5a") : text("ui.disconnectTest_5df6bf");
-        action.icon = QStringLiteral("assets/svg/stop.svg");
-        action.variant = LumoraButtonVariant::secondary;
-        action.onPressed = disconnect;
-    }
-    return action;
+    if (tiktok.testTarget())
+        return transportAction(status, busy,
+                               {text("ui.retryTest_014c52"), text("ui.disconnectTest_5df6bf"),
+                                text("ui.connectTest_856c50"), retry, disconnect, connectLive});
+    if (linked && reauthorizationRequired)
+        return {busy ? text("ui.openingTikTok_8d6065") : text("ui.relinkTikTok_e6b7e5"),
+                QStringLiteral("assets/svg/sync.svg"), LumoraButtonVariant::primary, !busy, [this] { relink(); }};
+    if (!linked)
+        return linkAction(busy, text("ui.linkTikTok_428b39"), text("ui.openingTikTok_8d6065"),
+                          [this] { startConnectionAction(runtime().link()); });
+    // While the LIVE check runs, stopping cancels it.
+    const QString stopLabel = status == PlatformConnectionStatus::connecting ? text("ui.cancelLIVECheck_7e38cb")
+                                                                              : text("ui.disconnectLIVE_32d3d8");
+    return transportAction(status, busy,
+                           {text("ui.retryTikTok_8adad3"), stopLabel, text("ui.connectTikTok_e96296"), retry,
+                            disconnect, connectLive});
 }
 
 void TikTokConnectionCard::startTestConnection() { startConnectionAction(runTestConnection()); }

@@ -94,27 +94,14 @@ ConnectionMainAction TwitchConnectionCard::mainAction(PlatformConnectionStatus s
 {
     if (runtime().connector().isLinking())
         return cancelAuthorizationAction([this] { runtime().cancelLink(); });
-    ConnectionMainAction action;
-    action.enabled = !busy;
-    if (linked && connectionNeedsRetry(status)) {
-        action.label = busy ? text("ui.retrying_231013") : text("ui.retryTwitch_3d8a65");
-        action.icon = QStringLiteral("assets/svg/refresh.svg");
-        action.onPressed = [this] { startConnectionAction(runtime().retry()); };
-    } else if (linked && isConnectionActive(status)) {
-        action.label = busy ? text("ui.disconnecting_801e5a") : text("ui.disconnectLiveTransport_4157be");
-        action.icon = QStringLiteral("assets/svg/stop.svg");
-        action.variant = LumoraButtonVariant::secondary;
-        action.onPressed = [this] { disconnectTransport(); };
-    } else if (linked) {
-        action.label = busy ? text("ui.connecting_fd3e79") : text("ui.connectTwitch_25f866");
-        action.icon = QStringLiteral("assets/svg/play.svg");
-        action.onPressed = [this] { startConnectionAction(runtime().connect()); };
-    } else {
-        action.label = busy ? text("ui.openingTwitch_b1db89") : text("ui.linkTwitch_047580");
-        action.icon = QStringLiteral("assets/svg/link.svg");
-        action.onPressed = [this] { startConnectionAction(runtime().link()); };
-    }
-    return action;
+    if (!linked)
+        return linkAction(busy, text("ui.linkTwitch_047580"), text("ui.openingTwitch_b1db89"),
+                          [this] { startConnectionAction(runtime().link()); });
+    return transportAction(status, busy,
+                           {text("ui.retryTwitch_3d8a65"), text("ui.disconnectLiveTransport_4157be"),
+                            text("ui.connectTwitch_25f866"), [this] { startConnectionAction(runtime().retry()); },
+                            [this] { disconnectTransport(); },
+                            [this] { startConnectionAction(runtime().connect()); }});
 }
 
 void TwitchConnectionCard::relink()

@@ -76,31 +76,18 @@ ConnectionMainAction YouTubeConnectionCard::mainAction(PlatformConnectionStatus 
 {
     if (runtime().connector().isLinking())
         return cancelAuthorizationAction([this] { runtime().cancelLink(); });
-    ConnectionMainAction action;
-    action.enabled = !busy;
-    if (linked && selectionNeeded) {
-        action.label = text("ui.chooseBroadcastCount", {{QStringLiteral("count"), QString::number(offered)}});
-        action.icon = QStringLiteral("assets/svg/video.svg");
-        action.onPressed = [this] { startConnectionAction(openDialog(true)); };
-    } else if (linked && connectionNeedsRetry(status)) {
-        action.label = busy ? text("ui.retrying_231013") : text("ui.retryYouTube_100e48");
-        action.icon = QStringLiteral("assets/svg/refresh.svg");
-        action.onPressed = [this] { startConnectionAction(runtime().retry()); };
-    } else if (linked && isConnectionActive(status)) {
-        action.label = busy ? text("ui.disconnecting_801e5a") : text("ui.disconnectLiveTransport_4157be");
-        action.icon = QStringLiteral("assets/svg/stop.svg");
-        action.variant = LumoraButtonVariant::secondary;
-        action.onPressed = [this] { disconnectTransport(); };
-    } else if (linked) {
-        action.label = busy ? text("ui.connecting_fd3e79") : text("ui.connectYouTube_eeb0d8");
-        action.icon = QStringLiteral("assets/svg/play.svg");
-        action.onPressed = [this] { startConnectionAction(connectAndChoose()); };
-    } else {
-        action.label = busy ? text("ui.openingYouTube_b3f5e0") : text("ui.linkYouTube_f2d3ca");
-        action.icon = QStringLiteral("assets/svg/link.svg");
-        action.onPressed = [this] { startConnectionAction(runtime().link()); };
-    }
-    return action;
+    if (!linked)
+        return linkAction(busy, text("ui.linkYouTube_f2d3ca"), text("ui.openingYouTube_b3f5e0"),
+                          [this] { startConnectionAction(runtime().link()); });
+    if (selectionNeeded)
+        return {text("ui.chooseBroadcastCount", {{QStringLiteral("count"), QString::number(offered)}}),
+                QStringLiteral("assets/svg/video.svg"), LumoraButtonVariant::primary, !busy,
+                [this] { startConnectionAction(openDialog(true)); }};
+    return transportAction(status, busy,
+                           {text("ui.retryYouTube_100e48"), text("ui.disconnectLiveTransport_4157be"),
+                            text("ui.connectYouTube_eeb0d8"), [this] { startConnectionAction(runtime().retry()); },
+                            [this] { disconnectTransport(); },
+                            [this] { startConnectionAction(connectAndChoose()); }});
 }
 
 void YouTubeConnectionCard::afterRebuild() { offerChooser(); }
