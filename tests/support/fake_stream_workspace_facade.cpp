@@ -1,5 +1,7 @@
 #include "support/fake_stream_workspace_facade.h"
 
+#include "app/runtime/desktop_core_facade.h"
+
 #include "core/common/lumora_exception.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/policy/domain/blacklist_rule.h"
@@ -8,13 +10,10 @@
 
 #include <algorithm>
 
-FakeStreamWorkspaceFacade::FakeStreamWorkspaceFacade(QObject *parent) : StreamWorkspaceFacade(parent) {}
-
-FakeStreamWorkspaceFacade::~FakeStreamWorkspaceFacade() = default;
-
-void FakeStreamWorkspaceFacade::enter(const QString &action)
+template <class Facade>
+void FakeStreamWorkspace<Facade>::enter(const QString &action, const QString &detail)
 {
-    calls.append(action);
+    calls.append(detail.isEmpty() ? action : action + QLatin1Char(' ') + detail);
     const auto failure = failNext.find(action);
     if (failure != failNext.end()) {
         const QString text = failure.value();
@@ -23,12 +22,8 @@ void FakeStreamWorkspaceFacade::enter(const QString &action)
     }
 }
 
-QList<UnifiedEvent> FakeStreamWorkspaceFacade::events() const
-{
-    return liveEvents;
-}
-
-QCoro::Task<QList<UnifiedEvent>> FakeStreamWorkspaceFacade::olderLiveEvents(qint64 beforeSequence)
+template <class Facade>
+QCoro::Task<QList<UnifiedEvent>> FakeStreamWorkspace<Facade>::olderLiveEvents(qint64 beforeSequence)
 {
     olderRequests.append(beforeSequence);
     if (olderLiveEventsHandler) {
@@ -48,7 +43,8 @@ QCoro::Task<QList<UnifiedEvent>> FakeStreamWorkspaceFacade::olderLiveEvents(qint
     co_return below;
 }
 
-bool FakeStreamWorkspaceFacade::shouldShowEventInStreamWorkspace(const UnifiedEvent &event) const
+template <class Facade>
+bool FakeStreamWorkspace<Facade>::shouldShowEventInStreamWorkspace(const UnifiedEvent &event) const
 {
     if (hiddenFromWorkspace.contains(event.eventId()))
         return false;
@@ -60,7 +56,8 @@ bool FakeStreamWorkspaceFacade::shouldShowEventInStreamWorkspace(const UnifiedEv
     return true;
 }
 
-std::optional<PlatformConnection> FakeStreamWorkspaceFacade::connectionFor(StreamPlatform platform) const
+template <class Facade>
+std::optional<PlatformConnection> FakeStreamWorkspace<Facade>::connectionFor(StreamPlatform platform) const
 {
     for (const PlatformConnection &connection : platformConnections)
         if (connection.platform() == platform)
@@ -68,35 +65,43 @@ std::optional<PlatformConnection> FakeStreamWorkspaceFacade::connectionFor(Strea
     return std::nullopt;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::connectAll()
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::connectAll()
 {
     enter(QStringLiteral("connectAll"));
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::connectPlatform(StreamPlatform)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::connectPlatform(StreamPlatform platform)
 {
-    enter(QStringLiteral("connectPlatform"));
+    enter(QStringLiteral("connectPlatform"), toName(platform));
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::startNewWorkspaceSession()
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::startNewWorkspaceSession()
 {
     enter(QStringLiteral("startNewWorkspaceSession"));
     notify();
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::clearWorkspace()
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::clearWorkspace()
 {
     enter(QStringLiteral("clearWorkspace"));
+    session.reset();
     liveEvents.clear();
+    clearAllowed = false;
     notify();
     co_return;
 }
 
-void FakeStreamWorkspaceFacade::setWidth(double &field, double width)
+template <class Facade>
+void FakeStreamWorkspace<Facade>::setWidth(double &field, double width, const char *action)
 {
+    calls.append(QStringLiteral("%1 %2").arg(QString::fromLatin1(action)).arg(width));
     const double clamped = std::clamp(width, 248.0, 720.0);
     if (std::abs(clamped - field) < 0.1)
         return;
@@ -105,8 +110,10 @@ void FakeStreamWorkspaceFacade::setWidth(double &field, double width)
     notify();
 }
 
-void FakeStreamWorkspaceFacade::setHeight(std::optional<double> &field, double height)
+template <class Facade>
+void FakeStreamWorkspace<Facade>::setHeight(std::optional<double> &field, double height, const char *action)
 {
+    calls.append(QStringLiteral("%1 %2").arg(QString::fromLatin1(action)).arg(height));
     const double clamped = std::clamp(height, 80.0, 2400.0);
     if (field && *field == clamped)
         return;
@@ -115,22 +122,27 @@ void FakeStreamWorkspaceFacade::setHeight(std::optional<double> &field, double h
     notify();
 }
 
-void FakeStreamWorkspaceFacade::moveStreamWorkspacePanel(StreamWorkspacePanel, StreamWorkspacePanel,
-                                                         StreamPanelDropZone)
+template <class Facade>
+void FakeStreamWorkspace<Facade>::moveStreamWorkspacePanel(StreamWorkspacePanel dragged, StreamWorkspacePanel target,
+                                                           StreamPanelDropZone zone)
 {
-    calls.append(QStringLiteral("moveStreamWorkspacePanel"));
+    calls.append(QStringLiteral("moveStreamWorkspacePanel %1 %2 %3")
+                     .arg(toName(dragged), toName(target), toName(zone)));
     notify();
 }
 
-void FakeStreamWorkspaceFacade::setStreamerImportantMessagesVisible(bool visible)
+template <class Facade>
+void FakeStreamWorkspace<Facade>::setStreamerImportantMessagesVisible(bool visible)
 {
+    calls.append(QStringLiteral("setStreamerImportantMessagesVisible %1").arg(visible));
     if (importantVisible == visible)
         return;
     importantVisible = visible;
     notify();
 }
 
-PlatformUser FakeStreamWorkspaceFacade::resolveUser(const PlatformUser &user) const
+template <class Facade>
+PlatformUser FakeStreamWorkspace<Facade>::resolveUser(const PlatformUser &user) const
 {
     const QString key = user.key();
     const QString name = customNames.value(key, user.displayName());
@@ -140,12 +152,14 @@ PlatformUser FakeStreamWorkspaceFacade::resolveUser(const PlatformUser &user) co
     return PlatformUser(user.platform(), user.platformUserId(), name, avatar, user.roles(), user.badges());
 }
 
-QString FakeStreamWorkspaceFacade::eventSummary(const UnifiedEvent &event) const
+template <class Facade>
+QString FakeStreamWorkspace<Facade>::eventSummary(const UnifiedEvent &event) const
 {
-    return event.payload()->summary();
+    return event.payload() ? event.payload()->summary() : QString();
 }
 
-QString FakeStreamWorkspaceFacade::resolvePlatformMediaUrl(const QString &url) const
+template <class Facade>
+QString FakeStreamWorkspace<Facade>::resolvePlatformMediaUrl(const QString &url) const
 {
     const QString trimmed = url.trimmed();
     const QUrl parsed(trimmed);
@@ -155,7 +169,8 @@ QString FakeStreamWorkspaceFacade::resolvePlatformMediaUrl(const QString &url) c
     return trimmed;
 }
 
-const UnifiedEvent *FakeStreamWorkspaceFacade::findEvent(const QString &eventId) const
+template <class Facade>
+const UnifiedEvent *FakeStreamWorkspace<Facade>::findEvent(const QString &eventId) const
 {
     for (const auto *list : {&liveEvents, &storedEvents})
         for (const UnifiedEvent &event : *list)
@@ -164,7 +179,8 @@ const UnifiedEvent *FakeStreamWorkspaceFacade::findEvent(const QString &eventId)
     return nullptr;
 }
 
-void FakeStreamWorkspaceFacade::requireChatMessage(const QString &eventId, const QString &wrongTypeMessage) const
+template <class Facade>
+void FakeStreamWorkspace<Facade>::requireChatMessage(const QString &eventId, const QString &wrongTypeMessage) const
 {
     const UnifiedEvent *event = findEvent(eventId);
     if (!event)
@@ -173,9 +189,10 @@ void FakeStreamWorkspaceFacade::requireChatMessage(const QString &eventId, const
         throw StateError(wrongTypeMessage);
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::setMessageImportant(QString eventId, bool isImportant)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::setMessageImportant(QString eventId, bool isImportant)
 {
-    enter(QStringLiteral("setMessageImportant"));
+    enter(QStringLiteral("setMessageImportant"), QStringLiteral("%1 %2").arg(eventId).arg(isImportant));
     requireChatMessage(eventId, QStringLiteral("Only chat messages can be marked Important."));
     if (isImportant)
         important.insert(eventId);
@@ -185,7 +202,8 @@ QCoro::Task<void> FakeStreamWorkspaceFacade::setMessageImportant(QString eventId
     co_return;
 }
 
-QList<UnifiedEvent> FakeStreamWorkspaceFacade::importantMessagesForWorkspace() const
+template <class Facade>
+QList<UnifiedEvent> FakeStreamWorkspace<Facade>::importantMessagesForWorkspace() const
 {
     QList<UnifiedEvent> shown;
     for (const UnifiedEvent &event : liveEvents)
@@ -194,41 +212,46 @@ QList<UnifiedEvent> FakeStreamWorkspaceFacade::importantMessagesForWorkspace() c
     return shown;
 }
 
-MessageModerationDisposition FakeStreamWorkspaceFacade::messageModerationFor(const UnifiedEvent &event) const
+template <class Facade>
+MessageModerationDisposition FakeStreamWorkspace<Facade>::messageModerationFor(const UnifiedEvent &event) const
 {
     return moderation.value(event.eventId(), MessageModerationDisposition::visible);
 }
 
-void FakeStreamWorkspaceFacade::revealSpoilerForStreamer(const QString &eventId)
+template <class Facade>
+void FakeStreamWorkspace<Facade>::revealSpoilerForStreamer(const QString &eventId)
 {
-    calls.append(QStringLiteral("revealSpoilerForStreamer"));
+    calls.append(QStringLiteral("revealSpoilerForStreamer ") + eventId);
     if (moderation.value(eventId) != MessageModerationDisposition::spoiler || revealed.contains(eventId))
         return;
     revealed.insert(eventId);
     notify();
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::hideMessage(QString eventId)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::hideMessage(QString eventId)
 {
-    enter(QStringLiteral("hideMessage"));
+    enter(QStringLiteral("hideMessage"), eventId);
     requireChatMessage(eventId, QStringLiteral("Only chat messages can be hidden or marked as spoilers."));
     moderation.insert(eventId, MessageModerationDisposition::hidden);
     notify();
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::markMessageAsSpoiler(QString eventId)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::markMessageAsSpoiler(QString eventId)
 {
-    enter(QStringLiteral("markMessageAsSpoiler"));
+    enter(QStringLiteral("markMessageAsSpoiler"), eventId);
     requireChatMessage(eventId, QStringLiteral("Only chat messages can be hidden or marked as spoilers."));
     moderation.insert(eventId, MessageModerationDisposition::spoiler);
     notify();
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::restoreMessage(QString eventId)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::restoreMessage(QString eventId)
 {
-    enter(QStringLiteral("restoreMessage"));
+    enter(QStringLiteral("restoreMessage"), eventId);
     requireChatMessage(eventId, QStringLiteral("Only chat messages can be hidden or marked as spoilers."));
     moderation.remove(eventId);
     revealed.remove(eventId);
@@ -236,9 +259,10 @@ QCoro::Task<void> FakeStreamWorkspaceFacade::restoreMessage(QString eventId)
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::setPinnedMessage(QString text, std::chrono::milliseconds duration)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::setPinnedMessage(QString text, std::chrono::milliseconds duration)
 {
-    enter(QStringLiteral("setPinnedMessage"));
+    enter(QStringLiteral("setPinnedMessage"), QStringLiteral("%1 %2").arg(text).arg(duration.count()));
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         throw FormatException(QStringLiteral("Pinned message text is required."));
@@ -253,7 +277,8 @@ QCoro::Task<void> FakeStreamWorkspaceFacade::setPinnedMessage(QString text, std:
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::clearPinnedMessage()
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::clearPinnedMessage()
 {
     enter(QStringLiteral("clearPinnedMessage"));
     if (!pinned)
@@ -262,7 +287,8 @@ QCoro::Task<void> FakeStreamWorkspaceFacade::clearPinnedMessage()
     notify();
 }
 
-std::optional<UserOverride> FakeStreamWorkspaceFacade::userOverrideFor(const PlatformUser &user) const
+template <class Facade>
+std::optional<UserOverride> FakeStreamWorkspace<Facade>::userOverrideFor(const PlatformUser &user) const
 {
     const auto found = overrides.find(user.key());
     if (found == overrides.end())
@@ -270,25 +296,29 @@ std::optional<UserOverride> FakeStreamWorkspaceFacade::userOverrideFor(const Pla
     return found.value();
 }
 
-bool FakeStreamWorkspaceFacade::isTtsEnabledFor(const PlatformUser &user) const
+template <class Facade>
+bool FakeStreamWorkspace<Facade>::isTtsEnabledFor(const PlatformUser &user) const
 {
     const auto found = userOverrideFor(user);
     return !found || found->ttsEnabled().value_or(true);
 }
 
-bool FakeStreamWorkspaceFacade::isWidgetMessagesEnabledFor(const PlatformUser &user) const
+template <class Facade>
+bool FakeStreamWorkspace<Facade>::isWidgetMessagesEnabledFor(const PlatformUser &user) const
 {
     const auto found = userOverrideFor(user);
     return !found || found->widgetMessagesEnabled().value_or(true);
 }
 
-bool FakeStreamWorkspaceFacade::isMusicRequestsEnabledFor(const PlatformUser &user) const
+template <class Facade>
+bool FakeStreamWorkspace<Facade>::isMusicRequestsEnabledFor(const PlatformUser &user) const
 {
     const auto found = userOverrideFor(user);
     return !found || found->musicRequestsEnabled().value_or(true);
 }
 
-std::optional<QString> FakeStreamWorkspaceFacade::ttsVoiceOverrideFor(const PlatformUser &user) const
+template <class Facade>
+std::optional<QString> FakeStreamWorkspace<Facade>::ttsVoiceOverrideFor(const PlatformUser &user) const
 {
     const auto found = userOverrideFor(user);
     if (!found || !found->voiceOverride() || found->voiceOverride()->trimmed().isEmpty())
@@ -296,11 +326,12 @@ std::optional<QString> FakeStreamWorkspaceFacade::ttsVoiceOverrideFor(const Plat
     return found->voiceOverride()->trimmed();
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::saveUserPreferences(PlatformUser user, std::optional<QString> customName,
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::saveUserPreferences(PlatformUser user, std::optional<QString> customName,
                                                                  bool ttsEnabled, bool widgetMessagesEnabled,
                                                                  bool musicRequestsEnabled)
 {
-    enter(QStringLiteral("saveUserPreferences"));
+    enter(QStringLiteral("saveUserPreferences"), user.key());
     std::optional<QString> name = customName ? std::optional<QString>(customName->trimmed()) : std::nullopt;
     if (name && name->isEmpty())
         name.reset();
@@ -322,9 +353,10 @@ QCoro::Task<void> FakeStreamWorkspaceFacade::saveUserPreferences(PlatformUser us
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::setUserTtsVoiceOverride(PlatformUser user, std::optional<QString> voiceId)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::setUserTtsVoiceOverride(PlatformUser user, std::optional<QString> voiceId)
 {
-    enter(QStringLiteral("setUserTtsVoiceOverride"));
+    enter(QStringLiteral("setUserTtsVoiceOverride"), voiceId ? user.key() + QLatin1Char(' ') + *voiceId : user.key());
     std::optional<QString> voice = voiceId ? std::optional<QString>(voiceId->trimmed()) : std::nullopt;
     if (voice && voice->isEmpty())
         voice.reset();
@@ -339,9 +371,10 @@ QCoro::Task<void> FakeStreamWorkspaceFacade::setUserTtsVoiceOverride(PlatformUse
     notify();
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::addBlacklistWord(QString word)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::addBlacklistWord(QString word)
 {
-    enter(QStringLiteral("addBlacklistWord"));
+    enter(QStringLiteral("addBlacklistWord"), word);
     const QString entry = BlacklistRule::normalize(word);
     if (blacklist.contains(entry))
         co_return;
@@ -350,9 +383,10 @@ QCoro::Task<void> FakeStreamWorkspaceFacade::addBlacklistWord(QString word)
     notify();
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::updateBlacklistWord(QString oldWord, QString newWord)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::updateBlacklistWord(QString oldWord, QString newWord)
 {
-    enter(QStringLiteral("updateBlacklistWord"));
+    enter(QStringLiteral("updateBlacklistWord"), oldWord + QLatin1Char(' ') + newWord);
     const QString from = BlacklistRule::normalize(oldWord);
     const QString to = BlacklistRule::normalize(newWord);
     if (from == to)
@@ -366,24 +400,27 @@ QCoro::Task<void> FakeStreamWorkspaceFacade::updateBlacklistWord(QString oldWord
     notify();
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::removeBlacklistWord(QString word)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::removeBlacklistWord(QString word)
 {
-    enter(QStringLiteral("removeBlacklistWord"));
+    enter(QStringLiteral("removeBlacklistWord"), word);
     if (blacklist.removeAll(word) > 0)
         notify();
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::setTtsEnabled(bool enabled)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::setTtsEnabled(bool enabled)
 {
-    enter(QStringLiteral("setTtsEnabled"));
+    enter(QStringLiteral("setTtsEnabled"), QString::number(enabled));
     ttsEnabledCalls.append(enabled);
     tts.enabled = enabled;
     notify();
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::clearTtsQueue()
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::clearTtsQueue()
 {
     enter(QStringLiteral("clearTtsQueue"));
     tts.items.clear();
@@ -391,13 +428,18 @@ QCoro::Task<void> FakeStreamWorkspaceFacade::clearTtsQueue()
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::skipCurrentTts()
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::skipCurrentTts()
 {
     enter(QStringLiteral("skipCurrentTts"));
+    if (!tts.items.isEmpty())
+        tts.items.removeFirst();
+    notify();
     co_return;
 }
 
-QString FakeStreamWorkspaceFacade::ttsVoiceLabel(const QString &voiceId) const
+template <class Facade>
+QString FakeStreamWorkspace<Facade>::ttsVoiceLabel(const QString &voiceId) const
 {
     for (const auto &[id, label] : voiceOptions)
         if (id == voiceId)
@@ -405,20 +447,23 @@ QString FakeStreamWorkspaceFacade::ttsVoiceLabel(const QString &voiceId) const
     return voiceId + QStringLiteral(" (unavailable)");
 }
 
-double FakeStreamWorkspaceFacade::summaryProgress() const
+template <class Facade>
+double FakeStreamWorkspace<Facade>::summaryProgress() const
 {
     if (summaryMode != QLatin1String("message_count") || summaryThreshold <= 0)
         return 0;
     return std::clamp(static_cast<double>(summaryCollected) / summaryThreshold, 0.0, 1.0);
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::generateSummaryNow()
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::generateSummaryNow()
 {
     enter(QStringLiteral("generateSummaryNow"));
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::markMainTtsSetupPromptShown()
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::markMainTtsSetupPromptShown()
 {
     enter(QStringLiteral("markMainTtsSetupPromptShown"));
     ++ttsSetupPromptMarks;
@@ -426,11 +471,13 @@ QCoro::Task<void> FakeStreamWorkspaceFacade::markMainTtsSetupPromptShown()
     co_return;
 }
 
-QCoro::Task<void> FakeStreamWorkspaceFacade::appendToNote(QString noteId, QString text)
+template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::appendToNote(QString noteId, QString text)
 {
-    enter(QStringLiteral("appendToNote"));
+    enter(QStringLiteral("appendToNote"), noteId);
     noteAppends.append({noteId, text});
     co_return;
 }
 
-#include "moc_fake_stream_workspace_facade.cpp"
+template class FakeStreamWorkspace<StreamWorkspaceFacade>;
+template class FakeStreamWorkspace<DesktopCoreFacade>;

@@ -9,17 +9,19 @@
 
 // The application controller as the workspace screens see it, held in
 // plain public fields a test sets. Actions change those fields the way the
-// controller does and notify; `failNext…` makes the next call of an action
-// throw a StateError with the given text. Call notify() after changing a
-// field by hand.
-class FakeStreamWorkspaceFacade final : public StreamWorkspaceFacade {
-    Q_OBJECT
-
+// controller does and notify. Every action records itself in `calls`, with
+// its arguments where it has any ("hideMessage event-1"); `failNext` makes
+// the next call of an action throw a StateError with the given text. Call
+// notify() after changing a field by hand.
+//
+// A template over the facade, so the account runtime's fake (a
+// `DesktopCoreFacade`) answers the workspace members the same way.
+template <class Facade>
+class FakeStreamWorkspace : public Facade {
 public:
-    explicit FakeStreamWorkspaceFacade(QObject *parent = nullptr);
-    ~FakeStreamWorkspaceFacade() override;
+    explicit FakeStreamWorkspace(QObject *parent = nullptr) : Facade(parent) {}
 
-    void notify() { emit changed(); }
+    void notify() { Q_EMIT this->changed(); }
 
     // --- State a test sets ---------------------------------------------
     std::optional<QString> status;
@@ -41,6 +43,9 @@ public:
     QList<StreamTopDonatorEntry> donators;
     QList<PlatformUser> liveViewers;
     QList<WorkspaceOnlineModerator> moderators;
+    // What the header's New session and Clear buttons are offered for.
+    bool newSessionAllowed = false;
+    bool clearAllowed = false;
     double rankingsWidth = 280;
     double liveColumnWidth = 280;
     double notesWidth = 320;
@@ -85,12 +90,12 @@ public:
     QList<std::pair<QString, QString>> noteAppends;
     // Texts of the next failures, by action name ("hideMessage", "addBlacklistWord", …).
     QHash<QString, QString> failNext;
-    // Names of the actions called, in order.
+    // The actions called, in order.
     QStringList calls;
 
     // --- The interface --------------------------------------------------
     std::optional<QString> statusMessage() const override { return status; }
-    QList<UnifiedEvent> events() const override;
+    QList<UnifiedEvent> events() const override { return liveEvents; }
     QCoro::Task<QList<UnifiedEvent>> olderLiveEvents(qint64 beforeSequence) override;
     bool shouldShowEventInStreamWorkspace(const UnifiedEvent &event) const override;
     QList<SummaryChatEntry> summaryChatEntries() const override { return demo ? QList<SummaryChatEntry>() : summaries; }
@@ -106,9 +111,10 @@ public:
     QList<StreamTopDonatorEntry> topDonators() const override { return donators; }
     QList<PlatformUser> tiktokLiveViewers() const override { return liveViewers; }
     QList<WorkspaceOnlineModerator> onlineModerators() const override { return moderators; }
-    bool canStartNewSession() const override { return active.has_value() && !demo; }
+    bool canStartNewSession() const override { return newSessionAllowed; }
     QCoro::Task<void> startNewWorkspaceSession() override;
-    bool canClearWorkspace() const override { return !active && session && !demo; }
+    bool canClearWorkspace() const override { return clearAllowed; }
+    // Drops the workspace session and its events, as the controller does.
     QCoro::Task<void> clearWorkspace() override;
 
     double streamRankingsWidth() const override { return rankingsWidth; }
@@ -116,15 +122,27 @@ public:
     double streamNotesWidth() const override { return notesWidth; }
     double streamMusicWidth() const override { return musicWidth; }
     double streamImportantWidth() const override { return importantWidth; }
-    void setStreamRankingsWidth(double width) override { setWidth(rankingsWidth, width); }
-    void setStreamLiveColumnWidth(double width) override { setWidth(liveColumnWidth, width); }
-    void setStreamNotesWidth(double width) override { setWidth(notesWidth, width); }
-    void setStreamMusicWidth(double width) override { setWidth(musicWidth, width); }
-    void setStreamImportantWidth(double width) override { setWidth(importantWidth, width); }
+    void setStreamRankingsWidth(double width) override { setWidth(rankingsWidth, width, "setStreamRankingsWidth"); }
+    void setStreamLiveColumnWidth(double width) override
+    {
+        setWidth(liveColumnWidth, width, "setStreamLiveColumnWidth");
+    }
+    void setStreamNotesWidth(double width) override { setWidth(notesWidth, width, "setStreamNotesWidth"); }
+    void setStreamMusicWidth(double width) override { setWidth(musicWidth, width, "setStreamMusicWidth"); }
+    void setStreamImportantWidth(double width) override
+    {
+        setWidth(importantWidth, width, "setStreamImportantWidth");
+    }
     std::optional<double> streamLeftColumnTopHeight() const override { return leftTopHeight; }
     std::optional<double> streamRightColumnTopHeight() const override { return rightTopHeight; }
-    void setStreamLeftColumnTopHeight(double height) override { setHeight(leftTopHeight, height); }
-    void setStreamRightColumnTopHeight(double height) override { setHeight(rightTopHeight, height); }
+    void setStreamLeftColumnTopHeight(double height) override
+    {
+        setHeight(leftTopHeight, height, "setStreamLeftColumnTopHeight");
+    }
+    void setStreamRightColumnTopHeight(double height) override
+    {
+        setHeight(rightTopHeight, height, "setStreamRightColumnTopHeight");
+    }
     StreamPanelOrder streamWorkspacePanelOrder() const override { return panelOrder; }
     void moveStreamWorkspacePanel(StreamWorkspacePanel dragged, StreamWorkspacePanel target,
                                   StreamPanelDropZone zone) override;
@@ -176,6 +194,7 @@ public:
     TtsSnapshot ttsSnapshot() const override { return tts; }
     QCoro::Task<void> setTtsEnabled(bool enabled) override;
     QCoro::Task<void> clearTtsQueue() override;
+    // Drops the first queued item, as the speech queue does.
     QCoro::Task<void> skipCurrentTts() override;
     QList<std::pair<QString, QString>> ttsVoiceOptions() const override { return voiceOptions; }
     QString ttsVoiceLabel(const QString &voiceId) const override;
@@ -195,11 +214,17 @@ public:
     QCoro::Task<void> markMainTtsSetupPromptShown() override;
     QCoro::Task<void> appendToNote(QString noteId, QString text) override;
 
+protected:
+    // Records the call ("action" or "action detail") and throws the failure
+    // set for the action, if any.
+    void enter(const QString &action, const QString &detail = QString());
+
 private:
-    // Records the call and throws the failure set for it, if any.
-    void enter(const QString &action);
-    void setWidth(double &field, double width);
-    void setHeight(std::optional<double> &field, double height);
+    void setWidth(double &field, double width, const char *action);
+    void setHeight(std::optional<double> &field, double height, const char *action);
     const UnifiedEvent *findEvent(const QString &eventId) const;
     void requireChatMessage(const QString &eventId, const QString &wrongTypeMessage) const;
 };
+
+using FakeStreamWorkspaceFacade = FakeStreamWorkspace<StreamWorkspaceFacade>;
+extern template class FakeStreamWorkspace<StreamWorkspaceFacade>;

@@ -5,15 +5,12 @@
 
 #include <utility>
 
-KickRuntimeController::KickRuntimeController(KickPlatformConnector &connector,
-                                                 ActionErrorCallback onActionError, QObject *parent)
-    : PlatformRuntimeController(std::move(onActionError), parent), _connector(connector)
-{
-}
+template class ConnectorRuntimeController<KickPlatformConnector>;
 
-QCoro::Task<void> KickRuntimeController::link()
+KickRuntimeController::KickRuntimeController(KickPlatformConnector &connector, ActionErrorCallback onActionError,
+                                             QObject *parent)
+    : ConnectorRuntimeController(connector, std::move(onActionError), parent)
 {
-    return runExclusive([this] { return _connector.link(); });
 }
 
 QCoro::Task<void> KickRuntimeController::unlink()
@@ -26,26 +23,6 @@ QCoro::Task<void> KickRuntimeController::unlink()
         _chatDiagnostic.reset();
         _chatDiagnosticDetail.reset();
     });
-}
-
-QCoro::Task<void> KickRuntimeController::refresh()
-{
-    return runExclusive([this] { return _connector.refreshLinkState(); });
-}
-
-QCoro::Task<void> KickRuntimeController::connect()
-{
-    return runExclusive([this] { return _connector.connect(); });
-}
-
-QCoro::Task<void> KickRuntimeController::disconnect()
-{
-    return runExclusive([this] { return _connector.disconnect(); });
-}
-
-QCoro::Task<void> KickRuntimeController::retry()
-{
-    return runExclusive([this] { return _connector.retry(); });
 }
 
 QCoro::Task<void> KickRuntimeController::checkChat()
@@ -74,12 +51,6 @@ QCoro::Task<void> KickRuntimeController::runDiagnostics(bool repair)
     QString detail = kickChatDiagnosticDetail(diagnostics);
     _chatDiagnostic = std::move(summary);
     _chatDiagnosticDetail = std::move(detail);
-}
-
-void KickRuntimeController::cancelLink()
-{
-    _connector.cancelLink();
-    notify();
 }
 
 #include "moc_kick_runtime_controller.cpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/runtime/platform_runtime_controller.h"
+#include "app/runtime/connector_runtime_controller.h"
 #include "core/common/json.h"
 
 #include <QString>
@@ -8,27 +8,20 @@
 #include <optional>
 
 class KickPlatformConnector;
+extern template class ConnectorRuntimeController<KickPlatformConnector>;
 
 // The screens' one way to act on the Kick connector (see
 // PlatformRuntimeController for the busy pattern). The connector belongs to
 // the application controller and outlives this wrapper.
-class KickRuntimeController final : public PlatformRuntimeController {
+class KickRuntimeController final : public ConnectorRuntimeController<KickPlatformConnector> {
     Q_OBJECT
 
 public:
     KickRuntimeController(KickPlatformConnector &connector, ActionErrorCallback onActionError,
-                            QObject *parent = nullptr);
+                          QObject *parent = nullptr);
 
-    KickPlatformConnector &connector() const { return _connector; }
-
-    QCoro::Task<void> link();
+    // Also drops the chat reports of the unlinked channel.
     QCoro::Task<void> unlink();
-    QCoro::Task<void> refresh();
-    QCoro::Task<void> connect();
-    QCoro::Task<void> disconnect();
-    QCoro::Task<void> retry();
-    // Allowed while a link runs: it is how a browser authorization is abandoned.
-    void cancelLink();
     // Asks the service for the chat webhook diagnostics, or for a repair of
     // the chat subscription; either answer replaces both texts below.
     QCoro::Task<void> checkChat();
@@ -39,13 +32,9 @@ public:
     // The full report for the details dialog, or none.
     const std::optional<QString> &chatDiagnosticDetail() const { return _chatDiagnosticDetail; }
 
-    using QObject::connect;
-    using QObject::disconnect;
-
 private:
     QCoro::Task<void> runDiagnostics(bool repair);
 
-    KickPlatformConnector &_connector;
     std::optional<QString> _chatDiagnostic;
     std::optional<QString> _chatDiagnosticDetail;
 };

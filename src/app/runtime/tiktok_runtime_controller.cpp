@@ -4,11 +4,12 @@
 
 #include <utility>
 
+template class ConnectorRuntimeController<TikTokPlatformConnector>;
+
 TikTokRuntimeController::TikTokRuntimeController(TikTokPlatformConnector &connector,
                                                  ActionErrorCallback onActionError,
                                                  std::function<void()> onTikTokLinked, QObject *parent)
-    : PlatformRuntimeController(std::move(onActionError), parent), _connector(connector),
-      _onTikTokLinked(std::move(onTikTokLinked))
+    : ConnectorRuntimeController(connector, std::move(onActionError), parent), _onTikTokLinked(std::move(onTikTokLinked))
 {
     _liveViewersSubscription = QObject::connect(&_connector, &TikTokPlatformConnector::liveViewersChanged, this,
                                                 [this](const QList<PlatformUser> &) { notify(); });
@@ -25,31 +26,6 @@ QCoro::Task<void> TikTokRuntimeController::link()
         if (state.linked() && !state.reauthorizationRequired() && _onTikTokLinked)
             _onTikTokLinked();
     });
-}
-
-QCoro::Task<void> TikTokRuntimeController::unlink()
-{
-    return runExclusive([this] { return _connector.unlink(); });
-}
-
-QCoro::Task<void> TikTokRuntimeController::refresh()
-{
-    return runExclusive([this] { return _connector.refreshLinkState(); });
-}
-
-QCoro::Task<void> TikTokRuntimeController::connect()
-{
-    return runExclusive([this] { return _connector.connect(); });
-}
-
-QCoro::Task<void> TikTokRuntimeController::disconnect()
-{
-    return runExclusive([this] { return _connector.disconnect(); });
-}
-
-QCoro::Task<void> TikTokRuntimeController::retry()
-{
-    return runExclusive([this] { return _connector.retry(); });
 }
 
 QCoro::Task<void> TikTokRuntimeController::connectForTesting(QString username)
@@ -81,12 +57,6 @@ void TikTokRuntimeController::dispose()
 {
     QObject::disconnect(_liveViewersSubscription);
     PlatformRuntimeController::dispose();
-}
-
-void TikTokRuntimeController::cancelLink()
-{
-    _connector.cancelLink();
-    notify();
 }
 
 #include "moc_tiktok_runtime_controller.cpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/runtime/platform_runtime_controller.h"
+#include "app/runtime/connector_runtime_controller.h"
 #include "core/events/domain/platform_user.h"
 
 #include <QList>
@@ -9,13 +9,13 @@
 #include <optional>
 
 class TikTokLinkState;
-
 class TikTokPlatformConnector;
+extern template class ConnectorRuntimeController<TikTokPlatformConnector>;
 
 // The screens' one way to act on the TikTok connector (see
 // PlatformRuntimeController for the busy pattern). The connector belongs to
 // the application controller and outlives this wrapper.
-class TikTokRuntimeController final : public PlatformRuntimeController {
+class TikTokRuntimeController final : public ConnectorRuntimeController<TikTokPlatformConnector> {
     Q_OBJECT
 
 public:
@@ -24,16 +24,8 @@ public:
     TikTokRuntimeController(TikTokPlatformConnector &connector, ActionErrorCallback onActionError,
                             std::function<void()> onTikTokLinked, QObject *parent = nullptr);
 
-    TikTokPlatformConnector &connector() const { return _connector; }
-
+    // Also runs `onTikTokLinked` after a link that ends fully linked.
     QCoro::Task<void> link();
-    QCoro::Task<void> unlink();
-    QCoro::Task<void> refresh();
-    QCoro::Task<void> connect();
-    QCoro::Task<void> disconnect();
-    QCoro::Task<void> retry();
-    // Allowed while a link runs: it is how a browser authorization is abandoned.
-    void cancelLink();
     QCoro::Task<void> connectForTesting(QString username);
     QCoro::Task<void> clearTestTarget();
     // Not guarded by the busy flag: its failure goes to the caller.
@@ -47,11 +39,7 @@ public:
 
     void dispose() override;
 
-    using QObject::connect;
-    using QObject::disconnect;
-
 private:
-    TikTokPlatformConnector &_connector;
     std::function<void()> _onTikTokLinked;
     QMetaObject::Connection _liveViewersSubscription;
 };

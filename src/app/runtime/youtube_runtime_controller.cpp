@@ -4,40 +4,12 @@
 
 #include <utility>
 
+template class ConnectorRuntimeController<YouTubePlatformConnector>;
+
 YouTubeRuntimeController::YouTubeRuntimeController(YouTubePlatformConnector &connector,
-                                                 ActionErrorCallback onActionError, QObject *parent)
-    : PlatformRuntimeController(std::move(onActionError), parent), _connector(connector)
+                                                   ActionErrorCallback onActionError, QObject *parent)
+    : ConnectorRuntimeController(connector, std::move(onActionError), parent)
 {
-}
-
-QCoro::Task<void> YouTubeRuntimeController::link()
-{
-    return runExclusive([this] { return _connector.link(); });
-}
-
-QCoro::Task<void> YouTubeRuntimeController::unlink()
-{
-    return runExclusive([this] { return _connector.unlink(); });
-}
-
-QCoro::Task<void> YouTubeRuntimeController::refresh()
-{
-    return runExclusive([this] { return _connector.refreshLinkState(); });
-}
-
-QCoro::Task<void> YouTubeRuntimeController::connect()
-{
-    return runExclusive([this] { return _connector.connect(); });
-}
-
-QCoro::Task<void> YouTubeRuntimeController::disconnect()
-{
-    return runExclusive([this] { return _connector.disconnect(); });
-}
-
-QCoro::Task<void> YouTubeRuntimeController::retry()
-{
-    return runExclusive([this] { return _connector.retry(); });
 }
 
 QCoro::Task<void> YouTubeRuntimeController::selectBroadcast(QString broadcastId)
@@ -48,12 +20,6 @@ QCoro::Task<void> YouTubeRuntimeController::selectBroadcast(QString broadcastId)
 QCoro::Task<void> YouTubeRuntimeController::refreshBroadcastChoices()
 {
     return runExclusive([this] { return _connector.refreshBroadcastChoices(); });
-}
-
-void YouTubeRuntimeController::cancelLink()
-{
-    _connector.cancelLink();
-    notify();
 }
 
 #include "moc_youtube_runtime_controller.cpp"

@@ -3,6 +3,7 @@
 #include "app/design_system/fonts/lumora_fonts.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "support/virtual_clock.h"
+#include "support/widget_hover.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -33,17 +34,7 @@ protected:
         return widget;
     }
 
-    static void hover(QWidget *widget, bool in = true)
-    {
-        if (in) {
-            const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
-            QEnterEvent event(centre, widget->mapTo(widget->window(), centre), widget->mapToGlobal(centre));
-            QCoreApplication::sendEvent(widget, &event);
-        } else {
-            QEvent event(QEvent::Leave);
-            QCoreApplication::sendEvent(widget, &event);
-        }
-    }
+    static void hover(QWidget *widget, bool in = true) { sendWidgetHover(widget, in); }
 
     static void mouse(QWidget *widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons = Qt::LeftButton)
     {

@@ -70,7 +70,7 @@ TEST_F(CompactOverlayTest, TheViewHoldsTheNewestLinesWithinTheLimitsAndLeavesHid
         if (event.type() == UnifiedEventType::chatMessage)
             chat << event;
     ASSERT_GT(chat.size(), 5);
-    core.dispositions.insert(chat.last().eventId(), MessageModerationDisposition::hidden);
+    core.moderation.insert(chat.last().eventId(), MessageModerationDisposition::hidden);
 
     const CompactOverlayView view = CompactOverlayView::build(core, preferences);
     ASSERT_EQ(view.messages.size(), 4);

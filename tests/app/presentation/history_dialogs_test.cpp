@@ -199,7 +199,7 @@ TEST_F(HistoryDialogsTest, MarkersDialogListsTheSessionsMarkersByTimeAndDeletesA
     EXPECT_EQ(parts.view->markers()[0].markerId(), QStringLiteral("m-early"));
 
     // A refused delete shows its error and keeps the list.
-    core.failNextAction = QStringLiteral("disk full");
+    core.failNext.insert(QStringLiteral("deleteStreamMarker"), QStringLiteral("disk full"));
     click(parts.view->deleteButtons()[0]);
     settle();
     confirmTopDialog();
@@ -246,7 +246,7 @@ TEST_F(HistoryDialogsTest, MarkerEditorCreatesWithTheAdjustmentAndRefusesABadOne
 
     // A refused save keeps the editor open with the store's text.
     parts.view->adjustmentField()->input()->setText(QStringLiteral("5"));
-    core.failNextAction = QStringLiteral("Lumora Session no longer exists.");
+    core.failNext.insert(QStringLiteral("createStreamMarker"), QStringLiteral("Lumora Session no longer exists."));
     click(parts.save);
     settle();
     EXPECT_TRUE(parts.view->errorText().contains(QStringLiteral("Lumora Session no longer exists.")));

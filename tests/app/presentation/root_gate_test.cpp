@@ -322,8 +322,8 @@ TEST_F(RootGateTest, TheDesktopMenuDrivesTheRunningAccountAndItsCompactOverlay)
     panels[2].action();
     settle();
     EXPECT_FALSE(core->musicPanelShown);
-    EXPECT_FALSE(core->eventsShown);
-    EXPECT_TRUE(core->notesShown);
+    EXPECT_FALSE(core->eventsPanel);
+    EXPECT_TRUE(core->notesPanel);
     for (int i = 3; i < 6; ++i)
         EXPECT_FALSE(panels[i].action) << "TikTok panels need TikTok";
     core->tiktokConfigurable = true;
@@ -331,7 +331,7 @@ TEST_F(RootGateTest, TheDesktopMenuDrivesTheRunningAccountAndItsCompactOverlay)
     ASSERT_TRUE(offered[3].action);
     EXPECT_EQ(offered[3].checked, std::optional<bool>(true));
     offered[3].action();
-    EXPECT_FALSE(core->topLikersShown);
+    EXPECT_FALSE(core->topLikersPanel);
 
     // Exit takes the overlay down, then the core.
     awaitTask(window.initialize());
@@ -418,7 +418,7 @@ TEST_F(RootGateTest, TheToolsMenuOpensTheBlacklistNotesAndMarkersOfTheRunningAcc
     settle();
     EXPECT_EQ(shown->findChild<StreamMarkersView *>(), nullptr);
     EXPECT_TRUE(LumoraOverlay::openOverlays(shown).isEmpty());
-    core->workspace = LumoraSession(QStringLiteral("s-live"), UtcTime::fromMillis(1'700'000'000'000));
+    core->session = LumoraSession(QStringLiteral("s-live"), UtcTime::fromMillis(1'700'000'000'000));
     core->markers = {StreamMarker(QStringLiteral("m-1"), QStringLiteral("s-live"), UtcTime::fromMillis(1'700'000'100'000),
                                   UtcTime::fromMillis(1'700'000'100'000), QStringLiteral("Clutch"),
                                   UtcTime::fromMillis(1'700'000'100'000), UtcTime::fromMillis(1'700'000'100'000),

@@ -18,6 +18,7 @@
 #include "support/fake_credential_store.h"
 #include "support/fake_http_server.h"
 #include "support/fake_release_service.h"
+#include "support/recording_system_browser.h"
 #include "support/virtual_clock.h"
 
 #include <QCoreApplication>
@@ -26,17 +27,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-class RecordingBrowser final : public SystemBrowser {
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return opens;
-    }
-    QList<QUrl> opened;
-    bool opens = true;
-};
 
 // Everything a shell view needs, real and on 127.0.0.1: the account session
 // against a fake product API, the update controller against a fake release
@@ -122,7 +112,7 @@ protected:
     LumoraToastController toasts{clock};
     LumoraImageLoader images{clock};
     LumoraLocalization localization{temp.filePath(QStringLiteral("locale")), QStringLiteral("en")};
-    RecordingBrowser browser;
+    RecordingSystemBrowser browser;
     ShellContext context{scope, localization, toasts, clock, browser,
                          ShellLinks{QUrl(QStringLiteral("https://lumora.example/")),
                                     QUrl(QStringLiteral("https://lumora.example/terms/")),

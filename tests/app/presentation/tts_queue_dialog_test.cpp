@@ -31,9 +31,9 @@ protected:
 
     void queue(int count)
     {
-        core.speech.items.clear();
+        core.tts.items.clear();
         for (int i = 0; i < count; ++i)
-            core.speech.items << queuedMessage(i + 1);
+            core.tts.items << queuedMessage(i + 1);
         core.notify();
         settle();
     }
@@ -76,7 +76,7 @@ TEST_F(TtsQueueDialogTest, ShowsTwelveItemsAndCountsTheRest)
 
 TEST_F(TtsQueueDialogTest, TheHeadKeepsTheAccentAndEachItemNamesItsPlatform)
 {
-    core.speech.items = {queuedMessage(1, StreamPlatform::youtube, TtsQueueItemState::playing),
+    core.tts.items = {queuedMessage(1, StreamPlatform::youtube, TtsQueueItemState::playing),
                          queuedMessage(2, StreamPlatform::kick)};
     const TtsQueueDialog::Parts parts = open();
     const QList<TtsQueueItemCard *> cards = parts.view->cards();
@@ -129,13 +129,13 @@ TEST_F(TtsQueueDialogTest, AFailedActionBecomesAToastAndTheErrorStaysBelowTheLis
 {
     queue(1);
     const TtsQueueDialog::Parts parts = open();
-    core.failNextAction = QStringLiteral("Speech is busy.");
+    core.failNext.insert(QStringLiteral("skipCurrentTts"), QStringLiteral("Speech is busy."));
     click(parts.skip);
     settle();
     ASSERT_FALSE(toasts.entries().isEmpty());
     EXPECT_EQ(toasts.entries().back().message, exceptionText(std::make_exception_ptr(StateError(QStringLiteral("Speech is busy.")))));
 
-    core.speech.lastError = QStringLiteral("The voice could not be played.");
+    core.tts.lastError = QStringLiteral("The voice could not be played.");
     core.notify();
     settle();
     EXPECT_TRUE(parts.view->errorLine()->isVisible());
@@ -144,12 +144,12 @@ TEST_F(TtsQueueDialogTest, AFailedActionBecomesAToastAndTheErrorStaysBelowTheLis
 
 TEST_F(TtsQueueDialogTest, WritesScreenshots)
 {
-    core.speech.enabled = true;
-    core.speech.items = {queuedMessage(1, StreamPlatform::youtube, TtsQueueItemState::playing),
+    core.tts.enabled = true;
+    core.tts.items = {queuedMessage(1, StreamPlatform::youtube, TtsQueueItemState::playing),
                          queuedMessage(2, StreamPlatform::twitch), queuedMessage(3, StreamPlatform::tiktok),
                          queuedMessage(4, StreamPlatform::kick)};
     for (int i = 5; i <= 14; ++i)
-        core.speech.items << queuedMessage(i);
+        core.tts.items << queuedMessage(i);
     const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
     QDir().mkpath(directory);
     for (const bool dark : {false, true}) {

@@ -4,6 +4,7 @@
 #include "core/auth/domain/auth_api_exception.h"
 
 #include "support/await_task.h"
+#include "support/counting_token_provider.h"
 #include "support/fake_summary_service.h"
 #include "support/virtual_clock.h"
 
@@ -31,25 +32,12 @@ SummaryGenerationRequest request(const QString &id = QStringLiteral("req-1"))
     return r;
 }
 
-struct Tokens {
-    QList<bool> calls;
-    std::optional<AuthApiException> failure;
-    QCoro::Task<QString> next(bool force)
-    {
-        calls.append(force);
-        if (failure)
-            throw *failure;
-        co_return QStringLiteral("token-%1").arg(calls.size());
-    }
-};
-
 class SummaryApiTest : public ::testing::Test {
 protected:
     VirtualClock clock;
     FakeSummaryService service{&clock};
-    Tokens tokens;
-    SummaryApi api{[this](bool force) { return tokens.next(force); }, service.baseUrl() + QStringLiteral("/"), clock,
-                   englishFor};
+    CountingTokens tokens;
+    SummaryApi api{tokens.provider(), service.baseUrl() + QStringLiteral("/"), clock, englishFor};
 
     SummaryApiException failureOf(QCoro::Task<SummaryGenerationResult> task)
     {
@@ -173,8 +161,8 @@ TEST_F(SummaryApiTest, AnAttemptWithoutAnswerIn20SecondsTimesOutWithoutASecondAt
 
 TEST_F(SummaryApiTest, TheGeneratorTurnsApiFailuresIntoGenerationFailures)
 {
-    ApiSummaryGenerator generator(std::make_unique<SummaryApi>([this](bool force) { return tokens.next(force); },
-                                                               service.baseUrl(), clock, englishFor));
+    ApiSummaryGenerator generator(
+        std::make_unique<SummaryApi>(tokens.provider(), service.baseUrl(), clock, englishFor));
     service.failNextWith(500, Json{{"code", "AI_SUMMARY_PROVIDER_AUTH_FAILED"}});
     try {
         awaitTask(generator.generate(request()));

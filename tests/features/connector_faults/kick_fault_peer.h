@@ -1,8 +1,8 @@
 #pragma once
 
 #include "connector_fault_peer.h"
-#include "core/auth/domain/system_browser.h"
 #include "support/fake_kick_api.h"
+#include "support/recording_system_browser.h"
 
 #include <QPointer>
 
@@ -44,14 +44,9 @@ private:
     QByteArray blockAt(int index);
     void sendInPieces(const QByteArray &bytes);
 
-    class Browser final : public SystemBrowser {
-    public:
-        bool open(const QUrl &) override { return true; }
-    };
-
     VirtualClock &_clock;
     FakeKickApi _api;
-    Browser _browser;
+    RecordingSystemBrowser _browser;
     QPointer<KickPlatformConnector> _connector;
     std::mt19937 _random{2026};
 };

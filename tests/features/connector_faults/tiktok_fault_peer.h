@@ -2,9 +2,9 @@
 
 #include "app/localization/translator.h"
 #include "connector_fault_peer.h"
-#include "core/auth/domain/system_browser.h"
 #include "support/fake_tiktok_api.h"
 #include "support/fake_tiktok_connector_service.h"
+#include "support/recording_system_browser.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -52,10 +52,6 @@ public:
     static Json eventAt(int index);
 
 private:
-    class Browser final : public SystemBrowser {
-    public:
-        bool open(const QUrl &) override { return true; }
-    };
     class KeysAsTexts final : public Translator {
     public:
         using Translator::text;
@@ -69,6 +65,6 @@ private:
     std::unique_ptr<LumoraDatabase> _database;
     std::unique_ptr<TikTokTestTargetStore> _testTargets;
     KeysAsTexts _translator;
-    Browser _browser;
+    RecordingSystemBrowser _browser;
     QPointer<TikTokPlatformConnector> _connector;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "connector_fault_peer.h"
-#include "core/auth/domain/system_browser.h"
 #include "support/fake_eventsub_server.h"
 #include "support/fake_twitch_api.h"
+#include "support/recording_system_browser.h"
 
 #include <QPointer>
 
@@ -45,15 +45,10 @@ public:
     static Json notificationAt(int index);
 
 private:
-    class Browser final : public SystemBrowser {
-    public:
-        bool open(const QUrl &) override { return true; }
-    };
-
     VirtualClock &_clock;
     FakeTwitchApi _api;
     mutable FakeEventSubServer _eventSub; // its server() is not const
-    Browser _browser;
+    RecordingSystemBrowser _browser;
     QPointer<TwitchPlatformConnector> _connector;
     int _moves = 0;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "connector_fault_peer.h"
-#include "core/auth/domain/system_browser.h"
 #include "features/youtube/data/youtube_event_normalizer.h"
 #include "features/youtube/data/youtube_temporary_diagnostics.h"
 #include "support/fake_youtube_api.h"
+#include "support/recording_system_browser.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -59,15 +59,10 @@ private:
     QByteArray lead();
     void sendInPieces(const QByteArray &bytes);
 
-    class Browser final : public SystemBrowser {
-    public:
-        bool open(const QUrl &) override { return true; }
-    };
-
     VirtualClock &_clock;
     QTemporaryDir _directory;
     FakeYouTubeApi _api;
-    Browser _browser;
+    RecordingSystemBrowser _browser;
     std::unique_ptr<LumoraDatabase> _database;
     std::unique_ptr<YouTubeLiveChatCursorStore> _cursors;
     YouTubeTemporaryDiagnostics _diagnostics;

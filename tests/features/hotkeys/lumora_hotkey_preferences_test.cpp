@@ -4,6 +4,7 @@
 #include "core/common/lumora_exception.h"
 #include "support/await_task.h"
 #include "support/qt_printers.h"
+#include "support/test_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,18 +104,8 @@ class HotkeyPreferencesFile : public ::testing::Test {
 protected:
     QString dir() const { return _dir.path() + QStringLiteral("/support"); }
     QString path() const { return QDir(dir()).filePath(LumoraHotkeyPreferencesStore::fileName()); }
-    void put(const QByteArray &bytes) const
-    {
-        QDir().mkpath(dir());
-        QFile file(path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QByteArray contents() const
-    {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    void put(const QByteArray &bytes) const { writeTestFile(path(), bytes); }
+    QByteArray contents() const { return readTestFile(path()); }
 
     QTemporaryDir _dir;
     LumoraHotkeyPreferencesStore _store{[path = dir()] { return path; }};

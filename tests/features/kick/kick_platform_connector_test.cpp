@@ -4,6 +4,7 @@
 #include "support/await_task.h"
 #include "support/fake_kick_api.h"
 #include "support/qt_printers.h"
+#include "support/recording_system_browser.h"
 #include "support/virtual_clock.h"
 
 #include <QPointer>
@@ -13,17 +14,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-class RecordingBrowser final : public SystemBrowser {
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return opens;
-    }
-    QList<QUrl> opened;
-    bool opens = true;
-};
 
 class KickConnectorTest : public ::testing::Test {
 protected:
@@ -108,7 +98,7 @@ protected:
 
     VirtualClock clock;
     FakeKickApi fake{&clock};
-    RecordingBrowser browser;
+    RecordingSystemBrowser browser;
     std::unique_ptr<KickPlatformConnector> connector;
     QList<NormalizedPlatformEvent> events;
     QList<PlatformConnectionStatus> statuses;

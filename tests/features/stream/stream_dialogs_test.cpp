@@ -145,13 +145,14 @@ TEST_F(StreamUserSettingsTest, TurningTheAliasOffRemovesItAndCancelStoresNothing
     dialog->setTtsEnabled(false);
     dialog->cancel();
     settle();
-    EXPECT_FALSE(facade.calls.contains(QStringLiteral("saveUserPreferences")));
+    EXPECT_FALSE(facade.calls.contains(QStringLiteral("saveUserPreferences ") + user.key()));
 
     StreamUserSettingsDialog *again = dialogFor();
     again->setAliasEnabled(false);
     awaitTask(again->submit());
     EXPECT_FALSE(facade.overrides.contains(user.key()));
-    EXPECT_EQ(facade.calls, QStringList({"saveUserPreferences", "setUserTtsVoiceOverride"}));
+    EXPECT_EQ(facade.calls, QStringList({QStringLiteral("saveUserPreferences ") + user.key(),
+                                          QStringLiteral("setUserTtsVoiceOverride ") + user.key()}));
 }
 
 TEST_F(StreamUserSettingsTest, AVoiceNoLongerOfferedStaysListedAndTheGlobalChoiceClearsIt)

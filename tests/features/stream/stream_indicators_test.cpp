@@ -1,13 +1,16 @@
 #include "app/design_system/controls/lumora_workspace_toggle.h"
 #include "app/runtime/demo_workspace_data.h"
 #include "features/stream/presentation/stream_pinned_message_banner.h"
+#include "features/stream/presentation/stream_platform_style.h"
 #include "features/stream/presentation/stream_resize_divider.h"
 #include "features/stream/presentation/stream_status_footer.h"
 #include "features/stream/presentation/stream_summary_progress.h"
 #include "features/stream/presentation/stream_tts_control.h"
+#include "features/stream/presentation/stream_user_avatar.h"
 #include "stream_ui_fixture.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 using namespace std::chrono_literals;
 
@@ -147,7 +150,7 @@ TEST_F(StreamIndicatorsTest, TheBannersCloseButtonRemovesThePin)
 
 TEST_F(StreamIndicatorsTest, TheResizeDividerReportsDragDeltasAlongItsAxis)
 {
-    auto *divider = place(new StreamResizeDivider(scope, Qt::Vertical, Qt::red), QRect(100, 0, 8, 400));
+    auto *divider = place(new StreamResizeDivider(scope, Qt::Vertical, [](const LumoraTheme &) { return QColor(Qt::red); }), QRect(100, 0, 8, 400));
     QList<double> deltas;
     int starts = 0;
     int ends = 0;
@@ -169,6 +172,56 @@ TEST_F(StreamIndicatorsTest, TheResizeDividerReportsDragDeltasAlongItsAxis)
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(divider->isDragging());
     EXPECT_EQ(divider->cursor().shape(), Qt::SizeHorCursor);
+}
+
+TEST_F(StreamIndicatorsTest, AResizeDividerHiddenMidDragEndsTheDragOnce)
+{
+    auto *divider = place(new StreamResizeDivider(scope, Qt::Horizontal, [](const LumoraTheme &) { return QColor(); }),
+                          QRect(0, 100, 400, 8));
+    int ends = 0;
+    divider->onDragEnd = [&ends] { ++ends; };
+    divider->beginDrag();
+    divider->hide();
+    EXPECT_FALSE(divider->isDragging());
+    divider->endDrag();
+    EXPECT_EQ(ends, 1);
+}
+
+// The colour an avatar paints at a point over black.
+QColor streamAvatarPixelOverBlack(QWidget *avatar, QPoint at)
+{
+    QImage image(avatar->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    avatar->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixelColor(at);
+}
+
+QColor streamColourOverBlack(const QColor &colour)
+{
+    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 1, 1), colour);
+    painter.end();
+    return image.pixelColor(0, 0);
+}
+
+TEST_F(StreamIndicatorsTest, AnAvatarWearsItsPlatformColourOrTheNeutralSurface)
+{
+    auto *viewer = place(new StreamUserAvatar(scope, &images, QString(), QStringLiteral("nova"),
+                                              StreamAvatarTone::of(StreamPlatform::tiktok), 32),
+                         QRect(0, 0, 32, 32));
+    auto *requester = place(new StreamUserAvatar(scope, nullptr, QStringLiteral("https://example.test/a.png"),
+                                                 QStringLiteral("nova"), StreamAvatarTone::neutral(), 32),
+                            QRect(40, 0, 32, 32));
+    EXPECT_EQ(viewer->initial(), QStringLiteral("N"));
+    EXPECT_EQ(requester->picture(), nullptr) << "without an image loader only the initial shows";
+    // Left of the initial, inside the circle, only the disc shows.
+    const QPoint disc(6, 16);
+    EXPECT_EQ(streamAvatarPixelOverBlack(viewer, disc),
+              streamColourOverBlack(streamWithAlpha(streamPlatformAccent(StreamPlatform::tiktok), 0.12)));
+    EXPECT_EQ(streamAvatarPixelOverBlack(requester, disc),
+              streamColourOverBlack(LumoraWorkspacePalette::resolve(scope.theme()).pressedSurface));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "features/stream/presentation/stream_view_context.h"
 #include "support/fake_stream_workspace_facade.h"
 #include "support/virtual_clock.h"
+#include "support/widget_hover.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -104,17 +105,7 @@ protected:
         }
     }
 
-    static void hover(QWidget *widget, bool in = true)
-    {
-        if (in) {
-            const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
-            QEnterEvent event(centre, widget->mapTo(widget->window(), centre), widget->mapToGlobal(centre));
-            QCoreApplication::sendEvent(widget, &event);
-        } else {
-            QEvent event(QEvent::Leave);
-            QCoreApplication::sendEvent(widget, &event);
-        }
-    }
+    static void hover(QWidget *widget, bool in = true) { sendWidgetHover(widget, in); }
 
     // A completed left click at the widget's centre.
     static void click(QWidget *widget)

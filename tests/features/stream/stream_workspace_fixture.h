@@ -100,6 +100,8 @@ protected:
     LumoraLocalization localization{temp.filePath(QStringLiteral("locale")), QStringLiteral("en")};
     LumoraToastController toasts{clock};
     RecordingSystemBrowser browser;
+    // What core.demo points at once a test loads the demo data.
+    DemoWorkspaceData demo;
     WorkspaceTestCore core;
     FakeMusicQueuePanelSource music;
     RecordingWorkspaceWindow windowRequests{clock};

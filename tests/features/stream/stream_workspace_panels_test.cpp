@@ -169,11 +169,11 @@ TEST_F(WorkspacePanels, ImportantMessagesAnimateMarksAndStartOverOnReorder)
     auto *panel = show(new StreamImportantMessagesPanel(panelContext));
     EXPECT_TRUE(panel->isShowingEmpty());
 
-    core.importantIds = {QStringLiteral("m1")};
+    core.important = {QStringLiteral("m1")};
     core.notify();
     EXPECT_FALSE(panel->isShowingEmpty());
     const int started = panel->listGeneration();
-    core.importantIds.insert(QStringLiteral("m2"));
+    core.important.insert(QStringLiteral("m2"));
     core.notify();
     EXPECT_EQ(panel->shownMessages().size(), 2);
     EXPECT_EQ(panel->listGeneration(), started) << "one more mark animates in the same list";
@@ -182,7 +182,7 @@ TEST_F(WorkspacePanels, ImportantMessagesAnimateMarksAndStartOverOnReorder)
     core.notify();
     EXPECT_EQ(panel->listGeneration(), started + 1) << "a change of order starts the list afresh";
 
-    core.importantIds.clear();
+    core.important.clear();
     core.notify();
     EXPECT_TRUE(panel->isShowingEmpty());
 }

@@ -9,7 +9,7 @@
 #include "features/stream/presentation/stream_panel_drag_handle.h"
 #include "features/stream/presentation/stream_workspace_panel_column.h"
 #include "features/stream/presentation/stream_workspace_panel_drop_target.h"
-#include "features/stream/presentation/stream_workspace_resize_strip.h"
+#include "features/stream/presentation/stream_resize_divider.h"
 #include "features/stream/presentation/workspace_header.h"
 #include "support/qt_printers.h"
 
@@ -149,7 +149,7 @@ TEST_F(WorkspaceScreen, DraggingAColumnStoresItsWidthOnceAtTheEnd)
     build();
     resize(1200);
     const double body = workspace->sideInput().availableWidth;
-    StreamWorkspaceResizeStrip *strip = workspace->strip(SideElement::rankings);
+    StreamResizeDivider *strip = workspace->strip(SideElement::rankings);
     core.calls.clear();
     strip->beginDrag();
     strip->dragBy(-5000);
@@ -181,7 +181,7 @@ TEST_F(WorkspaceScreen, RebuildsWithinOneFrameSendOneMinimumWidthRequest)
     build();
     windowRequests.minimumRequests.clear();
     core.notify();
-    core.notesShown = true;
+    core.notesPanel = true;
     core.notify();
     core.rankingsWidth = 400;
     core.notify();
@@ -310,7 +310,8 @@ TEST_F(WorkspaceScreen, NewSessionIsOfferedOnlyForALiveSession)
     build();
     ASSERT_NE(workspace->header()->newSessionButton(), nullptr);
     EXPECT_TRUE(workspace->header()->newSessionButton()->isEnabled());
-    core.demo = DemoWorkspaceData::build(clock.now());
+    demo = DemoWorkspaceData::build(clock.now());
+    core.demo = &demo;
     core.notify();
     EXPECT_EQ(workspace->header()->newSessionButton(), nullptr);
 }
@@ -352,7 +353,7 @@ TEST_F(WorkspaceNewSession, AFailureBecomesAnErrorToast)
 {
     core.active = LumoraSession(QStringLiteral("session-1"), UtcTime::fromMicros(1));
     core.newSessionAllowed = true;
-    core.failNextAction = QStringLiteral("disk full");
+    core.failNext.insert(QStringLiteral("startNewWorkspaceSession"), QStringLiteral("disk full"));
     build();
     answerNewSession(true);
     ASSERT_EQ(toasts.entries().size(), 1);

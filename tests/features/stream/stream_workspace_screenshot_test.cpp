@@ -37,7 +37,7 @@ protected:
         core.rankingsWidth = 280;
         core.liveColumnWidth = 280;
         core.musicWidth = 340;
-        core.topDonatorsShown = false;
+        core.topDonatorsPanel = false;
         core.leftTopHeight = 300;
         music.panelShown = true;
         music.state = Json{{"nowPlaying", sample.music.nowPlaying},

@@ -9,6 +9,7 @@
 #include "features/tiktok/data/tiktok_test_target_store.h"
 #include "support/fake_tiktok_api.h"
 #include "support/fake_tiktok_connector_service.h"
+#include "support/recording_system_browser.h"
 #include "support/virtual_clock.h"
 
 #include <QHash>
@@ -21,16 +22,6 @@ class EnglishTranslator : public Translator {
 public:
     using Translator::text;
     QString text(const QString &key) const override;
-};
-
-class RecordingBrowser : public SystemBrowser {
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
 };
 
 // Sends platform images through "https://proxy.test/?url=…"; an address
@@ -70,7 +61,7 @@ public:
     std::unique_ptr<LumoraDatabase> database;
     std::unique_ptr<TikTokTestTargetStore> testTargets;
     EnglishTranslator translator;
-    RecordingBrowser browser;
+    RecordingSystemBrowser browser;
     FakeMediaUrlResolver resolver;
 
     QList<NormalizedPlatformEvent> events;

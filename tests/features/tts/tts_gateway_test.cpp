@@ -3,6 +3,7 @@
 
 #include "core/auth/domain/auth_api_exception.h"
 #include "support/await_task.h"
+#include "support/counting_token_provider.h"
 #include "support/fake_tts_gateway.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
@@ -27,18 +28,6 @@ QString englishFor(const QString &key)
     return english.value(key, QStringLiteral("<missing>"));
 }
 
-struct Tokens {
-    QList<bool> calls;
-    std::optional<AuthApiException> failure;
-    QCoro::Task<QString> next(bool force)
-    {
-        calls.append(force);
-        if (failure)
-            throw *failure;
-        co_return QStringLiteral("token-%1").arg(calls.size());
-    }
-};
-
 TtsSynthesisRequest speak(const char *voice = "en-nova", const char *text = "  Hello chat ")
 {
     return TtsSynthesisRequest{QString::fromUtf8(text), QString::fromLatin1(voice)};
@@ -48,8 +37,8 @@ class GatewayTest : public ::testing::Test {
 protected:
     GatewayTest()
     {
-        auto api = std::make_unique<TtsGatewayApi>([this](bool force) { return tokens.next(force); },
-                                                   gateway.baseUrl() + QStringLiteral("/"), clock, englishFor);
+        auto api = std::make_unique<TtsGatewayApi>(tokens.provider(), gateway.baseUrl() + QStringLiteral("/"), clock,
+                                                   englishFor);
         apiView = api.get();
         provider = std::make_unique<GatewayTtsProvider>(std::move(api), clock, englishFor);
         provider->onDiagnostics = [this](const GatewayTtsDiagnostics &d) { diagnostics.append(d); };
@@ -74,7 +63,7 @@ protected:
 
     VirtualClock clock;
     FakeTtsGateway gateway{&clock};
-    Tokens tokens;
+    CountingTokens tokens;
     TtsGatewayApi *apiView = nullptr;
     std::unique_ptr<GatewayTtsProvider> provider;
     QList<GatewayTtsDiagnostics> diagnostics;

@@ -176,6 +176,16 @@ public:
     }
 };
 
+// Awaits a speech job and keeps its failure text, if any.
+QCoro::Task<void> windowsSpeechFailureInto(QCoro::Task<TtsAudio> task, std::optional<QString> *into)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        *into = exceptionText(error);
+    }
+}
+
 class WindowsProviderTest : public ::testing::Test {
 protected:
     WindowsProviderTest()
@@ -194,6 +204,13 @@ protected:
     QString speechFailure(std::optional<QString> voice, const QString &text = QStringLiteral("Hello there"))
     {
         return failureTextOf([&] { awaitTask(provider->synthesize(TtsCancellationToken(), {text, voice})); });
+    }
+
+    // Starts speaking "Hello" without waiting; its failure text lands in `failure`.
+    QCoro::Task<void> startHangingSpeech(std::optional<QString> *failure)
+    {
+        return windowsSpeechFailureInto(
+            provider->synthesize(TtsCancellationToken(), {QStringLiteral("Hello"), QStringLiteral("windows:B")}), failure);
     }
 
     QTemporaryDir root;
@@ -246,13 +263,7 @@ TEST_F(WindowsProviderTest, AHangingProcessIsKilledAtItsTimeOutAndItsFolderRemov
 {
     backend->hang = true;
     std::optional<QString> failure;
-    auto running = [](QCoro::Task<TtsAudio> task, std::optional<QString> *into) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &error) {
-            *into = exceptionText(error);
-        }
-    }(provider->synthesize(TtsCancellationToken(), {QStringLiteral("Hello"), QStringLiteral("windows:B")}), &failure);
+    QCoro::Task<void> running = startHangingSpeech(&failure);
     ASSERT_TRUE(waitUntil([&] { return provider->runningProcesses() == 1; }));
     EXPECT_EQ(jobDirectories().size(), 1);
     clock.advance(44s);
@@ -303,13 +314,7 @@ TEST_F(WindowsProviderTest, DisposeKillsARunningSpeechJob)
 {
     backend->hang = true;
     std::optional<QString> failure;
-    auto running = [](QCoro::Task<TtsAudio> task, std::optional<QString> *into) -> QCoro::Task<void> {
-        try {
-            co_await std::move(task);
-        } catch (const std::exception &error) {
-            *into = exceptionText(error);
-        }
-    }(provider->synthesize(TtsCancellationToken(), {QStringLiteral("Hello"), QStringLiteral("windows:B")}), &failure);
+    QCoro::Task<void> running = startHangingSpeech(&failure);
     ASSERT_TRUE(waitUntil([&] { return provider->runningProcesses() == 1; }));
     awaitTask(provider->dispose());
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));

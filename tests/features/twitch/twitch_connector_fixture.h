@@ -12,23 +12,12 @@
 #include "support/await_task.h"
 #include "support/fake_eventsub_server.h"
 #include "support/fake_twitch_api.h"
+#include "support/recording_system_browser.h"
 #include "support/virtual_clock.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-// A browser that records what it was asked to open.
-class RecordingBrowser : public SystemBrowser {
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return opens;
-    }
-    QList<QUrl> opened;
-    bool opens = true;
-};
 
 // The account's token provider: counts requests and records forceRefresh.
 struct TokenSource {
@@ -67,7 +56,7 @@ protected:
     VirtualClock clock;
     FakeTwitchApi api;
     FakeEventSubServer eventSub;
-    RecordingBrowser browser;
+    RecordingSystemBrowser browser;
     std::shared_ptr<TokenSource> tokens = std::make_shared<TokenSource>();
     std::unique_ptr<LumoraDatabase> database;
     std::unique_ptr<SqliteEventRepository> events;

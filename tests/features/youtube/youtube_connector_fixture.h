@@ -6,16 +6,7 @@
 #include "core/common/lumora_exception.h"
 #include "core/storage/database/lumora_database.h"
 #include "features/youtube/data/youtube_platform_connector.h"
-
-class RecordingBrowser final : public SystemBrowser {
-public:
-    bool open(const QUrl &url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-};
+#include "support/recording_system_browser.h"
 
 // A YouTube connector against the fake product API and a real temporary
 // database, recording its connections, events and reported problems.
@@ -81,7 +72,7 @@ protected:
         return stored;
     }
 
-    RecordingBrowser browser;
+    RecordingSystemBrowser browser;
     std::unique_ptr<LumoraDatabase> database;
     std::unique_ptr<YouTubeLiveChatCursorStore> cursors;
     YouTubeEventNormalizer normalizer{clock};

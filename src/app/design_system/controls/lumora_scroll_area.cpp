@@ -7,12 +7,17 @@
 QScrollArea *newLumoraScrollArea(LumoraThemeScope &theme, QWidget *content, bool resizable, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(resizable);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    useLumoraScrollBars(*scroll, theme);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
+    setUpLumoraScrollArea(*scroll, theme, content, resizable);
     return scroll;
+}
+
+void setUpLumoraScrollArea(QScrollArea &scroll, LumoraThemeScope &theme, QWidget *content, bool resizable)
+{
+    scroll.setFrameShape(QFrame::NoFrame);
+    scroll.setWidgetResizable(resizable);
+    scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll.viewport()->setAutoFillBackground(false);
+    useLumoraScrollBars(scroll, theme);
+    scroll.setWidget(content);
+    content->setAutoFillBackground(false);
 }

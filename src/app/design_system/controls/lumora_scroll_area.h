@@ -10,3 +10,5 @@ class QWidget;
 // auto-fill on, so it is turned off again afterwards). With `resizable`, the
 // content follows the area's width. Its scroll bar is the kit's thin one.
 QScrollArea *newLumoraScrollArea(LumoraThemeScope &theme, QWidget *content, bool resizable, QWidget *parent);
+// Makes `scroll` (a subclass with a sizing of its own, say) such an area.
+void setUpLumoraScrollArea(QScrollArea &scroll, LumoraThemeScope &theme, QWidget *content, bool resizable);

@@ -6,7 +6,6 @@
 #include "app/design_system/controls/lumora_icon_painter.h"
 #include "app/design_system/controls/lumora_icon_tile.h"
 #include "app/design_system/controls/lumora_scroll_area.h"
-#include "app/design_system/controls/lumora_scroll_bar_style.h"
 #include "app/design_system/controls/lumora_svg_icon.h"
 #include "app/design_system/controls/lumora_text.h"
 #include "app/design_system/controls/lumora_wrap_layout.h"
@@ -194,13 +193,7 @@ void ConnectionSection::paintEvent(QPaintEvent *)
 QWidget *newConnectionDialogScroll(LumoraThemeScope &theme, QWidget *content)
 {
     auto *scroll = new ConnectionDialogScroll;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    useLumoraScrollBars(*scroll, theme);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
+    setUpLumoraScrollArea(*scroll, theme, content, true);
     return scroll;
 }
 

@@ -1,11 +1,6 @@
 #include "app/presentation/connections/connection_status_presentation.h"
 
-bool isConnectionActive(PlatformConnectionStatus status)
-{
-    return status == PlatformConnectionStatus::connecting || status == PlatformConnectionStatus::connected
-           || status == PlatformConnectionStatus::waitingForStream
-           || status == PlatformConnectionStatus::reconnecting;
-}
+bool isConnectionActive(PlatformConnectionStatus status) { return isActiveConnectionStatus(status); }
 
 bool connectionNeedsRetry(PlatformConnectionStatus status)
 {

@@ -58,9 +58,7 @@ ConnectionPanelContent KickConnectionCard::describe()
     if (kick.chatDiagnostic())
         content.notices << ConnectionNoticeContent{*kick.chatDiagnostic(), QStringLiteral("assets/svg/info.svg"),
                                                    LumoraChipTone::info};
-    if (connection && connection->lastError())
-        content.notices << ConnectionNoticeContent{*connection->lastError(), QStringLiteral("assets/svg/warning.svg"),
-                                                   LumoraChipTone::warning};
+    addLastErrorNotice(content, connection);
 
     if (const std::optional<QString> &detail = kick.chatDiagnosticDetail()) {
         LumoraThemeScope *theme = &_context.theme;
@@ -110,26 +108,23 @@ ConnectionPanelContent KickConnectionCard::describe()
             startConnectionAction(controller.connect());
     };
 
-    const auto enabledUnlessBusy = [busy](std::function<void()> handler) {
-        return busy ? std::function<void()>() : std::move(handler);
-    };
     if (linked) {
         content.menu << LumoraActionMenuItem{QStringLiteral("Check Kick chat"), QStringLiteral("assets/svg/info.svg"),
-                                             enabledUnlessBusy([this] { startConnectionAction(runtime().checkChat()); }),
+                                             unlessBusy(busy, [this] { startConnectionAction(runtime().checkChat()); }),
                                              false, false};
         content.menu << LumoraActionMenuItem{
             QStringLiteral("Repair Kick chat"), QStringLiteral("assets/svg/sync.svg"),
-            enabledUnlessBusy([this] { startConnectionAction(runtime().repairChat()); }), false, false};
+            unlessBusy(busy, [this] { startConnectionAction(runtime().repairChat()); }), false, false};
     }
     content.menu << LumoraActionMenuItem{QStringLiteral("Refresh status"), QStringLiteral("assets/svg/refresh.svg"),
-                                         enabledUnlessBusy([this] { startConnectionAction(runtime().refresh()); }),
+                                         unlessBusy(busy, [this] { startConnectionAction(runtime().refresh()); }),
                                          false, false};
     if (linked) {
         content.menu << LumoraActionMenuItem{QStringLiteral("Relink Kick"), QStringLiteral("assets/svg/sync.svg"),
-                                             enabledUnlessBusy([this] { startConnectionAction(runtime().link()); }),
+                                             unlessBusy(busy, [this] { startConnectionAction(runtime().link()); }),
                                              false, false};
         content.menu << LumoraActionMenuItem{QStringLiteral("Unlink Kick"), QStringLiteral("assets/svg/unlink.svg"),
-                                             enabledUnlessBusy([this] { unlink(); }), true, true};
+                                             unlessBusy(busy, [this] { unlink(); }), true, true};
     }
     return content;
 }

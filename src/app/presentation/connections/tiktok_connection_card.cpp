@@ -116,10 +116,7 @@ ConnectionPanelContent TikTokConnectionCard::describe()
                                   : _context.translator.text(connectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);
 
-    if (connection && connection->viewerCountAvailable())
-        content.pills << ConnectionPill{text("ui.viewerCount",
-                                             {{QStringLiteral("count"), QString::number(connection->viewerCount())}}),
-                                        LumoraChipTone::accent, QStringLiteral("assets/svg/users.svg")};
+    addViewerCountPill(content, connection);
     if (testMode)
         content.pills << ConnectionPill{text("ui.testTarget_7e31ed"), LumoraChipTone::info, {}};
     else if (linked)
@@ -127,38 +124,33 @@ ConnectionPanelContent TikTokConnectionCard::describe()
     if (!testMode && reauthorization)
         content.pills << ConnectionPill{text("ui.authorizationNeedsRenewal_545c69"), LumoraChipTone::warning, {}};
 
-    if (connection && connection->lastError())
-        content.notices << ConnectionNoticeContent{*connection->lastError(), QStringLiteral("assets/svg/warning.svg"),
-                                                   LumoraChipTone::warning};
+    addLastErrorNotice(content, connection);
 
     content.action = mainAction(status, linked, reauthorization, busy);
 
-    const auto enabledUnlessBusy = [busy](std::function<void()> handler) {
-        return busy ? std::function<void()>() : std::move(handler);
-    };
     if (!linked && !testMode)
         content.menu << LumoraActionMenuItem{text("ui.refreshStatus_ade15a"), QStringLiteral("assets/svg/refresh.svg"),
-                                             enabledUnlessBusy([this] { startConnectionAction(runtime().refresh()); }),
+                                             unlessBusy(busy, [this] { startConnectionAction(runtime().refresh()); }),
                                              false, false};
     if (developer)
         content.menu << LumoraActionMenuItem{
             testMode ? text("ui.testAnotherUsername_cbaf8d") : text("ui.testUsername_9f3e73"),
-            QStringLiteral("assets/svg/developer.svg"), enabledUnlessBusy([this] { startTestConnection(); }), false,
+            QStringLiteral("assets/svg/developer.svg"), unlessBusy(busy, [this] { startTestConnection(); }), false,
             false};
     if (developer && testMode)
         content.menu << LumoraActionMenuItem{text("ui.resetTestUser_aa81c3"), QStringLiteral("assets/svg/reset.svg"),
-                                             enabledUnlessBusy([this] { resetTestUser(); }), false, false};
+                                             unlessBusy(busy, [this] { resetTestUser(); }), false, false};
     if (testMode && !linked)
         content.menu << LumoraActionMenuItem{text("ui.linkRealTikTok_facb50"), QStringLiteral("assets/svg/link.svg"),
-                                             enabledUnlessBusy([this] { startConnectionAction(runtime().link()); }),
+                                             unlessBusy(busy, [this] { startConnectionAction(runtime().link()); }),
                                              false, developer};
     if (linked && (testMode || !reauthorization))
         content.menu << LumoraActionMenuItem{
             testMode ? text("ui.relinkRealTikTok_f6bec9") : text("ui.relinkTikTok_e6b7e5"),
-            QStringLiteral("assets/svg/sync.svg"), enabledUnlessBusy([this] { relink(); }), false, developer};
+            QStringLiteral("assets/svg/sync.svg"), unlessBusy(busy, [this] { relink(); }), false, developer};
     if (linked)
         content.menu << LumoraActionMenuItem{text("ui.unlinkTikTok_37aa77"), QStringLiteral("assets/svg/unlink.svg"),
-                                             enabledUnlessBusy([this] { unlink(); }), true, true};
+                                             unlessBusy(busy, [this] { unlink(); }), true, true};
 
     // The details are built when the dialog opens, from the state then.
     const ShellContext *shell = &_context;
@@ -223,55 +215,26 @@ ConnectionMainAction TikTokConnectionCard::mainAction(PlatformConnectionStatus s
 {
     TikTokRuntimeController &tiktok = runtime();
     if (tiktok.isLinking())
-        return {text("ui.cancelAuthorization_4f59df"), QStringLiteral("assets/svg/close.svg"),
-                LumoraButtonVariant::secondary, true, [this] { runtime().cancelLink(); }};
-    ConnectionMainAction action;
-    action.enabled = !busy;
+        return cancelAuthorizationAction([this] { runtime().cancelLink(); });
     const auto retry = [this] { startConnectionAction(runtime().retry()); };
     const auto connectLive = [this] { startConnectionAction(runtime().connect()); };
     const auto disconnect = [this] { disconnectLive(); };
-    if (!tiktok.testTarget()) {
-        if (linked && reauthorizationRequired) {
-            action.label = busy ? text("ui.openingTikTok_8d6065") : text("ui.relinkTikTok_e6b7e5");
-            action.icon = QStringLiteral("assets/svg/sync.svg");
-            action.onPressed = [this] { relink(); };
-        } else if (!linked) {
-            action.label = busy ? text("ui.openingTikTok_8d6065") : text("ui.linkTikTok_428b39");
-            action.icon = QStringLiteral("assets/svg/link.svg");
-            action.onPressed = [this] { startConnectionAction(runtime().link()); };
-        } else if (connectionNeedsRetry(status)) {
-            action.label = busy ? text("ui.retrying_231013") : text("ui.retryTikTok_8adad3");
-            action.icon = QStringLiteral("assets/svg/refresh.svg");
-            action.onPressed = retry;
-        } else if (!isConnectionActive(status)) {
-            action.label = busy ? text("ui.connecting_fd3e79") : text("ui.connectTikTok_e96296");
-            action.icon = QStringLiteral("assets/svg/play.svg");
-            action.onPressed = connectLive;
-        } else {
-            action.label = busy ? text("ui.disconnecting_801e5a")
-                           : status == PlatformConnectionStatus::connecting ? text("ui.cancelLIVECheck_7e38cb")
-                                                                            : text("ui.disconnectLIVE_32d3d8");
-            action.icon = QStringLiteral("assets/svg/stop.svg");
-            action.variant = LumoraButtonVariant::secondary;
-            action.onPressed = disconnect;
-        }
-        return action;
-    }
-    if (connectionNeedsRetry(status)) {
-        action.label = busy ? text("ui.retrying_231013") : text("ui.retryTest_014c52");
-        action.icon = QStringLiteral("assets/svg/refresh.svg");
-        action.onPressed = retry;
-    } else if (!isConnectionActive(status)) {
-        action.label = busy ? text("ui.connecting_fd3e79") : text("ui.connectTest_856c50");
-        action.icon = QStringLiteral("assets/svg/play.svg");
-        action.onPressed = connectLive;
-    } else {
-        action.label = busy ? text("ui.disconnecting_801e5a") : text("ui.disconnectTest_5df6bf");
-        action.icon = QStringLiteral("assets/svg/stop.svg");
-        action.variant = LumoraButtonVariant::secondary;
-        action.onPressed = disconnect;
-    }
-    return action;
+    if (tiktok.testTarget())
+        return transportAction(status, busy,
+                               {text("ui.retryTest_014c52"), text("ui.disconnectTest_5df6bf"),
+                                text("ui.connectTest_856c50"), retry, disconnect, connectLive});
+    if (linked && reauthorizationRequired)
+        return {busy ? text("ui.openingTikTok_8d6065") : text("ui.relinkTikTok_e6b7e5"),
+                QStringLiteral("assets/svg/sync.svg"), LumoraButtonVariant::primary, !busy, [this] { relink(); }};
+    if (!linked)
+        return linkAction(busy, text("ui.linkTikTok_428b39"), text("ui.openingTikTok_8d6065"),
+                          [this] { startConnectionAction(runtime().link()); });
+    // While the LIVE check runs, stopping cancels it.
+    const QString stopLabel = status == PlatformConnectionStatus::connecting ? text("ui.cancelLIVECheck_7e38cb")
+                                                                              : text("ui.disconnectLIVE_32d3d8");
+    return transportAction(status, busy,
+                           {text("ui.retryTikTok_8adad3"), stopLabel, text("ui.connectTikTok_e96296"), retry,
+                            disconnect, connectLive});
 }
 
 void TikTokConnectionCard::startTestConnection() { startConnectionAction(runTestConnection()); }

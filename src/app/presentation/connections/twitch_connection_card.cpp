@@ -37,10 +37,7 @@ ConnectionPanelContent TwitchConnectionCard::describe()
     content.statusLabel = _context.translator.text(connectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);
 
-    if (connection && connection->viewerCountAvailable())
-        content.pills << ConnectionPill{text("ui.viewerCount",
-                                             {{QStringLiteral("count"), QString::number(connection->viewerCount())}}),
-                                        LumoraChipTone::accent, QStringLiteral("assets/svg/users.svg")};
+    addViewerCountPill(content, connection);
     if (report) {
         if (report->criticalAttached)
             content.pills << ConnectionPill{text("ui.chatConnected_1788bb"), LumoraChipTone::success, {}};
@@ -52,9 +49,7 @@ ConnectionPanelContent TwitchConnectionCard::describe()
     if (link.reauthorizationRequired())
         content.pills << ConnectionPill{text("ui.authorizationNeedsRenewal_545c69"), LumoraChipTone::warning, {}};
 
-    if (connection && connection->lastError())
-        content.notices << ConnectionNoticeContent{*connection->lastError(), QStringLiteral("assets/svg/warning.svg"),
-                                                   LumoraChipTone::warning};
+    addLastErrorNotice(content, connection);
 
     content.action = mainAction(status, linked, busy);
 
@@ -82,18 +77,15 @@ ConnectionPanelContent TwitchConnectionCard::describe()
         };
     }
 
-    const auto enabledUnlessBusy = [busy](std::function<void()> handler) {
-        return busy ? std::function<void()>() : std::move(handler);
-    };
     if (!linked) {
         content.menu << LumoraActionMenuItem{text("ui.refreshStatus_ade15a"), QStringLiteral("assets/svg/refresh.svg"),
-                                             enabledUnlessBusy([this] { startConnectionAction(runtime().refresh()); }),
+                                             unlessBusy(busy, [this] { startConnectionAction(runtime().refresh()); }),
                                              false, false};
     } else {
         content.menu << LumoraActionMenuItem{text("ui.relinkTwitch_57feec"), QStringLiteral("assets/svg/sync.svg"),
-                                             enabledUnlessBusy([this] { relink(); }), false, false};
+                                             unlessBusy(busy, [this] { relink(); }), false, false};
         content.menu << LumoraActionMenuItem{text("ui.unlinkTwitch_57b056"), QStringLiteral("assets/svg/unlink.svg"),
-                                             enabledUnlessBusy([this] { unlink(); }), true, true};
+                                             unlessBusy(busy, [this] { unlink(); }), true, true};
     }
     return content;
 }
@@ -101,29 +93,15 @@ ConnectionPanelContent TwitchConnectionCard::describe()
 ConnectionMainAction TwitchConnectionCard::mainAction(PlatformConnectionStatus status, bool linked, bool busy)
 {
     if (runtime().connector().isLinking())
-        return {text("ui.cancelAuthorization_4f59df"), QStringLiteral("assets/svg/close.svg"),
-                LumoraButtonVariant::secondary, true, [this] { runtime().cancelLink(); }};
-    ConnectionMainAction action;
-    action.enabled = !busy;
-    if (linked && connectionNeedsRetry(status)) {
-        action.label = busy ? text("ui.retrying_231013") : text("ui.retryTwitch_3d8a65");
-        action.icon = QStringLiteral("assets/svg/refresh.svg");
-        action.onPressed = [this] { startConnectionAction(runtime().retry()); };
-    } else if (linked && isConnectionActive(status)) {
-        action.label = busy ? text("ui.disconnecting_801e5a") : text("ui.disconnectLiveTransport_4157be");
-        action.icon = QStringLiteral("assets/svg/stop.svg");
-        action.variant = LumoraButtonVariant::secondary;
-        action.onPressed = [this] { disconnectTransport(); };
-    } else if (linked) {
-        action.label = busy ? text("ui.connecting_fd3e79") : text("ui.connectTwitch_25f866");
-        action.icon = QStringLiteral("assets/svg/play.svg");
-        action.onPressed = [this] { startConnectionAction(runtime().connect()); };
-    } else {
-        action.label = busy ? text("ui.openingTwitch_b1db89") : text("ui.linkTwitch_047580");
-        action.icon = QStringLiteral("assets/svg/link.svg");
-        action.onPressed = [this] { startConnectionAction(runtime().link()); };
-    }
-    return action;
+        return cancelAuthorizationAction([this] { runtime().cancelLink(); });
+    if (!linked)
+        return linkAction(busy, text("ui.linkTwitch_047580"), text("ui.openingTwitch_b1db89"),
+                          [this] { startConnectionAction(runtime().link()); });
+    return transportAction(status, busy,
+                           {text("ui.retryTwitch_3d8a65"), text("ui.disconnectLiveTransport_4157be"),
+                            text("ui.connectTwitch_25f866"), [this] { startConnectionAction(runtime().retry()); },
+                            [this] { disconnectTransport(); },
+                            [this] { startConnectionAction(runtime().connect()); }});
 }
 
 void TwitchConnectionCard::relink()

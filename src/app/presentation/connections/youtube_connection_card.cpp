@@ -43,10 +43,7 @@ ConnectionPanelContent YouTubeConnectionCard::describe()
     content.statusLabel = _context.translator.text(connectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);
 
-    if (connection && connection->viewerCountAvailable())
-        content.pills << ConnectionPill{text("ui.viewerCount",
-                                             {{QStringLiteral("count"), QString::number(connection->viewerCount())}}),
-                                        LumoraChipTone::accent, QStringLiteral("assets/svg/users.svg")};
+    addViewerCountPill(content, connection);
     if (linked)
         content.pills << ConnectionPill{text("ui.liveChatFollows_9f7cda"), LumoraChipTone::neutral, {}};
     if (link.reauthorizationRequired)
@@ -54,26 +51,22 @@ ConnectionPanelContent YouTubeConnectionCard::describe()
 
     // While a choice is needed the chooser stands in for the connector's
     // "several broadcasts" message.
-    if (connection && connection->lastError() && !selectionNeeded)
-        content.notices << ConnectionNoticeContent{*connection->lastError(), QStringLiteral("assets/svg/warning.svg"),
-                                                   LumoraChipTone::warning};
+    if (!selectionNeeded)
+        addLastErrorNotice(content, connection);
 
     content.action = mainAction(status, linked, busy, selectionNeeded, connector.broadcasts().size());
     if (linked)
         content.detailsHandler = [this] { startConnectionAction(openDialog(false)); };
 
-    const auto enabledUnlessBusy = [busy](std::function<void()> handler) {
-        return busy ? std::function<void()>() : std::move(handler);
-    };
     if (!linked) {
         content.menu << LumoraActionMenuItem{text("ui.refreshStatus_ade15a"), QStringLiteral("assets/svg/refresh.svg"),
-                                             enabledUnlessBusy([this] { startConnectionAction(runtime().refresh()); }),
+                                             unlessBusy(busy, [this] { startConnectionAction(runtime().refresh()); }),
                                              false, false};
     } else {
         content.menu << LumoraActionMenuItem{text("ui.relinkYouTube_886067"), QStringLiteral("assets/svg/sync.svg"),
-                                             enabledUnlessBusy([this] { relink(); }), false, false};
+                                             unlessBusy(busy, [this] { relink(); }), false, false};
         content.menu << LumoraActionMenuItem{text("ui.unlinkYouTube_964325"), QStringLiteral("assets/svg/unlink.svg"),
-                                             enabledUnlessBusy([this] { unlink(); }), true, true};
+                                             unlessBusy(busy, [this] { unlink(); }), true, true};
     }
     return content;
 }
@@ -82,33 +75,19 @@ ConnectionMainAction YouTubeConnectionCard::mainAction(PlatformConnectionStatus 
                                                        bool selectionNeeded, qsizetype offered)
 {
     if (runtime().connector().isLinking())
-        return {text("ui.cancelAuthorization_4f59df"), QStringLiteral("assets/svg/close.svg"),
-                LumoraButtonVariant::secondary, true, [this] { runtime().cancelLink(); }};
-    ConnectionMainAction action;
-    action.enabled = !busy;
-    if (linked && selectionNeeded) {
-        action.label = text("ui.chooseBroadcastCount", {{QStringLiteral("count"), QString::number(offered)}});
-        action.icon = QStringLiteral("assets/svg/video.svg");
-        action.onPressed = [this] { startConnectionAction(openDialog(true)); };
-    } else if (linked && connectionNeedsRetry(status)) {
-        action.label = busy ? text("ui.retrying_231013") : text("ui.retryYouTube_100e48");
-        action.icon = QStringLiteral("assets/svg/refresh.svg");
-        action.onPressed = [this] { startConnectionAction(runtime().retry()); };
-    } else if (linked && isConnectionActive(status)) {
-        action.label = busy ? text("ui.disconnecting_801e5a") : text("ui.disconnectLiveTransport_4157be");
-        action.icon = QStringLiteral("assets/svg/stop.svg");
-        action.variant = LumoraButtonVariant::secondary;
-        action.onPressed = [this] { disconnectTransport(); };
-    } else if (linked) {
-        action.label = busy ? text("ui.connecting_fd3e79") : text("ui.connectYouTube_eeb0d8");
-        action.icon = QStringLiteral("assets/svg/play.svg");
-        action.onPressed = [this] { startConnectionAction(connectAndChoose()); };
-    } else {
-        action.label = busy ? text("ui.openingYouTube_b3f5e0") : text("ui.linkYouTube_f2d3ca");
-        action.icon = QStringLiteral("assets/svg/link.svg");
-        action.onPressed = [this] { startConnectionAction(runtime().link()); };
-    }
-    return action;
+        return cancelAuthorizationAction([this] { runtime().cancelLink(); });
+    if (!linked)
+        return linkAction(busy, text("ui.linkYouTube_f2d3ca"), text("ui.openingYouTube_b3f5e0"),
+                          [this] { startConnectionAction(runtime().link()); });
+    if (selectionNeeded)
+        return {text("ui.chooseBroadcastCount", {{QStringLiteral("count"), QString::number(offered)}}),
+                QStringLiteral("assets/svg/video.svg"), LumoraButtonVariant::primary, !busy,
+                [this] { startConnectionAction(openDialog(true)); }};
+    return transportAction(status, busy,
+                           {text("ui.retryYouTube_100e48"), text("ui.disconnectLiveTransport_4157be"),
+                            text("ui.connectYouTube_eeb0d8"), [this] { startConnectionAction(runtime().retry()); },
+                            [this] { disconnectTransport(); },
+                            [this] { startConnectionAction(connectAndChoose()); }});
 }
 
 void YouTubeConnectionCard::afterRebuild() { offerChooser(); }

@@ -1,6 +1,5 @@
 #include "core/live/application/message_importance_controller.h"
 
-#include "core/common/lumora_exception.h"
 #include "core/events/data/event_repository.h"
 #include "core/live/domain/message_importance_repository.h"
 
@@ -9,7 +8,9 @@
 MessageImportanceController::MessageImportanceController(Clock &clock, EventRepository &events,
                                                          AsyncWriteQueue::ErrorHandler onWriteError,
                                                          MessageImportanceRepository &repository, QObject *parent)
-    : QObject(parent), _clock(clock), _events(events), _repository(repository), _writes(std::move(onWriteError))
+    : ChatMessageMarkController(clock, events, std::move(onWriteError),
+                                QStringLiteral("MessageImportanceController is disposed."), parent),
+      _repository(repository)
 {
 }
 
@@ -66,30 +67,26 @@ QList<UnifiedEvent> MessageImportanceController::importantEvents() const
     return events;
 }
 
+std::optional<UnifiedEvent> MessageImportanceController::rememberedEvent(const QString &eventId) const
+{
+    const auto found = _important.constFind(eventId);
+    return found == _important.cend() ? std::nullopt : std::optional<UnifiedEvent>(found->event);
+}
+
 QCoro::Task<UnifiedEvent> MessageImportanceController::setImportant(QString eventId, bool important)
 {
-    const LifetimeToken alive = _lifetime.token();
-    std::optional<UnifiedEvent> event = co_await _events.findById(eventId);
-    if (!alive)
-        throw StateError(QStringLiteral("MessageImportanceController is disposed."));
-    const bool stored = event.has_value();
-    if (!stored) {
-        if (const UnifiedEvent *transient = _transient.find(eventId))
-            event = *transient;
-        else if (auto found = _important.constFind(eventId); found != _important.cend())
-            event = found->event;
-    }
-    if (!event)
-        throw StateError(QStringLiteral("Message %1 does not exist.").arg(eventId));
-    if (event->type() != UnifiedEventType::chatMessage)
-        throw StateError(QStringLiteral("Only chat messages can be marked Important."));
+    QCoro::Task<MarkedMessage> lookup =
+        findChatMessage(eventId, QStringLiteral("Only chat messages can be marked Important."));
+    const MarkedMessage found = co_await std::move(lookup);
+    const UnifiedEvent &event = found.event;
+    const bool stored = found.stored;
     if (important == isImportant(eventId))
-        co_return *event;
+        co_return event;
 
     MessageImportanceRepository *repository = &_repository;
     if (important) {
         // A message marked again gets a new, higher number.
-        mark(*event);
+        mark(event);
         if (stored)
             _writes.add([repository, eventId, at = _clock.now()]() { return repository->upsert(eventId, at); });
     } else {
@@ -99,8 +96,8 @@ QCoro::Task<UnifiedEvent> MessageImportanceController::setImportant(QString even
             _writes.add([repository, eventId]() { return repository->remove(eventId); });
     }
     if (!_closed)
-        Q_EMIT changed(*event);
-    co_return *event;
+        Q_EMIT changed(event);
+    co_return event;
 }
 
 void MessageImportanceController::registerTransientEvent(const UnifiedEvent &event)
@@ -125,16 +122,6 @@ QCoro::Task<> MessageImportanceController::clear()
             Q_EMIT changed(event);
     }
     co_await _writes.idle();
-}
-
-QCoro::Task<> MessageImportanceController::dispose()
-{
-    const LifetimeToken alive = _lifetime.token();
-    co_await _writes.idle();
-    if (!alive || _closed)
-        co_return;
-    _closed = true;
-    Q_EMIT closed();
 }
 
 #include "moc_message_importance_controller.cpp"

@@ -1,6 +1,5 @@
 #include "core/live/application/message_moderation_controller.h"
 
-#include "core/common/lumora_exception.h"
 #include "core/events/data/event_repository.h"
 #include "core/live/domain/message_moderation_repository.h"
 
@@ -9,7 +8,9 @@
 MessageModerationController::MessageModerationController(Clock &clock, EventRepository &events,
                                                          AsyncWriteQueue::ErrorHandler onWriteError,
                                                          MessageModerationRepository &repository, QObject *parent)
-    : QObject(parent), _clock(clock), _events(events), _repository(repository), _writes(std::move(onWriteError))
+    : ChatMessageMarkController(clock, events, std::move(onWriteError),
+                                QStringLiteral("MessageModerationController is disposed."), parent),
+      _repository(repository)
 {
 }
 
@@ -42,21 +43,13 @@ bool MessageModerationController::isPubliclySuppressed(const QString &eventId) c
 QCoro::Task<UnifiedEvent> MessageModerationController::setDisposition(QString eventId,
                                                                       MessageModerationDisposition disposition)
 {
-    const LifetimeToken alive = _lifetime.token();
-    std::optional<UnifiedEvent> event = co_await _events.findById(eventId);
-    if (!alive)
-        throw StateError(QStringLiteral("MessageModerationController is disposed."));
-    const bool stored = event.has_value();
-    if (!stored) {
-        if (const UnifiedEvent *transient = _transient.find(eventId))
-            event = *transient;
-    }
-    if (!event)
-        throw StateError(QStringLiteral("Message %1 does not exist.").arg(eventId));
-    if (event->type() != UnifiedEventType::chatMessage)
-        throw StateError(QStringLiteral("Only chat messages can be hidden or marked as spoilers."));
+    QCoro::Task<MarkedMessage> lookup =
+        findChatMessage(eventId, QStringLiteral("Only chat messages can be hidden or marked as spoilers."));
+    const MarkedMessage found = co_await std::move(lookup);
+    const UnifiedEvent &event = found.event;
+    const bool stored = found.stored;
     if (disposition == dispositionFor(eventId))
-        co_return *event;
+        co_return event;
 
     MessageModerationRepository *repository = &_repository;
     if (disposition == MessageModerationDisposition::visible) {
@@ -73,8 +66,8 @@ QCoro::Task<UnifiedEvent> MessageModerationController::setDisposition(QString ev
             _writes.add([repository, state]() { return repository->upsert(state); });
     }
     if (!_closed)
-        Q_EMIT changed(MessageModerationChange{*event, disposition});
-    co_return *event;
+        Q_EMIT changed(MessageModerationChange{event, disposition});
+    co_return event;
 }
 
 void MessageModerationController::revealSpoilerForStreamer(const QString &eventId)
@@ -95,16 +88,6 @@ void MessageModerationController::registerTransientEvent(const UnifiedEvent &eve
         _states.remove(eventId);
         _revealed.remove(eventId);
     }
-}
-
-QCoro::Task<> MessageModerationController::dispose()
-{
-    const LifetimeToken alive = _lifetime.token();
-    co_await _writes.idle();
-    if (!alive || _closed)
-        co_return;
-    _closed = true;
-    Q_EMIT closed();
 }
 
 #include "moc_message_moderation_controller.cpp"

@@ -1,21 +1,15 @@
 #pragma once
 
-#include "core/common/async_write_queue.h"
-#include "core/common/clock.h"
-#include "core/common/lifetime_guard.h"
-#include "core/events/domain/unified_event.h"
-#include "core/live/application/transient_messages.h"
+#include "core/live/application/chat_message_mark_controller.h"
 #include "core/live/domain/message_moderation_state.h"
 
 #include <QHash>
-#include <QObject>
 #include <QSet>
 
 #include <QCoroTask>
 
 #include <vector>
 
-class EventRepository;
 class MessageModerationRepository;
 
 // One message's new disposition.
@@ -29,12 +23,10 @@ struct MessageModerationChange {
 // events that may be moderated, and remembers which spoilers the streamer
 // revealed for themselves (memory only). Memory changes first; the write is
 // queued and a failed write is reported, never rolled back.
-class MessageModerationController final : public QObject {
+class MessageModerationController final : public ChatMessageMarkController {
     Q_OBJECT
 
 public:
-    static constexpr qsizetype transientLimit = 250;
-
     MessageModerationController(Clock &clock, EventRepository &events, AsyncWriteQueue::ErrorHandler onWriteError,
                                 MessageModerationRepository &repository, QObject *parent = nullptr);
     ~MessageModerationController() override;
@@ -52,26 +44,14 @@ public:
     // A chat event published without being stored (developer tools).
     void registerTransientEvent(const UnifiedEvent &event);
 
-    // Completes when every write queued so far has finished (failed ones too).
-    QCoro::Task<> pendingWrites() { return _writes.idle(); }
-    QCoro::Task<> dispose();
-
 Q_SIGNALS:
     // Synchronous: listeners run before setDisposition() completes.
     void changed(const MessageModerationChange &change);
-    void closed();
 
 private:
-
-    Clock &_clock;
-    EventRepository &_events;
     MessageModerationRepository &_repository;
     QHash<QString, MessageModerationState> _states;
-    TransientMessages _transient{transientLimit};
     QSet<QString> _revealed;
-    AsyncWriteQueue _writes;
-    LifetimeGuard _lifetime;
-    bool _closed = false;
 };
 
 Q_DECLARE_METATYPE(MessageModerationChange)

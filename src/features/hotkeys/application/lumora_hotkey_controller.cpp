@@ -32,6 +32,38 @@ QCoro::Task<void> waitForHotkeyHandler(const LumoraHotkeyController::Handler &ha
 
 QString hotkeyErrorText(const std::exception_ptr &error) { return exceptionText(error); }
 
+// A backend call's failure, none when it succeeded: handed back as a value,
+// so the caller checks its lifetime before it looks at it. (A task cannot
+// carry a bare exception_ptr as its value.)
+struct HotkeyBackendOutcome {
+    std::exception_ptr failure;
+};
+
+QCoro::Task<HotkeyBackendOutcome> hotkeyRegisterOutcome(std::shared_ptr<GlobalHotkeyBackend> backend,
+                                                      LumoraHotkeyAction action, LumoraHotkeyBinding binding,
+                                                      GlobalHotkeyBackend::PressCallback onPressed)
+{
+    std::exception_ptr failure;
+    try {
+        co_await backend->registerHotkey(action, binding, std::move(onPressed));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return HotkeyBackendOutcome{failure};
+}
+
+QCoro::Task<HotkeyBackendOutcome> hotkeyUnregisterOutcome(std::shared_ptr<GlobalHotkeyBackend> backend,
+                                                        LumoraHotkeyAction action)
+{
+    std::exception_ptr failure;
+    try {
+        co_await backend->unregisterHotkey(action);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return HotkeyBackendOutcome{failure};
+}
+
 } // namespace
 
 LumoraHotkeyController::LumoraHotkeyController(std::shared_ptr<GlobalHotkeyBackend> backend, Handlers handlers,
@@ -118,12 +150,9 @@ QCoro::Task<std::optional<QString>> LumoraHotkeyController::setBinding(LumoraHot
 
     const bool wasRegistered = isRegistered(action);
     if (wasRegistered) {
-        std::exception_ptr unregisterFailure;
-        try {
-            co_await backend->unregisterHotkey(action);
-        } catch (...) {
-            unregisterFailure = std::current_exception();
-        }
+        QCoro::Task<HotkeyBackendOutcome> unregistering = hotkeyUnregisterOutcome(backend, action);
+        const HotkeyBackendOutcome unregistered = co_await std::move(unregistering);
+        const std::exception_ptr unregisterFailure = unregistered.failure;
         if (!alive)
             co_return goneText;
         if (unregisterFailure)
@@ -133,13 +162,10 @@ QCoro::Task<std::optional<QString>> LumoraHotkeyController::setBinding(LumoraHot
         _registered.removeAll(action);
     }
 
-    std::exception_ptr registerFailure;
-    try {
-        GlobalHotkeyBackend::PressCallback onPressed = pressCallback(action);
-        co_await backend->registerHotkey(action, binding, std::move(onPressed));
-    } catch (...) {
-        registerFailure = std::current_exception();
-    }
+    QCoro::Task<HotkeyBackendOutcome> registering =
+        hotkeyRegisterOutcome(backend, action, binding, pressCallback(action));
+    const HotkeyBackendOutcome registered = co_await std::move(registering);
+    const std::exception_ptr registerFailure = registered.failure;
     if (!alive)
         co_return goneText;
     if (registerFailure) {
@@ -149,13 +175,10 @@ QCoro::Task<std::optional<QString>> LumoraHotkeyController::setBinding(LumoraHot
         _registrationErrors[action] = registerText;
         _lastError = registerText;
         if (wasRegistered) {
-            std::exception_ptr restoreFailure;
-            try {
-                GlobalHotkeyBackend::PressCallback onPressed = pressCallback(action);
-                co_await backend->registerHotkey(action, current, std::move(onPressed));
-            } catch (...) {
-                restoreFailure = std::current_exception();
-            }
+            QCoro::Task<HotkeyBackendOutcome> restoring =
+                hotkeyRegisterOutcome(backend, action, current, pressCallback(action));
+            const HotkeyBackendOutcome restored = co_await std::move(restoring);
+            const std::exception_ptr restoreFailure = restored.failure;
             if (!alive)
                 co_return goneText;
             if (restoreFailure) {
@@ -208,11 +231,9 @@ QCoro::Task<void> LumoraHotkeyController::beginRecording(LumoraHotkeyAction acti
     QList<LumoraHotkeyAction> takenOff;
     std::exception_ptr failure;
     for (const LumoraHotkeyAction each : registered) {
-        try {
-            co_await backend->unregisterHotkey(each);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<HotkeyBackendOutcome> unregistering = hotkeyUnregisterOutcome(backend, each);
+        const HotkeyBackendOutcome unregistered = co_await std::move(unregistering);
+        failure = unregistered.failure;
         if (!alive)
             co_return;
         if (failure)
@@ -258,11 +279,9 @@ QCoro::Task<void> LumoraHotkeyController::resetToDefaults()
     if (!alive)
         co_return;
     for (const LumoraHotkeyAction action : enumValues<LumoraHotkeyAction>()) {
-        try {
-            co_await backend->unregisterHotkey(action);
-        } catch (...) {
-            // Registering the default below replaces whatever is left.
-        }
+        // A failure is ignored: registering the default below replaces whatever is left.
+        QCoro::Task<HotkeyBackendOutcome> unregistering = hotkeyUnregisterOutcome(backend, action);
+        co_await std::move(unregistering);
         if (!alive)
             co_return;
     }
@@ -310,11 +329,9 @@ QCoro::Task<void> LumoraHotkeyController::refreshRegistrations()
             _registered.clear();
         } else {
             for (const LumoraHotkeyAction action : enumValues<LumoraHotkeyAction>()) {
-                try {
-                    co_await backend->unregisterHotkey(action);
-                } catch (...) {
-                    // Registering again below replaces it.
-                }
+                // A failure is ignored: registering again below replaces it.
+                QCoro::Task<HotkeyBackendOutcome> unregistering = hotkeyUnregisterOutcome(backend, action);
+                co_await std::move(unregistering);
                 if (!alive)
                     co_return;
                 _registered.removeAll(action);
@@ -419,14 +436,10 @@ QCoro::Task<void> LumoraHotkeyController::restoreRegistration(LumoraHotkeyAction
 {
     const LifetimeToken alive = _lifetime.token();
     const std::shared_ptr<GlobalHotkeyBackend> backend = _backend;
-    const LumoraHotkeyBinding binding = bindingFor(action);
-    std::exception_ptr failure;
-    try {
-        GlobalHotkeyBackend::PressCallback onPressed = pressCallback(action);
-        co_await backend->registerHotkey(action, binding, std::move(onPressed));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<HotkeyBackendOutcome> registering =
+        hotkeyRegisterOutcome(backend, action, bindingFor(action), pressCallback(action));
+    const HotkeyBackendOutcome registered = co_await std::move(registering);
+    const std::exception_ptr failure = registered.failure;
     if (!alive)
         co_return;
     if (failure) {

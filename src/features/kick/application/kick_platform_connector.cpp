@@ -75,16 +75,7 @@ Clock::Duration KickPlatformConnector::reconnectDelay(int attempt)
     return std::chrono::seconds((1 << std::clamp(attempt, 0, 5)) + 1);
 }
 
-bool KickPlatformConnector::isActive() const
-{
-    switch (connection().status()) {
-    case PlatformConnectionStatus::connected:
-    case PlatformConnectionStatus::waitingForStream:
-    case PlatformConnectionStatus::connecting:
-    case PlatformConnectionStatus::reconnecting: return true;
-    default: return false;
-    }
-}
+bool KickPlatformConnector::isActive() const { return isActiveConnectionStatus(connection().status()); }
 
 void KickPlatformConnector::update(PlatformConnection::Changes changes)
 {

@@ -9,6 +9,7 @@
 #include "app/design_system/controls/lumora_text.h"
 #include "app/design_system/controls/lumora_text_field.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
+#include "features/history/presentation/history_dialog_frame.h"
 #include "features/notes/application/lumora_notes_controller.h"
 
 #include <QHBoxLayout>
@@ -181,34 +182,26 @@ LumoraNotesDialog::Parts LumoraNotesDialog::open(QWidget *context, const History
 {
     Parts parts;
     auto *view = new LumoraNotesView(dialog, notes, std::move(initialNoteId));
-    auto *close = new LumoraButton(dialog.theme, dialog.text("ui.close_bbfa77"), LumoraButtonVariant::ghost,
-                                   LumoraButtonSize::small);
     LumoraDialogOptions options;
     options.title = dialog.text("ui.notes_aefe50");
     options.subtitle = dialog.text("ui.savedAutomaticallyOnThisComputer_5c847e");
     options.icon = QStringLiteral("assets/svg/text.svg");
     options.content = view;
-    options.actions = new LumoraDialogActions({close});
     options.maxWidth = 760;
     options.maxHeight = 640;
     options.expandContent = true;
-    parts.route = LumoraDialogShell::show(context, dialog.theme, std::move(options));
+    const HistoryDialogFrame frame = openHistoryDialog(context, dialog, std::move(options));
+    parts.route = frame.route;
     parts.view = view;
-    parts.close = close;
-    QPointer<LumoraDialogRoute> route = parts.route;
-    QObject::connect(close, &LumoraButton::clicked, close, [route] {
-        if (route)
-            route->close();
-    });
+    parts.close = frame.close;
     return parts;
 }
 
 QCoro::Task<void> LumoraNotesDialog::show(QWidget *context, const HistoryDialogContext &dialog,
                                           LumoraNotesController &notes, std::optional<QString> initialNoteId)
 {
-    const QPointer<LumoraDialogRoute> route = open(context, dialog, notes, std::move(initialNoteId)).route;
-    if (route)
-        co_await route->finished();
+    QCoro::Task<void> closing = historyDialogClosed(open(context, dialog, notes, std::move(initialNoteId)).route);
+    co_await std::move(closing);
 }
 
 #include "moc_lumora_notes_dialog.cpp"

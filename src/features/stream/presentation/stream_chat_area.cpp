@@ -51,8 +51,9 @@ void StreamChatArea::sync()
             _important = _options.createImportantPanel(this);
             _important->show();
         }
-        _divider = new StreamResizeDivider(_context.theme, Qt::Vertical,
-                                           LumoraWorkspacePalette::resolve(_context.theme.theme()).panelSurface, this);
+        _divider = new StreamResizeDivider(
+            _context.theme, Qt::Vertical,
+            [](const LumoraTheme &theme) { return LumoraWorkspacePalette::resolve(theme).panelSurface; }, this);
         _divider->onDragUpdate = [this](double delta) {
             const double next = importantPanelWidth(_importantWidth + delta, width());
             _importantWidth = next;

@@ -18,7 +18,7 @@
 #include "features/stream/domain/music_queue_panel_source.h"
 #include "features/stream/domain/stream_music_queue_row_model.h"
 #include "features/stream/domain/stream_music_queue_state.h"
-#include "features/stream/presentation/stream_round_avatar.h"
+#include "features/stream/presentation/stream_user_avatar.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
 #include <QDrag>
@@ -317,7 +317,8 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
                                                            : musicStateTrimmedText(requesterMap, "avatarUrl");
         avatar = context.facade.resolvePlatformMediaUrl(avatar);
         auto *chip = new StreamMusicChip(context.theme,
-                                         new StreamRoundAvatar(context.theme, context.images, avatar, _requesterName, 16),
+                                         new StreamUserAvatar(context.theme, context.images, avatar, _requesterName,
+                                                              StreamAvatarTone::neutral(), 16),
                                          _requesterName, false, false);
         chip->setMaximumWidth(180);
         if (_requester) {

@@ -7,9 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-StreamResizeDivider::StreamResizeDivider(LumoraThemeScope &theme, Qt::Orientation axis, QColor stripColor,
-                                         QWidget *parent)
-    : QWidget(parent), _theme(theme), _axis(axis), _stripColor(stripColor),
+StreamResizeDivider::StreamResizeDivider(LumoraThemeScope &theme, Qt::Orientation axis,
+                                         std::function<QColor(const LumoraTheme &)> stripColor, QWidget *parent)
+    : QWidget(parent), _theme(theme), _axis(axis), _stripColor(std::move(stripColor)),
       _highlight(new LumoraTween(*this, theme, std::chrono::milliseconds(120)))
 {
     setAttribute(Qt::WA_Hover);
@@ -34,7 +34,7 @@ QColor StreamResizeDivider::backgroundColor() const
 {
     if (_theme.workspaceTheme().separatedPanels)
         return LumoraWorkspacePalette::resolve(_theme.theme()).canvas;
-    return _stripColor;
+    return _stripColor(_theme.theme());
 }
 
 QColor StreamResizeDivider::lineColor() const
@@ -81,14 +81,25 @@ void StreamResizeDivider::leaveEvent(QEvent *)
     setHovered(false);
 }
 
+void StreamResizeDivider::beginDrag()
+{
+    setDragging(true);
+    if (onDragStart)
+        onDragStart();
+}
+
+void StreamResizeDivider::dragBy(double delta)
+{
+    if (_dragging && delta != 0 && onDragUpdate)
+        onDragUpdate(delta);
+}
+
 void StreamResizeDivider::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
     _lastPosition = event->globalPosition();
-    setDragging(true);
-    if (onDragStart)
-        onDragStart();
+    beginDrag();
 }
 
 void StreamResizeDivider::mouseMoveEvent(QMouseEvent *event)
@@ -98,8 +109,7 @@ void StreamResizeDivider::mouseMoveEvent(QMouseEvent *event)
     const QPointF position = event->globalPosition();
     const double delta = _axis == Qt::Vertical ? position.x() - _lastPosition.x() : position.y() - _lastPosition.y();
     _lastPosition = position;
-    if (delta != 0 && onDragUpdate)
-        onDragUpdate(delta);
+    dragBy(delta);
 }
 
 void StreamResizeDivider::mouseReleaseEvent(QMouseEvent *event)

@@ -11,29 +11,56 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+
+QString streamUserAvatarResolvedUrl(const StreamViewContext &context, const PlatformUser &user)
+{
+    const QString url = user.avatarUrl().value_or(QString()).trimmed();
+    return url.isEmpty() ? QString() : context.facade.resolvePlatformMediaUrl(url);
+}
+
+} // namespace
+
 StreamUserAvatar::StreamUserAvatar(const StreamViewContext &context, const PlatformUser &user,
                                    const QString &displayName, qreal size, std::function<void()> onTap,
                                    QWidget *parent)
-    : QWidget(parent), _context(context), _color(streamPlatformAccent(user.platform())),
-      _initial(streamAvatarInitial(displayName)), _size(size), _onTap(std::move(onTap))
+    : StreamUserAvatar(context.theme, &context.images, streamUserAvatarResolvedUrl(context, user), displayName,
+                       StreamAvatarTone::of(user.platform()), size, std::move(onTap), parent)
+{
+}
+
+StreamUserAvatar::StreamUserAvatar(LumoraThemeScope &theme, LumoraImageLoader *images, const QString &resolvedUrl,
+                                   const QString &displayName, StreamAvatarTone tone, qreal size,
+                                   std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent), _theme(theme),
+      _accent(tone.platform ? std::optional<QColor>(streamPlatformAccent(*tone.platform)) : std::nullopt), _initial(streamAvatarInitial(displayName)), _size(size),
+      _onTap(std::move(onTap))
 {
     const int side = static_cast<int>(std::ceil(size));
     setFixedSize(side, side);
     setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    _initialFont = context.theme.font(context.theme.textTheme().labelLarge.withWeight(700));
+    if (_accent) {
+        _initialFont = theme.font(theme.textTheme().labelLarge.withWeight(700));
+    } else {
+        LumoraTextStyle style = theme.textTheme().labelSmall.withWeight(700);
+        style.fontSize = std::max<qreal>(8, size * 0.42);
+        _initialFont = theme.font(style);
+        // The neutral colours come from the theme.
+        connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+    }
     _initialText.setText(_initial);
     _initialText.setPerformanceHint(QStaticText::AggressiveCaching);
     _initialText.prepare(QTransform(), _initialFont);
-    const QString url = user.avatarUrl().value_or(QString()).trimmed();
-    if (!url.isEmpty()) {
-        _picture = new LumoraNetworkImage(context.images, this);
+    const QString url = resolvedUrl.trimmed();
+    if (images && !url.isEmpty()) {
+        _picture = new LumoraNetworkImage(*images, this);
         _picture->setFit(LumoraImageFit::cover);
         _picture->setRetryPolicy(std::chrono::seconds(15), 2);
         const auto initialPainter = [this](QPainter &painter, const QRectF &box) { paintInitial(painter, box); };
         _picture->setPlaceholder(initialPainter);
         _picture->setLoadingPainter(initialPainter);
         _picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-        _picture->setUrl(context.facade.resolvePlatformMediaUrl(url));
+        _picture->setUrl(url);
         _picture->setGeometry(rect());
         // The picture is clipped to the circle by the mask.
         QRegion circle(rect(), QRegion::Ellipse);
@@ -68,10 +95,22 @@ void StreamUserAvatar::resizeEvent(QResizeEvent *)
     }
 }
 
+QColor StreamUserAvatar::discColor() const
+{
+    if (_accent)
+        return streamWithAlpha(*_accent, 0.12);
+    return LumoraWorkspacePalette::resolve(_theme.theme()).pressedSurface;
+}
+
+QColor StreamUserAvatar::initialColor() const
+{
+    return _accent ? *_accent : _theme.palette().textPrimary;
+}
+
 void StreamUserAvatar::paintInitial(QPainter &painter, const QRectF &box) const
 {
     painter.setFont(_initialFont);
-    painter.setPen(_color);
+    painter.setPen(initialColor());
     const QSizeF size = _initialText.size();
     painter.drawStaticText(QPointF(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2),
                            _initialText);
@@ -85,7 +124,7 @@ void StreamUserAvatar::paintEvent(QPaintEvent *)
     QPainterPath circle;
     circle.addEllipse(box);
     painter.setClipPath(circle);
-    painter.fillPath(circle, streamWithAlpha(_color, 0.12));
+    painter.fillPath(circle, discColor());
     if (!_picture)
         paintInitial(painter, box);
 }

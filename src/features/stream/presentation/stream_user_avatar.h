@@ -8,20 +8,40 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+class LumoraImageLoader;
 class LumoraNetworkImage;
+class LumoraThemeScope;
 struct StreamViewContext;
 
-// A viewer's round avatar: the picture through the controller's media
-// address resolver over a fill of the platform colour, with the name's
-// initial while it loads or when there is none. A tap runs the action, if
-// one is given (the pointing hand shows only then).
+// The colours of an avatar: a viewer's platform colour (a faint disc of it
+// under an initial in it), or neutral (the pressed-surface disc under a bold
+// initial in the text colour, scaled to the avatar), as the music queue's
+// requester chip shows its requester.
+struct StreamAvatarTone {
+    std::optional<StreamPlatform> platform;
+
+    static StreamAvatarTone of(StreamPlatform platform) { return StreamAvatarTone{platform}; }
+    static StreamAvatarTone neutral() { return StreamAvatarTone{}; }
+};
+
+// A viewer's round avatar: the picture over the tone's disc, with the name's
+// initial while it loads, when it fails or when there is none. A tap runs
+// the action, if one is given (the pointing hand shows only then).
 class StreamUserAvatar final : public QWidget {
     Q_OBJECT
 
 public:
+    // The live chat's avatar: the user's picture through the controller's
+    // media address resolver, in the user's platform colour.
     StreamUserAvatar(const StreamViewContext &context, const PlatformUser &user, const QString &displayName,
                      qreal size, std::function<void()> onTap = {}, QWidget *parent = nullptr);
+    // An avatar of an address already resolved; without an image loader
+    // only the initial shows.
+    StreamUserAvatar(LumoraThemeScope &theme, LumoraImageLoader *images, const QString &resolvedUrl,
+                     const QString &displayName, StreamAvatarTone tone, qreal size, std::function<void()> onTap = {},
+                     QWidget *parent = nullptr);
     ~StreamUserAvatar() override;
 
     const QString &initial() const { return _initial; }
@@ -38,9 +58,12 @@ protected:
 
 private:
     void paintInitial(QPainter &painter, const QRectF &box) const;
+    QColor discColor() const;
+    QColor initialColor() const;
 
-    const StreamViewContext &_context;
-    QColor _color;
+    LumoraThemeScope &_theme;
+    // The platform colour; none for the neutral tone.
+    std::optional<QColor> _accent;
     QString _initial;
     // Laid out once: the avatar repaints whenever the list scrolls.
     QFont _initialFont;

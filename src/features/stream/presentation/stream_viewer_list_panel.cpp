@@ -7,7 +7,7 @@
 #include "app/runtime/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
 #include "features/stream/domain/stream_count_format.h"
-#include "features/stream/presentation/stream_round_avatar.h"
+#include "features/stream/presentation/stream_user_avatar.h"
 #include "features/stream/presentation/stream_side_panel_frame.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
@@ -109,7 +109,8 @@ QWidget *StreamViewerListPanel::buildRow(const StreamViewerListEntry &entry)
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(12);
     const QString avatarUrl = _context.facade.resolvePlatformMediaUrl(resolved.avatarUrl().value_or(QString()));
-    line->addWidget(new StreamRoundAvatar(_context.theme, _context.images, avatarUrl, name, 32));
+    line->addWidget(new StreamUserAvatar(_context.theme, _context.images, avatarUrl, name,
+                                         StreamAvatarTone::of(resolved.platform()), 32));
     auto *nameText = new LumoraText(
         _context.theme, name, [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
         LumoraTextColor::primary);

@@ -16,7 +16,7 @@
 #include "features/stream/presentation/stream_top_likers_panel.h"
 #include "features/stream/presentation/stream_workspace_panel_column.h"
 #include "features/stream/presentation/stream_workspace_panel_drop_target.h"
-#include "features/stream/presentation/stream_workspace_resize_strip.h"
+#include "features/stream/presentation/stream_resize_divider.h"
 #include "features/stream/presentation/stream_workspace_window.h"
 #include "features/stream/presentation/workspace_header.h"
 
@@ -134,12 +134,9 @@ StreamWorkspace::StreamWorkspace(StreamWorkspaceContext context, Config config, 
         // The strip before the music panel is in the panel colour, the others raised.
         auto color = element == SideElement::music ? StreamWorkspaceColor::panelSurface
                                                    : StreamWorkspaceColor::raisedSurface;
-        auto *strip = new StreamWorkspaceResizeStrip(
-            _context.theme, Qt::Vertical,
-            {.start = {},
-             .update = [this, element](double dx) { dragElement(element, dx); },
-             .end = [this, element] { storeElement(element); }},
-            color, _body);
+        auto *strip = new StreamResizeDivider(_context.theme, Qt::Vertical, color, _body);
+        strip->onDragUpdate = [this, element](double dx) { dragElement(element, dx); };
+        strip->onDragEnd = [this, element] { storeElement(element); };
         strip->setObjectName(QStringLiteral("strip-%1").arg(streamSideElementIndex(element)));
         strip->hide();
         _strips[static_cast<std::size_t>(streamSideElementIndex(element))] = strip;
@@ -401,11 +398,11 @@ void StreamWorkspace::placeBody()
     double x = _body->width() - _side.sideWidth;
     _chatArea->setGeometry(0, 0, std::max(0, static_cast<int>(std::round(x))), height);
     auto placeElement = [&](SideElement element, QWidget *widget, bool shown, double width) {
-        StreamWorkspaceResizeStrip *strip = _strips[static_cast<std::size_t>(streamSideElementIndex(element))];
+        StreamResizeDivider *strip = _strips[static_cast<std::size_t>(streamSideElementIndex(element))];
         strip->setVisible(shown && widget);
         if (!shown || !widget)
             return;
-        strip->setGeometry(static_cast<int>(std::round(x)), 0, StreamWorkspaceResizeStrip::thickness, height);
+        strip->setGeometry(static_cast<int>(std::round(x)), 0, StreamResizeDivider::thickness, height);
         x += StreamPanelLayout::divider;
         widget->setGeometry(static_cast<int>(std::round(x)), 0, static_cast<int>(std::round(x + width)) -
                                                                      static_cast<int>(std::round(x)),
@@ -459,7 +456,7 @@ StreamWorkspacePanelDropTarget *StreamWorkspace::slotFor(StreamWorkspacePanel pa
     return _slots.value(panel);
 }
 
-StreamWorkspaceResizeStrip *StreamWorkspace::strip(SideElement element) const
+StreamResizeDivider *StreamWorkspace::strip(SideElement element) const
 {
     return _strips[static_cast<std::size_t>(streamSideElementIndex(element))];
 }

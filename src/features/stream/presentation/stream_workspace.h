@@ -18,7 +18,7 @@ class ScheduledTimer;
 class StreamMusicQueuePanel;
 class StreamWorkspacePanelColumn;
 class StreamWorkspacePanelDropTarget;
-class StreamWorkspaceResizeStrip;
+class StreamResizeDivider;
 class StreamWorkspaceWindow;
 class WorkspaceHeader;
 
@@ -91,7 +91,7 @@ public:
     QWidget *panelView(StreamWorkspacePanel panel) const;
     StreamMusicQueuePanel *musicPanel() const;
     QWidget *notesPanel() const { return _notes; }
-    StreamWorkspaceResizeStrip *strip(StreamWorkspaceSideElements::Element element) const;
+    StreamResizeDivider *strip(StreamWorkspaceSideElements::Element element) const;
     // The live width of an element (its drag's current value).
     double liveWidth(StreamWorkspaceSideElements::Element element) const;
     double liveImportantWidth() const { return _liveImportant; }
@@ -130,7 +130,7 @@ private:
     QWidget *_hiddenPlayerBox = nullptr;
     QVBoxLayout *_stack = nullptr;
     QPointer<StreamMusicQueuePanel> _musicPanel;
-    std::array<StreamWorkspaceResizeStrip *, 4> _strips{};
+    std::array<StreamResizeDivider *, 4> _strips{};
     std::array<QPointer<StreamWorkspacePanelColumn>, 2> _columns;
     QHash<StreamWorkspacePanel, QPointer<StreamWorkspacePanelDropTarget>> _slots;
     QHash<StreamWorkspacePanel, QPointer<QWidget>> _panelViews;

@@ -2,7 +2,7 @@
 
 #include "features/stream/presentation/stream_themed_surface.h"
 #include "features/stream/presentation/stream_workspace_context.h"
-#include "features/stream/presentation/stream_workspace_resize_strip.h"
+#include "features/stream/presentation/stream_resize_divider.h"
 
 StreamWorkspacePanelColumn::StreamWorkspacePanelColumn(const StreamWorkspaceContext &context, Config config,
                                                        QWidget *parent)
@@ -15,24 +15,19 @@ StreamWorkspacePanelColumn::StreamWorkspacePanelColumn(const StreamWorkspaceCont
         }
     }
     if (hasTwoPanels()) {
-        _strip = new StreamWorkspaceResizeStrip(
-            context.theme, Qt::Horizontal,
-            {.start =
-                 [this] {
-                     _split.beginDrag(height(), _config.otherStoredTopHeight, _config.otherHasTwoPanels);
-                 },
-             .update =
-                 [this](double dy) {
-                     _split.dragBy(dy, height(), _config.otherStoredTopHeight, _config.otherHasTwoPanels);
-                     place();
-                 },
-             .end =
-                 [this] {
-                     const std::optional<double> top = _split.endDrag();
-                     if (top && _config.topHeightChanged)
-                         _config.topHeightChanged(*top);
-                 }},
-            StreamWorkspaceColor::raisedSurface, this);
+        _strip = new StreamResizeDivider(context.theme, Qt::Horizontal, StreamWorkspaceColor::raisedSurface, this);
+        _strip->onDragStart = [this] {
+            _split.beginDrag(height(), _config.otherStoredTopHeight, _config.otherHasTwoPanels);
+        };
+        _strip->onDragUpdate = [this](double dy) {
+            _split.dragBy(dy, height(), _config.otherStoredTopHeight, _config.otherHasTwoPanels);
+            place();
+        };
+        _strip->onDragEnd = [this] {
+            const std::optional<double> top = _split.endDrag();
+            if (top && _config.topHeightChanged)
+                _config.topHeightChanged(*top);
+        };
     }
     place();
 }

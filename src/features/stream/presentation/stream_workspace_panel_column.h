@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-class StreamWorkspaceResizeStrip;
+class StreamResizeDivider;
 struct StreamWorkspaceContext;
 
 // One side column of the workspace: its top and bottom panel slots, or the
@@ -36,7 +36,7 @@ public:
 
     bool hasTwoPanels() const { return _config.topSlot && _config.bottomSlot; }
     StreamPanelColumnSplit::Heights heights() const;
-    StreamWorkspaceResizeStrip *splitStrip() const { return _strip; }
+    StreamResizeDivider *splitStrip() const { return _strip; }
     QWidget *topSlot() const { return _config.topSlot; }
     QWidget *bottomSlot() const { return _config.bottomSlot; }
 
@@ -49,5 +49,5 @@ private:
     const StreamWorkspaceContext &_context;
     Config _config;
     StreamPanelColumnSplit _split;
-    StreamWorkspaceResizeStrip *_strip = nullptr;
+    StreamResizeDivider *_strip = nullptr;
 };

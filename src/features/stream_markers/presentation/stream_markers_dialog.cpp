@@ -10,6 +10,7 @@
 #include "app/design_system/theme/lumora_theme_scope.h"
 #include "app/runtime/desktop_core_facade.h"
 #include "core/common/lumora_exception.h"
+#include "features/history/presentation/history_dialog_frame.h"
 #include "features/stream_markers/presentation/stream_marker_editor_dialog.h"
 
 #include <QHBoxLayout>
@@ -212,34 +213,26 @@ StreamMarkersDialog::Parts StreamMarkersDialog::open(QWidget *context, const His
     paddedLayout->setContentsMargins(16, 16, 16, 16);
     paddedLayout->addWidget(view);
     QScrollArea *scroll = newLumoraScrollArea(dialog.theme, padded, true, nullptr);
-    auto *close = new LumoraButton(dialog.theme, dialog.text("ui.close_bbfa77"), LumoraButtonVariant::ghost,
-                                   LumoraButtonSize::small);
     LumoraDialogOptions options;
     options.title = dialog.text("ui.streamTimestamps_e4ee2b");
     options.icon = QStringLiteral("assets/svg/bookmark.svg");
     options.content = scroll;
-    options.actions = new LumoraDialogActions({close});
     options.maxWidth = 640;
     options.maxHeight = 640;
     options.contentPadding = QMarginsF(0, 0, 0, 0);
     options.expandContent = true;
-    parts.route = LumoraDialogShell::show(context, dialog.theme, std::move(options));
+    const HistoryDialogFrame frame = openHistoryDialog(context, dialog, std::move(options));
+    parts.route = frame.route;
     parts.view = view;
-    parts.close = close;
-    QPointer<LumoraDialogRoute> route = parts.route;
-    QObject::connect(close, &LumoraButton::clicked, close, [route] {
-        if (route)
-            route->close();
-    });
+    parts.close = frame.close;
     return parts;
 }
 
 QCoro::Task<void> StreamMarkersDialog::show(QWidget *context, const HistoryDialogContext &dialog,
                                             DesktopCoreFacade &core, QString sessionId)
 {
-    const QPointer<LumoraDialogRoute> route = open(context, dialog, core, std::move(sessionId)).route;
-    if (route)
-        co_await route->finished();
+    QCoro::Task<void> closing = historyDialogClosed(open(context, dialog, core, std::move(sessionId)).route);
+    co_await std::move(closing);
 }
 
 #include "moc_stream_markers_dialog.cpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/domain/platform_connection.h"
+#include "core/platform/domain/platform_connection_update.h"
 
 #include <QObject>
 
@@ -14,18 +14,9 @@ class TikTokConnectionStateController : public QObject {
 
 public:
     // Absent fields keep their value; a clear flag empties its field whatever
-    // value is given. The stream start time is never set for TikTok.
-    struct Update {
-        std::optional<PlatformConnectionStatus> status = std::nullopt;
-        std::optional<QString> accountName = std::nullopt;
-        bool clearAccountName = false;
-        std::optional<qint64> viewerCount = std::nullopt;
-        std::optional<bool> viewerCountAvailable = std::nullopt;
-        std::optional<QString> liveSessionId = std::nullopt;
-        bool clearLiveSessionId = false;
-        std::optional<QString> lastError = std::nullopt;
-        bool clearLastError = false;
-    };
+    // value is given. The stream start time is never set for TikTok: a given
+    // one is ignored.
+    using Update = PlatformConnectionUpdate;
 
     explicit TikTokConnectionStateController(QObject *parent = nullptr);
 

@@ -178,16 +178,8 @@ QCoro::Task<void> TtsAudioOutputController::selectDevice(QString id)
     co_await applyEffectiveRoute();
     if (!alive || _disposed)
         co_return;
-    std::optional<QString> failure;
-    try {
-        co_await _save(_preferences);
-    } catch (const std::exception &error) {
-        failure = exceptionText(error);
-    }
-    if (alive && failure) {
-        _lastError = QStringLiteral("Could not save audio output preference: ") + *failure;
-        notify();
-    }
+    QCoro::Task<void> saving = savePreferences(QStringLiteral("Could not save audio output preference: "));
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> TtsAudioOutputController::selectVolume(double volume)
@@ -204,6 +196,13 @@ QCoro::Task<void> TtsAudioOutputController::selectVolume(double volume)
     co_await applyVolume(normalized);
     if (!alive || _disposed)
         co_return;
+    QCoro::Task<void> saving = savePreferences(QStringLiteral("Could not save TTS volume preference: "));
+    co_await std::move(saving);
+}
+
+QCoro::Task<void> TtsAudioOutputController::savePreferences(QString failurePrefix)
+{
+    const LifetimeToken alive = _lifetime.token();
     std::optional<QString> failure;
     try {
         co_await _save(_preferences);
@@ -211,7 +210,7 @@ QCoro::Task<void> TtsAudioOutputController::selectVolume(double volume)
         failure = exceptionText(error);
     }
     if (alive && failure) {
-        _lastError = QStringLiteral("Could not save TTS volume preference: ") + *failure;
+        _lastError = failurePrefix + *failure;
         notify();
     }
 }

@@ -54,6 +54,8 @@ private:
     QCoro::Task<void> applyEffectiveRoute();
     QCoro::Task<void> queueRoute(QString deviceId);
     QCoro::Task<void> applyVolume(double volume);
+    // Stores the preferences; a failure becomes the error line after `failurePrefix`.
+    QCoro::Task<void> savePreferences(QString failurePrefix);
     void notify();
 
     TtsAudioOutputBackend &_backend;

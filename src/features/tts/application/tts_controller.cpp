@@ -348,6 +348,22 @@ void TtsController::resetPrepared(const TtsQueueItem &item)
                                   .audio = std::optional<TtsAudio>()}));
 }
 
+bool TtsController::resetStalePrepared(const std::optional<QString> &userKey)
+{
+    bool reset = false;
+    for (const TtsQueueItem &item : _queue.items()) {
+        if (userKey && item.user().key() != *userKey)
+            continue;
+        // Read again: an earlier reset may have changed its predecessor's state only.
+        const std::optional<TtsQueueItem> current = _queue.itemById(item.id());
+        if (current && isPrepared(*current) && !isRequestCurrent(*current)) {
+            resetPrepared(*current);
+            reset = true;
+        }
+    }
+    return reset;
+}
+
 void TtsController::reconcilePreparedHead()
 {
     const std::optional<TtsQueueItem> head = _queue.first();
@@ -544,18 +560,7 @@ void TtsController::refreshUser(const PlatformUser &user)
         return;
     const QString key = user.key();
     if (_isSpeechOn(user)) {
-        bool reset = false;
-        for (const TtsQueueItem &item : _queue.items()) {
-            if (item.user().key() != key || !isPrepared(item))
-                continue;
-            // Read again: an earlier reset may have changed its predecessor's state only.
-            const std::optional<TtsQueueItem> current = _queue.itemById(item.id());
-            if (current && isPrepared(*current) && !isRequestCurrent(*current)) {
-                resetPrepared(*current);
-                reset = true;
-            }
-        }
-        if (reset) {
+        if (resetStalePrepared(key)) {
             emitSnapshot();
             requestPump();
         }
@@ -631,15 +636,7 @@ void TtsController::refreshPreparedRequests()
 {
     if (_disposed)
         return;
-    bool reset = false;
-    for (const TtsQueueItem &item : _queue.items()) {
-        const std::optional<TtsQueueItem> current = _queue.itemById(item.id());
-        if (current && isPrepared(*current) && !isRequestCurrent(*current)) {
-            resetPrepared(*current);
-            reset = true;
-        }
-    }
-    if (reset) {
+    if (resetStalePrepared(std::nullopt)) {
         reconcilePreparedHead();
         emitSnapshot();
         requestPump();

@@ -101,6 +101,9 @@ private:
     bool isFollowUp(const TtsQueueItem &item) const;
     bool isRequestCurrent(const TtsQueueItem &item) const;
     void resetPrepared(const TtsQueueItem &item);
+    // Resets the prepared items (of one viewer, when given) whose synthesis
+    // request is no longer current; true when it reset any.
+    bool resetStalePrepared(const std::optional<QString> &userKey);
     void reconcilePreparedHead();
     void cancelSynthesis(const QString &itemId);
     void cancelAllSyntheses();

@@ -57,6 +57,27 @@ std::optional<QString> lenientText(const Json &object, std::string_view key)
 
 QString errorText(const std::exception_ptr &error) { return exceptionText(error); }
 
+// The connection once the transport is down: no viewer count and no live
+// session; `error` becomes the last error, none clears it.
+PlatformConnectionUpdate twitchTransportDown(PlatformConnectionStatus status,
+                                             std::optional<QString> error = std::nullopt)
+{
+    return {.status = status,
+            .viewerCount = 0,
+            .viewerCountAvailable = false,
+            .clearLiveSessionId = true,
+            .lastError = error,
+            .clearLastError = !error};
+}
+
+// Unlinked: the transport down and the account name gone.
+PlatformConnectionUpdate twitchUnlinked()
+{
+    PlatformConnectionUpdate update = twitchTransportDown(PlatformConnectionStatus::unlinked);
+    update.clearAccountName = true;
+    return update;
+}
+
 } // namespace
 
 TwitchPlatformConnector::TwitchPlatformConnector(std::unique_ptr<TwitchApi> api, TwitchEventNormalizer normalizer,
@@ -108,41 +129,10 @@ void TwitchPlatformConnector::setConnectionState(const ConnectionUpdate &update)
 {
     if (_streamsClosed)
         return;
-    const PlatformConnection &current = connection();
-    std::optional<QString> accountName = update.clearAccountName ? std::nullopt
-                                         : update.accountName    ? update.accountName
-                                                                 : current.accountName();
-    std::optional<QString> liveSessionId = current.liveSessionId();
-    std::optional<UtcTime> streamStartedAt = current.streamStartedAt();
-    if (update.clearLiveSessionId) {
-        liveSessionId.reset();
-        streamStartedAt.reset();
-    }
-    if (update.liveSessionId)
-        liveSessionId = update.liveSessionId;
-    if (update.streamStartedAt)
-        streamStartedAt = update.streamStartedAt;
-    std::optional<QString> lastError = update.clearLastError ? std::nullopt : current.lastError();
-    if (update.lastError)
-        lastError = update.lastError;
-    setConnection(PlatformConnection(StreamPlatform::twitch, update.status.value_or(current.status()), accountName,
-                                     update.viewerCount.value_or(current.viewerCount()),
-                                     update.viewerCountAvailable.value_or(current.viewerCountAvailable()),
-                                     liveSessionId, streamStartedAt, lastError));
+    setConnection(update.appliedTo(connection()));
 }
 
-bool TwitchPlatformConnector::isActive() const
-{
-    switch (connection().status()) {
-    case PlatformConnectionStatus::connected:
-    case PlatformConnectionStatus::waitingForStream:
-    case PlatformConnectionStatus::connecting:
-    case PlatformConnectionStatus::reconnecting:
-        return true;
-    default:
-        return false;
-    }
-}
+bool TwitchPlatformConnector::isActive() const { return isActiveConnectionStatus(connection().status()); }
 
 std::shared_ptr<TwitchPlatformConnector::ReadySignal> TwitchPlatformConnector::armReadySignal()
 {
@@ -445,11 +435,7 @@ QCoro::Task<void> TwitchPlatformConnector::stopForCriticalRevocation(QString mes
         if (!alive || _disposed || _stopped || !_linkState.linked())
             co_return;
     }
-    setConnectionState({.status = PlatformConnectionStatus::retryAvailable,
-                        .viewerCount = 0,
-                        .viewerCountAvailable = false,
-                        .clearLiveSessionId = true,
-                        .lastError = message});
+    setConnectionState(twitchTransportDown(PlatformConnectionStatus::retryAvailable, message));
 }
 
 void TwitchPlatformConnector::scheduleReconnect(const QString &reason)
@@ -460,11 +446,8 @@ void TwitchPlatformConnector::scheduleReconnect(const QString &reason)
     _attachment.reset();
     _streamStateTimer.reset();
     if (_attempts >= static_cast<int>(reconnectDelaysSeconds.size())) {
-        setConnectionState({.status = PlatformConnectionStatus::retryAvailable,
-                            .viewerCount = 0,
-                            .viewerCountAvailable = false,
-                            .clearLiveSessionId = true,
-                            .lastError = reason + QStringLiteral(" Retry manually.")});
+        setConnectionState(twitchTransportDown(PlatformConnectionStatus::retryAvailable,
+                                               reason + QStringLiteral(" Retry manually.")));
         return;
     }
     const int delay = reconnectDelaysSeconds[static_cast<std::size_t>(_attempts)];
@@ -491,19 +474,13 @@ QCoro::Task<void> TwitchPlatformConnector::runReconnect()
         if (!alive || _disposed || _stopped)
             co_return;
         if (!_linkState.linked()) {
-            setConnectionState({.status = PlatformConnectionStatus::unlinked,
-                                .viewerCount = 0,
-                                .viewerCountAvailable = false,
-                                .clearLiveSessionId = true,
-                                .lastError = QStringLiteral("Twitch authorization was revoked. Link Twitch again.")});
+            setConnectionState(twitchTransportDown(PlatformConnectionStatus::unlinked,
+                                                   QStringLiteral("Twitch authorization was revoked. Link Twitch again.")));
             co_return;
         }
         if (_linkState.reauthorizationRequired()) {
-            setConnectionState({.status = PlatformConnectionStatus::retryAvailable,
-                                .viewerCount = 0,
-                                .viewerCountAvailable = false,
-                                .clearLiveSessionId = true,
-                                .lastError = QStringLiteral("Twitch permissions changed. Relink Twitch to continue.")});
+            setConnectionState(twitchTransportDown(PlatformConnectionStatus::retryAvailable,
+                                                   QStringLiteral("Twitch permissions changed. Relink Twitch to continue.")));
             co_return;
         }
         // False: the socket reported the reason and the next attempt is
@@ -552,12 +529,7 @@ QCoro::Task<void> TwitchPlatformConnector::refreshLinkState()
         if (!alive)
             co_return;
     }
-    setConnectionState({.status = PlatformConnectionStatus::unlinked,
-                        .clearAccountName = true,
-                        .viewerCount = 0,
-                        .viewerCountAvailable = false,
-                        .clearLiveSessionId = true,
-                        .clearLastError = true});
+    setConnectionState(twitchUnlinked());
 }
 
 QCoro::Task<void> TwitchPlatformConnector::initialize()
@@ -614,12 +586,7 @@ QCoro::Task<void> TwitchPlatformConnector::unlink()
     _enricher.clearBadgeCatalog();
     _linkState = TwitchLinkState();
     _attachment.reset();
-    setConnectionState({.status = PlatformConnectionStatus::unlinked,
-                        .clearAccountName = true,
-                        .viewerCount = 0,
-                        .viewerCountAvailable = false,
-                        .clearLiveSessionId = true,
-                        .clearLastError = true});
+    setConnectionState(twitchUnlinked());
 }
 
 QCoro::Task<void> TwitchPlatformConnector::retry()
@@ -642,11 +609,8 @@ QCoro::Task<void> TwitchPlatformConnector::disconnect()
     co_await _eventSub->close();
     if (!alive || _disposed)
         co_return;
-    setConnectionState({.status = _linkState.linked() ? PlatformConnectionStatus::ready : PlatformConnectionStatus::unlinked,
-                        .viewerCount = 0,
-                        .viewerCountAvailable = false,
-                        .clearLiveSessionId = true,
-                        .clearLastError = true});
+    setConnectionState(
+        twitchTransportDown(_linkState.linked() ? PlatformConnectionStatus::ready : PlatformConnectionStatus::unlinked));
 }
 
 QCoro::Task<void> TwitchPlatformConnector::dispose()

@@ -2,6 +2,7 @@
 
 #include "core/common/clock.h"
 #include "core/common/lifetime_guard.h"
+#include "core/platform/domain/platform_connection_update.h"
 #include "core/platform/domain/platform_connector.h"
 #include "features/twitch/application/twitch_event_sub_attachment_coordinator.h"
 #include "features/twitch/application/twitch_oauth_link_coordinator.h"
@@ -90,18 +91,7 @@ signals:
 
 private:
     struct ReadySignal;
-    struct ConnectionUpdate {
-        std::optional<PlatformConnectionStatus> status = std::nullopt;
-        std::optional<QString> accountName = std::nullopt;
-        bool clearAccountName = false;
-        std::optional<qint64> viewerCount = std::nullopt;
-        std::optional<bool> viewerCountAvailable = std::nullopt;
-        std::optional<QString> liveSessionId = std::nullopt;
-        bool clearLiveSessionId = false;
-        std::optional<UtcTime> streamStartedAt = std::nullopt;
-        std::optional<QString> lastError = std::nullopt;
-        bool clearLastError = false;
-    };
+    using ConnectionUpdate = PlatformConnectionUpdate;
     void setConnectionState(const ConnectionUpdate &update);
     void reemitConnection() { setConnectionState({}); }
     bool isActive() const;

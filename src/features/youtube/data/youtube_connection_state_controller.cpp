@@ -10,26 +10,9 @@ YouTubeConnectionStateController::YouTubeConnectionStateController(YouTubeTempor
 
 void YouTubeConnectionStateController::update(const Update &values)
 {
-    const PlatformConnection &current = _connection;
-    std::optional<QString> accountName = values.accountName ? values.accountName : current.accountName();
-    if (values.clearAccountName)
-        accountName.reset();
-    std::optional<QString> liveSessionId = values.liveSessionId ? values.liveSessionId : current.liveSessionId();
-    std::optional<UtcTime> streamStartedAt = values.streamStartedAt ? values.streamStartedAt
-                                                                    : current.streamStartedAt();
-    if (values.clearLiveSessionId) {
-        liveSessionId.reset();
-        streamStartedAt.reset();
-    }
-    std::optional<QString> lastError = values.lastError ? values.lastError : current.lastError();
-    if (values.clearLastError)
-        lastError.reset();
-    const PlatformConnectionStatus previous = current.status();
-    const PlatformConnectionStatus status = values.status.value_or(previous);
-    _connection = PlatformConnection(StreamPlatform::youtube, status, accountName,
-                                     values.viewerCount.value_or(current.viewerCount()),
-                                     values.viewerCountAvailable.value_or(current.viewerCountAvailable()),
-                                     liveSessionId, streamStartedAt, lastError);
+    const PlatformConnectionStatus previous = _connection.status();
+    _connection = values.appliedTo(_connection);
+    const PlatformConnectionStatus status = _connection.status();
     if (status != previous || values.lastError)
         _diagnostics.record(QStringLiteral("client_status"), Json{{"status", toName(status)},
                                                                   {"previousStatus", toName(previous)},

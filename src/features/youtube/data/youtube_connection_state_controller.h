@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/events/domain/normalized_platform_event.h"
-#include "core/platform/domain/platform_connection.h"
+#include "core/platform/domain/platform_connection_update.h"
 #include "features/youtube/domain/youtube_records.h"
 
 #include <QObject>
@@ -20,19 +20,7 @@ class YouTubeConnectionStateController : public QObject {
     Q_OBJECT
 
 public:
-    struct Update {
-        std::optional<PlatformConnectionStatus> status = std::nullopt;
-        std::optional<QString> accountName = std::nullopt;
-        bool clearAccountName = false;
-        std::optional<qint64> viewerCount = std::nullopt;
-        std::optional<bool> viewerCountAvailable = std::nullopt;
-        std::optional<QString> liveSessionId = std::nullopt;
-        std::optional<UtcTime> streamStartedAt = std::nullopt;
-        // Drops the live session id and the stream start, whatever else is given.
-        bool clearLiveSessionId = false;
-        std::optional<QString> lastError = std::nullopt;
-        bool clearLastError = false;
-    };
+    using Update = PlatformConnectionUpdate;
 
     explicit YouTubeConnectionStateController(YouTubeTemporaryDiagnostics &diagnostics, QObject *parent = nullptr);
 

@@ -1,4 +1,5 @@
 #include "core/platform/domain/platform_connection.h"
+#include "core/platform/domain/platform_connection_update.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,36 @@ TEST(PlatformConnection, ClearFlagsWinOverNewValues)
     EXPECT_FALSE(cleared.liveSessionId().has_value());
     EXPECT_FALSE(cleared.streamStartedAt().has_value());
     EXPECT_FALSE(cleared.lastError().has_value());
+}
+
+TEST(PlatformConnectionUpdate, ReplacesGivenFieldsKeepsAbsentOnesAndClearsWin)
+{
+    const PlatformConnection base = live(PlatformConnectionStatus::connected, QStringLiteral("s1"));
+    const PlatformConnection moved = PlatformConnectionUpdate{.status = PlatformConnectionStatus::reconnecting,
+                                                              .liveSessionId = QStringLiteral("s2"),
+                                                              .streamStartedAt = UtcTime::fromMicros(9)}
+                                         .appliedTo(base);
+    EXPECT_EQ(moved.platform(), StreamPlatform::twitch);
+    EXPECT_EQ(moved.status(), PlatformConnectionStatus::reconnecting);
+    EXPECT_EQ(moved.accountName(), QStringLiteral("chan"));
+    EXPECT_EQ(moved.viewerCount(), 10);
+    EXPECT_EQ(moved.liveSessionId(), QStringLiteral("s2"));
+    EXPECT_EQ(moved.streamStartedAt(), UtcTime::fromMicros(9)) << "unlike copyWith, an update sets the stream start";
+    EXPECT_EQ(moved.lastError(), QStringLiteral("old error"));
+
+    const PlatformConnection cleared = PlatformConnectionUpdate{.accountName = QStringLiteral("other"),
+                                                                .clearAccountName = true,
+                                                                .liveSessionId = QStringLiteral("s3"),
+                                                                .streamStartedAt = UtcTime::fromMicros(9),
+                                                                .clearLiveSessionId = true,
+                                                                .lastError = QStringLiteral("x"),
+                                                                .clearLastError = true}
+                                           .appliedTo(base);
+    EXPECT_FALSE(cleared.accountName().has_value());
+    EXPECT_FALSE(cleared.liveSessionId().has_value());
+    EXPECT_FALSE(cleared.streamStartedAt().has_value());
+    EXPECT_FALSE(cleared.lastError().has_value());
+    EXPECT_EQ(cleared.status(), PlatformConnectionStatus::connected);
 }
 
 TEST(PlatformConnectionStatus, Groups)
