@@ -4,6 +4,7 @@
 #include "app/design_system/controls/lumora_action_menu.h"
 #include "app/design_system/controls/lumora_animated_list.h"
 #include "app/design_system/controls/lumora_slider.h"
+#include "app/design_system/controls/lumora_text.h"
 #include "app/design_system/controls/lumora_workspace_icon_button.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/follow_payload.h"
@@ -12,6 +13,7 @@
 #include "features/stream/presentation/stream_live_viewers_panel.h"
 #include "features/stream/presentation/stream_music_queue_panel.h"
 #include "features/stream/presentation/stream_music_queue_row.h"
+#include "features/stream/presentation/stream_side_panel_frame.h"
 #include "features/stream/presentation/stream_top_likers_panel.h"
 #include "support/qt_printers.h"
 
@@ -85,6 +87,40 @@ TEST_F(WorkspacePanels, EventsPanelListsEventsOnceAndKeepsThemPastTheLiveList)
     for (const UnifiedEvent &event : panel->shownEvents())
         ids << event.eventId();
     EXPECT_EQ(ids, (QStringList{"f1", "f2", "f3"})) << "events stay after leaving the live list";
+}
+
+TEST_F(WorkspacePanels, ALanguageChangeRetitlesThePanelsInPlaceAndKeepsTheirEvents)
+{
+    const auto shownTexts = [](QWidget *root) {
+        QStringList texts;
+        for (const LumoraText *text : root->findChildren<LumoraText *>())
+            texts << text->text();
+        return texts;
+    };
+    useSession("session-1");
+    core.liveEvents = {panelEvent("f1", UnifiedEventType::follow, 1)};
+    build();
+    auto *events = qobject_cast<EventsPanel *>(workspace->panelView(StreamWorkspacePanel::events));
+    ASSERT_NE(events, nullptr);
+    core.liveEvents = {panelEvent("f2", UnifiedEventType::follow, 2)};
+    events->refresh();
+    ASSERT_EQ(events->shownEvents().size(), 2);
+    const QString title = QStringLiteral("ui.events_c5497b");
+    const QString english = localization.text(title);
+    ASSERT_TRUE(shownTexts(events).contains(english));
+
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    ASSERT_NE(localization.text(title), english) << "the test needs a translated title";
+    workspace->retranslate();
+    settle();
+
+    EXPECT_EQ(workspace->panelView(StreamWorkspacePanel::events), events) << "the same panel, in place";
+    EXPECT_TRUE(shownTexts(events).contains(localization.text(title)));
+    EXPECT_FALSE(shownTexts(events).contains(english));
+    EXPECT_EQ(events->shownEvents().size(), 2) << "an event past the live list stays";
+    auto *likers = qobject_cast<StreamViewerListPanel *>(workspace->panelView(StreamWorkspacePanel::topLikers));
+    ASSERT_NE(likers, nullptr);
+    EXPECT_EQ(likers->frame()->title(), localization.text(QStringLiteral("ui.topLikers_b1213c")));
 }
 
 TEST_F(WorkspacePanels, EventsPanelStartsOverForANewSessionOrDemoData)

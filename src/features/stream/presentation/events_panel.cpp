@@ -101,6 +101,16 @@ EventsPanel::EventsPanel(const StreamWorkspaceContext &context, QWidget *leading
 
 EventsPanel::~EventsPanel() = default;
 
+void EventsPanel::retranslate()
+{
+    _frame->setTitle(_context.text(QStringLiteral("ui.events_c5497b")));
+    _frame->setEmptyText(_context.text(QStringLiteral("ui.noEventsYet_81ab95")));
+    const QString jump = _context.text(QStringLiteral("ui.jumpToLatestEvents_f27a81"));
+    _jump->setToolTipText(jump);
+    _jump->setAccessibleName(jump);
+    rebuildList();
+}
+
 std::optional<QString> EventsPanel::currentSessionKey() const
 {
     if (_context.facade.demoData())

@@ -39,6 +39,9 @@ public:
 
     // Synchronises with the facade (the workspace calls it on every change).
     void refresh();
+    // Shows the panel's texts, and its rows', in the current language; the
+    // events it keeps stay.
+    void retranslate();
 
     const QList<UnifiedEvent> &shownEvents() const { return _shown.events(); }
     // "events:" followed by the session key, or "none".

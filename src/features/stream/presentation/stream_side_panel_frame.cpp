@@ -29,10 +29,10 @@ StreamSidePanelFrame::StreamSidePanelFrame(LumoraThemeScope &theme, QWidget *lea
         _header->addWidget(leading);
     auto *headerIcon = new LumoraSvgIcon(icon, 18, iconColor(theme.theme()));
     _header->addWidget(headerIcon);
-    auto *titleText = new LumoraText(
+    _titleText = new LumoraText(
         theme, title, [](const LumoraTextTheme &t) { return t.titleSmall.withWeight(700); }, LumoraTextColor::primary);
-    titleText->setMinimumWidth(0);
-    _header->addWidget(titleText, 0);
+    _titleText->setMinimumWidth(0);
+    _header->addWidget(_titleText, 0);
     if (!titleSuffix.isEmpty()) {
         auto *suffix = new LumoraText(
             theme, titleSuffix, [](const LumoraTextTheme &t) { return t.titleSmall; }, LumoraTextColor::muted);
@@ -92,6 +92,12 @@ void StreamSidePanelFrame::setContent(QWidget *content)
 {
     _content = content;
     _body->addWidget(content);
+}
+
+void StreamSidePanelFrame::setTitle(const QString &title)
+{
+    _title = title;
+    _titleText->setText(title);
 }
 
 void StreamSidePanelFrame::setEmptyText(const QString &text)

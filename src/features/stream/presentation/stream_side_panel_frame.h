@@ -38,12 +38,14 @@ public:
     void setEmptyIconFaded(bool faded);
     void showEmpty(bool empty);
     bool isShowingEmpty() const;
+    void setTitle(const QString &title);
     const QString &title() const { return _title; }
     QString emptyText() const;
 
 private:
     LumoraThemeScope &_theme;
     QString _title;
+    LumoraText *_titleText = nullptr;
     QHBoxLayout *_header = nullptr;
     int _titleEnd = 0;
     QStackedLayout *_body = nullptr;

@@ -60,6 +60,14 @@ bool StreamViewerListPanel::isShowingEmpty() const
     return _frame->isShowingEmpty();
 }
 
+void StreamViewerListPanel::retranslate()
+{
+    _frame->setTitle(_context.text(_look.titleKey));
+    _frame->setEmptyText(_context.text(_look.emptyKey));
+    _hasRows = false;
+    refresh();
+}
+
 void StreamViewerListPanel::refresh()
 {
     refreshHeader();

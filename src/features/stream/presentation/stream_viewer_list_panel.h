@@ -49,6 +49,8 @@ public:
 
     // Reads the facade and redraws.
     void refresh();
+    // Shows the panel's texts, and its rows', in the current language.
+    void retranslate();
 
 protected:
     StreamViewerListPanel(const StreamWorkspaceContext &context, QWidget *leading, Look look,

@@ -387,6 +387,14 @@ void StreamWorkspace::retranslate()
         _footer->deleteLater();
         _footer = footer;
     }
+    // The side panels keep what they list (the events panel keeps events
+    // past the live list): they take the new texts in place.
+    for (const QPointer<QWidget> &view : std::as_const(_panelViews)) {
+        if (auto *events = qobject_cast<EventsPanel *>(view.data()))
+            events->retranslate();
+        else if (auto *list = qobject_cast<StreamViewerListPanel *>(view.data()))
+            list->retranslate();
+    }
     rebuild();
 }
 
