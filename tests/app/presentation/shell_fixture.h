@@ -45,6 +45,10 @@ protected:
         auth.dispose();
         if (updates)
             updates->dispose();
+        // What dispose() cut short (a held-back exchange, a store operation)
+        // resumes on the next turns: let it end while this case's session
+        // still exists, not during the next case.
+        settle();
     }
 
     static QString refreshKey() { return QStringLiteral("lumora.auth.refresh_token.production"); }

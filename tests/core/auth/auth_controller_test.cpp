@@ -53,9 +53,30 @@ QString tokenOutcome(QCoro::Task<QString> task)
     }
 }
 
+// An account session as the program frees it after an environment switch
+// or at exit: the controller first, then the token storage and the sign-in
+// client it works on.
+struct OwnedAuthSession {
+    OwnedAuthSession(const QString &apiUrl, FakeCredentialStore &store, DeepLinkService &deepLinks,
+                     SystemBrowser &browser, Clock &clock)
+        : api(apiUrl), storage(store, "production"), controller(api, deepLinks, storage, browser, clock)
+    {
+    }
+    AuthApi api;
+    AuthTokenStorage storage;
+    AuthController controller;
+};
+
 class AuthControllerTest : public ::testing::Test {
 protected:
-    ~AuthControllerTest() override { controller.dispose(); }
+    ~AuthControllerTest() override
+    {
+        controller.dispose();
+        // What dispose() cut short resumes on the next turns: let it end
+        // while everything it refers to still exists.
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    }
 
     // Restores a saved session that the server accepts: signed in with
     // "access-1", a token that expires in an hour.
@@ -499,4 +520,64 @@ TEST_F(AuthControllerTest, DeletedWhileClearingTheVerifierItAcceptsNoTokens)
         QCoreApplication::processEvents();
     EXPECT_FALSE(store.contains(refreshKey)) << "no tokens accepted after the controller was gone";
     EXPECT_EQ(store.count(FakeCredentialStore::Operation::write), 0);
+}
+
+// Lifetime: a session freed while a callback's sign-in waits for the pending
+// verifier or for the code exchange ends that sign-in without touching the
+// freed controller, storage or client (run under the sanitizer build), and
+// keeps nothing of it.
+class AuthControllerFreedSessionTest : public AuthControllerTest {
+protected:
+    void startSession()
+    {
+        session = std::make_unique<OwnedAuthSession>(server.url("/api/v1").toString(), store, deepLinks, browser,
+                                                     clock);
+        awaitTask(session->controller.initialize());
+        awaitTask(session->controller.startGoogleSignIn());
+        ASSERT_TRUE(store.contains(verifierKey));
+    }
+    void freeSession()
+    {
+        session->controller.dispose();
+        session.reset();
+    }
+    void expectNothingKept()
+    {
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(store.contains(refreshKey)) << "no tokens accepted after the session was gone";
+        EXPECT_EQ(store.count(FakeCredentialStore::Operation::write), 0);
+    }
+
+    std::unique_ptr<OwnedAuthSession> session;
+};
+
+TEST_F(AuthControllerFreedSessionTest, WhileReadingThePendingVerifier)
+{
+    startSession();
+    server.route("POST", exchangePath, FakeResponse::json(200, tokens("access-9", "refresh-9")));
+    store.clearLog();
+    // Freed on the turn before the read completes.
+    store.setOnOperation([&](FakeCredentialStore::Operation operation, const QString &key) {
+        if (operation == FakeCredentialStore::Operation::read && key == verifierKey)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { freeSession(); }, Qt::QueuedConnection);
+    });
+    deliver("lumora://auth/callback?code=abc");
+    ASSERT_TRUE(waitUntil([&] { return !session; }));
+    store.setOnOperation({});
+    expectNothingKept();
+    EXPECT_TRUE(server.requests().isEmpty()) << "the code is not exchanged by a freed session";
+}
+
+TEST_F(AuthControllerFreedSessionTest, WhileExchangingTheCode)
+{
+    startSession();
+    server.route("POST", exchangePath, FakeResponse::json(200, tokens("access-9", "refresh-9")).heldBack());
+    store.clearLog();
+    deliver("lumora://auth/callback?code=abc");
+    ASSERT_TRUE(waitUntil([&] { return session->controller.status() == AuthStatus::exchanging; }));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+    freeSession();
+    server.releaseHeld();
+    expectNothingKept();
 }

@@ -5,6 +5,7 @@
 #include "support/fake_credential_store.h"
 
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,3 +59,51 @@ TEST(AuthTokenStorage, EmptyScopeUsesTheLegacyKeys)
     awaitTask(storage.clear());
     EXPECT_EQ(store.count(FakeCredentialStore::Operation::remove), 2) << "each key is removed once";
 }
+
+// Lifetime: a storage destroyed while an operation waits on the store (an
+// account session freed during its sign-in) stops at the operation's next
+// step: it neither touches the destroyed storage (run under the sanitizer
+// build) nor goes on with the store, and the caller sees the failure.
+struct ClosedMidwayCase {
+    const char *name;
+    std::function<QCoro::Task<void>(AuthTokenStorage &)> start;
+    QStringList expectedLog;
+};
+
+class AuthTokenStorageClosedMidwayTest : public ::testing::TestWithParam<ClosedMidwayCase> {};
+
+TEST_P(AuthTokenStorageClosedMidwayTest, StopsAfterTheStepInFlight)
+{
+    FakeCredentialStore store;
+    store.setValue(legacyToken, "old");
+    store.setValue(legacyVerifier, "legacy-verifier");
+    auto storage = std::make_unique<AuthTokenStorage>(store, "local", true);
+    QCoro::Task<void> operation = GetParam().start(*storage);
+    storage.reset();
+    try {
+        awaitTask(std::move(operation));
+        ADD_FAILURE() << "the operation succeeded after its storage was gone";
+    } catch (const CredentialStoreException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The token storage was closed."));
+    }
+    EXPECT_EQ(store.log(), GetParam().expectedLog);
+    EXPECT_EQ(store.value(legacyToken), "old") << "a legacy value not yet moved stays for the next session";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, AuthTokenStorageClosedMidwayTest,
+    ::testing::Values(
+        ClosedMidwayCase{"readWithLegacyMigration",
+                         [](AuthTokenStorage &storage) -> QCoro::Task<void> {
+                             co_await storage.readRefreshToken();
+                         },
+                         {QStringLiteral("read lumora.auth.refresh_token.local")}},
+        ClosedMidwayCase{"clear",
+                         [](AuthTokenStorage &storage) -> QCoro::Task<void> { return storage.clear(); },
+                         {QStringLiteral("remove lumora.auth.refresh_token.local")}},
+        ClosedMidwayCase{"clearPendingVerifier",
+                         [](AuthTokenStorage &storage) -> QCoro::Task<void> {
+                             return storage.clearPendingDesktopVerifier();
+                         },
+                         {QStringLiteral("remove lumora.auth.pending_desktop_verifier.local")}}),
+    [](const ::testing::TestParamInfo<ClosedMidwayCase> &row) { return std::string(row.param.name); });

@@ -127,9 +127,9 @@ AuthController::~AuthController()
     disconnect(_deepLinkSubscription);
 }
 
-bool AuthController::isCurrent(const LifetimeToken &alive, std::uint64_t generation) const
+bool AuthController::isCurrent(const AuthController *self, const LifetimeToken &alive, std::uint64_t generation)
 {
-    return alive && generation == _generation;
+    return alive && generation == self->_generation;
 }
 
 void AuthController::clearInMemory()
@@ -192,7 +192,7 @@ QCoro::Task<void> AuthController::restoreSession()
             readFailed = true;
             throw;
         }
-        if (!isCurrent(alive, generation))
+        if (!isCurrent(this, alive, generation))
             co_return;
         if (!refreshToken || refreshToken->isEmpty()) {
             _status = AuthStatus::signedOut;
@@ -200,14 +200,14 @@ QCoro::Task<void> AuthController::restoreSession()
             co_return;
         }
         AuthTokens tokens = co_await _api.refresh(*refreshToken);
-        if (!isCurrent(alive, generation))
+        if (!isCurrent(this, alive, generation))
             co_return;
         co_await acceptTokens(std::move(tokens), generation);
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isCurrent(alive, generation))
+    if (!isCurrent(this, alive, generation))
         co_return;
 
     if (isUnauthorized(failure)) {
@@ -216,7 +216,7 @@ QCoro::Task<void> AuthController::restoreSession()
         } catch (const std::exception &error) {
             qWarning().noquote() << "[Auth] Could not remove the saved session:" << exceptionText(error);
         }
-        if (!isCurrent(alive, generation))
+        if (!isCurrent(this, alive, generation))
             co_return;
         clearInMemory();
         emit changed();
@@ -238,7 +238,7 @@ QCoro::Task<void> AuthController::restoreSession()
 QCoro::Task<bool> AuthController::acceptTokens(AuthTokens tokens, std::uint64_t generation)
 {
     const LifetimeToken alive = _lifetime.token();
-    if (!isCurrent(alive, generation))
+    if (!isCurrent(this, alive, generation))
         co_return false;
     co_await _storage.writeRefreshToken(tokens.refreshToken);
     if (!alive)
@@ -276,20 +276,20 @@ QCoro::Task<void> AuthController::startGoogleSignIn()
         const QString verifier = createDesktopVerifier();
         const QString challenge = challengeOf(verifier);
         co_await _storage.writePendingDesktopVerifier(verifier);
-        if (!isCurrent(alive, generation))
+        if (!isCurrent(this, alive, generation))
             co_return;
         opened = _browser.open(_api.googleStartUri(challenge));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isCurrent(alive, generation) || (opened && !failure))
+    if (!isCurrent(this, alive, generation) || (opened && !failure))
         co_return;
     try {
         co_await _storage.clearPendingDesktopVerifier();
     } catch (const std::exception &error) {
         qWarning().noquote() << "[Auth] Could not remove the pending sign-in:" << exceptionText(error);
     }
-    if (!isCurrent(alive, generation))
+    if (!isCurrent(this, alive, generation))
         co_return;
     setError(failure ? QStringLiteral("Could not open your browser: ") + exceptionText(failure)
                      : QStringLiteral("Could not open your browser for Google sign in."));
@@ -351,7 +351,7 @@ QCoro::Task<void> AuthController::handleDeepLink(QUrl url)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isCurrent(alive, generation)) {
+    if (!isCurrent(this, alive, generation)) {
         done();
         co_return;
     }
@@ -372,7 +372,7 @@ QCoro::Task<void> AuthController::handleDeepLink(QUrl url)
 
     try {
         AuthTokens tokens = co_await _api.exchangeCode(code, *verifier);
-        if (!isCurrent(alive, generation)) {
+        if (!isCurrent(this, alive, generation)) {
             done();
             co_return;
         }
@@ -393,7 +393,7 @@ QCoro::Task<void> AuthController::handleDeepLink(QUrl url)
         failure = std::current_exception();
     }
     done();
-    if (!failure || !isCurrent(alive, generation))
+    if (!failure || !isCurrent(this, alive, generation))
         co_return;
     std::optional<AuthApiException> holder;
     if (const AuthApiException *authError = asAuthApiException(failure, holder))
@@ -446,7 +446,7 @@ QCoro::Task<QString> AuthController::refreshAccessToken()
     const LifetimeToken alive = _lifetime.token();
     const std::uint64_t generation = _generation;
     const std::optional<QString> refreshToken = co_await _storage.readRefreshToken();
-    if (!isCurrent(alive, generation))
+    if (!isCurrent(this, alive, generation))
         throw AuthApiException(notSignedIn, 401);
     if (!refreshToken || refreshToken->isEmpty()) {
         clearInMemory();
@@ -461,7 +461,7 @@ QCoro::Task<QString> AuthController::refreshAccessToken()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isCurrent(alive, generation))
+    if (!isCurrent(this, alive, generation))
         throw AuthApiException(notSignedIn, 401);
     if (failure) {
         if (isUnauthorized(failure)) {
@@ -479,7 +479,7 @@ QCoro::Task<QString> AuthController::refreshAccessToken()
         std::rethrow_exception(failure);
     }
     const bool accepted = co_await acceptTokens(std::move(*tokens), generation);
-    if (!accepted)
+    if (!accepted || !alive)
         throw AuthApiException(notSignedIn, 401);
     co_return QString(_accessToken);
 }

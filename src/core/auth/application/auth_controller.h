@@ -102,7 +102,11 @@ private:
     QCoro::Task<bool> acceptTokens(AuthTokens tokens, std::uint64_t generation);
     void clearInMemory();
     void setError(const QString &message);
-    bool isCurrent(const LifetimeToken &alive, std::uint64_t generation) const;
+    // Whether the controller is still there and no newer operation began.
+    // Static, and `self` is read only once `alive` holds: after an await the
+    // controller may be gone, and calling a member of it then is already
+    // undefined, even one that would look at `alive` first.
+    static bool isCurrent(const AuthController *self, const LifetimeToken &alive, std::uint64_t generation);
     bool acceptsCallbacks() const;
     bool isTokenDue() const;
 

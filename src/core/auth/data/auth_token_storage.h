@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/lifetime_guard.h"
+
 #include <QString>
 
 #include <QCoroTask>
@@ -15,6 +17,12 @@ class CredentialStore;
 // value found only under the legacy key moves to the scoped key on first
 // read, and deletes remove both.
 // Errors of the credential store reach the caller unchanged.
+//
+// The storage may be destroyed while an operation waits on the store (an
+// account session is freed while its sign-in is still reading): the
+// operation then stops at its next step without touching the storage and
+// fails with CredentialStoreException, except a read whose value is already
+// in hand, which still returns it. The store must outlive the storage.
 class AuthTokenStorage {
 public:
     static constexpr const char *legacyRefreshTokenKey = "lumora.auth.refresh_token";
@@ -43,4 +51,5 @@ private:
     CredentialStore &_store;
     QString _scope;
     bool _migrateLegacy = false;
+    LifetimeGuard _lifetime;
 };
