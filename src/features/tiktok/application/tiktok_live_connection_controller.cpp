@@ -505,10 +505,11 @@ void TikTokLiveConnectionController::startAutoReconnect(const QString &liveSessi
     QCoro::Task<void> detached = runAutoReconnect(generation, message, liveSessionId);
 }
 
-bool TikTokLiveConnectionController::reconnectMayContinue(const LifetimeToken &alive, quint64 generation) const
+bool TikTokLiveConnectionController::reconnectMayContinue(const TikTokLiveConnectionController *self,
+                                                          const LifetimeToken &alive, quint64 generation)
 {
-    return alive && !_disposed && !_stopped && !_liveEnded && _autoReconnectRunning
-           && _reconnectGeneration == generation;
+    return alive && !self->_disposed && !self->_stopped && !self->_liveEnded && self->_autoReconnectRunning
+           && self->_reconnectGeneration == generation;
 }
 
 QCoro::Task<void> TikTokLiveConnectionController::runAutoReconnect(quint64 generation, QString message,
@@ -519,7 +520,7 @@ QCoro::Task<void> TikTokLiveConnectionController::runAutoReconnect(quint64 gener
     bool ended = false;
     try {
         for (int attempt = 1; attempt <= reconnectAttempts && !ended; ++attempt) {
-            if (!reconnectMayContinue(alive, generation)) {
+            if (!reconnectMayContinue(this, alive, generation)) {
                 ended = true;
                 break;
             }
@@ -534,13 +535,13 @@ QCoro::Task<void> TikTokLiveConnectionController::runAutoReconnect(quint64 gener
                                       .arg(reconnectAttempts)
                                       .arg(std::chrono::duration_cast<std::chrono::seconds>(reconnectDelay).count())});
                 co_await _clock.sleep(reconnectDelay);
-                if (!reconnectMayContinue(alive, generation)) {
+                if (!reconnectMayContinue(this, alive, generation)) {
                     ended = true;
                     break;
                 }
             }
             co_await _socket.close();
-            if (!reconnectMayContinue(alive, generation)) {
+            if (!reconnectMayContinue(this, alive, generation)) {
                 ended = true;
                 break;
             }
@@ -557,7 +558,7 @@ QCoro::Task<void> TikTokLiveConnectionController::runAutoReconnect(quint64 gener
             }
             const bool connected =
                 co_await connectWithTicket(std::move(source), accountName, true, liveSessionId, attempt);
-            if (!reconnectMayContinue(alive, generation)) {
+            if (!reconnectMayContinue(this, alive, generation)) {
                 ended = true;
                 break;
             }
@@ -567,7 +568,7 @@ QCoro::Task<void> TikTokLiveConnectionController::runAutoReconnect(quint64 gener
                 break;
             }
         }
-        if (!ended && !succeeded && reconnectMayContinue(alive, generation)) {
+        if (!ended && !succeeded && reconnectMayContinue(this, alive, generation)) {
             _autoReconnectRunning = false;
             update({.status = Status::retryAvailable,
                     .viewerCount = 0,

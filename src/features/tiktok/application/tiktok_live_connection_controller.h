@@ -93,7 +93,10 @@ private:
 
     void startAutoReconnect(const QString &liveSessionId, const QString &message);
     QCoro::Task<void> runAutoReconnect(quint64 generation, QString message, QString liveSessionId);
-    bool reconnectMayContinue(const LifetimeToken &alive, quint64 generation) const;
+    // Static, and `self` is read only once `alive` holds: after an await the
+    // controller may be gone, and calling a member of it then is undefined.
+    static bool reconnectMayContinue(const TikTokLiveConnectionController *self, const LifetimeToken &alive,
+                                     quint64 generation);
     void cancelAutoReconnect();
 
     void beginInitialLiveConfirmation(const QString &roomId);
