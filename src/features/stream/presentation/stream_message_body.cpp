@@ -86,9 +86,7 @@ StreamMessageBody::StreamMessageBody(const StreamViewContext &context, const Uni
     _text = new StreamSelectableText(this);
     layout->addWidget(_text);
     buildText(context, event);
-    _text->viewport()->installEventFilter(this);
-    connect(_text->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &StreamMessageBody::placeImages);
+    connect(_text, &StreamSelectableText::laidOut, this, &StreamMessageBody::placeImages);
 }
 
 void StreamMessageBody::buildText(const StreamViewContext &context, const UnifiedEvent &event)
@@ -105,12 +103,19 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
     linkFormat.setForeground(theme.accent());
     linkFormat.setFontUnderline(true);
 
+    // Every inline box reserves its place with one transparent pixel drawn
+    // at the box's size; the picture is a widget laid over it.
+    const QString blankName = QStringLiteral("lumora-inline:blank");
+    bool blankAdded = false;
     const auto addImage = [&](const QString &url, qreal size, const QString &label, const QString &key) {
-        const QString name = QStringLiteral("lumora-inline:%1").arg(_images.size());
+        const QString &name = blankName;
+        if (!blankAdded) {
+            QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+            blank.fill(Qt::transparent);
+            document->addResource(QTextDocument::ImageResource, QUrl(name), blank);
+            blankAdded = true;
+        }
         const int boxWidth = static_cast<int>(std::ceil(size)) + 2;
-        QImage blank(boxWidth, static_cast<int>(std::ceil(size)), QImage::Format_ARGB32_Premultiplied);
-        blank.fill(Qt::transparent);
-        document->addResource(QTextDocument::ImageResource, QUrl(name), blank);
         QTextImageFormat format;
         format.setName(name);
         format.setWidth(boxWidth);
@@ -121,7 +126,7 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
         image.size = size;
         image.key = key;
         image.widget = new StreamChatInlineImage(context, context.facade.resolvePlatformMediaUrl(url), size, label,
-                                                 _text->viewport());
+                                                 _text);
         _images.append(image);
         cursor.insertImage(format);
     };
@@ -148,8 +153,9 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
 
 void StreamMessageBody::placeImages()
 {
-    if (!_text)
+    if (!_text || _images.isEmpty())
         return;
+    _text->ensureLaidOut();
     QTextDocument *document = _text->document();
     QAbstractTextDocumentLayout *layout = document->documentLayout();
     for (const InlineImage &image : std::as_const(_images)) {
@@ -169,19 +175,6 @@ void StreamMessageBody::placeImages()
         image.widget->move(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)));
         image.widget->show();
     }
-}
-
-void StreamMessageBody::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeImages();
-}
-
-bool StreamMessageBody::eventFilter(QObject *watched, QEvent *event)
-{
-    if (_text && watched == _text->viewport() && event->type() == QEvent::Resize)
-        placeImages();
-    return QWidget::eventFilter(watched, event);
 }
 
 #include "moc_stream_message_body.cpp"

@@ -40,10 +40,6 @@ public:
     // Lays the inline pictures over their places in the text.
     void placeImages();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void buildText(const StreamViewContext &context, const UnifiedEvent &event);
 
