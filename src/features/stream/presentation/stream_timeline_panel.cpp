@@ -195,13 +195,14 @@ QWidget *StreamTimelinePanel::buildRow(const StreamTimelineListItem &item)
     return StreamTimelineItem::create(_context, event, _context.facade.resolveUser(event.user()), false);
 }
 
-quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row, QHash<QString, size_t> &viewerLooks) const
+quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row, QHash<size_t, size_t> &viewerLooks) const
 {
     if (row.isSummary())
         return qHashMulti(0, row.assistantName, row.text);
     const StreamWorkspaceFacade &facade = _context.facade;
     const UnifiedEvent &event = *row.event;
-    const QString userKey = event.user().key();
+    // Hashed rather than spelled out: this runs for every row of every rebuild.
+    const size_t userKey = qHashMulti(0, static_cast<int>(event.user().platform()), event.user().platformUserId());
     auto viewerLook = viewerLooks.constFind(userKey);
     if (viewerLook == viewerLooks.constEnd()) {
         const PlatformUser viewer = facade.resolveUser(event.user());
@@ -268,15 +269,17 @@ void StreamTimelinePanel::rebuild()
     const auto inWorkspace = [facadePtr](const UnifiedEvent &event) {
         return facadePtr->shouldShowEventInStreamWorkspace(event);
     };
-    const QList<StreamTimelineRow> rows = _model.projectedRows(_live, facade.summaryChatEntries(), policy, inWorkspace);
+    // Whether an event shows in the workspace depends on it and the chat
+    // options alone; every change of the options moves their revision.
+    const quint64 filterRevision = qHashMulti(0, facade.workspaceSettingsRevision(),
+                                              facade.showTwitchSharedChatMessages());
+    const QList<StreamTimelineRow> &rows =
+        _model.rows(_live, facade.summaryChatEntries(), policy, inWorkspace, filterRevision);
     QList<StreamTimelineListItem> items;
     items.reserve(rows.size());
-    _sequenceByKey.clear();
-    QHash<QString, size_t> viewerLooks;
-    for (const StreamTimelineRow &row : rows) {
-        _sequenceByKey.insert(row.key, row.sequence);
+    QHash<size_t, size_t> viewerLooks;
+    for (const StreamTimelineRow &row : rows)
         items.append(StreamTimelineListItem{row, lookOf(row, viewerLooks)});
-    }
     _items = std::move(items);
     if (_list)
         _list->setItems(_items);
@@ -403,8 +406,8 @@ void StreamTimelinePanel::updateReadingPosition()
         _model.setReadingPosition(std::nullopt);
         return;
     }
-    const auto found = _sequenceByKey.constFind(placements.front().key);
-    _model.setReadingPosition(found == _sequenceByKey.constEnd() ? std::nullopt : std::optional<qint64>(*found));
+    const auto *item = static_cast<const StreamTimelineListItem *>(placements.front().payload.get());
+    _model.setReadingPosition(item ? std::optional<qint64>(item->row.sequence) : std::nullopt);
 }
 
 void StreamTimelinePanel::handleScroll()

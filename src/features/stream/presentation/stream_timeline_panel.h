@@ -109,7 +109,7 @@ private:
     QCoro::Task<void> loadOlder();
     // `viewerLooks` keeps each viewer's part for one rebuild: many rows
     // share a viewer.
-    quint64 lookOf(const StreamTimelineRow &row, QHash<QString, size_t> &viewerLooks) const;
+    quint64 lookOf(const StreamTimelineRow &row, QHash<size_t, size_t> &viewerLooks) const;
     QWidget *buildRow(const StreamTimelineListItem &item);
 
     const StreamViewContext &_context;
@@ -117,7 +117,6 @@ private:
     StreamTimelineModel _model;
     QList<UnifiedEvent> _live;
     QList<StreamTimelineListItem> _items;
-    QHash<QString, qint64> _sequenceByKey;
     int _seenTwitchMediaRevision = 0;
     QString _listKey;
     bool _compactHeader = false;
