@@ -219,6 +219,19 @@ quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row, QHash<size_t, 
     return look;
 }
 
+std::optional<QSet<QString>> StreamTimelinePanel::keysNearView() const
+{
+    if (!_list || !_scroll->hasPosition())
+        return std::nullopt;
+    QSet<QString> keys;
+    // The list builds rows a quarter of its height above and below the view.
+    const double top = _scroll->pixels();
+    const double height = _list->viewport()->height();
+    for (const auto &placement : _list->model().placements(top - height, top + 2 * height))
+        keys.insert(placement.key);
+    return keys;
+}
+
 void StreamTimelinePanel::controllerChanged()
 {
     StreamWorkspaceFacade &facade = _context.facade;
@@ -278,8 +291,27 @@ void StreamTimelinePanel::rebuild()
     QList<StreamTimelineListItem> items;
     items.reserve(rows.size());
     QHash<size_t, size_t> viewerLooks;
-    for (const StreamTimelineRow &row : rows)
-        items.append(StreamTimelineListItem{row, lookOf(row, viewerLooks)});
+    const std::optional<QSet<QString>> nearView = _model.lastRowsPatched() ? keysNearView() : std::nullopt;
+    if (nearView) {
+        // The rows are the last ones less some that left, plus new ones at
+        // the end. Only a row with a widget needs its look now (a row built
+        // later reads the controller then): the others keep theirs.
+        qsizetype previous = 0;
+        for (const StreamTimelineRow &row : rows) {
+            qsizetype match = previous;
+            while (match < _items.size() && _items[match].row.key != row.key)
+                ++match;
+            const bool known = match < _items.size();
+            if (known)
+                previous = match + 1;
+            const quint64 look =
+                known && !nearView->contains(row.key) ? _items[match].look : lookOf(row, viewerLooks);
+            items.append(StreamTimelineListItem{row, look});
+        }
+    } else {
+        for (const StreamTimelineRow &row : rows)
+            items.append(StreamTimelineListItem{row, lookOf(row, viewerLooks)});
+    }
     _items = std::move(items);
     if (_list)
         _list->setItems(_items);

@@ -6,9 +6,11 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class LumoraLiveScrollController;
 class LumoraSvgIcon;
@@ -111,6 +113,9 @@ private:
     // share a viewer.
     quint64 lookOf(const StreamTimelineRow &row, QHash<size_t, size_t> &viewerLooks) const;
     QWidget *buildRow(const StreamTimelineListItem &item);
+    // Keys of the rows in view and around it: the rows that may have widgets.
+    // None before the list has laid out.
+    std::optional<QSet<QString>> keysNearView() const;
 
     const StreamViewContext &_context;
     Options _options;
