@@ -368,3 +368,56 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TimelineRowsCase> &rowsCase) { return std::string(rowsCase.param.name); });
 
 } // namespace
+
+namespace {
+
+struct RetentionCase {
+    const char *name;
+    qint64 reading;
+    QList<qint64> kept;
+    bool newerReleased;
+};
+
+class TimelineRetention : public ::testing::TestWithParam<RetentionCase> {};
+
+// Ten rows left the live list while scrolled up, two more than the limit of eight.
+TEST_P(TimelineRetention, ReleasesAboveTheReadingPositionFirstAndKeepsAQuarterOfTheLimitAboveIt)
+{
+    StreamTimelineModel model(8);
+    model.setSession(QStringLiteral("s1"), false, range(101, 110));
+    model.setFollowingLiveEdge(false, range(101, 110));
+    model.setReadingPosition(GetParam().reading);
+    model.liveEventsChanged(range(111, 120));
+    QList<qint64> kept = sequences(model.projectedEvents(range(111, 120), withoutModeration, {}));
+    kept.remove(kept.size() - 10, 10);
+    EXPECT_EQ(kept, GetParam().kept);
+    EXPECT_EQ(model.newerRowsReleased(), GetParam().newerReleased);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readings, TimelineRetention,
+    ::testing::Values(RetentionCase{"reading_below_the_protected_rows", 105, {103, 104, 105, 106, 107, 108, 109, 110}, false},
+                      RetentionCase{"reading_near_the_top", 102, {101, 102, 103, 104, 105, 106, 107, 108}, true},
+                      RetentionCase{"one_from_each_end", 104, {102, 103, 104, 105, 106, 107, 108, 109}, true}),
+    [](const ::testing::TestParamInfo<RetentionCase> &retentionCase) { return std::string(retentionCase.param.name); });
+
+} // namespace
+
+TEST(StreamTimelineModel, ReleasesOlderPagesAndKeptRowsTogetherInSequenceOrder)
+{
+    StreamTimelineModel model(8);
+    FakeStore store{1000};
+    model.setSession(QStringLiteral("s1"), false, range(1001, 1010));
+    model.setFollowingLiveEdge(false, range(1001, 1010));
+    awaitTask(model.loadOlder(store.fetcher(), range(1001, 1010), withoutModeration, {}));
+    EXPECT_EQ(sequences(model.projectedEvents(range(1001, 1010), withoutModeration, {})).first(), 993);
+
+    model.setReadingPosition(1003);
+    model.liveEventsChanged(range(1006, 1015)); // 1001..1005 are kept: five over the limit
+    QList<qint64> expected;
+    for (qint64 sequence = 998; sequence <= 1015; ++sequence)
+        expected.append(sequence);
+    EXPECT_EQ(sequences(model.projectedEvents(range(1006, 1015), withoutModeration, {})), expected);
+    EXPECT_EQ(model.olderCursor(), 998);
+    EXPECT_FALSE(model.newerRowsReleased());
+}

@@ -107,6 +107,7 @@ void StreamTimelineModel::liveEventsChanged(const QList<UnifiedEvent> &live)
             return false;
         };
         bool added = false;
+        const qsizetype keptBefore = _retained.size();
         const qsizetype candidates = shifted ? dropped : _lastLive.size();
         for (qsizetype i = 0; i < candidates; ++i) {
             const UnifiedEvent &event = _lastLive[i];
@@ -120,7 +121,9 @@ void StreamTimelineModel::liveEventsChanged(const QList<UnifiedEvent> &live)
             added = true;
         }
         if (added) {
-            std::stable_sort(_retained.begin(), _retained.end(), bySequence);
+            // What leaves the live list is usually newer than all kept rows.
+            if (!std::is_sorted(_retained.cbegin() + std::max<qsizetype>(0, keptBefore - 1), _retained.cend(), bySequence))
+                std::stable_sort(_retained.begin(), _retained.end(), bySequence);
             enforceRetentionLimit();
         }
     }
@@ -311,37 +314,70 @@ bool StreamTimelineModel::shouldLoadOlder(double offset, double minExtent) const
 
 void StreamTimelineModel::enforceRetentionLimit()
 {
-    const qsizetype excess = keptRowCount() - _retentionLimit;
+    const qsizetype kept = keptRowCount();
+    const qsizetype excess = kept - _retentionLimit;
     if (excess <= 0)
         return;
-    QList<qint64> sequences;
-    sequences.reserve(keptRowCount());
-    for (const UnifiedEvent &event : std::as_const(_older))
-        sequences.append(event.sequence());
-    for (const UnifiedEvent &event : std::as_const(_retained))
-        sequences.append(event.sequence());
-    std::sort(sequences.begin(), sequences.end());
+    // Both lists ascend by sequence, so this runs in steps of the excess,
+    // not of the rows kept (it runs for every notification at the limit).
+    if (!std::is_sorted(_older.cbegin(), _older.cend(), bySequence))
+        std::stable_sort(_older.begin(), _older.end(), bySequence);
+    const auto countBelow = [](const QList<UnifiedEvent> &events, qint64 sequence) {
+        return std::partition_point(events.cbegin(), events.cend(),
+                                    [sequence](const UnifiedEvent &event) { return event.sequence() < sequence; }) -
+               events.cbegin();
+    };
     // Rows above the reading position, less a protected quarter of the
     // limit, may go from the top; the rest of the excess goes from the bottom.
-    const qsizetype readingIndex =
-        _reading ? std::lower_bound(sequences.begin(), sequences.end(), *_reading) - sequences.begin() : sequences.size();
+    const qsizetype readingIndex = _reading ? countBelow(_older, *_reading) + countBelow(_retained, *_reading) : kept;
     const qsizetype releasableAbove = std::max<qsizetype>(0, readingIndex - _retentionLimit / 4);
     const qsizetype fromTop = std::min(excess, releasableAbove);
     const qsizetype fromBottom = excess - fromTop;
-    const std::optional<qint64> topThreshold = fromTop > 0 ? std::optional<qint64>(sequences[fromTop - 1]) : std::nullopt;
-    const std::optional<qint64> bottomThreshold =
-        fromBottom > 0 ? std::optional<qint64>(sequences[sequences.size() - fromBottom]) : std::nullopt;
-    const auto released = [&](const UnifiedEvent &event) {
-        return (topThreshold && event.sequence() <= *topThreshold) || (bottomThreshold && event.sequence() >= *bottomThreshold);
+    // The n-th smallest and n-th largest sequence of both lists together.
+    const auto nthFromTop = [&](qsizetype n) {
+        qsizetype a = 0;
+        qsizetype b = 0;
+        qint64 sequence = 0;
+        for (qsizetype step = 0; step < n; ++step) {
+            const bool fromOlder = b >= _retained.size() ||
+                                   (a < _older.size() && _older[a].sequence() <= _retained[b].sequence());
+            sequence = fromOlder ? _older[a++].sequence() : _retained[b++].sequence();
+        }
+        return sequence;
     };
+    const auto nthFromBottom = [&](qsizetype n) {
+        qsizetype a = _older.size();
+        qsizetype b = _retained.size();
+        qint64 sequence = 0;
+        for (qsizetype step = 0; step < n; ++step) {
+            const bool fromOlder =
+                b == 0 || (a > 0 && _older[a - 1].sequence() >= _retained[b - 1].sequence());
+            sequence = fromOlder ? _older[--a].sequence() : _retained[--b].sequence();
+        }
+        return sequence;
+    };
+    const std::optional<qint64> topThreshold = fromTop > 0 ? std::optional<qint64>(nthFromTop(fromTop)) : std::nullopt;
+    const std::optional<qint64> bottomThreshold =
+        fromBottom > 0 ? std::optional<qint64>(nthFromBottom(fromBottom)) : std::nullopt;
+    // Released: a run at the start (up to the top threshold) and one at the end.
     const auto release = [&](QList<UnifiedEvent> &events, QSet<QString> &ids) {
-        events.removeIf([&](const UnifiedEvent &event) {
-            if (!released(event))
-                return false;
-            ids.remove(event.eventId());
-            noteKeptRowChange(_releasedSinceRows, event.eventId());
-            return true;
-        });
+        const qsizetype head =
+            topThreshold ? std::partition_point(events.cbegin(), events.cend(),
+                                                [&](const UnifiedEvent &event) { return event.sequence() <= *topThreshold; }) -
+                               events.cbegin()
+                         : 0;
+        const qsizetype tail = std::max(
+            head, bottomThreshold ? countBelow(events, *bottomThreshold) : events.size());
+        const auto forget = [&](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                ids.remove(events[i].eventId());
+                noteKeptRowChange(_releasedSinceRows, events[i].eventId());
+            }
+        };
+        forget(0, head);
+        forget(tail, events.size());
+        events.remove(tail, events.size() - tail);
+        events.remove(0, head);
     };
     release(_older, _olderIds);
     release(_retained, _retainedIds);
