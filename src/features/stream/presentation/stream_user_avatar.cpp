@@ -9,7 +9,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 StreamUserAvatar::StreamUserAvatar(const StreamViewContext &context, const PlatformUser &user,
                                    const QString &displayName, qreal size, std::function<void()> onTap,
@@ -79,15 +78,24 @@ void StreamUserAvatar::paintInitial(QPainter &painter, const QRectF &box) const
 
 void StreamUserAvatar::paintEvent(QPaintEvent *)
 {
+    const qreal ratio = devicePixelRatioF();
+    const int side = static_cast<int>(std::ceil(_size));
+    if (_face.isNull() || !qFuzzyCompare(_face.devicePixelRatio(), ratio)) {
+        _face = QPixmap(QSize(side, side) * ratio);
+        _face.setDevicePixelRatio(ratio);
+        _face.fill(Qt::transparent);
+        QPainter face(&_face);
+        face.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(0, 0, _size, _size);
+        face.setPen(Qt::NoPen);
+        face.setBrush(streamWithAlpha(_color, 0.12));
+        face.drawEllipse(box);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 0, _size, _size);
-    QPainterPath circle;
-    circle.addEllipse(box);
-    painter.setClipPath(circle);
-    painter.fillPath(circle, streamWithAlpha(_color, 0.12));
+    painter.drawPixmap(0, 0, _face);
+    // Text keeps its own rendering (a transparent pixmap would lose its smoothing).
     if (!_picture)
-        paintInitial(painter, box);
+        paintInitial(painter, QRectF(0, 0, _size, _size));
 }
 
 void StreamUserAvatar::mouseReleaseEvent(QMouseEvent *event)

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QPointer>
+#include <QPixmap>
 #include <QStaticText>
 #include <QWidget>
 
@@ -48,4 +49,7 @@ private:
     qreal _size;
     std::function<void()> _onTap;
     QPointer<LumoraNetworkImage> _picture;
+    // The circle drawn once per device pixel ratio: an anti-aliased circle
+    // costs more to draw than to copy.
+    QPixmap _face;
 };
