@@ -296,17 +296,22 @@ void StreamTimelinePanel::rebuild()
         // The rows are the last ones less some that left, plus new ones at
         // the end. Only a row with a widget needs its look now (a row built
         // later reads the controller then): the others keep theirs.
-        qsizetype previous = 0;
+        // A kept row is the same copy as before, so its item moves over.
+        QList<StreamTimelineListItem> previous = std::move(_items);
+        qsizetype next = 0;
         for (const StreamTimelineRow &row : rows) {
-            qsizetype match = previous;
-            while (match < _items.size() && _items[match].row.key != row.key)
+            qsizetype match = next;
+            while (match < previous.size() && previous[match].row.key != row.key)
                 ++match;
-            const bool known = match < _items.size();
-            if (known)
-                previous = match + 1;
-            const quint64 look =
-                known && !nearView->contains(row.key) ? _items[match].look : lookOf(row, viewerLooks);
-            items.append(StreamTimelineListItem{row, look});
+            if (match == previous.size()) {
+                items.append(StreamTimelineListItem{row, lookOf(row, viewerLooks)});
+                continue;
+            }
+            next = match + 1;
+            StreamTimelineListItem item = std::move(previous[match]);
+            if (nearView->contains(row.key))
+                item.look = lookOf(item.row, viewerLooks);
+            items.append(std::move(item));
         }
     } else {
         for (const StreamTimelineRow &row : rows)
