@@ -202,6 +202,7 @@ const QList<StreamTimelineRow> &StreamTimelineModel::rows(const QList<UnifiedEve
             if (!row.isSummary())
                 _rowCache.eventIds.insert(row.event->eventId());
         _rowCache.valid = true;
+        _rowCache.patch = RowsPatch{};
         _rowCache.showModerationEvents = policy.showsModerationEvents();
         _rowCache.filterRevision = filterRevision;
         _rowCache.summaries = summaries;
@@ -293,15 +294,38 @@ bool StreamTimelineModel::patchRows(const QList<UnifiedEvent> &live, const Strea
         }
     }
 
+    RowsPatch patch;
+    patch.before = rows.size();
     if (!leaving.isEmpty()) {
-        rows.removeIf([&](const StreamTimelineRow &row) { return !row.isSummary() && leaving.contains(row.event->eventId()); });
+        const auto leaves = [&](const StreamTimelineRow &row) {
+            return !row.isSummary() && leaving.contains(row.event->eventId());
+        };
+        // Usually the oldest rows go: cut them off the start.
+        qsizetype fromStart = 0;
+        while (fromStart < rows.size() && leaves(rows[fromStart]))
+            ++fromStart;
+        for (qsizetype i = 0; i < fromStart; ++i)
+            patch.removedKeys.insert(rows[i].key);
+        if (fromStart == leaving.size()) {
+            rows.remove(0, fromStart);
+            patch.removedFromStart = fromStart;
+        } else {
+            rows.removeIf([&](const StreamTimelineRow &row) {
+                if (!leaves(row))
+                    return false;
+                patch.removedKeys.insert(row.key);
+                return true;
+            });
+        }
         for (const QString &id : std::as_const(leaving))
             shown.remove(id);
     }
+    patch.appended = arrived.size();
     for (StreamTimelineRow &row : arrived) {
         shown.insert(row.event->eventId());
         rows.append(std::move(row));
     }
+    _rowCache.patch = std::move(patch);
     return true;
 }
 

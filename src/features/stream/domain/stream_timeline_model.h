@@ -85,8 +85,18 @@ public:
     const QList<StreamTimelineRow> &rows(const QList<UnifiedEvent> &live, const QList<SummaryChatEntry> &summaries,
                                          const StreamTimelineVisibilityPolicy &policy,
                                          const WorkspaceFilter &inWorkspace, quint64 filterRevision);
+    // What the last rows() call changed when it patched: the rows before
+    // it (`before` of them) lost `removedKeys` (`removedFromStart` of them at
+    // the start) and gained `appended` rows at the end.
+    struct RowsPatch {
+        qsizetype before = 0;
+        qsizetype removedFromStart = 0;
+        QSet<QString> removedKeys;
+        qsizetype appended = 0;
+    };
     // Whether the last rows() call patched the rows before it.
     bool lastRowsPatched() const { return _rowCache.patched; }
+    const RowsPatch &lastRowsPatch() const { return _rowCache.patch; }
 
     // Whether a scroll to `offset` (the top is `minExtent`) should load older pages.
     bool shouldLoadOlder(double offset, double minExtent) const;
@@ -115,6 +125,7 @@ private:
         QList<SummaryChatEntry> summaries;
         QList<StreamTimelineRow> rows;
         QSet<QString> eventIds; // of the event rows
+        RowsPatch patch;
     };
 
     void reset(const QList<UnifiedEvent> &live);

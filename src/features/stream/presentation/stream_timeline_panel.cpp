@@ -219,17 +219,43 @@ quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row, QHash<size_t, 
     return look;
 }
 
-std::optional<QSet<QString>> StreamTimelinePanel::keysNearView() const
+bool StreamTimelinePanel::patchItems(const QList<StreamTimelineRow> &rows)
 {
-    if (!_list || !_scroll->hasPosition())
-        return std::nullopt;
-    QSet<QString> keys;
-    // The list builds rows a quarter of its height above and below the view.
+    // The items mirror the rows one to one: apply the model's patch to them.
+    const StreamTimelineModel::RowsPatch &patch = _model.lastRowsPatch();
+    if (!_list || !_scroll->hasPosition() || _items.size() != patch.before)
+        return false;
+    if (patch.removedFromStart == patch.removedKeys.size())
+        _items.remove(0, patch.removedFromStart);
+    else
+        _items.removeIf([&](const StreamTimelineListItem &item) { return patch.removedKeys.contains(item.row.key); });
+    QHash<size_t, size_t> viewerLooks;
+    for (qsizetype i = rows.size() - patch.appended; i < rows.size(); ++i)
+        _items.append(StreamTimelineListItem{rows[i], lookOf(rows[i], viewerLooks)});
+    if (_items.size() != rows.size() || (!rows.isEmpty() && (_items.first().row.key != rows.first().key ||
+                                                             _items.last().row.key != rows.last().key)))
+        return false;
+    // Only a row with a widget needs its look now (a row built later reads
+    // the controller then): the rows in view and around it, which the list
+    // builds a quarter of its height beyond the view.
     const double top = _scroll->pixels();
     const double height = _list->viewport()->height();
-    for (const auto &placement : _list->model().placements(top - height, top + 2 * height))
-        keys.insert(placement.key);
-    return keys;
+    for (const auto &placement : _list->model().placements(top - height, top + 2 * height)) {
+        const auto *shown = static_cast<const StreamTimelineListItem *>(placement.payload.get());
+        if (!shown)
+            continue;
+        auto it = std::lower_bound(_items.begin(), _items.end(), shown->row.sequence,
+                                   [](const StreamTimelineListItem &item, qint64 sequence) {
+                                       return item.row.sequence < sequence;
+                                   });
+        for (; it != _items.end() && it->row.sequence == shown->row.sequence; ++it) {
+            if (it->row.key == placement.key) {
+                it->look = lookOf(it->row, viewerLooks);
+                break;
+            }
+        }
+    }
+    return true;
 }
 
 void StreamTimelinePanel::controllerChanged()
@@ -288,36 +314,14 @@ void StreamTimelinePanel::rebuild()
                                               facade.showTwitchSharedChatMessages());
     const QList<StreamTimelineRow> &rows =
         _model.rows(_live, facade.summaryChatEntries(), policy, inWorkspace, filterRevision);
-    QList<StreamTimelineListItem> items;
-    items.reserve(rows.size());
-    QHash<size_t, size_t> viewerLooks;
-    const std::optional<QSet<QString>> nearView = _model.lastRowsPatched() ? keysNearView() : std::nullopt;
-    if (nearView) {
-        // The rows are the last ones less some that left, plus new ones at
-        // the end. Only a row with a widget needs its look now (a row built
-        // later reads the controller then): the others keep theirs.
-        // A kept row is the same copy as before, so its item moves over.
-        QList<StreamTimelineListItem> previous = std::move(_items);
-        qsizetype next = 0;
-        for (const StreamTimelineRow &row : rows) {
-            qsizetype match = next;
-            while (match < previous.size() && previous[match].row.key != row.key)
-                ++match;
-            if (match == previous.size()) {
-                items.append(StreamTimelineListItem{row, lookOf(row, viewerLooks)});
-                continue;
-            }
-            next = match + 1;
-            StreamTimelineListItem item = std::move(previous[match]);
-            if (nearView->contains(row.key))
-                item.look = lookOf(item.row, viewerLooks);
-            items.append(std::move(item));
-        }
-    } else {
+    if (!_model.lastRowsPatched() || !patchItems(rows)) {
+        QList<StreamTimelineListItem> items;
+        items.reserve(rows.size());
+        QHash<size_t, size_t> viewerLooks;
         for (const StreamTimelineRow &row : rows)
             items.append(StreamTimelineListItem{row, lookOf(row, viewerLooks)});
+        _items = std::move(items);
     }
-    _items = std::move(items);
     if (_list)
         _list->setItems(_items);
     _count->setCount(static_cast<int>(_items.size()));

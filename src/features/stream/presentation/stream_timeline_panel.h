@@ -113,9 +113,10 @@ private:
     // share a viewer.
     quint64 lookOf(const StreamTimelineRow &row, QHash<size_t, size_t> &viewerLooks) const;
     QWidget *buildRow(const StreamTimelineListItem &item);
-    // Keys of the rows in view and around it: the rows that may have widgets.
-    // None before the list has laid out.
-    std::optional<QSet<QString>> keysNearView() const;
+    // Applies the model's last patch of its rows to the items, with fresh
+    // looks for the rows that may have widgets; false when it cannot (the
+    // caller builds every item then).
+    bool patchItems(const QList<StreamTimelineRow> &rows);
 
     const StreamViewContext &_context;
     Options _options;
