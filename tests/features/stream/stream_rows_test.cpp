@@ -18,6 +18,7 @@
 #include "stream_ui_fixture.h"
 #include "support/await_task.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -336,6 +337,18 @@ TEST_F(StreamRowsTest, TheEventLineShowsTheControllersSummary)
                              std::make_shared<GenericEventPayload>(QStringLiteral("gifted 5 subscriptions")), user),
         user));
     EXPECT_EQ(line->summary(), QStringLiteral("gifted 5 subscriptions"));
+
+    // Its text has the text's own menu: select all, then copy.
+    auto *text = line->findChild<StreamSelectableText *>();
+    ASSERT_NE(text, nullptr);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(4, 4), text->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(text, &menuEvent);
+    auto *menu = text->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction *>(QStringLiteral("select-all"))->trigger();
+    EXPECT_EQ(text->selectionText(), text->toPlainText().trimmed());
+    EXPECT_TRUE(text->toPlainText().endsWith(QStringLiteral("gifted 5 subscriptions")));
+    menu->close();
 }
 
 TEST_F(StreamRowsTest, AnAvatarWithoutATapActionKeepsTheArrowAndHasItsInitial)

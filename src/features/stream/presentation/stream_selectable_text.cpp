@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -241,6 +242,14 @@ void StreamSelectableText::mouseDoubleClickEvent(QMouseEvent *event)
     _cursor.select(QTextCursor::WordUnderCursor);
     _selecting = false;
     update();
+    event->accept();
+}
+
+void StreamSelectableText::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
     event->accept();
 }
 

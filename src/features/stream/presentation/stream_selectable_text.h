@@ -63,6 +63,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // The text's own menu, unless an owner (the blacklist selection area)
+    // filters the event first.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void contentsChanged();
