@@ -371,14 +371,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-struct RetentionCase {
+struct TimelineRetentionCase {
     const char *name;
     qint64 reading;
     QList<qint64> kept;
     bool newerReleased;
 };
 
-class TimelineRetention : public ::testing::TestWithParam<RetentionCase> {};
+class TimelineRetention : public ::testing::TestWithParam<TimelineRetentionCase> {};
 
 // Ten rows left the live list while scrolled up, two more than the limit of eight.
 TEST_P(TimelineRetention, ReleasesAboveTheReadingPositionFirstAndKeepsAQuarterOfTheLimitAboveIt)
@@ -396,10 +396,10 @@ TEST_P(TimelineRetention, ReleasesAboveTheReadingPositionFirstAndKeepsAQuarterOf
 
 INSTANTIATE_TEST_SUITE_P(
     Readings, TimelineRetention,
-    ::testing::Values(RetentionCase{"reading_below_the_protected_rows", 105, {103, 104, 105, 106, 107, 108, 109, 110}, false},
-                      RetentionCase{"reading_near_the_top", 102, {101, 102, 103, 104, 105, 106, 107, 108}, true},
-                      RetentionCase{"one_from_each_end", 104, {102, 103, 104, 105, 106, 107, 108, 109}, true}),
-    [](const ::testing::TestParamInfo<RetentionCase> &retentionCase) { return std::string(retentionCase.param.name); });
+    ::testing::Values(TimelineRetentionCase{"reading_below_the_protected_rows", 105, {103, 104, 105, 106, 107, 108, 109, 110}, false},
+                      TimelineRetentionCase{"reading_near_the_top", 102, {101, 102, 103, 104, 105, 106, 107, 108}, true},
+                      TimelineRetentionCase{"one_from_each_end", 104, {102, 103, 104, 105, 106, 107, 108, 109}, true}),
+    [](const ::testing::TestParamInfo<TimelineRetentionCase> &retentionCase) { return std::string(retentionCase.param.name); });
 
 } // namespace
 

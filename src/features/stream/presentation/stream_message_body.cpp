@@ -65,10 +65,10 @@ StreamMessageBody::StreamMessageBody(const StreamViewContext &context, const Uni
     const EventPolicyDecision &policy = event.policy();
     const LumoraPalette &palette = context.theme.palette();
     _baseColor = policy.flaggedAsSpam || policy.blacklistedWord ? palette.warning : palette.textPrimary;
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
     if (disposition == MessageModerationDisposition::spoiler && !spoilerRevealed) {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
         auto *label = new LumoraText(
             context.theme, context.tr(QStringLiteral("ui.hiddenContent_3f86c4")),
             [](const LumoraTextTheme &t) { return t.bodyMedium; },
@@ -83,8 +83,9 @@ StreamMessageBody::StreamMessageBody(const StreamViewContext &context, const Uni
         layout->addStretch(1);
         return;
     }
+    // The text fills the body: no layout of its own (one fewer per row).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     _text = new StreamSelectableText(this);
-    layout->addWidget(_text);
     buildText(context, event);
     connect(_text, &StreamSelectableText::laidOut, this, &StreamMessageBody::placeImages);
 }
@@ -149,6 +150,41 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
                      QStringLiteral("image-") + image->id());
         }
     }
+}
+
+bool StreamMessageBody::hasHeightForWidth() const
+{
+    return _text ? true : QWidget::hasHeightForWidth();
+}
+
+int StreamMessageBody::heightForWidth(int width) const
+{
+    return _text ? _text->heightForWidth(width) : QWidget::heightForWidth(width);
+}
+
+QSize StreamMessageBody::sizeHint() const
+{
+    return _text ? _text->sizeHint() : QWidget::sizeHint();
+}
+
+QSize StreamMessageBody::minimumSizeHint() const
+{
+    return _text ? _text->minimumSizeHint() : QWidget::minimumSizeHint();
+}
+
+void StreamMessageBody::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_text)
+        _text->setGeometry(rect());
+}
+
+bool StreamMessageBody::event(QEvent *event)
+{
+    // The text asks for a new size: the row around measures again.
+    if (_text && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
 }
 
 void StreamMessageBody::placeImages()
