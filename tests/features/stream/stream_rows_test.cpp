@@ -81,6 +81,7 @@ TEST_F(StreamRowsTest, AHiddenMessageShowsItsTextTheMarkerAndAnActiveRestoreButt
     hover(row);
     ASSERT_NE(row->content()->body()->textView(), nullptr);
     EXPECT_EQ(row->content()->body()->textView()->toPlainText(), QStringLiteral("hello there"));
+    EXPECT_EQ(row->content()->body()->textView()->accessibleName(), QStringLiteral("hello there"));
     EXPECT_EQ(row->content()->moderationMarkerTooltip(), tr(QStringLiteral("ui.messageHiddenFromPublicWidgets_8cbfb1")));
     EXPECT_TRUE(row->hideButton()->isActive());
     EXPECT_EQ(row->hideButton()->toolTipText(), tr(QStringLiteral("ui.restoreMessage_efce46")));

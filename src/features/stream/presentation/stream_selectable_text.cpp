@@ -185,6 +185,8 @@ void StreamSelectableText::changeEvent(QEvent *event)
 
 void StreamSelectableText::contentsChanged()
 {
+    // Screen readers read the text as the widget's name.
+    setAccessibleName(_document->toPlainText());
     _measured.fill(Measured{});
     updateGeometry();
     update();
