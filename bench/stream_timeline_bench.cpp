@@ -1,9 +1,17 @@
 // The chat timeline at a busy chat's rate: 200 messages a second for 60 s of
-// virtual time, one 16 ms frame at a time (the controller's notifications,
-// the list's animation step and layout, and painting the window), first
-// following the newest rows, then scrolled up while chat pours in. Prints
-// the frame times (p50, p99, max), the row widgets alive, the rows kept while
-// scrolled up and the resident memory before and after each phase.
+// virtual time, one 16 ms frame at a time, first following the newest rows,
+// then scrolled up while chat pours in. Prints the frame times (p50, p99,
+// max), the row widgets alive, the rows kept while scrolled up and the
+// resident memory at the middle and the end of each phase (after 30 s the
+// kept rows have reached their limit, so the difference is growth).
+//
+// A frame is: the controller's notifications (each copies the live list
+// into the timeline's model), one turn of the event loop (the timeline's
+// rebuild: its rows patched or projected, the list given the new items),
+// the list's animation step on the virtual clock (rows built, measured and
+// placed), a layout pass and painting the window on the offscreen platform.
+// Compare figures of optimised builds (build-release): the Test build's
+// are higher.
 #include "app/design_system/fonts/lumora_fonts.h"
 #include "app/design_system/images/lumora_image_loader.h"
 #include "app/design_system/theme/lumora_theme_scope.h"
@@ -124,9 +132,11 @@ struct Bench {
 
     // One frame: the messages due, a notification each, the list's step,
     // layout and painting.
-    // Time spent per part over a phase (ms): notifications, the clock's
-    // frame (animations), layout, painting.
+    // Time spent per part over a phase (ms): notifications, the event loop
+    // turn after them (the rebuild), the clock's frame (animations), layout,
+    // painting.
     double notifyMs = 0;
+    double rebuildMs = 0;
     double animateMs = 0;
     double layoutMs = 0;
     double paintMs = 0;
@@ -147,6 +157,9 @@ struct Bench {
         }
         notifyMs += static_cast<double>(part.nsecsElapsed()) / 1e6;
         part.restart();
+        QCoreApplication::processEvents();
+        rebuildMs += static_cast<double>(part.nsecsElapsed()) / 1e6;
+        part.restart();
         clock.advance(frame);
         animateMs += static_cast<double>(part.nsecsElapsed()) / 1e6;
         part.restart();
@@ -165,7 +178,7 @@ struct Bench {
     {
         Figures figures;
         double owed = 0;
-        notifyMs = animateMs = layoutMs = paintMs = 0;
+        notifyMs = rebuildMs = animateMs = layoutMs = paintMs = 0;
         const int frames = static_cast<int>(std::chrono::seconds(phaseSeconds) / frame);
         for (int i = 0; i < frames; ++i) {
             // After 30 s: caches and pools are warm and, scrolled up at 200
@@ -177,8 +190,9 @@ struct Bench {
             figures.keptMax = std::max(figures.keptMax, panel->model().keptRowCount());
         }
         figures.residentAfter = residentMiB();
-        std::printf("  per frame: notifications %.2f ms, animation step %.2f ms, layout %.2f ms, painting %.2f ms\n",
-                    notifyMs / frames, animateMs / frames, layoutMs / frames, paintMs / frames);
+        std::printf("  per frame: notifications %.2f ms, rebuild %.2f ms, animation step %.2f ms, layout %.2f ms, "
+                    "painting %.2f ms\n",
+                    notifyMs / frames, rebuildMs / frames, animateMs / frames, layoutMs / frames, paintMs / frames);
         return figures;
     }
 

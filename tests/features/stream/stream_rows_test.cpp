@@ -2,6 +2,7 @@
 #include "app/design_system/images/lumora_network_image.h"
 #include "core/events/domain/chat/chat_message_fragment.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
+#include "features/stream/presentation/stream_blacklist_selection_area.h"
 #include "features/stream/presentation/stream_chat_inline_image.h"
 #include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_message_body.h"
@@ -16,6 +17,12 @@
 #include "features/stream/presentation/stream_user_status_icons.h"
 #include "stream_ui_fixture.h"
 #include "support/await_task.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -74,6 +81,7 @@ TEST_F(StreamRowsTest, AHiddenMessageShowsItsTextTheMarkerAndAnActiveRestoreButt
     hover(row);
     ASSERT_NE(row->content()->body()->textView(), nullptr);
     EXPECT_EQ(row->content()->body()->textView()->toPlainText(), QStringLiteral("hello there"));
+    EXPECT_EQ(row->content()->body()->textView()->accessibleName(), QStringLiteral("hello there"));
     EXPECT_EQ(row->content()->moderationMarkerTooltip(), tr(QStringLiteral("ui.messageHiddenFromPublicWidgets_8cbfb1")));
     EXPECT_TRUE(row->hideButton()->isActive());
     EXPECT_EQ(row->hideButton()->toolTipText(), tr(QStringLiteral("ui.restoreMessage_efce46")));
@@ -153,6 +161,81 @@ TEST_F(StreamRowsTest, BadgesSwitchedOffHideTheBadgesAndTheSeparator)
     StreamChatMessageItem *hidden = message(event);
     EXPECT_EQ(hidden->content()->badges(), nullptr);
     EXPECT_FALSE(hidden->content()->showsBadgeSeparator());
+}
+
+// A left-button drag across the body's text from one character to another.
+void dragAcrossText(StreamSelectableText *text, int from, int to)
+{
+    text->ensureLaidOut();
+    const QTextBlock block = text->document()->firstBlock();
+    const QTextLine line = block.layout()->lineForTextPosition(from);
+    const qreal y = line.y() + line.height() / 2;
+    const QPointF start(line.cursorToX(from) + 0.5, y);
+    const QPointF end(block.layout()->lineForTextPosition(to).cursorToX(to) - 0.5, y);
+    QMouseEvent press(QEvent::MouseButtonPress, start, text->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &press);
+    QMouseEvent move(QEvent::MouseMove, end, text->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, text->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &release);
+}
+
+TEST_F(StreamRowsTest, DraggingOverTheBodySelectsTextThatTheMenuAddsToTheBlacklist)
+{
+    StreamChatMessageItem *row = message(chat);
+    StreamSelectableText *text = row->content()->body()->textView();
+    ASSERT_NE(text, nullptr);
+    dragAcrossText(text, 6, 11);
+    EXPECT_EQ(text->selectionText(), QStringLiteral("there"));
+
+    std::unique_ptr<QMenu> menu(row->content()->selectionArea()->buildMenu());
+    QAction *copy = menu->findChild<QAction *>(QStringLiteral("edit-copy"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isEnabled());
+    QAction *blacklist = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->data().toInt() == static_cast<int>(StreamBlacklistSelectionArea::Entry::addToBlacklist))
+            blacklist = action;
+    ASSERT_NE(blacklist, nullptr);
+    blacklist->trigger();
+    settle();
+    EXPECT_EQ(facade.blacklist, QStringList({QStringLiteral("there")}));
+    EXPECT_EQ(toasts.entries().last().tone, LumoraToastTone::success);
+
+    // A plain click drops the selection, and with it the blacklist entry.
+    click(text);
+    EXPECT_EQ(text->selectionText(), QString());
+    std::unique_ptr<QMenu> plain(row->content()->selectionArea()->buildMenu());
+    EXPECT_FALSE(plain->findChild<QAction *>(QStringLiteral("edit-copy"))->isEnabled());
+    for (QAction *action : plain->actions())
+        EXPECT_NE(action->data().toInt(), static_cast<int>(StreamBlacklistSelectionArea::Entry::addToBlacklist));
+}
+
+TEST_F(StreamRowsTest, TheBodyWrapsToItsWidthAndKeepsItsPicturesOnTheirLines)
+{
+    const QString word = QStringLiteral("unbrokenwordwithoutanyspacesatall");
+    const ChatFragmentList fragments{
+        std::make_shared<ChatTextFragment>(word + QLatin1Char(' ')),
+        std::make_shared<ChatEmoteFragment>(QStringLiteral("25"), QStringLiteral("Kappa"),
+                                            QStringLiteral("https://cdn.example/kappa.png"))};
+    const UnifiedEvent event = stream_events::event(
+        7, UnifiedEventType::chatMessage, std::make_shared<ChatMessagePayload>(word + QStringLiteral(" Kappa"), fragments),
+        stream_events::viewer(StreamPlatform::twitch, QStringLiteral("w"), QStringLiteral("w")));
+    StreamChatMessageItem *row = message(event);
+    StreamMessageBody *body = row->content()->body();
+    StreamSelectableText *text = body->textView();
+    const int oneLine = text->heightForWidth(2000);
+    EXPECT_GT(text->heightForWidth(80), 2 * oneLine); // the word itself breaks, it never overflows
+    EXPECT_EQ(text->heightForWidth(2000), oneLine);
+
+    row->setGeometry(0, 0, 260, row->heightForWidth(260));
+    settle();
+    const QRect picture = body->inlineImages().first().widget->geometry();
+    EXPECT_TRUE(text->rect().contains(picture)) << picture.x() << "," << picture.y() << " in " << text->width() << "x"
+                                                << text->height();
+    EXPECT_EQ(text->height(), text->heightForWidth(text->width()));
 }
 
 TEST_F(StreamRowsTest, AFailedHideShowsTheControllersMessage)
@@ -255,6 +338,18 @@ TEST_F(StreamRowsTest, TheEventLineShowsTheControllersSummary)
                              std::make_shared<GenericEventPayload>(QStringLiteral("gifted 5 subscriptions")), user),
         user));
     EXPECT_EQ(line->summary(), QStringLiteral("gifted 5 subscriptions"));
+
+    // Its text has the text's own menu: select all, then copy.
+    auto *text = line->findChild<StreamSelectableText *>();
+    ASSERT_NE(text, nullptr);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(4, 4), text->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(text, &menuEvent);
+    auto *menu = text->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction *>(QStringLiteral("select-all"))->trigger();
+    EXPECT_EQ(text->selectionText(), text->toPlainText().trimmed());
+    EXPECT_TRUE(text->toPlainText().endsWith(QStringLiteral("gifted 5 subscriptions")));
+    menu->close();
 }
 
 TEST_F(StreamRowsTest, AnAvatarWithoutATapActionKeepsTheArrowAndHasItsInitial)

@@ -9,6 +9,7 @@
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "core/events/domain/payloads/like_batch_payload.h"
 #include "features/stream/presentation/stream_chat_area.h"
+#include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_pinned_message_banner.h"
 #include "features/stream/presentation/stream_tts_control.h"
 #include "stream_ui_fixture.h"
@@ -297,3 +298,25 @@ TEST(StreamChatAreaLayout, TheImportantPanelKeepsWithinItsBoundsAndLeavesTheChat
 }
 
 } // namespace
+
+TEST_F(StreamTimelinePanelTest, ARowChangedOutOfViewShowsItsNewStateWhenScrolledTo)
+{
+    const QList<UnifiedEvent> chat = stream_events::chats(1, 303); // one copy of each, as the controller keeps them
+    facade.liveEvents = chat.mid(0, 300);
+    makePanel();
+    for (int i = 0; i < 40; ++i)
+        wheel(120);
+    ASSERT_FALSE(panel->followingLiveEdge());
+    ASSERT_EQ(row(290), nullptr);
+
+    // Chat arrives in the same notification that hides a row below the view.
+    facade.moderation.insert(QStringLiteral("event-290"), MessageModerationDisposition::hidden);
+    publish(chat);
+    EXPECT_TRUE(panel->model().lastRowsPatched());
+    for (int i = 0; i < 80 && !row(290); ++i)
+        wheel(-60);
+    auto *hidden = qobject_cast<StreamChatMessageItem *>(row(290));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->disposition(), MessageModerationDisposition::hidden);
+    EXPECT_FALSE(panel->followingLiveEdge());
+}

@@ -74,6 +74,29 @@ public:
     QList<StreamTimelineRow> projectedRows(const QList<UnifiedEvent> &live, const QList<SummaryChatEntry> &summaries,
                                            const StreamTimelineVisibilityPolicy &policy,
                                            const WorkspaceFilter &inWorkspace) const;
+    // The same rows as projectedRows(), patched from the previous call when
+    // all that happened since is the usual change of a busy chat: events
+    // arrived at the newest end, the oldest left the live list (kept or
+    // dropped) or kept rows were released. Anything else (another session,
+    // older pages, a change of the summaries, the policy or the workspace
+    // filter, an event replaced or inserted in between) projects everything
+    // again. `filterRevision` must change whenever `inWorkspace` may answer
+    // differently for an event it answered before.
+    const QList<StreamTimelineRow> &rows(const QList<UnifiedEvent> &live, const QList<SummaryChatEntry> &summaries,
+                                         const StreamTimelineVisibilityPolicy &policy,
+                                         const WorkspaceFilter &inWorkspace, quint64 filterRevision);
+    // What the last rows() call changed when it patched: the rows before
+    // it (`before` of them) lost `removedKeys` (`removedFromStart` of them at
+    // the start) and gained `appended` rows at the end.
+    struct RowsPatch {
+        qsizetype before = 0;
+        qsizetype removedFromStart = 0;
+        QSet<QString> removedKeys;
+        qsizetype appended = 0;
+    };
+    // Whether the last rows() call patched the rows before it.
+    bool lastRowsPatched() const { return _rowCache.patched; }
+    const RowsPatch &lastRowsPatch() const { return _rowCache.patch; }
 
     // Whether a scroll to `offset` (the top is `minExtent`) should load older pages.
     bool shouldLoadOlder(double offset, double minExtent) const;
@@ -92,8 +115,33 @@ public:
     std::optional<qint64> olderCursor() const { return _olderCursor; }
 
 private:
+    // The rows last given by rows() and what they were projected from.
+    struct RowCache {
+        bool valid = false;
+        bool patched = false;
+        bool showModerationEvents = false;
+        quint64 filterRevision = 0;
+        QList<UnifiedEvent> live;
+        QList<SummaryChatEntry> summaries;
+        QList<StreamTimelineRow> rows;
+        QSet<QString> eventIds; // of the event rows
+        RowsPatch patch;
+    };
+
     void reset(const QList<UnifiedEvent> &live);
     void enforceRetentionLimit();
+    // Applies the changes since the last rows() call; false when they are
+    // not of the kinds it can follow.
+    bool patchRows(const QList<UnifiedEvent> &live, const StreamTimelineVisibilityPolicy &policy,
+                   const WorkspaceFilter &inWorkspace);
+    // The kept rows changed in a way the patch cannot follow.
+    void forgetRows()
+    {
+        _rowCache.valid = false;
+        _retainedSinceRows.clear();
+        _releasedSinceRows.clear();
+    }
+    void noteKeptRowChange(QSet<QString> &changes, const QString &id);
 
     qsizetype _retentionLimit;
     std::optional<QString> _sessionKey;
@@ -110,5 +158,10 @@ private:
     std::optional<qint64> _olderCursor;
     std::optional<qint64> _reading;
     bool _newerRowsReleased = false;
+    RowCache _rowCache;
+    // Ids that left the live list into the retained rows, and ids of kept
+    // rows released, since the last rows() call.
+    QSet<QString> _retainedSinceRows;
+    QSet<QString> _releasedSinceRows;
     LifetimeGuard _lifetime;
 };

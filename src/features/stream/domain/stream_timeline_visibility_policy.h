@@ -10,6 +10,7 @@ public:
     explicit StreamTimelineVisibilityPolicy(bool showModerationEvents) : _showModerationEvents(showModerationEvents) {}
 
     bool allows(const UnifiedEvent &event) const;
+    bool showsModerationEvents() const { return _showModerationEvents; }
 
 private:
     bool _showModerationEvents;

@@ -14,7 +14,6 @@ StreamBlacklistSelectionArea::StreamBlacklistSelectionArea(StreamSelectableText 
 {
     text->setContextMenuPolicy(Qt::DefaultContextMenu);
     text->installEventFilter(this);
-    text->viewport()->installEventFilter(this);
 }
 
 QList<StreamBlacklistSelectionArea::Entry> StreamBlacklistSelectionArea::entriesFor(const QString &selectionText)
@@ -81,7 +80,7 @@ void StreamBlacklistSelectionArea::run(Entry entry, const QString &selection) co
 
 bool StreamBlacklistSelectionArea::eventFilter(QObject *watched, QEvent *event)
 {
-    if (_text && (watched == _text || watched == _text->viewport()) && event->type() == QEvent::ContextMenu) {
+    if (_text && watched == _text && event->type() == QEvent::ContextMenu) {
         auto *menuEvent = static_cast<QContextMenuEvent *>(event);
         QMenu *menu = buildMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -65,10 +65,10 @@ StreamMessageBody::StreamMessageBody(const StreamViewContext &context, const Uni
     const EventPolicyDecision &policy = event.policy();
     const LumoraPalette &palette = context.theme.palette();
     _baseColor = policy.flaggedAsSpam || policy.blacklistedWord ? palette.warning : palette.textPrimary;
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
     if (disposition == MessageModerationDisposition::spoiler && !spoilerRevealed) {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
         auto *label = new LumoraText(
             context.theme, context.tr(QStringLiteral("ui.hiddenContent_3f86c4")),
             [](const LumoraTextTheme &t) { return t.bodyMedium; },
@@ -83,12 +83,11 @@ StreamMessageBody::StreamMessageBody(const StreamViewContext &context, const Uni
         layout->addStretch(1);
         return;
     }
+    // The text fills the body: no layout of its own (one fewer per row).
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     _text = new StreamSelectableText(this);
-    layout->addWidget(_text);
     buildText(context, event);
-    _text->viewport()->installEventFilter(this);
-    connect(_text->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            &StreamMessageBody::placeImages);
+    connect(_text, &StreamSelectableText::laidOut, this, &StreamMessageBody::placeImages);
 }
 
 void StreamMessageBody::buildText(const StreamViewContext &context, const UnifiedEvent &event)
@@ -105,12 +104,19 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
     linkFormat.setForeground(theme.accent());
     linkFormat.setFontUnderline(true);
 
+    // Every inline box reserves its place with one transparent pixel drawn
+    // at the box's size; the picture is a widget laid over it.
+    const QString blankName = QStringLiteral("lumora-inline:blank");
+    bool blankAdded = false;
     const auto addImage = [&](const QString &url, qreal size, const QString &label, const QString &key) {
-        const QString name = QStringLiteral("lumora-inline:%1").arg(_images.size());
+        const QString &name = blankName;
+        if (!blankAdded) {
+            QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+            blank.fill(Qt::transparent);
+            document->addResource(QTextDocument::ImageResource, QUrl(name), blank);
+            blankAdded = true;
+        }
         const int boxWidth = static_cast<int>(std::ceil(size)) + 2;
-        QImage blank(boxWidth, static_cast<int>(std::ceil(size)), QImage::Format_ARGB32_Premultiplied);
-        blank.fill(Qt::transparent);
-        document->addResource(QTextDocument::ImageResource, QUrl(name), blank);
         QTextImageFormat format;
         format.setName(name);
         format.setWidth(boxWidth);
@@ -121,7 +127,7 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
         image.size = size;
         image.key = key;
         image.widget = new StreamChatInlineImage(context, context.facade.resolvePlatformMediaUrl(url), size, label,
-                                                 _text->viewport());
+                                                 _text);
         _images.append(image);
         cursor.insertImage(format);
     };
@@ -146,10 +152,46 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
     }
 }
 
+bool StreamMessageBody::hasHeightForWidth() const
+{
+    return _text ? true : QWidget::hasHeightForWidth();
+}
+
+int StreamMessageBody::heightForWidth(int width) const
+{
+    return _text ? _text->heightForWidth(width) : QWidget::heightForWidth(width);
+}
+
+QSize StreamMessageBody::sizeHint() const
+{
+    return _text ? _text->sizeHint() : QWidget::sizeHint();
+}
+
+QSize StreamMessageBody::minimumSizeHint() const
+{
+    return _text ? _text->minimumSizeHint() : QWidget::minimumSizeHint();
+}
+
+void StreamMessageBody::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_text)
+        _text->setGeometry(rect());
+}
+
+bool StreamMessageBody::event(QEvent *event)
+{
+    // The text asks for a new size: the row around measures again.
+    if (_text && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::event(event);
+}
+
 void StreamMessageBody::placeImages()
 {
-    if (!_text)
+    if (!_text || _images.isEmpty())
         return;
+    _text->ensureLaidOut();
     QTextDocument *document = _text->document();
     QAbstractTextDocumentLayout *layout = document->documentLayout();
     for (const InlineImage &image : std::as_const(_images)) {
@@ -169,19 +211,6 @@ void StreamMessageBody::placeImages()
         image.widget->move(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)));
         image.widget->show();
     }
-}
-
-void StreamMessageBody::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeImages();
-}
-
-bool StreamMessageBody::eventFilter(QObject *watched, QEvent *event)
-{
-    if (_text && watched == _text->viewport() && event->type() == QEvent::Resize)
-        placeImages();
-    return QWidget::eventFilter(watched, event);
 }
 
 #include "moc_stream_message_body.cpp"

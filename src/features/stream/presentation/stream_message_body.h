@@ -40,9 +40,14 @@ public:
     // Lays the inline pictures over their places in the text.
     void placeImages();
 
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildText(const StreamViewContext &context, const UnifiedEvent &event);

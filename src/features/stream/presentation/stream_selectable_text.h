@@ -1,34 +1,86 @@
 #pragma once
 
-#include <QTextEdit>
+#include <QTextCursor>
+#include <QWidget>
 
-// Read-only rich text the streamer can select with the mouse: no frame, no
-// background, no scroll bars, as high as its text at the width it gets
-// (height for width), so it sits in rows and lists like a label.
-class StreamSelectableText : public QTextEdit {
+#include <array>
+
+class QMenu;
+class QTextDocument;
+
+// Read-only rich text the streamer can select with the mouse, as high as
+// its text at the width it gets (height for width), so it sits in rows and
+// lists like a label.
+//
+// It paints its document itself: no editor, viewport or scroll bars behind
+// it, and the document is laid out once per width (a busy chat builds a
+// few of these every frame). The selection is kept as a cursor on the
+// document and drawn through the layout's paint context.
+class StreamSelectableText : public QWidget {
     Q_OBJECT
 
 public:
     explicit StreamSelectableText(QWidget *parent = nullptr);
+    ~StreamSelectableText() override;
+
+    // The text; edit it through a QTextCursor on it. Its default font
+    // follows the widget's font.
+    QTextDocument *document() const { return _document; }
+    void setPlainText(const QString &text);
+    QString toPlainText() const;
 
     // The selection's plain text, trimmed ("" without a selection).
     QString selectionText() const;
+    bool hasSelection() const { return _cursor.hasSelection(); }
+    // Selects from `anchor` to `position` (document positions, clamped).
+    void select(int anchor, int position);
+    void selectAll();
+    void clearSelection();
+    // Copies the selection to the clipboard.
+    void copy() const;
+    // The text's own entries (copy, select all); the caller owns the menu.
+    QMenu *createStandardContextMenu();
+
+    // The document position under a point of this widget (the nearest one).
+    int positionAt(const QPointF &point) const;
+    // Lays the document out at the widget's width if it is not yet.
+    void ensureLaidOut() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // The document was laid out at a new width (inline widgets move).
+    void laidOut();
+
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    // The text's own menu, unless an owner (the blacklist selection area)
+    // filters the event first.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void contentsChanged();
+    // Lays the document out at `width`; true when it had another width.
+    bool layOutAt(int width) const;
 
-    int _lastHeight = -1;
-    // The height of the text at one width, kept until the text changes:
-    // layouts ask for it many times per pass.
-    mutable int _measuredWidth = -1;
-    mutable int _measuredHeight = 0;
+    QTextDocument *_document;
+    QTextCursor _cursor;
+    bool _selecting = false;
+    // Heights at the last widths asked, kept until the text or the font
+    // changes: layouts ask for them many times per pass.
+    struct Measured {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Measured, 2> _measured;
+    mutable std::size_t _nextMeasured = 0;
 };

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class LumoraThemeScope;
-class QTextEdit;
+class StreamSelectableText;
 
 // A generated AI summary among the chat rows: a primary-tinted block with
 // the sparkle icon, the assistant's name and the selectable summary text.
@@ -23,5 +23,5 @@ protected:
 private:
     LumoraThemeScope &_theme;
     QString _title;
-    QTextEdit *_text;
+    StreamSelectableText *_text;
 };

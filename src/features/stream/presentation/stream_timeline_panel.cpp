@@ -195,13 +195,14 @@ QWidget *StreamTimelinePanel::buildRow(const StreamTimelineListItem &item)
     return StreamTimelineItem::create(_context, event, _context.facade.resolveUser(event.user()), false);
 }
 
-quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row, QHash<QString, size_t> &viewerLooks) const
+quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row, QHash<size_t, size_t> &viewerLooks) const
 {
     if (row.isSummary())
         return qHashMulti(0, row.assistantName, row.text);
     const StreamWorkspaceFacade &facade = _context.facade;
     const UnifiedEvent &event = *row.event;
-    const QString userKey = event.user().key();
+    // Hashed rather than spelled out: this runs for every row of every rebuild.
+    const size_t userKey = qHashMulti(0, static_cast<int>(event.user().platform()), event.user().platformUserId());
     auto viewerLook = viewerLooks.constFind(userKey);
     if (viewerLook == viewerLooks.constEnd()) {
         const PlatformUser viewer = facade.resolveUser(event.user());
@@ -216,6 +217,45 @@ quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row, QHash<QString,
     if (event.platform() == StreamPlatform::twitch)
         look = qHashMulti(look, facade.twitchMediaRevision());
     return look;
+}
+
+bool StreamTimelinePanel::patchItems(const QList<StreamTimelineRow> &rows)
+{
+    // The items mirror the rows one to one: apply the model's patch to them.
+    const StreamTimelineModel::RowsPatch &patch = _model.lastRowsPatch();
+    if (!_list || !_scroll->hasPosition() || _items.size() != patch.before)
+        return false;
+    if (patch.removedFromStart == patch.removedKeys.size())
+        _items.remove(0, patch.removedFromStart);
+    else
+        _items.removeIf([&](const StreamTimelineListItem &item) { return patch.removedKeys.contains(item.row.key); });
+    QHash<size_t, size_t> viewerLooks;
+    for (qsizetype i = rows.size() - patch.appended; i < rows.size(); ++i)
+        _items.append(StreamTimelineListItem{rows[i], lookOf(rows[i], viewerLooks)});
+    if (_items.size() != rows.size() || (!rows.isEmpty() && (_items.first().row.key != rows.first().key ||
+                                                             _items.last().row.key != rows.last().key)))
+        return false;
+    // Only a row with a widget needs its look now (a row built later reads
+    // the controller then): the rows in view and around it, which the list
+    // builds a quarter of its height beyond the view.
+    const double top = _scroll->pixels();
+    const double height = _list->viewport()->height();
+    for (const auto &placement : _list->model().placements(top - height, top + 2 * height)) {
+        const auto *shown = static_cast<const StreamTimelineListItem *>(placement.payload.get());
+        if (!shown)
+            continue;
+        auto it = std::lower_bound(_items.begin(), _items.end(), shown->row.sequence,
+                                   [](const StreamTimelineListItem &item, qint64 sequence) {
+                                       return item.row.sequence < sequence;
+                                   });
+        for (; it != _items.end() && it->row.sequence == shown->row.sequence; ++it) {
+            if (it->row.key == placement.key) {
+                it->look = lookOf(it->row, viewerLooks);
+                break;
+            }
+        }
+    }
+    return true;
 }
 
 void StreamTimelinePanel::controllerChanged()
@@ -268,16 +308,20 @@ void StreamTimelinePanel::rebuild()
     const auto inWorkspace = [facadePtr](const UnifiedEvent &event) {
         return facadePtr->shouldShowEventInStreamWorkspace(event);
     };
-    const QList<StreamTimelineRow> rows = _model.projectedRows(_live, facade.summaryChatEntries(), policy, inWorkspace);
-    QList<StreamTimelineListItem> items;
-    items.reserve(rows.size());
-    _sequenceByKey.clear();
-    QHash<QString, size_t> viewerLooks;
-    for (const StreamTimelineRow &row : rows) {
-        _sequenceByKey.insert(row.key, row.sequence);
-        items.append(StreamTimelineListItem{row, lookOf(row, viewerLooks)});
+    // Whether an event shows in the workspace depends on it and the chat
+    // options alone; every change of the options moves their revision.
+    const quint64 filterRevision = qHashMulti(0, facade.workspaceSettingsRevision(),
+                                              facade.showTwitchSharedChatMessages());
+    const QList<StreamTimelineRow> &rows =
+        _model.rows(_live, facade.summaryChatEntries(), policy, inWorkspace, filterRevision);
+    if (!_model.lastRowsPatched() || !patchItems(rows)) {
+        QList<StreamTimelineListItem> items;
+        items.reserve(rows.size());
+        QHash<size_t, size_t> viewerLooks;
+        for (const StreamTimelineRow &row : rows)
+            items.append(StreamTimelineListItem{row, lookOf(row, viewerLooks)});
+        _items = std::move(items);
     }
-    _items = std::move(items);
     if (_list)
         _list->setItems(_items);
     _count->setCount(static_cast<int>(_items.size()));
@@ -403,8 +447,8 @@ void StreamTimelinePanel::updateReadingPosition()
         _model.setReadingPosition(std::nullopt);
         return;
     }
-    const auto found = _sequenceByKey.constFind(placements.front().key);
-    _model.setReadingPosition(found == _sequenceByKey.constEnd() ? std::nullopt : std::optional<qint64>(*found));
+    const auto *item = static_cast<const StreamTimelineListItem *>(placements.front().payload.get());
+    _model.setReadingPosition(item ? std::optional<qint64>(item->row.sequence) : std::nullopt);
 }
 
 void StreamTimelinePanel::handleScroll()

@@ -6,9 +6,11 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class LumoraLiveScrollController;
 class LumoraSvgIcon;
@@ -109,15 +111,18 @@ private:
     QCoro::Task<void> loadOlder();
     // `viewerLooks` keeps each viewer's part for one rebuild: many rows
     // share a viewer.
-    quint64 lookOf(const StreamTimelineRow &row, QHash<QString, size_t> &viewerLooks) const;
+    quint64 lookOf(const StreamTimelineRow &row, QHash<size_t, size_t> &viewerLooks) const;
     QWidget *buildRow(const StreamTimelineListItem &item);
+    // Applies the model's last patch of its rows to the items, with fresh
+    // looks for the rows that may have widgets; false when it cannot (the
+    // caller builds every item then).
+    bool patchItems(const QList<StreamTimelineRow> &rows);
 
     const StreamViewContext &_context;
     Options _options;
     StreamTimelineModel _model;
     QList<UnifiedEvent> _live;
     QList<StreamTimelineListItem> _items;
-    QHash<QString, qint64> _sequenceByKey;
     int _seenTwitchMediaRevision = 0;
     QString _listKey;
     bool _compactHeader = false;

@@ -9,7 +9,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -118,15 +117,26 @@ void StreamUserAvatar::paintInitial(QPainter &painter, const QRectF &box) const
 
 void StreamUserAvatar::paintEvent(QPaintEvent *)
 {
+    const qreal ratio = devicePixelRatioF();
+    const int side = static_cast<int>(std::ceil(_size));
+    const QColor disc = discColor();
+    if (_face.isNull() || !qFuzzyCompare(_face.devicePixelRatio(), ratio) || disc != _faceColor) {
+        _faceColor = disc;
+        _face = QPixmap(QSize(side, side) * ratio);
+        _face.setDevicePixelRatio(ratio);
+        _face.fill(Qt::transparent);
+        QPainter face(&_face);
+        face.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(0, 0, _size, _size);
+        face.setPen(Qt::NoPen);
+        face.setBrush(disc);
+        face.drawEllipse(box);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 0, _size, _size);
-    QPainterPath circle;
-    circle.addEllipse(box);
-    painter.setClipPath(circle);
-    painter.fillPath(circle, discColor());
+    painter.drawPixmap(0, 0, _face);
+    // Text keeps its own rendering (a transparent pixmap would lose its smoothing).
     if (!_picture)
-        paintInitial(painter, box);
+        paintInitial(painter, QRectF(0, 0, _size, _size));
 }
 
 void StreamUserAvatar::mouseReleaseEvent(QMouseEvent *event)

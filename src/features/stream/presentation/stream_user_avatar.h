@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QPointer>
+#include <QPixmap>
 #include <QStaticText>
 #include <QWidget>
 
@@ -71,4 +72,9 @@ private:
     qreal _size;
     std::function<void()> _onTap;
     QPointer<LumoraNetworkImage> _picture;
+    // The circle drawn once per device pixel ratio: an anti-aliased circle
+    // costs more to draw than to copy. The neutral disc follows the theme:
+    // a new colour draws it again.
+    QPixmap _face;
+    QColor _faceColor;
 };
