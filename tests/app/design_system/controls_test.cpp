@@ -14,6 +14,7 @@
 #include "app/design_system/controls/lumora_status_dot.h"
 #include "app/design_system/controls/lumora_svg_icon.h"
 #include "app/design_system/controls/lumora_switch.h"
+#include "app/design_system/controls/lumora_text.h"
 #include "app/design_system/fonts/lumora_fonts.h"
 #include "app/design_system/theme/lumora_color_values.h"
 #include "kit_fixture.h"
@@ -33,6 +34,39 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// ---- Text ------------------------------------------------------------------
+
+using TextTest = KitTest;
+
+// The one-line text keeps its cut line between paints; a new width, text or
+// style must cut it again.
+TEST_F(TextTest, TheCutLineFollowsTheWidthTheTextAndTheStyle)
+{
+    const QString full = QStringLiteral("a rather long name for a narrow row");
+    auto *text = place(new LumoraText(scope, full, [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                      LumoraTextColor::primary));
+    text->setFixedWidth(60);
+    QApplication::processEvents();
+    text->grab();
+    const QString cut = text->shownText();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+
+    text->setFixedWidth(1000);
+    QApplication::processEvents();
+    text->grab();
+    EXPECT_EQ(text->shownText(), full);
+
+    text->setText(QStringLiteral("short"));
+    EXPECT_EQ(text->shownText(), QStringLiteral("short"));
+
+    text->setText(full);
+    text->setFixedWidth(60);
+    QApplication::processEvents();
+    const QString small = text->shownText();
+    text->setStyle([](const LumoraTextTheme &t) { return t.headlineSmall; });
+    EXPECT_LT(text->shownText().size(), small.size()) << "a larger style cuts earlier";
+}
 
 // ---- Buttons ---------------------------------------------------------------
 

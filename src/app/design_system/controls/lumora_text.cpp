@@ -55,7 +55,27 @@ void LumoraText::setAlignment(Qt::Alignment alignment)
 
 QFont LumoraText::textFont() const
 {
-    return _theme.font(_style(_theme.textTheme()));
+    return cachedFont();
+}
+
+const QFont &LumoraText::cachedFont() const
+{
+    if (!_font)
+        _font = _theme.font(_style(_theme.textTheme()));
+    return *_font;
+}
+
+const LumoraText::Line &LumoraText::line() const
+{
+    if (_line.width != width()) {
+        _line.width = width();
+        _line.shown = QFontMetricsF(cachedFont()).elidedText(_text, Qt::ElideRight, width());
+        _line.text = QStaticText(_line.shown);
+        _line.text.setTextFormat(Qt::PlainText);
+        _line.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        _line.text.prepare(QTransform(), cachedFont());
+    }
+    return _line;
 }
 
 QColor LumoraText::textColor() const
@@ -72,6 +92,9 @@ void LumoraText::restyle()
 {
     _block.reset();
     _blockWidth = -1;
+    _font.reset();
+    _sizeHint.reset();
+    _line = Line();
     updateGeometry();
     update();
 }
@@ -80,19 +103,20 @@ QString LumoraText::shownText() const
 {
     if (_wrap)
         return _text;
-    return QFontMetricsF(textFont()).elidedText(_text, Qt::ElideRight, width());
+    return line().shown;
 }
 
 QSize LumoraText::sizeHint() const
 {
+    if (_sizeHint)
+        return *_sizeHint;
     const QFontMetricsF metrics(textFont());
     qreal width = 0;
     for (const QString &line : _text.split(QLatin1Char('\n')))
         width = std::max(width, metrics.horizontalAdvance(line));
     const int w = static_cast<int>(std::ceil(width));
-    if (_wrap)
-        return QSize(w, heightForWidth(std::max(1, w)));
-    return QSize(w, static_cast<int>(std::ceil(lineHeight())));
+    _sizeHint = _wrap ? QSize(w, heightForWidth(std::max(1, w))) : QSize(w, static_cast<int>(std::ceil(lineHeight())));
+    return *_sizeHint;
 }
 
 QSize LumoraText::minimumSizeHint() const
@@ -123,9 +147,21 @@ void LumoraText::paintEvent(QPaintEvent *)
         _block->draw(painter, QPointF(0, 0), textColor());
         return;
     }
-    painter.setFont(textFont());
+    const Line &shown = line();
+    painter.setFont(cachedFont());
     painter.setPen(textColor());
-    painter.drawText(rect(), static_cast<int>(_alignment) | Qt::TextSingleLine, shownText());
+    const QSizeF size = shown.text.size();
+    qreal x = 0;
+    if (_alignment & Qt::AlignRight)
+        x = width() - size.width();
+    else if (_alignment & Qt::AlignHCenter)
+        x = (width() - size.width()) / 2;
+    qreal y = 0;
+    if (_alignment & Qt::AlignBottom)
+        y = height() - size.height();
+    else if (_alignment & Qt::AlignVCenter)
+        y = (height() - size.height()) / 2;
+    painter.drawStaticText(QPointF(x, y), shown.text);
 }
 
 QStringList lumoraMonospaceFamilies()

@@ -3,12 +3,15 @@
 #include "app/design_system/theme/lumora_text_theme.h"
 
 #include <QColor>
+#include <QFont>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LumoraTextBlock;
 class LumoraTheme;
@@ -59,6 +62,19 @@ private:
     Qt::Alignment _alignment = Qt::AlignLeft | Qt::AlignVCenter;
     mutable std::unique_ptr<LumoraTextBlock> _block;
     mutable int _blockWidth = -1;
+    // One line as drawn, kept until the text, the style or the width
+    // changes: lists repaint their rows on every scroll step, and eliding
+    // and laying out a line again each time costs more than the drawing.
+    struct Line {
+        int width = -1;
+        QString shown;
+        QStaticText text;
+    };
+    const QFont &cachedFont() const;
+    const Line &line() const;
+    mutable std::optional<QFont> _font;
+    mutable std::optional<QSize> _sizeHint;
+    mutable Line _line;
 };
 
 // Families for hexadecimal and other fixed-width texts, in order of preference.
