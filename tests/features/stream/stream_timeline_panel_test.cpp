@@ -6,6 +6,7 @@
 #include "app/design_system/controls/lumora_workspace_icon_button.h"
 #include "app/runtime/demo_workspace_data.h"
 #include "core/common/lumora_exception.h"
+#include "core/events/domain/payloads/follow_payload.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "core/events/domain/payloads/like_batch_payload.h"
 #include "features/stream/presentation/stream_chat_area.h"
@@ -109,6 +110,45 @@ TEST_F(StreamTimelinePanelTest, FollowsTheNewestRowsAsTheyArrive)
     // Only the rows in view exist as widgets.
     EXPECT_LT(panel->list()->builtRowCount(), 30);
     EXPECT_FALSE(panel->jumpButton()->isVisible());
+}
+
+TEST_F(StreamTimelinePanelTest, ALanguageChangeRedrawsTheHeaderAndTheRowsWhereTheReaderIs)
+{
+    const auto shows = [](QWidget *root, const QString &text) {
+        for (const LumoraText *label : root->findChildren<LumoraText *>()) {
+            if (label->text() == text && !label->isHidden())
+                return true;
+        }
+        return false;
+    };
+    QList<UnifiedEvent> events = stream_events::chats(1, 80);
+    events.append(stream_events::event(81, UnifiedEventType::follow, std::make_shared<FollowPayload>(),
+                                       stream_events::viewer(StreamPlatform::twitch, QStringLiteral("f"),
+                                                             QStringLiteral("follower"))));
+    facade.liveEvents = events;
+    makePanel();
+    ASSERT_NE(row(81), nullptr);
+    wheel(120);
+    ASSERT_FALSE(panel->followingLiveEdge());
+    const double reading = panel->scrollController()->pixels();
+    LumoraAnimatedListView *list = panel->list();
+    const QString liveChat = tr(QStringLiteral("ui.liveChat_842da2"));
+    const QString following = tr(QStringLiteral("ui.startedFollowing_48b70e"));
+    ASSERT_TRUE(shows(panel, liveChat));
+
+    texts.marker = QStringLiteral("[xx] ");
+    panel->retranslate();
+    layout();
+
+    EXPECT_TRUE(shows(panel, texts.marker + liveChat));
+    EXPECT_FALSE(shows(panel, liveChat));
+    ASSERT_NE(row(81), nullptr);
+    EXPECT_TRUE(shows(row(81), texts.marker + following)) << "a row in view is drawn again";
+    EXPECT_EQ(panel->list(), list) << "the same list";
+    EXPECT_EQ(panel->countBadge()->text(), QStringLiteral("81"));
+    EXPECT_FALSE(panel->followingLiveEdge());
+    EXPECT_DOUBLE_EQ(panel->scrollController()->pixels(), reading) << "the reader stays where they were";
+    EXPECT_TRUE(panel->jumpButton()->isVisible());
 }
 
 TEST_F(StreamTimelinePanelTest, AWheelUpStopsFollowingAndShowsTheJumpButton)

@@ -22,12 +22,14 @@
 
 #include <gtest/gtest.h>
 
-// The English texts of the application.
+// The English texts of the application. A test stands in another language
+// by setting `marker`: every text then starts with it.
 class StreamEnglishTexts final : public Translator {
 public:
     StreamEnglishTexts() : _texts(LumoraLocalization::loadAsset(QStringLiteral("en"))) {}
-    QString text(const QString &key) const override { return _texts.value(key, key); }
+    QString text(const QString &key) const override { return marker + _texts.value(key, key); }
     using Translator::text;
+    QString marker;
 
 private:
     QHash<QString, QString> _texts;

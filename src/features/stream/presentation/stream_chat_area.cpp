@@ -76,6 +76,21 @@ void StreamChatArea::sync()
     relayout();
 }
 
+void StreamChatArea::retranslate()
+{
+    _timeline->retranslate();
+    // The important list is drawn from the controller: a new one reads the
+    // new texts.
+    if (_important && _options.createImportantPanel) {
+        QWidget *fresh = _options.createImportantPanel(this);
+        _important->hide();
+        _important->deleteLater();
+        _important = fresh;
+        _important->show();
+        relayout();
+    }
+}
+
 void StreamChatArea::relayout()
 {
     if (!_divider) {

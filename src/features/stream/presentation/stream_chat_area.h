@@ -41,6 +41,12 @@ public:
     void setImportantWidth(double width);
     void sync();
 
+public Q_SLOTS:
+    // Shows the chat and the important list in the current language; the
+    // timeline keeps its rows and reading place.
+    void retranslate();
+
+public:
     StreamTimelinePanel *timeline() const { return _timeline; }
     QWidget *importantPanel() const;
     StreamResizeDivider *divider() const;

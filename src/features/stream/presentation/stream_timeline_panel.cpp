@@ -18,6 +18,8 @@
 #include "features/stream/presentation/stream_tts_control.h"
 #include "features/stream/presentation/stream_view_context.h"
 
+#include <utility>
+
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -198,7 +200,7 @@ QWidget *StreamTimelinePanel::buildRow(const StreamTimelineListItem &item)
 quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row, QHash<size_t, size_t> &viewerLooks) const
 {
     if (row.isSummary())
-        return qHashMulti(0, row.assistantName, row.text);
+        return qHashMulti(_textsRevision, row.assistantName, row.text);
     const StreamWorkspaceFacade &facade = _context.facade;
     const UnifiedEvent &event = *row.event;
     // Hashed rather than spelled out: this runs for every row of every rebuild.
@@ -216,7 +218,7 @@ quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row, QHash<size_t, 
                              facade.showPlatformBadgesInChat());
     if (event.platform() == StreamPlatform::twitch)
         look = qHashMulti(look, facade.twitchMediaRevision());
-    return look;
+    return qHashMulti(look, _textsRevision);
 }
 
 bool StreamTimelinePanel::patchItems(const QList<StreamTimelineRow> &rows)
@@ -314,7 +316,8 @@ void StreamTimelinePanel::rebuild()
                                               facade.showTwitchSharedChatMessages());
     const QList<StreamTimelineRow> &rows =
         _model.rows(_live, facade.summaryChatEntries(), policy, inWorkspace, filterRevision);
-    if (!_model.lastRowsPatched() || !patchItems(rows)) {
+    const bool allLooksStale = std::exchange(_allLooksStale, false);
+    if (allLooksStale || !_model.lastRowsPatched() || !patchItems(rows)) {
         QList<StreamTimelineListItem> items;
         items.reserve(rows.size());
         QHash<size_t, size_t> viewerLooks;
@@ -332,6 +335,30 @@ void StreamTimelinePanel::rebuild()
     syncHeader();
     syncBanner();
     layoutFloatingLayer();
+}
+
+void StreamTimelinePanel::retranslate()
+{
+    ++_textsRevision;
+    _allLooksStale = true;
+    // The old views may be inside the click that changed the language.
+    QWidget *header = buildHeader();
+    delete layout()->replaceWidget(_header, header);
+    _header->hide();
+    _header->deleteLater();
+    _header = header;
+    QWidget *empty = newStreamTimelineEmptyState(_context, _floating);
+    _empty->hide();
+    _empty->deleteLater();
+    _empty = empty;
+    _empty->lower();
+    if (_list)
+        _list->lower();
+    const QString jump = _context.tr(QStringLiteral("ui.jumpToLatestMessages_e308ce"));
+    _jump->setToolTipText(jump);
+    _jump->setAccessibleName(jump);
+    _jump->raise();
+    rebuild();
 }
 
 void StreamTimelinePanel::syncHeader()

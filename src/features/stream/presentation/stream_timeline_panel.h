@@ -87,6 +87,9 @@ public:
 
     // Back to the newest rows.
     void jumpToLatest();
+    // Shows the header, the empty state and every row in the current
+    // language, keeping the rows and the reading place.
+    void retranslate();
     // The current run of older pages, if one is going.
     bool isLoadingOlder() const { return _model.isLoadingOlder(); }
 
@@ -127,6 +130,10 @@ private:
     QString _listKey;
     bool _compactHeader = false;
     bool _rebuildPending = false;
+    // Moves with every change of language: part of every row's look, so
+    // each row is drawn again in the new texts.
+    quint64 _textsRevision = 0;
+    bool _allLooksStale = false;
 
     LumoraLiveScrollController *_scroll;
     QWidget *_header = nullptr;

@@ -387,6 +387,9 @@ void StreamWorkspace::retranslate()
         _footer->deleteLater();
         _footer = footer;
     }
+    // The chat area comes from the builder: it follows when it can.
+    if (_chatArea->metaObject()->indexOfMethod("retranslate()") >= 0)
+        QMetaObject::invokeMethod(_chatArea, "retranslate", Qt::DirectConnection);
     // The side panels keep what they list (the events panel keeps events
     // past the live list): they take the new texts in place.
     for (const QPointer<QWidget> &view : std::as_const(_panelViews)) {
