@@ -388,3 +388,41 @@ TEST_F(StreamRowsTest, AProfileWithABlankUserIdOpensNothing)
 }
 
 } // namespace
+
+// The text keeps its shaped glyphs between paints: a new text, a new width
+// or a selection must not show what was drawn before.
+TEST_F(StreamRowsTest, SelectableTextDrawsItsCurrentTextAtItsCurrentWidth)
+{
+    const auto drawn = [](QWidget *widget) { return widget->grab().toImage(); };
+    const auto fresh = [&](const QString &text, int width) {
+        auto *other = place(new StreamSelectableText, QRect(0, 0, width, 200));
+        other->setPlainText(text);
+        other->resize(width, other->heightForWidth(width));
+        settle();
+        QImage image = drawn(other);
+        delete other;
+        return image;
+    };
+    const QString first = QStringLiteral("the first words of a message that wraps");
+    const QString second = QStringLiteral("something else entirely");
+    auto *text = place(new StreamSelectableText, QRect(0, 0, 400, 200));
+    text->setPlainText(first);
+    text->resize(400, text->heightForWidth(400));
+    settle();
+    const QImage before = drawn(text);
+    EXPECT_EQ(before, fresh(first, 400));
+
+    text->setPlainText(second);
+    text->resize(400, text->heightForWidth(400));
+    settle();
+    EXPECT_NE(drawn(text), before);
+    EXPECT_EQ(drawn(text), fresh(second, 400));
+
+    text->setPlainText(first);
+    text->resize(120, text->heightForWidth(120));
+    settle();
+    EXPECT_EQ(drawn(text), fresh(first, 120)) << "wrapped again at the new width";
+
+    text->selectAll();
+    EXPECT_NE(drawn(text), fresh(first, 120)) << "the selection shows";
+}

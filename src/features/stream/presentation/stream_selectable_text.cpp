@@ -10,7 +10,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <cmath>
@@ -151,10 +154,66 @@ QSize StreamSelectableText::minimumSizeHint() const
     return QSize(20, fontMetrics().height());
 }
 
+const StreamSelectableText::ShapedText &StreamSelectableText::shapedText() const
+{
+    ensureLaidOut();
+    if (_shaped.width == _document->textWidth() && _shaped.revision == _document->revision())
+        return _shaped;
+    _shaped = ShapedText{_document->textWidth(), _document->revision(), true, {}};
+    if (_document->rootFrame()->frameFormat().border() > 0 || !_document->rootFrame()->childFrames().isEmpty()) {
+        _shaped.drawable = false;
+        return _shaped;
+    }
+    for (QTextBlock block = _document->begin(); block.isValid() && _shaped.drawable; block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout || block.blockFormat().background().style() != Qt::NoBrush) {
+            _shaped.drawable = false;
+            break;
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            // Glyph runs draw no lines: underlined text (a link) and the
+            // like take the document's drawing.
+            const bool lined = format.fontUnderline() || format.underlineStyle() != QTextCharFormat::NoUnderline ||
+                               format.fontOverline() || format.fontStrikeOut();
+            if (format.background().style() != Qt::NoBrush || lined) {
+                _shaped.drawable = false;
+                break;
+            }
+            // Inline pictures are widgets laid over the place their object
+            // keeps; the object itself draws nothing.
+            if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject)
+                continue;
+            const QBrush foreground = format.foreground();
+            std::optional<QBrush> brush;
+            if (foreground.style() != Qt::NoBrush)
+                brush = foreground;
+            for (const QGlyphRun &run : fragment.glyphRuns())
+                _shaped.runs.push_back(GlyphRun{run, layout->position(), brush});
+        }
+    }
+    if (!_shaped.drawable)
+        _shaped.runs.clear();
+    return _shaped;
+}
+
 void StreamSelectableText::paintEvent(QPaintEvent *event)
 {
     ensureLaidOut();
     QPainter painter(this);
+    const ShapedText &shaped = shapedText();
+    if (shaped.drawable && !_cursor.hasSelection()) {
+        painter.setClipRect(event->rect());
+        const QColor text = palette().color(QPalette::Text);
+        for (const GlyphRun &run : shaped.runs) {
+            painter.setPen(run.foreground ? QPen(*run.foreground, 0) : QPen(text));
+            painter.drawGlyphRun(run.origin, run.glyphs);
+        }
+        return;
+    }
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
     context.clip = QRectF(event->rect());

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QBrush>
+#include <QGlyphRun>
 #include <QTextCursor>
 #include <QWidget>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 class QMenu;
 class QTextDocument;
@@ -83,4 +87,22 @@ private:
     };
     mutable std::array<Measured, 2> _measured;
     mutable std::size_t _nextMeasured = 0;
+
+    // The text as shaped glyphs at one width, drawn without shaping again:
+    // rows repaint on every step of the list's motion, and shaping the text
+    // on each paint was most of the frame. Text with a selection or with
+    // backgrounds takes the document's own drawing.
+    struct GlyphRun {
+        QGlyphRun glyphs;
+        QPointF origin;
+        std::optional<QBrush> foreground;
+    };
+    struct ShapedText {
+        qreal width = -1;
+        int revision = -1;
+        bool drawable = false;
+        std::vector<GlyphRun> runs;
+    };
+    const ShapedText &shapedText() const;
+    mutable ShapedText _shaped;
 };
