@@ -5,11 +5,13 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QUrl>
 
 #include <array>
+#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -64,8 +66,35 @@ const QRegularExpression &onlyDigits()
 void paintBase(QPainter &painter, const QRectF &box, const std::optional<QString> &asset)
 {
     if (asset) {
-        QSvgRenderer renderer(*asset);
-        renderer.render(&painter, box);
+        // Chat rows paint their badges on every step of the list's motion:
+        // the art is rendered once per size and copied after that.
+        const qreal scale = painter.deviceTransform().m11();
+        const QTransform &transform = painter.deviceTransform();
+        const bool plainScale = transform.type() <= QTransform::TxScale && qFuzzyCompare(transform.m11(), transform.m22());
+        const QPointF origin = transform.map(box.topLeft());
+        const bool onPixels = qFuzzyCompare(origin.x(), std::round(origin.x())) &&
+                              qFuzzyCompare(origin.y(), std::round(origin.y()));
+        const QSize pixels = (box.size() * scale).toSize();
+        if (!plainScale || !onPixels || pixels.isEmpty() || QSizeF(pixels) != box.size() * scale) {
+            QSvgRenderer renderer(*asset);
+            renderer.render(&painter, box);
+            return;
+        }
+        const QString key = QStringLiteral("badge-art|%1|%2x%3").arg(*asset).arg(pixels.width()).arg(pixels.height());
+        QPixmap art;
+        if (!QPixmapCache::find(key, &art)) {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter imagePainter(&image);
+                QSvgRenderer renderer(*asset);
+                renderer.render(&imagePainter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+            }
+            art = QPixmap::fromImage(std::move(image));
+            QPixmapCache::insert(key, art);
+        }
+        art.setDevicePixelRatio(scale);
+        painter.drawPixmap(box.topLeft(), art);
         return;
     }
     // No art for this kind: a quiet grey box.
