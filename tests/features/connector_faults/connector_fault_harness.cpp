@@ -61,9 +61,17 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
     int next = 0;
     int highest = -1;
     int channel = peer.channelsOpened();
+    // A peer that cannot resume loses what is still on the wire when its
+    // channel breaks or goes silent: first let the connector take every
+    // message sent whole so far, however long a busy machine needs.
+    auto drainWhole = [&] {
+        if (peer.resumesInOrder())
+            return;
+        peer.flush();
+        awaitStored(peer, static_cast<int>(deliveredWhole.size()));
+    };
     auto breakChannel = [&](auto action) {
-        if (!peer.resumesInOrder())
-            peer.flush();
+        drainWhole();
         const int broken = peer.channelsOpened();
         action();
         awaitChannel(peer, broken);
@@ -98,8 +106,7 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
             ++report.stalls;
             // What was sent before the silence is read before the connector
             // may give the channel up as dead.
-            if (!peer.resumesInOrder())
-                peer.flush();
+            drainWhole();
             const int before = peer.channelsOpened();
             std::uniform_int_distribution<int> seconds(5, 120);
             QCoreApplication::processEvents();
@@ -122,8 +129,7 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
         }
         QCoreApplication::processEvents();
     }
-    if (!peer.resumesInOrder())
-        peer.flush();
+    drainWhole();
     report.channels = peer.channelsOpened();
 
     for (int index = 0; index < mix.messages; ++index) {
