@@ -11,7 +11,6 @@
 #include <QUrl>
 
 #include <array>
-#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -68,14 +67,16 @@ void paintBase(QPainter &painter, const QRectF &box, const std::optional<QString
     if (asset) {
         // Chat rows paint their badges on every step of the list's motion:
         // the art is rendered once per size and copied after that.
-        const qreal scale = painter.deviceTransform().m11();
+        // Only where a copy lands on whole pixels unscaled does it look the
+        // same as drawing the art; elsewhere it is drawn.
         const QTransform &transform = painter.deviceTransform();
-        const bool plainScale = transform.type() <= QTransform::TxScale && qFuzzyCompare(transform.m11(), transform.m22());
+        const qreal scale = transform.m11();
         const QPointF origin = transform.map(box.topLeft());
-        const bool onPixels = qFuzzyCompare(origin.x(), std::round(origin.x())) &&
-                              qFuzzyCompare(origin.y(), std::round(origin.y()));
-        const QSize pixels = (box.size() * scale).toSize();
-        if (!plainScale || !onPixels || pixels.isEmpty() || QSizeF(pixels) != box.size() * scale) {
+        const QSizeF size = box.size() * scale;
+        const QSize pixels = size.toSize();
+        const bool onPixels = transform.type() <= QTransform::TxScale && qFuzzyCompare(scale, transform.m22()) &&
+                              origin == origin.toPoint() && QSizeF(pixels) == size && !pixels.isEmpty();
+        if (!onPixels) {
             QSvgRenderer renderer(*asset);
             renderer.render(&painter, box);
             return;

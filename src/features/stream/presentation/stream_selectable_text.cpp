@@ -202,9 +202,8 @@ const StreamSelectableText::ShapedText &StreamSelectableText::shapedText() const
 
 void StreamSelectableText::paintEvent(QPaintEvent *event)
 {
-    ensureLaidOut();
+    const ShapedText &shaped = shapedText(); // lays the text out at this width
     QPainter painter(this);
-    const ShapedText &shaped = shapedText();
     if (shaped.drawable && !_cursor.hasSelection()) {
         painter.setClipRect(event->rect());
         const QColor text = palette().color(QPalette::Text);
