@@ -68,6 +68,29 @@ TEST_F(TextTest, TheCutLineFollowsTheWidthTheTextAndTheStyle)
     EXPECT_LT(text->shownText().size(), small.size()) << "a larger style cuts earlier";
 }
 
+// A wrapped, centred text puts its lines in the middle of its width.
+TEST_F(TextTest, WrappedLinesFollowTheAlignment)
+{
+    auto *text = place(new LumoraText(scope, QStringLiteral("short"), [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                      LumoraTextColor::primary));
+    text->setWrap(true);
+    text->setFixedWidth(300);
+    const auto inkLeft = [&] {
+        const QImage image = text->grab().toImage();
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qAlpha(image.pixel(x, y)) > 0 && image.pixel(x, y) != image.pixel(0, 0))
+                    return x;
+        return -1;
+    };
+    QApplication::processEvents();
+    const int left = inkLeft();
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    const int centred = inkLeft();
+    ASSERT_GE(left, 0);
+    EXPECT_GT(centred, left + 100) << "the short line moves to the middle";
+}
+
 // ---- Buttons ---------------------------------------------------------------
 
 using ButtonTest = KitTest;

@@ -50,6 +50,9 @@ void LumoraText::setWrap(bool wrap)
 void LumoraText::setAlignment(Qt::Alignment alignment)
 {
     _alignment = alignment;
+    // Wrapped lines are placed across the width when laid out.
+    _block.reset();
+    _blockWidth = -1;
     update();
 }
 
@@ -132,6 +135,7 @@ int LumoraText::heightForWidth(int width) const
         return static_cast<int>(std::ceil(lineHeight()));
     if (!_block || _blockWidth != width) {
         _block = std::make_unique<LumoraTextBlock>(_text, textFont(), lineHeight());
+        _block->setAlignment(_alignment);
         _block->layout(width);
         _blockWidth = width;
     }

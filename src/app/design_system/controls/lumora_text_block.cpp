@@ -17,6 +17,13 @@ LumoraTextBlock::LumoraTextBlock(const QString &text, const QFont &font, qreal l
 
 LumoraTextBlock::~LumoraTextBlock() = default;
 
+void LumoraTextBlock::setAlignment(Qt::Alignment alignment)
+{
+    QTextOption option = _layout->textOption();
+    option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
+    _layout->setTextOption(option);
+}
+
 qreal LumoraTextBlock::layout(qreal width)
 {
     _layout->beginLayout();

@@ -20,6 +20,8 @@ public:
     LumoraTextBlock &operator=(const LumoraTextBlock &) = delete;
 
     // Lays the text out for `width`; returns the height.
+    // Where each line sits across the width (left by default).
+    void setAlignment(Qt::Alignment alignment);
     qreal layout(qreal width);
     qreal height() const { return _height; }
     int lineCount() const { return _lines; }
