@@ -94,6 +94,19 @@ TEST_F(StreamTimelinePanelTest, WithoutRowsTheEmptyStateShowsWithACountOfZeroAnd
     EXPECT_EQ(panel->listKey(), QStringLiteral("timeline:session-1"));
 }
 
+TEST_F(StreamTimelinePanelTest, TheEmptyStateShowsEveryLineOfItsWrappedTexts)
+{
+    makePanel(420, 600);
+    int wrapped = 0;
+    for (const LumoraText *text : panel->emptyState()->findChildren<LumoraText *>()) {
+        if (!text->wraps())
+            continue;
+        ++wrapped;
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+    }
+    EXPECT_EQ(wrapped, 2);
+}
+
 TEST_F(StreamTimelinePanelTest, FollowsTheNewestRowsAsTheyArrive)
 {
     facade.liveEvents = stream_events::chats(1, 40);

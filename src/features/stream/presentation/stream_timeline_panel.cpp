@@ -55,6 +55,11 @@ QWidget *newStreamTimelineEmptyState(const StreamViewContext &context, QWidget *
                                 box);
     body->setWrap(true);
     body->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    // The box is exactly as high as its wrapped lines: a fixed height would
+    // cap the text at its one-line hint and cut the second line.
+    QSizePolicy bodyPolicy = body->sizePolicy();
+    bodyPolicy.setVerticalPolicy(QSizePolicy::Minimum);
+    body->setSizePolicy(bodyPolicy);
     column->addWidget(body);
     return box;
 }
