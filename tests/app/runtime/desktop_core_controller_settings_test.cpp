@@ -31,9 +31,9 @@ Json speechMembersCatalog()
                            })}};
 }
 
-class SpeechMembersTest : public DesktopCoreTest {
+class SettingsMembersTest : public DesktopCoreTest {
 protected:
-    SpeechMembersTest()
+    SettingsMembersTest()
     {
         server.route("GET", QStringLiteral("/api/v1/tts/voices"), FakeResponse::json(200, speechMembersCatalog()));
     }
@@ -66,7 +66,7 @@ protected:
 
 } // namespace
 
-TEST_F(SpeechMembersTest, ProviderChoiceRefusesGeminiWithoutAKeyAndOtherIds)
+TEST_F(SettingsMembersTest, ProviderChoiceRefusesGeminiWithoutAKeyAndOtherIds)
 {
     std::unique_ptr<DesktopCoreController> core = create();
     RevisionNotifier &revision = core->ttsSettingsRevision();
@@ -94,7 +94,7 @@ TEST_F(SpeechMembersTest, ProviderChoiceRefusesGeminiWithoutAKeyAndOtherIds)
     awaitTask(core->shutdown());
 }
 
-TEST_F(SpeechMembersTest, OpeningTheWindowsSpeechSettingsStartsExplorerAndReportsAFailure)
+TEST_F(SettingsMembersTest, OpeningTheWindowsSpeechSettingsStartsExplorerAndReportsAFailure)
 {
     QList<QStringList> started;
     bool refuse = false;
@@ -123,7 +123,7 @@ TEST_F(SpeechMembersTest, OpeningTheWindowsSpeechSettingsStartsExplorerAndReport
     awaitTask(core->shutdown());
 }
 
-TEST_F(SpeechMembersTest, HostedVoiceTierAndLanguageChoices)
+TEST_F(SettingsMembersTest, HostedVoiceTierAndLanguageChoices)
 {
     std::unique_ptr<DesktopCoreController> core = create();
     waitForCatalog(*core);
@@ -161,7 +161,7 @@ TEST_F(SpeechMembersTest, HostedVoiceTierAndLanguageChoices)
     awaitTask(core->shutdown());
 }
 
-TEST_F(SpeechMembersTest, TextSettingsAreClampedAppliedOnceAndWrittenInOrder)
+TEST_F(SettingsMembersTest, TextSettingsAreClampedAppliedOnceAndWrittenInOrder)
 {
     std::unique_ptr<DesktopCoreController> core = create();
     RevisionNotifier &revision = core->summaryRuntimeRevision();
@@ -201,7 +201,7 @@ TEST_F(SpeechMembersTest, TextSettingsAreClampedAppliedOnceAndWrittenInOrder)
     awaitTask(reopened->shutdown());
 }
 
-TEST_F(SpeechMembersTest, PreviewAndAudioOutputMembers)
+TEST_F(SettingsMembersTest, PreviewAndAudioOutputMembers)
 {
     std::unique_ptr<DesktopCoreController> core = create();
     const TtsTextPreview preview =
@@ -221,7 +221,7 @@ TEST_F(SpeechMembersTest, PreviewAndAudioOutputMembers)
     awaitTask(core->shutdown());
 }
 
-TEST_F(SpeechMembersTest, GeminiConnectRefusesABlankOrRejectedKeyAndStoresNothing)
+TEST_F(SettingsMembersTest, GeminiConnectRefusesABlankOrRejectedKeyAndStoresNothing)
 {
     std::unique_ptr<DesktopCoreController> core = createWithGemini();
     EXPECT_EQ(failureText(core->connectGeminiTts(QStringLiteral("   "))), QStringLiteral("Enter a Gemini API key."));
@@ -237,7 +237,7 @@ TEST_F(SpeechMembersTest, GeminiConnectRefusesABlankOrRejectedKeyAndStoresNothin
     awaitTask(core->shutdown());
 }
 
-TEST_F(SpeechMembersTest, GeminiConnectAndDisconnectAgainstTheApi)
+TEST_F(SettingsMembersTest, GeminiConnectAndDisconnectAgainstTheApi)
 {
     // A chat voice the Gemini list does not have moves to its first voice.
     QDir(data.path()).mkpath(QStringLiteral("."));
@@ -310,7 +310,7 @@ TEST_F(SpeechMembersTest, GeminiConnectAndDisconnectAgainstTheApi)
     awaitTask(reopened->shutdown());
 }
 
-TEST_F(SpeechMembersTest, AFailingGeminiSettingsWriteReachesTheStatusLine)
+TEST_F(SettingsMembersTest, AFailingGeminiSettingsWriteReachesTheStatusLine)
 {
     std::unique_ptr<DesktopCoreController> core = create();
     // The settings file's place is taken by a folder with content.
@@ -325,7 +325,7 @@ TEST_F(SpeechMembersTest, AFailingGeminiSettingsWriteReachesTheStatusLine)
     awaitTask(core->shutdown());
 }
 
-TEST_F(SpeechMembersTest, SummarySettingsSetters)
+TEST_F(SettingsMembersTest, SummarySettingsSetters)
 {
     std::unique_ptr<DesktopCoreController> core = create();
     awaitTask(core->setSummaryTriggerMode(QStringLiteral("interval")));
@@ -377,7 +377,7 @@ TEST_F(SpeechMembersTest, SummarySettingsSetters)
     awaitTask(reopened->shutdown());
 }
 
-TEST_F(SpeechMembersTest, GlobalHotkeyMembers)
+TEST_F(SettingsMembersTest, GlobalHotkeyMembers)
 {
     std::unique_ptr<DesktopCoreController> core = create();
     core->startBackgroundServices();
@@ -444,7 +444,7 @@ TEST_F(SpeechMembersTest, GlobalHotkeyMembers)
     awaitTask(core->shutdown());
 }
 
-TEST_F(SpeechMembersTest, SummaryVoiceFollowsLanguageCatalogAndProvider)
+TEST_F(SettingsMembersTest, SummaryVoiceFollowsLanguageCatalogAndProvider)
 {
     std::unique_ptr<DesktopCoreController> core = createWithGemini();
     waitForCatalog(*core);
