@@ -8,7 +8,7 @@
 #include "features/moderation/application/moderator_live_projection.h"
 #include "app/runtime/moderator_platform_state.h"
 #include "core/sessions/data/sqlite_session_repository.h"
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 #include "app/runtime/desktop_core_moderation_target.h"
 #include "app/runtime/moderation_relay_command_handler.h"
 #include "features/stream/domain/stream_events_panel_projection.h"

@@ -3,12 +3,12 @@
 
 #include "app/runtime/desktop_core_controller.h"
 
-#include "app/config/app_environment.h"
+#include "core/config/app_environment.h"
 #include "app/runtime/desktop_core_parts.h"
 #include "app/runtime/live_workspace_events.h"
 #include "app/runtime/lumora_api_platform_media_url_resolver.h"
 #include "app/runtime/widget_stack.h"
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 #include "app/runtime/moderation_relay_command_handler.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/common/clock.h"
