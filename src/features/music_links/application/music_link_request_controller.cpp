@@ -1,7 +1,7 @@
-#include "features/music/application/music_link_request_controller.h"
+#include "features/music_links/application/music_link_request_controller.h"
 
 #include "core/common/clock.h"
-#include "features/music/data/music_link_api.h"
+#include "features/music_links/data/music_link_api.h"
 
 #include <algorithm>
 

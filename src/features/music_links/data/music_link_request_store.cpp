@@ -1,4 +1,4 @@
-#include "features/music/data/music_link_request_store.h"
+#include "features/music_links/data/music_link_request_store.h"
 
 #include "features/music/data/music_json_file.h"
 

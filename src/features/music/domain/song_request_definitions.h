@@ -1,9 +1,11 @@
-#include "features/music/domain/song_request.h"
+#pragma once
+
+// The members of SongRequest, for the one file of each track type that
+// instantiates it (spotify_song_request.cpp, music_link_request.cpp).
 
 #include "core/common/lumora_exception.h"
 #include "features/music/domain/music_json_fields.h"
-#include "features/music/domain/music_link_track.h"
-#include "features/music/domain/spotify_prototype_track.h"
+#include "features/music/domain/song_request.h"
 
 template <typename Track>
 SongRequest<Track> SongRequest<Track>::fromJson(const Json &json)
@@ -65,6 +67,3 @@ SongRequest<Track> SongRequest<Track>::copyWith(const Changes &changes) const
         copy._error = changes.error;
     return copy;
 }
-
-template class SongRequest<SpotifyPrototypeTrack>;
-template class SongRequest<MusicLinkTrack>;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/lifetime_guard.h"
-#include "features/music/data/music_link_request_store.h"
+#include "features/music_links/data/music_link_request_store.h"
 
 #include <QList>
 #include <QObject>

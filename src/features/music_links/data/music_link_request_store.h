@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/music/domain/music_link_request.h"
-#include "features/music/domain/music_link_settings.h"
+#include "features/music_links/domain/music_link_request.h"
+#include "features/music_links/domain/music_link_settings.h"
 
 #include <QList>
 #include <QString>

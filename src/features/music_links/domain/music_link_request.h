@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/music/domain/music_link_track.h"
+#include "features/music_links/domain/music_link_track.h"
 #include "features/music/domain/song_request.h"
 
 // A YouTube, VK Music or Yandex Music link requested from chat (or by the streamer).

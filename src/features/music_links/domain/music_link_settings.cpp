@@ -1,4 +1,4 @@
-#include "features/music/domain/music_link_settings.h"
+#include "features/music_links/domain/music_link_settings.h"
 
 #include "features/music/domain/music_json_fields.h"
 
