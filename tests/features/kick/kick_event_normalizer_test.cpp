@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -292,3 +294,45 @@ TEST(KickEventNormalizer, VerifiedViewerKeepsAvatar)
     ASSERT_TRUE(event);
     EXPECT_EQ(event->user().avatarUrl(), std::optional<QString>(QStringLiteral("https://files.kick.com/images/77.webp")));
 }
+
+namespace {
+
+struct KicksAmountCase {
+    const char *name;
+    const char *amount; // JSON text, parsed as every outside input is
+    qint64 expected;
+};
+
+void PrintTo(const KicksAmountCase &row, std::ostream *out) { *out << row.name; }
+
+class KickKicksAmount : public ::testing::TestWithParam<KicksAmountCase> {};
+
+} // namespace
+
+// The amount is the number form of the gift's "amount": a number truncated to
+// an integer, else a decimal text, else 0; a number no integer can hold is 0.
+TEST_P(KickKicksAmount, TheAmountIsAWholeNumberOrZero)
+{
+    const KicksAmountCase &row = GetParam();
+    const Json event = kick_events::kicksGifted(QStringLiteral("k"), sender(), QStringLiteral("Rocket"),
+                                                parseJson(std::string_view(row.amount)));
+    const std::optional<NormalizedPlatformEvent> normalized = KickEventNormalizer::normalize(event, normalizedAt);
+    ASSERT_TRUE(normalized);
+    const auto gift = payloadAs<GiftPayload>(normalized->payload());
+    ASSERT_TRUE(gift);
+    EXPECT_EQ(gift->coins(), std::optional<qint64>(row.expected));
+    EXPECT_EQ(gift->giftName(), QStringLiteral("Rocket · %1 KICKs").arg(row.expected));
+    EXPECT_EQ(normalized->metadata().value("kicksAmount", Json()), Json(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, KickKicksAmount,
+    ::testing::Values(KicksAmountCase{"whole", "100", 100}, KicksAmountCase{"fraction", "12.9", 12},
+                      KicksAmountCase{"largest", "9223372036854775807", std::numeric_limits<qint64>::max()},
+                      KicksAmountCase{"onePastLargest", "9223372036854775808", 0},
+                      KicksAmountCase{"negative", "-5", -5}, KicksAmountCase{"hugeExponent", "1e300", 0},
+                      KicksAmountCase{"hugeNegativeExponent", "-1e300", 0}, KicksAmountCase{"text", R"("100")", 100},
+                      KicksAmountCase{"textWithTrailingNewline", R"("100\n")", 100},
+                      KicksAmountCase{"textPastLargest", R"("9223372036854775808")", 0},
+                      KicksAmountCase{"nanText", R"("NaN")", 0}),
+    [](const auto &row) { return std::string(row.param.name); });

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 class ProxyResolver final : public PlatformMediaUrlResolver {
@@ -90,6 +93,24 @@ INSTANTIATE_TEST_SUITE_P(
                        item({{"type", "giftEvent"},
                              {"giftEventDetails", {{"giftMetadata", {{"giftName", "Rose"}, {"comboCount", 3}}}}}}),
                        UnifiedEventType::gift, QStringLiteral("Rose \u00D73")},
+        NormalizerCase{"giftComboLargest",
+                       item({{"type", "giftEvent"},
+                             {"giftEventDetails",
+                              {{"giftMetadata", {{"giftName", "Rose"}, {"comboCount", 9223372036854775807LL}}}}}}),
+                       UnifiedEventType::gift, QStringLiteral("Rose \u00D79223372036854775807")},
+        NormalizerCase{"giftComboPastLargest",
+                       item({{"type", "giftEvent"},
+                             {"giftEventDetails",
+                              {{"giftMetadata", {{"giftName", "Rose"}, {"comboCount", 9223372036854775808ULL}}}}}}),
+                       UnifiedEventType::gift, QStringLiteral("Rose")},
+        NormalizerCase{"giftComboHugeExponent",
+                       item({{"type", "giftEvent"},
+                             {"giftEventDetails", {{"giftMetadata", {{"giftName", "Rose"}, {"comboCount", 1e300}}}}}}),
+                       UnifiedEventType::gift, QStringLiteral("Rose")},
+        NormalizerCase{"giftComboFraction",
+                       item({{"type", "giftEvent"},
+                             {"giftEventDetails", {{"giftMetadata", {{"giftName", "Rose"}, {"comboCount", 2.5}}}}}}),
+                       UnifiedEventType::gift, QStringLiteral("Rose \u00D72")},
         NormalizerCase{"tombstone", item({{"type", "tombstone"}}), UnifiedEventType::moderatorAction,
                        QStringLiteral("A YouTube chat message was deleted")},
         NormalizerCase{"chatEnded", item({{"type", "chatEndedEvent"}}), UnifiedEventType::streamOffline,
@@ -132,6 +153,24 @@ TEST_F(YouTubeNormalizerTest, BansCarryTheTargetAndTheDuration)
     ASSERT_TRUE(moderation->targetUser());
     EXPECT_EQ(moderation->targetUser()->displayName(), QStringLiteral("YouTube user"));
     EXPECT_EQ(moderation->targetUser()->avatarUrl(), QStringLiteral("proxy:https://yt3.ggpht.com/a"));
+
+    // A duration no integer can hold is no duration; a whole one is kept.
+    for (const auto &[seconds, expected] :
+         std::vector<std::pair<Json, std::optional<qint64>>>{{Json(600.9), 600},
+                                                             {Json(9223372036854775807LL), 9223372036854775807LL},
+                                                             {Json(9223372036854775808ULL), std::nullopt},
+                                                             {Json(1e300), std::nullopt},
+                                                             {Json(-1e300), std::nullopt},
+                                                             {Json("300\n"), 300},
+                                                             {Json("NaN"), std::nullopt}}) {
+        const auto timed = normalizer.normalize(
+            item({{"type", "userBannedEvent"},
+                  {"userBannedDetails", {{"banType", "temporary"}, {"banDurationSeconds", seconds}}}}),
+            QStringLiteral("b"));
+        ASSERT_TRUE(timed);
+        const EventPayloadPtr timedPayload = timed->payload();
+        EXPECT_EQ(payloadAs<ModerationPayload>(timedPayload)->durationSeconds(), expected) << dumpJson(seconds);
+    }
 
     const auto ban = normalizer.normalize(item({{"type", "userBannedEvent"}, {"userBannedDetails", {{"banType", "permanent"}}}}),
                                           QStringLiteral("b"));

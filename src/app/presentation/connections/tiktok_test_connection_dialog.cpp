@@ -17,7 +17,7 @@
 std::optional<QString> TikTokTestConnectionDialog::acceptedUsername(const QString &typed)
 {
     static const QRegularExpression leadingAtSigns(QStringLiteral("^@+"));
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9._]{2,32}$"));
+    static const QRegularExpression allowed(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._]{2,32}")));
     QString name = typed.trimmed();
     name.remove(leadingAtSigns);
     if (!allowed.match(name).hasMatch())

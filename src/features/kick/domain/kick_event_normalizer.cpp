@@ -1,5 +1,6 @@
 #include "features/kick/domain/kick_event_normalizer.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/follow_payload.h"
@@ -43,16 +44,12 @@ Json objectOf(const Json &object, const char *key)
 }
 
 // A JSON number truncated to an integer, else the text form as a decimal
-// integer, else 0.
+// integer, else 0. A number no integer can hold (1e300) is 0 as well.
 qint64 numberOf(const Json &object, const char *key)
 {
     const Json &value = member(object, key);
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float()) {
-        const double real = std::trunc(value.get<double>());
-        return std::isfinite(real) ? static_cast<qint64>(real) : 0;
-    }
+    if (value.is_number())
+        return jsonIntegerAs<qint64>(value, OutOfRange::refuse).value_or(0);
     bool ok = false;
     const qint64 parsed = textForm(value).toLongLong(&ok);
     return ok ? parsed : 0;

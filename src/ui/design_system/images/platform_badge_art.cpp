@@ -52,13 +52,13 @@ bool matchesAny(const QString &text, const KindWords &kind)
 
 const QRegularExpression &levelDigits()
 {
-    static const QRegularExpression pattern(QStringLiteral("(\\d{1,3})$"));
+    static const QRegularExpression pattern(QStringLiteral("(\\d{1,3})\\z"));
     return pattern;
 }
 
 const QRegularExpression &onlyDigits()
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{1,3}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("\\d{1,3}")));
     return pattern;
 }
 
