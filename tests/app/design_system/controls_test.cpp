@@ -260,6 +260,21 @@ TEST_F(ToggleTest, SwitchAndCheckboxAskForTheNegationAndKeepTheirValue)
     EXPECT_EQ(toggle->cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST_F(ToggleTest, SwitchKnobIsWhiteOnBothThemesAndDimmedWhenDisabled)
+{
+    auto *toggle = place(new LumoraSwitch(scope));
+    toggle->setValue(true);
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    for (const LumoraTheme &theme : {LumoraTheme::light(accent), LumoraTheme::dark(accent)}) {
+        scope.setTheme(theme);
+        EXPECT_EQ(toggle->knobColor(), QColor(Qt::white)) << (theme.isDark() ? "dark" : "light");
+    }
+    toggle->setEnabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_NE(toggle->knobColor(), QColor(Qt::white));
+    EXPECT_LT(toggle->knobColor().alphaF(), 1.0f);
+}
+
 TEST_F(ToggleTest, SwitchKnobGlidesOver180Milliseconds)
 {
     scope.setAnimationsEnabled(true);
