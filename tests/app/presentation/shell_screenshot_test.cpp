@@ -75,7 +75,9 @@ TEST_P(ShellScreenshotTest, StartupAndOnboardingPages)
 
 TEST_P(ShellScreenshotTest, SignInErrorCard)
 {
-    browser.opens = false;
+    // A platform failure whose text takes two lines of the card.
+    browser.failure = QStringLiteral("No application is set up to open web links on this computer (xdg-open "
+                                     "exited with status 3).");
     restoreSignedOut();
     awaitTask(auth.startGoogleSignIn());
     ASSERT_EQ(auth.status(), AuthStatus::error);
@@ -92,6 +94,7 @@ TEST_P(ShellScreenshotTest, SignInErrorCard)
     capture(QStringLiteral("onboarding_sign_in_error"));
 
     // Every line of the message is shown.
+    ASSERT_GT(message->heightForWidth(message->width()), message->fontMetrics().lineSpacing() + 2) << "two lines";
     EXPECT_GE(message->height(), message->heightForWidth(message->width()));
     // The card lines up with the button box above it.
     OnboardingActionButton *google = page->googleButton();

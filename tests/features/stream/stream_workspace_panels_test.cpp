@@ -194,6 +194,16 @@ TEST_F(WorkspacePanels, LiveViewersShowTheTikTokCountOnlyWhenReported)
     panel->refresh();
     EXPECT_EQ(panel->viewerCountText(), QStringLiteral("0"));
     EXPECT_FALSE(panel->isShowingEmpty());
+
+    // The count ends the header with room before the panel's rounded edge.
+    core.platformConnections = {PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::connected,
+                                                   std::nullopt, 1247, true)};
+    panel->refresh();
+    QCoreApplication::processEvents();
+    const LumoraText *count = panel->viewerCountLabel();
+    const int countRight = count->mapTo(panel, QPoint(count->width(), 0)).x();
+    EXPECT_GE(panel->width() - countRight, 16);
+    EXPECT_LE(panel->width() - countRight, 24) << "the count sits at the header's end";
 }
 
 // --- Important messages -----------------------------------------------------------------

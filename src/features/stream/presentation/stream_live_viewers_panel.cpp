@@ -7,6 +7,13 @@
 #include "features/stream/presentation/stream_themed_surface.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
+#include <QHBoxLayout>
+
+namespace {
+// Room between the count and the header's end, beyond the header's margin.
+constexpr int viewerCountEndPadding = 4;
+} // namespace
+
 StreamLiveViewersPanel::StreamLiveViewersPanel(const StreamWorkspaceContext &context, QWidget *leading,
                                                QWidget *parent)
     : StreamViewerListPanel(context, leading,
@@ -19,7 +26,13 @@ StreamLiveViewersPanel::StreamLiveViewersPanel(const StreamWorkspaceContext &con
 {
     _viewerCount = new LumoraText(
         context.theme, QString(), [](const LumoraTextTheme &t) { return t.titleSmall; }, LumoraTextColor::muted);
-    frame()->addAfterTitle(_viewerCount);
+    // At the header's end like the other panels' counts, with room before
+    // the rounded corner (a count badge carries that room inside itself).
+    _viewerCountHolder = new QWidget;
+    auto *holderLine = new QHBoxLayout(_viewerCountHolder);
+    holderLine->setContentsMargins(0, 0, viewerCountEndPadding, 0);
+    holderLine->addWidget(_viewerCount);
+    frame()->addTrailing(_viewerCountHolder);
     refresh();
 }
 
@@ -43,7 +56,7 @@ void StreamLiveViewersPanel::refreshHeader()
     const std::optional<PlatformConnection> tiktok = context().facade.connectionFor(StreamPlatform::tiktok);
     const bool shown = tiktok && tiktok->viewerCountAvailable();
     _viewerCount->setText(shown ? QString::number(tiktok->viewerCount()) : QString());
-    _viewerCount->setVisible(shown);
+    _viewerCountHolder->setVisible(shown);
 }
 
 #include "moc_stream_live_viewers_panel.cpp"
