@@ -195,15 +195,18 @@ TEST_F(WorkspacePanels, LiveViewersShowTheTikTokCountOnlyWhenReported)
     EXPECT_EQ(panel->viewerCountText(), QStringLiteral("0"));
     EXPECT_FALSE(panel->isShowingEmpty());
 
-    // The count ends the header with room before the panel's rounded edge.
+    // In a narrow column the count stays whole at the header's end, its
+    // margin before the panel's edge; the title gives way instead.
     core.platformConnections = {PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::connected,
-                                                   std::nullopt, 1247, true)};
+                                                   std::nullopt, 124'700, true)};
     panel->refresh();
+    panel->resize(200, panel->height());
     QCoreApplication::processEvents();
     const LumoraText *count = panel->viewerCountLabel();
+    EXPECT_EQ(count->shownText(), QStringLiteral("124700"));
     const int countRight = count->mapTo(panel, QPoint(count->width(), 0)).x();
-    EXPECT_GE(panel->width() - countRight, 16);
-    EXPECT_LE(panel->width() - countRight, 24) << "the count sits at the header's end";
+    EXPECT_GE(panel->width() - countRight, 12);
+    EXPECT_LE(panel->width() - countRight, 16) << "the count sits at the header's end";
 }
 
 // --- Important messages -----------------------------------------------------------------

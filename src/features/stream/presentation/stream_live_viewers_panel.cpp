@@ -7,13 +7,6 @@
 #include "features/stream/presentation/stream_themed_surface.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
-#include <QHBoxLayout>
-
-namespace {
-// Room between the count and the header's end, beyond the header's margin.
-constexpr int viewerCountEndPadding = 4;
-} // namespace
-
 StreamLiveViewersPanel::StreamLiveViewersPanel(const StreamWorkspaceContext &context, QWidget *leading,
                                                QWidget *parent)
     : StreamViewerListPanel(context, leading,
@@ -26,13 +19,10 @@ StreamLiveViewersPanel::StreamLiveViewersPanel(const StreamWorkspaceContext &con
 {
     _viewerCount = new LumoraText(
         context.theme, QString(), [](const LumoraTextTheme &t) { return t.titleSmall; }, LumoraTextColor::muted);
-    // At the header's end like the other panels' counts, with room before
-    // the rounded corner (a count badge carries that room inside itself).
-    _viewerCountHolder = new QWidget;
-    auto *holderLine = new QHBoxLayout(_viewerCountHolder);
-    holderLine->setContentsMargins(0, 0, viewerCountEndPadding, 0);
-    holderLine->addWidget(_viewerCount);
-    frame()->addTrailing(_viewerCountHolder);
+    // At the header's end like the other panels' counts. The count keeps its
+    // whole width (the title and platform give way first), so it is never
+    // cut and always keeps the header's margin before the panel's edge.
+    frame()->addTrailing(_viewerCount);
     refresh();
 }
 
@@ -56,7 +46,8 @@ void StreamLiveViewersPanel::refreshHeader()
     const std::optional<PlatformConnection> tiktok = context().facade.connectionFor(StreamPlatform::tiktok);
     const bool shown = tiktok && tiktok->viewerCountAvailable();
     _viewerCount->setText(shown ? QString::number(tiktok->viewerCount()) : QString());
-    _viewerCountHolder->setVisible(shown);
+    _viewerCount->setMinimumWidth(_viewerCount->sizeHint().width());
+    _viewerCount->setVisible(shown);
 }
 
 #include "moc_stream_live_viewers_panel.cpp"

@@ -22,5 +22,4 @@ protected:
 
 private:
     LumoraText *_viewerCount = nullptr;
-    QWidget *_viewerCountHolder = nullptr;
 };
