@@ -125,6 +125,14 @@ std::vector<NormalizerCase> cases()
     Json noMessageId = chat(QStringLiteral("e9"), QString(), QStringLiteral("hi"), sender());
     Json numericId = follow(QString(), sender());
     numericId["id"] = 314;
+    // Made at 12:00:05 for ten minutes, delivered (or replayed) a day later.
+    Json lateBan = banned(QStringLiteral("b3"), sender(), actor(QStringLiteral("66"), QStringLiteral("Troll")),
+                          "2026-01-01T12:10:05Z");
+    lateBan["timestamp"] = "2026-01-02T12:00:05Z";
+    Json undatedBan = banned(QStringLiteral("b4"), sender(), actor(QStringLiteral("66"), QStringLiteral("Troll")),
+                             "2026-01-01T12:10:05Z");
+    undatedBan["payload"]["metadata"].erase("created_at");
+    undatedBan["timestamp"] = "2026-01-01T12:01:05Z";
     const Json streamer = actor(QStringLiteral("4242"), QStringLiteral("StreamerOnKick"));
     Json badged = chat(QStringLiteral("e1"), QStringLiteral("m1"), QStringLiteral("x"), verified);
     badged["payload"]["sender"]["identity"] = Json{
@@ -207,12 +215,20 @@ std::vector<NormalizerCase> cases()
                                                                  {"reward", Json{{"title", "Hydrate"}}},
                                                                  {"user_input", "now"}}),
          Json{{"kickEventType", "channel.reward.redemption.updated"}}, eventTime},
-        {"TimeoutCarriesItsDurationFromTheEventTime",
+        {"TimeoutCarriesItsDurationFromTheBanTime",
          banned(QStringLiteral("b1"), sender(), actor(QStringLiteral("66"), QStringLiteral("Troll")),
                 "2026-01-01T12:10:05Z"),
          true, UnifiedEventType::userBan, QStringLiteral("b1"), QStringLiteral("77|Viewer|viewer|"),
          QStringLiteral("moderation action=Banned target=66 duration=600 permanent=0 reason=spam"),
          Json{{"kickEventType", "moderation.banned"}}, banTime},
+        {"TimeoutDeliveredADayLateKeepsItsFullLength", lateBan, true, UnifiedEventType::userBan, QStringLiteral("b3"),
+         QStringLiteral("77|Viewer|viewer|"),
+         QStringLiteral("moderation action=Banned target=66 duration=600 permanent=0 reason=spam"),
+         Json{{"kickEventType", "moderation.banned"}}, *UtcTime::parseIso8601(QStringLiteral("2026-01-02T12:00:05Z"))},
+        {"TimeoutWithoutItsCreationTimeRunsFromTheEventTime", undatedBan, true, UnifiedEventType::userBan,
+         QStringLiteral("b4"), QStringLiteral("77|Viewer|viewer|"),
+         QStringLiteral("moderation action=Banned target=66 duration=540 permanent=0 reason=spam"),
+         Json{{"kickEventType", "moderation.banned"}}, *UtcTime::parseIso8601(QStringLiteral("2026-01-01T12:01:05Z"))},
         {"BanWithoutExpiryIsPermanent",
          banned(QStringLiteral("b2"), sender(), actor(QStringLiteral("66"), QStringLiteral("Troll")), nullptr,
                 QString()),

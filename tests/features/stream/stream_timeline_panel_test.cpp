@@ -311,6 +311,27 @@ TEST_F(StreamTimelinePanelTest, AnotherSessionStartsAFreshListAtItsNewestRows)
     ASSERT_NE(row(70), nullptr);
 }
 
+TEST_F(StreamTimelinePanelTest, RowsStartBelowThePinnedMessage)
+{
+    facade.liveEvents = stream_events::chats(1, 3);
+    facade.pinned = PinnedMessageState(QStringLiteral("p"), QStringLiteral("Giveaway at 9"),
+                                       clock.now() + std::chrono::minutes(5), QStringLiteral("session-1"));
+    makePanel();
+    layout();
+    const StreamPinnedMessageBanner *banner = panel->pinnedBanner();
+    ASSERT_NE(banner, nullptr);
+    ASSERT_NE(row(1), nullptr);
+    const int bannerBottom = banner->mapTo(panel, QPoint(0, banner->height())).y();
+    EXPECT_GE(row(1)->mapTo(panel, QPoint(0, 0)).y(), bannerBottom);
+
+    // Without the pin the rows take the room back.
+    facade.pinned.reset();
+    facade.notify();
+    layout();
+    EXPECT_EQ(panel->pinnedBanner(), nullptr);
+    EXPECT_LT(panel->list()->mapTo(panel, QPoint(0, 0)).y(), bannerBottom);
+}
+
 TEST_F(StreamTimelinePanelTest, DemoDataShowsNoPinnedBannerAndKeysTheListByNone)
 {
     facade.liveEvents = stream_events::chats(1, 5);

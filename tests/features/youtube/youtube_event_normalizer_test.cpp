@@ -1,3 +1,4 @@
+#include "features/youtube/data/youtube_built_in_emote_catalog.h"
 #include "features/youtube/data/youtube_event_deduplicator.h"
 #include "features/youtube/data/youtube_event_normalizer.h"
 
@@ -6,6 +7,9 @@
 #include "core/events/domain/payloads/moderation_payload.h"
 #include "core/platform/domain/platform_media_url_resolver.h"
 #include "support/virtual_clock.h"
+
+#include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -235,10 +239,41 @@ TEST_F(YouTubeNormalizerTest, MessagesSplitIntoTextLinksAndKnownEmotes)
                            "emote::hand-pink-waving:@proxy:https://yt3.ggpht.com/"
                            "KOxdr_z3A5h1Gb7kqnxqOCnbZrBmxI2B_tRQ453BhTWUhYAlpg5ZP8IKEBkcvRoY8grY91Q=s48-c",
                            "text: there"}));
-    EXPECT_EQ(describe(chat.fragments(QStringLiteral("a :unknown: b :yt:"))), (QStringList{"text:a :unknown: b :yt:"}));
+    EXPECT_EQ(describe(chat.fragments(QStringLiteral("a :unknown: b :Yt:"))), (QStringList{"text:a :unknown: b :Yt:"}));
+    EXPECT_EQ(describe(chat.fragments(QStringLiteral(":yt::shelterin:"))),
+              (QStringList{"emote::yt:@proxy:https://yt3.ggpht.com/"
+                           "IkpeJf1g9Lq0WNjvSa4XFq4LVNZ9IP5FKW8yywXb12djo1OGdJtziejNASITyq4L0itkMNw=s48-c",
+                           "emote::shelterin:@proxy:https://yt3.ggpht.com/"
+                           "gjC5x98J4BoVSEPfFJaoLtc4tSBGSEdIlfL2FV4iJG9uGNykDP9oJC_QxAuBTJy6dakPxVeC=s48-c"}));
     EXPECT_EQ(describe(chat.fragments(QStringLiteral("see https://x.test/a:b, now"))),
               (QStringList{"text:see ", "link:https://x.test/a:b,", "text: now"}));
     EXPECT_TRUE(chat.fragments(QString()).isEmpty());
+}
+
+TEST(YouTubeBuiltInEmoteCatalog, HoldsEveryBuiltInEmojiWithAnAssetOfYouTubesForm)
+{
+    const auto rows = YouTubeBuiltInEmoteCatalog::entries();
+    ASSERT_EQ(rows.size(), 100u);
+    EXPECT_EQ(rows.front().shortcode, u":hand-pink-waving:");
+    EXPECT_EQ(rows[79].shortcode, u":yt:");
+    EXPECT_EQ(rows.back().shortcode, u":shelterin:");
+    static const QRegularExpression shortcodeForm(QStringLiteral("^:[a-z0-9-]+:$"));
+    static const QRegularExpression assetForm(QStringLiteral("^[A-Za-z0-9_-]{70,72}$"));
+    QSet<QString> shortcodes;
+    QSet<QString> assets;
+    for (const auto &row : rows) {
+        const QString shortcode = row.shortcode.toString();
+        const QString asset = row.assetId.toString();
+        EXPECT_TRUE(shortcodeForm.match(shortcode).hasMatch()) << shortcode.toStdString();
+        EXPECT_TRUE(assetForm.match(asset).hasMatch()) << shortcode.toStdString() << " " << asset.toStdString();
+        EXPECT_EQ(YouTubeBuiltInEmoteCatalog::assetIdFor(shortcode), asset);
+        shortcodes.insert(shortcode);
+        assets.insert(asset);
+    }
+    EXPECT_EQ(shortcodes.size(), 100);
+    EXPECT_EQ(assets.size(), 100) << "two shortcodes share one image";
+    EXPECT_FALSE(YouTubeBuiltInEmoteCatalog::assetIdFor(QStringLiteral("yt")).has_value());
+    EXPECT_FALSE(YouTubeBuiltInEmoteCatalog::assetIdFor(QStringLiteral(":YT:")).has_value());
 }
 
 TEST(YouTubeEventDeduplicator, KeysByTypeIdAndGiftComboAndKeepsTheNewest3000)

@@ -15,6 +15,7 @@
 #include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/controls/lumora_switch.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_toggle.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "kit_fixture.h"
@@ -258,6 +259,45 @@ TEST_F(ToggleTest, SwitchAndCheckboxAskForTheNegationAndKeepTheirValue)
     EXPECT_EQ(switchChanged.count(), 2);
     EXPECT_EQ(boxChanged.count(), 2);
     EXPECT_EQ(toggle->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ToggleTest, SwitchKnobsAreDrawnWhiteOnBothThemes)
+{
+    auto *kitSwitch = place(new LumoraSwitch(scope));
+    auto *headerToggle = place(new LumoraWorkspaceToggle(scope), QPoint(100, 10));
+    kitSwitch->resize(kitSwitch->sizeHint());
+    headerToggle->resize(headerToggle->sizeHint());
+    kitSwitch->setValue(true);
+    headerToggle->setValue(true);
+    const auto knobCentre = [](QWidget *widget, QPoint centre) {
+        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image.pixelColor(centre);
+    };
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    for (const LumoraTheme &theme : {LumoraTheme::light(accent), LumoraTheme::dark(accent)}) {
+        scope.setTheme(theme);
+        const char *name = theme.isDark() ? "dark" : "light";
+        // On: the knob rests at the right end of each track.
+        EXPECT_GE(knobCentre(kitSwitch, QPoint(28, 12)).lightness(), 245) << name;
+        EXPECT_GE(knobCentre(headerToggle, QPoint(22, 10)).lightness(), 245) << name;
+    }
+}
+
+TEST_F(ToggleTest, SwitchKnobIsWhiteOnBothThemesAndDimmedWhenDisabled)
+{
+    auto *toggle = place(new LumoraSwitch(scope));
+    toggle->setValue(true);
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    for (const LumoraTheme &theme : {LumoraTheme::light(accent), LumoraTheme::dark(accent)}) {
+        scope.setTheme(theme);
+        EXPECT_EQ(toggle->knobColor(), QColor(Qt::white)) << (theme.isDark() ? "dark" : "light");
+    }
+    toggle->setEnabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_NE(toggle->knobColor(), QColor(Qt::white));
+    EXPECT_LT(toggle->knobColor().alphaF(), 1.0f);
 }
 
 TEST_F(ToggleTest, SwitchKnobGlidesOver180Milliseconds)

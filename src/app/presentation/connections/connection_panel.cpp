@@ -273,6 +273,8 @@ QWidget *ConnectionPanel::buildInside()
         theme, _content.subtitle, [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted,
         inside);
     subtitle->setObjectName(QStringLiteral("subtitle"));
+    // Wrapped, not cut: the notices below give up the room a second line takes.
+    subtitle->setWrap(true);
     subtitle->setMinimumWidth(0);
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(subtitle);

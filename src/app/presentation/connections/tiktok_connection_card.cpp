@@ -198,7 +198,8 @@ ConnectionPanelContent TikTokConnectionCard::describe()
             if (state.username() && !state.username()->trimmed().isEmpty())
                 pills << ConnectionPill{QStringLiteral("@") + state.username()->trimmed(), LumoraChipTone::neutral, {}};
             pills << ConnectionPill{
-                shell->text("ui.oauthScopes", {{QStringLiteral("count"), QString::number(state.scopes().size())}}),
+                shell->text(state.scopes().size() == 1 ? "ui.oauthScope" : "ui.oauthScopes",
+                            {{QStringLiteral("count"), QString::number(state.scopes().size())}}),
                 LumoraChipTone::neutral,
                 {}};
             blocks << new ConnectionSection(theme, newConnectionPillRow(theme, pills), shell->text("ui.account_85dfa3"),

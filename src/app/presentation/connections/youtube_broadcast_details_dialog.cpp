@@ -195,7 +195,8 @@ void YouTubeBroadcastDetailsContent::rebuild()
     const std::optional<QString> name = link.bestName();
     QList<ConnectionPill> accountPills{
         {name ? *name : QStringLiteral("YouTube"), LumoraChipTone::accent, {}},
-        {_context.text("ui.oauthScopes", {{QStringLiteral("count"), QString::number(link.scopes.size())}}),
+        {_context.text(link.scopes.size() == 1 ? "ui.oauthScope" : "ui.oauthScopes",
+                       {{QStringLiteral("count"), QString::number(link.scopes.size())}}),
          LumoraChipTone::neutral,
          {}}};
     column->addWidget(new ConnectionSection(theme, newConnectionPillRow(theme, accountPills),

@@ -27,6 +27,11 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
 
 } // namespace
 
+QMargins OnboardingActionButton::glowMargins()
+{
+    return glowRoom;
+}
+
 OnboardingActionButton::OnboardingActionButton(LumoraThemeScope &theme, const QString &label,
                                                OnboardingActionVariant variant, const QString &trailingIcon,
                                                qreal height, QWidget *parent)

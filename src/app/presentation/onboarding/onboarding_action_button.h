@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 class LumoraThemeScope;
@@ -15,6 +16,10 @@ class OnboardingActionButton final : public QWidget {
     Q_OBJECT
 
 public:
+    // The room around the drawn button for its glow, inside the widget:
+    // what lines up with the button is its rect less these margins.
+    static QMargins glowMargins();
+
     OnboardingActionButton(LumoraThemeScope &theme, const QString &label, OnboardingActionVariant variant,
                            const QString &trailingIcon, qreal height, QWidget *parent = nullptr);
 

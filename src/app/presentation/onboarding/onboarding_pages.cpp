@@ -19,6 +19,9 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // A wrapped text of the onboarding pages in one style and colour, aligned
@@ -297,7 +300,9 @@ void SignInScreen::build(QVBoxLayout &layout)
     auto *google = new OnboardingActionButton(_context.theme, _context.text("ui.continueWithGoogle_ccc5b0"),
                                               OnboardingActionVariant::provider,
                                               QStringLiteral("assets/svg/chevron.svg"), 54);
-    google->setLeadingIcon(QStringLiteral("assets/svg/google.svg"), true);
+    // The "G" is a monochrome mark: drawn in the button's text colour, it
+    // stays visible on both themes.
+    google->setLeadingIcon(QStringLiteral("assets/svg/google.svg"), false);
     google->setTrailingIconRotation(-90);
     const bool busy = status == AuthStatus::restoring || status == AuthStatus::waitingForBrowser ||
                       status == AuthStatus::exchanging;
@@ -343,11 +348,13 @@ void SignInScreen::build(QVBoxLayout &layout)
     sentence->setTextFormat(Qt::RichText);
     sentence->setWordWrap(true);
     sentence->setFont(_context.theme.font(_context.theme.textTheme().bodySmall));
-    sentence->setText(QStringLiteral("<span style=\"color:%1;line-height:160%\">%2 %3 %4 %5.</span>")
-                          .arg(palette.textPrimary.name(), _context.text("ui.iAgreeToThe_7e8c99").toHtmlEscaped(),
-                               link("ui.termsOfService_0c8a9a", _context.links.termsOfService),
-                               _context.text("ui.and_4f4133").toHtmlEscaped(),
-                               link("ui.privacyPolicy_9db108", _context.links.privacyPolicy)));
+    // One translated sentence with the two links in its placeholders, so
+    // every language orders the sentence its own way.
+    QString consent = _context.text("ui.iAgreeToTheTermsAndPrivacy_fc8767").toHtmlEscaped();
+    consent.replace(QStringLiteral("{terms}"), link("ui.termsOfService_0c8a9a", _context.links.termsOfService));
+    consent.replace(QStringLiteral("{privacy}"), link("ui.privacyPolicy_9db108", _context.links.privacyPolicy));
+    sentence->setText(QStringLiteral("<span style=\"color:%1;line-height:160%\">%2</span>")
+                          .arg(palette.textPrimary.name(), consent));
     sentence->setOpenExternalLinks(false);
     sentence->setObjectName(QStringLiteral("consentText"));
     connect(sentence, &QLabel::linkActivated, this, [this](const QString &address) {
@@ -366,18 +373,35 @@ void SignInScreen::build(QVBoxLayout &layout)
         auto *card = new TintedCard(
             theme, [&theme] { return withAlpha(theme.palette().danger, 0.08); },
             [&theme] { return withAlpha(theme.palette().danger, 0.24); }, 12);
+        card->setObjectName(QStringLiteral("errorCard"));
         auto *cardRow = new QHBoxLayout(card);
         cardRow->setContentsMargins(12, 12, 12, 12);
         cardRow->setSpacing(8);
-        cardRow->addWidget(new LumoraSvgIcon(QStringLiteral("assets/svg/error.svg"), 20, palette.danger), 0, Qt::AlignTop);
-        // The text comes from outside (a callback); it is shown as plain text.
+        // The text comes from outside (a callback); it is shown as plain text,
+        // wrapped onto as many lines as it needs.
         auto *message = new LumoraText(_context.theme, *_auth.errorMessage(),
                                        [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::danger);
         message->setWrap(true);
+        message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         message->setMinimumWidth(1);
+        message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // The icon's middle sits on the middle of the first line.
+        auto *icon = new LumoraSvgIcon(QStringLiteral("assets/svg/error.svg"), 20, palette.danger);
+        icon->setObjectName(QStringLiteral("errorIcon"));
+        const int firstLine = message->heightForWidth(1 << 20);
+        auto *iconSlot = new QVBoxLayout;
+        iconSlot->setContentsMargins(0, std::max(0, (firstLine - 20) / 2), 0, 0);
+        iconSlot->addWidget(icon);
+        iconSlot->addStretch(1);
+        cardRow->addLayout(iconSlot);
         cardRow->addWidget(message, 1);
         _error = message;
-        layout.addWidget(card);
+        // As wide as the drawn buttons above it, not their glow room.
+        const QMargins glow = OnboardingActionButton::glowMargins();
+        auto *cardSlot = new QHBoxLayout;
+        cardSlot->setContentsMargins(glow.left(), 0, glow.right(), 0);
+        cardSlot->addWidget(card);
+        layout.addLayout(cardSlot);
     }
 }
 
@@ -388,6 +412,10 @@ BrowserAuthScreen::BrowserAuthScreen(const ShellContext &context, AuthController
 {
     _swapFade = new LumoraTween(*this, context.theme, std::chrono::milliseconds(340), QEasingCurve::OutCubic, 1);
     _swapFade->setOnStep([this] {
+        if (_swapFade->value() >= 1.0) {
+            dropSwapEffects();
+            return;
+        }
         for (const QPointer<QGraphicsOpacityEffect> &effect : std::as_const(_swapEffects))
             if (effect)
                 effect->setOpacity(_swapFade->value());
@@ -397,6 +425,25 @@ BrowserAuthScreen::BrowserAuthScreen(const ShellContext &context, AuthController
 }
 
 qreal BrowserAuthScreen::swapOpacity() const { return _swapFade->value(); }
+
+bool BrowserAuthScreen::fadeEffectsAttached() const
+{
+    return std::any_of(_swapEffects.cbegin(), _swapEffects.cend(),
+                       [](const QPointer<QGraphicsOpacityEffect> &effect) { return !effect.isNull(); });
+}
+
+// An opacity effect draws its widget through an offscreen copy, which lands
+// out of place when the page is rendered at another pixel ratio or offset
+// (and costs a copy on every paint): the effects live only while the fade runs.
+void BrowserAuthScreen::dropSwapEffects()
+{
+    const QList<QPointer<QGraphicsOpacityEffect>> effects = std::exchange(_swapEffects, {});
+    for (const QPointer<QGraphicsOpacityEffect> &effect : effects) {
+        auto *owner = effect ? qobject_cast<QWidget *>(effect->parent()) : nullptr;
+        if (owner)
+            owner->setGraphicsEffect(nullptr);
+    }
+}
 
 QString BrowserAuthScreen::headingTitle() const { return _title ? _title->text() : QString(); }
 
@@ -427,18 +474,21 @@ void BrowserAuthScreen::build(QVBoxLayout &layout)
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(0, 12, 0, 12);
     cardColumn->setSpacing(0);
+    // The old page's widgets (and their effects) go with the rebuild.
     _swapEffects.clear();
-    for (QWidget *swapped : {heading, card}) {
-        auto *effect = new QGraphicsOpacityEffect(swapped);
-        effect->setOpacity(_swapFade->value());
-        swapped->setGraphicsEffect(effect);
-        _swapEffects << effect;
-    }
     if (_shownWaiting && *_shownWaiting != waiting) {
         _swapFade->jump(0);
         _swapFade->setTarget(1.0);
     }
     _shownWaiting = waiting;
+    if (_swapFade->value() < 1.0) {
+        for (QWidget *swapped : {heading, card}) {
+            auto *effect = new QGraphicsOpacityEffect(swapped);
+            effect->setOpacity(_swapFade->value());
+            swapped->setGraphicsEffect(effect);
+            _swapEffects << effect;
+        }
+    }
     if (!waiting) {
         cardColumn->addWidget(centred(new LumoraSpinner(_context.theme, 32)));
         cardColumn->addSpacing(12);

@@ -98,6 +98,8 @@ public:
     LumoraCheckbox *consentBox() const { return _consentBox; }
     // The error card's text, empty without one.
     QString errorText() const;
+    // The error card ("errorCard", with its "errorIcon") and its message; null without one.
+    LumoraText *errorMessage() const { return _error; }
 
 protected:
     void build(QVBoxLayout &layout) override;
@@ -143,6 +145,12 @@ private:
 public:
     // The heading's and the card's opacity drawn now.
     qreal swapOpacity() const;
+    // Whether the fade's opacity effects are on the heading and the card:
+    // only while the fade runs (a settled page draws its widgets directly).
+    bool fadeEffectsAttached() const;
+
+private:
+    void dropSwapEffects();
 };
 
 // The title and subtitle for a session status.

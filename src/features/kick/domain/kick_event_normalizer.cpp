@@ -150,11 +150,13 @@ UtcTime occurrenceOf(const Json &event, const Json &payload, UtcTime now)
     return UtcTime::parseIso8601(text.trimmed()).value_or(now);
 }
 
-// A ban with an expiry is a time-out of that many seconds from the event's
-// own time; a ban without one is permanent.
+// A ban with an expiry is a time-out that runs from the ban's own creation
+// time (the event's time only when the ban carries none), so a ban delivered
+// late or replayed keeps its full length; a ban without expiry is permanent.
 EventPayloadPtr banOf(const Json &payload, UtcTime occurredAt)
 {
     const Json metadata = objectOf(payload, "metadata");
+    const UtcTime bannedAt = UtcTime::parseIso8601(textOf(metadata, "created_at").trimmed()).value_or(occurredAt);
     const PlatformUser target = viewerOf(objectOf(payload, "banned_user"));
     const QString reason = textOf(metadata, "reason");
     const Json &expiresAt = member(metadata, "expires_at");
@@ -162,7 +164,7 @@ EventPayloadPtr banOf(const Json &payload, UtcTime occurredAt)
         return std::make_shared<ModerationPayload>(QStringLiteral("Banned"), target, std::nullopt, true, reason);
     std::optional<qint64> durationSeconds;
     if (const auto expires = UtcTime::parseIso8601(textForm(expiresAt).trimmed())) {
-        const double seconds = std::chrono::duration<double>(*expires - occurredAt).count();
+        const double seconds = std::chrono::duration<double>(*expires - bannedAt).count();
         durationSeconds = std::max<qint64>(0, std::llround(seconds));
     }
     return std::make_shared<ModerationPayload>(QStringLiteral("Banned"), target, durationSeconds, false, reason);

@@ -3,6 +3,7 @@
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
 #include "ui/design_system/controls/lumora_animated_list.h"
 #include "ui/design_system/controls/lumora_svg_icon.h"
+#include "features/stream/presentation/stream_platform_style.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_workspace_count_badge.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
@@ -249,7 +250,7 @@ QWidget *EventsPanel::buildRow(const UnifiedEvent &event) const
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
-    line->addWidget(new LumoraSvgIcon(streamPlatformLogoAsset(event.platform()), 18, std::nullopt), 0,
+    line->addWidget(newStreamPlatformSvgIcon(event.platform(), 18), 0,
                     Qt::AlignTop);
     const auto gift = payloadAs<GiftPayload>(event.payload());
     if (gift && gift->imageUrl() && !gift->imageUrl()->trimmed().isEmpty()) {

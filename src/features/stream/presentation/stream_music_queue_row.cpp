@@ -333,7 +333,8 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
     }
     bottom->addStretch(1);
     bottom->addWidget(new StreamMusicChip(context.theme,
-                                          new LumoraSvgIcon(streamMusicProviderIcon(model.provider), 14, std::nullopt),
+                                          new LumoraSvgIcon(streamMusicProviderIcon(model.provider), 14,
+                                                            context.theme.palette().textPrimary),
                                           model.providerLabel, true, true));
     column->addLayout(bottom);
     line->addLayout(column, 1);

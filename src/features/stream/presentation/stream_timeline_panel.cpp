@@ -418,18 +418,21 @@ void StreamTimelinePanel::setCompactOverlayVisible(bool visible)
 void StreamTimelinePanel::layoutFloatingLayer()
 {
     const QRect area = _floating->rect();
+    int bannerHeight = 0;
+    if (_banner) {
+        bannerHeight = std::max(_banner->hasHeightForWidth() ? _banner->heightForWidth(area.width())
+                                                             : _banner->sizeHint().height(),
+                                48);
+        _banner->setGeometry(0, 0, area.width(), bannerHeight);
+    }
+    // The rows start below the pinned message, so it never hides the first one.
     if (_list)
-        _list->setGeometry(area);
+        _list->setGeometry(area.adjusted(0, bannerHeight, 0, 0));
     const int emptyWidth = std::min(360, area.width());
     const int emptyHeight = _empty->layout()->hasHeightForWidth() ? _empty->layout()->heightForWidth(emptyWidth)
                                                                    : _empty->sizeHint().height();
     _empty->setGeometry(area.center().x() - emptyWidth / 2, area.center().y() - emptyHeight / 2, emptyWidth,
                         emptyHeight);
-    if (_banner) {
-        const int height = _banner->hasHeightForWidth() ? _banner->heightForWidth(area.width())
-                                                        : _banner->sizeHint().height();
-        _banner->setGeometry(0, 0, area.width(), std::max(height, 48));
-    }
     _jump->resize(_jump->sizeHint());
     _jump->move(area.width() - 16 - _jump->width(), area.height() - 16 - _jump->height());
     _jump->raise();

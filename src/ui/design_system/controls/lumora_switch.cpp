@@ -57,7 +57,7 @@ void LumoraSwitch::paintEvent(QPaintEvent *)
     const QColor onTrack = alphaBlend(withAlpha(scope.accent(), lerpReal(0.72, 0.84, hover)), p.surfaceHover);
     const QColor enabledTrack = lumoraMixColor(offTrack, onTrack, on);
     const QColor track = lumoraMixColor(withAlpha(p.surfaceHover, 0.56), enabledTrack, _enabled->value());
-    const QColor knob = lumoraMixColor(withAlpha(p.textMuted, 0.56), p.textPrimary, _enabled->value());
+    const QColor knob = knobColor();
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -68,7 +68,15 @@ void LumoraSwitch::paintEvent(QPaintEvent *)
     const qreal travel = trackWidth - 2 * trackPadding - knobSize;
     const QRectF knobRect(frame.left() + trackPadding + travel * on, frame.top() + trackPadding, knobSize, knobSize);
     painter.setBrush(knob);
-    painter.drawEllipse(knobRect);
+    // On the light theme's pale off track a white knob needs a faint edge.
+    if (!scope.theme().isDark())
+        painter.setPen(QPen(withAlpha(p.textPrimary, 0.14 * _enabled->value()), 1));
+    painter.drawEllipse(scope.theme().isDark() ? knobRect : knobRect.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+QColor LumoraSwitch::knobColor() const
+{
+    return lumoraMixColor(withAlpha(themeScope().palette().textMuted, 0.56), QColor(Qt::white), _enabled->value());
 }
 
 #include "moc_lumora_switch.cpp"

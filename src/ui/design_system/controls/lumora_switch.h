@@ -14,6 +14,9 @@ public:
 
     // Knob position drawn now, 0 (left) .. 1 (right).
     qreal knobPosition() const;
+    // White in both themes while enabled (it sits on the accent or a grey
+    // track); dimmed textMuted while disabled.
+    QColor knobColor() const;
 
     QSize sizeHint() const override;
 

@@ -59,8 +59,17 @@ void LumoraWorkspaceToggle::paintEvent(QPaintEvent *)
     painter.setBrush(trackColor());
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const qreal x = 2 + (width() - 4 - 16) * knobPosition();
-    painter.setBrush(themeScope().palette().textPrimary);
-    painter.drawEllipse(QRectF(x, 2, 16, 16));
+    painter.setBrush(knobColor());
+    // On the light theme's pale off track a white knob needs a faint edge.
+    const bool dark = themeScope().theme().isDark();
+    if (!dark)
+        painter.setPen(QPen(withAlpha(themeScope().palette().textPrimary, 0.14), 1));
+    painter.drawEllipse(dark ? QRectF(x, 2, 16, 16) : QRectF(x + 0.5, 2.5, 15, 15));
+}
+
+QColor LumoraWorkspaceToggle::knobColor() const
+{
+    return Qt::white;
 }
 
 #include "moc_lumora_workspace_toggle.cpp"

@@ -15,6 +15,8 @@ public:
 
     QColor trackColor() const;
     qreal knobPosition() const;
+    // White on both themes, like the kit's switch.
+    QColor knobColor() const;
     QSize sizeHint() const override { return QSize(32, 20); }
 
 protected:

@@ -510,6 +510,22 @@ TEST_F(ConnectionsUiTest, ANoticeGetsEveryLineOfItsMessage)
     EXPECT_EQ(card.height(), 214);
 }
 
+TEST_F(ConnectionsUiTest, TheDescriptionWrapsInsteadOfBeingCut)
+{
+    KickConnectionCard card(context, facade);
+    card.resize(336, 214);
+    card.show();
+    settle();
+    auto *subtitle = card.panel()->findChild<LumoraText *>(QStringLiteral("subtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    ASSERT_FALSE(subtitle->text().isEmpty());
+    EXPECT_TRUE(subtitle->wraps());
+    ASSERT_GT(subtitle->heightForWidth(subtitle->width()), subtitle->fontMetrics().height() + 2)
+        << "the description is longer than one line at this width";
+    EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
+    EXPECT_EQ(card.height(), 214);
+}
+
 TEST_F(ConnectionsUiTest, AutomationDescriptionGetsAllItsLines)
 {
     TikTokAutoConnectSetting setting(context, facade);
