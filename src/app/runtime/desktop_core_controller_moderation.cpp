@@ -3,7 +3,7 @@
 
 #include "app/runtime/desktop_core_controller.h"
 
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 #include "app/runtime/desktop_core_moderation_target.h"
 #include "app/runtime/desktop_core_parts.h"
 #include "app/runtime/desktop_core_wiring.h"

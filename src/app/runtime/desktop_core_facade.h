@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/runtime/stream_workspace_facade.h"
 #include "app/runtime/summary_voice_selection.h"
 #include "core/events/domain/session_event_statistics.h"
 #include "features/settings/domain/chat_behavior_settings.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream_markers/domain/stream_marker.h"
 #include "features/tts/application/tts_controller.h"
 #include "features/tts/domain/gemini_tts_settings.h"

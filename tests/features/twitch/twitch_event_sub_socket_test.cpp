@@ -8,6 +8,8 @@
 
 #include <QTcpServer>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -144,7 +146,12 @@ TEST_P(TwitchEventSubKeepaliveTest, TheWelcomeSetsTheKeepalive)
 INSTANTIATE_TEST_SUITE_P(Welcomes, TwitchEventSubKeepaliveTest,
                          ::testing::Values(KeepaliveCase{"Thirty", 30, 32}, KeepaliveCase{"Fractional", 20.9, 22},
                                            KeepaliveCase{"Zero", 0, 12}, KeepaliveCase{"Missing", nullptr, 12},
-                                           KeepaliveCase{"Text", "30", 12}),
+                                           KeepaliveCase{"Text", "30", 12},
+                                           KeepaliveCase{"TextWithTrailingNewline", "30\n", 12},
+                                           KeepaliveCase{"Negative", -30, 12}, KeepaliveCase{"BelowOne", 0.5, 12},
+                                           KeepaliveCase{"Largest", 600, 602}, KeepaliveCase{"OnePastLargest", 601, 602},
+                                           KeepaliveCase{"Huge", 1e13, 602}, KeepaliveCase{"HugeExponent", 1e300, 602},
+                                           KeepaliveCase{"LargestUnsigned", std::numeric_limits<std::uint64_t>::max(), 602}),
                          [](const ::testing::TestParamInfo<KeepaliveCase> &row) { return std::string(row.param.name); });
 
 TEST_F(TwitchEventSubSocketTest, AWelcomeWithoutASessionIdIsATransportLoss)

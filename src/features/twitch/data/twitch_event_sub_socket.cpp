@@ -1,5 +1,6 @@
 #include "features/twitch/data/twitch_event_sub_socket.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "features/twitch/domain/twitch_json.h"
 
@@ -255,9 +256,12 @@ QCoro::Task<void> TwitchEventSubSocket::handleWelcome(QWebSocket *socket, Json e
     }
     if (const auto seconds = session.find("keepalive_timeout_seconds");
         seconds != session.end() && seconds->is_number() && seconds->get<double>() > 0) {
-        const auto whole = static_cast<qint64>(seconds->get<double>());
-        if (whole > 0)
-            _keepaliveTimeout = std::chrono::seconds(whole);
+        // Truncated to whole seconds; a value above Twitch's largest keepalive
+        // is held to it, so a huge one cannot switch the watchdog off.
+        const std::optional<qint64> whole =
+            jsonInteger(*seconds, 0, maxKeepaliveTimeout.count(), OutOfRange::clamp);
+        if (whole && *whole > 0)
+            _keepaliveTimeout = std::chrono::seconds(*whole);
     }
     rearmKeepalive();
     try {

@@ -50,6 +50,8 @@ public:
     static constexpr Clock::Duration initialKeepaliveTimeout = std::chrono::seconds(10);
     // Grace on top of the keepalive before the socket counts as silent.
     static constexpr Clock::Duration keepaliveGrace = std::chrono::seconds(2);
+    // The longest keepalive a welcome can set (Twitch offers 10 to 600 s).
+    static constexpr std::chrono::seconds maxKeepaliveTimeout{600};
     // A handshake that never ends counts as a connection time-out.
     static constexpr Clock::Duration openTimeout = std::chrono::seconds(30);
 
