@@ -7,6 +7,7 @@
 #include "app/runtime/desktop_core_parts.h"
 #include "app/runtime/live_workspace_events.h"
 #include "app/runtime/lumora_api_platform_media_url_resolver.h"
+#include "core/common/private_files.h"
 #include "app/runtime/widget_stack.h"
 #include "ui/localization/translator.h"
 #include "app/runtime/moderation_relay_command_handler.h"
@@ -358,7 +359,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         p.speechOutputBackend = std::make_unique<PlayerTtsAudioOutputBackend>(
             clock,
             environment.speechPlayers ? environment.speechPlayers : PlayerTtsAudioOutputBackend::mpvPlayers(),
-            *p.waveLauncher, [] { return QDir::tempPath(); });
+            *p.waveLauncher, [] { return QDir(userTemporaryDirectory()).filePath(QStringLiteral("speech")); });
         TtsAudioOutputPreferencesStore *outputStore = p.speechOutputStore.get();
         p.speechOutput = std::make_unique<TtsAudioOutputController>(
             *p.speechOutputBackend, outputPreferences,

@@ -97,7 +97,12 @@ std::optional<QString> RelayCommandPayload::optionalName(const char *key, const 
 
 std::optional<QString> RelayCommandPayload::customName() const
 {
-    return optionalName("customName", QStringLiteral("Moderation command has invalid customName."));
+    std::optional<QString> name = optionalName("customName", QStringLiteral("Moderation command has invalid customName."));
+    // Shown in chat, widgets and spoken by TTS: a remote moderator may not
+    // store a name of any size.
+    if (name && name->size() > maxCustomNameLength)
+        refuse(QStringLiteral("Moderation command has a customName longer than %1 characters.").arg(maxCustomNameLength));
+    return name;
 }
 
 std::optional<QString> RelayCommandPayload::markerDescription() const

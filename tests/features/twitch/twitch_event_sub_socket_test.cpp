@@ -188,6 +188,44 @@ TEST_F(TwitchEventSubSocketTest, ASessionReconnectMovesToTheNewSocketWithoutLosi
                                            "notification:n-2"}));
 }
 
+struct RefusedMigration {
+    const char *name;
+    const char *address; // "{port}" stands for the fake server's port
+    const char *shown;
+};
+
+class TwitchEventSubRefusedMigration : public TwitchEventSubSocketTest,
+                                       public ::testing::WithParamInterface<RefusedMigration> {};
+
+// Only "wss" is followed (plain "ws" only between loopback addresses, as
+// these tests use); anything else is refused and the current socket keeps
+// serving.
+TEST_P(TwitchEventSubRefusedMigration, IsNotFollowedAndTheCurrentSocketStays)
+{
+    connectAndWelcome();
+    const QString address = QString::fromUtf8(GetParam().address).replace(QStringLiteral("{port}"),
+                                                                           QString::number(server.url().port()));
+    send(FakeEventSubServer::reconnect(QStringLiteral("r-1"), QStringLiteral("s-1"), address));
+    ASSERT_TRUE(waitUntil([&] { return recorder.count(QStringLiteral("notice:")) == 1; }));
+    EXPECT_EQ(recorder.calls.last(),
+              QStringLiteral("notice:Twitch requested a socket migration to an address that is not encrypted (%1). "
+                             "The current socket will stay active while possible.")
+                  .arg(QString::fromUtf8(GetParam().shown).replace(QStringLiteral("{port}"),
+                                                                   QString::number(server.url().port()))));
+    EXPECT_FALSE(socket->isMigrating());
+    notify(QStringLiteral("n-1"));
+    ASSERT_TRUE(waitForNotifications(1));
+    EXPECT_EQ(recorder.count(QStringLiteral("reconnecting")), 0);
+    EXPECT_FALSE(server.server().waitForPeers(2, 100)) << "no second socket was opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, TwitchEventSubRefusedMigration,
+    ::testing::Values(RefusedMigration{"PlainWsElsewhere", "ws://eventsub.example/ws?x=1", "ws://eventsub.example"},
+                      RefusedMigration{"Https", "https://127.0.0.1:{port}/ws", "https://127.0.0.1:{port}"},
+                      RefusedMigration{"Http", "http://eventsub.example/ws", "http://eventsub.example"}),
+    [](const ::testing::TestParamInfo<RefusedMigration> &row) { return std::string(row.param.name); });
+
 TEST_F(TwitchEventSubSocketTest, TheEndOfTheCurrentSocketIsReportedWithItsCloseCode)
 {
     connectAndWelcome();

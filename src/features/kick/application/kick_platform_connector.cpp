@@ -274,6 +274,9 @@ QCoro::Task<void> KickPlatformConnector::openFeed()
     auto *feed = new KickEventFeed(
         std::move(stream), [this](const ServerSentEvent &block) { handleBlock(block); },
         [this](KickEventFeed *ended, const QString &reason) { handleFeedEnded(ended, reason); });
+    feed->setDropHandler([this](const QString &report) {
+        emit eventStreamFailed(std::make_exception_ptr(KickFeedEventError(QStringLiteral("Kick event feed: ") + report)));
+    });
     _feed = feed;
     feed->start();
     if (!alive || _feed != feed)

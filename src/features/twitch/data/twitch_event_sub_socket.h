@@ -38,7 +38,7 @@ struct TwitchEventSubSocketCallbacks {
 // The application's end of Twitch's EventSub WebSocket transport. It
 // decodes message envelopes, drops repeated deliveries by message id (the
 // last 2000 ids), watches the keepalive, follows "session_reconnect" to a
-// new socket without losing the session, and reports everything through
+// new encrypted ("wss") socket without losing the session, and reports everything through
 // the callbacks. It never changes a connection status itself.
 class TwitchEventSubSocket : public QObject {
     Q_OBJECT
@@ -88,6 +88,8 @@ private:
 
     Clock &_clock;
     TwitchEventSubSocketCallbacks _callbacks;
+    // The address connect() opened; a migration may not lower its transport.
+    QUrl _address;
     QWebSocket *_current = nullptr;
     QWebSocket *_migration = nullptr;
     Clock::Duration _keepaliveTimeout = initialKeepaliveTimeout;
