@@ -6,6 +6,7 @@
 #include "app/design_system/controls/lumora_color_field.h"
 #include "app/design_system/controls/lumora_control.h"
 #include "app/design_system/controls/lumora_icon_painter.h"
+#include "app/design_system/controls/lumora_input.h"
 #include "app/design_system/controls/lumora_segmented_control.h"
 #include "app/design_system/controls/lumora_svg_icon.h"
 #include "app/design_system/controls/lumora_switch.h"
@@ -25,6 +26,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -222,6 +224,7 @@ LumoraLinksBlockEditor::LumoraLinksBlockEditor(const LumoraLinksViewContext &con
     _title = new LumoraLinksDraftInput(
         theme, context.text("blockTitle"), block.title,
         [this](const QString &text) { edit([&](LumoraLinksBlock &edited) { edited.title = text; }); }, titleOptions);
+    _title->setObjectName(_blockId + QStringLiteral("-title"));
     layout->addWidget(_title);
 
     switch (block.type) {
@@ -235,6 +238,7 @@ LumoraLinksBlockEditor::LumoraLinksBlockEditor(const LumoraLinksViewContext &con
             theme, context.text("textContent"), block.description,
             [this](const QString &text) { edit([&](LumoraLinksBlock &edited) { edited.description = text; }); },
             textOptions);
+        _description->setObjectName(_blockId + QStringLiteral("-text"));
         layout->addWidget(_description);
         break;
     }
@@ -252,6 +256,7 @@ LumoraLinksBlockEditor::LumoraLinksBlockEditor(const LumoraLinksViewContext &con
         _url = new LumoraLinksDraftInput(
             theme, context.text("urlOptional"), block.url,
             [this](const QString &text) { edit([&](LumoraLinksBlock &edited) { edited.url = text; }); }, urlOptions);
+        _url->setObjectName(_blockId + QStringLiteral("-image-url"));
         layout->addWidget(_url);
         break;
     }
@@ -323,6 +328,7 @@ QWidget *LumoraLinksBlockEditor::buildLink(const LumoraLinksBlock &block)
         _url = new LumoraLinksDraftInput(
             theme, _context.text("url"), block.url,
             [this](const QString &text) { edit([&](LumoraLinksBlock &edited) { edited.url = text; }); }, urlOptions);
+        _url->setObjectName(_blockId + QStringLiteral("-url"));
         QList<QWidget *> address{_url};
         if (_state.matchingPlatform(block)) {
             _liveBadge = new LumoraLinksSwitchRow(theme, _context.text("showLiveBadge"), block.showLiveBadge,
@@ -339,6 +345,7 @@ QWidget *LumoraLinksBlockEditor::buildLink(const LumoraLinksBlock &block)
         theme, _context.text("subtitleField"), block.description,
         [this](const QString &text) { edit([&](LumoraLinksBlock &edited) { edited.description = text; }); },
         descriptionOptions);
+    _description->setObjectName(_blockId + QStringLiteral("-description"));
     fields << _description;
     _showIcon = new LumoraLinksSwitchRow(theme, _context.text("showIcon"), block.showIcon, [this](bool on) {
         edit([&](LumoraLinksBlock &edited) { edited.showIcon = on; });
@@ -647,6 +654,18 @@ QString LumoraLinksBlocksSection::shapeKey() const
 
 void LumoraLinksBlocksSection::rebuildList()
 {
+    // A field being typed in (its key is its object name) keeps the focus
+    // and the cursor in its rebuilt self.
+    QString focusedKey;
+    int cursor = -1;
+    for (QWidget *focused = QApplication::focusWidget(); focused && _listContent; focused = focused->parentWidget()) {
+        if (auto *input = qobject_cast<LumoraLinksDraftInput *>(focused); input && _listContent->isAncestorOf(input)) {
+            focusedKey = input->objectName();
+            if (QLineEdit *line = input->input()->lineEdit())
+                cursor = line->cursorPosition();
+            break;
+        }
+    }
     _shape = shapeKey();
     if (_listContent) {
         _listContent->hide();
@@ -680,6 +699,13 @@ void LumoraLinksBlocksSection::rebuildList()
     }
     _listContent = LumoraLinksPieces::column(8, items);
     _listHolder->addWidget(_listContent);
+    if (!focusedKey.isEmpty()) {
+        if (auto *input = _listContent->findChild<LumoraLinksDraftInput *>(focusedKey)) {
+            input->input()->editor()->setFocus();
+            if (QLineEdit *line = input->input()->lineEdit(); line && cursor >= 0)
+                line->setCursorPosition(cursor);
+        }
+    }
 }
 
 LumoraLinksBlockCard *LumoraLinksBlocksSection::cardOf(const QString &blockId) const

@@ -116,11 +116,11 @@ void LumoraLinksMediaField::rebuildRow()
         _thumbnail->setFile(_state.store().mediaFileNow(_mediaId));
         _row->addWidget(_thumbnail);
     }
-    auto *choose = new LumoraButton(_context.theme, _context.text("chooseImage"), LumoraButtonVariant::secondary,
+    auto *chooseButton = new LumoraButton(_context.theme, _context.text("chooseImage"), LumoraButtonVariant::secondary,
                                     LumoraButtonSize::small);
-    choose->setLeadingIcon(QStringLiteral("assets/svg/image.svg"));
-    connect(choose, &LumoraButton::clicked, this, [this] { choose(); });
-    _row->addWidget(choose);
+    chooseButton->setLeadingIcon(QStringLiteral("assets/svg/image.svg"));
+    connect(chooseButton, &LumoraButton::clicked, this, [this] { choose(); });
+    _row->addWidget(chooseButton);
     if (!_mediaId.isEmpty()) {
         QPointer<LumoraLinksMediaField> self(this);
         auto *menu = new LumoraActionMenuButton(

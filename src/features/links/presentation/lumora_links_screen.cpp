@@ -22,6 +22,7 @@
 #include "features/links/presentation/lumora_links_profile_section.h"
 
 #include <QFileDialog>
+#include <QtMath>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -116,21 +117,22 @@ QCoro::Task<std::optional<QString>> lumoraLinksPickImageWithDialog(QWidget *pare
     co_return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
 }
 
-LumoraLinksScreen::LumoraLinksScreen(const LumoraLinksViewContext &context, const QString &userId,
+LumoraLinksScreen::LumoraLinksScreen(LumoraLinksViewContext context, const QString &userId,
                                      const QString &supportFolder, LumoraLinksPlatformSource *platforms,
-                                     LumoraLinksSettings settings, QWidget *parent)
-    : QWidget(parent), _context(context)
+                                     LumoraLinksSettings settings,
+                                     std::function<std::shared_ptr<LumoraLinksDraftStore>()> makeStore, QWidget *parent)
+    : QWidget(parent), _context(std::move(context))
 {
-    Clock &clock = context.clock;
+    Clock &clock = _context.clock;
     LumoraLinksEditorHooks hooks{
-        [&translator = context.translator](const QString &key) { return translator.text(key); },
-        [&toasts = context.toasts](const QString &text) { toasts.error(text); },
-        [&toasts = context.toasts](const QString &text) { toasts.info(text); }};
-    _state = new LumoraLinksEditorState(
-        [userId, supportFolder, &clock] {
+        [&translator = _context.translator](const QString &key) { return translator.text(key); },
+        [&toasts = _context.toasts](const QString &text) { toasts.error(text); },
+        [&toasts = _context.toasts](const QString &text) { toasts.info(text); }};
+    if (!makeStore)
+        makeStore = [userId, supportFolder, &clock] {
             return std::make_shared<LumoraLinksDraftStore>(userId, supportFolder, clock);
-        },
-        clock, platforms, std::move(settings), std::move(hooks), this);
+        };
+    _state = new LumoraLinksEditorState(std::move(makeStore), clock, platforms, std::move(settings), std::move(hooks), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     build();
@@ -192,7 +194,10 @@ void LumoraLinksScreen::build()
     auto *centred = new QWidget;
     auto *centredLayout = new QHBoxLayout(centred);
     centredLayout->setContentsMargins(0, 0, 0, 0);
-    centredLayout->addWidget(content, 1, Qt::AlignHCenter);
+    // The column takes the width up to 1040 px and stays centred beyond it.
+    centredLayout->addStretch(1);
+    centredLayout->addWidget(content, 1000);
+    centredLayout->addStretch(1);
     _scroll = newLumoraScrollArea(theme, centred, true, nullptr);
     _body->addWidget(_scroll);
 
@@ -235,8 +240,12 @@ QWidget *LumoraLinksScreen::buildNavigation()
         column->addWidget(navigationRow);
     }
     column->addStretch(1);
-    column->addWidget(LumoraLinksPieces::muted(theme, _context.text("localNoteShort")));
+    LumoraText *footer = LumoraLinksPieces::muted(theme, _context.text("localNoteShort"));
+    column->addWidget(footer);
     card->setContent(inside);
+    // The card has a fixed width, so the foot's wrapped height is known.
+    const QMarginsF padding = card->padding();
+    footer->setFixedHeight(footer->heightForWidth(208 - qCeil(padding.left() + padding.right())));
     return card;
 }
 

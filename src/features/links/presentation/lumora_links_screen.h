@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/links/domain/lumora_links_platforms.h"
+#include "features/links/presentation/lumora_links_pieces.h"
 #include "features/links/presentation/lumora_links_view_context.h"
 
 #include <QCoroTask>
@@ -8,8 +9,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class LumoraButton;
 class LumoraChip;
+class LumoraLinksDraftStore;
 class LumoraLinksEditorState;
 class LumoraLinksPlatformSource;
 class LumoraLinksSectionView;
@@ -32,8 +37,10 @@ class LumoraLinksScreen final : public QWidget {
 public:
     static constexpr int wideLayoutWidth = 860;
 
-    LumoraLinksScreen(const LumoraLinksViewContext &context, const QString &userId, const QString &supportFolder,
-                      LumoraLinksPlatformSource *platforms, LumoraLinksSettings settings, QWidget *parent = nullptr);
+    // `makeStore` (tests) replaces the account's store in the support folder.
+    LumoraLinksScreen(LumoraLinksViewContext context, const QString &userId, const QString &supportFolder,
+                      LumoraLinksPlatformSource *platforms, LumoraLinksSettings settings,
+                      std::function<std::shared_ptr<LumoraLinksDraftStore>()> makeStore = {}, QWidget *parent = nullptr);
     ~LumoraLinksScreen() override;
 
     LumoraLinksEditorState &state() const { return *_state; }
@@ -65,7 +72,8 @@ private:
     void refresh();
     void updateLayout();
 
-    const LumoraLinksViewContext &_context;
+    // Kept by value: the views below refer to it for the screen's life.
+    const LumoraLinksViewContext _context;
     LumoraLinksEditorState *_state;
     QWidget *_root = nullptr;
     QWidget *_navigationHolder = nullptr;
