@@ -508,8 +508,10 @@ void LumoraLinksBlockCard::refreshIcon(const LumoraLinksBlock &block)
     _iconKey = fingerprint;
     QLayout *layout = _iconHolder->layout();
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget())
+        if (QWidget *old = item->widget()) {
+            old->hide();
             old->deleteLater();
+        }
         delete item;
     }
     const LumoraTheme &theme = _context.theme.theme();
