@@ -1,7 +1,7 @@
 #include "support/fake_desktop_core.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/presentation/root_gate.h"
-#include "features/onboarding/presentation/onboarding_pages.h"
+#include "app/presentation/onboarding/onboarding_pages.h"
 #include "shell_fixture.h"
 
 #include <QDir>

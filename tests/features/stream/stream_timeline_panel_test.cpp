@@ -1,9 +1,9 @@
 #include "features/stream/presentation/stream_timeline_panel.h"
 
-#include "app/design_system/controllers/lumora_live_scroll_controller.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_workspace_count_badge.h"
-#include "app/design_system/controls/lumora_workspace_icon_button.h"
+#include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_count_badge.h"
+#include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "app/runtime/demo_workspace_data.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/domain/payloads/follow_payload.h"

@@ -7,20 +7,20 @@
 
 #include "app/windowing/compact_overlay_controller.h"
 
-#include "app/design_system/controls/lumora_page_shell.h"
-#include "app/design_system/controls/lumora_spinner.h"
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_palette.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/design_system/toast/lumora_toast_controller.h"
+#include "ui/design_system/controls/lumora_page_shell.h"
+#include "ui/design_system/controls/lumora_spinner.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_palette.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
 #include "app/presentation/home/home_navigation.h"
 #include "app/presentation/home/home_top_bar.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
-#include "features/stream_markers/presentation/stream_marker_editor_dialog.h"
+#include "app/presentation/stream_markers/stream_marker_editor_dialog.h"
 
 #include <QBoxLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "features/links/presentation/lumora_links_draft_input.h"
 
-#include "app/design_system/controls/lumora_input.h"
-#include "app/design_system/controls/lumora_text_field.h"
+#include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_text_field.h"
 
 #include <QVBoxLayout>
 

@@ -1,9 +1,9 @@
 #include "features/links/presentation/lumora_links_pieces.h"
 
-#include "app/design_system/controls/lumora_card.h"
-#include "app/design_system/controls/lumora_section_title.h"
-#include "app/design_system/controls/lumora_switch.h"
-#include "app/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_card.h"
+#include "ui/design_system/controls/lumora_section_title.h"
+#include "ui/design_system/controls/lumora_switch.h"
+#include "ui/design_system/controls/lumora_text.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

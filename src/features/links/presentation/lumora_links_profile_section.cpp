@@ -1,8 +1,8 @@
 #include "features/links/presentation/lumora_links_profile_section.h"
 
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/links/application/lumora_links_editor_state.h"
 #include "features/links/presentation/lumora_links_draft_input.h"
 #include "features/links/presentation/lumora_links_media_field.h"

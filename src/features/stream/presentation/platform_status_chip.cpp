@@ -1,10 +1,10 @@
 #include "features/stream/presentation/platform_status_chip.h"
 
 
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_tween.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_tween.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/domain/platform_status_chip_model.h"
 #include "features/stream/domain/stream_platform_accent.h"
 #include "features/stream/presentation/stream_workspace_context.h"

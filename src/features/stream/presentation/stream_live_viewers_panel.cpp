@@ -1,8 +1,8 @@
 #include "features/stream/presentation/stream_live_viewers_panel.h"
 
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_theme.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_theme.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream/presentation/stream_side_panel_frame.h"
 #include "features/stream/presentation/stream_themed_surface.h"
 #include "features/stream/presentation/stream_workspace_context.h"

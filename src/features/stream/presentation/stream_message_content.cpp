@@ -1,8 +1,8 @@
 #include "features/stream/presentation/stream_message_content.h"
 
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "features/stream/presentation/stream_blacklist_selection_area.h"

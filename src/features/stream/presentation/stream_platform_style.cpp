@@ -1,6 +1,6 @@
 #include "features/stream/presentation/stream_platform_style.h"
 
-#include "app/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
 
 QColor streamBlend(const QColor &color, qreal opacity, const QColor &base)
 {
