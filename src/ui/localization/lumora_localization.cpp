@@ -11,6 +11,21 @@
 // something asks for them.
 static void registerTranslationAssets() { Q_INIT_RESOURCE(localization); }
 
+namespace {
+
+void addTranslationGroup(QHash<QString, QString> &texts, const QString &prefix, const Json &group)
+{
+    for (auto it = group.begin(); it != group.end(); ++it) {
+        const QString key = prefix + QLatin1Char('.') + fromJsonString(it.key());
+        if (it->is_string())
+            texts.insert(key, fromJsonString(it->get_ref<const std::string &>()));
+        else if (it->is_object() && !prefix.startsWith(QLatin1String("ui")))
+            addTranslationGroup(texts, key, *it);
+    }
+}
+
+} // namespace
+
 LumoraLocalization::LumoraLocalization(QString preferenceDirectory, QString systemLanguageCode, QObject *parent)
     : QObject(parent), _preferenceDirectory(std::move(preferenceDirectory)), _systemLanguageCode(std::move(systemLanguageCode))
 {
@@ -51,13 +66,12 @@ QHash<QString, QString> LumoraLocalization::loadAsset(const QString &languageCod
         return texts;
     try {
         const Json asset = parseJson(file.readAll());
-        const auto ui = asset.find("ui");
-        if (ui == asset.end() || !ui->is_object())
-            return texts;
-        for (auto it = ui->begin(); it != ui->end(); ++it) {
-            if (it->is_string())
-                texts.insert(QStringLiteral("ui.") + fromJsonString(it.key()),
-                             fromJsonString(it->get_ref<const std::string &>()));
+        // "ui" keys, and the links page's "lumora_links" keys with their
+        // nested groups ("lumora_links.errors.load").
+        for (const char *group : {"ui", "lumora_links"}) {
+            const auto found = asset.find(group);
+            if (found != asset.end() && found->is_object())
+                addTranslationGroup(texts, QString::fromLatin1(group), *found);
         }
     } catch (const std::exception &error) {
         qWarning().noquote() << "[Localization] unreadable translation asset" << languageCode << error.what();
