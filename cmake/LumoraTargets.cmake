@@ -163,7 +163,9 @@ function(lumora_add_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+  # Listing a binary's cases starts it: on a loaded machine a GUI binary can
+  # take longer than the 5-s default.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${properties})
 endfunction()
 
 # lumora_add_benchmark(<name> SOURCES ... LIBS ...)
