@@ -17,7 +17,7 @@
 #include "core/storage/serialization/platform_user_badge_codec.h"
 #include "core/storage/serialization/platform_user_codec.h"
 #include "support/await_task.h"
-#include "support/fake_platform_connector.h"
+#include "support/scripted_platform_connector.h"
 #include "support/test_events.h"
 
 #include <QCoreApplication>
@@ -54,7 +54,7 @@ struct Road {
     std::unique_ptr<SqliteEventRepository> events;
     std::unique_ptr<SqliteSessionRepository> sessions;
     std::unique_ptr<SqliteUserOverrideRepository> overrides;
-    std::unique_ptr<FakePlatformConnector> connector;
+    std::unique_ptr<ScriptedPlatformConnector> connector;
     std::unique_ptr<LumoraCoreRuntime> runtime;
     qint64 published = 0;
     std::function<void(const UnifiedEvent &)> onPublished;
@@ -65,7 +65,7 @@ struct Road {
         events = std::make_unique<SqliteEventRepository>(*database);
         sessions = std::make_unique<SqliteSessionRepository>(*database, clock);
         overrides = std::make_unique<SqliteUserOverrideRepository>(*database, clock);
-        connector = std::make_unique<FakePlatformConnector>(StreamPlatform::twitch);
+        connector = std::make_unique<ScriptedPlatformConnector>(StreamPlatform::twitch);
         runtime = awaitTask(LumoraCoreRuntime::create(
             clock, {connector.get()}, *events,
             [](const CoreRuntimeError &error) { std::fprintf(stderr, "%s\n", qPrintable(error.toString())); },

@@ -20,7 +20,7 @@
 #include "features/twitch/domain/twitch_event_normalizer.h"
 #include "support/await_task.h"
 #include "support/fake_eventsub_server.h"
-#include "support/fake_platform_connector.h"
+#include "support/scripted_platform_connector.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -84,7 +84,7 @@ double roadPerSecond(const std::vector<QByteArray> &texts, const TwitchEventNorm
     SqliteEventRepository events(*database);
     SqliteSessionRepository sessions(*database, clock);
     SqliteUserOverrideRepository overrides(*database, clock);
-    FakePlatformConnector connector(StreamPlatform::twitch);
+    ScriptedPlatformConnector connector(StreamPlatform::twitch);
     auto runtime = awaitTask(LumoraCoreRuntime::create(
         clock, {&connector}, events,
         [](const CoreRuntimeError &error) { std::fprintf(stderr, "%s\n", qPrintable(error.toString())); }, sessions,

@@ -6,7 +6,7 @@
 #include "features/tiktok/data/tiktok_automation_settings_store.h"
 #include "platform_runtime_rig.h"
 #include "support/await_task.h"
-#include "support/fake_platform_connector.h"
+#include "support/scripted_platform_connector.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -51,7 +51,7 @@ protected:
             TikTokAutomationSettings(autoConnect), store, clock, std::move(hooks));
     }
 
-    FakePlatformConnector &scripted(StreamPlatform platform) const
+    ScriptedPlatformConnector &scripted(StreamPlatform platform) const
     {
         return platform == StreamPlatform::youtube  ? *youtube
                : platform == StreamPlatform::twitch ? *twitch
@@ -66,9 +66,11 @@ protected:
 
     VirtualClock clock;
     PlatformRuntimeRig rig{clock};
-    std::unique_ptr<FakePlatformConnector> youtube = std::make_unique<FakePlatformConnector>(StreamPlatform::youtube);
-    std::unique_ptr<FakePlatformConnector> twitch = std::make_unique<FakePlatformConnector>(StreamPlatform::twitch);
-    std::unique_ptr<FakePlatformConnector> kick = std::make_unique<FakePlatformConnector>(StreamPlatform::kick);
+    std::unique_ptr<ScriptedPlatformConnector> youtube =
+        std::make_unique<ScriptedPlatformConnector>(StreamPlatform::youtube);
+    std::unique_ptr<ScriptedPlatformConnector> twitch =
+        std::make_unique<ScriptedPlatformConnector>(StreamPlatform::twitch);
+    std::unique_ptr<ScriptedPlatformConnector> kick = std::make_unique<ScriptedPlatformConnector>(StreamPlatform::kick);
     ConnectorRoad road{clock};
     QTemporaryDir settingsDirectory;
     TikTokAutomationSettingsStore store{settingsDirectory.path()};
@@ -287,7 +289,7 @@ TEST(PlatformConnectPlatform, PlatformWithoutConnectorReportsTheManagersStateErr
 {
     VirtualClock clock;
     PlatformRuntimeRig rig{clock};
-    auto youtube = std::make_unique<FakePlatformConnector>(StreamPlatform::youtube);
+    auto youtube = std::make_unique<ScriptedPlatformConnector>(StreamPlatform::youtube);
     ConnectorRoad road{clock};
     road.start({youtube.get()});
     QTemporaryDir directory;

@@ -8,7 +8,7 @@
 #include "core/policy/data/sqlite_user_override_repository.h"
 #include "core/runtime/lumora_core_runtime.h"
 #include "core/sessions/application/session_manager.h"
-#include "support/fake_platform_connector.h"
+#include "support/scripted_platform_connector.h"
 #include "support/test_events.h"
 #include "workspace_database_fixture.h"
 
@@ -322,9 +322,9 @@ TEST_F(WorkspaceRecoveryTest, ARestoreOutlivingItsOwnerTouchesNothing)
 class WorkspaceRestartTest : public WorkspaceRecoveryTest {
 protected:
     struct Run {
-        std::unique_ptr<FakePlatformConnector> youtube;
-        std::unique_ptr<FakePlatformConnector> twitch;
-        std::unique_ptr<FakePlatformConnector> kick;
+        std::unique_ptr<ScriptedPlatformConnector> youtube;
+        std::unique_ptr<ScriptedPlatformConnector> twitch;
+        std::unique_ptr<ScriptedPlatformConnector> kick;
         std::unique_ptr<LumoraCoreRuntime> runtime;
         std::unique_ptr<QObject> subscriptions;
         std::unique_ptr<LiveWorkspaceProjection> projection;
@@ -342,9 +342,9 @@ protected:
     {
         run = std::make_unique<Run>();
         Run &r = *run;
-        r.youtube = std::make_unique<FakePlatformConnector>(StreamPlatform::youtube);
-        r.twitch = std::make_unique<FakePlatformConnector>(StreamPlatform::twitch);
-        r.kick = std::make_unique<FakePlatformConnector>(StreamPlatform::kick);
+        r.youtube = std::make_unique<ScriptedPlatformConnector>(StreamPlatform::youtube);
+        r.twitch = std::make_unique<ScriptedPlatformConnector>(StreamPlatform::twitch);
+        r.kick = std::make_unique<ScriptedPlatformConnector>(StreamPlatform::kick);
         r.runtime = awaitTask(LumoraCoreRuntime::create(
             clock, {r.youtube.get(), r.twitch.get(), r.kick.get()}, *events,
             [&r](const CoreRuntimeError &error) { r.reports.append(error.toString()); }, *sessions, *overrides));

@@ -22,8 +22,8 @@ void CoreRuntimeFixture::startRuntime(bool withMessageStateRepositories)
 {
     published.clear();
     errors.clear();
-    twitch = std::make_unique<FakePlatformConnector>(StreamPlatform::twitch);
-    kick = std::make_unique<FakePlatformConnector>(StreamPlatform::kick);
+    twitch = std::make_unique<ScriptedPlatformConnector>(StreamPlatform::twitch);
+    kick = std::make_unique<ScriptedPlatformConnector>(StreamPlatform::kick);
     MessageStateRepositories stateRepositories;
     if (withMessageStateRepositories) {
         stateRepositories.messageModerationRepository = moderation.get();

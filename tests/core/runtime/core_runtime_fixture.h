@@ -10,7 +10,7 @@
 #include "core/sessions/data/sqlite_session_repository.h"
 #include "core/storage/database/lumora_database.h"
 #include "support/await_task.h"
-#include "support/fake_platform_connector.h"
+#include "support/scripted_platform_connector.h"
 #include "support/virtual_clock.h"
 
 #include <QTemporaryDir>
@@ -40,8 +40,8 @@ protected:
     std::unique_ptr<SqliteUserOverrideRepository> overrides;
     std::unique_ptr<SqliteMessageModerationRepository> moderation;
     std::unique_ptr<SqliteMessageImportanceRepository> importance;
-    std::unique_ptr<FakePlatformConnector> twitch;
-    std::unique_ptr<FakePlatformConnector> kick;
+    std::unique_ptr<ScriptedPlatformConnector> twitch;
+    std::unique_ptr<ScriptedPlatformConnector> kick;
     std::unique_ptr<LumoraCoreRuntime> runtime;
     QList<UnifiedEvent> published;
     QList<CoreRuntimeError> errors;

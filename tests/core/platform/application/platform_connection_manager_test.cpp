@@ -8,7 +8,7 @@
 #include "core/events/application/unified_event_bus.h"
 #include "core/sessions/application/session_manager.h"
 #include "support/await_task.h"
-#include "support/fake_platform_connector.h"
+#include "support/scripted_platform_connector.h"
 #include "support/test_events.h"
 #include "support/virtual_clock.h"
 
@@ -63,10 +63,10 @@ protected:
                              [this] { return sessions.activeSessionId(); },
                              {},
                              0};
-    FakePlatformConnector kick{StreamPlatform::kick};
-    FakePlatformConnector twitch{StreamPlatform::twitch};
-    FakePlatformConnector tiktok{StreamPlatform::tiktok, PlatformConnectionStatus::unlinked};
-    FakePlatformConnector youtube{StreamPlatform::youtube, PlatformConnectionStatus::connecting};
+    ScriptedPlatformConnector kick{StreamPlatform::kick};
+    ScriptedPlatformConnector twitch{StreamPlatform::twitch};
+    ScriptedPlatformConnector tiktok{StreamPlatform::tiktok, PlatformConnectionStatus::unlinked};
+    ScriptedPlatformConnector youtube{StreamPlatform::youtube, PlatformConnectionStatus::connecting};
     std::unique_ptr<PlatformConnectionManager> manager;
     QList<CoreRuntimeError> errors;
     QList<QList<PlatformConnection>> published;
@@ -108,8 +108,8 @@ TEST_F(PlatformConnectionManagerTest, AMissingConnectorIsAStateError)
 
 TEST_F(PlatformConnectionManagerTest, ConnectAllAndDisconnectAllPickTheirConnectors)
 {
-    FakePlatformConnector failed{StreamPlatform::kick, PlatformConnectionStatus::error};
-    FakePlatformConnector retry{StreamPlatform::twitch, PlatformConnectionStatus::retryAvailable};
+    ScriptedPlatformConnector failed{StreamPlatform::kick, PlatformConnectionStatus::error};
+    ScriptedPlatformConnector retry{StreamPlatform::twitch, PlatformConnectionStatus::retryAvailable};
     start({&tiktok, &youtube, &failed, &retry});
     failed.failNextConnect(std::make_exception_ptr(StateError(QStringLiteral("kick refused"))));
     EXPECT_THROW(awaitTask(manager->connectAll()), StateError) << "the failure comes after every call ended";

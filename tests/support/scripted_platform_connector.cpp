@@ -1,14 +1,15 @@
-#include "fake_platform_connector.h"
+#include "scripted_platform_connector.h"
 
-FakePlatformConnector::FakePlatformConnector(StreamPlatform platform, PlatformConnectionStatus status, QObject *parent)
+ScriptedPlatformConnector::ScriptedPlatformConnector(StreamPlatform platform, PlatformConnectionStatus status,
+                                                     QObject *parent)
     : PlatformConnector(PlatformConnection(platform, status, QStringLiteral("Fake %1").arg(displayLabel(platform))),
                         parent)
 {
 }
 
-FakePlatformConnector::~FakePlatformConnector() = default;
+ScriptedPlatformConnector::~ScriptedPlatformConnector() = default;
 
-QCoro::Task<void> FakePlatformConnector::connect()
+QCoro::Task<void> ScriptedPlatformConnector::connect()
 {
     ++_connectCalls;
     if (auto failure = std::exchange(_connectFailure, nullptr))
@@ -24,7 +25,7 @@ QCoro::Task<void> FakePlatformConnector::connect()
     co_return;
 }
 
-QCoro::Task<void> FakePlatformConnector::disconnect()
+QCoro::Task<void> ScriptedPlatformConnector::disconnect()
 {
     ++_disconnectCalls;
     if (auto failure = std::exchange(_disconnectFailure, nullptr))
@@ -33,20 +34,20 @@ QCoro::Task<void> FakePlatformConnector::disconnect()
     co_return;
 }
 
-QCoro::Task<void> FakePlatformConnector::dispose()
+QCoro::Task<void> ScriptedPlatformConnector::dispose()
 {
     ++_disposeCalls;
     co_return;
 }
 
-void FakePlatformConnector::goLive(const QString &liveSessionId, std::optional<UtcTime> startedAt)
+void ScriptedPlatformConnector::goLive(const QString &liveSessionId, std::optional<UtcTime> startedAt)
 {
     const PlatformConnection &current = connection();
     setConnection(PlatformConnection(platform(), PlatformConnectionStatus::connected, current.accountName(),
                                      current.viewerCount(), current.viewerCountAvailable(), liveSessionId, startedAt));
 }
 
-void FakePlatformConnector::goOffline()
+void ScriptedPlatformConnector::goOffline()
 {
     PlatformConnection::Changes changes;
     changes.status = PlatformConnectionStatus::disconnected;
@@ -54,7 +55,7 @@ void FakePlatformConnector::goOffline()
     updateConnection(changes);
 }
 
-void FakePlatformConnector::play(const QList<Step> &steps)
+void ScriptedPlatformConnector::play(const QList<Step> &steps)
 {
     for (const Step &step : steps) {
         std::visit(
@@ -73,4 +74,4 @@ void FakePlatformConnector::play(const QList<Step> &steps)
     }
 }
 
-#include "moc_fake_platform_connector.cpp"
+#include "moc_scripted_platform_connector.cpp"

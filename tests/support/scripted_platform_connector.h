@@ -14,7 +14,7 @@
 // stream) or play a script of such steps. connect() and disconnect() move it
 // to connected and disconnected unless told to fail, and count their calls.
 // It starts `ready`, like the developer tools' connector.
-class FakePlatformConnector final : public PlatformConnector {
+class ScriptedPlatformConnector final : public PlatformConnector {
     Q_OBJECT
 
 public:
@@ -33,10 +33,10 @@ public:
     };
     using Step = std::variant<EmitEvent, ChangeConnection, FailConnectionStream, FailEventStream>;
 
-    explicit FakePlatformConnector(StreamPlatform platform,
-                                   PlatformConnectionStatus status = PlatformConnectionStatus::ready,
-                                   QObject *parent = nullptr);
-    ~FakePlatformConnector() override;
+    explicit ScriptedPlatformConnector(StreamPlatform platform,
+                                       PlatformConnectionStatus status = PlatformConnectionStatus::ready,
+                                       QObject *parent = nullptr);
+    ~ScriptedPlatformConnector() override;
 
     QCoro::Task<void> connect() override;
     QCoro::Task<void> disconnect() override;
@@ -59,7 +59,7 @@ public:
     void failNextConnect(std::exception_ptr error) { _connectFailure = std::move(error); }
     void failNextDisconnect(std::exception_ptr error) { _disconnectFailure = std::move(error); }
     // What connect() does instead of going connected (e.g. go live, or wait for the stream).
-    void onConnect(std::function<void(FakePlatformConnector &)> behaviour) { _onConnect = std::move(behaviour); }
+    void onConnect(std::function<void(ScriptedPlatformConnector &)> behaviour) { _onConnect = std::move(behaviour); }
 
     int connectCalls() const { return _connectCalls; }
     int disconnectCalls() const { return _disconnectCalls; }
@@ -68,7 +68,7 @@ public:
 private:
     std::exception_ptr _connectFailure;
     std::exception_ptr _disconnectFailure;
-    std::function<void(FakePlatformConnector &)> _onConnect;
+    std::function<void(ScriptedPlatformConnector &)> _onConnect;
     int _connectCalls = 0;
     int _disconnectCalls = 0;
     int _disposeCalls = 0;
