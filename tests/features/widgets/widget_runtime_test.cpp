@@ -4,6 +4,7 @@
 #include "features/widgets/application/widget_runtime_test_data_factory.h"
 #include "features/widgets/application/widget_session_state_runtime.h"
 #include "features/widgets/data/player_widget_alert_audio_output.h"
+#include "features/widgets/data/widget_access_key_generator.h"
 #include "features/widgets/data/widget_theme_catalogs.h"
 #include "features/widgets/domain/spotify_queue_widget_settings.h"
 
@@ -16,6 +17,7 @@
 #include "support/in_memory_user_override_repository.h"
 #include "widget_test_support.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <chrono>
@@ -207,4 +209,17 @@ TEST(WidgetThemeCatalogs, OfferTheBuiltInThemeFirstAndInstalledPackagesOfKnownKi
     // A kind that is not registered never becomes a folder to look into.
     EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("poll"))).isEmpty());
     EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("../chat"))).isEmpty());
+}
+
+TEST(WidgetRandomIds, AccessKeysAndAssetIdsAreLongRandomAndUrlSafe)
+{
+    const WidgetAccessKeyGenerator generator;
+    const QString key = generator.next();
+    EXPECT_EQ(key.size(), 43); // 32 bytes
+    EXPECT_NE(key, generator.next());
+    const QString asset = WidgetMediaLibraryService::newAssetId();
+    EXPECT_EQ(asset.size(), 22); // 16 bytes
+    EXPECT_NE(asset, WidgetMediaLibraryService::newAssetId());
+    for (const QString &id : {key, asset})
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]+$")).match(id).hasMatch()) << id.toStdString();
 }

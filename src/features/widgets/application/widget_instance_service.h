@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/widgets/data/widget_access_key_generator.h"
 #include "features/widgets/domain/widget_instance.h"
 #include "features/widgets/domain/widget_instance_change.h"
 
@@ -35,6 +36,8 @@ public:
     QCoro::Task<QList<WidgetInstance>> all();
     QCoro::Task<std::optional<QString>> accessKeyFor(QString id);
     const WidgetDefinitionRegistry &registry() const { return _registry; }
+    // Where new instances get their access keys from.
+    const WidgetAccessKeyGenerator &accessKeyGenerator() const { return _keyGenerator; }
 
     // Stores the theme (its API version must be 1) and announces "theme".
     // StateError "Widget instance is unavailable." for a missing instance
@@ -62,5 +65,6 @@ private:
     const WidgetDefinitionRegistry &_registry;
     SqliteWidgetInstanceRepository &_repository;
     Clock &_clock;
+    WidgetAccessKeyGenerator _keyGenerator;
     bool _disposed = false;
 };
