@@ -3,7 +3,7 @@
 // Reports the time of one insert (the owner's update and the layout pass), the
 // time of one 16 ms frame (animations, layout and painting the viewport) and
 // how many row widgets are alive.
-#include "app/design_system/controls/lumora_animated_list.h"
+#include "ui/design_system/controls/lumora_animated_list.h"
 #include "support/virtual_clock.h"
 
 #include <QApplication>

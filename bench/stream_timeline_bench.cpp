@@ -12,11 +12,11 @@
 // placed), a layout pass and painting the window on the offscreen platform.
 // Compare figures of optimised builds (build-release): the Test build's
 // are higher.
-#include "app/design_system/fonts/lumora_fonts.h"
-#include "app/design_system/images/lumora_image_loader.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/design_system/toast/lumora_toast_controller.h"
-#include "app/localization/lumora_localization.h"
+#include "ui/design_system/fonts/lumora_fonts.h"
+#include "ui/design_system/images/lumora_image_loader.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
+#include "ui/localization/lumora_localization.h"
 #include "core/events/domain/chat/chat_message_fragment.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "features/stream/presentation/stream_timeline_panel.h"

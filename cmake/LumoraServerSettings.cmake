@@ -49,5 +49,5 @@ if(NOT LUMORA_WEBSITE_URL MATCHES "${_lumora_https_url}")
   message(FATAL_ERROR "LUMORA_WEBSITE_URL must be an absolute HTTPS URL (got \"${LUMORA_WEBSITE_URL}\").")
 endif()
 
-set(LUMORA_BUILD_SETTINGS_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/app/config/build_settings.cpp)
-configure_file(${PROJECT_SOURCE_DIR}/src/app/config/build_settings.cpp.in ${LUMORA_BUILD_SETTINGS_SOURCE} @ONLY)
+set(LUMORA_BUILD_SETTINGS_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/core/config/build_settings.cpp)
+configure_file(${PROJECT_SOURCE_DIR}/src/core/config/build_settings.cpp.in ${LUMORA_BUILD_SETTINGS_SOURCE} @ONLY)

@@ -99,12 +99,12 @@ if(LUMORA_BUILD_TESTS)
 endif()
 set_target_properties(lumora_core_pch_host lumora_pch_host PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
 
-# The layer of a library: "ui" for sources under app/ (but app/config/) or a
-# presentation/ folder, or a UI library among its libraries; else "core".
+# The layer of a library: "ui" for sources under ui/, app/ or a presentation/
+# folder, or a UI library among its libraries; else "core".
 function(_lumora_library_layer out sources libs)
   set(layer core)
   foreach(source IN LISTS sources)
-    if(source MATCHES "(^|/)(app|presentation)/" AND NOT source MATCHES "(^|/)app/config/")
+    if(source MATCHES "(^|/)(ui|app|presentation)/")
       set(layer ui)
     endif()
   endforeach()
@@ -121,7 +121,7 @@ endfunction()
 
 # lumora_add_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A static library of the project, rooted at src/ for includes. It reuses the
-# UI layer's precompiled header when it holds UI code (sources under app/ or a
+# UI layer's precompiled header when it holds UI code (sources under ui/, app/ or a
 # presentation/ folder, or a UI library among its libraries), else the core's.
 function(lumora_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})

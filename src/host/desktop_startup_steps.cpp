@@ -1,13 +1,13 @@
 #include "desktop_startup_steps.h"
 
-#include "app/config/app_environment.h"
-#include "app/config/build_settings.h"
-#include "app/design_system/theme/lumora_theme_controller.h"
-#include "app/design_system/theme/lumora_theme_preferences_store.h"
+#include "core/config/app_environment.h"
+#include "core/config/build_settings.h"
+#include "ui/design_system/theme/lumora_theme_controller.h"
+#include "ui/design_system/theme/lumora_theme_preferences_store.h"
 #include "app/distribution/app_build_info.h"
 #include "app/distribution/desktop_release_api.h"
 #include "app/distribution/desktop_update_controller.h"
-#include "app/localization/lumora_localization.h"
+#include "ui/localization/lumora_localization.h"
 #include "app/presentation/environment_session_factory.h"
 #include "app/presentation/single_instance_lock.h"
 #include "app/runtime/desktop_core_controller.h"
@@ -20,6 +20,7 @@
 #include "core/auth/data/keychain_credential_store.h"
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
+#include "core/common/private_files.h"
 #include "core/deep_links/application/deep_link_service.h"
 #include "core/deep_links/domain/url_scheme_registrar.h"
 
@@ -75,10 +76,22 @@ DesktopStartupSteps::~DesktopStartupSteps()
 bool DesktopStartupSteps::claimSingleInstance(const QStringList &arguments, LaterLaunchHandler onLaterLaunch)
 {
     _lock = std::make_unique<SingleInstanceLock>(QStringLiteral("lumora_desk"), SingleInstanceLock::defaultDirectory());
-    if (_lock->claim(arguments) == SingleInstanceLock::Claim::handedOver)
+    if (_lock->claim(arguments) == SingleInstanceLock::Claim::handedOver) {
+        // Said once on the terminal, so a launch from a shell does not look
+        // as if it did nothing.
+        QTextStream(stdout) << SingleInstanceLock::handedOverNotice() << Qt::endl;
         return false;
+    }
     QObject::connect(_lock.get(), &SingleInstanceLock::argumentsReceived, _lock.get(),
                      [onLaterLaunch](const QStringList &later) { onLaterLaunch(later); });
+    // This process owns the profile now: its folder becomes the user's alone
+    // before the first preference file is written into it. A folder that
+    // cannot be made private is reported by the database when it opens.
+    try {
+        if (!_dataDirectory.isEmpty())
+            ensurePrivateDirectory(_dataDirectory, FolderPlace::usersOwn);
+    } catch (const StateError &) {
+    }
     return true;
 }
 
@@ -153,7 +166,7 @@ QCoro::Task<void> DesktopStartupSteps::initializeEnvironment()
 QCoro::Task<void> DesktopStartupSteps::initializeUpdates()
 {
     auto api = std::make_unique<DesktopReleaseApi>(AppEnvironment::apiBaseUrl(), *_clock,
-                                                   QDir::tempPath() + QStringLiteral("/lumora-updates"));
+                                                   userTemporaryDirectoryPath());
     _updates = std::make_unique<DesktopUpdateController>(std::move(api), AppBuildInfo::resolve(),
                                                          DesktopUpdatePreferencesStore(_dataDirectory), *_browser,
                                                          QUrl(BuildSettings::websiteUrl()));
@@ -175,7 +188,7 @@ void DesktopStartupSteps::buildApplicationView()
     // The developer tools' environment switch builds its clients the way
     // the steps above do, on the other environment's address.
     _environmentSessions = std::make_unique<DesktopEnvironmentSessionFactory>(DesktopEnvironmentSessionFactory::Services{
-        *_clock, *_browser, *_credentials, QDir::tempPath() + QStringLiteral("/lumora-updates"), _dataDirectory,
+        *_clock, *_browser, *_credentials, userTemporaryDirectoryPath(), _dataDirectory,
         QUrl(BuildSettings::websiteUrl())});
     _app = std::make_unique<LumoraApp>(LumoraApp::Services{
         *_auth, *_theme, *_window, *_updates, *_environment, *_deepLinks, *_localization, *_clock, *_browser,

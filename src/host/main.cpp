@@ -1,5 +1,5 @@
-#include "app/assets/shell_assets.h"
-#include "app/design_system/fonts/lumora_fonts.h"
+#include "ui/assets/shell_assets.h"
+#include "ui/design_system/fonts/lumora_fonts.h"
 #include "app/presentation/app_startup.h"
 #include "app/presentation/startup_error_window.h"
 #include "core/common/lumora_exception.h"

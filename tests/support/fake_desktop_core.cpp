@@ -1,6 +1,18 @@
 #include "fake_desktop_core.h"
 
+#include "core/common/lumora_exception.h"
+#include "core/common/well_formed_unicode.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/hotkeys/domain/lumora_hotkey_action.h"
+#include "features/stream_markers/application/stream_marker_service.h"
+#include "features/tts/domain/tts_text_processor.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 FakeDesktopCore::FakeDesktopCore(QObject *parent) : FakeStreamWorkspace<DesktopCoreFacade>(parent)
 {
@@ -13,6 +25,14 @@ FakeDesktopCore::FakeDesktopCore(QObject *parent) : FakeStreamWorkspace<DesktopC
     moderationEventsInChat = true;
     summaryThreshold = 50;
     summaryInterval = 10;
+    // Every stored change of the workspace fields (widths, heights, flags)
+    // raises `settingsRevision` before it notifies; the notifier follows it.
+    connect(this, &FakeDesktopCore::changed, this, [this, seen = settingsRevision]() mutable {
+        if (settingsRevision == seen)
+            return;
+        seen = settingsRevision;
+        _workspaceSettingsRevision->bump();
+    });
 }
 
 void FakeDesktopCore::clearStatusMessage()
@@ -99,6 +119,788 @@ void FakeDesktopCore::requestQuickMarker(const QString &sessionId, UtcTime captu
 {
     quickMarker = StreamMarkerQuickAddRequest{quickMarker ? quickMarker->sequence + 1 : 1, sessionId, capturedAt};
     notify();
+}
+
+QList<StreamMarkerPlatformTimestamp>
+FakeDesktopCore::previewStreamMarkerTimestampsForSession(std::chrono::microseconds adjustment, UtcTime capturedAt,
+                                                         const LumoraSession &markedSession) const
+{
+    return StreamMarkerService::timestampsFor(markedSession, capturedAt + adjustment);
+}
+
+// --- Session history ----------------------------------------------------------
+
+QCoro::Task<QList<LumoraSession>> FakeDesktopCore::historySessions(std::optional<qint64> startedBeforeUs, int limit)
+{
+    enter(QStringLiteral("historySessions"));
+    QList<LumoraSession> sessions;
+    for (const LumoraSession &stored : std::as_const(historyStore))
+        if (!startedBeforeUs || stored.startedAt().micros() < *startedBeforeUs)
+            sessions.append(stored);
+    std::stable_sort(sessions.begin(), sessions.end(),
+                     [](const LumoraSession &a, const LumoraSession &b) { return a.startedAt() > b.startedAt(); });
+    co_return sessions.mid(0, std::max(limit, 0));
+}
+
+QCoro::Task<std::optional<LumoraSession>> FakeDesktopCore::historySession(QString sessionId)
+{
+    for (const LumoraSession &stored : std::as_const(historyStore))
+        if (stored.sessionId() == sessionId)
+            co_return stored;
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<UnifiedEvent>> FakeDesktopCore::historyEvents(QString sessionId, QList<UnifiedEventType> types,
+                                                                std::optional<qint64> beforeSequence)
+{
+    enter(QStringLiteral("historyEvents"), sessionId);
+    QList<UnifiedEvent> page;
+    for (const UnifiedEvent &event : std::as_const(historyEventStore))
+        if (event.sessionId() == sessionId && (types.isEmpty() || types.contains(event.type())) &&
+            (!beforeSequence || event.sequence() < *beforeSequence))
+            page.append(event);
+    std::sort(page.begin(), page.end(),
+              [](const UnifiedEvent &a, const UnifiedEvent &b) { return a.sequence() < b.sequence(); });
+    constexpr qsizetype pageSize = 100;
+    if (page.size() > pageSize)
+        page = page.mid(page.size() - pageSize);
+    co_return page;
+}
+
+QCoro::Task<SessionEventStatistics> FakeDesktopCore::historyStatistics(QString sessionId)
+{
+    if (const auto stored = historyStats.constFind(sessionId); stored != historyStats.constEnd())
+        co_return *stored;
+    SessionEventStatistics statistics;
+    QSet<QString> chatters;
+    for (const UnifiedEvent &event : std::as_const(historyEventStore)) {
+        if (event.sessionId() != sessionId)
+            continue;
+        ++statistics.totalEvents;
+        if (event.type() == UnifiedEventType::chatMessage) {
+            ++statistics.messages;
+            chatters.insert(event.user().key());
+        }
+    }
+    statistics.uniqueChatters = chatters.size();
+    co_return statistics;
+}
+
+QCoro::Task<LumoraSession> FakeDesktopCore::mergeHistorySessions(QString sourceSessionId, QString targetSessionId)
+{
+    enter(QStringLiteral("mergeHistorySessions"), sourceSessionId + QLatin1Char(' ') + targetSessionId);
+    const std::optional<LumoraSession> source = co_await historySession(sourceSessionId);
+    const std::optional<LumoraSession> target = co_await historySession(targetSessionId);
+    if (!source || !target || source->isOpen() || target->isOpen() || sourceSessionId == targetSessionId)
+        throw StateError(QStringLiteral("Only two different closed sessions can be merged."));
+    const UtcTime endedAt = std::max(*source->endedAt(), *target->endedAt());
+    const LumoraSession merged(targetSessionId, std::min(source->startedAt(), target->startedAt()), endedAt,
+                               target->autoResumeAllowed(), target->platformStreams() + source->platformStreams());
+    historyStore.removeIf([&](const LumoraSession &stored) { return stored.sessionId() == sourceSessionId; });
+    for (LumoraSession &stored : historyStore)
+        if (stored.sessionId() == targetSessionId)
+            stored = merged;
+    for (UnifiedEvent &event : historyEventStore)
+        if (event.sessionId() == sourceSessionId)
+            event = UnifiedEvent(event.eventId(), event.schemaVersion(), event.type(), event.platform(),
+                                 event.platformEventId(), event.platformLiveSessionId(), targetSessionId,
+                                 event.occurredAt(), event.receivedAt(), event.sequence(), event.user(),
+                                 event.payload(), event.policy(), event.sharedMetadata(), event.rawData());
+    notify();
+    co_return merged;
+}
+
+QCoro::Task<void> FakeDesktopCore::deleteHistorySession(QString sessionId)
+{
+    enter(QStringLiteral("deleteHistorySession"), sessionId);
+    historyStore.removeIf([&](const LumoraSession &stored) { return stored.sessionId() == sessionId; });
+    historyEventStore.removeIf([&](const UnifiedEvent &event) { return event.sessionId() == sessionId; });
+    if (session && session->sessionId() == sessionId)
+        session.reset();
+    notify();
+    co_return;
+}
+
+QCoro::Task<void> FakeDesktopCore::resumeHistorySession(QString sessionId)
+{
+    status.reset();
+    try {
+        enter(QStringLiteral("resumeHistorySession"), sessionId);
+    } catch (...) {
+        status = exceptionText(std::current_exception());
+        notify();
+        throw;
+    }
+    const std::optional<LumoraSession> resumed = co_await historySession(sessionId);
+    if (!resumed) {
+        status = QStringLiteral("Lumora Session no longer exists.");
+        notify();
+        throw StateError(*status);
+    }
+    session = active ? active : resumed;
+    notify();
+}
+
+// --- Stream workspace and chat settings -----------------------------------------
+
+const ChatBehaviorSettings &FakeDesktopCore::chatBehaviorSettings() const
+{
+    _chatBehavior = ChatBehaviorSettings().copyWith({
+        .showModerationEventsInChat = moderationEventsInChat,
+        .speakModerationEvents = speakModerationEvents,
+        .showEventsPanel = eventsPanel,
+        .showNotesPanel = notesPanel,
+        .showTwitchSharedChatMessages = twitchSharedChat,
+        .showPlatformBadgesInChat = platformBadgesInChat,
+        .showTopLikersPanel = topLikersPanel,
+        .showTopDonatorsPanel = topDonatorsPanel,
+        .showLiveViewersPanel = liveViewersPanel,
+        .streamRankingsWidth = rankingsWidth,
+        .streamLiveColumnWidth = liveColumnWidth,
+        .streamMusicWidth = musicWidth,
+        .streamNotesWidth = notesWidth,
+        .streamImportantWidth = importantWidth,
+        .streamTopLikersHeight = leftTopHeight,
+        .streamLiveViewersHeight = rightTopHeight,
+        .streamWorkspacePanelOrder = panelOrder,
+    });
+    return _chatBehavior;
+}
+
+void FakeDesktopCore::swapStreamWorkspacePanels(StreamWorkspacePanel first, StreamWorkspacePanel second)
+{
+    calls << QStringLiteral("swapStreamWorkspacePanels %1 %2").arg(toName(first), toName(second));
+    const qsizetype a = panelOrder.indexOf(first);
+    const qsizetype b = panelOrder.indexOf(second);
+    if (first == second || a < 0 || b < 0)
+        return;
+    panelOrder.swapItemsAt(a, b);
+    ++settingsRevision;
+    notify();
+}
+
+void FakeDesktopCore::bumpAndNotify(RevisionNotifier &revision)
+{
+    revision.bump();
+    notify();
+}
+
+// --- Speech settings ------------------------------------------------------------------
+
+QCoro::Task<void> FakeDesktopCore::setGlobalTtsProvider(QString providerId)
+{
+    enter(QStringLiteral("setGlobalTtsProvider"), providerId);
+    static const QStringList known{QStringLiteral("windows"), QStringLiteral("lumora-standard"),
+                                   QStringLiteral("gemini")};
+    if (!known.contains(providerId) || (providerId == QStringLiteral("gemini") && !geminiKey) ||
+        providerId == ttsProvider)
+        co_return;
+    ttsProvider = providerId;
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
+QList<std::pair<QString, QString>> FakeDesktopCore::ttsSelectedTierVoiceOptions() const
+{
+    const std::optional<QString> tier = globalTtsVoiceTierId();
+    return tier ? tierVoices.value(*tier) : QList<std::pair<QString, QString>>();
+}
+
+QCoro::Task<void> FakeDesktopCore::setGlobalTtsVoice(QString voiceId)
+{
+    enter(QStringLiteral("setGlobalTtsVoice"), voiceId);
+    if (ttsProvider == QStringLiteral("windows")) {
+        co_await setWindowsTtsVoice(voiceId);
+        co_return;
+    }
+    for (auto tier = tierVoices.constBegin(); tier != tierVoices.constEnd(); ++tier)
+        for (const auto &[id, label] : tier.value())
+            if (id == voiceId && globalVoice != voiceId) {
+                globalVoice = voiceId;
+                voiceTier = tier.key();
+                bumpAndNotify(*_ttsSettingsRevision);
+                co_return;
+            }
+}
+
+std::optional<QString> FakeDesktopCore::globalTtsVoiceTierId() const
+{
+    if (voiceTier)
+        return voiceTier;
+    return voiceTiers.isEmpty() ? std::nullopt : std::optional<QString>(voiceTiers.first().first);
+}
+
+std::optional<std::pair<QString, QString>> FakeDesktopCore::selectedTtsVoiceTier() const
+{
+    const std::optional<QString> tier = globalTtsVoiceTierId();
+    for (const auto &option : voiceTiers)
+        if (tier && option.first == *tier)
+            return option;
+    return std::nullopt;
+}
+
+QCoro::Task<void> FakeDesktopCore::setGlobalTtsVoiceTier(QString tierId)
+{
+    enter(QStringLiteral("setGlobalTtsVoiceTier"), tierId);
+    if (!tierVoices.contains(tierId))
+        co_return;
+    voiceTier = tierId;
+    const QList<std::pair<QString, QString>> voices = tierVoices.value(tierId);
+    const bool kept = std::any_of(voices.begin(), voices.end(), [&](const auto &voice) { return voice.first == globalVoice; });
+    if (!kept)
+        globalVoice = voices.isEmpty() ? std::nullopt : std::optional<QString>(voices.first().first);
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
+QCoro::Task<void> FakeDesktopCore::setGlobalTtsLanguage(QString languageCode)
+{
+    enter(QStringLiteral("setGlobalTtsLanguage"), languageCode);
+    static const QRegularExpression separator(QStringLiteral("[-_]"));
+    const QString code = languageCode.trimmed().split(separator).value(0).toLower();
+    if (code.isEmpty() || code == ttsLanguage)
+        co_return;
+    ttsLanguage = code;
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
+QCoro::Task<void> FakeDesktopCore::retryTtsVoiceCatalog()
+{
+    enter(QStringLiteral("retryTtsVoiceCatalog"));
+    ++catalogRetries;
+    catalogError.reset();
+    catalogStatus = tierVoices.isEmpty() ? QStringLiteral("empty") : QStringLiteral("loaded");
+    bumpAndNotify(*_ttsSettingsRevision);
+    co_return;
+}
+
+QList<WindowsSapiVoice> FakeDesktopCore::windowsTtsVoicesForLanguage() const
+{
+    static const QRegularExpression separator(QStringLiteral("[-_]"));
+    const QString language = ttsLanguage.value_or(QStringLiteral("en"));
+    QList<WindowsSapiVoice> voices;
+    for (const WindowsSapiVoice &voice : windowsVoices)
+        if (voice.locale.split(separator).value(0).toLower() == language)
+            voices.append(voice);
+    return voices;
+}
+
+QCoro::Task<void> FakeDesktopCore::refreshWindowsTtsVoices()
+{
+    enter(QStringLiteral("refreshWindowsTtsVoices"));
+    windowsError.reset();
+    windowsVoicesLoading = false;
+    bumpAndNotify(*_ttsSettingsRevision);
+    co_return;
+}
+
+QCoro::Task<void> FakeDesktopCore::setWindowsTtsVoice(QString voiceId)
+{
+    enter(QStringLiteral("setWindowsTtsVoice"), voiceId);
+    const QList<WindowsSapiVoice> voices = windowsTtsVoicesForLanguage();
+    if (std::none_of(voices.begin(), voices.end(), [&](const WindowsSapiVoice &voice) { return voice.id == voiceId; }))
+        co_return;
+    windowsVoice = voiceId;
+    if (ttsProvider == QStringLiteral("windows"))
+        globalVoice = voiceId;
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
+QCoro::Task<void> FakeDesktopCore::setWindowsTtsRate(int rate)
+{
+    enter(QStringLiteral("setWindowsTtsRate"), QString::number(rate));
+    const int clamped = std::clamp(rate, -5, 5);
+    if (clamped == windowsRate)
+        co_return;
+    windowsRate = clamped;
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
+QCoro::Task<void> FakeDesktopCore::openWindowsSpeechSettings()
+{
+    try {
+        enter(QStringLiteral("openWindowsSpeechSettings"));
+        ++windowsSettingsOpened;
+    } catch (...) {
+        windowsError = QStringLiteral("Could not open Windows speech settings: ") +
+                       exceptionText(std::current_exception());
+        bumpAndNotify(*_ttsSettingsRevision);
+    }
+    co_return;
+}
+
+void FakeDesktopCore::updateTextSettings(const TtsTextSettings &settings, const char *call, const QString &detail)
+{
+    calls << QStringLiteral("%1 %2").arg(QString::fromLatin1(call), detail);
+    if (settings == textSettings)
+        return;
+    textSettings = settings;
+    _summaryRuntimeRevision->bump();
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
+void FakeDesktopCore::setTtsTemplate(const QString &templateText)
+{
+    const QString text = templateText.trimmed().isEmpty() ? TtsTextSettings::defaultTemplate() : templateText;
+    updateTextSettings(textSettings.copyWith({.templateText = text}), "setTtsTemplate", templateText);
+}
+void FakeDesktopCore::setTtsSkipTemplateForConsecutiveUser(bool skip)
+{
+    updateTextSettings(textSettings.copyWith({.skipTemplateForConsecutiveUser = skip}),
+                       "setTtsSkipTemplateForConsecutiveUser", QString::number(skip));
+}
+void FakeDesktopCore::setTtsCollapseRepeatedLetters(bool collapse)
+{
+    updateTextSettings(textSettings.copyWith({.collapseRepeatedLetters = collapse}), "setTtsCollapseRepeatedLetters",
+                       QString::number(collapse));
+}
+void FakeDesktopCore::setTtsMaxRepeatedLetters(int count)
+{
+    updateTextSettings(textSettings.copyWith({.maxRepeatedLetters = count}), "setTtsMaxRepeatedLetters",
+                       QString::number(count));
+}
+void FakeDesktopCore::setTtsNormalizePunctuation(bool normalize)
+{
+    updateTextSettings(textSettings.copyWith({.normalizePunctuation = normalize}), "setTtsNormalizePunctuation",
+                       QString::number(normalize));
+}
+void FakeDesktopCore::setTtsMaxPunctuationRunLength(int length)
+{
+    updateTextSettings(textSettings.copyWith({.maxPunctuationRunLength = length}), "setTtsMaxPunctuationRunLength",
+                       QString::number(length));
+}
+void FakeDesktopCore::setTtsRemoveSpecialCharacters(bool remove)
+{
+    updateTextSettings(textSettings.copyWith({.removeSpecialCharacters = remove}), "setTtsRemoveSpecialCharacters",
+                       QString::number(remove));
+}
+void FakeDesktopCore::setTtsSpeakEmoji(bool speak)
+{
+    updateTextSettings(textSettings.copyWith({.speakEmoji = speak}), "setTtsSpeakEmoji", QString::number(speak));
+}
+void FakeDesktopCore::setTtsSpeakPlatformEmotes(bool speak)
+{
+    updateTextSettings(textSettings.copyWith({.speakPlatformEmotes = speak}), "setTtsSpeakPlatformEmotes",
+                       QString::number(speak));
+}
+void FakeDesktopCore::setTtsSpeakOnlyFirstPlatformEmote(bool speakOnlyFirst)
+{
+    updateTextSettings(textSettings.copyWith({.speakOnlyFirstPlatformEmote = speakOnlyFirst}),
+                       "setTtsSpeakOnlyFirstPlatformEmote", QString::number(speakOnlyFirst));
+}
+void FakeDesktopCore::setTtsSkipMusicCommands(bool skip)
+{
+    updateTextSettings(textSettings.copyWith({.skipMusicCommands = skip}), "setTtsSkipMusicCommands",
+                       QString::number(skip));
+}
+void FakeDesktopCore::setTtsSpeakTwitchSharedChatMessages(bool speak)
+{
+    updateTextSettings(textSettings.copyWith({.speakTwitchSharedChatMessages = speak}),
+                       "setTtsSpeakTwitchSharedChatMessages", QString::number(speak));
+}
+void FakeDesktopCore::resetTtsTextSettings() { updateTextSettings(TtsTextSettings(), "resetTtsTextSettings", {}); }
+
+void FakeDesktopCore::setSpeakModerationEvents(bool speak)
+{
+    calls << QStringLiteral("setSpeakModerationEvents %1").arg(speak);
+    if (speakModerationEvents == speak)
+        return;
+    speakModerationEvents = speak;
+    ++settingsRevision;
+    _ttsSettingsRevision->bump();
+    notify();
+}
+
+TtsTextPreview FakeDesktopCore::previewTtsText(StreamPlatform platform, const QString &message,
+                                               const QString &templateText,
+                                               const std::optional<QString> &userName) const
+{
+    const QString givenName = userName ? userName->trimmed() : QString();
+    const QString name = ensureWellFormedUnicode(givenName.isEmpty() ? QStringLiteral("Debug ") + displayLabel(platform)
+                                                                     : givenName);
+    const TtsTextSettings settings = textSettings.copyWith(
+        {.templateText = templateText.trimmed().isEmpty() ? TtsTextSettings::defaultTemplate() : templateText});
+    const ResolvedPlatformUser viewer(platform, QStringLiteral("lumora-debug-") + toName(platform) + QStringLiteral("-chat"),
+                                      name, name);
+    const ChatMessagePayload payload(ensureWellFormedUnicode(message));
+    constexpr TtsTextProcessor processor;
+    const QString processed = processor.processMessage(payload, settings);
+    return {processor.renderUtterance(true, platform, processed, settings, viewer),
+            processor.renderUtterance(false, platform, processed, settings, viewer), processed, payload.plainText()};
+}
+
+QList<std::pair<QString, QString>> FakeDesktopCore::ttsAudioOutputOptions() const
+{
+    QList<std::pair<QString, QString>> options = audioOutputs;
+    if (std::none_of(options.begin(), options.end(), [&](const auto &option) { return option.first == audioOutputDevice; }))
+        options.append({audioOutputDevice, audioOutputLabel + QStringLiteral(" (unavailable)")});
+    return options;
+}
+
+bool FakeDesktopCore::ttsAudioOutputFallbackActive() const
+{
+    return audioOutputDevice != QStringLiteral("auto") &&
+           std::none_of(audioOutputs.begin(), audioOutputs.end(),
+                        [&](const auto &option) { return option.first == audioOutputDevice; });
+}
+
+QCoro::Task<void> FakeDesktopCore::setTtsAudioOutputDevice(QString deviceId)
+{
+    enter(QStringLiteral("setTtsAudioOutputDevice"), deviceId);
+    const QString id = deviceId.trimmed().isEmpty() ? QStringLiteral("auto") : deviceId.trimmed();
+    audioOutputDevice = id;
+    for (const auto &[optionId, label] : std::as_const(audioOutputs))
+        if (optionId == id)
+            audioOutputLabel = label;
+    audioOutputFailure.reset();
+    bumpAndNotify(*_ttsSettingsRevision);
+    co_return;
+}
+
+QCoro::Task<void> FakeDesktopCore::setTtsChatVolume(double volume)
+{
+    enter(QStringLiteral("setTtsChatVolume"), QString::number(volume));
+    const double clamped = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
+    if (clamped == chatVolume)
+        co_return;
+    chatVolume = clamped;
+    audioOutputFailure.reset();
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
+// --- Gemini ------------------------------------------------------------------------------
+
+void FakeDesktopCore::saveGemini(const GeminiTtsSettings &settings, const char *call, const QString &detail)
+{
+    calls << (detail.isEmpty() ? QString::fromLatin1(call) : QStringLiteral("%1 %2").arg(QString::fromLatin1(call), detail));
+    gemini = settings;
+    _summarySettingsRevision->bump();
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
+QCoro::Task<void> FakeDesktopCore::connectGeminiTts(QString key)
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty())
+        throw StateError(QStringLiteral("Enter a Gemini API key."));
+    enter(QStringLiteral("connectGeminiTts"));
+    geminiKey = trimmed;
+    geminiVoices = geminiVoicesOnConnect;
+    geminiError.reset();
+    if (!gemini.providerAdded())
+        gemini = gemini.copyWith({.providerAdded = true});
+    if (!geminiVoices.isEmpty() &&
+        std::none_of(geminiVoices.begin(), geminiVoices.end(),
+                     [&](const GeminiVoice &voice) { return voice.id == gemini.chatVoiceId(); }))
+        gemini = gemini.copyWith({.chatVoiceId = geminiVoices.first().id});
+    _summarySettingsRevision->bump();
+    bumpAndNotify(*_ttsSettingsRevision);
+    co_return;
+}
+
+QCoro::Task<void> FakeDesktopCore::disconnectGeminiTts()
+{
+    enter(QStringLiteral("disconnectGeminiTts"));
+    if (ttsProvider == QStringLiteral("gemini"))
+        ttsProvider = QStringLiteral("lumora-standard");
+    if (summaryVoice && summaryVoice->startsWith(QStringLiteral("gemini:")))
+        summaryVoice.reset();
+    geminiKey.reset();
+    geminiVoices.clear();
+    geminiError.reset();
+    _summarySettingsRevision->bump();
+    bumpAndNotify(*_ttsSettingsRevision);
+    co_return;
+}
+
+void FakeDesktopCore::addGeminiProvider()
+{
+    saveGemini(gemini.copyWith({.providerAdded = true, .providerExpanded = true}), "addGeminiProvider", {});
+}
+
+QCoro::Task<void> FakeDesktopCore::removeGeminiProvider()
+{
+    co_await disconnectGeminiTts();
+    saveGemini(gemini.copyWith({.providerAdded = false, .providerExpanded = true}), "removeGeminiProvider", {});
+}
+
+void FakeDesktopCore::setGeminiProviderExpanded(bool expanded)
+{
+    saveGemini(gemini.copyWith({.providerAdded = true, .providerExpanded = expanded}), "setGeminiProviderExpanded",
+               QString::number(expanded));
+}
+
+void FakeDesktopCore::setGeminiTtsModel(const QString &model)
+{
+    if (GeminiTtsSettings::supportedModels().contains(model))
+        saveGemini(gemini.copyWith({.model = model}), "setGeminiTtsModel", model);
+}
+
+void FakeDesktopCore::setGeminiChatStyle(const QString &style)
+{
+    saveGemini(gemini.copyWith({.chatStyle = style}), "setGeminiChatStyle", style);
+}
+
+void FakeDesktopCore::setGeminiSummaryStyle(const QString &style)
+{
+    saveGemini(gemini.copyWith({.summaryStyle = style}), "setGeminiSummaryStyle", style);
+}
+
+void FakeDesktopCore::setGeminiChatVoice(const QString &voiceId)
+{
+    if (std::any_of(geminiVoices.begin(), geminiVoices.end(), [&](const GeminiVoice &voice) { return voice.id == voiceId; }))
+        saveGemini(gemini.copyWith({.chatVoiceId = voiceId}), "setGeminiChatVoice", voiceId);
+}
+
+QString FakeDesktopCore::geminiVoiceLabel(const QString &voiceId) const
+{
+    for (const GeminiVoice &voice : geminiVoices)
+        if (voice.id == voiceId)
+            return voice.label;
+    return voiceId.startsWith(QStringLiteral("gemini:")) ? voiceId.mid(7) : voiceId;
+}
+
+QCoro::Task<void> FakeDesktopCore::refreshGeminiVoices(bool force)
+{
+    calls << QStringLiteral("refreshGeminiVoices %1").arg(force);
+    if (!geminiKey)
+        co_return;
+    ++geminiRefreshes;
+    if (geminiVoices.isEmpty() || force)
+        geminiVoices = geminiVoicesOnConnect;
+    _summarySettingsRevision->bump();
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
+// --- AI summary settings --------------------------------------------------------------------
+
+QCoro::Task<void> FakeDesktopCore::changeSummary(const char *call, const QString &detail, std::function<void()> change)
+{
+    enter(QString::fromLatin1(call), detail);
+    change();
+    _summarySettingsRevision->bump();
+    bumpAndNotify(*_summaryRuntimeRevision);
+    co_return;
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryEnabled(bool enabled)
+{
+    co_await changeSummary("setSummaryEnabled", QString::number(enabled), [this, enabled] { summaryOn = enabled; });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryTriggerMode(QString modeId)
+{
+    const QString mode = modeId == QStringLiteral("interval") ? modeId : QStringLiteral("message_count");
+    co_await changeSummary("setSummaryTriggerMode", modeId, [this, mode] { summaryMode = mode; });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryIntervalMinutes(int minutes)
+{
+    co_await changeSummary("setSummaryIntervalMinutes", QString::number(minutes),
+                           [this, minutes] { summaryInterval = minutes; });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryMessageThreshold(int threshold)
+{
+    co_await changeSummary("setSummaryMessageThreshold", QString::number(threshold),
+                           [this, threshold] { summaryThreshold = threshold; });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryContext(SummaryContext context)
+{
+    co_await changeSummary("setSummaryContext", context.assistantName, [this, context] {
+        const QString assistant = context.assistantName.trimmed();
+        summaryAssistant = assistant.isEmpty() ? QStringLiteral("Lumora") : assistant;
+        summaryGame = context.gameTitle.trimmed();
+        summaryStreamer = context.streamerName.trimmed();
+    });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryLanguageCode(QString languageCode)
+{
+    co_await changeSummary("setSummaryLanguageCode", languageCode,
+                           [this, languageCode] { summaryLanguage = languageCode; });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryPersonality(QString personalityId)
+{
+    static const QStringList known{QStringLiteral("cute"), QStringLiteral("bandit"), QStringLiteral("poet")};
+    const QString personality = known.contains(personalityId) ? personalityId : QStringLiteral("none");
+    co_await changeSummary("setSummaryPersonality", personalityId,
+                           [this, personality] { summaryPersonality = personality; });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryCustomInstruction(QString instruction)
+{
+    co_await changeSummary("setSummaryCustomInstruction", instruction,
+                           [this, instruction] { summaryInstruction = instruction.trimmed().left(200); });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummarySpoilerProtectionEnabled(bool enabled)
+{
+    co_await changeSummary("setSummarySpoilerProtectionEnabled", QString::number(enabled),
+                           [this, enabled] { summarySpoilerProtection = enabled; });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryExcludeWidgetDisabledUsers(bool exclude)
+{
+    co_await changeSummary("setSummaryExcludeWidgetDisabledUsers", QString::number(exclude),
+                           [this, exclude] { summaryExcludeWidgetDisabled = exclude; });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryAddResultToChat(bool add)
+{
+    co_await changeSummary("setSummaryAddResultToChat", QString::number(add), [this, add] { summaryAddToChat = add; });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryVoiceEnabled(bool enabled)
+{
+    co_await changeSummary("setSummaryVoiceEnabled", QString::number(enabled),
+                           [this, enabled] { summaryVoiceOn = enabled; });
+}
+
+QString FakeDesktopCore::effectiveSummaryLanguageCode() const
+{
+    return ::effectiveSummaryLanguageCode(summaryLanguage, applicationLanguage);
+}
+
+QString FakeDesktopCore::summaryVoiceLabel(const QString &voiceId) const
+{
+    for (const SummaryVoiceOption &option : summaryVoices)
+        if (option.id == voiceId)
+            return option.label;
+    return voiceId + QStringLiteral(" (unavailable)");
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryVoice(QString voiceId)
+{
+    const QString id = voiceId.trimmed();
+    if (id.isEmpty() || std::none_of(summaryVoices.begin(), summaryVoices.end(),
+                                     [&](const SummaryVoiceOption &option) { return option.id == id; })) {
+        calls << QStringLiteral("setSummaryVoice %1").arg(voiceId);
+        co_return;
+    }
+    co_await changeSummary("setSummaryVoice", id, [this, id] { summaryVoice = id; });
+}
+
+QCoro::Task<void> FakeDesktopCore::setSummaryVoiceProvider(QString providerId)
+{
+    calls << QStringLiteral("setSummaryVoiceProvider %1").arg(providerId);
+    const bool toGemini = providerId == QStringLiteral("gemini");
+    if ((!toGemini && providerId != QStringLiteral("lumora-standard")) || (toGemini && !geminiKey) ||
+        providerId == summaryVoiceProviderId())
+        co_return;
+    for (const SummaryVoiceOption &option : std::as_const(summaryVoices))
+        if (summaryVoiceProviderIdFor(option.id) == providerId) {
+            co_await setSummaryVoice(option.id);
+            co_return;
+        }
+}
+
+// --- Global hotkeys ------------------------------------------------------------------------------
+
+QList<DesktopCoreFacade::GlobalHotkeyRow> FakeDesktopCore::globalHotkeys() const
+{
+    QList<GlobalHotkeyRow> rows;
+    for (const LumoraHotkeyAction action : enumValues<LumoraHotkeyAction>()) {
+        const QString id = lumoraHotkeyActionId(action);
+        const std::optional<QString> error =
+            hotkeyErrors.contains(id) ? std::optional<QString>(hotkeyErrors.value(id)) : std::nullopt;
+        rows.append({.description = lumoraHotkeyActionDescriptionKey(action),
+                     .error = error,
+                     .id = id,
+                     .label = lumoraHotkeyActionLabelKey(action),
+                     .registered = !error,
+                     .shortcut = hotkeyBindings.bindingFor(action).displayLabel()});
+    }
+    return rows;
+}
+
+QCoro::Task<std::optional<QString>> FakeDesktopCore::setGlobalHotkey(QString actionId, GlobalHotkeyKeys keys)
+{
+    enter(QStringLiteral("setGlobalHotkey"), actionId);
+    const std::optional<LumoraHotkeyAction> action = lumoraHotkeyActionFromId(actionId);
+    if (!action)
+        co_return QStringLiteral("Unknown hotkey action.");
+    if (hotkeyRefusals.contains(actionId))
+        co_return hotkeyRefusals.take(actionId);
+    QList<LumoraHotkeyModifier> modifiers;
+    if (keys.control)
+        modifiers << LumoraHotkeyModifier::control;
+    if (keys.alt)
+        modifiers << LumoraHotkeyModifier::alt;
+    if (keys.shift)
+        modifiers << LumoraHotkeyModifier::shift;
+    if (keys.meta)
+        modifiers << LumoraHotkeyModifier::meta;
+    hotkeyBindings = hotkeyBindings.withBinding(*action, LumoraHotkeyBinding(keys.keyCode, keys.keyLabel, modifiers));
+    recordingHotkey.reset();
+    bumpAndNotify(*_hotkeysRevision);
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> FakeDesktopCore::beginGlobalHotkeyRecording(QString actionId)
+{
+    enter(QStringLiteral("beginGlobalHotkeyRecording"), actionId);
+    if (!lumoraHotkeyActionFromId(actionId))
+        co_return;
+    recordingHotkey = actionId;
+    bumpAndNotify(*_hotkeysRevision);
+}
+
+QCoro::Task<void> FakeDesktopCore::cancelGlobalHotkeyRecording()
+{
+    enter(QStringLiteral("cancelGlobalHotkeyRecording"));
+    recordingHotkey.reset();
+    bumpAndNotify(*_hotkeysRevision);
+    co_return;
+}
+
+QCoro::Task<void> FakeDesktopCore::resetGlobalHotkeys()
+{
+    enter(QStringLiteral("resetGlobalHotkeys"));
+    hotkeyBindings = LumoraHotkeyPreferences::defaults();
+    hotkeyErrors.clear();
+    bumpAndNotify(*_hotkeysRevision);
+    co_return;
+}
+
+QCoro::Task<void> FakeDesktopCore::refreshGlobalHotkeys()
+{
+    enter(QStringLiteral("refreshGlobalHotkeys"));
+    hotkeyErrors.clear();
+    bumpAndNotify(*_hotkeysRevision);
+    co_return;
+}
+
+// --- Demo data --------------------------------------------------------------------------------------
+
+QCoro::Task<void> FakeDesktopCore::loadDemoData()
+{
+    enter(QStringLiteral("loadDemoData"));
+    tts.enabled = false;
+    tts.items.clear();
+    summaryOn = false;
+    if (!_loadedDemo)
+        _liveEventsBeforeDemo = liveEvents;
+    _loadedDemo = DemoWorkspaceData::build(markerNow);
+    demo = &*_loadedDemo;
+    liveEvents = _loadedDemo->events;
+    const QStringList initial = DemoWorkspaceData::initialImportantIds();
+    important = QSet<QString>(initial.begin(), initial.end());
+    status.reset();
+    bumpAndNotify(*_demoDataRevision);
+    co_return;
+}
+
+void FakeDesktopCore::clearDemoData()
+{
+    calls << QStringLiteral("clearDemoData");
+    if (!_loadedDemo)
+        return;
+    demo = nullptr;
+    _loadedDemo.reset();
+    liveEvents = std::exchange(_liveEventsBeforeDemo, {});
+    important.clear();
+    bumpAndNotify(*_demoDataRevision);
 }
 
 #include "moc_fake_desktop_core.cpp"

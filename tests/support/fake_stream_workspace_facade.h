@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/runtime/stream_workspace_facade.h"
+#include "features/stream/application/stream_workspace_facade.h"
 
 #include <QHash>
 #include <QSet>

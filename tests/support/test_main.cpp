@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 
 #ifdef LUMORA_GUI_TESTS
-#include "app/design_system/fonts/lumora_fonts.h"
+#include "ui/design_system/fonts/lumora_fonts.h"
 #endif
 
 #include <gtest/gtest.h>

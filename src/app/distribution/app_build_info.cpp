@@ -1,6 +1,6 @@
 #include "app/distribution/app_build_info.h"
 
-#include "app/config/build_settings.h"
+#include "core/config/build_settings.h"
 
 #include <QSysInfo>
 

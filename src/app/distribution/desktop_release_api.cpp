@@ -1,16 +1,22 @@
 #include "app/distribution/desktop_release_api.h"
 
 #include "core/common/first_of.h"
+#include "core/common/private_files.h"
 #include "core/common/url_path.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QUrlQuery>
 
 #include <coroutine>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,11 +68,52 @@ QString safeVersionName(const QString &version)
     return name;
 }
 
+// The ".part" file of a download, made fresh: a regular file of ours left by
+// a download that was cut off is removed first; anything else in the way
+// (a link someone planted, a folder) fails the download and is left alone.
+std::unique_ptr<QFile> createPartFile(const QString &path)
+{
+    struct stat status {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid())
+        ::unlink(native.constData());
+    return createPrivateFile(path);
+}
+
+// The SHA-256 of the installer at `path`, read from the file itself: a
+// link, a file that is not regular or not ours, or a name whose file was
+// swapped while it was read gives an empty digest.
+QString installerDigest(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid())
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    struct stat named {};
+    if (::lstat(native.constData(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return {};
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 } // namespace
 
 DesktopReleaseApi::DesktopReleaseApi(const QString &baseUrl, Clock &clock, QString downloadDirectory)
     : _baseUrl(withoutOneTrailingSlash(baseUrl)), _clock(clock), _downloadDirectory(std::move(downloadDirectory))
 {
+    // Only the release check goes through send(); the installer is streamed
+    // to disk against the size the release names.
+    _http.setMaxAnswerBytes(maxManifestBytes);
 }
 
 DesktopReleaseApi::~DesktopReleaseApi() = default;
@@ -78,17 +125,6 @@ QString DesktopReleaseApi::downloadFolder() const { return QDir(_downloadDirecto
 QString DesktopReleaseApi::installerPath(const QString &latestVersion) const
 {
     return QDir(downloadFolder()).filePath(QStringLiteral("Lumora-%1.exe").arg(safeVersionName(latestVersion)));
-}
-
-QString DesktopReleaseApi::sha256Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 QCoro::Task<DesktopReleaseManifest> DesktopReleaseApi::fetchLatest(AppBuildInfo buildInfo, bool includeBeta)
@@ -120,8 +156,14 @@ QCoro::Task<QString> DesktopReleaseApi::downloadInstaller(DesktopReleaseManifest
 {
     if (!manifest.directInstaller())
         throw StateError(QStringLiteral("No installer is attached to this direct release."));
-    if (!QDir().mkpath(downloadFolder()))
-        throw StateError(QStringLiteral("Could not create the download folder %1.").arg(downloadFolder()));
+    // The installer is run later by its path: only the user may be able to
+    // put anything in its folder, or swap the file after it was checked.
+    try {
+        ensurePrivateDirectory(_downloadDirectory);
+        ensurePrivateDirectory(downloadFolder());
+    } catch (const StateError &error) {
+        throw StateError(QStringLiteral("Could not prepare the download folder: %1").arg(error.message()));
+    }
     co_return co_await download(std::move(manifest), std::move(onProgress), std::move(cancel));
 }
 
@@ -137,7 +179,8 @@ QCoro::Task<QString> DesktopReleaseApi::download(DesktopReleaseManifest manifest
     Clock &clock = _clock;
     auto http = std::make_shared<HttpClient>();
     const auto downloadTimedOut = timedOut(QStringLiteral("The installer download"));
-    QFile part(partPath);
+    std::unique_ptr<QFile> part;
+    QCryptographicHash written(QCryptographicHash::Sha256);
     try {
         std::unique_ptr<HttpStream> stream = co_await firstOf<std::unique_ptr<HttpStream>>(
             http->openStream(QNetworkRequest(address), "GET"), cancel, clock, headTimeout, downloadTimedOut);
@@ -146,8 +189,7 @@ QCoro::Task<QString> DesktopReleaseApi::download(DesktopReleaseManifest manifest
         const QVariant length = stream->reply()->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() != installer.size())
             throw StateError(QStringLiteral("Installer size does not match release metadata."));
-        if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw StateError(QStringLiteral("Could not write %1: %2").arg(partPath, part.errorString()));
+        part = createPartFile(partPath);
         qint64 received = 0;
         const QPointer<QNetworkReply> reply = stream->reply();
         while (reply) {
@@ -160,20 +202,23 @@ QCoro::Task<QString> DesktopReleaseApi::download(DesktopReleaseManifest manifest
                 received += chunk.size();
                 if (received > installer.size())
                     throw StateError(QStringLiteral("Installer download exceeds expected size."));
-                if (part.write(chunk) != chunk.size())
-                    throw StateError(QStringLiteral("Could not write %1: %2").arg(partPath, part.errorString()));
+                if (part->write(chunk) != chunk.size())
+                    throw StateError(QStringLiteral("Could not write %1: %2").arg(partPath, part->errorString()));
+                written.addData(chunk);
                 if (onProgress)
                     onProgress(double(received) / double(installer.size()));
             }
             if (reply->isFinished() && reply->bytesAvailable() == 0)
                 break;
         }
-        if (!part.flush())
-            throw StateError(QStringLiteral("Could not write %1: %2").arg(partPath, part.errorString()));
-        part.close();
+        if (!part->flush())
+            throw StateError(QStringLiteral("Could not write %1: %2").arg(partPath, part->errorString()));
+        part->close();
         if (received != installer.size())
             throw StateError(QStringLiteral("Installer download was interrupted."));
-        if (sha256Of(partPath) != installer.sha256())
+        // The bytes checked are the bytes written to the file this download
+        // created, not whatever a path points at afterwards.
+        if (QString::fromLatin1(written.result().toHex()) != installer.sha256())
             throw StateError(QStringLiteral("Installer integrity check failed (SHA-256)."));
         QFile::remove(finalPath);
         if (!QFile::rename(partPath, finalPath))
@@ -181,8 +226,11 @@ QCoro::Task<QString> DesktopReleaseApi::download(DesktopReleaseManifest manifest
         http->close();
         co_return finalPath;
     } catch (...) {
-        part.close();
-        QFile::remove(partPath);
+        // Only a part file this download created is removed.
+        if (part) {
+            part->close();
+            QFile::remove(partPath);
+        }
         http->close();
         throw;
     }
@@ -190,7 +238,11 @@ QCoro::Task<QString> DesktopReleaseApi::download(DesktopReleaseManifest manifest
 
 QCoro::Task<bool> DesktopReleaseApi::verifyInstaller(QString path, QString sha256)
 {
-    if (!QFile::exists(path))
+    try {
+        ensurePrivateDirectory(QFileInfo(path).absolutePath());
+    } catch (const StateError &) {
         co_return false;
-    co_return sha256Of(path) == sha256.toLower();
+    }
+    const QString digest = installerDigest(path);
+    co_return !digest.isEmpty() && digest == sha256.toLower();
 }

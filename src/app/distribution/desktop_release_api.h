@@ -16,9 +16,11 @@
 // The client of the product API's anonymous release service: the latest
 // release for this build, and the download of its installer to a ".part"
 // file that gets its final name only after its size and SHA-256 match.
-// Nothing is held in memory: chunks go straight to disk and the hash is
-// computed by reading the file back. A failed or cancelled download leaves
-// no ".part" file and never touches an older complete installer.
+// Nothing is held in memory: chunks go straight to disk and are hashed as
+// they are written. The folder is the user's alone (0700, owned by them)
+// and the ".part" file is created fresh, never through a link, since the
+// installer is later started by its path. A failed or cancelled download
+// leaves no ".part" file and never touches an older complete installer.
 class DesktopReleaseApi {
 public:
     static constexpr Clock::Duration manifestTimeout = std::chrono::seconds(8);
@@ -27,6 +29,7 @@ public:
     // The version part of a local installer's name is cut to this many
     // characters, so a long version cannot exceed the system's name limit.
     static constexpr int maxVersionNameLength = 100;
+    static constexpr qint64 maxManifestBytes = 1024 * 1024;
 
     // `downloadDirectory`: the per-user temporary folder; the installer goes
     // into its "lumora-updates" sub-folder.
@@ -38,6 +41,8 @@ public:
     virtual QCoro::Task<QString> downloadInstaller(DesktopReleaseManifest manifest,
                                                    std::function<void(double)> onProgress,
                                                    CancellationToken cancel = CancellationToken());
+    // True when `path` is still our own regular file (not a link) in a
+    // private folder and its bytes have that SHA-256.
     virtual QCoro::Task<bool> verifyInstaller(QString path, QString sha256);
     virtual void dispose();
 
@@ -45,8 +50,6 @@ public:
     QString downloadFolder() const;
     // "Lumora-<version with other characters as _>.exe" in the download folder.
     QString installerPath(const QString &latestVersion) const;
-
-    static QString sha256Of(const QString &path);
 
 private:
     QCoro::Task<QString> download(DesktopReleaseManifest manifest, std::function<void(double)> onProgress,

@@ -1,5 +1,6 @@
 #include "app/distribution/desktop_release_manifest.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/utc_time.h"
 
@@ -71,22 +72,24 @@ std::optional<DirectInstaller> DirectInstaller::tryParse(const Json *value)
         return std::nullopt;
     if (!value->is_object())
         throw FormatException(QStringLiteral("Invalid installer manifest."));
-    static const QRegularExpression urlRule(QStringLiteral("^desktop/releases/[a-fA-F0-9-]{36}/installer$"));
-    static const QRegularExpression filenameRule(QStringLiteral("^[a-zA-Z0-9._-]{1,170}\\.exe$"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression hashRule(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    // Whole-value rules: anchoredPattern ends at the end of the text, where
+    // "$" would also match before a final line break.
+    static const QRegularExpression urlRule(
+        QRegularExpression::anchoredPattern(QStringLiteral("desktop/releases/[a-fA-F0-9-]{36}/installer")));
+    static const QRegularExpression filenameRule(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-Z0-9._-]{1,170}\\.exe")),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hashRule(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{64}")));
     const QString url = installerText(*value, "url", urlRule);
     const QString filename = installerText(*value, "filename", filenameRule);
     const Json *size = member(*value, "size");
     if (!size || !size->is_number_integer())
         invalidInstaller();
-    const bool inRange = size->is_number_unsigned() ? size->get<std::uint64_t>() <= std::uint64_t(maxSizeBytes)
-                                                    : size->get<std::int64_t>() <= maxSizeBytes;
-    if (!inRange || (!size->is_number_unsigned() && size->get<std::int64_t>() <= 0)
-        || (size->is_number_unsigned() && size->get<std::uint64_t>() == 0))
+    const std::optional<qint64> sizeBytes = jsonInteger(*size, 1, maxSizeBytes, OutOfRange::refuse);
+    if (!sizeBytes)
         invalidInstaller();
     const QString sha256 = installerText(*value, "sha256", hashRule).toLower();
-    return DirectInstaller(url, filename, size->get<qint64>(), sha256);
+    return DirectInstaller(url, filename, *sizeBytes, sha256);
 }
 
 DesktopReleaseManifest DesktopReleaseManifest::fromJson(const Json &json)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/config/app_environment.h"
+#include "core/config/app_environment.h"
 
 #include <QCoroTask>
 

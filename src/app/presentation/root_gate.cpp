@@ -1,16 +1,16 @@
 #include "app/presentation/root_gate.h"
 
-#include "app/design_system/controls/lumora_spinner.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_spinner.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "app/distribution/desktop_update_controller.h"
 #include "app/distribution/presentation/desktop_update_host.h"
 #include "app/presentation/debug/debug_overlay_host.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "app/windowing/window_drag_area.h"
-#include "app/localization/lumora_localization.h"
+#include "ui/localization/lumora_localization.h"
 #include "core/auth/application/auth_controller.h"
-#include "features/onboarding/presentation/onboarding_pages.h"
+#include "app/presentation/onboarding/onboarding_pages.h"
 
 #include <QBoxLayout>
 #include <QPainter>

@@ -3,8 +3,8 @@
 #include "app/presentation/environment_switch.h"
 #include "app/presentation/shell_context.h"
 #include "app/runtime/desktop_core_facade.h"
-#include "features/onboarding/presentation/onboarding_pages.h"
-#include "features/onboarding/presentation/onboarding_shell.h"
+#include "app/presentation/onboarding/onboarding_pages.h"
+#include "app/presentation/onboarding/onboarding_shell.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,14 +1,22 @@
 #include "app/presentation/single_instance_lock.h"
 
 #include "core/common/lumora_exception.h"
+#include "core/common/private_files.h"
 
 #include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLockFile>
-#include <QStandardPaths>
+#include <QThread>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -28,10 +36,11 @@ SingleInstanceLock::SingleInstanceLock(QString name, QString directory, QObject 
 
 SingleInstanceLock::~SingleInstanceLock() { release(); }
 
-QString SingleInstanceLock::defaultDirectory()
+QString SingleInstanceLock::defaultDirectory() { return userRuntimeDirectory(); }
+
+QString SingleInstanceLock::handedOverNotice()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    return QStringLiteral("Lumora Desk is already running: this launch was handed to it.");
 }
 
 QString SingleInstanceLock::serverName() const
@@ -39,35 +48,87 @@ QString SingleInstanceLock::serverName() const
     return QDir(_directory).filePath(QStringLiteral("%1-%2.sock").arg(_name).arg(::getuid()));
 }
 
+QString SingleInstanceLock::lockPath(const QString &kind) const
+{
+    return QDir(_directory).filePath(QStringLiteral("%1-%2.%3.lock").arg(_name).arg(::getuid()).arg(kind));
+}
+
 SingleInstanceLock::Claim SingleInstanceLock::claim(const QStringList &arguments)
 {
-    QDir().mkpath(_directory);
-    QLockFile claiming(QDir(_directory).filePath(QStringLiteral("%1-%2.lock").arg(_name).arg(::getuid())));
+    ensurePrivateDirectory(_directory);
+    QLockFile claiming(lockPath(QStringLiteral("claim")));
     claiming.setStaleLockTime(ioTimeoutMs * 2);
     if (!claiming.tryLock(ioTimeoutMs * 2))
         throw StateError(QStringLiteral("Another launch of Lumora Desk is still starting."));
-    if (handOver(arguments))
-        return Claim::handedOver;
-    // Nobody answers: whatever socket file is there was left by a process
-    // that is gone.
+    // Held for the instance's whole life. Its owner counts as gone only when
+    // its process is (never after a time, however long it stalls).
+    if (!lockInstance(0)) {
+        switch (handOver(arguments)) {
+        case HandOver::delivered:
+            return Claim::handedOver;
+        case HandOver::unanswered:
+            throw StateError(QStringLiteral("Lumora Desk is already running but does not answer. "
+                                            "Try again once it responds, or end it first."));
+        case HandOver::refused:
+            // The owner is alive but stopped listening: it is ending.
+            if (!lockInstance(ioTimeoutMs * 2))
+                throw StateError(QStringLiteral("Lumora Desk is still closing. Try again in a moment."));
+            break;
+        }
+    }
+    listen();
+    return Claim::acquired;
+}
+
+bool SingleInstanceLock::lockInstance(int waitMs)
+{
+    const QByteArray path = QFile::encodeName(lockPath(QStringLiteral("instance")));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw StateError(QStringLiteral("Could not open the single-instance lock: %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    QDeadlineTimer deadline(waitMs);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            ::close(fd);
+            throw StateError(QStringLiteral("Could not take the single-instance lock: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (deadline.hasExpired()) {
+            ::close(fd);
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    _instanceFd = fd;
+    return true;
+}
+
+void SingleInstanceLock::listen()
+{
+    // The instance lock is ours: whatever socket file is there was left by
+    // a process that is gone.
     QLocalServer::removeServer(serverName());
     _server = std::make_unique<QLocalServer>();
     _server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!_server->listen(serverName())) {
         const QString error = _server->errorString();
         _server.reset();
+        release();
         throw StateError(QStringLiteral("Could not claim the single-instance lock: %1").arg(error));
     }
     connect(_server.get(), &QLocalServer::newConnection, this, &SingleInstanceLock::onConnection);
-    return Claim::acquired;
 }
 
-bool SingleInstanceLock::handOver(const QStringList &arguments) const
+SingleInstanceLock::HandOver SingleInstanceLock::handOver(const QStringList &arguments) const
 {
     QLocalSocket socket;
     socket.connectToServer(serverName());
-    if (!socket.waitForConnected(connectTimeoutMs))
-        return false;
+    if (!socket.waitForConnected(connectTimeoutMs)) {
+        const QLocalSocket::LocalSocketError error = socket.error();
+        const bool refused = error == QLocalSocket::ConnectionRefusedError || error == QLocalSocket::ServerNotFoundError;
+        return refused ? HandOver::refused : HandOver::unanswered;
+    }
     QByteArray message;
     {
         QDataStream out(&message, QIODevice::WriteOnly);
@@ -80,13 +141,13 @@ bool SingleInstanceLock::handOver(const QStringList &arguments) const
     }
     socket.write(framed);
     if (!socket.waitForBytesWritten(ioTimeoutMs))
-        return false;
+        return HandOver::unanswered;
     // The holder acknowledges once it has read the whole list.
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(ioTimeoutMs))
-            return false;
+            return HandOver::unanswered;
     }
-    return socket.read(1).at(0) == acknowledgement;
+    return socket.read(1).at(0) == acknowledgement ? HandOver::delivered : HandOver::unanswered;
 }
 
 void SingleInstanceLock::onConnection()
@@ -120,5 +181,9 @@ void SingleInstanceLock::release()
     if (_server) {
         _server->close();
         _server.reset();
+    }
+    if (_instanceFd >= 0) {
+        ::close(_instanceFd); // lets go of the lock
+        _instanceFd = -1;
     }
 }

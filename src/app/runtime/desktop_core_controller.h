@@ -180,6 +180,10 @@ public:
     static constexpr double minimumPanelHeight = 80;
     static constexpr double maximumPanelHeight = 2400;
 
+    // The members below are grouped by family; each family is defined in
+    // desktop_core_controller_<family>.cpp (construction, lifecycle and
+    // collaborators in desktop_core_controller.cpp).
+
     // Builds the runtime of the account `auth` holds (it must be signed in)
     // in the interface language `localeCode`. Fails with the error of the
     // step that failed, after releasing everything built before it.
@@ -201,13 +205,13 @@ public:
         controller.handleCoreError(error);
     }
 
-    RevisionNotifier &ttsSettingsRevision() const { return *_ttsSettingsRevision; }
-    RevisionNotifier &ttsQueueRevision() const { return *_ttsQueueRevision; }
-    RevisionNotifier &summarySettingsRevision() const { return *_summarySettingsRevision; }
-    RevisionNotifier &summaryRuntimeRevision() const { return *_summaryRuntimeRevision; }
-    RevisionNotifier &workspaceSettingsRevisionNotifier() const { return *_workspaceSettingsRevision; }
-    RevisionNotifier &hotkeysRevision() const { return *_hotkeysRevision; }
-    RevisionNotifier &demoDataRevision() const { return *_demoDataRevision; }
+    RevisionNotifier &ttsSettingsRevision() const override { return *_ttsSettingsRevision; }
+    RevisionNotifier &ttsQueueRevision() const override { return *_ttsQueueRevision; }
+    RevisionNotifier &summarySettingsRevision() const override { return *_summarySettingsRevision; }
+    RevisionNotifier &summaryRuntimeRevision() const override { return *_summaryRuntimeRevision; }
+    RevisionNotifier &workspaceSettingsRevisionNotifier() const override { return *_workspaceSettingsRevision; }
+    RevisionNotifier &hotkeysRevision() const override { return *_hotkeysRevision; }
+    RevisionNotifier &demoDataRevision() const override { return *_demoDataRevision; }
 
     // --- Collaborators other screens use -----------------------------
     LumoraCoreRuntime &runtime() const;
@@ -227,12 +231,19 @@ public:
     KickRuntimeController &kickRuntime() const;
     // The platform side the connections screen acts through.
     PlatformConnectionsCoordinator &platforms() const;
-    const ChatBehaviorSettings &chatBehaviorSettings() const { return _chatBehaviorSettings; }
+    PlatformScreenFacade *platformScreen() const override;
     TikTokAutomationSettings tiktokAutomationSettings() const;
+    // The chat speech controller and the hosted voice catalog, for the
+    // screens that show the queue and the voice selectors.
+    TtsController &ttsController() const;
+    TtsVoiceCatalogController &ttsVoiceCatalog() const;
+    TtsAudioOutputController &ttsAudioOutput() const;
+    LumoraNotesController *notesController() const override { return &notes(); }
     // The compact overlay's show/hide toggle, installed by the home screen.
     std::function<QCoro::Task<void>()> toggleOverlayHook;
+    void setToggleOverlayHook(std::function<QCoro::Task<void>()> hook) override { toggleOverlayHook = std::move(hook); }
 
-    // --- Live workspace -------------------------------------------------
+    // --- Live workspace (_workspace.cpp) ----------------------------------
     QList<UnifiedEvent> events() const override;
     QCoro::Task<QList<UnifiedEvent>> olderLiveEvents(qint64 beforeSequence) override;
     bool shouldShowEventInStreamWorkspace(const UnifiedEvent &event) const override;
@@ -253,10 +264,9 @@ public:
     QCoro::Task<void> startNewWorkspaceSession() override;
     bool canClearWorkspace() const override;
     QCoro::Task<void> clearWorkspace() override;
-    // The stream markers of the projected session, by marked time.
-    const QList<StreamMarker> &workspaceMarkers() const;
 
-    // --- Layout and chat options ----------------------------------------
+    // --- Layout and chat options (_layout.cpp) ----------------------------
+    const ChatBehaviorSettings &chatBehaviorSettings() const override { return _chatBehaviorSettings; }
     double streamRankingsWidth() const override;
     double streamLiveColumnWidth() const override;
     double streamNotesWidth() const override;
@@ -276,17 +286,17 @@ public:
     StreamPanelOrder streamWorkspacePanelOrder() const override;
     void moveStreamWorkspacePanel(StreamWorkspacePanel dragged, StreamWorkspacePanel target,
                                   StreamPanelDropZone zone) override;
-    void swapStreamWorkspacePanels(StreamWorkspacePanel first, StreamWorkspacePanel second);
-    bool canConfigureTikTokPanels() const;
-    bool showTopLikersPanel() const;
-    bool showTopDonatorsPanel() const;
-    bool showLiveViewersPanel() const;
+    void swapStreamWorkspacePanels(StreamWorkspacePanel first, StreamWorkspacePanel second) override;
+    bool canConfigureTikTokPanels() const override;
+    bool showTopLikersPanel() const override;
+    bool showTopDonatorsPanel() const override;
+    bool showLiveViewersPanel() const override;
     bool shouldShowTopLikersPanel() const override;
     bool shouldShowTopDonatorsPanel() const override;
     bool shouldShowLiveViewersPanel() const override;
-    void setShowTopLikersPanel(bool show);
-    void setShowTopDonatorsPanel(bool show);
-    void setShowLiveViewersPanel(bool show);
+    void setShowTopLikersPanel(bool show) override;
+    void setShowTopDonatorsPanel(bool show) override;
+    void setShowLiveViewersPanel(bool show) override;
     bool showEventsPanel() const override { return _chatBehaviorSettings.showEventsPanel(); }
     bool showNotesPanel() const override { return _chatBehaviorSettings.showNotesPanel(); }
     bool showModerationEventsInChat() const override { return _chatBehaviorSettings.showModerationEventsInChat(); }
@@ -295,20 +305,20 @@ public:
     {
         return _chatBehaviorSettings.showTwitchSharedChatMessages();
     }
-    void setShowNotesPanel(bool show);
-    void setShowEventsPanel(bool show);
-    void setShowTwitchSharedChatMessages(bool show);
-    void setShowModerationEventsInChat(bool show);
-    void setShowPlatformBadgesInChat(bool show);
+    void setShowNotesPanel(bool show) override;
+    void setShowEventsPanel(bool show) override;
+    void setShowTwitchSharedChatMessages(bool show) override;
+    void setShowModerationEventsInChat(bool show) override;
+    void setShowPlatformBadgesInChat(bool show) override;
     int workspaceSettingsRevision() const override;
     bool streamerImportantMessagesVisible() const override { return _streamerImportantMessagesVisible; }
     void setStreamerImportantMessagesVisible(bool visible) override;
+
+    // --- Music requests (_music.cpp) --------------------------------------
     bool showMusicWorkspacePanel() const override;
     QCoro::Task<void> setShowMusicWorkspacePanel(bool show) override;
-    void setToggleOverlayHook(std::function<QCoro::Task<void>()> hook) override { toggleOverlayHook = std::move(hook); }
-    PlatformScreenFacade *platformScreen() const override;
 
-    // --- Viewers and messages -----------------------------------------
+    // --- Viewers, messages and moderators (_moderation.cpp) ---------------
     PlatformUser resolveUser(const PlatformUser &user) const override;
     QString eventSummary(const UnifiedEvent &event) const override;
     QString resolvePlatformMediaUrl(const QString &url) const override;
@@ -331,13 +341,25 @@ public:
     std::optional<QString> ttsVoiceOverrideFor(const PlatformUser &user) const override;
     QCoro::Task<void> saveUserPreferences(PlatformUser user, std::optional<QString> customName, bool ttsEnabled,
                                           bool widgetMessagesEnabled, bool musicRequestsEnabled) override;
+    // saveUserPreferences applied at once; `musicRequestsEnabled` none keeps
+    // the viewer's current flag.
+    void saveUserPreferencesNow(const PlatformUser &user, std::optional<QString> customName, bool ttsEnabled,
+                                bool widgetMessagesEnabled, std::optional<bool> musicRequestsEnabled);
     QCoro::Task<void> setUserTtsVoiceOverride(PlatformUser user, std::optional<QString> voiceId) override;
     QStringList blacklistWords() const override;
     QCoro::Task<void> addBlacklistWord(QString word) override;
     QCoro::Task<void> updateBlacklistWord(QString oldWord, QString newWord) override;
     QCoro::Task<void> removeBlacklistWord(QString word) override;
+    // The moderators' view of the workspace, rebuilt from memory.
+    ModeratorRuntimeState moderatorRuntimeState() const;
 
-    // --- Speech and summary -------------------------------------------
+    // --- Overlay widgets (_widgets.cpp) -----------------------------------
+    // The live workspace's real events (never the demo ones), for the
+    // overlay widgets and the moderators' commands.
+    QList<UnifiedEvent> liveEventsForWidgets() const;
+    WidgetRuntimeStatus widgetRuntimeStatus() const;
+
+    // --- Chat speech (_speech.cpp) -----------------------------------------
     TtsSnapshot ttsSnapshot() const override;
     QCoro::Task<void> setTtsEnabled(bool enabled) override;
     QCoro::Task<void> clearTtsQueue() override;
@@ -345,10 +367,100 @@ public:
     QList<std::pair<QString, QString>> ttsVoiceOptions() const override;
     QString ttsVoiceLabel(const QString &voiceId) const override;
     std::optional<QString> globalTtsVoiceId() const override;
-    QString globalTtsProviderId() const;
     bool shouldPromptForMainTtsSetup() const override;
     QCoro::Task<void> markMainTtsSetupPromptShown() override;
     QCoro::Task<void> appendToNote(QString noteId, QString text) override;
+
+    // Provider, hosted voices, tiers, language and installed voices.
+    QString globalTtsProviderId() const override;
+    QCoro::Task<void> setGlobalTtsProvider(QString providerId) override;
+    QList<std::pair<QString, QString>> ttsSelectedTierVoiceOptions() const override;
+    QCoro::Task<void> setGlobalTtsVoice(QString voiceId) override;
+    std::optional<QString> globalTtsVoiceTierId() const override;
+    QList<std::pair<QString, QString>> ttsVoiceTierOptions() const override;
+    std::optional<std::pair<QString, QString>> selectedTtsVoiceTier() const override;
+    QCoro::Task<void> setGlobalTtsVoiceTier(QString tierId) override;
+    std::optional<QString> globalTtsLanguageCode() const override;
+    QCoro::Task<void> setGlobalTtsLanguage(QString languageCode) override;
+    QString ttsVoiceCatalogStatus() const override;
+    std::optional<QString> ttsVoiceCatalogError() const override;
+    QCoro::Task<void> retryTtsVoiceCatalog() override;
+    QList<WindowsSapiVoice> windowsTtsVoicesForLanguage() const override;
+    bool windowsTtsVoicesLoading() const override { return _windowsTtsVoicesLoading; }
+    const std::optional<QString> &windowsTtsError() const override { return _windowsTtsError; }
+    QCoro::Task<void> refreshWindowsTtsVoices() override;
+    QCoro::Task<void> setWindowsTtsVoice(QString voiceId) override;
+    int windowsTtsRate() const override;
+    // Opens the Windows speech settings page; a failure becomes windowsTtsError.
+    QCoro::Task<void> openWindowsSpeechSettings() override;
+    QCoro::Task<void> setWindowsTtsRate(int rate) override;
+
+    // Text settings of chat speech; the setters apply, persist and return.
+    QString ttsTemplate() const override;
+    bool ttsSkipTemplateForConsecutiveUser() const override;
+    bool ttsCollapseRepeatedLetters() const override;
+    int ttsMaxRepeatedLetters() const override;
+    bool ttsNormalizePunctuation() const override;
+    int ttsMaxPunctuationRunLength() const override;
+    bool ttsRemoveSpecialCharacters() const override;
+    bool ttsSpeakEmoji() const override;
+    bool ttsSpeakPlatformEmotes() const override;
+    bool ttsSpeakOnlyFirstPlatformEmote() const override;
+    bool ttsSkipMusicCommands() const override;
+    bool ttsSpeakTwitchSharedChatMessages() const override;
+    void setTtsTemplate(const QString &templateText) override;
+    void setTtsSkipTemplateForConsecutiveUser(bool skip) override;
+    void setTtsCollapseRepeatedLetters(bool collapse) override;
+    void setTtsMaxRepeatedLetters(int count) override;
+    void setTtsNormalizePunctuation(bool normalize) override;
+    void setTtsMaxPunctuationRunLength(int length) override;
+    void setTtsRemoveSpecialCharacters(bool remove) override;
+    void setTtsSpeakEmoji(bool speak) override;
+    void setTtsSpeakPlatformEmotes(bool speak) override;
+    void setTtsSpeakOnlyFirstPlatformEmote(bool speakOnlyFirst) override;
+    void setTtsSkipMusicCommands(bool skip) override;
+    void setTtsSpeakTwitchSharedChatMessages(bool speak) override;
+    void resetTtsTextSettings() override;
+    void setSpeakModerationEvents(bool speak) override;
+    // How a chat message would be spoken with `templateText`; nothing is said.
+    TtsTextPreview previewTtsText(StreamPlatform platform, const QString &message, const QString &templateText,
+                                  const std::optional<QString> &userName = std::nullopt) const override;
+
+    // Where speech is heard.
+    QList<std::pair<QString, QString>> ttsAudioOutputOptions() const override;
+    QString selectedTtsAudioOutputDeviceId() const override;
+    QString selectedTtsAudioOutputDeviceLabel() const override;
+    bool ttsAudioOutputFallbackActive() const override;
+    std::optional<QString> ttsAudioOutputError() const override;
+    double ttsChatVolume() const override;
+    QCoro::Task<void> setTtsAudioOutputDevice(QString deviceId) override;
+    QCoro::Task<void> setTtsChatVolume(double volume) override;
+
+    // --- Gemini voices through the streamer's own key (_gemini.cpp) -------
+    QCoro::Task<void> connectGeminiTts(QString key) override;
+    QCoro::Task<void> disconnectGeminiTts() override;
+    void addGeminiProvider() override;
+    QCoro::Task<void> removeGeminiProvider() override;
+    const GeminiTtsSettings &geminiSettings() const override { return _geminiSettings; }
+    const std::optional<QString> &geminiApiKey() const { return _geminiApiKey; }
+    bool hasGeminiApiKey() const override { return _geminiApiKey.has_value(); }
+    bool geminiProviderAdded() const override { return _geminiSettings.providerAdded() || _geminiApiKey.has_value(); }
+    bool geminiProviderExpanded() const override { return _geminiSettings.providerExpanded(); }
+    void setGeminiProviderExpanded(bool expanded) override;
+    QString geminiTtsModel() const override { return _geminiSettings.model(); }
+    void setGeminiTtsModel(const QString &model) override;
+    QString geminiChatStyle() const override { return _geminiSettings.chatStyle(); }
+    void setGeminiChatStyle(const QString &style) override;
+    QString geminiSummaryStyle() const override { return _geminiSettings.summaryStyle(); }
+    void setGeminiSummaryStyle(const QString &style) override;
+    QString geminiChatVoiceId() const override { return _geminiSettings.chatVoiceId(); }
+    void setGeminiChatVoice(const QString &voiceId) override;
+    QList<GeminiVoice> geminiTtsVoices() const override { return _geminiVoices; }
+    QString geminiVoiceLabel(const QString &voiceId) const override;
+    const std::optional<QString> &geminiVoicesError() const override { return _geminiVoicesError; }
+    QCoro::Task<void> refreshGeminiVoices(bool force) override;
+
+    // --- AI summary (_summary.cpp) ------------------------------------------
     bool summaryEnabled() const override;
     QString summaryTriggerModeId() const override;
     QString summaryGenerationState() const override;
@@ -358,205 +470,55 @@ public:
     double summaryProgress() const override;
     std::optional<QString> summaryError() const override;
     QCoro::Task<void> generateSummaryNow() override;
-    QCoro::Task<void> setSummaryEnabled(bool enabled);
-
-    // The chat speech controller and the hosted voice catalog, for the
-    // screens that show the queue and the voice selectors.
-    TtsController &ttsController() const;
-    TtsVoiceCatalogController &ttsVoiceCatalog() const;
-    QList<WindowsSapiVoice> windowsTtsVoicesForLanguage() const;
-    bool windowsTtsVoicesLoading() const { return _windowsTtsVoicesLoading; }
-    const std::optional<QString> &windowsTtsError() const { return _windowsTtsError; }
-    QCoro::Task<void> refreshWindowsTtsVoices();
-    QCoro::Task<void> refreshGeminiVoices(bool force);
-    // The moderators' view of the workspace, rebuilt from memory.
-    ModeratorRuntimeState moderatorRuntimeState() const;
-
-    // The live workspace's real events (never the demo ones), for the
-    // overlay widgets and the moderators' commands.
-    QList<UnifiedEvent> liveEventsForWidgets() const;
-    // saveUserPreferences applied at once; `musicRequestsEnabled` none keeps
-    // the viewer's current flag.
-    void saveUserPreferencesNow(const PlatformUser &user, std::optional<QString> customName, bool ttsEnabled,
-                                bool widgetMessagesEnabled, std::optional<bool> musicRequestsEnabled);
-    WidgetRuntimeStatus widgetRuntimeStatus() const;
-
-    // --- Speech settings, Gemini, summary settings and hotkeys ---------------
-    // Provider, hosted voices, tiers, language and installed voices.
-    QCoro::Task<void> setGlobalTtsProvider(QString providerId);
-    QList<std::pair<QString, QString>> ttsSelectedTierVoiceOptions() const;
-    QCoro::Task<void> setGlobalTtsVoice(QString voiceId);
-    std::optional<QString> globalTtsVoiceTierId() const;
-    QList<std::pair<QString, QString>> ttsVoiceTierOptions() const;
-    std::optional<std::pair<QString, QString>> selectedTtsVoiceTier() const;
-    QCoro::Task<void> setGlobalTtsVoiceTier(QString tierId);
-    std::optional<QString> globalTtsLanguageCode() const;
-    QCoro::Task<void> setGlobalTtsLanguage(QString languageCode);
-    QString ttsVoiceCatalogStatus() const;
-    std::optional<QString> ttsVoiceCatalogError() const;
-    QCoro::Task<void> retryTtsVoiceCatalog();
-    QCoro::Task<void> setWindowsTtsVoice(QString voiceId);
-    int windowsTtsRate() const;
-    // Opens the Windows speech settings page; a failure becomes windowsTtsError.
-    QCoro::Task<void> openWindowsSpeechSettings();
-    QCoro::Task<void> setWindowsTtsRate(int rate);
-
-    // Text settings of chat speech; the setters apply, persist and return.
-    QString ttsTemplate() const;
-    bool ttsSkipTemplateForConsecutiveUser() const;
-    bool ttsCollapseRepeatedLetters() const;
-    int ttsMaxRepeatedLetters() const;
-    bool ttsNormalizePunctuation() const;
-    int ttsMaxPunctuationRunLength() const;
-    bool ttsRemoveSpecialCharacters() const;
-    bool ttsSpeakEmoji() const;
-    bool ttsSpeakPlatformEmotes() const;
-    bool ttsSpeakOnlyFirstPlatformEmote() const;
-    bool ttsSkipMusicCommands() const;
-    bool ttsSpeakTwitchSharedChatMessages() const;
-    void setTtsTemplate(const QString &templateText);
-    void setTtsSkipTemplateForConsecutiveUser(bool skip);
-    void setTtsCollapseRepeatedLetters(bool collapse);
-    void setTtsMaxRepeatedLetters(int count);
-    void setTtsNormalizePunctuation(bool normalize);
-    void setTtsMaxPunctuationRunLength(int length);
-    void setTtsRemoveSpecialCharacters(bool remove);
-    void setTtsSpeakEmoji(bool speak);
-    void setTtsSpeakPlatformEmotes(bool speak);
-    void setTtsSpeakOnlyFirstPlatformEmote(bool speakOnlyFirst);
-    void setTtsSkipMusicCommands(bool skip);
-    void setTtsSpeakTwitchSharedChatMessages(bool speak);
-    void resetTtsTextSettings();
-    void setSpeakModerationEvents(bool speak);
-    // How a chat message would be spoken with `templateText`; nothing is said.
-    TtsTextPreview previewTtsText(StreamPlatform platform, const QString &message, const QString &templateText,
-                                  const std::optional<QString> &userName = std::nullopt) const;
-
-    // Where speech is heard.
-    TtsAudioOutputController &ttsAudioOutput() const;
-    QList<std::pair<QString, QString>> ttsAudioOutputOptions() const;
-    QString selectedTtsAudioOutputDeviceId() const;
-    QString selectedTtsAudioOutputDeviceLabel() const;
-    bool ttsAudioOutputFallbackActive() const;
-    std::optional<QString> ttsAudioOutputError() const;
-    double ttsChatVolume() const;
-    QCoro::Task<void> setTtsAudioOutputDevice(QString deviceId);
-    QCoro::Task<void> setTtsChatVolume(double volume);
-
-    // Gemini voices through the streamer's own key.
-    QCoro::Task<void> connectGeminiTts(QString key);
-    QCoro::Task<void> disconnectGeminiTts();
-    void addGeminiProvider();
-    QCoro::Task<void> removeGeminiProvider();
-    const GeminiTtsSettings &geminiSettings() const { return _geminiSettings; }
-    const std::optional<QString> &geminiApiKey() const { return _geminiApiKey; }
-    bool geminiProviderAdded() const { return _geminiSettings.providerAdded() || _geminiApiKey.has_value(); }
-    bool geminiProviderExpanded() const { return _geminiSettings.providerExpanded(); }
-    void setGeminiProviderExpanded(bool expanded);
-    QString geminiTtsModel() const { return _geminiSettings.model(); }
-    void setGeminiTtsModel(const QString &model);
-    QString geminiChatStyle() const { return _geminiSettings.chatStyle(); }
-    void setGeminiChatStyle(const QString &style);
-    QString geminiSummaryStyle() const { return _geminiSettings.summaryStyle(); }
-    void setGeminiSummaryStyle(const QString &style);
-    QString geminiChatVoiceId() const { return _geminiSettings.chatVoiceId(); }
-    void setGeminiChatVoice(const QString &voiceId);
-    QList<GeminiVoice> geminiTtsVoices() const { return _geminiVoices; }
-    QString geminiVoiceLabel(const QString &voiceId) const;
-    const std::optional<QString> &geminiVoicesError() const { return _geminiVoicesError; }
+    QCoro::Task<void> setSummaryEnabled(bool enabled) override;
 
     // Summary settings; each setter hands one changed copy to the engine.
-    QString summaryAssistantName() const;
-    QString summaryGameTitle() const;
-    QString summaryStreamerName() const;
-    QString summaryLanguageCode() const;
-    QString summaryPersonalityId() const;
-    QString summaryCustomInstruction() const;
-    bool summarySpoilerProtectionEnabled() const;
-    bool summaryExcludeWidgetDisabledUsers() const;
-    bool summaryAddResultToChat() const;
-    bool summaryVoiceEnabled() const;
-    std::optional<QString> lastSummaryText() const;
-    std::optional<QString> lastSummaryModel() const;
-    std::optional<QString> lastSummaryProvider() const;
-    QCoro::Task<void> setSummaryTriggerMode(QString modeId);
-    QCoro::Task<void> setSummaryIntervalMinutes(int minutes);
-    QCoro::Task<void> setSummaryMessageThreshold(int threshold);
-    struct SummaryContext {
-        QString assistantName;
-        QString gameTitle;
-        QString streamerName;
-    };
-    QCoro::Task<void> setSummaryContext(SummaryContext context);
-    QCoro::Task<void> setSummaryLanguageCode(QString languageCode);
-    QCoro::Task<void> setSummaryPersonality(QString personalityId);
-    QCoro::Task<void> setSummaryCustomInstruction(QString instruction);
-    QCoro::Task<void> setSummarySpoilerProtectionEnabled(bool enabled);
-    QCoro::Task<void> setSummaryExcludeWidgetDisabledUsers(bool exclude);
-    QCoro::Task<void> setSummaryAddResultToChat(bool add);
-    QCoro::Task<void> setSummaryVoiceEnabled(bool enabled);
+    QString summaryAssistantName() const override;
+    QString summaryGameTitle() const override;
+    QString summaryStreamerName() const override;
+    QString summaryLanguageCode() const override;
+    QString summaryPersonalityId() const override;
+    QString summaryCustomInstruction() const override;
+    bool summarySpoilerProtectionEnabled() const override;
+    bool summaryExcludeWidgetDisabledUsers() const override;
+    bool summaryAddResultToChat() const override;
+    bool summaryVoiceEnabled() const override;
+    std::optional<QString> lastSummaryText() const override;
+    std::optional<QString> lastSummaryModel() const override;
+    std::optional<QString> lastSummaryProvider() const override;
+    QCoro::Task<void> setSummaryTriggerMode(QString modeId) override;
+    QCoro::Task<void> setSummaryIntervalMinutes(int minutes) override;
+    QCoro::Task<void> setSummaryMessageThreshold(int threshold) override;
+    QCoro::Task<void> setSummaryContext(SummaryContext context) override;
+    QCoro::Task<void> setSummaryLanguageCode(QString languageCode) override;
+    QCoro::Task<void> setSummaryPersonality(QString personalityId) override;
+    QCoro::Task<void> setSummaryCustomInstruction(QString instruction) override;
+    QCoro::Task<void> setSummarySpoilerProtectionEnabled(bool enabled) override;
+    QCoro::Task<void> setSummaryExcludeWidgetDisabledUsers(bool exclude) override;
+    QCoro::Task<void> setSummaryAddResultToChat(bool add) override;
+    QCoro::Task<void> setSummaryVoiceEnabled(bool enabled) override;
 
     // The summary's own voice: a hosted voice of the summary language or a
     // Gemini voice.
-    std::optional<QString> summaryVoiceId() const;
-    QString summaryVoiceProviderId() const;
-    QString effectiveSummaryLanguageCode() const;
-    QList<SummaryVoiceOption> summaryVoiceOptions() const;
-    QString summaryVoiceLabel(const QString &voiceId) const;
-    QCoro::Task<void> setSummaryVoice(QString voiceId);
-    QCoro::Task<void> setSummaryVoiceProvider(QString providerId);
+    std::optional<QString> summaryVoiceId() const override;
+    QString summaryVoiceProviderId() const override;
+    QString effectiveSummaryLanguageCode() const override;
+    QList<SummaryVoiceOption> summaryVoiceOptions() const override;
+    QString summaryVoiceLabel(const QString &voiceId) const override;
+    QCoro::Task<void> setSummaryVoice(QString voiceId) override;
+    QCoro::Task<void> setSummaryVoiceProvider(QString providerId) override;
     // The last voice chosen per provider, so that switching back restores it.
     const QHash<QString, QString> &summaryVoiceByProvider() const { return _summaryVoiceSelection.summaryVoiceByProvider(); }
 
-    // Global hotkeys, by action id, for the hotkeys card.
-    struct GlobalHotkeyRow {
-        QString description;
-        std::optional<QString> error;
-        QString id;
-        QString label;
-        bool registered = false;
-        QString shortcut;
-    };
-    struct GlobalHotkeyKeys {
-        bool alt = false;
-        bool control = false;
-        std::int64_t keyCode = 0;
-        QString keyLabel;
-        bool meta = false;
-        bool shift = false;
-    };
-    QList<GlobalHotkeyRow> globalHotkeys() const;
-    QCoro::Task<std::optional<QString>> setGlobalHotkey(QString actionId, GlobalHotkeyKeys keys);
-    QCoro::Task<void> beginGlobalHotkeyRecording(QString actionId);
-    QCoro::Task<void> cancelGlobalHotkeyRecording();
-    std::optional<QString> recordingGlobalHotkeyActionId() const;
-    std::optional<QString> globalHotkeyError() const;
-    QCoro::Task<void> resetGlobalHotkeys();
-    QCoro::Task<void> refreshGlobalHotkeys();
-
-    // --- Stream markers and history ----------------------------------------
-    QCoro::Task<StreamMarker> createStreamMarker(std::chrono::microseconds adjustment, UtcTime capturedAt,
-                                                 std::optional<QString> description, QString sessionId,
-                                                 StreamMarkerAuthor createdBy = StreamMarkerAuthor()) override;
-    QCoro::Task<StreamMarker> updateStreamMarker(std::chrono::microseconds adjustment,
-                                                 std::optional<QString> description, StreamMarker marker) override;
-    QCoro::Task<void> deleteStreamMarker(StreamMarker marker) override;
-    QCoro::Task<QList<StreamMarker>> streamMarkersForSession(QString sessionId) override;
-    LumoraNotesController *notesController() const override { return &notes(); }
-    QList<StreamMarkerPlatformTimestamp> previewStreamMarkerTimestampsForSession(std::chrono::microseconds adjustment,
-                                                                                 UtcTime capturedAt,
-                                                                                 const LumoraSession &session) const;
-    QCoro::Task<QList<LumoraSession>> historySessions(std::optional<qint64> startedBeforeUs, int limit);
-    QCoro::Task<std::optional<LumoraSession>> historySession(QString sessionId);
-    // A page of 100 of the session's events of those types, older than
-    // `beforeSequence` when given, oldest first.
-    QCoro::Task<QList<UnifiedEvent>> historyEvents(QString sessionId, QList<UnifiedEventType> types,
-                                                   std::optional<qint64> beforeSequence = std::nullopt);
-    QCoro::Task<SessionEventStatistics> historyStatistics(QString sessionId);
-    QCoro::Task<LumoraSession> mergeHistorySessions(QString sourceSessionId, QString targetSessionId);
-    QCoro::Task<void> deleteHistorySession(QString sessionId);
-    QCoro::Task<void> resumeHistorySession(QString sessionId);
-
+    // --- Global hotkeys, by action id, for the hotkeys card (_hotkeys.cpp) --
+    QList<GlobalHotkeyRow> globalHotkeys() const override;
+    QCoro::Task<std::optional<QString>> setGlobalHotkey(QString actionId, GlobalHotkeyKeys keys) override;
+    QCoro::Task<void> beginGlobalHotkeyRecording(QString actionId) override;
+    QCoro::Task<void> cancelGlobalHotkeyRecording() override;
+    std::optional<QString> recordingGlobalHotkeyActionId() const override;
+    std::optional<QString> globalHotkeyError() const override;
+    QCoro::Task<void> resetGlobalHotkeys() override;
+    QCoro::Task<void> refreshGlobalHotkeys() override;
     // The latest quick-marker request of the hotkey (sequence 0: none yet).
     std::optional<StreamMarkerQuickAddRequest> quickStreamMarkerRequest() const override
     {
@@ -564,9 +526,35 @@ public:
     }
     void requestQuickStreamMarker();
 
-    // --- Demo data ------------------------------------------------------
-    QCoro::Task<void> loadDemoData();
-    void clearDemoData();
+    // --- Stream markers (_markers.cpp) ----------------------------------------
+    // The stream markers of the projected session, by marked time.
+    const QList<StreamMarker> &workspaceMarkers() const;
+    QCoro::Task<StreamMarker> createStreamMarker(std::chrono::microseconds adjustment, UtcTime capturedAt,
+                                                 std::optional<QString> description, QString sessionId,
+                                                 StreamMarkerAuthor createdBy = StreamMarkerAuthor()) override;
+    QCoro::Task<StreamMarker> updateStreamMarker(std::chrono::microseconds adjustment,
+                                                 std::optional<QString> description, StreamMarker marker) override;
+    QCoro::Task<void> deleteStreamMarker(StreamMarker marker) override;
+    QCoro::Task<QList<StreamMarker>> streamMarkersForSession(QString sessionId) override;
+    QList<StreamMarkerPlatformTimestamp> previewStreamMarkerTimestampsForSession(std::chrono::microseconds adjustment,
+                                                                                 UtcTime capturedAt,
+                                                                                 const LumoraSession &session) const override;
+
+    // --- Session history (_history.cpp) ----------------------------------------
+    QCoro::Task<QList<LumoraSession>> historySessions(std::optional<qint64> startedBeforeUs, int limit) override;
+    QCoro::Task<std::optional<LumoraSession>> historySession(QString sessionId) override;
+    // A page of 100 of the session's events of those types, older than
+    // `beforeSequence` when given, oldest first.
+    QCoro::Task<QList<UnifiedEvent>> historyEvents(QString sessionId, QList<UnifiedEventType> types,
+                                                   std::optional<qint64> beforeSequence = std::nullopt) override;
+    QCoro::Task<SessionEventStatistics> historyStatistics(QString sessionId) override;
+    QCoro::Task<LumoraSession> mergeHistorySessions(QString sourceSessionId, QString targetSessionId) override;
+    QCoro::Task<void> deleteHistorySession(QString sessionId) override;
+    QCoro::Task<void> resumeHistorySession(QString sessionId) override;
+
+    // --- Demo data (_demo_data.cpp) ----------------------------------------------
+    QCoro::Task<void> loadDemoData() override;
+    void clearDemoData() override;
 
 private:
     // What the speech settings screens show; compared to move the revision.
@@ -580,11 +568,9 @@ private:
     DesktopCoreController(DesktopCoreEnvironment environment, AuthController &auth,
                           std::unique_ptr<DesktopCoreParts> parts);
 
+    // Construction, background services and status (desktop_core_controller.cpp).
     static void startDetached(QCoro::Task<void> task);
-    QCoro::Task<void> initializeModeratorProjection();
-    void startModerationRelay();
-    void installWidgetHostStarter();
-    void upsertWorkspaceMarker(const StreamMarker &marker);
+    QCoro::Task<void> initialize();
     QCoro::Task<void> initializeAudioOutput(std::shared_ptr<Completion> ready);
     QCoro::Task<void> waitForAudioOutput();
     QCoro::Task<void> initializeWidgetManagement();
@@ -592,40 +578,6 @@ private:
     QCoro::Task<void> initializePlatformLinksInBackground();
     QCoro::Task<void> initializePlatformLink(StreamPlatform platform);
     QCoro::Task<void> pruneOldHistory();
-    void handleSummaryChange();
-    void handleCatalogChanged();
-    void handleTtsTemporarilyUnavailable();
-    std::optional<PlatformConnection> realConnectionFor(StreamPlatform platform) const;
-    // The connection manager's latest list (never the demo connections).
-    const QList<PlatformConnection> &latestConnections() const;
-    QCoro::Task<void> restoreWorkspaceMarkers(QString sessionId);
-    UserOverride overrideSeed(const PlatformUser &user) const;
-    void commitUserOverride(const UserOverride &override);
-    void publishBlacklistChange();
-    bool isTtsMusicCommand(const QString &text) const;
-    std::optional<QString> voiceFor(const PlatformUser &user) const;
-    QString speechLanguagePrimary() const;
-    std::optional<QString> resolveWindowsTtsVoice(const std::optional<QString> &requested) const;
-    TtsSettingsUiState captureTtsSettingsUiState() const;
-
-    // Speech settings and Gemini helpers.
-    void updateTtsTextSettings(const TtsTextSettings &settings);
-    void updateTtsTextSettings(const TtsTextSettings::Changes &changes);
-    void saveGeminiSettings(const GeminiTtsSettings &settings);
-    void adoptGeminiVoices(QList<GeminiVoice> voices);
-    QCoro::Task<void> updateSummarySettings(SummarySettings::Changes changes);
-    SummaryVoiceController &summaryVoiceController() const;
-    // Repairs the stored summary voice after the catalog or the summary
-    // language changed.
-    QCoro::Task<void> ensureValidSummaryVoice();
-    // A Gemini engine of this account's address reading `key` and the
-    // current model at each request.
-    std::unique_ptr<GeminiTtsProvider> makeGeminiEngine(std::function<std::optional<QString>()> key,
-                                                        std::function<QString()> style) const;
-
-    QCoro::Task<void> initialize();
-    void wireSpeech();
-    void wireHotkeys();
     void notify();
     void notifyUnlessShutDown();
     void bump(RevisionNotifier &notifier);
@@ -633,12 +585,18 @@ private:
     void handleCoreError(const CoreRuntimeError &error);
     void handlePlatformActionError(const QString &text);
     void relayUpdate();
-
     // Handlers of the collaborators' change streams.
     void handleConnectionsChanged();
     void handleSpeechChanged();
     void handleSummarySnapshot();
+    void handleSummaryChange();
     void handlePlatformRuntimeChange();
+    void forgetSummaryChat();
+
+    // Live workspace.
+    std::optional<PlatformConnection> realConnectionFor(StreamPlatform platform) const;
+    // The connection manager's latest list (never the demo connections).
+    const QList<PlatformConnection> &latestConnections() const;
 
     // Layout and chat options.
     void updateChatBehaviorSettings(const ChatBehaviorSettings::Changes &changes);
@@ -646,11 +604,51 @@ private:
     void setTikTokPanelShown(bool show, bool current, std::optional<bool> ChatBehaviorSettings::Changes::*field);
     void initializeTikTokPanelVisibilityIfNeeded();
 
-    // Messages.
-    std::optional<UnifiedEvent> findLiveEvent(const QString &eventId) const;
+    // Music requests.
+    bool isTtsMusicCommand(const QString &text) const;
+
+    // Viewers, messages and the moderators' relay.
+    UserOverride overrideSeed(const PlatformUser &user) const;
+    void commitUserOverride(const UserOverride &override);
+    void publishBlacklistChange();
     QCoro::Task<void> setDisposition(QString eventId, MessageModerationDisposition disposition);
-    QCoro::Task<void> replaceProjection(std::optional<LumoraSession> session, bool forceReload = false);
-    void forgetSummaryChat();
+    QCoro::Task<void> initializeModeratorProjection();
+    void startModerationRelay();
+
+    // Overlay widgets.
+    void installWidgetHostStarter();
+
+    // Chat speech.
+    std::optional<QString> voiceFor(const PlatformUser &user) const;
+    QString speechLanguagePrimary() const;
+    std::optional<QString> resolveWindowsTtsVoice(const std::optional<QString> &requested) const;
+    TtsSettingsUiState captureTtsSettingsUiState() const;
+    void handleCatalogChanged();
+    void handleTtsTemporarilyUnavailable();
+    void updateTtsTextSettings(const TtsTextSettings &settings);
+    void updateTtsTextSettings(const TtsTextSettings::Changes &changes);
+
+    // Gemini.
+    void saveGeminiSettings(const GeminiTtsSettings &settings);
+    void adoptGeminiVoices(QList<GeminiVoice> voices);
+    // A Gemini engine of this account's address reading `key` and the
+    // current model at each request.
+    std::unique_ptr<GeminiTtsProvider> makeGeminiEngine(std::function<std::optional<QString>()> key,
+                                                        std::function<QString()> style) const;
+
+    // AI summary.
+    QCoro::Task<void> updateSummarySettings(SummarySettings::Changes changes);
+    SummaryVoiceController &summaryVoiceController() const;
+    // Repairs the stored summary voice after the catalog or the summary
+    // language changed.
+    QCoro::Task<void> ensureValidSummaryVoice();
+
+    // Global hotkeys.
+    void wireHotkeys();
+
+    // Stream markers.
+    void upsertWorkspaceMarker(const StreamMarker &marker);
+    QCoro::Task<void> restoreWorkspaceMarkers(QString sessionId);
 
     struct Wiring;
 

@@ -3,12 +3,13 @@
 
 #include "app/runtime/desktop_core_controller.h"
 
-#include "app/config/app_environment.h"
+#include "core/config/app_environment.h"
 #include "app/runtime/desktop_core_parts.h"
 #include "app/runtime/live_workspace_events.h"
 #include "app/runtime/lumora_api_platform_media_url_resolver.h"
+#include "core/common/private_files.h"
 #include "app/runtime/widget_stack.h"
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 #include "app/runtime/moderation_relay_command_handler.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/common/clock.h"
@@ -42,11 +43,11 @@
 #include "features/moderation/application/moderator_live_projection.h"
 #include "features/moderation/data/moderation_management_api.h"
 #include "features/moderation/data/moderation_relay_api.h"
-#include "features/music/application/music_link_request_controller.h"
+#include "features/music_links/application/music_link_request_controller.h"
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music/application/spotify_song_request_controller.h"
-#include "features/music/data/music_link_api.h"
-#include "features/music/data/music_link_request_store.h"
+#include "features/music_links/data/music_link_api.h"
+#include "features/music_links/data/music_link_request_store.h"
 #include "features/music/data/music_request_settings_store.h"
 #include "features/music/data/spotify_prototype_api.h"
 #include "features/music/data/spotify_request_store.h"
@@ -358,7 +359,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         p.speechOutputBackend = std::make_unique<PlayerTtsAudioOutputBackend>(
             clock,
             environment.speechPlayers ? environment.speechPlayers : PlayerTtsAudioOutputBackend::mpvPlayers(),
-            *p.waveLauncher, [] { return QDir::tempPath(); });
+            *p.waveLauncher, [] { return QDir(userTemporaryDirectory()).filePath(QStringLiteral("speech")); });
         TtsAudioOutputPreferencesStore *outputStore = p.speechOutputStore.get();
         p.speechOutput = std::make_unique<TtsAudioOutputController>(
             *p.speechOutputBackend, outputPreferences,

@@ -1,10 +1,11 @@
 #include "app/runtime/kick_chat_diagnostics.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 #include <QStringList>
 
-#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -18,7 +19,8 @@ const Json *kickDiagnosticField(const Json &diagnostics, const char *key)
     return &*found;
 }
 
-// A counter as a whole number: 0 when absent, truncated when fractional.
+// A counter as a whole number: 0 when absent, truncated when fractional. A
+// value that is not a number, or one no integer can hold, fails the check.
 qint64 kickDiagnosticCount(const Json &diagnostics, const char *key)
 {
     const Json *value = kickDiagnosticField(diagnostics, key);
@@ -27,23 +29,25 @@ qint64 kickDiagnosticCount(const Json &diagnostics, const char *key)
     if (!value->is_number())
         throw FormatException(QStringLiteral("Kick chat diagnostics: \"%1\" is not a number.")
                                   .arg(QString::fromLatin1(key)));
-    if (value->is_number_integer())
-        return value->get<qint64>();
-    const double number = value->get<double>();
-    if (!std::isfinite(number))
-        return 0;
-    return static_cast<qint64>(std::trunc(number));
+    const std::optional<qint64> count = jsonIntegerAs<qint64>(*value, OutOfRange::refuse);
+    if (!count)
+        throw FormatException(QStringLiteral("Kick chat diagnostics: \"%1\" is out of range.")
+                                  .arg(QString::fromLatin1(key)));
+    return *count;
 }
 
+// A finite number of at least 0 as whole milliseconds, else "Unknown" (also
+// for one no integer can hold).
 QString kickDiagnosticLatency(const Json &diagnostics, const char *key)
 {
     const Json *value = kickDiagnosticField(diagnostics, key);
     if (!value || !value->is_number())
         return QStringLiteral("Unknown");
-    const double number = value->get<double>();
-    if (!std::isfinite(number) || number < 0)
+    const std::optional<qint64> milliseconds =
+        jsonInteger(*value, 0, std::numeric_limits<qint64>::max(), OutOfRange::refuse);
+    if (!milliseconds || value->get<double>() < 0)
         return QStringLiteral("Unknown");
-    return QString::number(static_cast<qint64>(std::trunc(number))) + QStringLiteral(" ms");
+    return QString::number(*milliseconds) + QStringLiteral(" ms");
 }
 
 // True, false, or neither (absent or not a boolean).

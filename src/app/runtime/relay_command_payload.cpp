@@ -1,5 +1,6 @@
 #include "app/runtime/relay_command_payload.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/well_formed_unicode.h"
 
@@ -57,10 +58,11 @@ std::chrono::seconds RelayCommandPayload::pinDuration() const
     const Json *value = field("durationSeconds");
     if (!value || !value->is_number())
         refuse(QStringLiteral("Pinned message duration is required."));
-    const double seconds = value->get<double>();
-    if (!std::isfinite(seconds) || std::abs(seconds) > maxPinDurationSeconds)
+    const std::optional<qint64> seconds =
+        jsonInteger(*value, -qint64(maxPinDurationSeconds), qint64(maxPinDurationSeconds), OutOfRange::refuse);
+    if (!seconds)
         refuse(QStringLiteral("Pinned message duration is out of range."));
-    return std::chrono::seconds(static_cast<std::int64_t>(std::trunc(seconds)));
+    return std::chrono::seconds(*seconds);
 }
 
 bool RelayCommandPayload::enabled() const
@@ -95,7 +97,12 @@ std::optional<QString> RelayCommandPayload::optionalName(const char *key, const 
 
 std::optional<QString> RelayCommandPayload::customName() const
 {
-    return optionalName("customName", QStringLiteral("Moderation command has invalid customName."));
+    std::optional<QString> name = optionalName("customName", QStringLiteral("Moderation command has invalid customName."));
+    // Shown in chat, widgets and spoken by TTS: a remote moderator may not
+    // store a name of any size.
+    if (name && name->size() > maxCustomNameLength)
+        refuse(QStringLiteral("Moderation command has a customName longer than %1 characters.").arg(maxCustomNameLength));
+    return name;
 }
 
 std::optional<QString> RelayCommandPayload::markerDescription() const
@@ -117,8 +124,10 @@ std::chrono::seconds RelayCommandPayload::adjustment() const
     const Json *value = field("adjustmentSeconds");
     if (!value || !value->is_number())
         refuse(QStringLiteral("Stream marker adjustmentSeconds is invalid."));
-    const double rounded = std::round(value->get<double>()); // halves away from zero
-    if (!std::isfinite(rounded) || std::abs(rounded) > double(maxAdjustmentSeconds))
+    const std::optional<qint64> rounded = checkedInteger(std::round(value->get<double>()), // halves away from zero
+                                                         -qint64(maxAdjustmentSeconds), qint64(maxAdjustmentSeconds),
+                                                         OutOfRange::refuse);
+    if (!rounded)
         refuse(QStringLiteral("Stream marker adjustmentSeconds is out of range."));
-    return std::chrono::seconds(static_cast<std::int64_t>(rounded));
+    return std::chrono::seconds(*rounded);
 }

@@ -30,6 +30,9 @@ public:
     bool enabled() const;
     // Absent, null or blank mean none.
     std::optional<QString> voiceId() const;
+    // Also refused when longer than maxCustomNameLength UTF-16 units after
+    // trimming: "Moderation command has a customName longer than 64
+    // characters."
     std::optional<QString> customName() const;
     std::optional<QString> markerDescription() const;
     UtcTime capturedAt() const;
@@ -37,6 +40,7 @@ public:
     std::chrono::seconds adjustment() const;
 
     static constexpr std::int64_t maxAdjustmentSeconds = 600;
+    static constexpr int maxCustomNameLength = 64;
     // Far beyond the pin's own 24-hour limit, which then refuses it.
     static constexpr double maxPinDurationSeconds = 10.0 * 365 * 24 * 3600;
 

@@ -1,5 +1,7 @@
 #include "app/runtime/stream_top_rankings.h"
 
+#include "core/common/saturating_arithmetic.h"
+
 #include "core/events/domain/payloads/gift_payload.h"
 #include "core/events/domain/payloads/like_batch_payload.h"
 
@@ -26,7 +28,7 @@ void StreamTopRankings::accumulate(QHash<QString, Accumulator> &totals, const Un
     if (!user.avatarUrl() && it->user.avatarUrl())
         user = user.copyWith({.avatarUrl = it->user.avatarUrl()});
     it->user = user;
-    it->total += amount;
+    it->total = saturatingAdd(it->total, amount);
     it->firstSequence = std::min(it->firstSequence, event.sequence());
 }
 

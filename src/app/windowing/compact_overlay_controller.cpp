@@ -1,6 +1,6 @@
 #include "app/windowing/compact_overlay_controller.h"
 
-#include "app/runtime/stream_workspace_facade.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/clock.h"
 
 #include <QGuiApplication>

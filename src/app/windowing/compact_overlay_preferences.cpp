@@ -1,6 +1,7 @@
 #include "app/windowing/compact_overlay_preferences.h"
 
 #include "core/common/json.h"
+#include "core/common/json_number.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,10 +22,7 @@ int overlayCount(const Json &object, const char *key, int fallback, int low, int
     const auto found = object.find(key);
     if (found == object.end() || !found->is_number())
         return fallback;
-    const double value = found->get<double>();
-    if (!std::isfinite(value))
-        return fallback;
-    return int(std::clamp(std::round(value), double(low), double(high)));
+    return int(checkedInteger(std::round(found->get<double>()), low, high, OutOfRange::clamp).value_or(fallback));
 }
 
 double overlayRatio(const Json &object, const char *key, double fallback, double low, double high)

@@ -1,7 +1,7 @@
 #include "app/windowing/desktop_window_controller.h"
 
-#include "app/localization/lumora_locale_definition.h"
-#include "app/localization/lumora_localization.h"
+#include "ui/localization/lumora_locale_definition.h"
+#include "ui/localization/lumora_localization.h"
 #include "core/common/cancellation_token.h"
 #include "core/common/clock.h"
 #include "core/common/first_of.h"

@@ -1,9 +1,9 @@
 #include "app/windowing/desktop_window_controls.h"
 
-#include "app/design_system/controls/lumora_tween.h"
-#include "app/design_system/theme/lumora_color_values.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/localization/translator.h"
+#include "ui/design_system/controls/lumora_tween.h"
+#include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/translator.h"
 #include "app/windowing/desktop_window_controller.h"
 
 #include <QHBoxLayout>

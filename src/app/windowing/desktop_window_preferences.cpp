@@ -1,11 +1,20 @@
 #include "app/windowing/desktop_window_preferences.h"
 
-#include "core/common/lumora_exception.h"
 #include "core/common/json.h"
+#include "core/common/json_number.h"
+#include "core/common/lumora_exception.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+
+namespace {
+
+// Far beyond any desktop, and small enough that a position plus a size
+// stays within an int.
+constexpr qint64 maxPlacementCoordinate = 1 << 24;
+
+} // namespace
 
 DesktopWindowPreferencesStore::DesktopWindowPreferencesStore(QString directory) : _directory(std::move(directory)) {}
 
@@ -29,11 +38,15 @@ DesktopWindowPreferences DesktopWindowPreferencesStore::read() const
         preferences.alwaysOnTop = it->get<bool>();
     if (const auto it = json.find("placement"); it != json.end() && it->is_object()) {
         const Json &p = *it;
+        // Whole numbers within any desktop; a larger one (which would also
+        // overflow the rectangle's right edge) drops the placement.
         const auto integer = [&p](const char *key) -> std::optional<int> {
             const auto found = p.find(key);
             if (found == p.end() || !found->is_number_integer())
                 return std::nullopt;
-            return found->get<int>();
+            const std::optional<qint64> value =
+                jsonInteger(*found, -maxPlacementCoordinate, maxPlacementCoordinate, OutOfRange::refuse);
+            return value ? std::optional<int>(int(*value)) : std::nullopt;
         };
         const auto x = integer("x"), y = integer("y"), w = integer("width"), h = integer("height");
         if (x && y && w && h && *w > 0 && *h > 0) {

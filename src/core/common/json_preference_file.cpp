@@ -1,6 +1,7 @@
 #include "core/common/json_preference_file.h"
 
 #include "core/common/lumora_exception.h"
+#include "core/common/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,10 +61,11 @@ QCoro::Task<void> JsonPreferenceFile::idle() const
 void JsonPreferenceFile::writeNow(const Json &json) const
 {
     const QString directory = _directory();
-    if (!QDir().mkpath(directory))
-        throw StateError(QStringLiteral("Could not create the directory %1.").arg(directory));
+    // Preferences sit next to the chat history in the user's data folder,
+    // which only they may enter; the file itself is 0600 whatever the umask.
+    ensurePrivateDirectory(directory, FolderPlace::usersOwn);
     QSaveFile file(QDir(directory).filePath(_fileName));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnlyFilePermissions))
         throw StateError(QStringLiteral("Could not write %1: %2").arg(_fileName, file.errorString()));
     const QByteArray bytes = dumpJsonBytes(json);
     if (file.write(bytes) != bytes.size() || !file.commit())

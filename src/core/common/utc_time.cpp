@@ -86,10 +86,10 @@ QString UtcTime::toIso8601() const
 
 std::optional<UtcTime> UtcTime::parseIso8601(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^([+-]\d{6}|\d{4})-?(\d{2})-?(\d{2}))"
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"(([+-]\d{6}|\d{4})-?(\d{2})-?(\d{2}))"
         R"((?:[T ](\d{2})(?::?(\d{2})(?::?(\d{2})(?:[.,](\d{1,9}))?)?)?)?)"
-        R"(\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
+        R"(\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?)")));
     const auto match = pattern.match(text.trimmed());
     if (!match.hasMatch())
         return std::nullopt;

@@ -97,6 +97,23 @@ private:
     QNetworkReply *_reply;
 };
 
+// Aborts the reply once its body grows past `maxBytes` (or announces a
+// larger size), so a peer cannot make us hold an answer of any size.
+std::shared_ptr<bool> capAnswerSize(QNetworkReply *reply, qint64 maxBytes)
+{
+    auto exceeded = std::make_shared<bool>(false);
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, reply,
+        [reply, maxBytes, exceeded](qint64 received, qint64 total) {
+            if (*exceeded || (received <= maxBytes && total <= maxBytes))
+                return;
+            *exceeded = true;
+            reply->abort();
+        },
+        Qt::DirectConnection);
+    return exceeded;
+}
+
 QString safeErrorText(QNetworkReply *reply)
 {
     QString text = reply->errorString();
@@ -140,16 +157,25 @@ void HttpStream::abort()
     reply->deleteLater();
 }
 
-QCoro::Task<QByteArray> HttpStream::readToEnd()
+QCoro::Task<QByteArray> HttpStream::readToEnd(qint64 maxBytes)
 {
     QPointer<QNetworkReply> reply = _reply;
     if (!reply)
         throw StateError(QStringLiteral("The HTTP stream is closed."));
     QByteArray body = reply->readAll();
+    if (body.size() > maxBytes) {
+        abort();
+        throw AnswerTooLargeException(maxBytes);
+    }
     if (!reply->isFinished()) {
+        const std::shared_ptr<bool> tooLarge = capAnswerSize(reply, maxBytes);
         ReplyAwaiter awaiter(reply);
         ReplyAwaiter::Outcome outcome = co_await awaiter;
+        if (*tooLarge)
+            throw AnswerTooLargeException(maxBytes);
         body += outcome.response.body;
+        if (body.size() > maxBytes)
+            throw AnswerTooLargeException(maxBytes);
         if (outcome.error != QNetworkReply::NoError && outcome.error < 200)
             throw NetworkException(outcome.errorText, outcome.error);
         co_return body;
@@ -196,8 +222,12 @@ QCoro::Task<HttpResponse> HttpClient::send(QNetworkRequest request, QByteArray v
     _inFlight.removeAll(nullptr);
     _inFlight.append(reply);
     const std::shared_ptr<bool> closed = _closedFlag;
+    const qint64 maxBytes = _maxAnswerBytes;
+    const std::shared_ptr<bool> tooLarge = capAnswerSize(reply, maxBytes);
     ReplyAwaiter::Outcome outcome = co_await ReplyAwaiter(reply);
     // `this` may be gone here: only the outcome is used from now on.
+    if (*tooLarge)
+        throw AnswerTooLargeException(maxBytes);
     if (!outcome.hasStatus) {
         QString message = outcome.errorText;
         if (outcome.error == QNetworkReply::OperationCanceledError)

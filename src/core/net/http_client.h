@@ -32,6 +32,17 @@ private:
     QNetworkReply::NetworkError _error;
 };
 
+// An answer that grew past the limit its client sets for that kind of
+// request; the rest of it was not read.
+class AnswerTooLargeException : public NetworkException {
+public:
+    explicit AnswerTooLargeException(qint64 maxBytes)
+        : NetworkException(QStringLiteral("The answer is larger than %1 bytes and was refused.").arg(maxBytes),
+                           QNetworkReply::UnknownContentError)
+    {
+    }
+};
+
 // An HTTP answer, whatever its status.
 struct HttpResponse {
     int statusCode = 0;
@@ -61,10 +72,13 @@ public:
     QByteArray header(const QByteArray &name) const;
     QNetworkReply *reply() const { return _reply; }
 
+    // An error answer or one dropped before a retry is a short text.
+    static constexpr qint64 defaultMaxRemainderBytes = 1024 * 1024;
+
     // Reads what is left of the body up to its end (for error answers and
     // answers that are dropped before a retry). Throws NetworkException
-    // when the body breaks off.
-    QCoro::Task<QByteArray> readToEnd();
+    // when the body breaks off, AnswerTooLargeException past `maxBytes`.
+    QCoro::Task<QByteArray> readToEnd(qint64 maxBytes = defaultMaxRemainderBytes);
     // Stops reading: the reply is aborted and no further data arrives.
     void abort();
 
@@ -85,14 +99,22 @@ class HttpClient {
 public:
     // Requests that set no transfer timeout get this one.
     static constexpr int defaultTransferTimeoutMs = 30000;
+    // The largest whole answer send() reads unless the client is set
+    // otherwise: far above any JSON answer of the services we call.
+    static constexpr qint64 defaultMaxAnswerBytes = 16 * 1024 * 1024;
 
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
 
+    // The limit of send()'s answers for this client's kind of requests.
+    void setMaxAnswerBytes(qint64 bytes) { _maxAnswerBytes = bytes; }
+    qint64 maxAnswerBytes() const { return _maxAnswerBytes; }
+
     // Sends and waits for the whole answer. Throws NetworkException when no
-    // HTTP answer arrives.
+    // HTTP answer arrives, AnswerTooLargeException (and stops reading) when
+    // the answer grows past maxAnswerBytes().
     QCoro::Task<HttpResponse> send(QNetworkRequest request, QByteArray verb, QByteArray body = {});
 
     // Sends and waits only for the status line and headers; the body is
@@ -108,6 +130,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> _network;
     QList<QPointer<QNetworkReply>> _inFlight;
     bool _closed = false;
+    qint64 _maxAnswerBytes = defaultMaxAnswerBytes;
     // Read by requests that resume after the client is gone.
     std::shared_ptr<bool> _closedFlag = std::make_shared<bool>(false);
 };

@@ -1,6 +1,7 @@
 #include "app/distribution/desktop_release_api.h"
 
 #include "support/await_task.h"
+#include "support/file_modes.h"
 #include "support/fake_release_service.h"
 #include "support/virtual_clock.h"
 
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -109,6 +112,79 @@ TEST_F(DesktopReleaseApiTest, ADownloadReportsProgressAndGetsItsFinalNameOnlyWhe
     EXPECT_EQ(leftovers(), QStringList{QStringLiteral("Lumora-1.7.0_beta_2.exe")});
     EXPECT_TRUE(awaitTask(api.verifyInstaller(path, manifest().directInstaller()->sha256())));
     EXPECT_FALSE(awaitTask(api.verifyInstaller(path + QStringLiteral(".missing"), manifest().directInstaller()->sha256())));
+}
+
+TEST_F(DesktopReleaseApiTest, TheDownloadFolderAndTheInstallerAreTheUsersAloneUnderTheUsualUmask)
+{
+    const ScopedUmask umask(022);
+    service.setInstallerAnswer(FakeResponse::chunked({installerBytes()}, "application/octet-stream"));
+    const QString path = awaitTask(api.downloadInstaller(manifest(), {}));
+    EXPECT_EQ(fileModeOf(api.downloadFolder()), 0700);
+    EXPECT_EQ(fileModeOf(path), 0600);
+}
+
+// Someone else got to write into the folder first and put a link where the
+// partial download goes, aiming at one of the user's files.
+TEST_F(DesktopReleaseApiTest, APlantedLinkLeavesTheVictimFileUntouchedAndFailsClearly)
+{
+    ASSERT_TRUE(QDir().mkpath(api.downloadFolder()));
+    const QString victim = temp.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own file");
+    }
+    const QString part = api.installerPath(QStringLiteral("1.7.0")) + QStringLiteral(".part");
+    ASSERT_TRUE(QFile::link(victim, part));
+    service.setInstallerAnswer(FakeResponse::chunked({installerBytes()}, "application/octet-stream"));
+
+    EXPECT_EQ(failureOf(api.downloadInstaller(manifest(), {})),
+              QStringLiteral("Could not create %1: something else already has that name.").arg(part));
+    QFile check(victim);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), "the user's own file");
+    EXPECT_FALSE(QFile::exists(api.installerPath(QStringLiteral("1.7.0"))));
+    EXPECT_EQ(QFileInfo(part).symLinkTarget(), victim) << "what is not ours is left alone";
+}
+
+TEST_F(DesktopReleaseApiTest, ADownloadFolderThatIsALinkOrAnotherUsersIsRefused)
+{
+    const QString elsewhere = temp.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, api.downloadFolder()));
+    service.setInstallerAnswer(FakeResponse::chunked({installerBytes()}, "application/octet-stream"));
+    EXPECT_EQ(failureOf(api.downloadInstaller(manifest(), {})),
+              QStringLiteral("Could not prepare the download folder: Refusing to use %1: it is not a folder of its "
+                             "own (a link or a file).")
+                  .arg(api.downloadFolder()));
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another user needs root";
+    ASSERT_TRUE(QFile::remove(api.downloadFolder()));
+    ASSERT_TRUE(QDir().mkpath(api.downloadFolder()));
+    ASSERT_EQ(::chown(QFile::encodeName(api.downloadFolder()).constData(), 65534, 65534), 0);
+    EXPECT_EQ(failureOf(api.downloadInstaller(manifest(), {})),
+              QStringLiteral("Could not prepare the download folder: Refusing to use %1: the folder belongs to another "
+                             "user.")
+                  .arg(api.downloadFolder()));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// The installer is started by its path after this check: a name that no
+// longer holds the checked file of ours is not trusted, whatever its bytes.
+TEST_F(DesktopReleaseApiTest, AnInstallerSwappedForALinkIsNotVerified)
+{
+    service.setInstallerAnswer(FakeResponse::chunked({installerBytes()}, "application/octet-stream"));
+    const QString path = awaitTask(api.downloadInstaller(manifest(), {}));
+    const QString sha256 = manifest().directInstaller()->sha256();
+    ASSERT_TRUE(awaitTask(api.verifyInstaller(path, sha256)));
+
+    const QString copy = temp.filePath(QStringLiteral("same-bytes.exe"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(copy, path));
+    EXPECT_FALSE(awaitTask(api.verifyInstaller(path, sha256)));
 }
 
 struct DownloadFault {

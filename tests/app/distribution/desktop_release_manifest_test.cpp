@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 Json validManifest()
@@ -99,5 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestCase{"leadingSlashUrl", withInstaller("url", "/desktop/releases/0123abcd-0123-4567-89ab-0123456789ab/installer"),
                      "Invalid installer metadata."},
         ManifestCase{"shortId", withInstaller("url", "desktop/releases/0123abcd-0123-4567-89ab-0123456789a/installer"),
-                     "Invalid installer metadata."}),
+                     "Invalid installer metadata."},
+        // A whole-value rule ends at the end of the text: a final line break
+        // is not allowed before it.
+        ManifestCase{"filenameWithTrailingNewline", withInstaller("filename", "Lumora-Setup.exe\n"),
+                     "Invalid installer metadata."},
+        ManifestCase{"urlWithTrailingNewline",
+                     withInstaller("url", "desktop/releases/0123abcd-0123-4567-89ab-0123456789ab/installer\n"),
+                     "Invalid installer metadata."},
+        ManifestCase{"hashWithTrailingNewline", withInstaller("sha256", std::string(64, 'a') + "\n"),
+                     "Invalid installer metadata."},
+        ManifestCase{"filenameWithLeadingNewline", withInstaller("filename", "\nLumora-Setup.exe"),
+                     "Invalid installer metadata."},
+        ManifestCase{"sizeNegative", withInstaller("size", -1), "Invalid installer metadata."},
+        ManifestCase{"sizePastInt64", withInstaller("size", std::numeric_limits<std::uint64_t>::max()),
+                     "Invalid installer metadata."},
+        ManifestCase{"sizeHugeExponent", withInstaller("size", 1e300), "Invalid installer metadata."}),
     [](const ::testing::TestParamInfo<ManifestCase> &row) { return std::string(row.param.name); });

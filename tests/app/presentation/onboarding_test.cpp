@@ -1,8 +1,8 @@
 #include "app/presentation/home/home_navigation.h"
-#include "features/onboarding/presentation/onboarding_action_button.h"
-#include "features/onboarding/presentation/onboarding_art.h"
-#include "features/onboarding/presentation/onboarding_pages.h"
-#include "features/onboarding/presentation/onboarding_shell.h"
+#include "app/presentation/onboarding/onboarding_action_button.h"
+#include "app/presentation/onboarding/onboarding_art.h"
+#include "app/presentation/onboarding/onboarding_pages.h"
+#include "app/presentation/onboarding/onboarding_shell.h"
 #include "shell_fixture.h"
 
 #include <QImage>

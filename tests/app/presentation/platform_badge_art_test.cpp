@@ -1,6 +1,6 @@
-#include "app/presentation/platform_badge_art.h"
+#include "ui/design_system/images/platform_badge_art.h"
 
-#include "app/design_system/images/lumora_image_loader.h"
+#include "ui/design_system/images/lumora_image_loader.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -7,16 +7,19 @@
 #include "app/presentation/home/home_desktop_menu.h"
 #include "app/presentation/home/home_navigation.h"
 #include "app/presentation/home/home_screen.h"
-#include "app/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_icon_button.h"
 #include "app/presentation/home/home_top_bar.h"
-#include "features/onboarding/presentation/onboarding_action_button.h"
-#include "features/onboarding/presentation/onboarding_pages.h"
+#include "features/links/application/lumora_links_editor_state.h"
+#include "features/links/data/lumora_links_draft_store.h"
+#include "features/links/presentation/lumora_links_screen.h"
+#include "app/presentation/onboarding/onboarding_action_button.h"
+#include "app/presentation/onboarding/onboarding_pages.h"
 #include "features/notes/application/lumora_notes_controller.h"
 #include "features/notes/presentation/lumora_notes_dialog.h"
 #include "features/stream/presentation/stream_blacklist_dialog.h"
-#include "features/stream_markers/presentation/stream_marker_editor_dialog.h"
-#include "features/stream_markers/presentation/stream_markers_dialog.h"
-#include "app/design_system/controls/lumora_text.h"
+#include "app/presentation/stream_markers/stream_marker_editor_dialog.h"
+#include "app/presentation/stream_markers/stream_markers_dialog.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "shell_fixture.h"
 
 #include <QBuffer>
@@ -234,6 +237,33 @@ TEST_F(RootGateTest, TheRuntimeStartsItsServicesAfterTheFirstFramesAndShutsDownO
     ASSERT_TRUE(waitUntil([&] { return !quitCodes.isEmpty(); }));
     EXPECT_EQ(core->shutdowns, 1);
     EXPECT_EQ(quitCodes, QList<int>{0});
+}
+
+// The links section shows the account's links page editor; an edit made
+// just before the program closes is written by the exit.
+TEST_F(RootGateTest, TheLinksSectionEditsTheDraftAndTheExitWritesThePendingEdit)
+{
+    context.supportDirectory = temp.filePath(QStringLiteral("support"));
+    restoreSignedIn();
+    QPointer<FakeCore> core;
+    makeGate(fakeCoreFactory(&core));
+    ASSERT_TRUE(waitUntil([&] { return !core.isNull(); }));
+    HomeScreen *home = gate->home();
+    home->selectSection(HomeSection::lumora_links);
+    settle();
+    auto *links = qobject_cast<LumoraLinksScreen *>(home->content()->sectionLayer());
+    ASSERT_NE(links, nullptr);
+    EXPECT_EQ(links->objectName(), QStringLiteral("lumora_links-u1"));
+    ASSERT_TRUE(waitUntil([&] { return !links->state().isLoading(); }));
+
+    links->state().change([](LumoraLinksDraft &draft) { draft.slug = QStringLiteral("last-second"); });
+    ASSERT_TRUE(links->state().hasPendingSave());
+    auto exiting = window.exitApplication();
+    ASSERT_TRUE(waitUntil([&] { return !quitCodes.isEmpty(); }));
+    const LumoraLinksDraftStore written(QStringLiteral("u1"), context.supportDirectory, clock);
+    QFile file(written.draftFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(LumoraLinksDraft::fromJson(parseJson(file.readAll())).slug, QStringLiteral("last-second"));
 }
 
 TEST_F(RootGateTest, AFailedRuntimeShowsItsErrorOnTheHomeScreen)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/design_system/fonts/lumora_fonts.h"
-#include "app/design_system/images/lumora_image_loader.h"
-#include "app/design_system/theme/lumora_theme.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/design_system/toast/lumora_toast_controller.h"
+#include "ui/design_system/fonts/lumora_fonts.h"
+#include "ui/design_system/images/lumora_image_loader.h"
+#include "ui/design_system/theme/lumora_theme.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
 #include "app/distribution/desktop_update_controller.h"
-#include "app/localization/lumora_localization.h"
+#include "ui/localization/lumora_localization.h"
 #include "app/presentation/shell_context.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "core/auth/application/auth_controller.h"

@@ -1,7 +1,9 @@
 #include "support/fake_desktop_core.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/presentation/root_gate.h"
-#include "features/onboarding/presentation/onboarding_pages.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "app/presentation/onboarding/onboarding_action_button.h"
+#include "app/presentation/onboarding/onboarding_pages.h"
 #include "shell_fixture.h"
 
 #include <QDir>
@@ -66,6 +68,47 @@ TEST_P(ShellScreenshotTest, StartupAndOnboardingPages)
     capture(QStringLiteral("onboarding_sign_in"));
     awaitTask(auth.startGoogleSignIn());
     capture(QStringLiteral("onboarding_browser"));
+    // The page is captured settled: no fade draws it through an offscreen copy.
+    ASSERT_NE(gate->browserPage(), nullptr);
+    EXPECT_FALSE(gate->browserPage()->fadeEffectsAttached());
+}
+
+TEST_P(ShellScreenshotTest, SignInErrorCard)
+{
+    // A platform failure whose text takes two lines of the card.
+    browser.failure = QStringLiteral("No application is set up to open web links on this computer (xdg-open "
+                                     "exited with status 3).");
+    restoreSignedOut();
+    awaitTask(auth.startGoogleSignIn());
+    ASSERT_EQ(auth.status(), AuthStatus::error);
+    makeGate();
+    gate->signInPage()->setConsent(true);
+    settle();
+    SignInScreen *page = gate->signInPage();
+    LumoraText *message = page->errorMessage();
+    ASSERT_NE(message, nullptr);
+    auto *card = page->findChild<QWidget *>(QStringLiteral("errorCard"));
+    auto *icon = page->findChild<QWidget *>(QStringLiteral("errorIcon"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(icon, nullptr);
+    capture(QStringLiteral("onboarding_sign_in_error"));
+
+    // Every line of the message is shown.
+    ASSERT_GT(message->heightForWidth(message->width()), message->fontMetrics().lineSpacing() + 2) << "two lines";
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    // The card lines up with the button box above it.
+    OnboardingActionButton *google = page->googleButton();
+    const QRect buttonBox = google->rect().marginsRemoved(OnboardingActionButton::glowMargins());
+    const QPoint buttonLeft = google->mapTo(page, buttonBox.topLeft());
+    const QPoint cardLeft = card->mapTo(page, QPoint(0, 0));
+    EXPECT_EQ(cardLeft.x(), buttonLeft.x());
+    EXPECT_EQ(card->width(), buttonBox.width());
+    // The icon sits on the first line of the text, not above or below it.
+    const int iconCentre = icon->mapTo(page, icon->rect().center()).y();
+    const int textTop = message->mapTo(page, QPoint(0, 0)).y();
+    const int firstLine = message->fontMetrics().lineSpacing();
+    EXPECT_GE(iconCentre, textTop);
+    EXPECT_LE(iconCentre, textTop + firstLine + 2);
 }
 
 TEST_P(ShellScreenshotTest, HomeScreen)

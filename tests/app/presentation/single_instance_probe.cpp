@@ -1,9 +1,12 @@
 // A program that claims the single-instance lock the way the desktop
 // program does, for tests that need two real processes. Usage:
 //   single_instance_probe <directory> [arguments…]
-// Prints "acquired" and then "received: a|b" for the first later launch, or
-// "handed-over" when another probe holds the lock.
+// Prints "acquired" and then "received: a|b" for the first later launch;
+// when another probe holds the lock, the program's hand-over line (exit 0),
+// or "failed: <reason>" when the claim fails (exit 1).
 #include "app/presentation/single_instance_lock.h"
+
+#include "core/common/lumora_exception.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -18,9 +21,14 @@ int main(int argc, char **argv)
     const QString directory = arguments.takeFirst();
     SingleInstanceLock lock(QStringLiteral("lumora_desk_probe"), directory);
     QTextStream out(stdout);
-    if (lock.claim(arguments) == SingleInstanceLock::Claim::handedOver) {
-        out << "handed-over\n";
-        return 0;
+    try {
+        if (lock.claim(arguments) == SingleInstanceLock::Claim::handedOver) {
+            out << SingleInstanceLock::handedOverNotice() << "\n";
+            return 0;
+        }
+    } catch (const StateError &error) {
+        out << "failed: " << error.message() << "\n";
+        return 1;
     }
     QObject::connect(&lock, &SingleInstanceLock::argumentsReceived, &app, [&](const QStringList &received) {
         out << "received: " << received.join(QLatin1Char('|')) << "\n";

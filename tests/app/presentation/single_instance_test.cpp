@@ -4,8 +4,11 @@
 #include "core/deep_links/application/deep_link_service.h"
 
 #include "support/await_task.h"
+#include "support/file_modes.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <unistd.h>
 
 namespace {
 
@@ -42,7 +47,8 @@ TEST(SingleInstanceLock, ASecondLaunchHandsItsArgumentsToTheFirstAndEndsWithZero
     ASSERT_TRUE(second);
     ASSERT_TRUE(second->state() == QProcess::NotRunning || second->waitForFinished(10000));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_EQ(second->readAll().trimmed(), "handed-over");
+    EXPECT_EQ(QString::fromUtf8(second->readAll().trimmed()),
+              QStringLiteral("Lumora Desk is already running: this launch was handed to it."));
 
     ASSERT_TRUE(waitUntil([&] { return first->canReadLine(); }, 10000));
     EXPECT_EQ(first->readLine().trimmed(), "received: lumora://auth/callback?code=abc|--minimized");
@@ -63,6 +69,55 @@ TEST(SingleInstanceLock, ASocketLeftByAKilledInstanceDoesNotBlockTheNextStart)
     EXPECT_EQ(next->readLine().trimmed(), "acquired");
     next->kill();
     next->waitForFinished(5000);
+}
+
+TEST(SingleInstanceLock, AStalledInstanceIsNotReplacedAndServesTheNextLaunchOnceItGoesOn)
+{
+    QTemporaryDir dir;
+    auto stalled = startProbe(dir.path());
+    ASSERT_TRUE(stalled);
+    ASSERT_EQ(stalled->readLine().trimmed(), "acquired");
+    ::kill(static_cast<pid_t>(stalled->processId()), SIGSTOP);
+
+    auto second = startProbe(dir.path(), {QStringLiteral("--while-stalled")});
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->state() == QProcess::NotRunning || second->waitForFinished(20000));
+    EXPECT_EQ(second->exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(second->readAll().trimmed()),
+              QStringLiteral("failed: Lumora Desk is already running but does not answer. "
+                             "Try again once it responds, or end it first."));
+
+    // Once it goes on, the one instance still serves and even gets the
+    // arguments the refused launch had already sent.
+    ::kill(static_cast<pid_t>(stalled->processId()), SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return stalled->canReadLine(); }, 10000));
+    EXPECT_EQ(stalled->readLine().trimmed(), "received: --while-stalled");
+    EXPECT_TRUE(stalled->state() == QProcess::NotRunning || stalled->waitForFinished(10000));
+}
+
+TEST(SingleInstanceLock, WithoutARuntimeFolderTheSocketLivesInAFolderOfTheUsersOwn)
+{
+    QTemporaryDir temp;
+    const QByteArray previousTmp = qgetenv("TMPDIR");
+    const QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString directory = SingleInstanceLock::defaultDirectory();
+    SingleInstanceLock lock(QStringLiteral("lumora_desk_folder_probe"), directory);
+    const SingleInstanceLock::Claim claim = lock.claim({});
+    if (previousTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previousTmp);
+    if (!previousRuntime.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", previousRuntime);
+
+    EXPECT_EQ(claim, SingleInstanceLock::Claim::acquired);
+    EXPECT_EQ(directory, QDir(temp.path()).filePath(QStringLiteral("lumora-%1").arg(::geteuid())));
+    EXPECT_EQ(fileModeOf(directory), 0700);
+    EXPECT_TRUE(lock.serverName().startsWith(directory + QLatin1Char('/')));
+    EXPECT_TRUE(QFile::exists(lock.serverName()));
+    lock.release();
 }
 
 TEST(LaunchArgumentRouter, KeepsEarlyArgumentsAndPassesOnlyLumoraAddressesToTheDeepLinkService)

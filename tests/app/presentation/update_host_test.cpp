@@ -1,6 +1,6 @@
 #include "app/distribution/presentation/desktop_update_host.h"
 
-#include "app/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_button.h"
 #include "app/presentation/home/home_top_bar.h"
 #include "shell_fixture.h"
 

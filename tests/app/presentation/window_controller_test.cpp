@@ -61,6 +61,31 @@ TEST_F(WindowControllerTest, ACorruptPreferenceFileGivesTheDefaults)
     EXPECT_TRUE(DesktopWindowPreferencesStore(temp.filePath(QStringLiteral("window"))).read().alwaysOnTop);
 }
 
+// A placement whose numbers no window can have (past the int range, which
+// the rectangle would also overflow) is dropped, not wrapped around.
+TEST_F(WindowControllerTest, APlacementOutsideAnyDesktopIsDropped)
+{
+    const auto placementOf = [this](const char *x, const char *width) {
+        QDir().mkpath(temp.filePath(QStringLiteral("placed")));
+        QFile file(temp.filePath(QStringLiteral("placed/desktop_window_preferences.json")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(R"({"placement":{"x":)") + x + R"(,"y":20,"width":)" + width + R"(,"height":600}})");
+        file.close();
+        return DesktopWindowPreferencesStore(temp.filePath(QStringLiteral("placed"))).read().placement;
+    };
+    const auto kept = placementOf("10", "800");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->geometry, QRect(10, 20, 800, 600));
+    const auto largest = placementOf("-16777216", "16777216");
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->geometry, QRect(-16777216, 20, 16777216, 600));
+    EXPECT_FALSE(placementOf("16777217", "800"));
+    EXPECT_FALSE(placementOf("10", "4294967396")); // 2^32 + 100 would wrap to 100
+    EXPECT_FALSE(placementOf("2147483647", "800"));
+    EXPECT_FALSE(placementOf("-1e300", "800"));
+    EXPECT_FALSE(placementOf("10", "18446744073709551615"));
+}
+
 TEST_F(WindowControllerTest, FocusAskedBeforeActivationHappensOnActivation)
 {
     awaitTask(window.initialize());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 #include "app/runtime/desktop_core_controller.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/data/auth_api.h"

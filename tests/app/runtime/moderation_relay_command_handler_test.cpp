@@ -329,6 +329,12 @@ INSTANTIATE_TEST_SUITE_P(
         RelayCommandCase{"RenameTrimmed", RelayType::renameUser, relayPayload(R"({"eventId":"evt-1","customName":"  Neo "})"),
                          relayCalls({"saveUserPreferences twitch:u1 name=<Neo> tts=true widget=false music=kept",
                                      "userOverrideWritesStored"})},
+        RelayCommandCase{"RenameAtTheLengthLimit", RelayType::renameUser,
+                         Json{{"eventId", "evt-1"}, {"customName", "  " + std::string(64, 'n') + "  "}},
+                         QStringList{QStringLiteral("saveUserPreferences twitch:u1 name=<%1> tts=true widget=false "
+                                                    "music=kept")
+                                         .arg(QString(64, QLatin1Char('n'))),
+                                     QStringLiteral("userOverrideWritesStored")}},
         RelayCommandCase{"RenameBlankClears", RelayType::renameUser, relayPayload(R"({"eventId":"evt-1","customName":"   "})"),
                          relayCalls({"saveUserPreferences twitch:u1 name=none tts=true widget=false music=kept",
                                      "userOverrideWritesStored"})},
@@ -406,6 +412,9 @@ INSTANTIATE_TEST_SUITE_P(
                          "Bad state: Voice is not available in the current TTS catalog."},
         RelayCommandCase{"CustomNameObject", RelayType::renameUser, relayPayload(R"({"eventId":"evt-1","customName":{}})"), {},
                          "FormatException: Moderation command has invalid customName."},
+        RelayCommandCase{"CustomNameTooLong", RelayType::renameUser,
+                         Json{{"eventId", "evt-1"}, {"customName", std::string(65, 'n')}}, {},
+                         "FormatException: Moderation command has a customName longer than 64 characters."},
         RelayCommandCase{"CreateWithoutSession", RelayType::createStreamMarker,
                          relayPayload(R"({"capturedAt":"2026-12-14T18:00:00Z","adjustmentSeconds":0})"), {},
                          "Bad state: A stream marker requires an active Lumora Session.", QStringLiteral("mod-1"),

@@ -292,4 +292,55 @@ TEST(KickChatReport, CounterThatIsNotANumberFailsTheCheck)
     EXPECT_THROW(kickChatDiagnosticDetail(Json{{"serverWebhookRejected", "3"}}), FormatException);
 }
 
+struct KickDiagnosticNumberRow {
+    const char *name;
+    const char *value; // JSON text of "chatEventsReceived" and "lastWebhookTransitMs"
+    std::optional<QString> count; // absent: the check fails
+    QString latency;
+};
+
+void PrintTo(const KickDiagnosticNumberRow &row, std::ostream *out) { *out << row.name; }
+
+class KickDiagnosticNumbersTest : public ::testing::TestWithParam<KickDiagnosticNumberRow> {};
+
+// A count is a whole number (truncated) and fails the check when no integer
+// can hold it; a latency is "Unknown" unless it is a number of at least 0
+// that an integer can hold.
+TEST_P(KickDiagnosticNumbersTest, CountsAndLatenciesAreCheckedBeforeTheyBecomeIntegers)
+{
+    const KickDiagnosticNumberRow &row = GetParam();
+    const Json value = parseJson(std::string_view(row.value));
+    const Json latencyOnly{{"lastWebhookTransitMs", value}};
+    const QStringList lines = kickChatDiagnosticDetail(latencyOnly).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Last Kick webhook timestamp → API: ") + row.latency))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    const Json counted{{"chatEventsReceived", value}};
+    if (!row.count) {
+        EXPECT_THROW(kickChatDiagnosticSummary(counted), FormatException);
+        EXPECT_THROW(kickChatDiagnosticDetail(counted), FormatException);
+        return;
+    }
+    EXPECT_EQ(kickChatDiagnosticSummary(counted),
+              QStringLiteral("Kick chat: Unknown · %1 received · 0 app listeners. Open Details for diagnostics.")
+                  .arg(*row.count));
+    EXPECT_TRUE(kickChatDiagnosticDetail(counted).split(QLatin1Char('\n')).contains(
+        QStringLiteral("Chat messages routed to your channel: ") + *row.count));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, KickDiagnosticNumbersTest,
+    ::testing::Values(
+        KickDiagnosticNumberRow{"whole", "12", QStringLiteral("12"), QStringLiteral("12 ms")},
+        KickDiagnosticNumberRow{"fraction", "12.9", QStringLiteral("12"), QStringLiteral("12 ms")},
+        KickDiagnosticNumberRow{"largest", "9223372036854775807", QStringLiteral("9223372036854775807"),
+                                QStringLiteral("9223372036854775807 ms")},
+        KickDiagnosticNumberRow{"onePastLargest", "9223372036854775808", std::nullopt, QStringLiteral("Unknown")},
+        KickDiagnosticNumberRow{"negative", "-3", QStringLiteral("-3"), QStringLiteral("Unknown")},
+        KickDiagnosticNumberRow{"negativeFraction", "-0.5", QStringLiteral("0"), QStringLiteral("Unknown")},
+        KickDiagnosticNumberRow{"hugeExponent", "1e300", std::nullopt, QStringLiteral("Unknown")},
+        KickDiagnosticNumberRow{"hugeNegativeExponent", "-1e300", std::nullopt, QStringLiteral("Unknown")},
+        KickDiagnosticNumberRow{"nanText", R"("NaN")", std::nullopt, QStringLiteral("Unknown")},
+        KickDiagnosticNumberRow{"textWithTrailingNewline", R"("12\n")", std::nullopt, QStringLiteral("Unknown")}),
+    [](const auto &row) { return std::string(row.param.name); });
+
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 #include "app/runtime/kick_runtime_controller.h"
 #include "app/runtime/tiktok_runtime_controller.h"
 #include "app/runtime/twitch_runtime_controller.h"

@@ -5,6 +5,8 @@
 #include "support/qt_printers.h"
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 Json validTokens()
@@ -44,6 +46,21 @@ TEST(AuthTokens, ReadsEveryFieldAndRefusesMissingOrMistypedKeys)
     EXPECT_TRUE(refused([](Json &j) { j["user"].erase("id"); }));
     EXPECT_TRUE(refused([](Json &j) { j["user"]["avatarUrl"] = 7; }));
     EXPECT_TRUE(refused([](Json &j) { j["refreshToken"] = Json::array({"secret"}); }));
+}
+
+TEST(AuthTokens, HoldsTheLifetimeWithinTheLongestOne)
+{
+    const auto lifetimeOf = [](Json expiresIn) {
+        Json json = validTokens();
+        json["expiresIn"] = std::move(expiresIn);
+        return AuthTokens::fromJson(json).expiresIn;
+    };
+    EXPECT_EQ(lifetimeOf(AuthTokens::maxExpiresInSeconds), AuthTokens::maxExpiresInSeconds);
+    EXPECT_EQ(lifetimeOf(AuthTokens::maxExpiresInSeconds + 1), AuthTokens::maxExpiresInSeconds);
+    EXPECT_EQ(lifetimeOf(std::int64_t(10'000'000'000'000)), AuthTokens::maxExpiresInSeconds);
+    EXPECT_EQ(lifetimeOf(std::numeric_limits<std::uint64_t>::max()), AuthTokens::maxExpiresInSeconds);
+    EXPECT_EQ(lifetimeOf(-1), 0);
+    EXPECT_EQ(lifetimeOf(std::numeric_limits<std::int64_t>::min()), 0);
 }
 
 TEST(AuthUser, BestNamePrefersTheTrimmedDisplayNameThenTheEmail)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 #include "connector_fault_peer.h"
 #include "support/fake_tiktok_api.h"
 #include "support/fake_tiktok_connector_service.h"

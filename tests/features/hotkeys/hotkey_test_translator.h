@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 
 #include <QHash>
 #include <QString>

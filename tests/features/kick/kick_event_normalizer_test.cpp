@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,6 +125,14 @@ std::vector<NormalizerCase> cases()
     Json noMessageId = chat(QStringLiteral("e9"), QString(), QStringLiteral("hi"), sender());
     Json numericId = follow(QString(), sender());
     numericId["id"] = 314;
+    // Made at 12:00:05 for ten minutes, delivered (or replayed) a day later.
+    Json lateBan = banned(QStringLiteral("b3"), sender(), actor(QStringLiteral("66"), QStringLiteral("Troll")),
+                          "2026-01-01T12:10:05Z");
+    lateBan["timestamp"] = "2026-01-02T12:00:05Z";
+    Json undatedBan = banned(QStringLiteral("b4"), sender(), actor(QStringLiteral("66"), QStringLiteral("Troll")),
+                             "2026-01-01T12:10:05Z");
+    undatedBan["payload"]["metadata"].erase("created_at");
+    undatedBan["timestamp"] = "2026-01-01T12:01:05Z";
     const Json streamer = actor(QStringLiteral("4242"), QStringLiteral("StreamerOnKick"));
     Json badged = chat(QStringLiteral("e1"), QStringLiteral("m1"), QStringLiteral("x"), verified);
     badged["payload"]["sender"]["identity"] = Json{
@@ -205,12 +215,20 @@ std::vector<NormalizerCase> cases()
                                                                  {"reward", Json{{"title", "Hydrate"}}},
                                                                  {"user_input", "now"}}),
          Json{{"kickEventType", "channel.reward.redemption.updated"}}, eventTime},
-        {"TimeoutCarriesItsDurationFromTheEventTime",
+        {"TimeoutCarriesItsDurationFromTheBanTime",
          banned(QStringLiteral("b1"), sender(), actor(QStringLiteral("66"), QStringLiteral("Troll")),
                 "2026-01-01T12:10:05Z"),
          true, UnifiedEventType::userBan, QStringLiteral("b1"), QStringLiteral("77|Viewer|viewer|"),
          QStringLiteral("moderation action=Banned target=66 duration=600 permanent=0 reason=spam"),
          Json{{"kickEventType", "moderation.banned"}}, banTime},
+        {"TimeoutDeliveredADayLateKeepsItsFullLength", lateBan, true, UnifiedEventType::userBan, QStringLiteral("b3"),
+         QStringLiteral("77|Viewer|viewer|"),
+         QStringLiteral("moderation action=Banned target=66 duration=600 permanent=0 reason=spam"),
+         Json{{"kickEventType", "moderation.banned"}}, *UtcTime::parseIso8601(QStringLiteral("2026-01-02T12:00:05Z"))},
+        {"TimeoutWithoutItsCreationTimeRunsFromTheEventTime", undatedBan, true, UnifiedEventType::userBan,
+         QStringLiteral("b4"), QStringLiteral("77|Viewer|viewer|"),
+         QStringLiteral("moderation action=Banned target=66 duration=540 permanent=0 reason=spam"),
+         Json{{"kickEventType", "moderation.banned"}}, *UtcTime::parseIso8601(QStringLiteral("2026-01-01T12:01:05Z"))},
         {"BanWithoutExpiryIsPermanent",
          banned(QStringLiteral("b2"), sender(), actor(QStringLiteral("66"), QStringLiteral("Troll")), nullptr,
                 QString()),
@@ -292,3 +310,45 @@ TEST(KickEventNormalizer, VerifiedViewerKeepsAvatar)
     ASSERT_TRUE(event);
     EXPECT_EQ(event->user().avatarUrl(), std::optional<QString>(QStringLiteral("https://files.kick.com/images/77.webp")));
 }
+
+namespace {
+
+struct KicksAmountCase {
+    const char *name;
+    const char *amount; // JSON text, parsed as every outside input is
+    qint64 expected;
+};
+
+void PrintTo(const KicksAmountCase &row, std::ostream *out) { *out << row.name; }
+
+class KickKicksAmount : public ::testing::TestWithParam<KicksAmountCase> {};
+
+} // namespace
+
+// The amount is the number form of the gift's "amount": a number truncated to
+// an integer, else a decimal text, else 0; a number no integer can hold is 0.
+TEST_P(KickKicksAmount, TheAmountIsAWholeNumberOrZero)
+{
+    const KicksAmountCase &row = GetParam();
+    const Json event = kick_events::kicksGifted(QStringLiteral("k"), sender(), QStringLiteral("Rocket"),
+                                                parseJson(std::string_view(row.amount)));
+    const std::optional<NormalizedPlatformEvent> normalized = KickEventNormalizer::normalize(event, normalizedAt);
+    ASSERT_TRUE(normalized);
+    const auto gift = payloadAs<GiftPayload>(normalized->payload());
+    ASSERT_TRUE(gift);
+    EXPECT_EQ(gift->coins(), std::optional<qint64>(row.expected));
+    EXPECT_EQ(gift->giftName(), QStringLiteral("Rocket · %1 KICKs").arg(row.expected));
+    EXPECT_EQ(normalized->metadata().value("kicksAmount", Json()), Json(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, KickKicksAmount,
+    ::testing::Values(KicksAmountCase{"whole", "100", 100}, KicksAmountCase{"fraction", "12.9", 12},
+                      KicksAmountCase{"largest", "9223372036854775807", std::numeric_limits<qint64>::max()},
+                      KicksAmountCase{"onePastLargest", "9223372036854775808", 0},
+                      KicksAmountCase{"negative", "-5", -5}, KicksAmountCase{"hugeExponent", "1e300", 0},
+                      KicksAmountCase{"hugeNegativeExponent", "-1e300", 0}, KicksAmountCase{"text", R"("100")", 100},
+                      KicksAmountCase{"textWithTrailingNewline", R"("100\n")", 100},
+                      KicksAmountCase{"textPastLargest", R"("9223372036854775808")", 0},
+                      KicksAmountCase{"nanText", R"("NaN")", 0}),
+    [](const auto &row) { return std::string(row.param.name); });

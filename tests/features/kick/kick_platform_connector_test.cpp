@@ -247,6 +247,21 @@ TEST_F(KickConnectorTest, BlocksAreReadIncrementallyWithAnyLineEndAndResumedAfte
     EXPECT_TRUE(failures.isEmpty());
 }
 
+TEST_F(KickConnectorTest, AnOversizedBlockIsDroppedAndReportedOnceAndTheFeedGoesOn)
+{
+    connectToFeed();
+    FakeEventStream *feed = fake.feed();
+    // A line of more than 1 MiB without an end, sent in pieces: never held whole.
+    feed->sendRaw("id: 2\ndata: " + QByteArray(600 * 1024, 'x'));
+    feed->sendRaw(QByteArray(600 * 1024, 'x') + "\n\n");
+    feed->sendRaw(FakeKickApi::block(chat(3), QStringLiteral("3")));
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 1; }));
+    EXPECT_EQ(eventIds(), QStringList{QStringLiteral("m3")});
+    EXPECT_EQ(failures, QStringList{QStringLiteral(
+                            "Kick event feed: Dropped an event-stream line longer than 1048576 bytes.")});
+    EXPECT_EQ(fake.requestCount("GET", QStringLiteral("events")), 1) << "the feed goes on";
+}
+
 TEST_F(KickConnectorTest, APoisonBlockIsReportedOnceDroppedAndResumedPast)
 {
     connectToFeed();

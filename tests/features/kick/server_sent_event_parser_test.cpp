@@ -97,3 +97,70 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{"AByteOrderMarkAtTheStartIsSkipped", "\xEF\xBB\xBF" "data: x\n\n", {{"x", "-", "", ""}}},
         ParserCase{"NonAsciiBytesPassThrough", "data: \xC3\xA9t\xC3\xA9\n\n", {{"\xC3\xA9t\xC3\xA9", "-", "", ""}}}),
     [](const ::testing::TestParamInfo<ParserCase> &caseInfo) { return std::string(caseInfo.param.name); });
+
+namespace {
+
+// Small limits, so each case shows the rule with a few bytes.
+constexpr ServerSentEventParser::Limits sseSmallLimits{.maxLineBytes = 16, .maxBlockBytes = 32};
+
+struct OversizeCase {
+    const char *name;
+    QByteArray stream;
+    QList<QByteArray> dispatched; // the data of the blocks that came through
+    QList<QString> reports;
+};
+
+class ServerSentEventLimits : public ::testing::TestWithParam<OversizeCase> {};
+
+QList<QByteArray> sseBlockData(const QList<ServerSentEvent> &blocks)
+{
+    QList<QByteArray> data;
+    for (const ServerSentEvent &block : blocks)
+        data.append(block.data());
+    return data;
+}
+
+const QString sseLongLineReport = QStringLiteral("Dropped an event-stream line longer than 16 bytes.");
+const QString sseLargeBlockReport = QStringLiteral("Dropped an event-stream block larger than 32 bytes.");
+
+} // namespace
+
+TEST_P(ServerSentEventLimits, DropsTheOversizedBlockReportsItOnceAndResumesAfterTheNextBlankLine)
+{
+    const OversizeCase &c = GetParam();
+    ServerSentEventParser whole(sseSmallLimits);
+    EXPECT_EQ(sseBlockData(whole.feed(c.stream)), c.dispatched);
+    EXPECT_EQ(whole.takeDropReports(), c.reports);
+    EXPECT_TRUE(whole.takeDropReports().isEmpty());
+    EXPECT_LE(whole.pendingBytes(), sseSmallLimits.maxLineBytes);
+
+    ServerSentEventParser byteByByte(sseSmallLimits);
+    QList<QByteArray> dispatched;
+    for (qsizetype i = 0; i < c.stream.size(); ++i) {
+        dispatched += sseBlockData(byteByByte.feed(c.stream.mid(i, 1)));
+        EXPECT_LE(byteByByte.pendingBytes(), sseSmallLimits.maxLineBytes);
+    }
+    EXPECT_EQ(dispatched, c.dispatched);
+    EXPECT_EQ(byteByByte.takeDropReports(), c.reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caps, ServerSentEventLimits,
+    ::testing::Values(
+        OversizeCase{"LineAtTheLimitPasses", "data: 0123456789\n\n", {"0123456789"}, {}},
+        OversizeCase{"LongLineDropsItsBlock",
+                     "data: kept\n\ndata: one\ndata: 0123456789abcdef\ndata: after\n\ndata: next\n\n",
+                     {"kept", "next"}, {sseLongLineReport}},
+        OversizeCase{"LongLineWithoutAnEndIsNeverKept", "data: " + QByteArray(200, 'x'), {}, {sseLongLineReport}},
+        OversizeCase{"TwoLongLinesInOneBlockAreOneReport",
+                     "data: " + QByteArray(40, 'x') + "\ndata: " + QByteArray(40, 'y') + "\n\ndata: ok\n\n", {"ok"},
+                     {sseLongLineReport}},
+        OversizeCase{"BlockOverItsLimitIsDropped", "data: aaaaaaaa\ndata: bbbbbbbb\ndata: cccccccc\ndata: dddddd\n\ndata: ok\n\n",
+                     {"ok"}, {sseLargeBlockReport}},
+        OversizeCase{"BlockThatNeverEndsStaysBounded",
+                     "data: aaaaaaaa\ndata: bbbbbbbb\ndata: cccccccc\ndata: dddddddd\ndata: eeeeeeee\ndata: ffff\n",
+                     {}, {sseLargeBlockReport}},
+        OversizeCase{"EachDroppedBlockIsReported",
+                     "data: " + QByteArray(20, 'x') + "\n\ndata: ok\n\ndata: " + QByteArray(20, 'y') + "\r\n\r\n",
+                     {"ok"}, {sseLongLineReport, sseLongLineReport}}),
+    [](const ::testing::TestParamInfo<OversizeCase> &info) { return std::string(info.param.name); });

@@ -1,7 +1,7 @@
-#include "features/music/application/music_link_request_controller.h"
+#include "features/music_links/application/music_link_request_controller.h"
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music/application/spotify_song_request_controller.h"
-#include "features/music/data/music_link_api.h"
+#include "features/music_links/data/music_link_api.h"
 #include "features/music/data/spotify_prototype_api.h"
 
 #include "core/events/application/unified_event_bus.h"

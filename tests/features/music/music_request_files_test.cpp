@@ -1,7 +1,7 @@
-#include "features/music/application/music_link_request_controller.h"
+#include "features/music_links/application/music_link_request_controller.h"
 #include "features/music/application/spotify_song_request_controller.h"
-#include "features/music/data/music_link_api.h"
-#include "features/music/data/music_link_request_store.h"
+#include "features/music_links/data/music_link_api.h"
+#include "features/music_links/data/music_link_request_store.h"
 #include "features/music/data/spotify_prototype_api.h"
 #include "features/music/data/spotify_request_store.h"
 
@@ -12,6 +12,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,47 @@ TEST(SpotifySongRequestRecord, ReadsLenientFieldsAndRefusesBrokenEntries)
                          parseJson(std::string_view(R"({"id":5,"track":{},"requester":{}})")));
                  }).isEmpty());
 }
+
+struct RequestIntegerCase {
+    const char *name;
+    const char *value; // JSON text of "queueOrderKey" and of the track's "durationMs"
+    std::optional<qint64> queueOrderKey; // absent: the entry is refused
+    std::optional<qint64> durationMs;    // of a Spotify track: absent when no integer can hold it
+};
+
+void PrintTo(const RequestIntegerCase &row, std::ostream *out) { *out << row.name; }
+
+class SongRequestIntegers : public ::testing::TestWithParam<RequestIntegerCase> {};
+
+// Whole numbers of a request file are checked before they become integers:
+// the order key refuses the entry, the track's duration is left out.
+TEST_P(SongRequestIntegers, AreCheckedBeforeTheyBecomeIntegers)
+{
+    const RequestIntegerCase &row = GetParam();
+    const std::string value(row.value);
+    const Json withDuration = parseJson(R"({"id":"a","track":{"durationMs":)" + value + R"(},"requester":{}})");
+    EXPECT_EQ(SpotifySongRequest::fromJson(withDuration).track().durationMs, row.durationMs);
+    const Json withKey = parseJson(R"({"id":"a","track":{},"requester":{},"queueOrderKey":)" + value + "}");
+    if (row.queueOrderKey) {
+        EXPECT_EQ(SpotifySongRequest::fromJson(withKey).queueOrderKey(), row.queueOrderKey);
+    } else {
+        EXPECT_EQ(failureTextOf([&] { SpotifySongRequest::fromJson(withKey); }),
+                  QStringLiteral("FormatException: Invalid value of \"queueOrderKey\"."));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SongRequestIntegers,
+    ::testing::Values(
+        RequestIntegerCase{"whole", "42", 42, 42}, RequestIntegerCase{"fraction", "9.5", 9, 10},
+        RequestIntegerCase{"negative", "-3", -3, -3},
+        RequestIntegerCase{"largest", "9223372036854775807", std::numeric_limits<qint64>::max(),
+                           // as a real, 2^63: one past the largest
+                           std::nullopt},
+        RequestIntegerCase{"onePastLargest", "9223372036854775808", std::nullopt, std::nullopt},
+        RequestIntegerCase{"hugeExponent", "1e300", std::nullopt, std::nullopt},
+        RequestIntegerCase{"hugeNegativeExponent", "-1e300", std::nullopt, std::nullopt}),
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(SpotifySongRequestRecord, CopyWithKeepsWhatIsNotGivenAndClearsTheError)
 {

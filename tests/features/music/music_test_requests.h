@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/music/domain/music_link_request.h"
+#include "features/music_links/domain/music_link_request.h"
 #include "features/music/domain/spotify_song_request.h"
 
 // Sample requests for the music tests.

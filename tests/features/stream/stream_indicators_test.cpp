@@ -1,4 +1,4 @@
-#include "app/design_system/controls/lumora_workspace_toggle.h"
+#include "ui/design_system/controls/lumora_workspace_toggle.h"
 #include "app/runtime/demo_workspace_data.h"
 #include "features/stream/presentation/stream_pinned_message_banner.h"
 #include "features/stream/presentation/stream_platform_style.h"

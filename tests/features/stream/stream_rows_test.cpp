@@ -1,5 +1,5 @@
-#include "app/design_system/controls/lumora_workspace_icon_button.h"
-#include "app/design_system/images/lumora_network_image.h"
+#include "ui/design_system/controls/lumora_workspace_icon_button.h"
+#include "ui/design_system/images/lumora_network_image.h"
 #include "core/events/domain/chat/chat_message_fragment.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "features/stream/presentation/stream_blacklist_selection_area.h"

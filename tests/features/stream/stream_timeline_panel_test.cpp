@@ -1,9 +1,9 @@
 #include "features/stream/presentation/stream_timeline_panel.h"
 
-#include "app/design_system/controllers/lumora_live_scroll_controller.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_workspace_count_badge.h"
-#include "app/design_system/controls/lumora_workspace_icon_button.h"
+#include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_count_badge.h"
+#include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "app/runtime/demo_workspace_data.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/domain/payloads/follow_payload.h"
@@ -309,6 +309,27 @@ TEST_F(StreamTimelinePanelTest, AnotherSessionStartsAFreshListAtItsNewestRows)
     EXPECT_TRUE(panel->followingLiveEdge());
     EXPECT_EQ(panel->rows().size(), 11);
     ASSERT_NE(row(70), nullptr);
+}
+
+TEST_F(StreamTimelinePanelTest, RowsStartBelowThePinnedMessage)
+{
+    facade.liveEvents = stream_events::chats(1, 3);
+    facade.pinned = PinnedMessageState(QStringLiteral("p"), QStringLiteral("Giveaway at 9"),
+                                       clock.now() + std::chrono::minutes(5), QStringLiteral("session-1"));
+    makePanel();
+    layout();
+    const StreamPinnedMessageBanner *banner = panel->pinnedBanner();
+    ASSERT_NE(banner, nullptr);
+    ASSERT_NE(row(1), nullptr);
+    const int bannerBottom = banner->mapTo(panel, QPoint(0, banner->height())).y();
+    EXPECT_GE(row(1)->mapTo(panel, QPoint(0, 0)).y(), bannerBottom);
+
+    // Without the pin the rows take the room back.
+    facade.pinned.reset();
+    facade.notify();
+    layout();
+    EXPECT_EQ(panel->pinnedBanner(), nullptr);
+    EXPECT_LT(panel->list()->mapTo(panel, QPoint(0, 0)).y(), bannerBottom);
 }
 
 TEST_F(StreamTimelinePanelTest, DemoDataShowsNoPinnedBannerAndKeysTheListByNone)

@@ -1,4 +1,4 @@
-#include "app/design_system/controls/lumora_workspace_panel.h"
+#include "ui/design_system/controls/lumora_workspace_panel.h"
 #include "core/events/domain/chat/chat_message_fragment.h"
 #include "core/events/domain/chat/chat_message_shared_source.h"
 #include "core/events/domain/payloads/generic_event_payload.h"

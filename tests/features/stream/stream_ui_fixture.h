@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/design_system/fonts/lumora_fonts.h"
-#include "app/design_system/images/lumora_image_loader.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/design_system/toast/lumora_toast_controller.h"
-#include "app/localization/lumora_localization.h"
+#include "ui/design_system/fonts/lumora_fonts.h"
+#include "ui/design_system/images/lumora_image_loader.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
+#include "ui/localization/lumora_localization.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/follow_payload.h"
 #include "core/events/domain/payloads/gift_payload.h"

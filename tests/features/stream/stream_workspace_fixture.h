@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/design_system/toast/lumora_toast_controller.h"
-#include "app/localization/lumora_localization.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
+#include "ui/localization/lumora_localization.h"
 #include "features/stream/presentation/stream_workspace.h"
 #include "features/stream/presentation/stream_workspace_window.h"
 #include "support/fake_desktop_core.h"

@@ -1,11 +1,11 @@
 #include "stream_workspace_fixture.h"
 
-#include "app/design_system/controllers/lumora_live_scroll_controller.h"
-#include "app/design_system/controls/lumora_action_menu.h"
-#include "app/design_system/controls/lumora_animated_list.h"
-#include "app/design_system/controls/lumora_slider.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_workspace_icon_button.h"
+#include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+#include "ui/design_system/controls/lumora_action_menu.h"
+#include "ui/design_system/controls/lumora_animated_list.h"
+#include "ui/design_system/controls/lumora_slider.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/follow_payload.h"
 #include "features/stream/presentation/events_panel.h"
@@ -194,6 +194,19 @@ TEST_F(WorkspacePanels, LiveViewersShowTheTikTokCountOnlyWhenReported)
     panel->refresh();
     EXPECT_EQ(panel->viewerCountText(), QStringLiteral("0"));
     EXPECT_FALSE(panel->isShowingEmpty());
+
+    // In a narrow column the count stays whole at the header's end, its
+    // margin before the panel's edge; the title gives way instead.
+    core.platformConnections = {PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::connected,
+                                                   std::nullopt, 124'700, true)};
+    panel->refresh();
+    panel->resize(200, panel->height());
+    QCoreApplication::processEvents();
+    const LumoraText *count = panel->viewerCountLabel();
+    EXPECT_EQ(count->shownText(), QStringLiteral("124700"));
+    const int countRight = count->mapTo(panel, QPoint(count->width(), 0)).x();
+    EXPECT_GE(panel->width() - countRight, 12);
+    EXPECT_LE(panel->width() - countRight, 16) << "the count sits at the header's end";
 }
 
 // --- Important messages -----------------------------------------------------------------

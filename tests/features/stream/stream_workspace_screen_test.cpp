@@ -1,9 +1,9 @@
 #include "stream_workspace_fixture.h"
 
-#include "app/design_system/controls/lumora_button.h"
-#include "app/design_system/controls/lumora_dialog_shell.h"
-#include "app/design_system/controls/lumora_overlay.h"
-#include "app/design_system/controls/lumora_workspace_action_button.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_overlay.h"
+#include "ui/design_system/controls/lumora_workspace_action_button.h"
 #include "features/stream/presentation/platform_status_chip.h"
 #include "features/stream/presentation/stream_music_queue_panel.h"
 #include "features/stream/presentation/stream_panel_drag_handle.h"

@@ -295,6 +295,18 @@ INSTANTIATE_TEST_SUITE_P(
                     UnifiedEventType::platformEvent, "joined the LIVE"},
         SummaryCase{"social", "{}", UnifiedEventType::platformEvent, "TikTok social event"},
         SummaryCase{"subscribe", R"({"subMonth":3})", UnifiedEventType::subscription, "subscribed · Month 3"},
+        // A month number checked before it becomes an integer; one that is
+        // not a usable month passes to the next key.
+        SummaryCase{"subscribe", R"({"subMonth":2.9})", UnifiedEventType::subscription, "subscribed · Month 2"},
+        SummaryCase{"subscribe", R"({"subMonth":9223372036854775807})", UnifiedEventType::subscription,
+                    "subscribed · Month 9223372036854775807"},
+        SummaryCase{"subscribe", R"({"subMonth":9223372036854775808})", UnifiedEventType::subscription, "subscribed"},
+        SummaryCase{"subscribe", R"({"subMonth":1e300})", UnifiedEventType::subscription, "subscribed"},
+        SummaryCase{"subscribe", R"({"subMonth":1e300,"tier":"Gold"})", UnifiedEventType::subscription,
+                    "subscribed · Gold"},
+        SummaryCase{"subscribe", R"({"subMonth":-1,"subscriptionMonth":4})", UnifiedEventType::subscription,
+                    "subscribed · Month 4"},
+        SummaryCase{"subscribe", R"({"subMonth":"3\n"})", UnifiedEventType::subscription, "subscribed · 3"},
         SummaryCase{"subNotify", R"({"tier":"  Gold "})", UnifiedEventType::subscription, "subscribed · Gold"},
         SummaryCase{"subscribe", "{}", UnifiedEventType::subscription, "subscribed"},
         SummaryCase{"goalUpdate", R"({"goal":{"description":"Roses"},"contributeCount":12})",

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 #include "core/auth/domain/access_token_provider.h"
 #include "core/auth/domain/system_browser.h"
 #include "core/platform/domain/platform_media_url_resolver.h"

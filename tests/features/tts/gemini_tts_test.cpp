@@ -250,6 +250,7 @@ TEST(GeminiVoices, BuiltInTableAndNameRule)
     EXPECT_FALSE(isValidGeminiVoiceName(QString(161, QLatin1Char('a'))));
     EXPECT_FALSE(isValidGeminiVoiceName(QString()));
     EXPECT_FALSE(isValidGeminiVoiceName(QStringLiteral("K\u00F6re")));
+    EXPECT_FALSE(isValidGeminiVoiceName(QStringLiteral("Kore\n")));
 }
 
 class GeminiSettingsStoreTest : public ::testing::Test {

@@ -19,11 +19,11 @@ namespace {
 QString englishFor(const QString &key)
 {
     static const QHash<QString, QString> english{
-        {QStringLiteral("ui.signInToYourLumoraAccountTo_f7087b"), QStringLiteral("Sign in to your Lumora account to")},
-        {QStringLiteral("ui.couldNotReachTheLumoraStandardTTS_f9bb85"), QStringLiteral("Could not reach the Lumora standard TTS")},
-        {QStringLiteral("ui.standardTTSTookTooLongToRespond_74c9db"), QStringLiteral("Standard TTS took too long to respond")},
-        {QStringLiteral("ui.lumoraStandardTTSReturnedAnInvalidVoice_7ede3c"), QStringLiteral("Lumora standard TTS returned an invalid voice")},
-        {QStringLiteral("ui.lumoraStandardTTSReturnedInvalidAudio_bf2159"), QStringLiteral("Lumora standard TTS returned invalid audio")},
+        {QStringLiteral("ui.signInToYourLumoraAccountTo_f7087b"), QStringLiteral("Sign in to your Lumora account to use Standard TTS.")},
+        {QStringLiteral("ui.couldNotReachTheLumoraStandardTTS_f9bb85"), QStringLiteral("Could not reach the Lumora Standard TTS service.")},
+        {QStringLiteral("ui.standardTTSTookTooLongToRespond_74c9db"), QStringLiteral("Standard TTS took too long to respond.")},
+        {QStringLiteral("ui.lumoraStandardTTSReturnedAnInvalidVoice_7ede3c"), QStringLiteral("Lumora Standard TTS returned an invalid voice list.")},
+        {QStringLiteral("ui.lumoraStandardTTSReturnedInvalidAudio_bf2159"), QStringLiteral("Lumora Standard TTS returned invalid audio.")},
         {QStringLiteral("ui.noValidStandardTTSVoiceIsSelected_d58b4b"), QStringLiteral("No valid standard TTS voice is selected")}};
     return english.value(key, QStringLiteral("<missing>"));
 }
@@ -201,7 +201,7 @@ TEST_P(GatewayAudioAnswer, AcceptsOnlyWavWithTheSentRequestId)
     }
     const TtsGatewayException error = synthesisFailure();
     EXPECT_EQ(error.code(), TtsGatewayErrorCode::invalidResponse);
-    EXPECT_EQ(error.message(), QStringLiteral("Lumora standard TTS returned invalid audio"));
+    EXPECT_EQ(error.message(), QStringLiteral("Lumora Standard TTS returned invalid audio."));
     if (!row.echo) {
         EXPECT_EQ(error.requestId(), row.requestId);
     }
@@ -229,12 +229,12 @@ TEST_F(GatewayTest, TokenFailuresMapWithoutSendingAndABlankVoiceFailsAtOnce)
     tokens.failure = AuthApiException(QStringLiteral("signed out"), 401);
     TtsGatewayException error = synthesisFailure();
     EXPECT_EQ(error.code(), TtsGatewayErrorCode::unauthorized);
-    EXPECT_EQ(error.message(), QStringLiteral("Sign in to your Lumora account to"));
+    EXPECT_EQ(error.message(), QStringLiteral("Sign in to your Lumora account to use Standard TTS."));
     EXPECT_EQ(error.wireCode(), std::nullopt);
     tokens.failure = AuthApiException(QStringLiteral("offline"));
     error = synthesisFailure();
     EXPECT_EQ(error.code(), TtsGatewayErrorCode::networkFailure);
-    EXPECT_EQ(error.message(), QStringLiteral("Could not reach the Lumora standard TTS"));
+    EXPECT_EQ(error.message(), QStringLiteral("Could not reach the Lumora Standard TTS service."));
     EXPECT_TRUE(error.requestId().has_value());
     EXPECT_TRUE(gateway.synthesisRequests().isEmpty());
 
@@ -268,7 +268,7 @@ TEST_F(GatewayTest, AnAttemptWithoutAnswerIn45SecondsTimesOut)
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code(), TtsGatewayErrorCode::providerTimeout);
-    EXPECT_EQ(failure->message(), QStringLiteral("Standard TTS took too long to respond"));
+    EXPECT_EQ(failure->message(), QStringLiteral("Standard TTS took too long to respond."));
     EXPECT_EQ(diagnostics.last().errorCode, QStringLiteral("TTS_PROVIDER_TIMEOUT"));
     EXPECT_EQ(diagnostics.last().latency, 45s);
     gateway.server().releaseHeld();
@@ -314,7 +314,7 @@ TEST_F(GatewayTest, TheCatalogIsReadInOrderAndAnyBadEntryFailsTheWholeList)
         gateway.answerNextCatalog(FakeResponse::text(200, broken, "application/json"));
         const TtsGatewayException error = gatewayFailure([&] { awaitTask(provider->getVoices()); });
         EXPECT_EQ(error.code(), TtsGatewayErrorCode::invalidResponse) << broken;
-        EXPECT_EQ(error.message(), QStringLiteral("Lumora standard TTS returned an invalid voice")) << broken;
+        EXPECT_EQ(error.message(), QStringLiteral("Lumora Standard TTS returned an invalid voice list.")) << broken;
     }
     gateway.answerNextCatalog(FakeResponse::text(
         200, R"({"provider":"p","tiers":[],"voices":[{"id":"v","provider":"p","name":"n","languageCodes":["en",3,"de"],"tierId":2,"family":"x"}]})",

@@ -10,6 +10,7 @@
 #include "support/await_task.h"
 #include "support/fake_tts_audio_player.h"
 #include "support/fake_tts_process.h"
+#include "support/file_modes.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
 
@@ -358,6 +359,37 @@ INSTANTIATE_TEST_SUITE_P(Codes, WaveExit,
                          ::testing::Values(ExitCase{0, "", ""},
                                            ExitCase{3, "  device busy \n", "Bad state: Windows WAV playback failed (3): device busy"},
                                            ExitCase{2, " \n", "Bad state: Windows WAV playback failed (2)."}));
+
+TEST_F(WavePlayback, TheAudioIsPrivateAndAPlantedLinkFailsThePlayInsteadOfBeingWrittenThrough)
+{
+    const ScopedUmask umask(022);
+    const auto first = launch(playback.play(audio("a", 200ms), TtsCancellationToken()));
+    settlePlayback();
+    ASSERT_EQ(launcher.processes.size(), 1u);
+    EXPECT_EQ(fileModeOf(temp.path() + "/waves"), 0700);
+    EXPECT_EQ(fileModeOf(launcher.processes[0]->path), 0600);
+    launcher.processes[0]->exit(0, QString());
+    settlePlayback();
+    ASSERT_TRUE(first->done);
+
+    const QString victim = temp.filePath(QStringLiteral("victim.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    const QString next = QStringLiteral("%1/waves/lumora-tts-%2-2.wav").arg(temp.path()).arg(clock.now().micros());
+    ASSERT_TRUE(QFile::link(victim, next));
+    const auto second = launch(playback.play(audio("b", 200ms), TtsCancellationToken()));
+    settlePlayback();
+    ASSERT_TRUE(second->done);
+    EXPECT_EQ(second->errorText(),
+              QStringLiteral("Bad state: Could not create %1: something else already has that name.").arg(next));
+    EXPECT_EQ(launcher.processes.size(), 1u);
+    QFile check(victim);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), "keep me");
+}
 
 TEST_F(WavePlayback, FailsAfterDisposal)
 {

@@ -8,6 +8,8 @@
 
 #include <QTcpServer>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -144,7 +146,12 @@ TEST_P(TwitchEventSubKeepaliveTest, TheWelcomeSetsTheKeepalive)
 INSTANTIATE_TEST_SUITE_P(Welcomes, TwitchEventSubKeepaliveTest,
                          ::testing::Values(KeepaliveCase{"Thirty", 30, 32}, KeepaliveCase{"Fractional", 20.9, 22},
                                            KeepaliveCase{"Zero", 0, 12}, KeepaliveCase{"Missing", nullptr, 12},
-                                           KeepaliveCase{"Text", "30", 12}),
+                                           KeepaliveCase{"Text", "30", 12},
+                                           KeepaliveCase{"TextWithTrailingNewline", "30\n", 12},
+                                           KeepaliveCase{"Negative", -30, 12}, KeepaliveCase{"BelowOne", 0.5, 12},
+                                           KeepaliveCase{"Largest", 600, 602}, KeepaliveCase{"OnePastLargest", 601, 602},
+                                           KeepaliveCase{"Huge", 1e13, 602}, KeepaliveCase{"HugeExponent", 1e300, 602},
+                                           KeepaliveCase{"LargestUnsigned", std::numeric_limits<std::uint64_t>::max(), 602}),
                          [](const ::testing::TestParamInfo<KeepaliveCase> &row) { return std::string(row.param.name); });
 
 TEST_F(TwitchEventSubSocketTest, AWelcomeWithoutASessionIdIsATransportLoss)
@@ -180,6 +187,44 @@ TEST_F(TwitchEventSubSocketTest, ASessionReconnectMovesToTheNewSocketWithoutLosi
     EXPECT_EQ(recorder.calls, (QStringList{"welcome:session-1", "reconnecting", "notification:n-1", "migrated",
                                            "notification:n-2"}));
 }
+
+struct RefusedMigration {
+    const char *name;
+    const char *address; // "{port}" stands for the fake server's port
+    const char *shown;
+};
+
+class TwitchEventSubRefusedMigration : public TwitchEventSubSocketTest,
+                                       public ::testing::WithParamInterface<RefusedMigration> {};
+
+// Only "wss" is followed (plain "ws" only between loopback addresses, as
+// these tests use); anything else is refused and the current socket keeps
+// serving.
+TEST_P(TwitchEventSubRefusedMigration, IsNotFollowedAndTheCurrentSocketStays)
+{
+    connectAndWelcome();
+    const QString address = QString::fromUtf8(GetParam().address).replace(QStringLiteral("{port}"),
+                                                                           QString::number(server.url().port()));
+    send(FakeEventSubServer::reconnect(QStringLiteral("r-1"), QStringLiteral("s-1"), address));
+    ASSERT_TRUE(waitUntil([&] { return recorder.count(QStringLiteral("notice:")) == 1; }));
+    EXPECT_EQ(recorder.calls.last(),
+              QStringLiteral("notice:Twitch requested a socket migration to an address that is not encrypted (%1). "
+                             "The current socket will stay active while possible.")
+                  .arg(QString::fromUtf8(GetParam().shown).replace(QStringLiteral("{port}"),
+                                                                   QString::number(server.url().port()))));
+    EXPECT_FALSE(socket->isMigrating());
+    notify(QStringLiteral("n-1"));
+    ASSERT_TRUE(waitForNotifications(1));
+    EXPECT_EQ(recorder.count(QStringLiteral("reconnecting")), 0);
+    EXPECT_FALSE(server.server().waitForPeers(2, 100)) << "no second socket was opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, TwitchEventSubRefusedMigration,
+    ::testing::Values(RefusedMigration{"PlainWsElsewhere", "ws://eventsub.example/ws?x=1", "ws://eventsub.example"},
+                      RefusedMigration{"Https", "https://127.0.0.1:{port}/ws", "https://127.0.0.1:{port}"},
+                      RefusedMigration{"Http", "http://eventsub.example/ws", "http://eventsub.example"}),
+    [](const ::testing::TestParamInfo<RefusedMigration> &row) { return std::string(row.param.name); });
 
 TEST_F(TwitchEventSubSocketTest, TheEndOfTheCurrentSocketIsReportedWithItsCloseCode)
 {

@@ -303,6 +303,21 @@ TEST_F(TwitchConnectorTest, DisposedWhileATokenRefreshIsPendingTouchesNothing)
     waitUntil([] { return false; }, 20);
 }
 
+TEST_F(TwitchConnectorTest, ALinkAddressThatIsNotHttpsNeverReachesTheBrowser)
+{
+    start(false);
+    api.authorizationUrl = QStringLiteral("file:///etc/passwd");
+    try {
+        awaitTask(connector->link());
+        ADD_FAILURE() << "the link was started";
+    } catch (const TwitchApiException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Could not open the browser for Twitch authorization."));
+    }
+    EXPECT_TRUE(browser.opened.isEmpty());
+    EXPECT_FALSE(connector->isLinking());
+    EXPECT_EQ(api.requestCount("GET", QStringLiteral("status")), 0);
+}
+
 TEST_F(TwitchConnectorTest, ALinkCompletesOnTheFirstLinkedStatus)
 {
     start(false);

@@ -1,3 +1,4 @@
+#include "features/youtube/data/youtube_built_in_emote_catalog.h"
 #include "features/youtube/data/youtube_event_deduplicator.h"
 #include "features/youtube/data/youtube_event_normalizer.h"
 
@@ -7,7 +8,13 @@
 #include "core/platform/domain/platform_media_url_resolver.h"
 #include "support/virtual_clock.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -90,6 +97,24 @@ INSTANTIATE_TEST_SUITE_P(
                        item({{"type", "giftEvent"},
                              {"giftEventDetails", {{"giftMetadata", {{"giftName", "Rose"}, {"comboCount", 3}}}}}}),
                        UnifiedEventType::gift, QStringLiteral("Rose \u00D73")},
+        NormalizerCase{"giftComboLargest",
+                       item({{"type", "giftEvent"},
+                             {"giftEventDetails",
+                              {{"giftMetadata", {{"giftName", "Rose"}, {"comboCount", 9223372036854775807LL}}}}}}),
+                       UnifiedEventType::gift, QStringLiteral("Rose \u00D79223372036854775807")},
+        NormalizerCase{"giftComboPastLargest",
+                       item({{"type", "giftEvent"},
+                             {"giftEventDetails",
+                              {{"giftMetadata", {{"giftName", "Rose"}, {"comboCount", 9223372036854775808ULL}}}}}}),
+                       UnifiedEventType::gift, QStringLiteral("Rose")},
+        NormalizerCase{"giftComboHugeExponent",
+                       item({{"type", "giftEvent"},
+                             {"giftEventDetails", {{"giftMetadata", {{"giftName", "Rose"}, {"comboCount", 1e300}}}}}}),
+                       UnifiedEventType::gift, QStringLiteral("Rose")},
+        NormalizerCase{"giftComboFraction",
+                       item({{"type", "giftEvent"},
+                             {"giftEventDetails", {{"giftMetadata", {{"giftName", "Rose"}, {"comboCount", 2.5}}}}}}),
+                       UnifiedEventType::gift, QStringLiteral("Rose \u00D72")},
         NormalizerCase{"tombstone", item({{"type", "tombstone"}}), UnifiedEventType::moderatorAction,
                        QStringLiteral("A YouTube chat message was deleted")},
         NormalizerCase{"chatEnded", item({{"type", "chatEndedEvent"}}), UnifiedEventType::streamOffline,
@@ -132,6 +157,24 @@ TEST_F(YouTubeNormalizerTest, BansCarryTheTargetAndTheDuration)
     ASSERT_TRUE(moderation->targetUser());
     EXPECT_EQ(moderation->targetUser()->displayName(), QStringLiteral("YouTube user"));
     EXPECT_EQ(moderation->targetUser()->avatarUrl(), QStringLiteral("proxy:https://yt3.ggpht.com/a"));
+
+    // A duration no integer can hold is no duration; a whole one is kept.
+    for (const auto &[seconds, expected] :
+         std::vector<std::pair<Json, std::optional<qint64>>>{{Json(600.9), 600},
+                                                             {Json(9223372036854775807LL), 9223372036854775807LL},
+                                                             {Json(9223372036854775808ULL), std::nullopt},
+                                                             {Json(1e300), std::nullopt},
+                                                             {Json(-1e300), std::nullopt},
+                                                             {Json("300\n"), 300},
+                                                             {Json("NaN"), std::nullopt}}) {
+        const auto timed = normalizer.normalize(
+            item({{"type", "userBannedEvent"},
+                  {"userBannedDetails", {{"banType", "temporary"}, {"banDurationSeconds", seconds}}}}),
+            QStringLiteral("b"));
+        ASSERT_TRUE(timed);
+        const EventPayloadPtr timedPayload = timed->payload();
+        EXPECT_EQ(payloadAs<ModerationPayload>(timedPayload)->durationSeconds(), expected) << dumpJson(seconds);
+    }
 
     const auto ban = normalizer.normalize(item({{"type", "userBannedEvent"}, {"userBannedDetails", {{"banType", "permanent"}}}}),
                                           QStringLiteral("b"));
@@ -196,10 +239,41 @@ TEST_F(YouTubeNormalizerTest, MessagesSplitIntoTextLinksAndKnownEmotes)
                            "emote::hand-pink-waving:@proxy:https://yt3.ggpht.com/"
                            "KOxdr_z3A5h1Gb7kqnxqOCnbZrBmxI2B_tRQ453BhTWUhYAlpg5ZP8IKEBkcvRoY8grY91Q=s48-c",
                            "text: there"}));
-    EXPECT_EQ(describe(chat.fragments(QStringLiteral("a :unknown: b :yt:"))), (QStringList{"text:a :unknown: b :yt:"}));
+    EXPECT_EQ(describe(chat.fragments(QStringLiteral("a :unknown: b :Yt:"))), (QStringList{"text:a :unknown: b :Yt:"}));
+    EXPECT_EQ(describe(chat.fragments(QStringLiteral(":yt::shelterin:"))),
+              (QStringList{"emote::yt:@proxy:https://yt3.ggpht.com/"
+                           "IkpeJf1g9Lq0WNjvSa4XFq4LVNZ9IP5FKW8yywXb12djo1OGdJtziejNASITyq4L0itkMNw=s48-c",
+                           "emote::shelterin:@proxy:https://yt3.ggpht.com/"
+                           "gjC5x98J4BoVSEPfFJaoLtc4tSBGSEdIlfL2FV4iJG9uGNykDP9oJC_QxAuBTJy6dakPxVeC=s48-c"}));
     EXPECT_EQ(describe(chat.fragments(QStringLiteral("see https://x.test/a:b, now"))),
               (QStringList{"text:see ", "link:https://x.test/a:b,", "text: now"}));
     EXPECT_TRUE(chat.fragments(QString()).isEmpty());
+}
+
+TEST(YouTubeBuiltInEmoteCatalog, HoldsEveryBuiltInEmojiWithAnAssetOfYouTubesForm)
+{
+    const auto rows = YouTubeBuiltInEmoteCatalog::entries();
+    ASSERT_EQ(rows.size(), 100u);
+    EXPECT_EQ(rows.front().shortcode, u":hand-pink-waving:");
+    EXPECT_EQ(rows[79].shortcode, u":yt:");
+    EXPECT_EQ(rows.back().shortcode, u":shelterin:");
+    static const QRegularExpression shortcodeForm(QStringLiteral("^:[a-z0-9-]+:$"));
+    static const QRegularExpression assetForm(QStringLiteral("^[A-Za-z0-9_-]{70,72}$"));
+    QSet<QString> shortcodes;
+    QSet<QString> assets;
+    for (const auto &row : rows) {
+        const QString shortcode = row.shortcode.toString();
+        const QString asset = row.assetId.toString();
+        EXPECT_TRUE(shortcodeForm.match(shortcode).hasMatch()) << shortcode.toStdString();
+        EXPECT_TRUE(assetForm.match(asset).hasMatch()) << shortcode.toStdString() << " " << asset.toStdString();
+        EXPECT_EQ(YouTubeBuiltInEmoteCatalog::assetIdFor(shortcode), asset);
+        shortcodes.insert(shortcode);
+        assets.insert(asset);
+    }
+    EXPECT_EQ(shortcodes.size(), 100);
+    EXPECT_EQ(assets.size(), 100) << "two shortcodes share one image";
+    EXPECT_FALSE(YouTubeBuiltInEmoteCatalog::assetIdFor(QStringLiteral("yt")).has_value());
+    EXPECT_FALSE(YouTubeBuiltInEmoteCatalog::assetIdFor(QStringLiteral(":YT:")).has_value());
 }
 
 TEST(YouTubeEventDeduplicator, KeysByTypeIdAndGiftComboAndKeepsTheNewest3000)

@@ -134,6 +134,66 @@ TEST(YouTubeJsonObjectStreamDecoder, AHugeElementIsReportedAndDroppedWithoutBein
     EXPECT_LE(largestBuffer, 1024 + 256);
 }
 
+struct HugeElementCase {
+    const char *name;
+    QByteArray start;  // the element's first bytes
+    QByteArray filler; // repeated to about 100 KB
+    QByteArray end;    // the element's last bytes, then the next page and the end
+};
+
+void PrintTo(const HugeElementCase &row, std::ostream *out) { *out << row.name; }
+
+class YouTubeJsonObjectStreamDecoderBound : public ::testing::TestWithParam<HugeElementCase> {};
+
+// The bound covers every element of the streamed array, whatever its kind.
+TEST_P(YouTubeJsonObjectStreamDecoderBound, AHugeElementOfAnyKindIsNeverBuffered)
+{
+    const HugeElementCase &row = GetParam();
+    QList<int> objects;
+    QList<qsizetype> oversized;
+    YouTubeJsonObjectStreamDecoder decoder(
+        [&](Json object) {
+            objects.append(object.value("n", -1));
+            return true;
+        },
+        [&](qsizetype bytes) { oversized.append(bytes); }, 1024);
+    decoder.feed(QByteArray(R"([{"n":1},)") + row.start);
+    qsizetype largestBuffer = 0;
+    for (int i = 0; i < 400; ++i) {
+        decoder.feed(row.filler);
+        largestBuffer = std::max(largestBuffer, decoder.bufferedBytes());
+    }
+    decoder.feed(row.end);
+    decoder.finish();
+    EXPECT_EQ(objects, (QList<int>{1, 3}));
+    ASSERT_EQ(oversized.size(), 1);
+    EXPECT_GT(oversized.first(), 100000);
+    EXPECT_LE(largestBuffer, 1024 + 256);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, YouTubeJsonObjectStreamDecoderBound,
+    ::testing::Values(HugeElementCase{"object", R"({"n":2,"big":")", QByteArray(256, 'x'), R"("},{"n":3}])"},
+                      HugeElementCase{"array", R"([{"n":2},")", QByteArray(256, 'x'), R"("],{"n":3}])"},
+                      HugeElementCase{"string", R"(")", QByteArray(256, 'x'), R"(",{"n":3}])"},
+                      HugeElementCase{"stringOfBracketsAndEscapes", R"(")", QByteArray(R"({[\"\\)").repeated(64),
+                                      R"(",{"n":3}])"},
+                      HugeElementCase{"number", "1", QByteArray(256, '7'), R"(,{"n":3}])"},
+                      HugeElementCase{"literal", "t", QByteArray(256, 'r'), R"(,{"n":3}])"}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST(YouTubeJsonObjectStreamDecoder, AHugeScalarCutByTheEndOfTheBodyIsReportedToo)
+{
+    QList<qsizetype> oversized;
+    YouTubeJsonObjectStreamDecoder decoder([](Json) { return true; },
+                                           [&](qsizetype bytes) { oversized.append(bytes); }, 64);
+    decoder.feed(QByteArray(R"([{"n":1},)"));
+    decoder.feed(QByteArray(100, '9'));
+    EXPECT_EQ(decoder.bufferedBytes(), 0);
+    decoder.finish();
+    EXPECT_EQ(oversized, QList<qsizetype>{100});
+}
+
 TEST(YouTubeJsonObjectStreamDecoder, AnOversizedValueArrivingInOneReadIsDroppedToo)
 {
     QList<int> objects;

@@ -6,6 +6,8 @@
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "features/youtube/data/youtube_connection_state_controller.h"
 
+#include "support/file_modes.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -79,6 +81,20 @@ TEST_F(YouTubeDiagnosticsTest, AFieldNamedEventReplacesTheFixedOneAndTheTimeCome
     EXPECT_EQ(lines.last()["event"], "renamed");
     EXPECT_EQ(lines.last()["at"], dumpJsonText(Json(clock.now())).mid(1).chopped(1).toStdString());
     EXPECT_EQ(lines.last()["n"], 1);
+}
+
+TEST(YouTubeDiagnostics, TheFolderTheFlagAndTheLogAreTheUsersAloneUnderTheUsualUmask)
+{
+    const ScopedUmask umask(022);
+    QTemporaryDir support;
+    VirtualClock clock;
+    YouTubeTemporaryDiagnostics diagnostics(support.path(), clock);
+    diagnostics.setEnabled(true);
+    diagnostics.record(QStringLiteral("a"));
+    const QString folder = *diagnostics.folder();
+    EXPECT_EQ(fileModeOf(folder), 0700);
+    EXPECT_EQ(fileModeOf(QDir(folder).filePath(QStringLiteral("enabled.flag"))), 0600);
+    EXPECT_EQ(fileModeOf(QDir(folder).filePath(QStringLiteral("youtube-client.jsonl"))), 0600);
 }
 
 TEST(YouTubePollingScheduler, ReconnectsAtMostThreeTimesAndAnEarlySuccessStartsOver)

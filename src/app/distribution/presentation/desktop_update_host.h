@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/design_system/controls/lumora_button.h"
-#include "app/design_system/controls/lumora_dialog_surface.h"
-#include "app/design_system/controls/lumora_modal_layer.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_dialog_surface.h"
+#include "ui/design_system/controls/lumora_modal_layer.h"
 #include "app/presentation/shell_context.h"
 
 #include <QPointer>

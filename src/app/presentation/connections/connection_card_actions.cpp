@@ -1,6 +1,6 @@
 #include "app/presentation/connections/connection_card_actions.h"
 
-#include "app/design_system/controls/lumora_confirmation_dialog.h"
+#include "ui/design_system/controls/lumora_confirmation_dialog.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_button.h"
 
 #include <QString>
 

@@ -1,16 +1,16 @@
 #include "app/presentation/connections/connection_panel.h"
 
-#include "app/design_system/controls/lumora_card.h"
-#include "app/design_system/controls/lumora_dialog_shell.h"
-#include "app/design_system/controls/lumora_dialog_surface.h"
-#include "app/design_system/controls/lumora_icon_painter.h"
-#include "app/design_system/controls/lumora_icon_tile.h"
-#include "app/design_system/controls/lumora_scroll_area.h"
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_wrap_layout.h"
-#include "app/design_system/theme/lumora_color_values.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_card.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_dialog_surface.h"
+#include "ui/design_system/controls/lumora_icon_painter.h"
+#include "ui/design_system/controls/lumora_icon_tile.h"
+#include "ui/design_system/controls/lumora_scroll_area.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_wrap_layout.h"
+#include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "app/presentation/shell_context.h"
 
 #include <QHBoxLayout>
@@ -273,6 +273,8 @@ QWidget *ConnectionPanel::buildInside()
         theme, _content.subtitle, [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted,
         inside);
     subtitle->setObjectName(QStringLiteral("subtitle"));
+    // Wrapped, not cut: the notices below give up the room a second line takes.
+    subtitle->setWrap(true);
     subtitle->setMinimumWidth(0);
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(subtitle);

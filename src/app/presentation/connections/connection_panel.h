@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/design_system/controls/lumora_action_menu.h"
-#include "app/design_system/controls/lumora_button.h"
-#include "app/design_system/controls/lumora_chip.h"
+#include "ui/design_system/controls/lumora_action_menu.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_chip.h"
 
 #include <QColor>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/controls/lumora_chip.h"
+#include "ui/design_system/controls/lumora_chip.h"
 #include "core/platform/domain/platform_connection.h"
 
 #include <QColor>

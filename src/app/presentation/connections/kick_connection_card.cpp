@@ -1,6 +1,6 @@
 #include "app/presentation/connections/kick_connection_card.h"
 
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "app/presentation/connections/connection_card_actions.h"
 #include "app/presentation/connections/connection_status_presentation.h"
 #include "app/presentation/shell_context.h"

@@ -1,10 +1,10 @@
 #include "app/presentation/connections/tiktok_connection_card.h"
 
-#include "app/design_system/controls/lumora_icon_tile.h"
-#include "app/design_system/controls/lumora_switch.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_color_values.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_icon_tile.h"
+#include "ui/design_system/controls/lumora_switch.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "app/presentation/connections/connection_card_actions.h"
 #include "app/presentation/connections/connection_status_presentation.h"
 #include "app/presentation/connections/tiktok_test_connection_dialog.h"
@@ -198,7 +198,8 @@ ConnectionPanelContent TikTokConnectionCard::describe()
             if (state.username() && !state.username()->trimmed().isEmpty())
                 pills << ConnectionPill{QStringLiteral("@") + state.username()->trimmed(), LumoraChipTone::neutral, {}};
             pills << ConnectionPill{
-                shell->text("ui.oauthScopes", {{QStringLiteral("count"), QString::number(state.scopes().size())}}),
+                shell->text(state.scopes().size() == 1 ? "ui.oauthScope" : "ui.oauthScopes",
+                            {{QStringLiteral("count"), QString::number(state.scopes().size())}}),
                 LumoraChipTone::neutral,
                 {}};
             blocks << new ConnectionSection(theme, newConnectionPillRow(theme, pills), shell->text("ui.account_85dfa3"),

@@ -1,13 +1,13 @@
 #include "app/presentation/connections/tiktok_test_connection_dialog.h"
 
-#include "app/design_system/controls/lumora_button.h"
-#include "app/design_system/controls/lumora_dialog_actions.h"
-#include "app/design_system/controls/lumora_dialog_shell.h"
-#include "app/design_system/controls/lumora_dialog_surface.h"
-#include "app/design_system/controls/lumora_input.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_text_field.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_dialog_actions.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_dialog_surface.h"
+#include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_text_field.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "app/presentation/shell_context.h"
 
 #include <QPointer>
@@ -17,7 +17,7 @@
 std::optional<QString> TikTokTestConnectionDialog::acceptedUsername(const QString &typed)
 {
     static const QRegularExpression leadingAtSigns(QStringLiteral("^@+"));
-    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9._]{2,32}$"));
+    static const QRegularExpression allowed(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._]{2,32}")));
     QString name = typed.trimmed();
     name.remove(leadingAtSigns);
     if (!allowed.match(name).hasMatch())

@@ -56,7 +56,8 @@ ConnectionPanelContent TwitchConnectionCard::describe()
     if (linked) {
         QList<ConnectionPill> pills;
         pills << ConnectionPill{
-            text("ui.oauthScopes", {{QStringLiteral("count"), QString::number(link.scopes().size())}}),
+            text(link.scopes().size() == 1 ? "ui.oauthScope" : "ui.oauthScopes",
+                 {{QStringLiteral("count"), QString::number(link.scopes().size())}}),
             LumoraChipTone::neutral,
             {}};
         if (report)

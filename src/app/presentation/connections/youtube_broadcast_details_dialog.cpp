@@ -1,11 +1,11 @@
 #include "app/presentation/connections/youtube_broadcast_details_dialog.h"
 
-#include "app/design_system/controls/lumora_button.h"
-#include "app/design_system/controls/lumora_dialog_shell.h"
-#include "app/design_system/controls/lumora_dialog_surface.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_color_values.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_dialog_surface.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "app/presentation/connections/connection_card_actions.h"
 #include "app/presentation/connections/connection_panel.h"
 #include "app/presentation/connections/connection_status_presentation.h"
@@ -195,7 +195,8 @@ void YouTubeBroadcastDetailsContent::rebuild()
     const std::optional<QString> name = link.bestName();
     QList<ConnectionPill> accountPills{
         {name ? *name : QStringLiteral("YouTube"), LumoraChipTone::accent, {}},
-        {_context.text("ui.oauthScopes", {{QStringLiteral("count"), QString::number(link.scopes.size())}}),
+        {_context.text(link.scopes.size() == 1 ? "ui.oauthScope" : "ui.oauthScopes",
+                       {{QStringLiteral("count"), QString::number(link.scopes.size())}}),
          LumoraChipTone::neutral,
          {}}};
     column->addWidget(new ConnectionSection(theme, newConnectionPillRow(theme, accountPills),

@@ -1,7 +1,7 @@
 #include "app/presentation/debug/debug_overlay_host.h"
 
-#include "app/design_system/controls/lumora_button.h"
-#include "app/design_system/toast/lumora_toast_controller.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
 #include "app/distribution/desktop_update_controller.h"
 #include "app/presentation/debug/dev_tools_panel.h"
 #include "app/presentation/debug/dev_tools_visibility.h"

@@ -1,12 +1,12 @@
 #include "app/presentation/debug/dev_tools_panel.h"
 
-#include "app/design_system/controls/lumora_button.h"
-#include "app/design_system/controls/lumora_card.h"
-#include "app/design_system/controls/lumora_icon_button.h"
-#include "app/design_system/controls/lumora_select.h"
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_card.h"
+#include "ui/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_select.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "app/presentation/shell_context.h"
 
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/controls/lumora_popup_overlay.h"
+#include "ui/design_system/controls/lumora_popup_overlay.h"
 #include "app/presentation/home/home_section.h"
 #include "app/runtime/desktop_core_facade.h"
 #include "app/presentation/shell_context.h"

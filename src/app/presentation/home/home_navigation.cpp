@@ -1,13 +1,13 @@
 #include "app/presentation/home/home_navigation.h"
 
-#include "app/design_system/theme/lumora_color_values.h"
-#include "app/design_system/controls/lumora_icon_painter.h"
-#include "app/design_system/controls/lumora_tween.h"
-#include "app/design_system/theme/lumora_palette.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/design_system/controls/lumora_icon_painter.h"
+#include "ui/design_system/controls/lumora_tween.h"
+#include "ui/design_system/theme/lumora_palette.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "app/presentation/home/home_two_way_tween.h"
 #include "core/common/well_formed_unicode.h"
-#include "features/onboarding/presentation/onboarding_art.h"
+#include "app/presentation/onboarding/onboarding_art.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/design_system/images/lumora_network_image.h"
-#include "app/design_system/theme/lumora_metric_themes.h"
+#include "ui/design_system/images/lumora_network_image.h"
+#include "ui/design_system/theme/lumora_metric_themes.h"
 #include "app/presentation/home/home_section.h"
 #include "app/presentation/shell_context.h"
 #include "app/windowing/window_drag_area.h"

@@ -2,23 +2,25 @@
 
 #include "app/presentation/connections/connections_screen.h"
 #include "app/presentation/home/home_stream_section.h"
+#include "app/presentation/home/links_platform_source.h"
+#include "features/links/presentation/lumora_links_screen.h"
 
 #include "app/windowing/compact_overlay_controller.h"
 
-#include "app/design_system/controls/lumora_page_shell.h"
-#include "app/design_system/controls/lumora_spinner.h"
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_palette.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/design_system/toast/lumora_toast_controller.h"
+#include "ui/design_system/controls/lumora_page_shell.h"
+#include "ui/design_system/controls/lumora_spinner.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_palette.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
 #include "app/presentation/home/home_navigation.h"
 #include "app/presentation/home/home_top_bar.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
-#include "features/stream_markers/presentation/stream_marker_editor_dialog.h"
+#include "app/presentation/stream_markers/stream_marker_editor_dialog.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -34,9 +36,13 @@ QString sectionTitle(const ShellContext &context, HomeSection section)
     return key ? context.text(key) : QStringLiteral("LumoraLinks");
 }
 
-// Exit and sign-out take the compact overlay down before the core it mirrors.
-QCoro::Task<void> shutdownCore(QPointer<CompactOverlayController> overlay, QPointer<DesktopCoreFacade> core)
+// Exit and sign-out take the compact overlay down before the core it mirrors;
+// the links page's pending change is written first.
+QCoro::Task<void> shutdownCore(QPointer<CompactOverlayController> overlay, QPointer<DesktopCoreFacade> core,
+                               QPointer<HomeContent> content = {})
 {
+    if (content)
+        co_await content->flushLinks();
     if (overlay)
         co_await overlay->shutdown();
     if (core)
@@ -107,6 +113,12 @@ QWidget *HomeContent::sectionPage(HomeSection section, DesktopCoreFacade *core)
         stream->setAccessibleName(sectionTitle(_context, section));
         return stream;
     }
+    if (section == HomeSection::lumora_links && core && _linksSectionFactory) {
+        if (QWidget *links = _linksSectionFactory(*core)) {
+            links->setAccessibleName(sectionTitle(_context, section));
+            return links;
+        }
+    }
     if (section == HomeSection::connections && core && core->platformScreen() && _context.devTools) {
         auto *screen = new ConnectionsScreen(_context, *core->platformScreen(), *_context.devTools);
         screen->setAccessibleName(sectionTitle(_context, section));
@@ -122,6 +134,13 @@ QWidget *HomeContent::sectionPage(HomeSection section, DesktopCoreFacade *core)
     page->setObjectName(options.title);
     page->setAccessibleName(sectionTitle(_context, section));
     return page;
+}
+
+QCoro::Task<void> HomeContent::flushLinks()
+{
+    const QPointer<LumoraLinksScreen> links(qobject_cast<LumoraLinksScreen *>(_sectionPage.data()));
+    if (links)
+        co_await links->flush();
 }
 
 void HomeContent::replacePage(QWidget *old, QWidget *fresh)
@@ -243,6 +262,22 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
             streamActions.openModeration = [this] { selectSection(HomeSection::moderation); };
             return new HomeStreamSection(_context, core, _overlay.get(), std::move(streamActions));
         });
+
+    _content->setLinksSectionFactory([this](DesktopCoreFacade &core) -> QWidget * {
+        const auto &user = _auth.user();
+        // The draft lives in the application support folder of a signed-in account.
+        if (!user || _context.supportDirectory.isEmpty())
+            return nullptr;
+        LumoraLinksViewContext links{_context.theme, _context.translator, _context.toasts, _context.clock,
+                                     &lumoraLinksPickImageWithDialog};
+        auto *source = core.platformScreen() ? new LinksPlatformSource(*core.platformScreen()) : nullptr;
+        auto *screen = new LumoraLinksScreen(std::move(links), user->id, _context.supportDirectory, source,
+                                             LumoraLinksSettings());
+        screen->setObjectName(QStringLiteral("lumora_links-") + user->id);
+        if (source)
+            source->setParent(screen); // read by the screen for its whole life
+        return screen;
+    });
 
     _row = new QHBoxLayout(this);
     _row->setContentsMargins(0, 0, 0, 0);
@@ -401,7 +436,8 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
             });
         }
         QPointer<CompactOverlayController> overlay(_overlay.get());
-        _window.setExitHook([overlay, core] { return shutdownCore(overlay, core); });
+        QPointer<HomeContent> content(_content);
+        _window.setExitHook([overlay, core, content] { return shutdownCore(overlay, core, content); });
         refresh();
         if (_onCoreChanged)
             _onCoreChanged(_core.get());

@@ -74,8 +74,18 @@ public:
         _streamSectionFactory = std::move(factory);
     }
 
+    // Builds the links section over a running account.
+    void setLinksSectionFactory(std::function<QWidget *(DesktopCoreFacade &)> factory)
+    {
+        _linksSectionFactory = std::move(factory);
+    }
+    // Writes the links page's pending change, when it is shown (the
+    // program closes).
+    QCoro::Task<void> flushLinks();
+
 private:
     std::function<QWidget *(DesktopCoreFacade &)> _streamSectionFactory;
+    std::function<QWidget *(DesktopCoreFacade &)> _linksSectionFactory;
 
     const ShellContext &_context;
     QStackedLayout *_stack;

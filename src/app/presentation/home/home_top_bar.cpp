@@ -1,9 +1,9 @@
 #include "app/presentation/home/home_top_bar.h"
 
-#include "app/design_system/theme/lumora_color_values.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_palette.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_palette.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "app/distribution/desktop_update_controller.h"
 #include "app/presentation/home/home_two_way_tween.h"
 #include "app/windowing/desktop_window_controls.h"

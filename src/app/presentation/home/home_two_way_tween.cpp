@@ -1,6 +1,6 @@
 #include "app/presentation/home/home_two_way_tween.h"
 
-#include "app/design_system/controls/lumora_tween.h"
+#include "ui/design_system/controls/lumora_tween.h"
 
 HomeTwoWayTween::HomeTwoWayTween(QWidget &owner, const LumoraThemeScope &theme, Way in, Way out)
     : _inTween(new LumoraTween(owner, theme, in.duration, in.curve)),

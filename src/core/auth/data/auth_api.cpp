@@ -68,6 +68,8 @@ Json refreshTokenBody(const QString &refreshToken)
 
 AuthApi::AuthApi(const QString &baseUrl)
 {
+    // Sign-in answers are a few small JSON objects.
+    _http.setMaxAnswerBytes(maxAnswerBytes);
     QString base = baseUrl;
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);

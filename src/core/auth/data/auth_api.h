@@ -17,6 +17,7 @@
 // contains a token, a code or a verifier.
 class AuthApi {
 public:
+    static constexpr qint64 maxAnswerBytes = 1024 * 1024;
     // One trailing "/" is removed from the base URL.
     explicit AuthApi(const QString &baseUrl);
 

@@ -1,5 +1,6 @@
 #include "core/auth/domain/auth_tokens.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 namespace {
@@ -62,7 +63,8 @@ AuthTokens AuthTokens::fromJson(const Json &json)
     AuthTokens tokens;
     tokens.accessToken = requiredAuthText(json, "accessToken");
     tokens.refreshToken = requiredAuthText(json, "refreshToken");
-    tokens.expiresIn = requiredField(json, "expiresIn", &Json::is_number_integer, "an integer").get<std::int64_t>();
+    tokens.expiresIn = *jsonInteger(requiredField(json, "expiresIn", &Json::is_number_integer, "an integer"), 0,
+                                    maxExpiresInSeconds, OutOfRange::clamp);
     tokens.user = AuthUser::fromJson(requiredField(json, "user", &Json::is_object, "an object"));
     return tokens;
 }

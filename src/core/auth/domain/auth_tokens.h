@@ -11,8 +11,13 @@
 struct AuthTokens {
     QString accessToken;
     QString refreshToken;
-    std::int64_t expiresIn = 0; // seconds
+    std::int64_t expiresIn = 0; // seconds, 0 to maxExpiresInSeconds
     AuthUser user;
+
+    // The longest lifetime an answer can give a token; a longer one is held
+    // to it (the token is refreshed earlier), a negative one counts as 0.
+    // Larger values would overflow the expiry time.
+    static constexpr std::int64_t maxExpiresInSeconds = 366LL * 24 * 3600;
 
     // Throws TypeError when a key is missing or has another type. The error
     // names the key, never a value.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/auth/domain/browser_address_policy.h"
 #include "core/auth/domain/system_browser.h"
 #include "core/common/clock.h"
 #include "core/common/lifetime_guard.h"
@@ -29,6 +30,9 @@ struct OAuthLinkPlatform {
     std::function<std::optional<UtcTime>(const LinkState &)> linkedAt;
     // The platform API's own exception carrying `message`.
     std::function<std::exception_ptr(const QString &message)> error;
+    // Which authorization addresses the browser may be given (see
+    // isOpenableBrowserAddress); any other fails like a browser that did not open.
+    BrowserAddressPolicy addressPolicy = BrowserAddressPolicy::production;
     QString browserFailedMessage; // "Could not open the browser for Twitch authorization."
     QString timedOutMessage;      // "Twitch authorization was not completed in time."
     Clock::Duration pollInterval = std::chrono::milliseconds(500);
@@ -44,7 +48,8 @@ struct OAuthLinkOutcome {
 };
 
 // Links a platform account in the browser: the product API starts the
-// authorization, the browser shows it, and the link status is polled until
+// authorization, the browser shows it (only an https address, see
+// addressPolicy), and the link status is polled until
 // it shows a new link, the streamer cancels, or the deadline passes. No deep
 // link comes back; polling is the only signal. A second run while one runs
 // returns at once. cancel() only sets a flag that the run reads before and
@@ -81,7 +86,7 @@ public:
             const QUrl address = co_await _platform.beginLink();
             if (!alive)
                 co_return OAuthLinkOutcome<LinkState>{false, current};
-            if (!_browser.open(address))
+            if (!isOpenableBrowserAddress(address, _platform.addressPolicy) || !_browser.open(address))
                 std::rethrow_exception(_platform.error(_platform.browserFailedMessage));
             const UtcTime deadline = _clock.now() + _platform.deadline;
             const std::optional<UtcTime> previousLinkedAt = _platform.linkedAt(current);

@@ -1,5 +1,6 @@
 #include "core/storage/serialization/json_field_reads.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 #include <cxxabi.h>
@@ -16,17 +17,6 @@ const Json &nullJson()
 {
     static const Json null;
     return null;
-}
-
-qint64 truncatedToInteger(double number)
-{
-    const double truncated = std::trunc(number);
-    // Clamp what an int64 cannot hold instead of overflowing.
-    if (truncated >= 9223372036854775807.0)
-        return std::numeric_limits<qint64>::max();
-    if (truncated <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(truncated);
 }
 
 const char *jsonTypeName(const Json &value)
@@ -80,18 +70,8 @@ bool isTrue(const Json &object, const char *key)
 
 std::optional<qint64> optionalInteger(const Json &object, const char *key)
 {
-    const Json &value = field(object, key);
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        return number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())
-                   ? std::numeric_limits<qint64>::max()
-                   : static_cast<qint64>(number);
-    }
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    if (value.is_number_float())
-        return truncatedToInteger(value.get<double>());
-    return std::nullopt;
+    // What an int64 cannot hold is clamped instead of overflowing.
+    return jsonIntegerAs<qint64>(field(object, key), OutOfRange::clamp);
 }
 
 std::optional<double> optionalReal(const Json &object, const char *key)

@@ -24,7 +24,8 @@ std::optional<QString> nonBlankText(const Json &object, const char *key);
 std::optional<QString> optionalText(const Json &object, const char *key, const char *what);
 // True only for JSON true.
 bool isTrue(const Json &object, const char *key);
-// An integer as it is, another number truncated towards zero, else nothing.
+// An integer as it is, another number truncated towards zero (clamped to the
+// int64 range), else nothing.
 std::optional<qint64> optionalInteger(const Json &object, const char *key);
 // Any number as a real, else nothing.
 std::optional<double> optionalReal(const Json &object, const char *key);

@@ -1,5 +1,6 @@
 #include "features/ai_summary/domain/summary_generation_result.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 #include <cmath>
@@ -63,11 +64,11 @@ SummaryGenerationResult SummaryGenerationResult::fromResponseJson(const Json &js
             invalid("usage");
         optionalNumber(*usage, "inputTokens");
         optionalNumber(*usage, "outputTokens");
-        if (const std::optional<double> total = optionalNumber(*usage, "totalTokens")) {
-            const double truncated = std::trunc(*total);
-            if (truncated < std::numeric_limits<int>::min() || truncated > std::numeric_limits<int>::max())
+        if (optionalNumber(*usage, "totalTokens")) {
+            const std::optional<int> total = jsonIntegerAs<int>(usage->at("totalTokens"), OutOfRange::refuse);
+            if (!total)
                 invalid("totalTokens");
-            result.totalTokens = static_cast<int>(truncated);
+            result.totalTokens = *total;
         }
     }
     return result;

@@ -1,5 +1,7 @@
 #include "features/ai_summary/domain/summary_settings.h"
 
+#include "core/common/json_number.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,10 +22,7 @@ int clampedIntOr(const Json &json, const char *key, int low, int high, int fallb
     const auto it = json.find(key);
     if (it == json.end() || !it->is_number())
         return fallback;
-    const double value = std::trunc(it->get<double>());
-    if (std::isnan(value))
-        return fallback;
-    return static_cast<int>(std::clamp(value, static_cast<double>(low), static_cast<double>(high)));
+    return int(jsonInteger(*it, low, high, OutOfRange::clamp).value_or(fallback));
 }
 
 // A string, trimmed and cut to `limit` UTF-16 units; absent otherwise.

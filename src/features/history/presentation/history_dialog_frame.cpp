@@ -1,8 +1,8 @@
 #include "features/history/presentation/history_dialog_frame.h"
 
-#include "app/design_system/controls/lumora_button.h"
-#include "app/design_system/controls/lumora_dialog_actions.h"
-#include "app/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_dialog_actions.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "features/history/presentation/history_dialog_context.h"
 
 HistoryDialogFrame openHistoryDialog(QWidget *context, const HistoryDialogContext &dialog,

@@ -1,6 +1,6 @@
 #include "features/hotkeys/application/lumora_hotkey_controller.h"
 
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 #include "core/common/cancellation_token.h"
 #include "core/common/clock.h"
 #include "core/common/first_of.h"

@@ -1,5 +1,6 @@
 #include "features/hotkeys/domain/lumora_hotkey_binding.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 #include <QStringList>
@@ -10,26 +11,13 @@
 
 namespace {
 
-// The largest double below 2^63, so the cut-off code always fits an int64.
-constexpr double hotkeyKeyCodeLimit = 9.2e18;
-
+// A key code is a positive whole number (a real is truncated).
 std::int64_t hotkeyKeyCodeFromJson(const Json &json)
 {
     const auto it = json.find("keyCode");
     if (it != json.end()) {
-        if (it->is_number_unsigned()) {
-            const auto value = it->get<std::uint64_t>();
-            if (value > 0 && value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-                return static_cast<std::int64_t>(value);
-        } else if (it->is_number_integer()) {
-            const auto value = it->get<std::int64_t>();
-            if (value > 0)
-                return value;
-        } else if (it->is_number_float()) {
-            const double value = std::trunc(it->get<double>());
-            if (value > 0 && value < hotkeyKeyCodeLimit)
-                return static_cast<std::int64_t>(value);
-        }
+        if (const auto code = jsonInteger(*it, 1, std::numeric_limits<std::int64_t>::max(), OutOfRange::refuse))
+            return *code;
     }
     throw FormatException(QStringLiteral("Invalid hotkey keyCode."));
 }

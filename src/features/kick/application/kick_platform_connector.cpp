@@ -1,5 +1,7 @@
 #include "features/kick/application/kick_platform_connector.h"
 
+#include "core/common/json_number.h"
+
 #include "features/kick/data/kick_api.h"
 #include "features/kick/data/kick_event_feed.h"
 #include "features/kick/domain/kick_event_normalizer.h"
@@ -24,6 +26,7 @@ OAuthLinkPlatform<KickLinkState> kickLinkPlatform(KickApi &api)
     platform.accountId = [](const KickLinkState &state) { return state.kickUserId(); };
     platform.linkedAt = [](const KickLinkState &state) { return state.linkedAt(); };
     platform.error = [](const QString &message) { return std::make_exception_ptr(StateError(message)); };
+    platform.addressPolicy = browserAddressPolicyFor(api.baseUrl());
     platform.browserFailedMessage = QStringLiteral("Could not open Kick authorization in browser");
     platform.timedOutMessage = QStringLiteral("Kick authorization timed out");
     platform.pollInterval = KickPlatformConnector::linkPollInterval;
@@ -271,6 +274,9 @@ QCoro::Task<void> KickPlatformConnector::openFeed()
     auto *feed = new KickEventFeed(
         std::move(stream), [this](const ServerSentEvent &block) { handleBlock(block); },
         [this](KickEventFeed *ended, const QString &reason) { handleFeedEnded(ended, reason); });
+    feed->setDropHandler([this](const QString &report) {
+        emit eventStreamFailed(std::make_exception_ptr(KickFeedEventError(QStringLiteral("Kick event feed: ") + report)));
+    });
     _feed = feed;
     feed->start();
     if (!alive || _feed != feed)
@@ -378,11 +384,9 @@ QCoro::Task<void> KickPlatformConnector::refreshLiveState()
         co_return;
     const bool live = state.value("live", Json()) == true;
     const Json viewers = state.value("viewerCount", Json());
-    qint64 viewerCount = 0;
-    if (viewers.is_number_integer())
-        viewerCount = viewers.get<qint64>();
-    else if (viewers.is_number_float())
-        viewerCount = static_cast<qint64>(viewers.get<double>());
+    // A number truncated to an integer; 0 for anything else, and for a
+    // number no integer can hold.
+    const qint64 viewerCount = jsonIntegerAs<qint64>(viewers, OutOfRange::refuse).value_or(0);
     const bool available = state.value("viewerCountAvailable", Json()) == true;
     if (live) {
         update({.status = PlatformConnectionStatus::connected,

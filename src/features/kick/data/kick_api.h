@@ -28,6 +28,9 @@ public:
     // "live", "viewerCount", "viewerCountAvailable", "startedAt" as sent.
     QCoro::Task<Json> streamState();
     // The authorization address to open in the browser.
+    // The product API's base address (its scheme and host tell a local
+    // deployment).
+    QUrl baseUrl() const { return _client.baseUrl(); }
     QCoro::Task<QUrl> beginLink();
     QCoro::Task<void> unlink();
     // Asks the service to create the Kick event subscriptions of the channel.

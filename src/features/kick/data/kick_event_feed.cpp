@@ -39,6 +39,12 @@ void KickEventFeed::readAvailable()
     if (_stopped || !_stream || !_stream->reply())
         return;
     const QList<ServerSentEvent> blocks = _parser.feed(_stream->reply()->readAll());
+    for (const QString &report : _parser.takeDropReports()) {
+        if (_stopped)
+            return;
+        if (_onDropped)
+            _onDropped(report);
+    }
     for (const ServerSentEvent &block : blocks) {
         if (_stopped)
             return;

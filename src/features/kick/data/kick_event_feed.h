@@ -23,6 +23,9 @@ public:
                   std::function<void(KickEventFeed *feed, const QString &reason)> onEnded, QObject *parent = nullptr);
     ~KickEventFeed() override;
 
+    // Gets the text of each block the parser dropped for its size (once per
+    // block); without it they are dropped silently.
+    void setDropHandler(std::function<void(const QString &report)> onDropped) { _onDropped = std::move(onDropped); }
     // Starts reading (what arrived before the call is read at once).
     void start();
     void stop();
@@ -35,6 +38,7 @@ private:
     std::unique_ptr<HttpStream> _stream;
     std::function<void(const ServerSentEvent &)> _onBlock;
     std::function<void(KickEventFeed *, const QString &)> _onEnded;
+    std::function<void(const QString &)> _onDropped;
     ServerSentEventParser _parser;
     bool _stopped = false;
 };

@@ -17,7 +17,15 @@ QList<ServerSentEvent> ServerSentEventParser::feed(const QByteArray &chunk)
         qsizetype end = at;
         while (end < size && data[end] != '\r' && data[end] != '\n')
             ++end;
-        _line.append(data + at, end - at);
+        if (!_skippingLine && _line.size() + (end - at) > _limits.maxLineBytes) {
+            _line.clear();
+            _line.squeeze();
+            _skippingLine = true;
+            _started = true;
+            dropBlock(QStringLiteral("Dropped an event-stream line longer than %1 bytes.").arg(_limits.maxLineBytes));
+        }
+        if (!_skippingLine)
+            _line.append(data + at, end - at);
         if (end == size)
             break;
         const bool carriageReturn = data[end] == '\r';
@@ -27,6 +35,10 @@ QList<ServerSentEvent> ServerSentEventParser::feed(const QByteArray &chunk)
                 ++at;
             else if (at == size)
                 _afterCarriageReturn = true;
+        }
+        if (_skippingLine) {
+            _skippingLine = false; // the long line ended; it was not blank
+            continue;
         }
         QByteArray line = std::move(_line);
         _line.clear();
@@ -45,11 +57,13 @@ void ServerSentEventParser::processLine(QByteArray line, QList<ServerSentEvent> 
             line.remove(0, 3);
     }
     if (line.isEmpty()) {
+        if (std::exchange(_skippingBlock, false))
+            return; // the end of a dropped block: read on from here
         dispatch(out);
         return;
     }
-    if (line.startsWith(':'))
-        return; // a comment (keep-alive)
+    if (_skippingBlock || line.startsWith(':'))
+        return; // inside a dropped block, or a comment (keep-alive)
     const qsizetype colon = line.indexOf(':');
     QByteArray field = colon < 0 ? line : line.left(colon);
     QByteArray value;
@@ -57,6 +71,13 @@ void ServerSentEventParser::processLine(QByteArray line, QList<ServerSentEvent> 
         value = line.mid(colon + 1);
         if (value.startsWith(' '))
             value.remove(0, 1);
+    }
+    if (field == "data" || field == "event" || field == "id") {
+        _pendingBytes += value.size() + 1;
+        if (_pendingBytes > _limits.maxBlockBytes) {
+            dropBlock(QStringLiteral("Dropped an event-stream block larger than %1 bytes.").arg(_limits.maxBlockBytes));
+            return;
+        }
     }
     if (field == "data") {
         _pending.dataLines.append(value);
@@ -79,12 +100,23 @@ void ServerSentEventParser::processLine(QByteArray line, QList<ServerSentEvent> 
     }
 }
 
+void ServerSentEventParser::dropBlock(const QString &report)
+{
+    _pending = ServerSentEvent();
+    _pendingHasData = false;
+    _pendingBytes = 0;
+    // A block is reported once, however many of its lines are too long.
+    if (!std::exchange(_skippingBlock, true))
+        _dropReports.append(report);
+}
+
 void ServerSentEventParser::dispatch(QList<ServerSentEvent> &out)
 {
     ServerSentEvent block = std::move(_pending);
     const bool hasData = _pendingHasData;
     _pending = ServerSentEvent();
     _pendingHasData = false;
+    _pendingBytes = 0;
     if (!hasData)
         return;
     block.lastEventId = _lastEventId;

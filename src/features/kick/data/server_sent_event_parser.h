@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QList>
 
+#include <QString>
+
 #include <optional>
+#include <utility>
 
 // One dispatched block of an event stream.
 struct ServerSentEvent {
@@ -34,10 +37,26 @@ struct ServerSentEvent {
 // line dispatches the block when it has data. A block cut off by the end of
 // the body is never dispatched. A UTF-8 byte order mark at the very start is
 // skipped. Works on bytes: decoding the data is the caller's business.
+//
+// The peer decides how much it sends, so memory is bounded: a line longer
+// than maxLineBytes or a block whose fields add up to more than
+// maxBlockBytes is dropped whole (what arrives of it is counted, never
+// kept), reported once through takeDropReports(), and reading resumes after
+// the next blank line.
 class ServerSentEventParser {
 public:
+    struct Limits {
+        qsizetype maxLineBytes = 1024 * 1024;
+        qsizetype maxBlockBytes = 4 * 1024 * 1024;
+    };
+
+    ServerSentEventParser() = default;
+    explicit ServerSentEventParser(Limits limits) : _limits(limits) {}
+
     // Feeds the next chunk of the body; returns the blocks completed by it.
     QList<ServerSentEvent> feed(const QByteArray &chunk);
+    // One text per block dropped for its size since the last call, in order.
+    QList<QString> takeDropReports() { return std::exchange(_dropReports, {}); }
 
     // The last "retry" value in milliseconds, absent until one arrived.
     std::optional<qint64> retryMs() const { return _retryMs; }
@@ -48,8 +67,16 @@ public:
 private:
     void processLine(QByteArray line, QList<ServerSentEvent> &out);
     void dispatch(QList<ServerSentEvent> &out);
+    void dropBlock(const QString &report);
 
+    Limits _limits;
     QByteArray _line;
+    // The current line is over the limit: its bytes are skipped.
+    bool _skippingLine = false;
+    // The current block was dropped: lines are skipped up to a blank one.
+    bool _skippingBlock = false;
+    qsizetype _pendingBytes = 0;
+    QList<QString> _dropReports;
     bool _afterCarriageReturn = false;
     bool _started = false;
     ServerSentEvent _pending;

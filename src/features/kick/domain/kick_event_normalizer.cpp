@@ -1,5 +1,6 @@
 #include "features/kick/domain/kick_event_normalizer.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/follow_payload.h"
@@ -43,16 +44,12 @@ Json objectOf(const Json &object, const char *key)
 }
 
 // A JSON number truncated to an integer, else the text form as a decimal
-// integer, else 0.
+// integer, else 0. A number no integer can hold (1e300) is 0 as well.
 qint64 numberOf(const Json &object, const char *key)
 {
     const Json &value = member(object, key);
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float()) {
-        const double real = std::trunc(value.get<double>());
-        return std::isfinite(real) ? static_cast<qint64>(real) : 0;
-    }
+    if (value.is_number())
+        return jsonIntegerAs<qint64>(value, OutOfRange::refuse).value_or(0);
     bool ok = false;
     const qint64 parsed = textForm(value).toLongLong(&ok);
     return ok ? parsed : 0;
@@ -153,11 +150,13 @@ UtcTime occurrenceOf(const Json &event, const Json &payload, UtcTime now)
     return UtcTime::parseIso8601(text.trimmed()).value_or(now);
 }
 
-// A ban with an expiry is a time-out of that many seconds from the event's
-// own time; a ban without one is permanent.
+// A ban with an expiry is a time-out that runs from the ban's own creation
+// time (the event's time only when the ban carries none), so a ban delivered
+// late or replayed keeps its full length; a ban without expiry is permanent.
 EventPayloadPtr banOf(const Json &payload, UtcTime occurredAt)
 {
     const Json metadata = objectOf(payload, "metadata");
+    const UtcTime bannedAt = UtcTime::parseIso8601(textOf(metadata, "created_at").trimmed()).value_or(occurredAt);
     const PlatformUser target = viewerOf(objectOf(payload, "banned_user"));
     const QString reason = textOf(metadata, "reason");
     const Json &expiresAt = member(metadata, "expires_at");
@@ -165,7 +164,7 @@ EventPayloadPtr banOf(const Json &payload, UtcTime occurredAt)
         return std::make_shared<ModerationPayload>(QStringLiteral("Banned"), target, std::nullopt, true, reason);
     std::optional<qint64> durationSeconds;
     if (const auto expires = UtcTime::parseIso8601(textForm(expiresAt).trimmed())) {
-        const double seconds = std::chrono::duration<double>(*expires - occurredAt).count();
+        const double seconds = std::chrono::duration<double>(*expires - bannedAt).count();
         durationSeconds = std::max<qint64>(0, std::llround(seconds));
     }
     return std::make_shared<ModerationPayload>(QStringLiteral("Banned"), target, durationSeconds, false, reason);

@@ -1,6 +1,9 @@
 #include "features/moderation/domain/moderator_runtime_state.h"
 
+#include "core/common/json_number.h"
+
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -73,7 +76,9 @@ Json ModeratorStreamMarker::toJson() const
         entry["platform"] = toName(stamp.platform);
         entry["streamId"] = optionalJson(stamp.streamId);
         entry["liveSessionId"] = optionalJson(stamp.liveSessionId);
-        entry["offsetSeconds"] = static_cast<std::int64_t>(std::trunc(stamp.offsetSeconds));
+        entry["offsetSeconds"] = checkedInteger(stamp.offsetSeconds, std::numeric_limits<std::int64_t>::min(),
+                                                std::numeric_limits<std::int64_t>::max(), OutOfRange::clamp)
+                                     .value_or(0);
         timestamps.push_back(std::move(entry));
     }
     json["platformTimestamps"] = std::move(timestamps);

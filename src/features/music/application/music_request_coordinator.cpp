@@ -1,7 +1,7 @@
 #include "features/music/application/music_request_coordinator.h"
 
 #include "core/events/domain/platform_user.h"
-#include "features/music/application/music_link_request_controller.h"
+#include "features/music_links/application/music_link_request_controller.h"
 #include "features/music/application/spotify_song_request_controller.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "features/music/domain/music_json_fields.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 #include <cmath>
@@ -60,12 +61,10 @@ std::optional<qint64> strictTruncatedInteger(const Json &object, const char *key
         return std::nullopt;
     if (!value->is_number())
         throwMusicFieldType(key);
-    if (value->is_number_integer())
-        return value->get<qint64>();
-    const double number = value->get<double>();
-    if (!std::isfinite(number))
+    const std::optional<qint64> number = jsonIntegerAs<qint64>(*value, OutOfRange::refuse);
+    if (!number)
         throwMusicFieldType(key);
-    return static_cast<qint64>(std::trunc(number));
+    return number;
 }
 
 int boundedInt(const Json &object, const char *key, int fallback, int max)
@@ -73,15 +72,7 @@ int boundedInt(const Json &object, const char *key, int fallback, int max)
     const Json *value = musicFieldValue(object, key);
     if (!value || !value->is_number())
         return fallback;
-    double number = value->is_number_integer() ? static_cast<double>(value->get<qint64>()) : value->get<double>();
-    if (std::isnan(number))
-        return fallback;
-    number = std::trunc(number);
-    if (number < 1)
-        return 1;
-    if (number > max)
-        return max;
-    return static_cast<int>(number);
+    return int(jsonInteger(*value, 1, max, OutOfRange::clamp).value_or(fallback));
 }
 
 Json textOrNull(const std::optional<QString> &text) { return text ? Json(*text) : Json(nullptr); }

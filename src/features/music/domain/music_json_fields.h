@@ -22,7 +22,8 @@ std::optional<QString> strictText(const Json &object, const char *key);
 // An ISO-8601 text parsed to a time; missing, null or unparsable gives none;
 // a value that is neither text nor null throws.
 std::optional<UtcTime> strictTime(const Json &object, const char *key);
-// A number truncated to an integer; missing or null gives none; another type throws.
+// A number truncated to an integer; missing or null gives none; another type,
+// or a number no integer can hold, throws.
 std::optional<qint64> strictTruncatedInteger(const Json &object, const char *key);
 // A number truncated and clamped to 1..max; anything else gives the fallback.
 int boundedInt(const Json &object, const char *key, int fallback, int max);

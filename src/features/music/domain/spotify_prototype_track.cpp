@@ -1,8 +1,10 @@
 #include "features/music/domain/spotify_prototype_track.h"
 
+#include "core/common/json_number.h"
 #include "features/music/domain/music_json_fields.h"
 
 #include <cmath>
+#include <limits>
 
 Json SpotifyPrototypeTrack::toJson() const
 {
@@ -41,9 +43,9 @@ SpotifyPrototypeTrack SpotifyPrototypeTrack::fromJson(const Json &json)
     track.artworkUrl = strictText(json, "artworkUrl");
     const auto duration = json.find("durationMs");
     if (duration != json.end() && duration->is_number()) {
-        const double value = duration->get<double>();
-        if (std::isfinite(value))
-            track.durationMs = static_cast<qint64>(std::llround(value));
+        // Rounded to whole milliseconds; a number no integer can hold is no duration.
+        track.durationMs = checkedInteger(std::round(duration->get<double>()), std::numeric_limits<qint64>::min(),
+                                          std::numeric_limits<qint64>::max(), OutOfRange::refuse);
     }
     track.explicitContent = MusicJsonFields::isExactlyTrue(json, "explicit");
     track.spotifyUrl = strictText(json, "spotifyUrl");

@@ -82,10 +82,11 @@ QString LumoraNote::localTimeText(UtcTime time)
 
 std::optional<UtcTime> LumoraNote::parseTimeText(const QString &text)
 {
-    static const QRegularExpression zoneDesignator(QStringLiteral("(Z|[+-]\\d{2}(:?\\d{2})?)$"),
+    static const QRegularExpression zoneDesignator(QStringLiteral("(Z|[+-]\\d{2}(:?\\d{2})?)\\z"),
                                                    QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression localPattern(
-        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}:\\d{2}(?::\\d{2})?)(?:\\.(\\d{1,9}))?$"));
+        QRegularExpression::anchoredPattern(
+            QStringLiteral("(\\d{4}-\\d{2}-\\d{2})[T ](\\d{2}:\\d{2}(?::\\d{2})?)(?:\\.(\\d{1,9}))?")));
     const QString trimmed = text.trimmed();
     // A date alone ("2025-03-04") ends in "-04", which is not a zone.
     if (trimmed.contains(QLatin1Char('T')) || trimmed.contains(QLatin1Char(' '))) {

@@ -1,5 +1,7 @@
 #include "features/stream/domain/stream_pin_draft.h"
 
+#include "core/common/json_number.h"
+
 const QList<int> &StreamPinDraft::durationsSeconds()
 {
     static const QList<int> durations{60, 300, 600, 1800, 3600, 7200};
@@ -11,10 +13,11 @@ StreamPinDraft StreamPinDraft::fromJson(const Json &json)
     StreamPinDraft draft;
     if (!json.is_object())
         return draft;
-    if (const auto duration = json.find("durationSeconds");
-        duration != json.end() && duration->is_number_integer()
-        && durationsSeconds().contains(static_cast<int>(duration->get<std::int64_t>())))
-        draft.durationSeconds = static_cast<int>(duration->get<std::int64_t>());
+    if (const auto duration = json.find("durationSeconds"); duration != json.end() && duration->is_number_integer()) {
+        const std::optional<int> seconds = jsonIntegerAs<int>(*duration, OutOfRange::refuse);
+        if (seconds && durationsSeconds().contains(*seconds))
+            draft.durationSeconds = *seconds;
+    }
     if (const auto text = json.find("text"); text != json.end() && text->is_string())
         draft.text = fromJsonString(text->get_ref<const std::string &>()).left(maxTextLength);
     return draft;

@@ -1,14 +1,15 @@
 #include "features/stream/presentation/events_panel.h"
 
-#include "app/design_system/controllers/lumora_live_scroll_controller.h"
-#include "app/design_system/controls/lumora_animated_list.h"
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_workspace_count_badge.h"
-#include "app/design_system/controls/lumora_workspace_icon_button.h"
-#include "app/design_system/images/lumora_network_image.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+#include "ui/design_system/controls/lumora_animated_list.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "features/stream/presentation/stream_platform_style.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_count_badge.h"
+#include "ui/design_system/controls/lumora_workspace_icon_button.h"
+#include "ui/design_system/images/lumora_network_image.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/clock.h"
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/gift_payload.h"
@@ -249,7 +250,7 @@ QWidget *EventsPanel::buildRow(const UnifiedEvent &event) const
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
-    line->addWidget(new LumoraSvgIcon(streamPlatformLogoAsset(event.platform()), 18, std::nullopt), 0,
+    line->addWidget(newStreamPlatformSvgIcon(event.platform(), 18), 0,
                     Qt::AlignTop);
     const auto gift = payloadAs<GiftPayload>(event.payload());
     if (gift && gift->imageUrl() && !gift->imageUrl()->trimmed().isEmpty()) {

@@ -1,10 +1,11 @@
 #include "features/stream/presentation/platform_status_chip.h"
 
 
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_tween.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "features/stream/presentation/stream_platform_style.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_tween.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/domain/platform_status_chip_model.h"
 #include "features/stream/domain/stream_platform_accent.h"
 #include "features/stream/presentation/stream_workspace_context.h"
@@ -21,7 +22,7 @@ PlatformStatusChip::PlatformStatusChip(const StreamWorkspaceContext &context, St
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(8, 8, 8, 8);
     line->setSpacing(0);
-    line->addWidget(new LumoraSvgIcon(streamPlatformLogoAsset(platform), 20, std::nullopt));
+    line->addWidget(newStreamPlatformSvgIcon(platform, 20));
     line->addSpacing(8);
     line->addWidget(new LumoraText(
         context.theme, displayLabel(platform), [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(600); },

@@ -1,7 +1,7 @@
 #include "features/stream/presentation/stream_blacklist_selection_area.h"
 
-#include "app/design_system/toast/lumora_toast_controller.h"
-#include "app/localization/translator.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
+#include "ui/localization/translator.h"
 #include "features/stream/presentation/stream_async_action.h"
 #include "features/stream/presentation/stream_selectable_text.h"
 

@@ -1,8 +1,8 @@
 #include "features/stream/presentation/stream_chat_area.h"
 
-#include "app/design_system/controls/lumora_workspace_panel.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controls/lumora_workspace_panel.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream/domain/stream_panel_layout.h"
 #include "features/stream/presentation/stream_resize_divider.h"
 #include "features/stream/presentation/stream_timeline_panel.h"

@@ -1,7 +1,7 @@
 #include "features/stream/presentation/stream_chat_inline_image.h"
 
-#include "app/design_system/images/lumora_network_image.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/images/lumora_network_image.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "core/common/well_formed_unicode.h"
 #include "features/stream/presentation/stream_view_context.h"
 

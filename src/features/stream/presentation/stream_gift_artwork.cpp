@@ -1,9 +1,9 @@
 #include "features/stream/presentation/stream_gift_artwork.h"
 
-#include "app/design_system/controls/lumora_icon_painter.h"
-#include "app/design_system/images/lumora_network_image.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controls/lumora_icon_painter.h"
+#include "ui/design_system/images/lumora_network_image.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream/presentation/stream_platform_style.h"
 #include "features/stream/presentation/stream_view_context.h"
 

@@ -1,8 +1,8 @@
 #include "features/stream/presentation/stream_live_viewers_panel.h"
 
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_theme.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_theme.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream/presentation/stream_side_panel_frame.h"
 #include "features/stream/presentation/stream_themed_surface.h"
 #include "features/stream/presentation/stream_workspace_context.h"
@@ -19,7 +19,10 @@ StreamLiveViewersPanel::StreamLiveViewersPanel(const StreamWorkspaceContext &con
 {
     _viewerCount = new LumoraText(
         context.theme, QString(), [](const LumoraTextTheme &t) { return t.titleSmall; }, LumoraTextColor::muted);
-    frame()->addAfterTitle(_viewerCount);
+    // At the header's end like the other panels' counts. The count keeps its
+    // whole width (the title and platform give way first), so it is never
+    // cut and always keeps the header's margin before the panel's edge.
+    frame()->addTrailing(_viewerCount);
     refresh();
 }
 
@@ -43,6 +46,7 @@ void StreamLiveViewersPanel::refreshHeader()
     const std::optional<PlatformConnection> tiktok = context().facade.connectionFor(StreamPlatform::tiktok);
     const bool shown = tiktok && tiktok->viewerCountAvailable();
     _viewerCount->setText(shown ? QString::number(tiktok->viewerCount()) : QString());
+    _viewerCount->setMinimumWidth(_viewerCount->sizeHint().width());
     _viewerCount->setVisible(shown);
 }
 

@@ -1,8 +1,8 @@
 #include "features/stream/presentation/stream_message_content.h"
 
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "features/stream/presentation/stream_blacklist_selection_area.h"
@@ -111,13 +111,24 @@ StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inp
     const auto mutedColor = [](const LumoraTheme &t) { return LumoraWorkspacePalette::resolve(t).mutedForeground; };
     if (chat && chat->sharedSource()) {
         header->addSpacing(4);
-        header->addWidget(new LumoraText(
-            theme, context.tr(QStringLiteral("ui.from_9e63bd")) + QLatin1Char(' '),
-            [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(500); }, mutedColor, this));
+        // "From {source}": the words around the name stay muted, the name
+        // takes the platform's colour.
+        const QString fromSource = context.tr(QStringLiteral("ui.fromSource_5188d2"));
+        const qsizetype namePosition = fromSource.indexOf(QStringLiteral("{source}"));
+        const QString beforeName = namePosition < 0 ? fromSource + QLatin1Char(' ') : fromSource.left(namePosition);
+        const QString afterName = namePosition < 0 ? QString() : fromSource.mid(namePosition + 8);
+        const auto mutedLabel = [&](const QString &words) {
+            if (!words.trimmed().isEmpty())
+                header->addWidget(new LumoraText(
+                    theme, words, [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(500); }, mutedColor,
+                    this));
+        };
+        mutedLabel(beforeName);
         header->addWidget(new LumoraText(
             theme, ensureWellFormedUnicode(chat->sharedSource()->displayName()),
             [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(600); },
             [platformColor](const LumoraTheme &) { return platformColor; }, this));
+        mutedLabel(afterName);
     }
     if (inputs.viewer.displayName() != event.user().displayName()) {
         header->addSpacing(4);

@@ -1,17 +1,17 @@
 #include "features/stream/presentation/stream_music_queue_row.h"
 
-#include "app/design_system/controls/lumora_tween.h"
+#include "ui/design_system/controls/lumora_tween.h"
 
 #include <QGraphicsOpacityEffect>
 
-#include "app/design_system/controls/lumora_action_menu.h"
-#include "app/design_system/controls/lumora_icon_painter.h"
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_workspace_icon_button.h"
-#include "app/design_system/images/lumora_network_image.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controls/lumora_action_menu.h"
+#include "ui/design_system/controls/lumora_icon_painter.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_icon_button.h"
+#include "ui/design_system/images/lumora_network_image.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "core/auth/domain/system_browser.h"
 #include "core/common/clock.h"
 #include "core/common/well_formed_unicode.h"
@@ -333,7 +333,8 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
     }
     bottom->addStretch(1);
     bottom->addWidget(new StreamMusicChip(context.theme,
-                                          new LumoraSvgIcon(streamMusicProviderIcon(model.provider), 14, std::nullopt),
+                                          new LumoraSvgIcon(streamMusicProviderIcon(model.provider), 14,
+                                                            context.theme.palette().textPrimary),
                                           model.providerLabel, true, true));
     column->addLayout(bottom);
     line->addLayout(column, 1);

@@ -1,7 +1,7 @@
 #include "features/stream/presentation/stream_panel_drag_handle.h"
 
-#include "app/design_system/controls/lumora_icon_painter.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_icon_painter.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "features/stream/presentation/stream_platform_style.h"
 
-#include "app/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
 
 QColor streamBlend(const QColor &color, qreal opacity, const QColor &base)
 {
@@ -19,5 +19,5 @@ QColor streamWithAlpha(QColor color, qreal opacity)
 
 LumoraSvgIcon *newStreamPlatformSvgIcon(StreamPlatform platform, qreal size, QWidget *parent)
 {
-    return new LumoraSvgIcon(streamPlatformLogoAsset(platform), size, std::nullopt, parent);
+    return new LumoraSvgIcon(streamPlatformLogoAsset(platform), size, streamPlatformAccent(platform), parent);
 }

@@ -16,5 +16,7 @@ class QWidget;
 QColor streamBlend(const QColor &color, qreal opacity, const QColor &base);
 QColor streamWithAlpha(QColor color, qreal opacity);
 
-// The platform's logo in its own colours, fit into a square of `size`.
+// The platform's logo in the platform's colour (the logo files are
+// monochrome, so their own colour would be black on a dark surface), fit into
+// a square of `size`.
 LumoraSvgIcon *newStreamPlatformSvgIcon(StreamPlatform platform, qreal size, QWidget *parent = nullptr);

@@ -1,7 +1,7 @@
 #include "features/stream/presentation/stream_resize_divider.h"
 
-#include "app/design_system/controls/lumora_tween.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_tween.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/presentation/stream_platform_style.h"
 
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
 #include "features/stream/presentation/stream_side_panel_frame.h"
 
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_workspace_divider.h"
-#include "app/design_system/controls/lumora_workspace_panel.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_divider.h"
+#include "ui/design_system/controls/lumora_workspace_panel.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/presentation/stream_themed_surface.h"
 
 #include <QHBoxLayout>

@@ -1,11 +1,12 @@
 #include "features/stream/presentation/stream_status_footer.h"
 
-#include "app/design_system/controls/lumora_icon_painter.h"
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_workspace_panel.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_icon_painter.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_panel.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/domain/stream_viewer_text.h"
+#include "features/stream/presentation/stream_footer_part_surface.h"
 #include "features/stream/presentation/stream_platform_style.h"
 #include "features/stream/presentation/stream_summary_progress.h"
 #include "features/stream/presentation/stream_view_context.h"
@@ -116,7 +117,8 @@ QColor StreamModeratorPresence::shieldColor() const
 void StreamModeratorPresence::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), LumoraWorkspacePalette::resolve(_context.theme.theme()).raisedSurface);
+    paintStreamFooterPartSurface(painter, rect(), _context.theme,
+                                 LumoraWorkspacePalette::resolve(_context.theme.theme()).raisedSurface);
     const QRectF chevron(width() - 16 - 16, height() / 2.0 - 8, 16, 16);
     paintLumoraIcon(painter, chevron, QStringLiteral("assets/svg/chevron.svg"),
                     LumoraWorkspacePalette::resolve(_context.theme.theme()).mutedForeground, -90);

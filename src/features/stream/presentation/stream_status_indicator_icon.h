@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/controls/lumora_control.h"
+#include "ui/design_system/controls/lumora_control.h"
 
 #include <optional>
 

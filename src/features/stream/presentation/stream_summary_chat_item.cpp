@@ -1,8 +1,8 @@
 #include "features/stream/presentation/stream_summary_chat_item.h"
 
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "core/common/well_formed_unicode.h"
 #include "features/stream/presentation/stream_platform_style.h"
 #include "features/stream/presentation/stream_selectable_text.h"

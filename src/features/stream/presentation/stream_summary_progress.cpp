@@ -1,11 +1,12 @@
 #include "features/stream/presentation/stream_summary_progress.h"
 
-#include "app/design_system/controls/lumora_progress_bar.h"
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_tween.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controls/lumora_progress_bar.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_tween.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/application/stream_workspace_facade.h"
+#include "features/stream/presentation/stream_footer_part_surface.h"
 #include "features/stream/presentation/stream_view_context.h"
 
 #include <QMouseEvent>
@@ -142,7 +143,7 @@ QColor StreamSummaryProgress::backgroundColor() const
 void StreamSummaryProgress::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), backgroundColor());
+    paintStreamFooterPartSurface(painter, rect(), _context.theme, backgroundColor());
 }
 
 void StreamSummaryProgress::resizeEvent(QResizeEvent *)

@@ -1,6 +1,6 @@
 #include "features/stream/presentation/stream_themed_surface.h"
 
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 
 #include <QPainter>
 

@@ -1,15 +1,15 @@
 #include "features/stream/presentation/stream_timeline_panel.h"
 
-#include "app/design_system/controllers/lumora_live_scroll_controller.h"
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_workspace_count_badge.h"
-#include "app/design_system/controls/lumora_workspace_divider.h"
-#include "app/design_system/controls/lumora_workspace_icon_button.h"
-#include "app/design_system/controls/lumora_workspace_toggle.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/localization/translator.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_count_badge.h"
+#include "ui/design_system/controls/lumora_workspace_divider.h"
+#include "ui/design_system/controls/lumora_workspace_icon_button.h"
+#include "ui/design_system/controls/lumora_workspace_toggle.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/translator.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream/presentation/stream_pin_message_dialog.h"
 #include "features/stream/presentation/stream_pinned_message_banner.h"
 #include "features/stream/presentation/stream_platform_style.h"
@@ -418,18 +418,21 @@ void StreamTimelinePanel::setCompactOverlayVisible(bool visible)
 void StreamTimelinePanel::layoutFloatingLayer()
 {
     const QRect area = _floating->rect();
+    int bannerHeight = 0;
+    if (_banner) {
+        bannerHeight = std::max(_banner->hasHeightForWidth() ? _banner->heightForWidth(area.width())
+                                                             : _banner->sizeHint().height(),
+                                48);
+        _banner->setGeometry(0, 0, area.width(), bannerHeight);
+    }
+    // The rows start below the pinned message, so it never hides the first one.
     if (_list)
-        _list->setGeometry(area);
+        _list->setGeometry(area.adjusted(0, bannerHeight, 0, 0));
     const int emptyWidth = std::min(360, area.width());
     const int emptyHeight = _empty->layout()->hasHeightForWidth() ? _empty->layout()->heightForWidth(emptyWidth)
                                                                    : _empty->sizeHint().height();
     _empty->setGeometry(area.center().x() - emptyWidth / 2, area.center().y() - emptyHeight / 2, emptyWidth,
                         emptyHeight);
-    if (_banner) {
-        const int height = _banner->hasHeightForWidth() ? _banner->heightForWidth(area.width())
-                                                        : _banner->sizeHint().height();
-        _banner->setGeometry(0, 0, area.width(), std::max(height, 48));
-    }
     _jump->resize(_jump->sizeHint());
     _jump->move(area.width() - 16 - _jump->width(), area.height() - 16 - _jump->height());
     _jump->raise();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design_system/controls/lumora_animated_list.h"
+#include "ui/design_system/controls/lumora_animated_list.h"
 #include "features/stream/domain/stream_timeline_model.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #include "features/stream/presentation/stream_top_likers_panel.h"
 
-#include "app/design_system/theme/lumora_theme.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/theme/lumora_theme.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
 StreamTopLikersPanel::StreamTopLikersPanel(const StreamWorkspaceContext &context, QWidget *leading, QWidget *parent)

@@ -1,11 +1,11 @@
 #include "features/stream/presentation/stream_tts_control.h"
 
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_workspace_toggle.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/design_system/toast/lumora_toast_controller.h"
-#include "app/localization/translator.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_toggle.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
+#include "ui/localization/translator.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream/presentation/stream_async_action.h"
 #include "features/stream/presentation/stream_view_context.h"
 

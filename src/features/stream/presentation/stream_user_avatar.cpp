@@ -1,8 +1,8 @@
 #include "features/stream/presentation/stream_user_avatar.h"
 
-#include "app/design_system/images/lumora_network_image.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/images/lumora_network_image.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream/domain/stream_viewer_text.h"
 #include "features/stream/presentation/stream_platform_style.h"
 #include "features/stream/presentation/stream_view_context.h"

@@ -1,7 +1,7 @@
 #include "features/stream/presentation/stream_user_badges.h"
 
-#include "app/presentation/platform_badge_art.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/images/platform_badge_art.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream/presentation/stream_view_context.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "features/stream/presentation/stream_user_profile_tap_region.h"
 
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/presentation/stream_platform_style.h"
 #include "features/stream/presentation/stream_user_settings_dialog.h"
 #include "features/stream/presentation/stream_view_context.h"

@@ -1,6 +1,6 @@
 #include "features/stream/presentation/stream_view_context.h"
 
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 
 QString StreamViewContext::tr(const QString &key) const
 {

@@ -1,10 +1,10 @@
 #include "features/stream/presentation/stream_viewer_list_panel.h"
 
-#include "app/design_system/controls/lumora_svg_icon.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_workspace_divider.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_divider.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
 #include "features/stream/domain/stream_count_format.h"
 #include "features/stream/presentation/stream_user_avatar.h"
@@ -16,7 +16,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/design_system/controls/lumora_scroll_bar_style.h"
+#include "ui/design_system/controls/lumora_scroll_bar_style.h"
 
 StreamViewerListPanel::StreamViewerListPanel(const StreamWorkspaceContext &context, QWidget *leading, Look look,
                                              QWidget *parent)

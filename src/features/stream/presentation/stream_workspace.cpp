@@ -1,9 +1,9 @@
 #include "features/stream/presentation/stream_workspace.h"
 
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_workspace_panel.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/runtime/stream_workspace_facade.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_panel.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/clock.h"
 #include "features/stream/domain/music_queue_panel_source.h"
 #include "features/stream/domain/stream_panel_layout.h"

@@ -1,7 +1,7 @@
 #include "features/stream/presentation/stream_workspace_context.h"
 
-#include "app/design_system/toast/lumora_toast_controller.h"
-#include "app/localization/translator.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
+#include "ui/localization/translator.h"
 
 QString StreamWorkspaceContext::text(const QString &key) const
 {

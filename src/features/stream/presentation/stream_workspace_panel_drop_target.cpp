@@ -1,8 +1,8 @@
 #include "features/stream/presentation/stream_workspace_panel_drop_target.h"
 
-#include "app/design_system/controls/lumora_icon_painter.h"
-#include "app/design_system/controls/lumora_tween.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/controls/lumora_icon_painter.h"
+#include "ui/design_system/controls/lumora_tween.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/presentation/stream_panel_drag_handle.h"
 
 #include <QDragMoveEvent>

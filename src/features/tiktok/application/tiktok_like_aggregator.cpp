@@ -1,5 +1,6 @@
 #include "features/tiktok/application/tiktok_like_aggregator.h"
 
+#include "core/common/saturating_arithmetic.h"
 #include "core/events/domain/payloads/like_batch_payload.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ void TikTokLikeAggregator::add(const NormalizedPlatformEvent &event)
     if (found == _pending.end()) {
         found = _pending.insert(key, Pending{event, likes->count(), _nextOrder++});
     } else {
-        found->count += likes->count();
+        found->count = saturatingAdd(found->count, likes->count());
         found->latest = event;
     }
     if (found->count >= flushThreshold)

@@ -1,6 +1,6 @@
 #include "features/tiktok/application/tiktok_live_connection_controller.h"
 
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 #include "core/common/lumora_exception.h"
 #include "features/tiktok/data/tiktok_api.h"
 #include "features/tiktok/data/tiktok_transport_socket.h"

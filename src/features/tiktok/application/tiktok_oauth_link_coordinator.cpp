@@ -13,6 +13,7 @@ OAuthLinkPlatform<TikTokLinkState> tiktokPlatform(TikTokApi &api)
     platform.accountId = [](const TikTokLinkState &state) { return state.tiktokOpenId(); };
     platform.linkedAt = [](const TikTokLinkState &state) { return state.linkedAt(); };
     platform.error = [](const QString &message) { return std::make_exception_ptr(TikTokApiException(message)); };
+    platform.addressPolicy = browserAddressPolicyFor(api.baseUrl());
     platform.browserFailedMessage = QStringLiteral("Could not open the browser for TikTok authorization.");
     platform.timedOutMessage = QStringLiteral("TikTok authorization was not completed in time.");
     return platform;

@@ -32,6 +32,9 @@ public:
 
     QCoro::Task<TikTokLinkState> status();
     // The TikTok authorization page to open in the browser.
+    // The product API's base address (its scheme and host tell a local
+    // deployment).
+    QUrl baseUrl() const { return _client.baseUrl(); }
     QCoro::Task<QUrl> beginLink();
     QCoro::Task<void> unlink();
     // A ticket for the linked account's own LIVE.

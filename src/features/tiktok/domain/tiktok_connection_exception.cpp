@@ -1,6 +1,6 @@
 #include "features/tiktok/domain/tiktok_connection_exception.h"
 
-#include "app/localization/translator.h"
+#include "ui/localization/translator.h"
 
 #include <initializer_list>
 

@@ -4,7 +4,7 @@
 // environment's `TikTokConnectorEnvironment`. The application always selects
 // `production`; the developer tools list both. The selection never changes
 // the address that is opened: that comes from the connection ticket.
-#include "app/config/app_environment.h"
+#include "core/config/app_environment.h"
 
 #include <QString>
 

@@ -1,5 +1,7 @@
 #include "features/tiktok/domain/tiktok_event_payload_normalizer.h"
 
+#include "core/common/json_number.h"
+#include "core/common/saturating_arithmetic.h"
 #include "core/events/domain/payloads/follow_payload.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "core/events/domain/payloads/gift_payload.h"
@@ -61,7 +63,7 @@ EventPayloadPtr gift(const Json &payload)
     const bool isCombo = (combo.is_boolean() && combo.get<bool>()) || giftType == 1;
     const Json &repeatEnd = at(payload, "repeatEnd");
     const bool repeatEnded = (repeatEnd.is_boolean() && repeatEnd.get<bool>())
-                             || (repeatEnd.is_number_integer() && repeatEnd.get<qint64>() == 1)
+                             || (repeatEnd.is_number_integer() && repeatEnd == 1)
                              || (repeatEnd.is_string() && repeatEnd.get_ref<const std::string &>() == "1");
     const bool comboEnded = isCombo ? repeatEnded : true;
 
@@ -89,7 +91,7 @@ EventPayloadPtr gift(const Json &payload)
         unitCoins = integerAt(details, "diamondCount");
     if (!unitCoins)
         unitCoins = integerAt(payload, "diamondCount");
-    const std::optional<qint64> coins = unitCoins ? std::optional<qint64>(giftCount * *unitCoins) : std::nullopt;
+    const std::optional<qint64> coins = unitCoins ? std::optional<qint64>(saturatingMultiply(giftCount, *unitCoins)) : std::nullopt;
 
     std::optional<QString> image;
     const std::initializer_list<const Json *> candidates{
@@ -110,10 +112,11 @@ std::optional<QString> subscriptionTier(const Json &payload)
         const Json &value = at(payload, key);
         if (const std::optional<QString> text = textValue(value))
             return text;
-        if (value.is_number()) {
-            const double number = value.get<double>();
-            if (number > 0)
-                return QStringLiteral("Month %1").arg(static_cast<qint64>(number));
+        // A positive number names its month by its integer part; one too
+        // large for an integer is no month at all.
+        if (value.is_number() && value.get<double>() > 0) {
+            if (const auto month = jsonIntegerAs<qint64>(value, OutOfRange::refuse))
+                return QStringLiteral("Month %1").arg(*month);
         }
     }
     return std::nullopt;

@@ -1,5 +1,7 @@
 #include "features/tiktok/domain/tiktok_json_reads.h"
 
+#include "core/common/json_number.h"
+
 #include <cmath>
 #include <limits>
 
@@ -85,21 +87,8 @@ std::optional<QString> firstText(const Json &object, std::initializer_list<const
 
 std::optional<qint64> integerValue(const Json &value)
 {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned()) {
-            const auto unsignedValue = value.get<std::uint64_t>();
-            if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-                return std::nullopt;
-            return static_cast<qint64>(unsignedValue);
-        }
-        return value.get<qint64>();
-    }
-    if (value.is_number_float()) {
-        const double real = std::trunc(value.get<double>());
-        if (!std::isfinite(real) || real >= 9.2e18 || real <= -9.2e18)
-            return std::nullopt;
-        return static_cast<qint64>(real);
-    }
+    if (value.is_number())
+        return jsonIntegerAs<qint64>(value, OutOfRange::refuse);
     if (value.is_string())
         return parseInteger(fromJsonString(value.get_ref<const std::string &>()));
     return std::nullopt;
@@ -167,7 +156,7 @@ bool truthy(const Json &value)
     if (value.is_boolean())
         return value.get<bool>();
     if (value.is_number_integer())
-        return value.get<qint64>() == 1;
+        return value == 1;
     if (value.is_string()) {
         const std::string &text = value.get_ref<const std::string &>();
         return text == "1" || text == "true";

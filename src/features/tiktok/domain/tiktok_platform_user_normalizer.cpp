@@ -148,7 +148,8 @@ std::optional<qint64> levelFromText(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral("^(?:lv\\.?\\s*|level\\s*)?(\\d{1,3})$"),
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("(?:lv\\.?\\s*|level\\s*)?(\\d{1,3})")),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(text->trimmed());
     if (!match.hasMatch())

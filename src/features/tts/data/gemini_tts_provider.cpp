@@ -52,6 +52,7 @@ GeminiTtsProvider::GeminiTtsProvider(KeyGetter key, TextGetter model, TextGetter
                                      HostCheck check)
     : _key(std::move(key)), _model(std::move(model)), _style(std::move(style)), _clock(clock), _host(std::move(host))
 {
+    _http->setMaxAnswerBytes(maxAnswerBytes);
     const bool https = _host.isValid() && _host.scheme() == QLatin1String("https") && !_host.host().isEmpty();
     const bool allowed = https || (check == HostCheck::allowInsecureForTests && _host.isValid()
                                    && _host.scheme() == QLatin1String("http"));

@@ -22,6 +22,9 @@ class GeminiTtsProvider final : public TtsProvider {
 public:
     static constexpr Clock::Duration voicePageTimeout = std::chrono::seconds(12);
     static constexpr Clock::Duration synthesisTimeout = std::chrono::seconds(45);
+    // Synthesised speech comes back as base64 audio inside JSON: minutes of
+    // it fit far below this.
+    static constexpr qint64 maxAnswerBytes = 32 * 1024 * 1024;
     static QUrl defaultHost() { return QUrl(QStringLiteral("https://generativelanguage.googleapis.com")); }
 
     using KeyGetter = std::function<std::optional<QString>()>;

@@ -2,6 +2,7 @@
 
 #include "core/common/first_of.h"
 #include "core/common/lumora_exception.h"
+#include "core/common/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,20 +55,22 @@ QCoro::Task<void> WaveFileTtsPlayback::play(TtsAudio audio, TtsCancellationToken
 
 QString WaveFileTtsPlayback::writeWave(const QByteArray &bytes)
 {
+    // The audio speaks the viewers' messages: it goes to a folder only the
+    // user can enter, into a file made fresh (a name someone planted fails
+    // instead of being written through).
     const QString directory = _temporaryDirectory();
-    if (!QDir().mkpath(directory))
-        throw StateError(QStringLiteral("Could not create the directory %1.").arg(directory));
+    ensurePrivateDirectory(directory);
     ++_counter;
     const QString path = QDir(directory).filePath(
         QStringLiteral("lumora-tts-%1-%2.wav").arg(_clock.now().micros()).arg(_counter));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.close();
+    std::unique_ptr<QFile> file = createPrivateFile(path);
+    if (file->write(bytes) != bytes.size() || !file->flush()) {
+        const QString error = file->errorString();
+        file->close();
         QFile::remove(path);
         throw StateError(QStringLiteral("Could not write the WAV file %1: %2").arg(path, error));
     }
-    file.close();
+    file->close();
     _file = path;
     return path;
 }

@@ -45,7 +45,7 @@ const QList<GeminiVoice> &builtInGeminiVoices()
 
 bool isValidGeminiVoiceName(const QString &name)
 {
-    static const QRegularExpression valid(QStringLiteral("^[a-zA-Z0-9_./-]{1,160}$"));
+    static const QRegularExpression valid(QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-Z0-9_./-]{1,160}")));
     return valid.match(name).hasMatch();
 }
 

@@ -1,5 +1,6 @@
 #include "features/tts/domain/tts_provider_preferences.h"
 
+#include "core/common/json_number.h"
 #include "features/tts/domain/tts_provider_ids.h"
 
 #include <algorithm>
@@ -76,9 +77,8 @@ TtsProviderPreferences TtsProviderPreferences::fromJson(const Json &json)
         windowsVoice && windowsVoice->startsWith(tts_provider_ids::windowsVoicePrefix()))
         read._windowsVoiceId = *windowsVoice;
     if (const auto rate = json.find("windowsRate"); rate != json.end() && rate->is_number()) {
-        const double value = std::trunc(rate->get<double>());
-        if (std::isfinite(value))
-            read._windowsRate = static_cast<int>(std::clamp(value, double(minWindowsRate), double(maxWindowsRate)));
+        if (const auto value = jsonInteger(*rate, minWindowsRate, maxWindowsRate, OutOfRange::clamp))
+            read._windowsRate = int(*value);
     }
     const auto prompt = json.find("mainTtsSetupPromptShown");
     read._mainTtsSetupPromptShown = prompt != json.end() && prompt->is_boolean() && prompt->get<bool>();

@@ -1,5 +1,7 @@
 #include "features/tts/domain/tts_text_settings.h"
 
+#include "core/common/json_number.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,10 +18,8 @@ void readClampedInt(const Json &json, const char *key, int low, int high, int &i
     const auto it = json.find(key);
     if (it == json.end() || !it->is_number())
         return;
-    const double value = it->get<double>();
-    if (std::isnan(value))
-        return;
-    into = static_cast<int>(std::clamp(std::trunc(value), static_cast<double>(low), static_cast<double>(high)));
+    if (const auto value = jsonInteger(*it, low, high, OutOfRange::clamp))
+        into = int(*value);
 }
 
 } // namespace

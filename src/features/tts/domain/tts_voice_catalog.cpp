@@ -20,7 +20,7 @@ std::optional<QString> VoiceDescriptor::regionCode() const
     if (!primary || primary->isEmpty())
         return std::nullopt;
     static const QRegularExpression separators(QStringLiteral("[-_]"));
-    static const QRegularExpression region(QStringLiteral("^(?:[A-Za-z]{2}|[0-9]{3})$"));
+    static const QRegularExpression region(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]{2}|[0-9]{3}")));
     const QStringList parts = primary->split(separators);
     for (qsizetype i = 1; i < parts.size(); ++i) {
         if (region.match(parts.at(i)).hasMatch())
@@ -40,7 +40,8 @@ QString VoiceDescriptor::shortName() const
         if (name.startsWith(prefix) && name.size() > prefix.size())
             return name.mid(prefix.size());
     }
-    static const QRegularExpression tagged(QStringLiteral("^[A-Za-z]{2,3}(?:-[A-Za-z]{4})?-[A-Za-z]{2,3}-(.+)$"));
+    static const QRegularExpression tagged(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]{2,3}(?:-[A-Za-z]{4})?-[A-Za-z]{2,3}-(.+)")));
     const QRegularExpressionMatch match = tagged.match(name);
     if (match.hasMatch() && !match.captured(1).trimmed().isEmpty())
         return match.captured(1).trimmed();

@@ -11,6 +11,7 @@ OAuthLinkPlatform<TwitchLinkState> TwitchOauthLinkCoordinator::platform(TwitchAp
     platform.accountId = [](const TwitchLinkState &state) { return state.twitchUserId(); };
     platform.linkedAt = [](const TwitchLinkState &state) { return state.linkedAt(); };
     platform.error = [](const QString &message) { return std::make_exception_ptr(TwitchApiException(message)); };
+    platform.addressPolicy = browserAddressPolicyFor(api.baseUrl());
     platform.browserFailedMessage = QStringLiteral("Could not open the browser for Twitch authorization.");
     platform.timedOutMessage = QStringLiteral("Twitch authorization was not completed in time.");
     return platform;

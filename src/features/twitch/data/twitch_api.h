@@ -32,6 +32,9 @@ public:
     QCoro::Task<TwitchUserProfile> userProfile(QString userId) override;
     QCoro::Task<QList<TwitchBadgeArtwork>> chatBadges() override;
     // The authorization address to open in the browser.
+    // The product API's base address (its scheme and host tell a local
+    // deployment).
+    QUrl baseUrl() const { return _client.baseUrl(); }
     QCoro::Task<QUrl> beginLink();
     QCoro::Task<void> unlink();
     QCoro::Task<TwitchEventSubAttachReport> attachCriticalEventSub(QString sessionId);

@@ -1,5 +1,6 @@
 #include "features/twitch/data/twitch_event_sub_socket.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "features/twitch/domain/twitch_json.h"
 
@@ -57,6 +58,25 @@ public:
 private:
     std::shared_ptr<OpenAttempt> _attempt;
 };
+
+bool isLoopbackHost(const QString &host)
+{
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") || host == QLatin1String("localhost");
+}
+
+// Where a "session_reconnect" may send the socket: an encrypted address
+// only. Plain "ws" is accepted for a loopback address, and only when the
+// socket itself was opened that way (a test's local peer), so a migration
+// can never lower the transport of a real session.
+bool isAllowedTwitchMigrationAddress(const QUrl &target, const QUrl &current)
+{
+    if (!target.isValid() || target.host().isEmpty())
+        return false;
+    if (target.scheme() == QLatin1String("wss"))
+        return true;
+    return target.scheme() == QLatin1String("ws") && isLoopbackHost(target.host())
+           && current.scheme() == QLatin1String("ws") && isLoopbackHost(current.host());
+}
 
 // Plain function: g++ 12 mishandles lambdas that capture inside coroutines.
 std::shared_ptr<OpenAttempt> startOpening(QWebSocket *socket, const QUrl &address, Clock &clock)
@@ -166,6 +186,7 @@ QCoro::Task<bool> TwitchEventSubSocket::connect(QUrl address)
     if (_disposed)
         throw StateError(QStringLiteral("Twitch EventSub socket is disposed."));
     const LifetimeToken alive = _lifetime.token();
+    _address = address;
     // A socket that is still current is replaced without being closed; its
     // later end or error is ignored because it is no longer current.
     QWebSocket *socket = newSocket();
@@ -224,9 +245,18 @@ void TwitchEventSubSocket::handleText(QWebSocket *socket, const QString &text)
         const std::optional<QString> address = stringMember(session, "reconnect_url");
         if (!address || address->isEmpty())
             return;
+        const QUrl target(*address);
+        if (!isAllowedTwitchMigrationAddress(target, _address)) {
+            if (_callbacks.onNotice)
+                _callbacks.onNotice(QStringLiteral("Twitch requested a socket migration to an address that is not "
+                                                   "encrypted (%1). The current socket will stay active while possible.")
+                                        .arg(target.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                                             | QUrl::RemoveFragment)));
+            return;
+        }
         if (_callbacks.onReconnecting)
             _callbacks.onReconnecting();
-        QCoro::Task<void> detached = openMigrationSocket(QUrl(*address));
+        QCoro::Task<void> detached = openMigrationSocket(target);
     } else if (type == QLatin1String("revocation")) {
         if (_callbacks.onRevocation)
             _callbacks.onRevocation(envelope);
@@ -255,9 +285,12 @@ QCoro::Task<void> TwitchEventSubSocket::handleWelcome(QWebSocket *socket, Json e
     }
     if (const auto seconds = session.find("keepalive_timeout_seconds");
         seconds != session.end() && seconds->is_number() && seconds->get<double>() > 0) {
-        const auto whole = static_cast<qint64>(seconds->get<double>());
-        if (whole > 0)
-            _keepaliveTimeout = std::chrono::seconds(whole);
+        // Truncated to whole seconds; a value above Twitch's largest keepalive
+        // is held to it, so a huge one cannot switch the watchdog off.
+        const std::optional<qint64> whole =
+            jsonInteger(*seconds, 0, maxKeepaliveTimeout.count(), OutOfRange::clamp);
+        if (whole && *whole > 0)
+            _keepaliveTimeout = std::chrono::seconds(*whole);
     }
     rearmKeepalive();
     try {

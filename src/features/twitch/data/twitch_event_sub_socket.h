@@ -38,7 +38,7 @@ struct TwitchEventSubSocketCallbacks {
 // The application's end of Twitch's EventSub WebSocket transport. It
 // decodes message envelopes, drops repeated deliveries by message id (the
 // last 2000 ids), watches the keepalive, follows "session_reconnect" to a
-// new socket without losing the session, and reports everything through
+// new encrypted ("wss") socket without losing the session, and reports everything through
 // the callbacks. It never changes a connection status itself.
 class TwitchEventSubSocket : public QObject {
     Q_OBJECT
@@ -50,6 +50,8 @@ public:
     static constexpr Clock::Duration initialKeepaliveTimeout = std::chrono::seconds(10);
     // Grace on top of the keepalive before the socket counts as silent.
     static constexpr Clock::Duration keepaliveGrace = std::chrono::seconds(2);
+    // The longest keepalive a welcome can set (Twitch offers 10 to 600 s).
+    static constexpr std::chrono::seconds maxKeepaliveTimeout{600};
     // A handshake that never ends counts as a connection time-out.
     static constexpr Clock::Duration openTimeout = std::chrono::seconds(30);
 
@@ -86,6 +88,8 @@ private:
 
     Clock &_clock;
     TwitchEventSubSocketCallbacks _callbacks;
+    // The address connect() opened; a migration may not lower its transport.
+    QUrl _address;
     QWebSocket *_current = nullptr;
     QWebSocket *_migration = nullptr;
     Clock::Duration _keepaliveTimeout = initialKeepaliveTimeout;

@@ -1,5 +1,6 @@
 #include "features/twitch/domain/twitch_json.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 #include <cmath>
@@ -59,15 +60,7 @@ std::optional<qint64> integerAt(const Json &object, std::string_view key)
     const Json *member = memberOf(object, key);
     if (!member)
         return std::nullopt;
-    if (member->is_number_integer())
-        return member->get<qint64>();
-    if (member->is_number_float()) {
-        const double value = member->get<double>();
-        if (!std::isfinite(value) || std::fabs(value) >= 9.2e18)
-            return std::nullopt;
-        return static_cast<qint64>(std::trunc(value));
-    }
-    return std::nullopt;
+    return jsonIntegerAs<qint64>(*member, OutOfRange::refuse);
 }
 
 bool isTrue(const Json &object, std::string_view key)

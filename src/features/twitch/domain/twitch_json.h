@@ -28,7 +28,7 @@ std::optional<QString> nonBlankTextAt(const Json &object, std::string_view key);
 std::optional<QString> nonEmptyTextAt(const Json &object, std::string_view key);
 
 // An integer taken unchanged, another number truncated; anything else
-// (text included) gives none.
+// (text included), and a number no integer can hold, gives none.
 std::optional<qint64> integerAt(const Json &object, std::string_view key);
 
 // Whether the member is the JSON literal true.

@@ -1,5 +1,6 @@
 #include "features/widgets/domain/spotify_queue_widget_settings.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 SpotifyQueueWidgetSettings SpotifyQueueWidgetSettings::fromJson(const Json &json)
@@ -11,10 +12,10 @@ SpotifyQueueWidgetSettings SpotifyQueueWidgetSettings::fromJson(const Json &json
     const Json &showRequester = json["showRequester"];
     if (!isJsonInteger(count) || !showRequester.is_boolean())
         throw invalid();
-    const qint64 visible = count.get<qint64>();
-    if (visible < 1 || visible > 20)
+    const std::optional<qint64> visible = jsonInteger(count, 1, 20, OutOfRange::refuse);
+    if (!visible)
         throw invalid();
-    return SpotifyQueueWidgetSettings(static_cast<int>(visible), showRequester.get<bool>());
+    return SpotifyQueueWidgetSettings(int(*visible), showRequester.get<bool>());
 }
 
 Json SpotifyQueueWidgetSettings::toJson() const

@@ -14,6 +14,7 @@ OAuthLinkPlatform<YouTubeLinkState> youtubeLinkPlatform(YouTubeApi &api)
     platform.accountId = [](const YouTubeLinkState &state) { return state.youtubeChannelId; };
     platform.linkedAt = [](const YouTubeLinkState &state) { return state.linkedAt; };
     platform.error = [](const QString &message) { return std::make_exception_ptr(YouTubeApiException(message)); };
+    platform.addressPolicy = browserAddressPolicyFor(api.baseUrl());
     platform.browserFailedMessage = QStringLiteral("Could not open the browser for YouTube authorization.");
     platform.timedOutMessage = QStringLiteral("YouTube authorization was not completed in time.");
     return platform;

@@ -28,6 +28,9 @@ public:
                YouTubeTemporaryDiagnostics &diagnostics, Clock &clock);
 
     QCoro::Task<YouTubeLinkState> status();
+    // The product API's base address (its scheme and host tell a local
+    // deployment).
+    QUrl baseUrl() const { return _client.baseUrl(); }
     QCoro::Task<QUrl> beginLink();
     QCoro::Task<void> unlink();
     QCoro::Task<QList<YouTubeLiveBroadcast>> connectableBroadcasts();

@@ -1,5 +1,6 @@
 #include "features/youtube/data/youtube_event_payload_normalizer.h"
 
+#include "core/common/json_number.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "core/events/domain/payloads/moderation_payload.h"
 #include "features/youtube/data/youtube_chat_message_normalizer.h"
@@ -12,12 +13,15 @@ namespace {
 
 const QString separator = QStringLiteral(" \u00B7 ");
 
-// A number as a whole number, or a text as is; absent for anything else.
+// A number as a whole number, or a text as is; absent for anything else
+// (a number no integer can hold included).
 std::optional<QString> countText(const Json &object, std::string_view key)
 {
     const Json &value = field(object, key);
-    if (value.is_number())
-        return QString::number(integer(object, key));
+    if (value.is_number()) {
+        const std::optional<qint64> count = jsonIntegerAs<qint64>(value, OutOfRange::refuse);
+        return count ? std::optional<QString>(QString::number(*count)) : std::nullopt;
+    }
     if (value.is_string())
         return fromJsonString(value.get_ref<const std::string &>());
     return std::nullopt;
@@ -88,8 +92,10 @@ std::pair<UnifiedEventType, EventPayloadPtr> YouTubeEventPayloadNormalizer::norm
         const Json gift = object(details, "giftMetadata");
         QString summary = text(gift, "giftName", QStringLiteral("YouTube gift"));
         const Json &combo = field(gift, "comboCount");
-        if (combo.is_number() && combo.get<double>() > 1)
-            summary += QStringLiteral(" \u00D7") + QString::number(integer(gift, "comboCount"));
+        if (combo.is_number() && combo.get<double>() > 1) {
+            if (const auto count = jsonIntegerAs<qint64>(combo, OutOfRange::refuse))
+                summary += QStringLiteral(" \u00D7") + QString::number(*count);
+        }
         return generic(UnifiedEventType::gift, summary, details);
     }
     if (type == QStringLiteral("userBannedEvent")) {
@@ -112,7 +118,7 @@ std::pair<UnifiedEventType, EventPayloadPtr> YouTubeEventPayloadNormalizer::norm
         std::optional<qint64> duration;
         const Json &seconds = field(details, "banDurationSeconds");
         if (seconds.is_number()) {
-            duration = integer(details, "banDurationSeconds");
+            duration = jsonIntegerAs<qint64>(seconds, OutOfRange::refuse);
         } else if (seconds.is_string()) {
             bool ok = false;
             const qint64 parsed = fromJsonString(seconds.get_ref<const std::string &>()).trimmed().toLongLong(&ok);

@@ -204,7 +204,9 @@ void YouTubeJsonObjectStreamDecoder::run()
                 _mode = Mode::discard;
                 _buffer.clear();
                 _start = _scan = 0;
-            } else if (_mode == Mode::discard) {
+            } else if (_mode == Mode::discard || _mode == Mode::scalar) {
+                // A scalar element is skipped whatever its size: only its
+                // scanning state is kept, never its bytes.
                 _discarded += qsizetype(_scan - _start);
                 _buffer.clear();
                 _start = _scan = 0;
@@ -228,8 +230,14 @@ void YouTubeJsonObjectStreamDecoder::run()
             if (_onOversized)
                 _onOversized(_discarded);
             _discarded = 0;
+        } else if (finished == Mode::scalar) {
+            // A scalar element is skipped: it would otherwise stall every page
+            // behind it. One over the bound is reported like an oversized value.
+            const qsizetype size = _discarded + qsizetype(value.size());
+            _discarded = 0;
+            if (size > _maxValueBytes && _onOversized)
+                _onOversized(size);
         }
-        // A scalar element is skipped: it would otherwise stall every page behind it.
     }
 }
 
@@ -263,8 +271,12 @@ void YouTubeJsonObjectStreamDecoder::finish()
         // A scalar cut by the end of the body: complete unless inside its string.
         if (_inString)
             throw FormatException(incompleteMessage);
+        const qsizetype size = _discarded + qsizetype(_buffer.size() - _start);
+        _discarded = 0;
         _mode = Mode::between;
         _start = _buffer.size();
+        if (size > _maxValueBytes && _onOversized)
+            _onOversized(size);
     }
     if (_mode != Mode::between)
         throw FormatException(incompleteMessage);

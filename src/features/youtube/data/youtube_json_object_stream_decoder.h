@@ -16,7 +16,9 @@
 // rescans what it has seen; consumed bytes are dropped from the buffer. The
 // buffer holds at most the value being read, and a value larger than
 // `maxValueBytes` is skipped to its end without being kept and reported
-// through `onOversized`.
+// through `onOversized`. The bound covers every element, whatever its kind:
+// the bytes of a scalar element are never kept (it is skipped anyway), and
+// one larger than `maxValueBytes` is reported the same way.
 //
 // Outside strings, "{" and "[" open a value and "}" and "]" close it (the
 // two kinds are not told apart). A top-level object is emitted; a nested

@@ -1,6 +1,7 @@
 #include "features/youtube/data/youtube_temporary_diagnostics.h"
 
 #include "core/common/lumora_exception.h"
+#include "core/common/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,8 +65,8 @@ void YouTubeTemporaryDiagnostics::write(const QString &event, const Json &fields
     initialize();
     if (!_enabled || !_loaded || !_folder)
         return;
-    if (!QDir().mkpath(*_folder))
-        return;
+    // The log quotes chat and API traffic: only the user may read it.
+    ensurePrivateDirectory(*_folder, FolderPlace::usersOwn);
     const QString log = path(logFileName);
     const QFileInfo info(log);
     if (info.exists() && info.size() > rotationBytes) {
@@ -82,7 +83,8 @@ void YouTubeTemporaryDiagnostics::write(const QString &event, const Json &fields
         for (const auto &[key, value] : fields.items())
             line[key] = value;
     QFile file(log);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnlyFilePermissions)
+        || !file.setPermissions(ownerOnlyFilePermissions))
         return;
     file.write(dumpJsonBytes(line) + '\n');
 }
@@ -92,12 +94,15 @@ void YouTubeTemporaryDiagnostics::setEnabled(bool enabled)
     initialize();
     if (!_folder)
         throw StateError(QStringLiteral("Application storage unavailable"));
-    if (!QDir().mkpath(*_folder))
-        throw StateError(QStringLiteral("Could not create the YouTube diagnostics folder."));
+    try {
+        ensurePrivateDirectory(*_folder, FolderPlace::usersOwn);
+    } catch (const StateError &error) {
+        throw StateError(QStringLiteral("Could not create the YouTube diagnostics folder: ") + error.message());
+    }
     const QString flag = path(flagFileName);
     if (enabled) {
         QSaveFile file(flag);
-        if (!file.open(QIODevice::WriteOnly) || file.write("temporary youtube diagnostics\n") < 0 || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnlyFilePermissions) || file.write("temporary youtube diagnostics\n") < 0 || !file.commit())
             throw StateError(QStringLiteral("Could not write the YouTube diagnostics flag."));
     } else if (QFileInfo::exists(flag) && !QFile::remove(flag)) {
         throw StateError(QStringLiteral("Could not remove the YouTube diagnostics flag."));

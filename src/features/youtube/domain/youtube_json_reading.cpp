@@ -1,5 +1,6 @@
 #include "features/youtube/domain/youtube_json_reading.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 namespace youtube_json {
@@ -43,15 +44,7 @@ std::optional<QString> nonBlankText(const std::optional<QString> &text)
 
 qint64 integer(const Json &object, std::string_view key, qint64 fallback)
 {
-    const Json &value = field(object, key);
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (std::isfinite(number) && number > -9.2e18 && number < 9.2e18)
-            return static_cast<qint64>(number);
-    }
-    return fallback;
+    return jsonIntegerAs<qint64>(field(object, key), OutOfRange::refuse).value_or(fallback);
 }
 
 bool flag(const Json &object, std::string_view key)

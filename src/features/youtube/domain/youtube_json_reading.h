@@ -10,7 +10,8 @@
 
 // The reading rules shared by the YouTube records and normalizers: a field
 // that is missing or null gives the fallback, a text field holding another
-// kind of value is a TypeError, numbers are truncated to integers, a flag is
+// kind of value is a TypeError, numbers are truncated to integers (one no
+// integer can hold gives the fallback), a flag is
 // true only for JSON true, and times are ISO 8601 converted to UTC.
 namespace youtube_json {
 

@@ -1,10 +1,10 @@
-#include "app/design_system/controls/lumora_dialog_shell.h"
-#include "app/design_system/controls/lumora_input.h"
-#include "app/design_system/controls/lumora_switch.h"
-#include "app/design_system/controls/lumora_text.h"
-#include "app/design_system/controls/lumora_text_field.h"
-#include "app/design_system/controls/lumora_overlay.h"
-#include "app/localization/lumora_localization.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_switch.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_text_field.h"
+#include "ui/design_system/controls/lumora_overlay.h"
+#include "ui/localization/lumora_localization.h"
 #include "app/presentation/connections/connections_screen.h"
 #include "app/presentation/connections/kick_connection_card.h"
 #include "app/presentation/connections/tiktok_connection_card.h"
@@ -507,6 +507,22 @@ TEST_F(ConnectionsUiTest, ANoticeGetsEveryLineOfItsMessage)
     ASSERT_NE(message, nullptr);
     ASSERT_GT(message->heightForWidth(message->width()), message->fontMetrics().height() + 2) << "wraps";
     EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    EXPECT_EQ(card.height(), 214);
+}
+
+TEST_F(ConnectionsUiTest, TheDescriptionWrapsInsteadOfBeingCut)
+{
+    KickConnectionCard card(context, facade);
+    card.resize(336, 214);
+    card.show();
+    settle();
+    auto *subtitle = card.panel()->findChild<LumoraText *>(QStringLiteral("subtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    ASSERT_FALSE(subtitle->text().isEmpty());
+    EXPECT_TRUE(subtitle->wraps());
+    ASSERT_GT(subtitle->heightForWidth(subtitle->width()), subtitle->fontMetrics().height() + 2)
+        << "the description is longer than one line at this width";
+    EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
     EXPECT_EQ(card.height(), 214);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "../../runtime/platform_runtime_rig.h"
-#include "app/design_system/fonts/lumora_fonts.h"
-#include "app/design_system/images/lumora_image_loader.h"
-#include "app/design_system/theme/lumora_theme.h"
-#include "app/design_system/theme/lumora_theme_scope.h"
-#include "app/design_system/toast/lumora_toast_controller.h"
+#include "ui/design_system/fonts/lumora_fonts.h"
+#include "ui/design_system/images/lumora_image_loader.h"
+#include "ui/design_system/theme/lumora_theme.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/shell_context.h"
 #include "app/runtime/platform_screen_facade.h"

@@ -1,5 +1,5 @@
-#include "app/localization/lumora_localization.h"
-#include "app/design_system/controls/lumora_overlay.h"
+#include "ui/localization/lumora_localization.h"
+#include "ui/design_system/controls/lumora_overlay.h"
 #include "app/presentation/connections/connections_screen.h"
 #include "app/presentation/connections/tiktok_connection_card.h"
 #include "connections_fixture.h"

@@ -1,5 +1,5 @@
-#include "app/design_system/controls/lumora_dialog_shell.h"
-#include "app/design_system/controls/lumora_overlay.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_overlay.h"
 #include "app/presentation/connections/youtube_broadcast_details_dialog.h"
 #include "app/presentation/connections/youtube_connection_card.h"
 #include "connections_fixture.h"

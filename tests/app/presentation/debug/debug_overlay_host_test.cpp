@@ -1,8 +1,8 @@
 #include "app/presentation/debug/debug_overlay_host.h"
 
-#include "app/design_system/controls/lumora_button.h"
-#include "app/design_system/controls/lumora_icon_button.h"
-#include "app/design_system/controls/lumora_select.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_select.h"
 #include "app/presentation/debug/dev_tools_panel.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/root_gate.h"

@@ -28,13 +28,15 @@ using RecordingBrowser = RecordingSystemBrowser;
 // Statuses are answered from a script; once it is used up, the last one repeats.
 struct ScriptedPlatform {
     std::deque<TestLinkState> statuses;
+    QUrl startAddress = QUrl(QStringLiteral("https://auth.example/start"));
+    BrowserAddressPolicy addressPolicy = BrowserAddressPolicy::production;
     int beginCalls = 0;
     int statusCalls = 0;
 
     QCoro::Task<QUrl> begin()
     {
         ++beginCalls;
-        co_return QUrl(QStringLiteral("https://auth.example/start"));
+        co_return QUrl(startAddress);
     }
     QCoro::Task<TestLinkState> status()
     {
@@ -54,6 +56,7 @@ struct ScriptedPlatform {
         p.accountId = [](const TestLinkState &s) { return s.accountId; };
         p.linkedAt = [](const TestLinkState &s) { return s.linkedAt; };
         p.error = [](const QString &message) { return std::make_exception_ptr(TestPlatformError(message)); };
+        p.addressPolicy = addressPolicy;
         p.browserFailedMessage = QStringLiteral("Could not open the browser for Test authorization.");
         p.timedOutMessage = QStringLiteral("Test authorization was not completed in time.");
         return p;
@@ -196,4 +199,85 @@ TEST(OAuthLinkProcedure, FailsWithThePlatformsTextsForABrowserThatWontOpenAndFor
     }
     EXPECT_EQ(f.script.statusCalls, 600);
     EXPECT_FALSE(f.procedure->isRunning());
+}
+
+struct LinkAddressCase {
+    const char *name;
+    const char *address;
+    BrowserAddressPolicy policy;
+    bool opened;
+};
+
+void PrintTo(const LinkAddressCase &row, std::ostream *out) { *out << row.name; }
+
+class OAuthLinkAddress : public ::testing::TestWithParam<LinkAddressCase> {};
+
+// The authorization address comes from a service's answer and goes to the
+// desktop's default handler, which would open a file or start the program
+// of a custom scheme just as well.
+TEST_P(OAuthLinkAddress, OpensOnlyHttpsWithAHostAndLoopbackHttpWhileDeveloping)
+{
+    const LinkAddressCase &row = GetParam();
+    Fixture f;
+    f.script.statuses = {unlinked(), linkedAs(QStringLiteral("a"), later)};
+    f.script.startAddress = QUrl(QString::fromUtf8(row.address));
+    f.script.addressPolicy = row.policy;
+    f.make();
+    if (row.opened) {
+        EXPECT_TRUE(f.runToEnd(unlinked()).completed);
+        EXPECT_EQ(f.browser.opened, QList<QUrl>{f.script.startAddress});
+        return;
+    }
+    try {
+        f.runToEnd(unlinked());
+        ADD_FAILURE() << "the address was accepted";
+    } catch (const TestPlatformError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Could not open the browser for Test authorization."));
+    }
+    EXPECT_TRUE(f.browser.opened.isEmpty());
+    EXPECT_EQ(f.script.statusCalls, 0);
+    EXPECT_FALSE(f.procedure->isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, OAuthLinkAddress,
+    ::testing::Values(
+        LinkAddressCase{"https", "https://id.example/oauth?state=1", BrowserAddressPolicy::production, true},
+        LinkAddressCase{"httpsUpperCaseScheme", "HTTPS://id.example/oauth", BrowserAddressPolicy::production, true},
+        LinkAddressCase{"file", "file:///etc/passwd", BrowserAddressPolicy::production, false},
+        LinkAddressCase{"fileWhileDeveloping", "file:///etc/passwd", BrowserAddressPolicy::development, false},
+        LinkAddressCase{"fileWithAHost", "file://server/share/x.exe", BrowserAddressPolicy::development, false},
+        LinkAddressCase{"javascript", "javascript:alert(1)", BrowserAddressPolicy::production, false},
+        LinkAddressCase{"customScheme", "steam://run/1", BrowserAddressPolicy::production, false},
+        LinkAddressCase{"customSchemeWhileDeveloping", "lumora-helper://open", BrowserAddressPolicy::development,
+                        false},
+        LinkAddressCase{"httpsWithoutAHost", "https:/oauth/start", BrowserAddressPolicy::production, false},
+        LinkAddressCase{"relative", "/oauth/start", BrowserAddressPolicy::production, false},
+        LinkAddressCase{"empty", "", BrowserAddressPolicy::production, false},
+        LinkAddressCase{"plainHttp", "http://id.example/oauth", BrowserAddressPolicy::production, false},
+        LinkAddressCase{"plainHttpWhileDeveloping", "http://id.example/oauth", BrowserAddressPolicy::development,
+                        false},
+        LinkAddressCase{"loopbackHttp", "http://127.0.0.1:3000/oauth", BrowserAddressPolicy::production, false},
+        LinkAddressCase{"loopbackHttpWhileDeveloping", "http://127.0.0.1:3000/oauth",
+                        BrowserAddressPolicy::development, true},
+        LinkAddressCase{"localhostWhileDeveloping", "http://LOCALHOST:3000/oauth", BrowserAddressPolicy::development,
+                        true},
+        LinkAddressCase{"ipv6LoopbackWhileDeveloping", "http://[::1]:3000/oauth", BrowserAddressPolicy::development,
+                        true},
+        LinkAddressCase{"localhostLookalikeWhileDeveloping", "http://localhost.example/oauth",
+                        BrowserAddressPolicy::development, false}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST(BrowserAddressPolicy, IsDevelopmentOnlyForAProductApiOnLoopbackHttp)
+{
+    EXPECT_EQ(browserAddressPolicyFor(QUrl(QStringLiteral("http://127.0.0.1:3000/api/v1"))),
+              BrowserAddressPolicy::development);
+    EXPECT_EQ(browserAddressPolicyFor(QUrl(QStringLiteral("http://localhost:3000/api/v1"))),
+              BrowserAddressPolicy::development);
+    EXPECT_EQ(browserAddressPolicyFor(QUrl(QStringLiteral("https://127.0.0.1/api/v1"))),
+              BrowserAddressPolicy::production);
+    EXPECT_EQ(browserAddressPolicyFor(QUrl(QStringLiteral("http://api.example/api/v1"))),
+              BrowserAddressPolicy::production);
+    EXPECT_EQ(browserAddressPolicyFor(QUrl(QStringLiteral("https://api.example/api/v1"))),
+              BrowserAddressPolicy::production);
 }

@@ -4,6 +4,7 @@
 #include "core/storage/database/lumora_migrations.h"
 
 #include "../storage_test_support.h"
+#include "support/file_modes.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -535,6 +536,10 @@ TEST_F(LumoraDatabaseTest, FileInAReadOnlyFolderFails)
                                           | QFile::ReadGroup | QFile::ExeGroup);
     QFile::setPermissions(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther
                                         | QFile::ReadGroup | QFile::WriteGroup);
+    // The reads above left the WAL and SHM files, private like every file of
+    // the database: the child may read them, not write them.
+    for (const QString &companion : {existing + QStringLiteral("-wal"), existing + QStringLiteral("-shm")})
+        QFile::setPermissions(companion, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
 
     const auto openInChild = [&](const QString &file) {
         QProcess child;
@@ -580,6 +585,28 @@ TEST_F(LumoraDatabaseTest, LockHeldByAnotherProcessFailsAfterTheBusyTimeout)
     ASSERT_TRUE(holder.waitForFinished(20000));
     EXPECT_EQ(dumpDatabase(path), before);
     awaitTask(openLumora(path)->close()); // fine once the lock is gone
+}
+
+TEST_F(LumoraDatabaseTest, TheFolderAndEveryFileAreTheUsersAloneUnderTheUsualUmask)
+{
+    const ScopedUmask umask(022);
+    const QString data = folder.file(QStringLiteral("data"));
+    const QString fresh = QDir(data).filePath(QStringLiteral("lumora.sqlite"));
+    auto db = openLumora(fresh);
+    awaitTask(db->execute(QStringLiteral("INSERT INTO blacklist_words VALUES ('kept', 1)")));
+    EXPECT_EQ(fileModeOf(data), 0700);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        EXPECT_EQ(fileModeOf(fresh + suffix), 0600);
+    }
+    awaitTask(db->close());
+
+    // What an earlier version left readable to everyone is tightened.
+    ASSERT_TRUE(QFile::setPermissions(data, QFileDevice::Permissions(0x7755)));
+    ASSERT_TRUE(QFile::setPermissions(fresh, QFileDevice::Permissions(0x6644)));
+    awaitTask(openLumora(fresh)->close());
+    EXPECT_EQ(fileModeOf(data), 0700);
+    EXPECT_EQ(fileModeOf(fresh), 0600);
 }
 
 TEST(LumoraDatabaseDefault, OpensLumoraSqliteInTheApplicationDataFolder)

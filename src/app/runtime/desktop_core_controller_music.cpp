@@ -1,0 +1,39 @@
+// The controller's music request members: the workspace's music panel flag and
+// the chat commands that speech leaves unsaid.
+
+#include "app/runtime/desktop_core_controller.h"
+
+#include "app/runtime/desktop_core_parts.h"
+#include "features/music/application/music_request_coordinator.h"
+#include "features/music/application/spotify_song_request_controller.h"
+
+// --- Music requests -------------------------------------------------------------
+
+bool DesktopCoreController::showMusicWorkspacePanel() const
+{
+    return _parts->musicRequests->settings().showWorkspacePanel();
+}
+
+QCoro::Task<void> DesktopCoreController::setShowMusicWorkspacePanel(bool show)
+{
+    MusicRequestSettings::Changes changes;
+    changes.showWorkspacePanel = show;
+    co_await _parts->musicRequests->updateSettings(_parts->musicRequests->settings().copyWith(changes));
+}
+
+bool DesktopCoreController::isTtsMusicCommand(const QString &text) const
+{
+    if (_parts->musicRequests && _parts->musicRequests->isMusicCommandText(text))
+        return true;
+    const QString normalized = text.trimmed().toLower();
+    const SpotifyRequestSettings &spotify = _parts->spotifyRequests->settings();
+    for (const QString &command : QStringList{spotify.requestCommand(), spotify.revokeCommand(), spotify.skipCommand()}) {
+        const QString prefix = command.trimmed().toLower();
+        if (prefix.isEmpty())
+            continue;
+        if (normalized == prefix || (normalized.startsWith(prefix) && normalized.size() > prefix.size() &&
+                                     normalized.at(prefix.size()).isSpace()))
+            return true;
+    }
+    return false;
+}

@@ -1,3 +1,0 @@
-#include "app/runtime/stream_workspace_facade.h"
-
-#include "moc_stream_workspace_facade.cpp"

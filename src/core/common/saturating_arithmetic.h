@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <limits>
+
+// Sums and products of counts that come from outside (gift coins, like
+// counts): a signed overflow is undefined behaviour, so a result beyond the
+// int64 range stays at its nearest bound instead.
+inline qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+inline qint64 saturatingMultiply(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    if (!__builtin_mul_overflow(a, b, &product))
+        return product;
+    return (a < 0) == (b < 0) ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "features/links/domain/lumora_links_draft.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class Clock;
+
+// One account's links page draft and its imported images, in the folder
+// "lumora_links" of the application support folder. Files are named by the
+// SHA-256 of the user id, so no account's id ever names a path:
+// "draft-<key>-v1.json" (with ".tmp" and ".backup" siblings while it is
+// replaced) and the media folder "media-<key>".
+//
+// The draft file is never left half written: the new text is written and
+// synced to ".tmp" first, the old file waits as ".backup" during the swap,
+// and a ".backup" without a draft file is the draft (renamed back by the next
+// read or write).
+class LumoraLinksDraftStore {
+public:
+    static constexpr qint64 maxImageBytes = 8 * 1024 * 1024;
+
+    LumoraLinksDraftStore(QString userId, QString applicationSupportFolder, Clock &clock);
+    virtual ~LumoraLinksDraftStore() = default;
+
+    const QString &key() const { return _key; }
+    QString featureFolder() const;
+    // Resolves the draft file (creating the feature folder).
+    QString draftFile() const;
+    // Resolves the media folder (creating it).
+    QString mediaFolder() const;
+
+    // The stored draft, or a new one when there is none. Throws the JSON
+    // decoder's FormatException, FormatException "Invalid LumoraLinks draft"
+    // for a document that is not an object, the draft's TypeError, or
+    // StateError when the file cannot be read; the file stays as it is.
+    virtual QCoro::Task<LumoraLinksDraft> read();
+    // Replaces the draft with `text`. When the last read failed on a draft
+    // file, that file is first kept aside (see unreadableDraftKeptAt) so the
+    // write never destroys it; a draft that cannot be kept aside is not
+    // overwritten and the write fails.
+    virtual QCoro::Task<void> writeEncoded(QString text);
+    // Where the unreadable draft was kept aside by the last write, if it was.
+    const std::optional<QString> &unreadableDraftKeptAt() const { return _keptAside; }
+
+    // Copies the picked image into the media folder under a new media id and
+    // gives the new file's path. Throws FormatException "Image must be less
+    // than 8 MB" (empty or above 8 MiB) or "Unsupported image format" (the
+    // bytes are not PNG, JPEG, WebP or GIF; the name plays no part).
+    virtual QCoro::Task<QString> importImage(QString pickedFile);
+    // The file of a media id, or none for an id that is not one or whose
+    // file is gone.
+    QCoro::Task<std::optional<QString>> mediaFile(QString mediaId) const;
+    // The same, without waiting (for thumbnails).
+    std::optional<QString> mediaFileNow(const QString &mediaId) const;
+
+    static bool isMediaId(const QString &mediaId);
+    // "png", "jpg", "webp" or "gif" from the leading bytes, or none.
+    static std::optional<QString> detectImage(const QByteArray &bytes);
+
+private:
+    void keepUnreadableDraftAside(const QString &file);
+    void writeTemporary(const QString &path, const QByteArray &bytes) const;
+
+    QString _key;
+    QString _supportFolder;
+    Clock &_clock;
+    // The last read failed on an existing draft file.
+    bool _readFailed = false;
+    std::optional<QString> _keptAside;
+};

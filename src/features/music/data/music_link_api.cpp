@@ -1,6 +1,0 @@
-#include "features/music/data/music_link_api.h"
-
-MusicLinkApi::MusicLinkApi(AccessTokenProvider accessToken, const QString &apiBaseUrl)
-    : _client(apiBaseUrl, std::move(accessToken))
-{
-}

@@ -1,0 +1,903 @@
+#include "ui/design_system/controllers/lumora_animated_list_model.h"
+
+#include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+
+#include <QEasingCurve>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double precisionErrorTolerance = LumoraLiveScrollController::precisionErrorTolerance;
+// How far a leaving entry moves up while it shrinks, as a share of its height.
+constexpr double leavingShift = 0.18;
+// Entries kept as reading anchors while the list does not follow.
+constexpr std::size_t readingAnchorCount = 3;
+
+double enteringCurve(double t)
+{
+    static const QEasingCurve curve(QEasingCurve::OutCubic);
+    return curve.valueForProgress(t);
+}
+
+double leavingCurve(double t)
+{
+    static const QEasingCurve curve(QEasingCurve::InOutCubic);
+    return curve.valueForProgress(t);
+}
+
+} // namespace
+
+struct LumoraAnimatedListModel::Target {
+    const Source *source = nullptr;
+    qsizetype begin = 0;
+    qsizetype count = 0;
+    bool reversed = false;
+
+    qsizetype sourceIndex(qsizetype i) const { return reversed ? begin + count - 1 - i : begin + i; }
+    const QString &keyAt(qsizetype i) const { return source->keyAt(sourceIndex(i)); }
+};
+
+namespace {
+double slotOf(double height, double value, bool moving)
+{
+    return moving ? height * value : height;
+}
+} // namespace
+
+void LumoraAnimatedListModel::Segment::insert(std::size_t index, Entry entry)
+{
+    const double slot = slotOf(entry.height, entry.value, entry.motion != Motion::none);
+    keyRefs.insert(keyRefs.begin() + static_cast<std::ptrdiff_t>(index), KeyRef{entry.key.constData(), entry.key.size()});
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(index), std::move(entry));
+    slotHeights.insert(slotHeights.begin() + static_cast<std::ptrdiff_t>(index), slot);
+    markDirty(index);
+}
+
+void LumoraAnimatedListModel::Segment::erase(std::size_t index)
+{
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+    slotHeights.erase(slotHeights.begin() + static_cast<std::ptrdiff_t>(index));
+    keyRefs.erase(keyRefs.begin() + static_cast<std::ptrdiff_t>(index));
+    markDirty(index);
+}
+
+bool LumoraAnimatedListModel::Segment::keyEquals(std::size_t index, const QString &key) const
+{
+    const KeyRef &ref = keyRefs[index];
+    if (ref.size != key.size())
+        return false;
+    return ref.data == key.constData() || entries[index].key == key;
+}
+
+void LumoraAnimatedListModel::Segment::refreshSlot(std::size_t index)
+{
+    const Entry &entry = entries[index];
+    const double slot = slotOf(entry.height, entry.value, entry.motion != Motion::none);
+    if (slotHeights[index] != slot) {
+        slotHeights[index] = slot;
+        markDirty(index);
+    }
+}
+
+void LumoraAnimatedListModel::Segment::clear()
+{
+    entries.clear();
+    slotHeights.clear();
+    keyRefs.clear();
+    liveKeys.clear();
+    markDirty(0);
+}
+
+void LumoraAnimatedListModel::Segment::ensurePrefix() const
+{
+    // prefix[0..dirtyFrom] are still right; only later sums are worked out again.
+    const std::size_t n = slotHeights.size();
+    if (prefix.size() != n + 1) {
+        prefix.resize(n + 1);
+        prefix[0] = 0;
+    }
+    for (std::size_t i = dirtyFrom; i < n; ++i)
+        prefix[i + 1] = prefix[i] + slotHeights[i];
+    dirtyFrom = n;
+}
+
+double LumoraAnimatedListModel::Segment::extent() const
+{
+    ensurePrefix();
+    return prefix.back();
+}
+
+LumoraAnimatedListModel::LumoraAnimatedListModel(QObject *parent) : QObject(parent)
+{
+    setController(nullptr);
+}
+
+LumoraAnimatedListModel::~LumoraAnimatedListModel()
+{
+    if (_controller) {
+        QObject::disconnect(_controller, nullptr, this, nullptr);
+        if (_controller != _ownedController.get())
+            _controller->detach();
+    }
+}
+
+LumoraLiveScrollController *LumoraAnimatedListModel::controller() const
+{
+    return _controller.data();
+}
+
+void LumoraAnimatedListModel::setController(LumoraLiveScrollController *controller)
+{
+    LumoraLiveScrollController *const current = _controller.data();
+    if (controller != nullptr && controller == current)
+        return;
+    if (controller == nullptr && current != nullptr && current == _ownedController.get())
+        return;
+
+    std::optional<double> pixels;
+    if (current) {
+        QObject::disconnect(current, nullptr, this, nullptr);
+        if (current->hasPosition())
+            pixels = current->pixels();
+        current->detach();
+    }
+    std::unique_ptr<LumoraLiveScrollController> retired;
+    if (controller) {
+        retired = std::move(_ownedController);
+        _controller = controller;
+    } else {
+        _ownedController = std::make_unique<LumoraLiveScrollController>();
+        _controller = _ownedController.get();
+    }
+    connect(_controller, &LumoraLiveScrollController::scrolled, this,
+            &LumoraAnimatedListModel::onControllerScrolled);
+    connect(_controller, &LumoraLiveScrollController::followTailChanged, this,
+            &LumoraAnimatedListModel::publishLiveEdge);
+    connect(_controller, &QObject::destroyed, this, [this] {
+        // An owner's controller went away while we still used it.
+        if (!_ownedController)
+            setController(nullptr);
+    });
+    if (pixels) {
+        _controller->attach(*pixels, _viewport);
+        relayout({});
+    }
+    publishLiveEdge();
+    emit changed();
+}
+
+void LumoraAnimatedListModel::setOptions(const Options &options)
+{
+    const auto anchors = captureReadingAnchors();
+    _options = options;
+    relayout(anchors);
+    emit changed();
+}
+
+void LumoraAnimatedListModel::reset(const Source &items)
+{
+    resetFrom(items);
+    relayout({});
+    emit changed();
+}
+
+void LumoraAnimatedListModel::setItems(const Source &items, TimePoint now)
+{
+    const auto anchors = captureReadingAnchors();
+    const qsizetype n = items.count();
+    if (n == 0) {
+        const Target empty{&items, 0, 0, false};
+        if (synchronizeSegment(Part::head, empty, now) && synchronizeSegment(Part::tail, empty, now)) {
+            _hasAnchor = false;
+            _anchorKey.clear();
+        }
+        relayout(anchors);
+        emit changed();
+        return;
+    }
+
+    // The anchor is the first live entry of the tail, so the first item whose
+    // key is live in the tail is the anchor itself when the anchor stayed, and
+    // the entry that takes its place when it went. (Were the anchor further
+    // down the new list, entries before it would have moved from the tail to
+    // the head: a reorder, which resets the list either way.)
+    qsizetype a = -1;
+    if (!_hasAnchor) {
+        _anchorKey = items.keyAt(0);
+        _hasAnchor = true;
+        a = 0;
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (_tail.liveKeys.contains(items.keyAt(i))) {
+                a = i;
+                break;
+            }
+        }
+        if (a < 0) {
+            _anchorKey = items.keyAt(0);
+            hardReset(items);
+            relayout(anchors);
+            emit changed();
+            return;
+        }
+        _anchorKey = items.keyAt(a);
+    }
+
+    const bool synced = synchronizeSegment(Part::head, Target{&items, 0, a, true}, now)
+                        && synchronizeSegment(Part::tail, Target{&items, a, n - a, false}, now);
+    if (!synced)
+        hardReset(items);
+    relayout(anchors);
+    emit changed();
+}
+
+bool LumoraAnimatedListModel::synchronizeSegment(Part part, const Target &target, TimePoint now)
+{
+    Segment &seg = segment(part);
+    const Segment &other = segment(part == Part::head ? Part::tail : Part::head);
+    std::deque<Entry> &entries = seg.entries;
+    const Source &source = *target.source;
+
+    const auto replace = [&](Entry &entry, qsizetype targetIndex) {
+        entry.payload = source.payloadAt(target.sourceIndex(targetIndex));
+        ++entry.revision;
+        entry.measured = false;
+    };
+    const auto replaceIfChanged = [&](Entry &entry, qsizetype targetIndex) {
+        if (!source.sameItem(target.sourceIndex(targetIndex), entry.payload))
+            replace(entry, targetIndex);
+    };
+    // Whether the entry at `place` is target item i. The same item has the
+    // same key, so the (possibly costly) key is read only for changed items,
+    // which are then noted for replacement.
+    const auto matches = [&](std::size_t place, qsizetype i, std::vector<std::pair<std::size_t, qsizetype>> &changed) {
+        if (source.sameItem(target.sourceIndex(i), entries[place].payload))
+            return true;
+        if (!seg.keyEquals(place, target.keyAt(i)))
+            return false;
+        changed.emplace_back(place, i);
+        return true;
+    };
+
+    // Live entries are found past the leaving ones (few, and known).
+    const std::vector<std::size_t> leaving = leavingPlaces(part);
+    struct LiveCursor {
+        const std::vector<std::size_t> &leaving;
+        std::size_t skipped = 0;
+        // The place of the i-th live entry; i must not decrease between calls.
+        std::size_t place(std::size_t i)
+        {
+            std::size_t p = i + skipped;
+            while (skipped < leaving.size() && leaving[skipped] <= p) {
+                ++skipped;
+                ++p;
+            }
+            return p;
+        }
+    };
+    const std::size_t liveCount = static_cast<std::size_t>(seg.liveKeys.size());
+    std::vector<std::pair<std::size_t, qsizetype>> changed;
+
+    // 1. The same keys in the same order: only changed items are swapped.
+    if (static_cast<qsizetype>(liveCount) == target.count) {
+        bool same = true;
+        LiveCursor cursor{leaving};
+        for (std::size_t i = 0; same && i < liveCount; ++i)
+            same = matches(cursor.place(i), static_cast<qsizetype>(i), changed);
+        if (same) {
+            for (const auto &[place, i] : changed)
+                replace(entries[place], i);
+            return true;
+        }
+        changed.clear();
+    }
+
+    const bool animate = _controller->followTail() && _options.insertDuration.count() > 0;
+    const auto insertAt = [&](std::size_t place, qsizetype targetIndex) {
+        Entry entry = makeEntry(source, target.sourceIndex(targetIndex));
+        seg.liveKeys.insert(entry.key);
+        seg.insert(place, std::move(entry));
+        if (animate)
+            startEntering(part, place, now);
+    };
+
+    // 2. The usual live case, found without hashing the whole list: some
+    // entries trimmed at the start, the rest in place, new ones at the end.
+    // It gives exactly what the general steps below would.
+    {
+        std::vector<std::size_t> trimmedPlaces;
+        std::size_t trimmed = liveCount;
+        LiveCursor scan{leaving};
+        for (std::size_t r = 0; r < liveCount; ++r) {
+            const std::size_t place = scan.place(r);
+            if (target.count > 0 && matches(place, 0, changed)) {
+                trimmed = r;
+                break;
+            }
+            trimmedPlaces.push_back(place);
+        }
+        const std::size_t kept = liveCount - trimmed;
+        bool simple = static_cast<qsizetype>(kept) <= target.count;
+        if (simple && kept > 0) {
+            LiveCursor check{leaving};
+            check.place(trimmed); // already matched above
+            for (std::size_t j = 1; simple && j < kept; ++j)
+                simple = matches(check.place(trimmed + j), static_cast<qsizetype>(j), changed);
+        }
+        if (simple) {
+            QSet<QString> added;
+            for (qsizetype j = static_cast<qsizetype>(kept); simple && j < target.count; ++j) {
+                const QString &key = target.keyAt(j);
+                simple = !seg.liveKeys.contains(key) && !other.liveKeys.contains(key) && !added.contains(key);
+                added.insert(key);
+            }
+        }
+        if (simple) {
+            for (const auto &[place, i] : changed)
+                replace(entries[place], i);
+            for (std::size_t r = trimmedPlaces.size(); r-- > 0;)
+                startLeaving(part, trimmedPlaces[r], now);
+            for (qsizetype j = static_cast<qsizetype>(kept); j < target.count; ++j)
+                insertAt(entries.size(), j);
+            return true;
+        }
+    }
+
+    // 3. Removals, from the last entry to the first.
+    QSet<QString> targetKeys;
+    targetKeys.reserve(target.count);
+    for (qsizetype i = 0; i < target.count; ++i)
+        targetKeys.insert(target.keyAt(i));
+    for (std::size_t p = entries.size(); p-- > 0;) {
+        if (entries[p].motion != Motion::leaving && !targetKeys.contains(entries[p].key))
+            startLeaving(part, p, now);
+    }
+
+    // 4. Insertions in target order; a key found at another place is a reorder.
+    std::size_t p = 0;
+    for (qsizetype i = 0; i < target.count; ++i) {
+        while (p < entries.size() && entries[p].motion == Motion::leaving)
+            ++p;
+        const QString &key = target.keyAt(i);
+        if (p < entries.size() && seg.keyEquals(p, key)) {
+            replaceIfChanged(entries[p], i);
+            ++p;
+            continue;
+        }
+        if (seg.liveKeys.contains(key) || other.liveKeys.contains(key))
+            return false;
+        insertAt(p, i);
+        ++p;
+    }
+    return true;
+}
+
+std::vector<std::size_t> LumoraAnimatedListModel::leavingPlaces(Part part)
+{
+    const Segment &seg = segment(part);
+    const std::size_t expected = seg.entries.size() - static_cast<std::size_t>(seg.liveKeys.size());
+    std::vector<std::size_t> places;
+    if (expected == 0)
+        return places;
+    places.reserve(expected);
+    for (auto it = _motions.begin(); it != _motions.end(); ++it) {
+        if (it->part != part)
+            continue;
+        const auto index = locate(part, it.key(), it->hint);
+        if (!index)
+            continue;
+        it->hint = *index;
+        if (seg.entries[*index].motion == Motion::leaving)
+            places.push_back(*index);
+    }
+    if (places.size() != expected) {
+        // Not expected to happen; the entries themselves tell.
+        places.clear();
+        for (std::size_t p = 0; p < seg.entries.size(); ++p) {
+            if (seg.entries[p].motion == Motion::leaving)
+                places.push_back(p);
+        }
+    }
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+LumoraAnimatedListModel::Entry LumoraAnimatedListModel::makeEntry(const Source &items, qsizetype index)
+{
+    Entry entry;
+    entry.id = _nextId++;
+    entry.key = items.keyAt(index);
+    entry.payload = items.payloadAt(index);
+    entry.height = _measuredCount > 0 ? _measuredSum / static_cast<double>(_measuredCount)
+                                      : _options.estimatedRowHeight;
+    return entry;
+}
+
+void LumoraAnimatedListModel::startEntering(Part part, std::size_t index, TimePoint now)
+{
+    Segment &seg = segment(part);
+    Entry &entry = seg.entries[index];
+    entry.motion = Motion::entering;
+    entry.value = 0;
+    seg.refreshSlot(index);
+    _motions.insert(entry.id, MotionState{part, index, now, _options.insertDuration, 0, 0});
+    _tallestMoving = std::max(_tallestMoving, entry.height);
+}
+
+void LumoraAnimatedListModel::startLeaving(Part part, std::size_t index, TimePoint now)
+{
+    Segment &seg = segment(part);
+    Entry &entry = seg.entries[index];
+    seg.liveKeys.remove(entry.key);
+    const bool animate = _controller->followTail() && _options.removeDuration.count() > 0;
+    if (!animate) {
+        _motions.remove(entry.id);
+        seg.erase(index);
+        return;
+    }
+    // A row still entering leaves from where its entrance got to.
+    const auto running = _motions.constFind(entry.id);
+    const double progress = running != _motions.constEnd() ? running->progress : 1.0;
+    entry.motion = Motion::leaving;
+    seg.refreshSlot(index);
+    _motions.insert(entry.id, MotionState{part, index, now, _options.removeDuration, progress, progress});
+    _tallestMoving = std::max(_tallestMoving, entry.height);
+}
+
+void LumoraAnimatedListModel::resetFrom(const Source &items)
+{
+    QHash<QString, double> heights;
+    for (const Segment *seg : {&_head, &_tail}) {
+        for (const Entry &entry : seg->entries) {
+            if (entry.motion != Motion::leaving)
+                heights.insert(entry.key, entry.height);
+        }
+    }
+    _head.clear();
+    _tail.clear();
+    _motions.clear();
+    const qsizetype n = items.count();
+    _tail.slotHeights.reserve(static_cast<std::size_t>(n));
+    _tail.keyRefs.reserve(static_cast<std::size_t>(n));
+    _tail.liveKeys.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (_tail.liveKeys.contains(items.keyAt(i)))
+            continue; // a repeated key: the first one wins
+        Entry entry = makeEntry(items, i);
+        if (const auto known = heights.constFind(entry.key); known != heights.constEnd())
+            entry.height = *known;
+        _tail.liveKeys.insert(entry.key);
+        _tail.slotHeights.push_back(entry.height);
+        _tail.keyRefs.push_back(KeyRef{entry.key.constData(), entry.key.size()});
+        _tail.entries.push_back(std::move(entry));
+    }
+    _hasAnchor = n > 0;
+    _anchorKey = n > 0 ? items.keyAt(0) : QString();
+}
+
+void LumoraAnimatedListModel::hardReset(const Source &items)
+{
+    resetFrom(items);
+    ++_resetCount;
+    _pendingTailJump = true;
+}
+
+bool LumoraAnimatedListModel::takePendingTailJump()
+{
+    return std::exchange(_pendingTailJump, false);
+}
+
+void LumoraAnimatedListModel::setViewportExtent(double extent)
+{
+    const auto anchors = captureReadingAnchors();
+    _viewport = std::max(0.0, extent);
+    if (!_controller->hasPosition())
+        _controller->attach(contentTop(), _viewport);
+    _controller->setViewportExtent(_viewport);
+    relayout(anchors);
+    emit changed();
+}
+
+double LumoraAnimatedListModel::viewportExtent() const
+{
+    return _viewport;
+}
+
+bool LumoraAnimatedListModel::advance(TimePoint now)
+{
+    if (_motions.isEmpty())
+        return false;
+    const auto anchors = captureReadingAnchors();
+    _tallestMoving = 0;
+    for (auto it = _motions.begin(); it != _motions.end();) {
+        MotionState &motion = it.value();
+        Segment &seg = segment(motion.part);
+        const std::optional<std::size_t> index = locate(motion.part, it.key(), motion.hint);
+        if (!index) {
+            it = _motions.erase(it);
+            continue;
+        }
+        motion.hint = *index;
+        Entry &entry = seg.entries[*index];
+        const double duration = static_cast<double>(motion.duration.count());
+        const double elapsed = std::max(0.0, static_cast<double>((now - motion.start).count()));
+        const double run = duration > 0 ? elapsed / duration : 1.0;
+        if (entry.motion == Motion::entering) {
+            motion.progress = std::min(1.0, motion.startProgress + run);
+            if (motion.progress >= 1.0) {
+                entry.motion = Motion::none;
+                entry.value = 1;
+                seg.refreshSlot(*index);
+                it = _motions.erase(it);
+                continue;
+            }
+            entry.value = std::clamp(enteringCurve(motion.progress), 0.0, 1.0);
+        } else {
+            motion.progress = std::max(0.0, motion.startProgress - run);
+            if (motion.progress <= 0.0) {
+                seg.erase(*index);
+                it = _motions.erase(it);
+                continue;
+            }
+            entry.value = std::clamp(leavingCurve(motion.progress), 0.0, 1.0);
+        }
+        seg.refreshSlot(*index);
+        _tallestMoving = std::max(_tallestMoving, entry.height);
+        ++it;
+    }
+    relayout(anchors);
+    emit changed();
+    return !_motions.isEmpty();
+}
+
+void LumoraAnimatedListModel::setMeasuredHeight(quint64 id, double height)
+{
+    for (Part part : {Part::tail, Part::head}) {
+        if (const auto index = locate(part, id, 0)) {
+            setMeasuredHeights({Measurement{id, part, *index, height}});
+            return;
+        }
+    }
+}
+
+void LumoraAnimatedListModel::setMeasuredHeights(const std::vector<Measurement> &measurements)
+{
+    const auto anchors = captureReadingAnchors();
+    bool changedHeight = false;
+    for (const Measurement &m : measurements) {
+        Part part = m.part;
+        std::optional<std::size_t> index = locate(part, m.id, m.indexHint);
+        if (!index) {
+            part = part == Part::head ? Part::tail : Part::head;
+            index = locate(part, m.id, 0);
+        }
+        if (!index)
+            continue;
+        Segment &seg = segment(part);
+        Entry &entry = seg.entries[*index];
+        const double height = std::max(0.0, m.height);
+        if (!entry.measured) {
+            _measuredSum += height;
+            ++_measuredCount;
+        }
+        entry.measured = true;
+        if (std::abs(entry.height - height) > precisionErrorTolerance) {
+            entry.height = height;
+            seg.refreshSlot(*index);
+            changedHeight = true;
+        }
+    }
+    if (!changedHeight)
+        return;
+    relayout(anchors);
+    emit changed();
+}
+
+void LumoraAnimatedListModel::invalidateMeasurements()
+{
+    for (Segment *seg : {&_head, &_tail}) {
+        for (Entry &entry : seg->entries)
+            entry.measured = false;
+    }
+}
+
+void LumoraAnimatedListModel::invalidateMeasurement(quint64 id)
+{
+    for (Part part : {Part::tail, Part::head}) {
+        if (const auto index = locate(part, id, 0)) {
+            segment(part).entries[*index].measured = false;
+            return;
+        }
+    }
+}
+
+std::optional<std::size_t> LumoraAnimatedListModel::locate(Part part, quint64 id, std::size_t hint) const
+{
+    const std::deque<Entry> &entries = segment(part).entries;
+    const std::size_t n = entries.size();
+    if (n == 0)
+        return std::nullopt;
+    hint = std::min(hint, n - 1);
+    // Structural changes move entries by a few places at a time.
+    constexpr std::size_t window = 16;
+    const std::size_t lo = hint > window ? hint - window : 0;
+    const std::size_t hi = std::min(n, hint + window + 1);
+    for (std::size_t i = lo; i < hi; ++i) {
+        if (entries[i].id == id)
+            return i;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (entries[i].id == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+double LumoraAnimatedListModel::slotTop(Part part, std::size_t index) const
+{
+    const Segment &seg = segment(part);
+    seg.ensurePrefix();
+    return part == Part::tail ? seg.prefix[index] : -seg.prefix[index + 1];
+}
+
+LumoraAnimatedListModel::Placement LumoraAnimatedListModel::placementOf(Part part, std::size_t index) const
+{
+    const Entry &entry = segment(part).entries[index];
+    Placement placement;
+    placement.id = entry.id;
+    placement.key = entry.key;
+    placement.payload = entry.payload;
+    placement.revision = entry.revision;
+    placement.part = part;
+    placement.index = index;
+    placement.leaving = entry.motion == Motion::leaving;
+    placement.measured = entry.measured;
+    placement.layoutTop = slotTop(part, index);
+    placement.layoutHeight = segment(part).slotHeights[index];
+    placement.fullHeight = entry.height;
+    placement.paintTop = placement.layoutTop;
+    const double h = entry.height;
+    const double v = entry.value;
+    switch (entry.motion) {
+    case Motion::none:
+        break;
+    case Motion::entering:
+        if (part == Part::head) {
+            // Slides down from one height above, the row aligned at the top.
+            placement.paintTop = placement.layoutTop - (1 - v) * h;
+        } else if (!_options.growInPlace) {
+            // Slides up from one height below, the row aligned at the bottom.
+            placement.paintTop = placement.layoutTop + (1 - v) * h;
+            placement.contentOffset = placement.layoutHeight - h;
+        }
+        break;
+    case Motion::leaving:
+        placement.paintTop = placement.layoutTop - (1 - v) * leavingShift * h;
+        break;
+    }
+    return placement;
+}
+
+void LumoraAnimatedListModel::appendPlacements(Part part, double from, double to,
+                                               std::vector<Placement> &out) const
+{
+    const Segment &seg = segment(part);
+    seg.ensurePrefix();
+    const std::vector<double> &prefix = seg.prefix;
+    const std::size_t n = seg.slotHeights.size();
+    if (n == 0)
+        return;
+    // Moving entries may be drawn up to one height away from their slot.
+    const double lo = from - _tallestMoving;
+    const double hi = to + _tallestMoving;
+    std::size_t first = 0;
+    std::size_t last = 0; // exclusive
+    if (part == Part::tail) {
+        first = static_cast<std::size_t>(std::lower_bound(prefix.begin() + 1, prefix.end(), lo) - (prefix.begin() + 1));
+        last = static_cast<std::size_t>(std::lower_bound(prefix.begin(), prefix.end() - 1, hi) - prefix.begin());
+    } else {
+        // Head slot j spans [-prefix[j + 1], -prefix[j]].
+        first = static_cast<std::size_t>(std::lower_bound(prefix.begin() + 1, prefix.end(), -hi) - (prefix.begin() + 1));
+        last = static_cast<std::size_t>(std::upper_bound(prefix.begin(), prefix.end() - 1, -lo) - prefix.begin());
+    }
+    const auto meets = [&](const Placement &p) {
+        const double slotEnd = p.layoutTop + p.layoutHeight;
+        const double paintEnd = p.paintTop + p.layoutHeight;
+        const bool slotMeets = p.layoutTop < to && (slotEnd > from || (p.layoutHeight <= 0 && p.layoutTop >= from));
+        return slotMeets || (p.layoutHeight > 0 && p.paintTop < to && paintEnd > from);
+    };
+    const std::size_t start = out.size();
+    for (std::size_t i = first; i < last && i < n; ++i) {
+        Placement placement = placementOf(part, i);
+        if (meets(placement))
+            out.push_back(std::move(placement));
+    }
+    if (part == Part::head)
+        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+}
+
+std::vector<LumoraAnimatedListModel::Placement> LumoraAnimatedListModel::placements(double from, double to) const
+{
+    std::vector<Placement> out;
+    appendPlacements(Part::head, from, to, out);
+    appendPlacements(Part::tail, from, to, out);
+    return out;
+}
+
+double LumoraAnimatedListModel::contentTop() const
+{
+    return -(_head.extent() + std::max(0.0, _options.topPadding));
+}
+
+double LumoraAnimatedListModel::contentBottom() const
+{
+    return _tail.extent() + std::max(0.0, _options.bottomPadding);
+}
+
+std::vector<LumoraAnimatedListModel::ReadingAnchor> LumoraAnimatedListModel::captureReadingAnchors() const
+{
+    std::vector<ReadingAnchor> anchors;
+    if (!_controller->hasPosition() || _controller->followTail())
+        return anchors;
+    const double top = _controller->pixels();
+    for (const Placement &p : placements(top, top + std::max(_viewport, 1.0))) {
+        if (p.leaving || p.layoutHeight <= 0)
+            continue;
+        anchors.push_back(ReadingAnchor{p.id, p.key, p.part, p.index, p.layoutTop - top});
+        if (anchors.size() == readingAnchorCount)
+            break;
+    }
+    return anchors;
+}
+
+void LumoraAnimatedListModel::relayout(const std::vector<ReadingAnchor> &anchors)
+{
+    if (!_controller->hasPosition())
+        return;
+    const double minExtent = contentTop();
+    _controller->applyContentDimensions(minExtent, contentBottom() - _viewport);
+    if (_controller->followTail())
+        return;
+    for (const ReadingAnchor &anchor : anchors) {
+        std::optional<Part> part;
+        std::optional<std::size_t> index = locate(anchor.part, anchor.id, anchor.hint);
+        if (index) {
+            part = anchor.part;
+        } else {
+            // Entries got new identities (a reset): find the key again.
+            for (Part candidate : {Part::tail, Part::head}) {
+                const std::deque<Entry> &entries = segment(candidate).entries;
+                for (std::size_t i = 0; i < entries.size() && !index; ++i) {
+                    if (entries[i].motion != Motion::leaving && entries[i].key == anchor.key)
+                        index = i;
+                }
+                if (index) {
+                    part = candidate;
+                    break;
+                }
+            }
+        }
+        if (!index || segment(*part).entries[*index].motion == Motion::leaving)
+            continue;
+        _controller->correctPixels(slotTop(*part, *index) - anchor.screenOffset);
+        return;
+    }
+}
+
+void LumoraAnimatedListModel::onControllerScrolled()
+{
+    if (_controller->hasPosition() && _controller->followTail() && !_controller->isAtTail())
+        _controller->setFollowTail(false);
+    publishLiveEdge();
+    emit changed();
+}
+
+void LumoraAnimatedListModel::setFollowTail(bool follow)
+{
+    _controller->setFollowTail(follow);
+    if (follow && _controller->hasPosition())
+        _controller->jumpTo(_controller->maxScrollExtent());
+    publishLiveEdge();
+}
+
+void LumoraAnimatedListModel::publishLiveEdge()
+{
+    const bool following = _controller->followTail();
+    if (following == _liveEdge)
+        return;
+    _liveEdge = following;
+    emit liveEdgeChanged(following);
+}
+
+void LumoraAnimatedListModel::applyInitialTail()
+{
+    if (_initialTailApplied)
+        return;
+    _initialTailApplied = true;
+    _controller->jumpToTail();
+    publishLiveEdge();
+}
+
+bool LumoraAnimatedListModel::canScrollTowardsStart() const
+{
+    return _controller->hasPosition()
+           && _controller->pixels() > _controller->minScrollExtent() + precisionErrorTolerance;
+}
+
+void LumoraAnimatedListModel::wheel(double deltaPixels)
+{
+    if (!_controller->hasPosition())
+        return;
+    if (deltaPixels < 0 && canScrollTowardsStart())
+        setFollowTail(false);
+    _controller->jumpTo(_controller->pixels() + deltaPixels);
+    endUserScroll();
+}
+
+void LumoraAnimatedListModel::beginUserScroll()
+{
+    _userScrolling = true;
+}
+
+void LumoraAnimatedListModel::userScrollTo(double pixels)
+{
+    if (!_controller->hasPosition())
+        return;
+    if (pixels < _controller->pixels() - precisionErrorTolerance && canScrollTowardsStart())
+        setFollowTail(false);
+    _controller->jumpTo(pixels);
+}
+
+void LumoraAnimatedListModel::endUserScroll()
+{
+    _userScrolling = false;
+    if (!_controller->hasPosition())
+        return;
+    if (_controller->isAtTail()) {
+        setFollowTail(true);
+        return;
+    }
+    onControllerScrolled();
+}
+
+QStringList LumoraAnimatedListModel::headKeys() const
+{
+    QStringList keys;
+    for (const Entry &entry : _head.entries) {
+        if (entry.motion != Motion::leaving)
+            keys.append(entry.key);
+    }
+    return keys;
+}
+
+QStringList LumoraAnimatedListModel::tailKeys() const
+{
+    QStringList keys;
+    for (const Entry &entry : _tail.entries) {
+        if (entry.motion != Motion::leaving)
+            keys.append(entry.key);
+    }
+    return keys;
+}
+
+qsizetype LumoraAnimatedListModel::entryCount() const
+{
+    return static_cast<qsizetype>(_head.entries.size() + _tail.entries.size());
+}
+
+std::optional<double> LumoraAnimatedListModel::topOf(const QString &key) const
+{
+    for (Part part : {Part::tail, Part::head}) {
+        const std::deque<Entry> &entries = segment(part).entries;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].motion != Motion::leaving && entries[i].key == key)
+                return slotTop(part, i);
+        }
+    }
+    return std::nullopt;
+}
+
+#include "moc_lumora_animated_list_model.cpp"

@@ -1,0 +1,355 @@
+#include "ui/design_system/controls/lumora_animated_list.h"
+
+#include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+#include "ui/design_system/controls/lumora_scroll_bar_style.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "core/common/clock.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+constexpr std::chrono::milliseconds listFrameInterval{16};
+// Rows kept built above and below the viewport, as a share of its height.
+constexpr double cacheShare = 0.25;
+// Pixels one wheel line scrolls.
+constexpr double wheelLinePixels = 20;
+// Passes of build, measure and place before a layout settles.
+constexpr int maxLayoutPasses = 4;
+} // namespace
+
+// Clips one row to its animated slot: the host is the clip box, the row sits
+// inside it at its full height.
+class LumoraAnimatedListView::RowHost final : public QWidget {
+public:
+    RowHost(QWidget *parent, QWidget *row) : QWidget(parent), _row(row)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+        row->setParent(this);
+        row->show();
+    }
+    QWidget *row() const { return _row; }
+    void replaceRow(QWidget *row)
+    {
+        _row->hide();
+        _row->deleteLater();
+        _row = row;
+        row->setParent(this);
+        row->show();
+    }
+
+    quint32 revision = 0;
+    bool remeasure = false;
+
+private:
+    QWidget *_row;
+};
+
+LumoraAnimatedListView::LumoraAnimatedListView(Clock &clock, QWidget *parent)
+    : QAbstractScrollArea(parent), _clock(clock)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    _model.controller()->setFollowTail(true);
+
+    connect(&_model, &LumoraAnimatedListModel::changed, this, &LumoraAnimatedListView::scheduleLayout);
+    connect(&_model, &LumoraAnimatedListModel::liveEdgeChanged, this, &LumoraAnimatedListView::liveEdgeChanged);
+
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::sliderPressed, this, [this] {
+        _sliderDown = true;
+        _model.beginUserScroll();
+    });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] {
+        _sliderDown = false;
+        _model.endUserScroll();
+    });
+}
+
+LumoraAnimatedListView::LumoraAnimatedListView(LumoraThemeScope &theme, QWidget *parent)
+    : LumoraAnimatedListView(theme.clock(), parent)
+{
+    useLumoraScrollBars(*this, theme);
+}
+
+LumoraAnimatedListView::~LumoraAnimatedListView() = default;
+
+LumoraLiveScrollController *LumoraAnimatedListView::controller() const
+{
+    return _model.controller();
+}
+
+void LumoraAnimatedListView::setController(LumoraLiveScrollController *controller)
+{
+    _model.setController(controller);
+}
+
+void LumoraAnimatedListView::updateOptions(const std::function<void(LumoraAnimatedListModel::Options &)> &change)
+{
+    LumoraAnimatedListModel::Options options = _model.options();
+    change(options);
+    _model.setOptions(options);
+}
+
+void LumoraAnimatedListView::setPadding(const QMarginsF &padding)
+{
+    _padding = padding;
+    updateOptions([&](auto &options) {
+        options.topPadding = padding.top();
+        options.bottomPadding = padding.bottom();
+    });
+}
+
+void LumoraAnimatedListView::setInsertDuration(std::chrono::milliseconds duration)
+{
+    updateOptions([&](auto &options) { options.insertDuration = duration; });
+}
+
+void LumoraAnimatedListView::setRemoveDuration(std::chrono::milliseconds duration)
+{
+    updateOptions([&](auto &options) { options.removeDuration = duration; });
+}
+
+void LumoraAnimatedListView::setGrowInPlace(bool growInPlace)
+{
+    updateOptions([&](auto &options) { options.growInPlace = growInPlace; });
+}
+
+void LumoraAnimatedListView::setEstimatedRowHeight(double height)
+{
+    updateOptions([&](auto &options) { options.estimatedRowHeight = height; });
+}
+
+QWidget *LumoraAnimatedListView::rowForKey(const QString &key) const
+{
+    const double top = controller()->pixels();
+    const double viewportHeight = viewport()->height();
+    for (const auto &placement : _model.placements(top - viewportHeight, top + 2 * viewportHeight)) {
+        if (placement.key == key && !placement.leaving) {
+            if (RowHost *host = _rows.value(placement.id))
+                return host->row();
+        }
+    }
+    return nullptr;
+}
+
+void LumoraAnimatedListView::applyItems(const LumoraAnimatedListModel::Source &items)
+{
+    if (!_hasItems) {
+        _hasItems = true;
+        _model.reset(items);
+    } else {
+        _model.setItems(items, _clock.monotonicNow());
+    }
+    startTicker();
+}
+
+void LumoraAnimatedListView::startTicker()
+{
+    if (_ticker || !_model.isAnimating())
+        return;
+    _ticker = _clock.periodic(listFrameInterval, [this] { tick(); });
+}
+
+void LumoraAnimatedListView::tick()
+{
+    if (!_model.advance(_clock.monotonicNow()))
+        _ticker.reset();
+    layoutRows();
+}
+
+void LumoraAnimatedListView::scheduleLayout()
+{
+    if (_layoutPending || _inLayout)
+        return;
+    _layoutPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (_layoutPending)
+                layoutRows();
+        },
+        Qt::QueuedConnection);
+}
+
+double LumoraAnimatedListView::rowWidth() const
+{
+    return std::max(0.0, viewport()->width() - _padding.left() - _padding.right());
+}
+
+double LumoraAnimatedListView::measure(QWidget *row) const
+{
+    row->ensurePolished();
+    const int width = static_cast<int>(rowWidth());
+    const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+    return std::max({0, height, row->minimumHeight()});
+}
+
+LumoraAnimatedListView::RowHost *LumoraAnimatedListView::hostFor(const LumoraAnimatedListModel::Placement &placement)
+{
+    RowHost *host = _rows.value(placement.id);
+    if (!host) {
+        host = new RowHost(viewport(), createRow(placement.payload));
+        host->revision = placement.revision;
+        host->installEventFilter(this);
+        _rows.insert(placement.id, host);
+        host->show();
+    } else if (host->revision != placement.revision) {
+        if (!updateRow(host->row(), placement.payload))
+            host->replaceRow(createRow(placement.payload));
+        host->revision = placement.revision;
+    }
+    return host;
+}
+
+void LumoraAnimatedListView::layoutRows()
+{
+    _layoutPending = false;
+    if (!_hasItems || _inLayout)
+        return;
+    _inLayout = true;
+
+    const double width = rowWidth();
+    if (std::abs(width - _lastWidth) > 0.5) {
+        _lastWidth = width;
+        _model.invalidateMeasurements();
+    }
+    const double viewportHeight = viewport()->height();
+    if (std::abs(_model.viewportExtent() - viewportHeight) > 0.5)
+        _model.setViewportExtent(viewportHeight);
+
+    // Build and measure the rows in view until the layout settles: a row
+    // measured taller than its estimate can bring others into view.
+    std::vector<LumoraAnimatedListModel::Placement> placements;
+    for (int pass = 0; pass < maxLayoutPasses; ++pass) {
+        const double cache = viewportHeight * cacheShare;
+        const double top = controller()->pixels();
+        placements = _model.placements(top - cache, top + viewportHeight + cache);
+        std::vector<LumoraAnimatedListModel::Measurement> measurements;
+        for (const auto &placement : placements) {
+            RowHost *host = hostFor(placement);
+            if (!placement.measured || host->remeasure) {
+                host->remeasure = false;
+                measurements.push_back({placement.id, placement.part, placement.index, measure(host->row())});
+            }
+        }
+        if (measurements.empty())
+            break;
+        _model.setMeasuredHeights(measurements);
+    }
+
+    QSet<quint64> shown;
+    shown.reserve(static_cast<qsizetype>(placements.size()));
+    const double top = controller()->pixels();
+    const int rowLeft = static_cast<int>(std::round(_padding.left()));
+    const int rowWidthPx = static_cast<int>(std::round(width));
+    for (const auto &placement : placements) {
+        RowHost *host = _rows.value(placement.id);
+        if (!host)
+            continue;
+        shown.insert(placement.id);
+        const int y = static_cast<int>(std::round(placement.paintTop - top));
+        const int clipHeight = static_cast<int>(std::round(placement.layoutHeight));
+        host->setGeometry(rowLeft, y, rowWidthPx, clipHeight);
+        host->row()->setGeometry(0, static_cast<int>(std::round(placement.contentOffset)), rowWidthPx,
+                                 static_cast<int>(std::round(placement.fullHeight)));
+    }
+    for (auto it = _rows.begin(); it != _rows.end();) {
+        if (shown.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        // Later: a row may be inside one of its own event handlers.
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = _rows.erase(it);
+    }
+    syncScrollBar();
+    _inLayout = false;
+
+    if (isVisible()) {
+        _model.applyInitialTail();
+        if (_model.takePendingTailJump() && controller()->followTail())
+            controller()->jumpToTail();
+    }
+    startTicker();
+}
+
+void LumoraAnimatedListView::syncScrollBar()
+{
+    const LumoraLiveScrollController *position = controller();
+    const double min = position->minScrollExtent();
+    const double max = position->maxScrollExtent();
+    QScrollBar *bar = verticalScrollBar();
+    _syncingScrollBar = true;
+    bar->setRange(0, static_cast<int>(std::ceil(max - min)));
+    bar->setPageStep(std::max(1, viewport()->height()));
+    bar->setSingleStep(static_cast<int>(wheelLinePixels));
+    if (!_sliderDown)
+        bar->setValue(static_cast<int>(std::round(position->pixels() - min)));
+    _syncingScrollBar = false;
+}
+
+void LumoraAnimatedListView::scrollContentsBy(int, int)
+{
+    if (_syncingScrollBar)
+        return;
+    const double target = controller()->minScrollExtent() + verticalScrollBar()->value();
+    if (_sliderDown) {
+        _model.userScrollTo(target);
+        return;
+    }
+    // Arrows, page clicks and keys on the scroll bar: one whole scroll.
+    _model.beginUserScroll();
+    _model.userScrollTo(target);
+    _model.endUserScroll();
+}
+
+bool LumoraAnimatedListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint pixels = wheel->pixelDelta();
+        const double delta = !pixels.isNull()
+                                 ? -static_cast<double>(pixels.y())
+                                 : -wheel->angleDelta().y() / 120.0 * QApplication::wheelScrollLines() * wheelLinePixels;
+        if (delta != 0)
+            _model.wheel(delta);
+        wheel->accept();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool LumoraAnimatedListView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A row that changes its own size (an image arrived, text wrapped
+    // differently) asks its host for a new layout.
+    if (event->type() == QEvent::LayoutRequest) {
+        if (auto *host = dynamic_cast<RowHost *>(watched)) {
+            host->remeasure = true;
+            scheduleLayout();
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void LumoraAnimatedListView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    scheduleLayout();
+}
+
+void LumoraAnimatedListView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    scheduleLayout();
+}
+
+#include "moc_lumora_animated_list.cpp"

@@ -1,0 +1,46 @@
+#include "ui/design_system/controls/lumora_dialog_shell.h"
+
+#include "ui/design_system/theme/lumora_theme_scope.h"
+
+namespace {
+// The standard barrier of dialog routes.
+const QColor dialogBarrier(0, 0, 0, 138);
+} // namespace
+
+LumoraDialogRoute::LumoraDialogRoute(QWidget *context, LumoraThemeScope &theme, LumoraDialogSurface *surface,
+                                     bool barrierDismissible)
+    : LumoraOverlay(context, Options{dialogBarrier, barrierDismissible, true}), _theme(theme), _surface(surface)
+{
+    connect(surface, &LumoraDialogSurface::closeRequested, this, [this] { close(std::nullopt); });
+    setContent(surface);
+}
+
+LumoraDialogRoute *LumoraDialogRoute::of(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *route = qobject_cast<LumoraDialogRoute *>(w))
+            return route;
+    }
+    return nullptr;
+}
+
+void LumoraDialogRoute::placeContent(const QRect &area)
+{
+    if (!_surface)
+        return;
+    const QMarginsF inset = _theme.components().dialogInsetPadding;
+    const QRect available = area.marginsRemoved(
+        QMargins(qRound(inset.left()), qRound(inset.top()), qRound(inset.right()), qRound(inset.bottom())));
+    QRect placed(QPoint(0, 0), _surface->sizeFor(available.size()));
+    placed.moveCenter(available.center());
+    _surface->setGeometry(placed);
+}
+
+LumoraDialogRoute *LumoraDialogShell::show(QWidget *context, LumoraThemeScope &theme, LumoraDialogOptions options,
+                                           bool barrierDismissible)
+{
+    auto *surface = new LumoraDialogSurface(theme, std::move(options));
+    return new LumoraDialogRoute(context, theme, surface, barrierDismissible);
+}
+
+#include "moc_lumora_dialog_shell.cpp"

@@ -1,0 +1,186 @@
+#include "ui/design_system/controls/lumora_overlay.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+class LumoraOverlay::Completion {
+public:
+    void complete(std::optional<QVariant> result)
+    {
+        if (_done)
+            return;
+        _done = true;
+        _result = std::move(result);
+        if (!_waiter)
+            return;
+        const std::coroutine_handle<> waiter = std::exchange(_waiter, {});
+        // Resume from the event loop: the closing click handler and the
+        // overlay's own teardown finish first.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+    bool done() const { return _done; }
+    const std::optional<QVariant> &result() const { return _result; }
+    void setWaiter(std::coroutine_handle<> waiter) { _waiter = waiter; }
+
+private:
+    bool _done = false;
+    std::optional<QVariant> _result;
+    std::coroutine_handle<> _waiter;
+};
+
+bool LumoraOverlay::Awaiter::await_ready() const noexcept
+{
+    return _completion->done();
+}
+
+void LumoraOverlay::Awaiter::await_suspend(std::coroutine_handle<> handle)
+{
+    _completion->setWaiter(handle);
+}
+
+std::optional<QVariant> LumoraOverlay::Awaiter::await_resume() const
+{
+    return _completion->result();
+}
+
+LumoraOverlay::LumoraOverlay(QWidget *context, Options options)
+    : QWidget(context ? context->window() : nullptr), _options(std::move(options)), _window(parentWidget()),
+      _completion(std::make_shared<Completion>())
+{
+    setObjectName(QStringLiteral("LumoraOverlay"));
+    setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(_options.takesFocus ? Qt::ClickFocus : Qt::NoFocus);
+    if (_options.takesFocus)
+        _previousFocus = QApplication::focusWidget();
+    if (_window) {
+        _window->installEventFilter(this);
+        setGeometry(_window->rect());
+    }
+    show();
+    raise();
+    if (_options.takesFocus)
+        setFocus(Qt::OtherFocusReason);
+}
+
+LumoraOverlay::~LumoraOverlay()
+{
+    // A window that goes away takes its overlays with it: their awaiters
+    // learn that nothing was chosen.
+    _completion->complete(std::nullopt);
+}
+
+QList<LumoraOverlay *> LumoraOverlay::openOverlays(QWidget *window)
+{
+    QList<LumoraOverlay *> overlays;
+    if (!window)
+        return overlays;
+    for (QObject *child : window->children()) {
+        auto *overlay = qobject_cast<LumoraOverlay *>(child);
+        if (overlay && !overlay->isClosed())
+            overlays.append(overlay);
+    }
+    return overlays;
+}
+
+void LumoraOverlay::setContent(QWidget *content)
+{
+    _content = content;
+    content->setParent(this);
+    content->setAttribute(Qt::WA_NoMousePropagation);
+    content->show();
+    placeContent(rect());
+}
+
+void LumoraOverlay::close(std::optional<QVariant> result)
+{
+    if (_closed)
+        return;
+    _closed = true;
+    const bool hasResult = result.has_value();
+    const QVariant value = result.value_or(QVariant());
+    _completion->complete(std::move(result));
+    hide();
+    if (_previousFocus && _previousFocus->isVisible())
+        _previousFocus->setFocus(Qt::OtherFocusReason);
+    emit closed(value, hasResult);
+    deleteLater();
+}
+
+void LumoraOverlay::dismiss()
+{
+    close(std::nullopt);
+}
+
+void LumoraOverlay::placeContent(const QRect &area)
+{
+    if (!_content)
+        return;
+    const QSize size =
+        _content->sizeHint().expandedTo(_content->minimumSize()).expandedTo(QSize(0, 0)).boundedTo(area.size());
+    QRect placed(QPoint(0, 0), size);
+    placed.moveCenter(area.center());
+    _content->setGeometry(placed);
+}
+
+void LumoraOverlay::paintEvent(QPaintEvent *)
+{
+    if (_options.barrierColor.alpha() == 0)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), _options.barrierColor);
+}
+
+void LumoraOverlay::mousePressEvent(QMouseEvent *event)
+{
+    // Presses inside the content are the content's, even those no control took.
+    event->accept();
+    if (_content && _content->geometry().contains(event->position().toPoint()))
+        return;
+    if (_options.barrierDismissible)
+        dismiss();
+}
+
+void LumoraOverlay::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (_options.dismissOnEscape)
+            dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool LumoraOverlay::focusNextPrevChild(bool next)
+{
+    // Tab moves among the overlay's own controls only.
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    }
+    if (chain.isEmpty())
+        return true;
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    qsizetype target = 0;
+    if (at < 0)
+        target = next ? 0 : chain.size() - 1;
+    else
+        target = (at + (next ? 1 : chain.size() - 1)) % chain.size();
+    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool LumoraOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _window && event->type() == QEvent::Resize) {
+        setGeometry(_window->rect());
+        placeContent(rect());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+#include "moc_lumora_overlay.cpp"

@@ -1,0 +1,82 @@
+#include "ui/design_system/controls/lumora_switch.h"
+
+#include "ui/design_system/controls/lumora_button_look.h"
+#include "ui/design_system/controls/lumora_tween.h"
+#include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+
+#include <QPainter>
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr qreal trackWidth = 40;
+constexpr qreal switchTrackHeight = 24;
+constexpr qreal trackPadding = 4;
+constexpr qreal knobSize = 16;
+} // namespace
+
+LumoraSwitch::LumoraSwitch(LumoraThemeScope &theme, QWidget *parent) : LumoraToggleControl(theme, parent)
+{
+    _on = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
+    _hover = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
+    _enabled = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic, 1);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("switch"));
+}
+
+void LumoraSwitch::valueChanged(bool value)
+{
+    _on->setTarget(value);
+}
+
+qreal LumoraSwitch::knobPosition() const
+{
+    return _on->value();
+}
+
+QSize LumoraSwitch::sizeHint() const
+{
+    return QSize(static_cast<int>(trackWidth), static_cast<int>(switchTrackHeight));
+}
+
+void LumoraSwitch::stateChanged()
+{
+    _hover->setTarget(isHovered());
+    _enabled->setTarget(isEnabled());
+}
+
+void LumoraSwitch::paintEvent(QPaintEvent *)
+{
+    const LumoraThemeScope &scope = themeScope();
+    const LumoraPalette &p = scope.palette();
+    const qreal hover = _hover->value();
+    const qreal on = _on->value();
+
+    const QColor offTrack = lumoraMixColor(p.surfaceHover, p.surfacePressed, hover);
+    const QColor onTrack = alphaBlend(withAlpha(scope.accent(), lerpReal(0.72, 0.84, hover)), p.surfaceHover);
+    const QColor enabledTrack = lumoraMixColor(offTrack, onTrack, on);
+    const QColor track = lumoraMixColor(withAlpha(p.surfaceHover, 0.56), enabledTrack, _enabled->value());
+    const QColor knob = knobColor();
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame((width() - trackWidth) / 2, (height() - switchTrackHeight) / 2, trackWidth, switchTrackHeight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(track);
+    painter.drawRoundedRect(frame, switchTrackHeight / 2, switchTrackHeight / 2);
+    const qreal travel = trackWidth - 2 * trackPadding - knobSize;
+    const QRectF knobRect(frame.left() + trackPadding + travel * on, frame.top() + trackPadding, knobSize, knobSize);
+    painter.setBrush(knob);
+    // On the light theme's pale off track a white knob needs a faint edge.
+    if (!scope.theme().isDark())
+        painter.setPen(QPen(withAlpha(p.textPrimary, 0.14 * _enabled->value()), 1));
+    painter.drawEllipse(scope.theme().isDark() ? knobRect : knobRect.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+QColor LumoraSwitch::knobColor() const
+{
+    return lumoraMixColor(withAlpha(themeScope().palette().textMuted, 0.56), QColor(Qt::white), _enabled->value());
+}
+
+#include "moc_lumora_switch.cpp"

@@ -1,0 +1,196 @@
+#include "ui/design_system/controls/lumora_text.h"
+
+#include "ui/design_system/controls/lumora_text_block.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+LumoraText::LumoraText(LumoraThemeScope &theme, const QString &text, Style style, Color color, QWidget *parent)
+    : QWidget(parent), _theme(theme), _text(text), _style(std::move(style)), _color(std::move(color))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(&_theme, &LumoraThemeScope::changed, this, &LumoraText::restyle);
+}
+
+LumoraText::~LumoraText() = default;
+
+void LumoraText::setText(const QString &text)
+{
+    if (text == _text)
+        return;
+    _text = text;
+    restyle();
+}
+
+void LumoraText::setStyle(Style style)
+{
+    _style = std::move(style);
+    restyle();
+}
+
+void LumoraText::setColor(Color color)
+{
+    _color = std::move(color);
+    update();
+}
+
+void LumoraText::setWrap(bool wrap)
+{
+    _wrap = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    restyle();
+}
+
+void LumoraText::setAlignment(Qt::Alignment alignment)
+{
+    _alignment = alignment;
+    // Wrapped lines are placed across the width when laid out.
+    _block.reset();
+    _blockWidth = -1;
+    update();
+}
+
+QFont LumoraText::textFont() const
+{
+    return cachedFont();
+}
+
+const QFont &LumoraText::cachedFont() const
+{
+    if (!_font)
+        _font = _theme.font(_style(_theme.textTheme()));
+    return *_font;
+}
+
+const LumoraText::Line &LumoraText::line() const
+{
+    if (_line.width != width()) {
+        _line.width = width();
+        _line.shown = QFontMetricsF(cachedFont()).elidedText(_text, Qt::ElideRight, width());
+        _line.text = QStaticText(_line.shown);
+        _line.text.setTextFormat(Qt::PlainText);
+        _line.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        _line.text.prepare(QTransform(), cachedFont());
+    }
+    return _line;
+}
+
+QColor LumoraText::textColor() const
+{
+    return _color(_theme.theme());
+}
+
+qreal LumoraText::lineHeight() const
+{
+    return _style(_theme.textTheme()).lineHeight();
+}
+
+void LumoraText::restyle()
+{
+    _block.reset();
+    _blockWidth = -1;
+    _font.reset();
+    _sizeHint.reset();
+    _line = Line();
+    updateGeometry();
+    update();
+}
+
+QString LumoraText::shownText() const
+{
+    if (_wrap)
+        return _text;
+    return line().shown;
+}
+
+QSize LumoraText::sizeHint() const
+{
+    if (_sizeHint)
+        return *_sizeHint;
+    const QFontMetricsF metrics(textFont());
+    qreal width = 0;
+    for (const QString &line : _text.split(QLatin1Char('\n')))
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const int w = static_cast<int>(std::ceil(width));
+    _sizeHint = _wrap ? QSize(w, heightForWidth(std::max(1, w))) : QSize(w, static_cast<int>(std::ceil(lineHeight())));
+    return *_sizeHint;
+}
+
+QSize LumoraText::minimumSizeHint() const
+{
+    if (_wrap)
+        return QSize(0, static_cast<int>(std::ceil(lineHeight())));
+    return QSize(0, static_cast<int>(std::ceil(lineHeight())));
+}
+
+int LumoraText::heightForWidth(int width) const
+{
+    if (!_wrap)
+        return static_cast<int>(std::ceil(lineHeight()));
+    if (!_block || _blockWidth != width) {
+        _block = std::make_unique<LumoraTextBlock>(_text, textFont(), lineHeight());
+        _block->setAlignment(_alignment);
+        _block->layout(width);
+        _blockWidth = width;
+    }
+    return static_cast<int>(std::ceil(_block->height()));
+}
+
+void LumoraText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (_wrap) {
+        heightForWidth(width());
+        _block->draw(painter, QPointF(0, 0), textColor());
+        return;
+    }
+    const Line &shown = line();
+    painter.setFont(cachedFont());
+    painter.setPen(textColor());
+    const QSizeF size = shown.text.size();
+    qreal x = 0;
+    if (_alignment & Qt::AlignRight)
+        x = width() - size.width();
+    else if (_alignment & Qt::AlignHCenter)
+        x = (width() - size.width()) / 2;
+    qreal y = 0;
+    if (_alignment & Qt::AlignBottom)
+        y = height() - size.height();
+    else if (_alignment & Qt::AlignVCenter)
+        y = (height() - size.height()) / 2;
+    painter.drawStaticText(QPointF(x, y), shown.text);
+}
+
+QStringList lumoraMonospaceFamilies()
+{
+    return {QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"),
+            QStringLiteral("monospace")};
+}
+
+namespace LumoraTextColor {
+QColor primary(const LumoraTheme &theme)
+{
+    return theme.palette().textPrimary;
+}
+QColor muted(const LumoraTheme &theme)
+{
+    return theme.palette().textMuted;
+}
+QColor danger(const LumoraTheme &theme)
+{
+    return theme.palette().danger;
+}
+QColor accent(const LumoraTheme &theme)
+{
+    return theme.accent();
+}
+} // namespace LumoraTextColor
+
+#include "moc_lumora_text.cpp"

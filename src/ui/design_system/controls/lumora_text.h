@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ui/design_system/theme/lumora_text_theme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QStaticText>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LumoraTextBlock;
+class LumoraTheme;
+class LumoraThemeScope;
+
+// A text of the kit in one style of the type scale and one theme colour,
+// restyled when the theme changes: wrapped at word boundaries with the
+// style's line height, or on one line cut with an ellipsis.
+class LumoraText final : public QWidget {
+    Q_OBJECT
+public:
+    using Style = std::function<LumoraTextStyle(const LumoraTextTheme &)>;
+    using Color = std::function<QColor(const LumoraTheme &)>;
+
+    LumoraText(LumoraThemeScope &theme, const QString &text, Style style, Color color, QWidget *parent = nullptr);
+    ~LumoraText() override;
+
+    const QString &text() const { return _text; }
+    void setText(const QString &text);
+    void setStyle(Style style);
+    void setColor(Color color);
+    // One line with an ellipsis (default) or wrapped lines.
+    void setWrap(bool wrap);
+    bool wraps() const { return _wrap; }
+    void setAlignment(Qt::Alignment alignment);
+    // The text as drawn (with the ellipsis when cut).
+    QString shownText() const;
+    QFont textFont() const;
+    QColor textColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return _wrap; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void restyle();
+    qreal lineHeight() const;
+
+    LumoraThemeScope &_theme;
+    QString _text;
+    Style _style;
+    Color _color;
+    bool _wrap = false;
+    Qt::Alignment _alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    mutable std::unique_ptr<LumoraTextBlock> _block;
+    mutable int _blockWidth = -1;
+    // One line as drawn, kept until the text, the style or the width
+    // changes: lists repaint their rows on every scroll step, and eliding
+    // and laying out a line again each time costs more than the drawing.
+    struct Line {
+        int width = -1;
+        QString shown;
+        QStaticText text;
+    };
+    const QFont &cachedFont() const;
+    const Line &line() const;
+    mutable std::optional<QFont> _font;
+    mutable std::optional<QSize> _sizeHint;
+    mutable Line _line;
+};
+
+// Families for hexadecimal and other fixed-width texts, in order of preference.
+QStringList lumoraMonospaceFamilies();
+
+// Colour roles of the palette, for LumoraText.
+namespace LumoraTextColor {
+QColor primary(const LumoraTheme &theme);
+QColor muted(const LumoraTheme &theme);
+QColor danger(const LumoraTheme &theme);
+QColor accent(const LumoraTheme &theme);
+} // namespace LumoraTextColor

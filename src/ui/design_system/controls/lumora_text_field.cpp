@@ -1,0 +1,27 @@
+#include "ui/design_system/controls/lumora_text_field.h"
+
+#include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_text.h"
+
+#include <QVBoxLayout>
+
+LumoraTextField::LumoraTextField(LumoraThemeScope &theme, const std::optional<QString> &label, int maxLines,
+                                 QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (label) {
+        _label = new LumoraText(
+            theme, *label, [](const LumoraTextTheme &t) { return t.labelMedium; }, LumoraTextColor::primary, this);
+        column->addWidget(_label);
+        column->addSpacing(8);
+    }
+    _input = new LumoraInput(theme, maxLines, this);
+    _input->setHorizontalPadding(12);
+    _input->setTextAlignment(Qt::AlignLeft);
+    column->addWidget(_input);
+}
+
+#include "moc_lumora_text_field.cpp"

@@ -1,0 +1,55 @@
+#include "ui/design_system/controls/lumora_workspace_count_badge.h"
+
+#include "ui/design_system/controls/lumora_icon_painter.h"
+#include "ui/design_system/controls/lumora_tween.h"
+#include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/design_system/theme/lumora_palette.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+LumoraWorkspaceCountBadge::LumoraWorkspaceCountBadge(LumoraThemeScope &theme, int count, QWidget *parent)
+    : QWidget(parent), _theme(theme), _count(count)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&_theme, &LumoraThemeScope::changed, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void LumoraWorkspaceCountBadge::setCount(int count)
+{
+    _count = count;
+    updateGeometry();
+    update();
+}
+
+QSize LumoraWorkspaceCountBadge::sizeHint() const
+{
+    const LumoraTextStyle style = _theme.textTheme().labelSmall.withWeight(600);
+    const QFontMetricsF metrics(_theme.font(style));
+    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 16)),
+                 static_cast<int>(std::ceil(style.lineHeight() + 8)));
+}
+
+void LumoraWorkspaceCountBadge::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF pill(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(LumoraWorkspacePalette::resolve(_theme.theme()).pressedSurface);
+    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.setFont(_theme.font(_theme.textTheme().labelSmall.withWeight(600)));
+    painter.setPen(LumoraWorkspacePalette::resolve(_theme.theme()).mutedForeground);
+    painter.drawText(pill, Qt::AlignCenter, text());
+}
+
+#include "moc_lumora_workspace_count_badge.cpp"

@@ -1,0 +1,158 @@
+#include "ui/design_system/controls/lumora_workspace_panel.h"
+
+#include "ui/design_system/controls/lumora_box_shadow.h"
+#include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/design_system/theme/lumora_palette.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+constexpr qreal panelShadowBlur = 24;
+constexpr qreal panelShadowSpread = -12;
+constexpr qreal panelShadowOffsetY = 8;
+constexpr int panelShadowReach = 24;
+} // namespace
+
+// The panel's shadow, drawn by a sibling just under the panel so it may fall
+// outside the panel's own rect.
+class LumoraWorkspacePanel::Shadow final : public QWidget {
+public:
+    explicit Shadow(LumoraWorkspacePanel &panel) : QWidget(panel.parentWidget()), _panel(panel)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRectF box = QRectF(_panel.geometry()).translated(-pos());
+        paintLumoraBoxShadow(painter, box, _panel.radius(), _panel.shadowColor(), panelShadowBlur, panelShadowSpread,
+                             QPointF(0, panelShadowOffsetY));
+    }
+
+private:
+    LumoraWorkspacePanel &_panel;
+};
+
+LumoraWorkspacePanel::LumoraWorkspacePanel(LumoraThemeScope &theme, QWidget *child, Options options, QWidget *parent)
+    : QWidget(parent), _theme(theme), _child(child), _options(options)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _holder = new QWidget(this);
+    auto *inner = new QVBoxLayout(_holder);
+    const QMarginsF pad = options.padding.value_or(QMarginsF());
+    inner->setContentsMargins(qRound(pad.left()), qRound(pad.top()), qRound(pad.right()), qRound(pad.bottom()));
+    if (child)
+        inner->addWidget(child);
+    outer->addWidget(_holder);
+    connect(&_theme, &LumoraThemeScope::changed, this, &LumoraWorkspacePanel::restyle);
+}
+
+LumoraWorkspacePanel::~LumoraWorkspacePanel()
+{
+    delete _shadow.data();
+}
+
+qreal LumoraWorkspacePanel::radius() const
+{
+    return _options.radius.value_or(_theme.workspaceTheme().panelRadius);
+}
+
+QColor LumoraWorkspacePanel::fillColor() const
+{
+    return _options.color.value_or(LumoraWorkspacePalette::resolve(_theme.theme()).panelSurface);
+}
+
+QColor LumoraWorkspacePanel::borderColor() const
+{
+    const LumoraWorkspaceTheme &workspace = _theme.workspaceTheme();
+    if (!_options.bordered.value_or(workspace.separatedPanels))
+        return Qt::transparent;
+    const QColor base = _options.borderColor.value_or(LumoraWorkspacePalette::resolve(_theme.theme()).divider);
+    return withAlpha(base, workspace.panelBorderOpacity);
+}
+
+QColor LumoraWorkspacePanel::shadowColor() const
+{
+    const LumoraWorkspaceTheme &workspace = _theme.workspaceTheme();
+    if (!_options.shadow.value_or(workspace.separatedPanels) || workspace.panelShadowOpacity <= 0)
+        return Qt::transparent;
+    const qreal alpha = workspace.panelShadowOpacity * (_theme.theme().isDark() ? 1.0 : 0.4);
+    return withAlpha(LumoraWorkspacePalette::resolve(_theme.theme()).panelShadow, alpha);
+}
+
+void LumoraWorkspacePanel::restyle()
+{
+    syncShadow();
+    resizeEvent(nullptr);
+    update();
+}
+
+void LumoraWorkspacePanel::syncShadow()
+{
+    const bool wanted = shadowColor().alpha() > 0 && parentWidget() && isVisible();
+    if (!wanted) {
+        if (_shadow)
+            _shadow->hide();
+        return;
+    }
+    if (!_shadow)
+        _shadow = new Shadow(*this);
+    _shadow->setGeometry(geometry().adjusted(-panelShadowReach, -panelShadowReach, panelShadowReach, panelShadowReach));
+    _shadow->stackUnder(this);
+    _shadow->show();
+    _shadow->update();
+}
+
+void LumoraWorkspacePanel::resizeEvent(QResizeEvent *)
+{
+    // Rounded panels clip their content to the corners.
+    const qreal r = radius();
+    if (r > 0) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(_holder->rect()), r, r);
+        _holder->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    } else {
+        _holder->clearMask();
+    }
+    syncShadow();
+}
+
+bool LumoraWorkspacePanel::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::ParentChange:
+        syncShadow();
+        break;
+    case QEvent::Hide:
+        if (_shadow)
+            _shadow->hide();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void LumoraWorkspacePanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const qreal r = radius();
+    painter.setRenderHint(QPainter::Antialiasing, r > 0);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor border = borderColor();
+    painter.setPen(border.alpha() > 0 ? QPen(border, 1) : Qt::NoPen);
+    painter.setBrush(fillColor());
+    painter.drawRoundedRect(border.alpha() > 0 ? frame : QRectF(rect()), r, r);
+}
+
+#include "moc_lumora_workspace_panel.cpp"

@@ -1,0 +1,111 @@
+#include "ui/localization/lumora_localization.h"
+
+#include "core/common/json.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+// The assets live in this static library; the linker keeps them only when
+// something asks for them.
+static void registerTranslationAssets() { Q_INIT_RESOURCE(localization); }
+
+namespace {
+
+void addTranslationGroup(QHash<QString, QString> &texts, const QString &prefix, const Json &group)
+{
+    for (auto it = group.begin(); it != group.end(); ++it) {
+        const QString key = prefix + QLatin1Char('.') + fromJsonString(it.key());
+        if (it->is_string())
+            texts.insert(key, fromJsonString(it->get_ref<const std::string &>()));
+        else if (it->is_object() && !prefix.startsWith(QLatin1String("ui")))
+            addTranslationGroup(texts, key, *it);
+    }
+}
+
+} // namespace
+
+LumoraLocalization::LumoraLocalization(QString preferenceDirectory, QString systemLanguageCode, QObject *parent)
+    : QObject(parent), _preferenceDirectory(std::move(preferenceDirectory)), _systemLanguageCode(std::move(systemLanguageCode))
+{
+    registerTranslationAssets();
+}
+
+void LumoraLocalization::initialize()
+{
+    _fallback = loadAsset(QString::fromLatin1(fallbackLanguage));
+    const QString saved = savedLanguage();
+    const auto start = LumoraLocaleDefinition::byLanguageCode(saved.isEmpty() ? _systemLanguageCode : saved);
+    load(start ? start->languageCode() : QString::fromLatin1(fallbackLanguage));
+}
+
+QString LumoraLocalization::text(const QString &key) const
+{
+    if (const auto it = _texts.constFind(key); it != _texts.cend())
+        return *it;
+    return _fallback.value(key, key);
+}
+
+bool LumoraLocalization::setLanguage(const QString &code)
+{
+    const auto definition = LumoraLocaleDefinition::byLanguageCode(code);
+    if (!definition || definition->languageCode() == _languageCode)
+        return false;
+    load(definition->languageCode());
+    saveLanguage();
+    Q_EMIT changed(_languageCode);
+    return true;
+}
+
+QHash<QString, QString> LumoraLocalization::loadAsset(const QString &languageCode)
+{
+    QHash<QString, QString> texts;
+    QFile file(QStringLiteral(":/lumora/translations/%1.json").arg(languageCode));
+    if (!file.open(QIODevice::ReadOnly))
+        return texts;
+    try {
+        const Json asset = parseJson(file.readAll());
+        // "ui" keys, and the links page's "lumora_links" keys with their
+        // nested groups ("lumora_links.errors.load").
+        for (const char *group : {"ui", "lumora_links"}) {
+            const auto found = asset.find(group);
+            if (found != asset.end() && found->is_object())
+                addTranslationGroup(texts, QString::fromLatin1(group), *found);
+        }
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "[Localization] unreadable translation asset" << languageCode << error.what();
+    }
+    return texts;
+}
+
+void LumoraLocalization::load(const QString &languageCode)
+{
+    _languageCode = languageCode;
+    _texts = languageCode == QLatin1String(fallbackLanguage) ? _fallback : loadAsset(languageCode);
+}
+
+QString LumoraLocalization::savedLanguage() const
+{
+    QFile file(QDir(_preferenceDirectory).filePath(QString::fromLatin1(preferenceFileName)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    try {
+        const Json json = parseJson(file.readAll());
+        if (json.is_object() && json.contains("locale") && json["locale"].is_string())
+            return fromJsonString(json["locale"].get_ref<const std::string &>());
+    } catch (const std::exception &) {
+        // An unreadable choice is no choice.
+    }
+    return {};
+}
+
+void LumoraLocalization::saveLanguage() const
+{
+    if (!QDir().mkpath(_preferenceDirectory))
+        return;
+    QSaveFile file(QDir(_preferenceDirectory).filePath(QString::fromLatin1(preferenceFileName)));
+    const QByteArray bytes = dumpJsonBytes(Json{{"locale", toJsonString(_languageCode)}});
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        qWarning().noquote() << "[Localization] could not save the language choice:" << file.errorString();
+}

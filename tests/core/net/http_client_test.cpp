@@ -1,0 +1,83 @@
+#include "core/net/http_client.h"
+
+#include "support/await_task.h"
+#include "support/fake_http_server.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// How each kind of answer goes over a limit of 1000 bytes.
+struct AnswerSizeCase {
+    const char *name;
+    FakeResponse response;
+    bool refused;
+};
+
+FakeResponse chunkedAnswer(int chunks, int bytesEach)
+{
+    FakeResponse response;
+    response.kind = FakeResponse::Kind::chunked;
+    for (int i = 0; i < chunks; ++i)
+        response.chunks.append(QByteArray(bytesEach, 'x'));
+    return response;
+}
+
+FakeResponse wholeAnswer(int status, int bytes)
+{
+    FakeResponse response;
+    response.status = status;
+    response.body = QByteArray(bytes, 'x');
+    return response;
+}
+
+class HttpAnswerSize : public ::testing::TestWithParam<AnswerSizeCase> {
+protected:
+    FakeHttpServer server;
+};
+
+std::string refusalText(QCoro::Task<HttpResponse> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const AnswerTooLargeException &error) {
+        return error.message().toStdString();
+    }
+    return "(answered)";
+}
+
+} // namespace
+
+TEST_P(HttpAnswerSize, AnAnswerPastTheClientsLimitIsRefusedWithItsText)
+{
+    server.route("GET", QStringLiteral("/big"), GetParam().response);
+    HttpClient client;
+    client.setMaxAnswerBytes(1000);
+    const std::string outcome = refusalText(client.send(QNetworkRequest(server.url(QStringLiteral("/big"))), "GET"));
+    EXPECT_EQ(outcome, GetParam().refused ? "The answer is larger than 1000 bytes and was refused." : "(answered)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpAnswerSize,
+    ::testing::Values(AnswerSizeCase{"AtTheLimit", wholeAnswer(200, 1000), false},
+                      AnswerSizeCase{"OneByteOver", wholeAnswer(200, 1001), true},
+                      AnswerSizeCase{"ErrorStatusOver", wholeAnswer(500, 5000), true},
+                      AnswerSizeCase{"ChunkedUnderIt", chunkedAnswer(3, 300), false},
+                      AnswerSizeCase{"ChunkedWithoutALengthGrowsOver", chunkedAnswer(40, 100), true}),
+    [](const ::testing::TestParamInfo<AnswerSizeCase> &row) { return std::string(row.param.name); });
+
+TEST(HttpStreamRemainder, AnErrorBodyPastItsLimitIsRefusedNotReadWhole)
+{
+    FakeHttpServer server;
+    server.route("GET", QStringLiteral("/error"), wholeAnswer(500, 2000));
+    HttpClient client;
+    std::unique_ptr<HttpStream> stream =
+        awaitTask(client.openStream(QNetworkRequest(server.url(QStringLiteral("/error"))), "GET"));
+    ASSERT_EQ(stream->statusCode(), 500);
+    try {
+        awaitTask(stream->readToEnd(1000));
+        FAIL() << "the remainder was read whole";
+    } catch (const AnswerTooLargeException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The answer is larger than 1000 bytes and was refused."));
+    }
+}

@@ -1,0 +1,178 @@
+#include "ui/design_system/controls/lumora_animated_list.h"
+#include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+#include "support/virtual_clock.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Row {
+    int id = 0;
+    int height = 24;
+    QString text;
+    bool operator==(const Row &) const = default;
+};
+
+QList<Row> rows(int from, int to, int height = 24)
+{
+    QList<Row> out;
+    for (int i = from; i < to; ++i)
+        out.append({i, height, QStringLiteral("message %1").arg(i)});
+    return out;
+}
+
+class AnimatedListTest : public ::testing::Test {
+protected:
+    AnimatedListTest()
+        : list(
+              clock, [](const Row &row) { return QString::number(row.id); },
+              [this](const Row &row) {
+                  ++built;
+                  auto *label = new QLabel(row.text);
+                  label->setFixedHeight(row.height);
+                  return label;
+              })
+    {
+        list.setInsertDuration(260ms);
+        list.setRemoveDuration(180ms);
+        list.resize(320, 240);
+    }
+
+    void show(const QList<Row> &items)
+    {
+        list.setItems(items);
+        list.show();
+        list.layoutRows();
+        list.layoutRows();
+    }
+
+    void frames(std::chrono::milliseconds duration)
+    {
+        clock.advance(duration);
+        list.layoutRows();
+    }
+
+    QWidget *row(int id) { return list.rowForKey(QString::number(id)); }
+    // A row's top edge in the list's viewport.
+    int screenTop(int id)
+    {
+        QWidget *widget = row(id);
+        return widget ? widget->mapTo(list.viewport(), QPoint(0, 0)).y() : -1;
+    }
+
+    void wheel(int angle)
+    {
+        QWheelEvent event(QPointF(10, 10), list.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, angle), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list.viewport(), &event);
+        list.layoutRows();
+    }
+
+    VirtualClock clock;
+    int built = 0;
+    LumoraAnimatedList<Row> list;
+};
+
+TEST_F(AnimatedListTest, TenThousandRowsBuildOnlyTheRowsInView)
+{
+    show(rows(0, 10'000));
+    EXPECT_LE(list.builtRowCount(), 240 / 24 + 2 * 3 + 2);
+    EXPECT_LE(built, list.builtRowCount() + 2);
+    // Following: the newest row ends at the bottom edge.
+    ASSERT_NE(row(9999), nullptr);
+    EXPECT_EQ(screenTop(9999) + 24, list.viewport()->height());
+}
+
+TEST_F(AnimatedListTest, NewRowsWhileFollowingSlideInAndTheNewestEndsAtTheBottom)
+{
+    show(rows(0, 50));
+    list.setItems(rows(0, 52));
+    list.layoutRows();
+    EXPECT_TRUE(list.model().isAnimating());
+    frames(300ms);
+    EXPECT_FALSE(list.model().isAnimating());
+    EXPECT_EQ(screenTop(51) + 24, list.viewport()->height());
+    EXPECT_EQ(clock.pendingTimers(), 0u); // the frame ticker stops with the last animation
+}
+
+TEST_F(AnimatedListTest, OneWheelNotchStopsFollowingAndNewRowsLeaveTheReadRowsInPlace)
+{
+    show(rows(0, 200));
+    QSignalSpy edge(&list, &LumoraAnimatedListView::liveEdgeChanged);
+    wheel(120);
+    ASSERT_EQ(edge.count(), 1);
+    EXPECT_FALSE(edge.at(0).at(0).toBool());
+    const int reading = screenTop(190);
+    ASSERT_GE(reading, 0);
+
+    auto more = rows(0, 260);
+    more.erase(more.begin(), more.begin() + 40); // trimmed at the start as well
+    list.setItems(more);
+    list.layoutRows();
+    EXPECT_FALSE(list.model().isAnimating());
+    EXPECT_EQ(screenTop(190), reading);
+    EXPECT_EQ(row(259), nullptr); // not built: out of view
+
+    list.controller()->jumpToTail();
+    list.layoutRows();
+    EXPECT_EQ(edge.count(), 2);
+    EXPECT_EQ(screenTop(259) + 24, list.viewport()->height());
+}
+
+TEST_F(AnimatedListTest, RowsOfDifferentHeightsAreMeasuredAndTheScrollBarCoversTheContent)
+{
+    QList<Row> items = rows(0, 40);
+    for (int i = 0; i < items.size(); ++i)
+        items[i].height = 20 + (i % 3) * 10; // 20, 30, 40
+    show(items);
+    const int last = static_cast<int>(items.size()) - 1;
+    EXPECT_EQ(screenTop(last) + items[last].height, list.viewport()->height());
+    // Scrolled to the top, every row is measured and the first sits at 0.
+    list.controller()->jumpTo(list.controller()->minScrollExtent());
+    list.layoutRows();
+    list.layoutRows();
+    EXPECT_EQ(screenTop(0), 0);
+    EXPECT_EQ(screenTop(1), 20);
+    EXPECT_EQ(screenTop(2), 50);
+}
+
+TEST_F(AnimatedListTest, AnEditedItemRebuildsOnlyItsRow)
+{
+    show(rows(0, 5));
+    QWidget *first = row(0);
+    auto edited = rows(0, 5);
+    edited[3].text = QStringLiteral("edited");
+    const int before = built;
+    list.setItems(edited);
+    list.layoutRows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(built, before + 1);
+    EXPECT_EQ(row(0), first);
+    EXPECT_EQ(static_cast<QLabel *>(row(3))->text(), QStringLiteral("edited"));
+    EXPECT_FALSE(list.model().isAnimating());
+}
+
+TEST_F(AnimatedListTest, AnUpdaterKeepsTheRowOfAnEditedItem)
+{
+    list.setItemUpdater([](QWidget *widget, const Row &row) {
+        static_cast<QLabel *>(widget)->setText(row.text);
+        return true;
+    });
+    show(rows(0, 5));
+    QWidget *third = row(3);
+    auto edited = rows(0, 5);
+    edited[3].text = QStringLiteral("edited");
+    list.setItems(edited);
+    list.layoutRows();
+    EXPECT_EQ(row(3), third);
+    EXPECT_EQ(static_cast<QLabel *>(third)->text(), QStringLiteral("edited"));
+}
+
+} // namespace

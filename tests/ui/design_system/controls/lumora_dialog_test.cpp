@@ -1,0 +1,231 @@
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_confirmation_dialog.h"
+#include "ui/design_system/controls/lumora_dialog_actions.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_modal_layer.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
+#include "ui/design_system/toast/lumora_toast_host.h"
+#include "active_kit_test.h"
+
+#include <QCoroTask>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class DialogTest : public ActiveKitTest {
+protected:
+    LumoraDialogRoute *openConfirmation(LumoraConfirmationDialog::Options options = {})
+    {
+        return LumoraConfirmationDialog::open(&window, scope, QStringLiteral("Unlink"),
+                                              QStringLiteral("assets/svg/unlink.svg"),
+                                              QStringLiteral("The channel stops sending events."),
+                                              QStringLiteral("Unlink Kick?"), options);
+    }
+    static LumoraButton *button(LumoraDialogRoute *route, const char *name)
+    {
+        return route->findChild<LumoraButton *>(QLatin1String(name));
+    }
+    void clickBarrier(LumoraDialogRoute *route) { QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3)); }
+    bool awaitResult(QCoro::Task<bool> task) { return QCoro::waitFor(std::move(task)); }
+};
+
+TEST_F(DialogTest, ConfirmAnswersTrueAndCancelFalse)
+{
+    auto confirmTask = LumoraConfirmationDialog::show(&window, scope, QStringLiteral("Delete"),
+                                                      QStringLiteral("assets/svg/trash.svg"), QStringLiteral("Gone."),
+                                                      QStringLiteral("Delete?"));
+    auto *route = LumoraOverlay::openOverlays(&window).value(0);
+    ASSERT_NE(route, nullptr);
+    QTest::mouseClick(button(static_cast<LumoraDialogRoute *>(route), "confirm"), Qt::LeftButton);
+    EXPECT_TRUE(awaitResult(std::move(confirmTask)));
+
+    auto cancelTask = LumoraConfirmationDialog::show(&window, scope, QStringLiteral("Delete"),
+                                                     QStringLiteral("assets/svg/trash.svg"), QStringLiteral("Gone."),
+                                                     QStringLiteral("Delete?"));
+    auto *second = static_cast<LumoraDialogRoute *>(LumoraOverlay::openOverlays(&window).value(0));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(button(second, "cancel")->label(), QStringLiteral("Cancel"));
+    QTest::mouseClick(button(second, "cancel"), Qt::LeftButton);
+    EXPECT_FALSE(awaitResult(std::move(cancelTask)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(LumoraOverlay::openOverlays(&window).isEmpty());
+}
+
+TEST_F(DialogTest, BarrierClickDismissesOnlyWhenAllowedAndEscapeAlwaysCancels)
+{
+    LumoraDialogRoute *route = openConfirmation();
+    QSignalSpy closed(route, &LumoraOverlay::closed);
+    QTest::mouseClick(route->surface(), Qt::LeftButton, {}, QPoint(20, 20)); // inside: stays
+    EXPECT_FALSE(route->isClosed());
+    clickBarrier(route);
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_FALSE(closed.at(0).at(1).toBool()); // no result
+
+    LumoraConfirmationDialog::Options sticky;
+    sticky.barrierDismissible = false;
+    LumoraDialogRoute *kept = openConfirmation(sticky);
+    clickBarrier(kept);
+    EXPECT_FALSE(kept->isClosed());
+    QTest::keyClick(kept, Qt::Key_Escape);
+    EXPECT_TRUE(kept->isClosed());
+}
+
+TEST_F(DialogTest, DangerConfirmationTintsTheTileAndTheConfirmButton)
+{
+    LumoraConfirmationDialog::Options danger;
+    danger.confirmVariant = LumoraButtonVariant::danger;
+    danger.cancelLabel = QStringLiteral("Keep");
+    LumoraDialogRoute *route = openConfirmation(danger);
+    EXPECT_EQ(route->surface()->tileColor(), scope.palette().danger);
+    EXPECT_EQ(button(route, "confirm")->variant(), LumoraButtonVariant::danger);
+    EXPECT_EQ(button(route, "cancel")->label(), QStringLiteral("Keep"));
+    // Cancel at the left, confirm at the right.
+    EXPECT_LT(button(route, "cancel")->mapTo(route, QPoint()).x(), button(route, "confirm")->mapTo(route, QPoint()).x());
+
+    LumoraDialogRoute *plain = openConfirmation();
+    EXPECT_EQ(plain->surface()->tileColor(), scope.accent());
+    EXPECT_EQ(button(plain, "confirm")->variant(), LumoraButtonVariant::primary);
+}
+
+TEST_F(DialogTest, ClosingReturnsTheFocusAndTabStaysInsideTheDialog)
+{
+    auto *field = place(new QLineEdit);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    LumoraDialogRoute *route = openConfirmation();
+    EXPECT_FALSE(field->hasFocus());
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(route->isAncestorOf(QApplication::focusWidget()));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(field->hasFocus());
+}
+
+TEST_F(DialogTest, AWindowThatGoesAwayEndsTheWaitWithNoAnswer)
+{
+    auto *other = new QWidget;
+    other->resize(300, 300);
+    other->show();
+    auto task = LumoraConfirmationDialog::show(other, scope, QStringLiteral("Merge"),
+                                               QStringLiteral("assets/svg/merge.svg"), QStringLiteral("For good."),
+                                               QStringLiteral("Merge?"));
+    delete other;
+    EXPECT_FALSE(awaitResult(std::move(task)));
+}
+
+TEST_F(DialogTest, ToastsStayAboveDialogs)
+{
+    LumoraToastController toasts(clock);
+    LumoraToastHost host(toasts, scope, &window);
+    toasts.info(QStringLiteral("Saved"));
+    LumoraDialogRoute *route = openConfirmation();
+    QCoreApplication::processEvents();
+    const QObjectList children = window.children();
+    EXPECT_GT(children.indexOf(&host), children.indexOf(route));
+}
+
+TEST_F(DialogTest, ATallBodyShrinksBetweenHeaderAndFooter)
+{
+    auto *tall = new QWidget;
+    tall->setMinimumHeight(0);
+    tall->setFixedHeight(2000);
+    tall->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    LumoraDialogOptions options;
+    options.title = QStringLiteral("Long");
+    options.content = tall;
+    options.maxHeight = 400;
+    options.actions = new LumoraDialogActions({new LumoraButton(scope, QStringLiteral("OK"), LumoraButtonVariant::primary)});
+    LumoraDialogRoute *route = LumoraDialogShell::show(&window, scope, options);
+    LumoraDialogSurface *surface = route->surface();
+    EXPECT_EQ(surface->height(), 400);
+    auto *ok = surface->findChild<LumoraButton *>();
+    ASSERT_NE(ok, nullptr);
+    const QRect okArea(ok->mapTo(surface, QPoint()), ok->geometry().size());
+    EXPECT_TRUE(surface->rect().contains(okArea));
+    EXPECT_LT(surface->body()->height(), 400);
+}
+
+TEST_F(DialogTest, HeaderGapsFollowTheElementsGiven)
+{
+    LumoraDialogOptions options;
+    options.title = QStringLiteral("Fonts");
+    auto *trailing = new QWidget;
+    trailing->setFixedSize(30, 20);
+    options.trailing = trailing;
+    options.showCloseButton = true;
+    options.content = new QWidget;
+    LumoraDialogRoute *route = LumoraDialogShell::show(&window, scope, options);
+    QWidget *header = route->surface()->header();
+    auto *title = header->findChild<LumoraText *>(QStringLiteral("title"));
+    QWidget *close = route->surface()->closeButton();
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(title->geometry().left(), 16); // no icon: the title starts the header
+    EXPECT_EQ(trailing->geometry().left() - title->geometry().right() - 1, 12);
+    EXPECT_EQ(close->geometry().left() - trailing->geometry().right() - 1, 8);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(route->isClosed());
+}
+
+struct ActionsCase {
+    const char *name;
+    int actions;
+    bool leading;
+};
+
+class DialogActionsTest : public ActiveKitTest, public ::testing::WithParamInterface<ActionsCase> {};
+
+TEST_P(DialogActionsTest, FirstActionLeadsAndTheOthersAlignRight)
+{
+    QList<QWidget *> actions;
+    for (int i = 0; i < GetParam().actions; ++i) {
+        auto *action = new QWidget;
+        action->setFixedSize(60, 40);
+        actions.append(action);
+    }
+    QWidget *leading = nullptr;
+    if (GetParam().leading) {
+        leading = new QWidget;
+        leading->setFixedSize(50, 40);
+    }
+    auto *bar = place(new LumoraDialogActions(actions, leading));
+    bar->resize(400, bar->heightForWidth(400));
+    QCoreApplication::processEvents();
+    const QList<QWidget *> right = bar->trailingActions();
+    ASSERT_FALSE(right.isEmpty());
+    EXPECT_EQ(right.last()->mapTo(bar, QPoint()).x() + 60, 400);
+    for (qsizetype i = 1; i < right.size(); ++i)
+        EXPECT_EQ(right[i]->mapTo(bar, QPoint()).x() - right[i - 1]->mapTo(bar, QPoint()).x(), 68);
+    if (bar->leadingElement()) {
+        EXPECT_EQ(bar->leadingElement()->mapTo(bar, QPoint()).x(), 0);
+    }
+    EXPECT_EQ(bar->leadingElement() != nullptr, GetParam().leading || GetParam().actions >= 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DialogActionsTest,
+                         ::testing::Values(ActionsCase{"one", 1, false}, ActionsCase{"three", 3, false},
+                                           ActionsCase{"twoWithLeading", 2, true}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(ActiveKitTest, ModalLayerTakesEveryClickAndCentresItsChild)
+{
+    auto *below = place(new QLineEdit);
+    auto *child = new QWidget;
+    child->setFixedSize(100, 50);
+    auto *layer = new LumoraModalLayer(child, &window);
+    layer->setGeometry(window.rect());
+    layer->show();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(layer, Qt::LeftButton, {}, below->geometry().center());
+    EXPECT_FALSE(below->hasFocus());
+    EXPECT_TRUE(layer->isVisible());
+    EXPECT_EQ(child->geometry().center(), window.rect().center());
+    layer->resize(300, 140); // its owner sizes it
+    EXPECT_EQ(child->geometry(), QRect(100, 45, 100, 50));
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#include "ui/design_system/controls/lumora_scroll_area.h"
+#include "ui/design_system/controls/lumora_scroll_bar_style.h"
+#include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/design_system/kit_fixture.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+
+namespace {
+
+struct ThemeCase {
+    const char *name;
+    bool dark;
+};
+
+// The kit's scroll bar in both themes: thin, no arrow buttons, the thumb in
+// the theme's muted text colour, both ends of the bar left clear.
+class LumoraScrollBarTest : public KitTest, public ::testing::WithParamInterface<ThemeCase> {
+protected:
+    LumoraScrollBarTest()
+    {
+        const QColor accent(0xA7, 0x8B, 0xFA);
+        scope.setTheme(GetParam().dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+        auto *content = new QWidget;
+        content->setFixedSize(200, 1000);
+        area = newLumoraScrollArea(scope, content, false, &window);
+        area->setGeometry(10, 10, 220, 200);
+        area->show();
+        QCoreApplication::processEvents();
+    }
+    QScrollBar *bar() const { return area->verticalScrollBar(); }
+    QRect sub(QStyle::SubControl control) const
+    {
+        QStyleOptionSlider option;
+        option.initFrom(bar());
+        option.orientation = Qt::Vertical;
+        option.minimum = bar()->minimum();
+        option.maximum = bar()->maximum();
+        option.pageStep = bar()->pageStep();
+        option.sliderPosition = bar()->sliderPosition();
+        option.sliderValue = bar()->value();
+        return bar()->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar());
+    }
+
+    QScrollArea *area = nullptr;
+};
+
+TEST_P(LumoraScrollBarTest, ThinWithoutArrowsAndItsThumbKeepsClearOfBothEnds)
+{
+    EXPECT_EQ(bar()->width(), LumoraScrollBarStyle::extent);
+    EXPECT_TRUE(sub(QStyle::SC_ScrollBarSubLine).isEmpty());
+    EXPECT_TRUE(sub(QStyle::SC_ScrollBarAddLine).isEmpty());
+    EXPECT_EQ(sub(QStyle::SC_ScrollBarSlider).top(), LumoraScrollBarStyle::endInset);
+    bar()->setValue(bar()->maximum());
+    EXPECT_EQ(sub(QStyle::SC_ScrollBarSlider).bottom() + 1, bar()->height() - LumoraScrollBarStyle::endInset);
+    // A page is a fifth of the content: the thumb is about a fifth of the track.
+    const int track = bar()->height() - 2 * LumoraScrollBarStyle::endInset;
+    EXPECT_NEAR(sub(QStyle::SC_ScrollBarSlider).height(), track * 200.0 / 1000.0, 2);
+}
+
+TEST_P(LumoraScrollBarTest, PaintsTheThumbInTheThemesColourOnAClearTrack)
+{
+    const QColor page = scope.theme().scaffoldBackground();
+    QImage image(bar()->size(), QImage::Format_ARGB32);
+    image.fill(page);
+    bar()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto *style = qobject_cast<LumoraScrollBarStyle *>(bar()->style());
+    ASSERT_NE(style, nullptr);
+    const QColor thumb = alphaBlend(style->thumbColor(false, false), page);
+    const QRect slider = sub(QStyle::SC_ScrollBarSlider);
+    const int x = bar()->width() - LumoraScrollBarStyle::edgeMargin - LumoraScrollBarStyle::restingThickness / 2 - 1;
+    const QColor middle = image.pixelColor(x, slider.center().y());
+    EXPECT_LE(std::abs(middle.red() - thumb.red()) + std::abs(middle.green() - thumb.green()) +
+                  std::abs(middle.blue() - thumb.blue()),
+              6)
+        << qPrintable(middle.name()) << " instead of " << qPrintable(thumb.name());
+    // Outside the thumb the page shows through: at both ends and on the inner side.
+    for (const QPoint clear : {QPoint(x, 2), QPoint(x, bar()->height() - 3), QPoint(1, slider.center().y())})
+        EXPECT_EQ(image.pixelColor(clear), page) << clear.x() << "," << clear.y();
+}
+
+TEST_P(LumoraScrollBarTest, NothingToScrollDrawsNothing)
+{
+    area->widget()->setFixedSize(200, 100);
+    QCoreApplication::processEvents();
+    const QColor page = scope.theme().scaffoldBackground();
+    QImage image(QSize(LumoraScrollBarStyle::extent, 200), QImage::Format_ARGB32);
+    image.fill(page);
+    bar()->resize(image.size());
+    bar()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(image.pixelColor(x, y), page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, LumoraScrollBarTest, ::testing::Values(ThemeCase{"light", false}, ThemeCase{"dark", true}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "ui/design_system/controls/lumora_workspace_action_button.h"
+#include "ui/design_system/controls/lumora_workspace_count_badge.h"
+#include "ui/design_system/controls/lumora_workspace_divider.h"
+#include "ui/design_system/controls/lumora_workspace_icon_button.h"
+#include "ui/design_system/controls/lumora_workspace_panel.h"
+#include "ui/design_system/controls/lumora_workspace_toggle.h"
+#include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/design_system/theme/lumora_palette.h"
+#include "active_kit_test.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using WorkspaceTest = ActiveKitTest;
+
+TEST_F(WorkspaceTest, SeparatedPanelIsBorderedShadowedAndRounded)
+{
+    auto *panel = place(new LumoraWorkspacePanel(scope, new QWidget));
+    const LumoraWorkspacePalette colors = LumoraWorkspacePalette::resolve(scope.theme());
+    EXPECT_EQ(panel->radius(), 16);
+    EXPECT_TRUE(panel->clipsContent());
+    EXPECT_EQ(panel->fillColor(), colors.panelSurface);
+    EXPECT_EQ(panel->borderColor(), withAlpha(colors.divider, 0.16));
+    EXPECT_EQ(panel->shadowColor(), withAlpha(colors.panelShadow, 0.04));
+
+    LumoraWorkspacePanel::Options squareOptions;
+    squareOptions.radius = 0.0;
+    auto *square = place(new LumoraWorkspacePanel(scope, new QWidget, squareOptions));
+    EXPECT_FALSE(square->clipsContent());
+    EXPECT_GT(square->borderColor().alpha(), 0);
+    EXPECT_GT(square->shadowColor().alpha(), 0);
+}
+
+TEST_F(WorkspaceTest, LightThemeShadowIsFainter)
+{
+    scope.setTheme(LumoraTheme::light(scope.accent()));
+    auto *panel = place(new LumoraWorkspacePanel(scope, new QWidget));
+    EXPECT_NEAR(panel->shadowColor().alphaF(), 0.016, 0.003);
+}
+
+TEST_F(WorkspaceTest, FlatThemeHasNoRadiusBorderOrShadow)
+{
+    scope.setTheme(scope.theme().withoutMetricSets());
+    auto *panel = place(new LumoraWorkspacePanel(scope, new QWidget));
+    EXPECT_EQ(panel->radius(), 0);
+    EXPECT_EQ(panel->borderColor().alpha(), 0);
+    EXPECT_EQ(panel->shadowColor().alpha(), 0);
+    auto divider = std::make_unique<LumoraWorkspaceDivider>(scope);
+    EXPECT_EQ(divider->lineColor(), LumoraWorkspacePalette::resolve(scope.theme()).divider);
+}
+
+TEST_F(WorkspaceTest, FireOnPressActsOnThePressAlone)
+{
+    auto *button = place(new LumoraWorkspaceIconButton(scope, QStringLiteral("assets/svg/chevron.svg"),
+                                                      QStringLiteral("Jump to latest")));
+    button->setFireOnPress(true);
+    QSignalSpy pressed(button, &LumoraWorkspaceIconButton::pressed);
+    QTest::mousePress(button, Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 1);
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 1);
+
+    auto *tap = place(new LumoraWorkspaceIconButton(scope, QStringLiteral("assets/svg/pin.svg"), QStringLiteral("Pin")));
+    QSignalSpy tapped(tap, &LumoraWorkspaceIconButton::pressed);
+    QTest::mousePress(tap, Qt::LeftButton);
+    EXPECT_EQ(tapped.count(), 0);
+    QTest::mouseRelease(tap, Qt::LeftButton);
+    EXPECT_EQ(tapped.count(), 1);
+}
+
+TEST_F(WorkspaceTest, DisabledActiveIconButtonKeepsTheActiveFill)
+{
+    auto *button = place(new LumoraWorkspaceIconButton(scope, QStringLiteral("assets/svg/pin.svg"), QStringLiteral("Pin")));
+    button->setActive(true);
+    const QColor activeFill = button->fillColor();
+    button->setEnabled(false);
+    const LumoraWorkspacePalette colors = LumoraWorkspacePalette::resolve(scope.theme());
+    EXPECT_EQ(button->fillColor(), activeFill);
+    EXPECT_EQ(activeFill, alphaBlend(withAlpha(scope.accent(), 0.16), colors.panelSurface));
+    EXPECT_EQ(button->iconColor(), withAlpha(colors.mutedForeground, 0.4));
+}
+
+TEST_F(WorkspaceTest, ActionButtonLooks)
+{
+    auto *button = place(new LumoraWorkspaceActionButton(scope, QStringLiteral("Summary"),
+                                                        QStringLiteral("assets/svg/sparkle.svg")));
+    QSignalSpy pressed(button, &LumoraWorkspaceActionButton::pressed);
+    const LumoraWorkspacePalette colors = LumoraWorkspacePalette::resolve(scope.theme());
+    EXPECT_EQ(button->foregroundColor(), colors.mutedForeground);
+    hover(button);
+    EXPECT_EQ(button->fillColor(), colors.pressedSurface);
+    EXPECT_EQ(button->foregroundColor(), scope.palette().textPrimary);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(pressed.count(), 1);
+    button->setActive(true);
+    hover(button, false);
+    EXPECT_EQ(button->fillColor(), alphaBlend(withAlpha(scope.accent(), 0.72), colors.raisedSurface));
+    button->setEnabled(false);
+    EXPECT_EQ(button->fillColor(), withAlpha(colors.pressedSurface, 0.4));
+}
+
+TEST_F(WorkspaceTest, ToggleAsksForTheOtherValue)
+{
+    auto *toggle = place(new LumoraWorkspaceToggle(scope));
+    toggle->setValue(true);
+    QSignalSpy changed(toggle, &LumoraWorkspaceToggle::changed);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_FALSE(changed.at(0).at(0).toBool());
+    EXPECT_TRUE(toggle->value()); // the owner sets it
+    EXPECT_EQ(toggle->knobPosition(), 1);
+    EXPECT_EQ(toggle->trackColor(), withAlpha(scope.accent(), 0.72));
+    EXPECT_EQ(toggle->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(WorkspaceTest, CountBadgeShowsTheNumber)
+{
+    auto *badge = place(new LumoraWorkspaceCountBadge(scope, 0));
+    EXPECT_EQ(badge->text(), QStringLiteral("0"));
+    badge->setCount(-3);
+    EXPECT_EQ(badge->text(), QStringLiteral("-3"));
+    EXPECT_EQ(badge->sizeHint().height(), 16 + 8);
+}
+
+} // namespace

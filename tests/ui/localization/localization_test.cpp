@@ -1,0 +1,64 @@
+#include "ui/localization/lumora_localization.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(LumoraLocaleDefinition, FindsTheFiveLanguagesByTrimmedLowerCaseCode)
+{
+    ASSERT_EQ(LumoraLocaleDefinition::supportedLocales().size(), 5);
+    EXPECT_EQ(LumoraLocaleDefinition::supportedLocales().first().languageCode(), QStringLiteral("en"));
+    EXPECT_EQ(LumoraLocaleDefinition::byLanguageCode(QStringLiteral(" EN "))->nativeName(), QStringLiteral("English"));
+    EXPECT_FALSE(LumoraLocaleDefinition::byLanguageCode(QStringLiteral("de")));
+    EXPECT_FALSE(LumoraLocaleDefinition::byLanguageCode(QString()));
+    EXPECT_EQ(LumoraLocaleDefinition::nativeNameFor(QStringLiteral("ja")), QStringLiteral("日本語"));
+    EXPECT_EQ(LumoraLocaleDefinition::nativeNameFor(QStringLiteral("de")), QStringLiteral("de"));
+}
+
+TEST(LumoraLocalization, StartsInTheSystemLanguageWhenSupportedElseEnglish)
+{
+    QTemporaryDir dir;
+    LumoraLocalization german(dir.path(), QStringLiteral("de"));
+    german.initialize();
+    EXPECT_EQ(german.languageCode(), QStringLiteral("en"));
+    EXPECT_EQ(german.text(QStringLiteral("ui.continue_2e0262")), QStringLiteral("Continue"));
+
+    LumoraLocalization russian(dir.path(), QStringLiteral("ru"));
+    russian.initialize();
+    EXPECT_EQ(russian.text(QStringLiteral("ui.continue_2e0262")), QStringLiteral("Продолжить"));
+    // A key the language lacks falls back to English; an unknown key shows itself.
+    EXPECT_EQ(russian.text(QStringLiteral("ui.1Minute_62957e")), QStringLiteral("1 minute"));
+    EXPECT_EQ(russian.text(QStringLiteral("ui.noSuchKey_000000")), QStringLiteral("ui.noSuchKey_000000"));
+}
+
+TEST(LumoraLocalization, AChoiceSwitchesNotifiesAndIsTheNextStartsLanguage)
+{
+    QTemporaryDir dir;
+    LumoraLocalization localization(dir.path(), QStringLiteral("en"));
+    localization.initialize();
+    QSignalSpy changed(&localization, &LumoraLocalization::changed);
+    EXPECT_FALSE(localization.setLanguage(QStringLiteral("de")));
+    EXPECT_FALSE(localization.setLanguage(QStringLiteral(" en")));
+    EXPECT_TRUE(localization.setLanguage(QStringLiteral("KO")));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(localization.text(QStringLiteral("ui.cancel_77dfd2")), QStringLiteral("취소"));
+
+    LumoraLocalization nextStart(dir.path(), QStringLiteral("ru"));
+    nextStart.initialize();
+    EXPECT_EQ(nextStart.languageCode(), QStringLiteral("ko"));
+}
+
+TEST(LumoraLocalization, NamedArgumentsFillTheirPlaceholdersAndEveryAssetParses)
+{
+    struct Fixed final : Translator {
+        using Translator::text;
+        QString text(const QString &) const override { return QStringLiteral("Hello {name}, {count} new"); }
+    } fixed;
+    EXPECT_EQ(fixed.text(QStringLiteral("k"), {{QStringLiteral("name"), QStringLiteral("Kai")}, {QStringLiteral("count"), QStringLiteral("3")}}),
+              QStringLiteral("Hello Kai, 3 new"));
+    for (const LumoraLocaleDefinition &locale : LumoraLocaleDefinition::supportedLocales())
+        EXPECT_FALSE(LumoraLocalization::loadAsset(locale.languageCode()).isEmpty()) << locale.languageCode().toStdString();
+}
