@@ -32,6 +32,7 @@
 #include "features/widgets/domain/widget_state_snapshot.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 
 struct WidgetStack::Parts {
     WidgetDefinitionRegistry registry = WidgetDefinitionRegistry::standard();
@@ -59,7 +60,11 @@ struct WidgetStack::Parts {
 
 namespace {
 
-void discardWidgetDiagnostic(const QString &) {}
+Q_LOGGING_CATEGORY(lcWidgetEngine, "lumora.widgets")
+
+// The engine's diagnostic lines go to the application's log, so a dropped
+// alert or a refused renderer can be found.
+void logWidgetDiagnostic(const QString &line) { qCInfo(lcWidgetEngine).noquote() << "[Widgets]" << line; }
 
 // The allowed origins: the bootstrap address's own, then each configured one.
 QStringList widgetAllowedOrigins(const QUrl &bootstrap, const QStringList &extra)
@@ -91,10 +96,10 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
 
     // Instances, media, imported themes.
     p.instanceRepository =
-        std::make_unique<SqliteWidgetInstanceRepository>(inputs.database, p.registry, discardWidgetDiagnostic);
+        std::make_unique<SqliteWidgetInstanceRepository>(inputs.database, p.registry, logWidgetDiagnostic);
     p.accessKeys = std::make_unique<SecureWidgetAccessKeyStore>(inputs.credentials);
     p.instances = std::make_unique<WidgetInstanceService>(*p.accessKeys, core.idGenerator(), p.registry,
-                                                          *p.instanceRepository);
+                                                          *p.instanceRepository, clock);
     p.mediaRepository = std::make_unique<SqliteWidgetMediaAssetRepository>(inputs.database);
     p.mediaLibrary = std::make_unique<WidgetMediaLibraryService>(*p.mediaRepository, core.idGenerator(),
                                                                  folder.filePath(QStringLiteral("widget_media")), clock);
@@ -105,7 +110,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     WidgetMediaLibraryService *media = p.mediaLibrary.get();
     Parts *raw = parts.get();
     p.alertAudio = std::make_unique<PlayerWidgetAlertAudioOutput>(
-        [media](QString assetId) { return media->fileFor(std::move(assetId)); }, discardWidgetDiagnostic);
+        [media](QString assetId) { return media->fileFor(std::move(assetId)); }, logWidgetDiagnostic);
     p.alertQueue = std::make_unique<WidgetAlertQueueRuntime>(
         *p.alertAudio, core.eventBus(), core.identityResolver(), *p.instances,
         [media, raw](QString assetId) -> QCoro::Task<std::optional<QUrl>> {
@@ -114,7 +119,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
                 co_return std::nullopt;
             co_return raw->host->mediaAddress(assetId);
         },
-        discardWidgetDiagnostic, p.registry, clock);
+        logWidgetDiagnostic, p.registry, clock);
     co_await p.alertQueue->initialize();
 
     // The stateful widgets follow the music queue and the live session.
@@ -126,22 +131,19 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     state.bus = &core.eventBus();
     state.events = &core.eventRepository();
     state.widgetState = [music](WidgetInstance instance) -> QCoro::Task<std::optional<WidgetStateSnapshot>> {
-        if (instance.widgetType() != QStringLiteral("spotifyQueue"))
+        const WidgetSettingsPtr &settingsPtr = instance.settings();
+        const auto *settings = settingsAs<SpotifyQueueWidgetSettings>(settingsPtr);
+        if (instance.widgetType() != QStringLiteral("spotifyQueue") || !settings || !instance.isAvailable())
             co_return std::nullopt;
-        try {
-            const SpotifyQueueWidgetSettings settings = SpotifyQueueWidgetSettings::fromJson(instance.settings());
-            co_return WidgetStateSnapshot{QStringLiteral("spotifyQueue"), 1,
-                                          music->widgetState(false, settings.showRequester(), settings.visibleCount())};
-        } catch (...) {
-            co_return std::nullopt;
-        }
+        co_return WidgetStateSnapshot{QStringLiteral("spotifyQueue"), 1,
+                                      music->widgetState(false, settings->showRequester(), settings->visibleCount())};
     };
     state.subscribeMusicStateChanges = [music](QObject *context, std::function<void()> listener) {
         return QObject::connect(music, &MusicRequestCoordinator::stateChanges, context, listener);
     };
     state.identityResolver = &core.identityResolver();
     state.instances = p.instances.get();
-    state.diagnostic = discardWidgetDiagnostic;
+    state.diagnostic = logWidgetDiagnostic;
     state.stateResets = p.stateResets.get();
     state.subscribeSessionIds = [sessions](QObject *context,
                                            std::function<void(const std::optional<QString> &)> listener) {
@@ -169,12 +171,13 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     WidgetRuntimeCoreCollaborators collaborators;
     collaborators.alertQueue = p.alertQueue.get();
     collaborators.liveEvents = inputs.liveEvents;
-    collaborators.twitchUserResolver = inputs.twitchUserResolver;
+    collaborators.userLookup = inputs.twitchUserResolver;
+    collaborators.clock = &clock;
     collaborators.bus = &core.eventBus();
     collaborators.identityResolver = &core.identityResolver();
     collaborators.instances = p.instances.get();
     collaborators.messageModeration = &core.messageModerationController();
-    collaborators.diagnostic = discardWidgetDiagnostic;
+    collaborators.diagnostic = logWidgetDiagnostic;
     collaborators.pinnedMessages = &core.pinnedMessageController();
     collaborators.registry = &p.registry;
     collaborators.sessionState = p.sessionState.get();
@@ -182,9 +185,9 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     p.runtimeCore = std::make_unique<WidgetRuntimeCore>(std::move(collaborators));
 
     // The renderer assets and the loopback host.
-    p.assets = std::make_unique<HostedWidgetRendererAssetProvider>(inputs.bootstrapAddress, discardWidgetDiagnostic);
+    p.assets = std::make_unique<HostedWidgetRendererAssetProvider>(inputs.bootstrapAddress, logWidgetDiagnostic, clock);
     p.host = std::make_unique<LocalWidgetHost>(widgetAllowedOrigins(inputs.bootstrapAddress, inputs.extraAllowedOrigins),
-                                               *p.instances, *p.mediaLibrary, discardWidgetDiagnostic, *p.assets,
+                                               *p.instances, *p.mediaLibrary, logWidgetDiagnostic, *p.assets,
                                                *p.runtimeCore, clock,
                                                LocalWidgetHostPorts{inputs.firstHostPort, inputs.firstHostPort ? 16 : 1});
 
@@ -198,7 +201,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     management.instances = p.instances.get();
     management.mediaLibrary = p.mediaLibrary.get();
     management.widgetMediaUri = [host](const QString &assetId) { return host->mediaAddress(assetId); };
-    management.diagnostic = discardWidgetDiagnostic;
+    management.diagnostic = logWidgetDiagnostic;
     management.registry = &p.registry;
     management.assetProvider = p.assets.get();
     management.runtimeStatus = [host] { return host->status(); };

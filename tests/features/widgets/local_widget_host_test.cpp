@@ -3,6 +3,7 @@
 #include "features/widgets/application/widget_runtime_core.h"
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
 
+#include "widget_engine_fixture.h"
 #include "widget_test_support.h"
 
 #include <QTcpServer>
@@ -38,12 +39,14 @@ struct RawHttpAnswer {
 
 // Sends one request as written and reads the answer until the host closes.
 RawHttpAnswer rawHttp(quint16 port, const QByteArray &method, const QByteArray &target,
-                      const QByteArray &origin = QByteArray())
+                      const QByteArray &origin = QByteArray(), QByteArray host = QByteArray())
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (host.isNull())
+        host = "127.0.0.1:" + QByteArray::number(port);
+    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
     if (!origin.isNull())
         request += "Origin: " + origin + "\r\n";
     socket.write(request + "\r\n");
@@ -80,8 +83,8 @@ protected:
 
     quint16 port = 0;
     QStringList hostLog;
-    HostedWidgetRendererAssetProvider assets{QUrl(QStringLiteral("https://widgets.lumora.example/bootstrap/")), {}};
-    WidgetRuntimeCore core{WidgetRuntimeCoreCollaborators{}};
+    HostedWidgetRendererAssetProvider assets{QUrl(QStringLiteral("https://widgets.lumora.example/bootstrap/")), {}, clock};
+    WidgetRuntimeCore core{WidgetRuntimeCoreCollaborators{.clock = &clock}};
     std::unique_ptr<LocalWidgetHost> host;
 };
 
@@ -215,4 +218,115 @@ TEST_F(LocalWidgetHostTest, AConnectionWithoutARequestIsClosedAfterItsTimeout)
     clock.advance(std::chrono::seconds(1));
     EXPECT_TRUE(waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(waitUntil([&] { return host->openConnectionCount() == 0; }));
+}
+
+TEST_F(LocalWidgetHostTest, ANonReadingCrowdHoldsBoundedMemoryAndIsCutOffOnTheClock)
+{
+    // Bigger than what the system's socket buffers of one connection take in.
+    insertMedia(QStringLiteral("big"), QStringLiteral("big.bin"), QByteArray(24 * 1024 * 1024, 'x'),
+                QStringLiteral("application/octet-stream"));
+    awaitTask(host->start());
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < 40; ++i) {
+        auto client = std::make_unique<QTcpSocket>();
+        client->setReadBufferSize(1024); // reads nothing beyond this: the answer stalls
+        client->connectToHost(QHostAddress::LocalHost, port);
+        crowd.push_back(std::move(client));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(crowd.begin(), crowd.end(), [](const auto &c) { return c->state() != QAbstractSocket::ConnectingState; });
+    }));
+    for (const auto &client : crowd) {
+        if (client->state() == QAbstractSocket::ConnectedState)
+            client->write("GET /widget-media/big HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+    }
+    // The host holds at most its connection cap and two chunks for each.
+    const qint64 bound = LocalWidgetHost::maxOpenConnections * 2 * LocalWidgetHost::mediaChunkBytes;
+    qint64 highest = 0;
+    waitUntil(
+        [&] {
+            highest = std::max(highest, host->bufferedAnswerBytes());
+            return false;
+        },
+        1500);
+    EXPECT_LE(highest, bound);
+    EXPECT_LE(host->openConnectionCount(), LocalWidgetHost::maxOpenConnections);
+    EXPECT_GT(host->openConnectionCount(), 0);
+
+    // Each answer is cut off once it has made no progress for the stall time.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock.advance(std::chrono::seconds(LocalWidgetHost::mediaStallTimeoutSeconds));
+            return host->openConnectionCount() == 0;
+        },
+        30000));
+    EXPECT_TRUE(hostLog.contains(QStringLiteral("Widget Host closed a media answer that made no progress.")));
+    // The host still serves once the crowd is gone.
+    EXPECT_EQ(rawHttp(port, "GET", "/widget-runtime/health").status, 200);
+}
+
+TEST_F(LocalWidgetHostTest, AMediaFileStreamsWhole)
+{
+    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 31);
+    insertMedia(QStringLiteral("sound"), QStringLiteral("sound.ogg"), bytes, QStringLiteral("audio/ogg"));
+    awaitTask(host->start());
+    const RawHttpAnswer answer = rawHttp(port, "GET", "/widget-media/sound");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("content-length").toLongLong(), bytes.size());
+    EXPECT_TRUE(answer.body == bytes);
+}
+
+namespace {
+
+class LocalWidgetHostRoutesTest : public WidgetEngineFixture {};
+
+} // namespace
+
+TEST_F(LocalWidgetHostRoutesTest, AnswersOnlyItsOwnHostNameOnEveryRoute)
+{
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), "{}", 6);
+    const QByteArray own = "127.0.0.1:" + QByteArray::number(port);
+    for (const QByteArray &target : {QByteArray("/widget-runtime/health"), QByteArray("/widget/chat-1"),
+                                     QByteArray("/widget-media/anything"), QByteArray("/nothing")}) {
+        for (const QByteArray &foreign : {QByteArray("rebind.attacker.example"), "rebind.attacker.example:" + QByteArray::number(port),
+                                          QByteArray("127.0.0.1"), QByteArray("127.0.0.1:1"), QByteArray("")}) {
+            const RawHttpAnswer answer = rawHttp(port, "GET", target, QByteArray(), foreign.isEmpty() ? QByteArray("") : foreign);
+            EXPECT_EQ(answer.status, 421) << target.constData() << " " << foreign.constData();
+        }
+    }
+    EXPECT_EQ(rawHttp(port, "GET", "/widget-runtime/health", QByteArray(), own).status, 200);
+    EXPECT_EQ(rawHttp(port, "GET", "/widget-runtime/health", QByteArray(), "LOCALHOST:" + QByteArray::number(port)).status, 200);
+
+    // The runtime socket: a rebound name or a foreign page origin never reaches the core.
+    RendererClient rebound(port, QByteArray(), "rebind.attacker.example:" + QByteArray::number(port));
+    EXPECT_TRUE(rebound.waitClosed());
+    RendererClient foreignPage(port, "https://attacker.example");
+    EXPECT_TRUE(foreignPage.waitClosed());
+    EXPECT_EQ(host->rendererSocketCount(), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("Widget Runtime rejected WebSocket Origin https://attacker.example. Expected the "
+                                            "configured Widget Web origin or this local host.")));
+    RendererClient allowed(port, "https://widgets.lumora.example");
+    EXPECT_TRUE(allowed.waitConnected());
+}
+
+TEST_F(LocalWidgetHostRoutesTest, ServesTheRendererPageOfAnAvailableInstance)
+{
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), "{}", 6);
+    addInstance(QStringLiteral("chat-old"), QStringLiteral("chat"), "{}", 5);
+    const RawHttpAnswer page = rawHttp(port, "GET", "/widget/chat-1");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.header("content-type"), "text/html; charset=utf-8");
+    EXPECT_EQ(page.header("Cache-Control"), "no-store");
+    EXPECT_TRUE(page.body.startsWith("<!doctype html>"));
+    EXPECT_TRUE(page.body.contains("id=\"lumora-widget-root\" data-runtime-state=\"connecting\""));
+    EXPECT_TRUE(page.body.contains("LumoraWidgetRenderer"));
+    EXPECT_EQ(rawHttp(port, "GET", "/widget/chat-old").body, "Widget not found.");
+    EXPECT_EQ(rawHttp(port, "GET", "/widget/missing").status, 404);
+    EXPECT_EQ(rawHttp(port, "GET", "/widget/chat-1/").body, "Not found.");
+    EXPECT_EQ(rawHttp(port, "GET", "/widget-runtime").body, "WebSocket upgrade required.");
+    site->goOffline();
+    EXPECT_EQ(rawHttp(port, "GET", "/widget/chat-1").status, 503);
+    EXPECT_TRUE(log.contains(QStringLiteral("Widget renderer unavailable for instance chat-1.")));
 }

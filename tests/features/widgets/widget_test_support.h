@@ -37,7 +37,7 @@ protected:
         mediaRepository = std::make_unique<SqliteWidgetMediaAssetRepository>(*database);
         ASSERT_TRUE(QDir().mkpath(mediaFolder()));
         mediaLibrary = std::make_unique<WidgetMediaLibraryService>(*mediaRepository, ids, mediaFolder(), clock);
-        instances = std::make_unique<WidgetInstanceService>(keyStore, ids, registry, *instanceRepository);
+        instances = std::make_unique<WidgetInstanceService>(keyStore, ids, registry, *instanceRepository, clock);
     }
 
     void TearDown() override
@@ -49,7 +49,7 @@ protected:
     QString mediaFolder() const { return folder.filePath(QStringLiteral("widget_media")); }
 
     void insertInstance(const QString &id, const QString &type, const QByteArray &settingsJson, int schemaVersion = 1,
-                        const QByteArray &themeJson = R"({"themeId":"lumora.default","themeApiVersion":1})",
+                        const QByteArray &themeJson = R"({"themeId":"lumora.default","themeApiVersion":1,"cssVariables":{}})",
                         qint64 createdAt = 100)
     {
         const QString sql = QStringLiteral(

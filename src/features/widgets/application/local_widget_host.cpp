@@ -3,7 +3,10 @@
 #include "core/common/clock.h"
 #include "core/common/json.h"
 #include "core/common/lumora_exception.h"
+#include "features/widgets/application/widget_instance_service.h"
 #include "features/widgets/application/widget_media_library_service.h"
+#include "features/widgets/application/widget_runtime_core.h"
+#include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -11,6 +14,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <chrono>
 
@@ -41,23 +46,39 @@ QByteArray widgetHostStatusLine(int status)
     case 403: reason = "Forbidden"; break;
     case 404: reason = "Not Found"; break;
     case 405: reason = "Method Not Allowed"; break;
+    case 421: reason = "Misdirected Request"; break;
     case 500: reason = "Internal Server Error"; break;
+    case 503: reason = "Service Unavailable"; break;
     default: break;
     }
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+}
+
+QByteArray widgetHostHead(int status, const QList<QPair<QByteArray, QByteArray>> &headers, qint64 contentLength)
+{
+    QByteArray head = widgetHostStatusLine(status);
+    for (const auto &[name, value] : headers)
+        head += name + ": " + value + "\r\n";
+    head += "content-length: " + QByteArray::number(contentLength) + "\r\nconnection: close\r\n\r\n";
+    return head;
 }
 
 // Writes one whole answer and closes the connection once it is sent.
 void writeWidgetHostAnswer(QTcpSocket *socket, int status, const QList<QPair<QByteArray, QByteArray>> &headers,
                            const QByteArray &body)
 {
-    QByteArray answer = widgetHostStatusLine(status);
-    for (const auto &[name, value] : headers)
-        answer += name + ": " + value + "\r\n";
-    answer += "content-length: " + QByteArray::number(body.size()) + "\r\nconnection: close\r\n\r\n";
-    answer += body;
-    socket->write(answer);
+    socket->write(widgetHostHead(status, headers, body.size()) + body);
     socket->disconnectFromHost();
+}
+
+bool isWidgetHostUpgrade(const QByteArray &upgradeHeader, const QByteArray &connectionHeader)
+{
+    if (upgradeHeader.trimmed().toLower() != "websocket")
+        return false;
+    for (const QByteArray &token : connectionHeader.split(','))
+        if (token.trimmed().toLower() == "upgrade")
+            return true;
+    return false;
 }
 
 void writeWidgetHostText(QTcpSocket *socket, int status, const char *text)
@@ -91,11 +112,16 @@ LocalWidgetHost::LocalWidgetHost(QStringList allowedOrigins, WidgetInstanceServi
         if (const std::optional<QString> normalized = normalizedOrigin(origin.trimmed().toUtf8()))
             _allowedOrigins.insert(*normalized);
     }
+    _webSockets = new QWebSocketServer(QStringLiteral("Lumora Widget Host"), QWebSocketServer::NonSecureMode, this);
+    _webSockets->setMaxPendingConnections(maxRendererSockets);
+    connect(_webSockets, &QWebSocketServer::newConnection, this, &LocalWidgetHost::adoptRendererSockets);
 }
 
 LocalWidgetHost::~LocalWidgetHost()
 {
+    _lifetime.dispose();
     _retryTimer.reset();
+    _connections.clear();
     delete _server;
 }
 
@@ -126,6 +152,33 @@ QUrl LocalWidgetHost::mediaAddress(const QString &assetId) const
     address.setPath(QStringLiteral("/widget-media/") + QString::fromLatin1(QUrl::toPercentEncoding(assetId)),
                     QUrl::StrictMode);
     return address;
+}
+
+QUrl LocalWidgetHost::pageAddress(const QString &instanceId) const
+{
+    QUrl address;
+    address.setScheme(QStringLiteral("http"));
+    address.setHost(QStringLiteral("127.0.0.1"));
+    address.setPort(_server ? _server->serverPort() : WidgetRuntimeStatus::preferredPort);
+    address.setPath(QStringLiteral("/widget/") + QString::fromLatin1(QUrl::toPercentEncoding(instanceId)),
+                    QUrl::StrictMode);
+    return address;
+}
+
+int LocalWidgetHost::rendererSocketCount() const
+{
+    int count = 0;
+    for (const QPointer<QWebSocket> &socket : _rendererSockets)
+        count += socket ? 1 : 0;
+    return count;
+}
+
+qint64 LocalWidgetHost::bufferedAnswerBytes() const
+{
+    qint64 total = 0;
+    for (auto it = _connections.cbegin(); it != _connections.cend(); ++it)
+        total += it.key()->bytesToWrite();
+    return total;
 }
 
 void LocalWidgetHost::bindNow()
@@ -185,8 +238,14 @@ QCoro::Task<void> LocalWidgetHost::stop()
     if (_server) {
         QTcpServer *server = std::exchange(_server, nullptr);
         server->close();
-        for (QTcpSocket *socket : server->findChildren<QTcpSocket *>())
+        const QList<QTcpSocket *> open = _connections.keys();
+        _connections.clear();
+        for (QTcpSocket *socket : open)
             socket->abort();
+        for (const QPointer<QWebSocket> &socket : std::as_const(_rendererSockets)) {
+            if (socket)
+                socket->abort();
+        }
         server->deleteLater();
         report(QStringLiteral("Widget Host stopped."));
     }
@@ -214,6 +273,15 @@ std::optional<QString> LocalWidgetHost::normalizedOrigin(const QByteArray &origi
     return text;
 }
 
+bool LocalWidgetHost::hostAllowed(const Request &request) const
+{
+    if (!_server)
+        return false;
+    const QByteArray host = request.host.trimmed().toLower();
+    const QByteArray port = QByteArray::number(_server->serverPort());
+    return host == "127.0.0.1:" + port || host == "localhost:" + port;
+}
+
 bool LocalWidgetHost::originAllowed(const Request &request) const
 {
     if (!request.hasOrigin || request.origin == "null")
@@ -230,11 +298,35 @@ bool LocalWidgetHost::originAllowed(const Request &request) const
     return _allowedOrigins.contains(*origin);
 }
 
+QString LocalWidgetHost::diagnosticOrigin(const Request &request)
+{
+    if (!request.hasOrigin)
+        return QStringLiteral("(missing)");
+    if (request.origin == "null")
+        return QStringLiteral("(opaque/null)");
+    const QUrl url(QString::fromUtf8(request.origin), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return QStringLiteral("(malformed)");
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
+        return QStringLiteral("(non-http scheme)");
+    QString text = scheme + QStringLiteral("://") + url.host();
+    if (url.port() != -1)
+        text += QLatin1Char(':') + QString::number(url.port());
+    return text;
+}
+
 void LocalWidgetHost::acceptConnections()
 {
     if (!_server)
         return;
     while (QTcpSocket *socket = _server->nextPendingConnection()) {
+        if (_connections.size() >= maxOpenConnections) {
+            // Full: the newcomer is cut off at once rather than queued.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto connection = std::make_shared<Connection>();
         const QPointer<QTcpSocket> guarded(socket);
         connection->requestTimeout = _clock.singleShot(std::chrono::seconds(requestTimeoutSeconds), [guarded] {
@@ -243,6 +335,7 @@ void LocalWidgetHost::acceptConnections()
         });
         _connections.insert(socket, connection);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { pumpMedia(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] { _connections.remove(socket); });
     }
@@ -255,23 +348,24 @@ void LocalWidgetHost::readRequest(QTcpSocket *socket)
         socket->readAll(); // one request per connection: the rest is ignored
         return;
     }
-    connection->head += socket->readAll();
-    const QByteArray head = connection->head;
+    // Peek, so that an upgrade can be handed on with its head unread.
+    const QByteArray head = socket->peek(maxRequestHeadBytes + 4);
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0) {
         if (head.size() > maxRequestHeadBytes) {
             connection->answered = true;
-            connection->head.clear();
+            connection->requestTimeout.reset();
+            socket->readAll();
             writeWidgetHostText(socket, 400, "Bad request.");
         }
         return;
     }
     connection->answered = true;
-    connection->head.clear();
     connection->requestTimeout.reset();
     const QList<QByteArray> lines = head.left(end).split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     if (requestLine.size() != 3 || !requestLine[1].startsWith('/') || !requestLine[2].startsWith("HTTP/1.")) {
+        socket->readAll();
         writeWidgetHostText(socket, 400, "Bad request.");
         return;
     }
@@ -283,14 +377,29 @@ void LocalWidgetHost::readRequest(QTcpSocket *socket)
     const QList<QByteArray> rawSegments = path.mid(1).split('/');
     for (const QByteArray &segment : rawSegments)
         request.segments.append(QUrl::fromPercentEncoding(segment));
+    QByteArray upgradeHeader;
+    QByteArray connectionHeader;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "origin") {
-            request.origin = line.mid(colon + 1).trimmed();
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "origin") {
+            request.origin = value;
             request.hasOrigin = true;
+        } else if (name == "host") {
+            request.host = value;
+        } else if (name == "upgrade") {
+            upgradeHeader = value;
+        } else if (name == "connection") {
+            connectionHeader = value;
         }
     }
+    request.upgrade = isWidgetHostUpgrade(upgradeHeader, connectionHeader);
+    if (!request.upgrade)
+        socket->read(end + 4);
     try {
         handle(socket, request);
     } catch (const std::exception &error) {
@@ -301,7 +410,40 @@ void LocalWidgetHost::readRequest(QTcpSocket *socket)
 
 void LocalWidgetHost::handle(QTcpSocket *socket, const Request &request)
 {
+    if (!hostAllowed(request)) {
+        report(QStringLiteral("Widget Host refused a request for another host name."));
+        socket->readAll();
+        writeWidgetHostText(socket, 421, "Host not allowed.");
+        return;
+    }
     const bool getOrOptions = request.method == "GET" || request.method == "OPTIONS";
+    if (request.segments == QStringList{QStringLiteral("widget-runtime")}) {
+        if (!originAllowed(request)) {
+            report(QStringLiteral("Widget Runtime rejected WebSocket Origin %1. Expected the configured Widget Web "
+                                  "origin or this local host.")
+                       .arg(diagnosticOrigin(request)));
+            socket->readAll();
+            writeWidgetHostText(socket, 403, "Origin not allowed.");
+        } else if (request.method == "OPTIONS") {
+            QList<QPair<QByteArray, QByteArray>> headers = widgetHostCorsHeaders(request.origin, request.hasOrigin);
+            headers.append(qMakePair(QByteArray("cache-control"), QByteArray("no-store")));
+            writeWidgetHostAnswer(socket, 204, headers, {});
+        } else if (request.upgrade && request.method == "GET") {
+            if (rendererSocketCount() >= maxRendererSockets) {
+                report(QStringLiteral("Widget Runtime refused a renderer: too many open renderer sockets."));
+                socket->readAll();
+                writeWidgetHostText(socket, 503, "Too many renderer connections.");
+            } else {
+                upgrade(socket);
+            }
+        } else {
+            socket->readAll();
+            writeWidgetHostText(socket, 400, "WebSocket upgrade required.");
+        }
+        return;
+    }
+    if (request.upgrade)
+        socket->readAll();
     if (request.segments == QStringList{QStringLiteral("widget-runtime"), QStringLiteral("health")}) {
         if (!originAllowed(request)) {
             report(QStringLiteral("Widget Runtime rejected an untrusted probe origin."));
@@ -333,7 +475,74 @@ void LocalWidgetHost::handle(QTcpSocket *socket, const Request &request)
         }
         return;
     }
+    if (request.method == "GET" && request.segments.size() == 2 && request.segments[0] == QStringLiteral("widget")
+        && !request.segments[1].isEmpty()) {
+        servePage(QPointer<QTcpSocket>(socket), request.segments[1]);
+        return;
+    }
     writeWidgetHostText(socket, 404, "Not found.");
+}
+
+void LocalWidgetHost::upgrade(QTcpSocket *socket)
+{
+    // The socket leaves the HTTP side: the WebSocket server reads its head.
+    disconnect(socket, nullptr, this, nullptr);
+    disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    _connections.remove(socket);
+    socket->setParent(nullptr);
+    _webSockets->handleConnection(socket);
+}
+
+void LocalWidgetHost::adoptRendererSockets()
+{
+    while (QWebSocket *socket = _webSockets->nextPendingConnection()) {
+        _rendererSockets.removeIf([](const QPointer<QWebSocket> &open) { return !open; });
+        _rendererSockets.append(QPointer<QWebSocket>(socket));
+        if (_stopped || !_server) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        _runtimeCore.accept(socket);
+    }
+}
+
+QCoro::Task<void> LocalWidgetHost::servePage(QPointer<QTcpSocket> socket, QString instanceId)
+{
+    const LifetimeToken alive = _lifetime.token();
+    std::optional<QString> page;
+    bool found = false;
+    try {
+        const std::optional<WidgetInstance> instance = co_await _instances.findById(instanceId);
+        if (!alive || !socket)
+            co_return;
+        if (instance && instance->isAvailable()) {
+            found = true;
+            page = co_await _assetProvider.pageFor(instance->widgetType(), instance->theme());
+        }
+    } catch (const std::exception &error) {
+        if (alive && socket) {
+            report(QStringLiteral("Widget Host route failure: %1.").arg(exceptionText(error)));
+            writeWidgetHostText(socket, 500, "Widget Host error.");
+        }
+        co_return;
+    }
+    if (!alive || !socket)
+        co_return;
+    if (!found) {
+        writeWidgetHostText(socket, 404, "Widget not found.");
+        co_return;
+    }
+    if (!page) {
+        report(QStringLiteral("Widget renderer unavailable for instance %1.").arg(instanceId));
+        writeWidgetHostText(socket, 503, "Widget renderer unavailable.");
+        co_return;
+    }
+    writeWidgetHostAnswer(socket, 200,
+                          {{"content-type", "text/html; charset=utf-8"},
+                           {"Cache-Control", "no-store"},
+                           {"X-Content-Type-Options", "nosniff"}},
+                          page->toUtf8());
 }
 
 QCoro::Task<void> LocalWidgetHost::serveMedia(QPointer<QTcpSocket> socket, QString assetId, QByteArray origin)
@@ -351,8 +560,11 @@ QCoro::Task<void> LocalWidgetHost::serveMedia(QPointer<QTcpSocket> socket, QStri
     }
     if (!alive || !socket)
         co_return;
-    QFile file(found ? found->second : QString());
-    if (!found || !file.open(QIODevice::ReadOnly)) {
+    const std::shared_ptr<Connection> connection = _connections.value(socket.data());
+    if (!connection)
+        co_return;
+    auto file = std::make_unique<QFile>(found ? found->second : QString());
+    if (!found || !file->open(QIODevice::ReadOnly)) {
         writeWidgetHostText(socket, 404, "Media asset not found.");
         co_return;
     }
@@ -360,7 +572,51 @@ QCoro::Task<void> LocalWidgetHost::serveMedia(QPointer<QTcpSocket> socket, QStri
     headers.append(qMakePair(QByteArray("content-type"), QByteArray(widgetMediaContentType(found->first.mimeType))));
     headers.append(qMakePair(QByteArray("cache-control"), QByteArray("public, max-age=31536000, immutable")));
     headers.append(qMakePair(QByteArray("X-Content-Type-Options"), QByteArray("nosniff")));
-    writeWidgetHostAnswer(socket, 200, headers, file.readAll());
+    // The length of the file itself: a stored size that no longer matches
+    // would leave the page waiting for bytes that never come.
+    const qint64 size = file->size();
+    socket->write(widgetHostHead(200, headers, size));
+    connection->mediaFile = std::move(file);
+    connection->mediaRemaining = size;
+    armMediaStall(socket, *connection);
+    pumpMedia(socket);
+}
+
+void LocalWidgetHost::armMediaStall(QTcpSocket *socket, Connection &connection)
+{
+    const QPointer<QTcpSocket> guarded(socket);
+    connection.mediaStall = _clock.singleShot(std::chrono::seconds(mediaStallTimeoutSeconds), [this, guarded] {
+        if (!guarded)
+            return;
+        report(QStringLiteral("Widget Host closed a media answer that made no progress."));
+        guarded->abort();
+    });
+}
+
+// Hands the next chunk to the socket only once the previous ones have
+// mostly gone out, so a client that does not read holds at most two chunks.
+void LocalWidgetHost::pumpMedia(QTcpSocket *socket)
+{
+    const std::shared_ptr<Connection> connection = _connections.value(socket);
+    if (!connection || !connection->mediaFile)
+        return;
+    armMediaStall(socket, *connection);
+    while (connection->mediaRemaining > 0 && socket->bytesToWrite() < mediaChunkBytes) {
+        const QByteArray chunk = connection->mediaFile->read(std::min(mediaChunkBytes, connection->mediaRemaining));
+        if (chunk.isEmpty()) {
+            report(QStringLiteral("Widget Host could not read a media file to its end."));
+            socket->abort();
+            return;
+        }
+        connection->mediaRemaining -= chunk.size();
+        socket->write(chunk);
+    }
+    if (connection->mediaRemaining == 0) {
+        connection->mediaFile.reset();
+        connection->mediaStall.reset();
+        armMediaStall(socket, *connection); // the rest must still drain in time
+        socket->disconnectFromHost();
+    }
 }
 
 void LocalWidgetHost::report(const QString &line) const

@@ -4,6 +4,7 @@
 #include "features/widgets/domain/widget_runtime_status.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -21,12 +22,15 @@
 
 class Clock;
 class HostedWidgetRendererAssetProvider;
+class QFile;
 class QTcpServer;
 class QTcpSocket;
 class ScheduledTimer;
 class WidgetInstanceService;
 class WidgetMediaLibraryService;
 class WidgetRuntimeCore;
+class QWebSocket;
+class QWebSocketServer;
 
 // The ports the loopback host tries, in order.
 struct LocalWidgetHostPorts {
@@ -38,15 +42,22 @@ struct LocalWidgetHostPorts {
 // talk to. It listens only on 127.0.0.1, on the first free port of its
 // range, and while none is free retries every 10 seconds on the clock.
 //
-// Routes: GET/OPTIONS "/widget-runtime/health" answers {"status":"ok"};
-// GET/OPTIONS "/widget-media/<asset id>" serves a file of the media
-// library; every other request is 404 "Not found.". Both routes refuse a
-// request whose Origin is not this host itself (http, 127.0.0.1 or
-// localhost, the bound port) or one of the allowed origins (403 "Origin not
-// allowed."); a request without an Origin, or with "null", is served. An
-// asset id is one path segment of letters, digits, "_" and "-": no path can
-// lead out of the media folder. Each connection carries one request and is
-// closed after the answer.
+// Routes: GET "/widget/<instance id>" serves the instance's renderer page;
+// "/widget-runtime" upgrades a WebSocket and hands it to the runtime core;
+// GET/OPTIONS "/widget-runtime/health" answers {"status":"ok"}; GET/OPTIONS
+// "/widget-media/<asset id>" streams a file of the media library; anything
+// else is 404 "Not found.". Every route but the page refuses a request
+// whose Origin is not this host itself (http, 127.0.0.1 or localhost, the
+// bound port) or one of the allowed origins (403 "Origin not allowed.").
+// Every route refuses a Host header other than 127.0.0.1 or localhost with
+// the bound port, so a rebound DNS name reaches nothing. Each connection
+// carries one request and is closed after the answer.
+//
+// A slow client cannot hold the host: request heads are capped in size and
+// time, open connections and renderer sockets are capped, media answers go
+// out in chunks only as fast as the client reads (at most two chunks
+// buffered per connection) and an answer that makes no progress for
+// `mediaStallTimeoutSeconds` is cut off.
 class LocalWidgetHost : public QObject {
     Q_OBJECT
 
@@ -56,7 +67,11 @@ public:
     static constexpr int retryDelaySeconds = 10;
     static constexpr qsizetype maxRequestHeadBytes = 16 * 1024;
     // A connection that has not sent a whole request head by then is closed.
-    static constexpr int requestTimeoutSeconds = 30;
+    static constexpr int requestTimeoutSeconds = 10;
+    static constexpr int maxOpenConnections = 32;
+    static constexpr int maxRendererSockets = 64;
+    static constexpr qint64 mediaChunkBytes = 64 * 1024;
+    static constexpr int mediaStallTimeoutSeconds = 15;
 
     LocalWidgetHost(QStringList allowedOrigins, WidgetInstanceService &instances,
                     WidgetMediaLibraryService &mediaLibrary, DiagnosticSink diagnostic,
@@ -81,8 +96,13 @@ public:
     // "http://127.0.0.1:<port>/widget-media/<asset id>" on the bound port,
     // else the preferred one; the id is one encoded path segment.
     QUrl mediaAddress(const QString &assetId) const;
+    // "http://127.0.0.1:<port>/widget/<instance id>".
+    QUrl pageAddress(const QString &instanceId) const;
     bool isRetryArmed() const { return _retryTimer != nullptr; }
     int openConnectionCount() const { return static_cast<int>(_connections.size()); }
+    int rendererSocketCount() const;
+    // Bytes the host holds for its open HTTP answers, not yet handed to the system.
+    qint64 bufferedAnswerBytes() const;
 
     // The origin text of an Origin header value ("http://host:port"), or
     // none when it is not an http(s) origin with a host and nothing else.
@@ -91,9 +111,11 @@ public:
 private:
     // What the host keeps of one open connection until it closes.
     struct Connection {
-        QByteArray head;
         bool answered = false;
         std::unique_ptr<ScheduledTimer> requestTimeout;
+        std::unique_ptr<QFile> mediaFile;
+        qint64 mediaRemaining = 0;
+        std::unique_ptr<ScheduledTimer> mediaStall;
     };
 
     struct Request {
@@ -101,6 +123,8 @@ private:
         QStringList segments; // percent-decoded path segments
         QByteArray origin;
         bool hasOrigin = false;
+        QByteArray host;
+        bool upgrade = false;
     };
 
     void bindNow();
@@ -108,8 +132,15 @@ private:
     void acceptConnections();
     void readRequest(QTcpSocket *socket);
     void handle(QTcpSocket *socket, const Request &request);
+    void upgrade(QTcpSocket *socket);
+    void adoptRendererSockets();
+    QCoro::Task<void> servePage(QPointer<QTcpSocket> socket, QString instanceId);
     QCoro::Task<void> serveMedia(QPointer<QTcpSocket> socket, QString assetId, QByteArray origin);
+    void pumpMedia(QTcpSocket *socket);
+    void armMediaStall(QTcpSocket *socket, Connection &connection);
+    bool hostAllowed(const Request &request) const;
     bool originAllowed(const Request &request) const;
+    static QString diagnosticOrigin(const Request &request);
     void report(const QString &line) const;
 
     QSet<QString> _allowedOrigins;
@@ -121,6 +152,8 @@ private:
     Clock &_clock;
     LocalWidgetHostPorts _ports;
     QTcpServer *_server = nullptr;
+    QWebSocketServer *_webSockets = nullptr;
+    QList<QPointer<QWebSocket>> _rendererSockets;
     QHash<QTcpSocket *, std::shared_ptr<Connection>> _connections;
     std::unique_ptr<ScheduledTimer> _retryTimer;
     bool _stopped = false;

@@ -1,74 +1,94 @@
 #pragma once
 
-#include "core/common/json.h"
 #include "core/common/lifetime_guard.h"
+#include "core/events/domain/unified_event.h"
 #include "features/widgets/domain/alert_rule_settings.h"
+#include "features/widgets/domain/widget_alert_presentation.h"
+#include "features/widgets/domain/widget_alert_presentation_factory.h"
 #include "features/widgets/domain/widget_instance.h"
+#include "features/widgets/domain/widget_instance_change.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <QCoroTask>
 
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class Clock;
 class IdentityResolver;
-class PlayerWidgetAlertAudioOutput;
+class ScheduledTimer;
 class UnifiedEventBus;
+class WidgetAlertAudioOutput;
 class WidgetDefinitionRegistry;
 class WidgetInstanceService;
 
-// The alert queue of the alert widgets: alerts are shown one at a time, each
-// for its rule's duration on the clock, with its sound played once on the
-// desktop. Holds at most `maxPendingAlerts` waiting alerts.
-//
-// `alertShown` carries the alert record {"alertId", "instanceId", "kind",
-// "imageUrl", "rule"}; `alertHidden` follows after the duration.
+// Decides which bus events become alerts in the alerts widgets and when
+// each shows. Each event that matches an alert kind becomes one batch with
+// one presentation per available alerts widget that has the kind active;
+// batches show strictly one at a time across all widgets, each alert is
+// hidden after its own duration (on the clock) and the next batch starts
+// once the last is hidden. The batch's sound plays once on the desktop and
+// never outlasts the batch. At most `maxPendingAlerts` presentations wait.
 class WidgetAlertQueueRuntime : public QObject {
     Q_OBJECT
 
 public:
-    using MediaAddressLookup = std::function<QCoro::Task<std::optional<QUrl>>(QString assetId)>;
+    using MediaAddressLookup = WidgetAlertPresentationFactory::MediaAddressResolver;
     using DiagnosticSink = std::function<void(const QString &line)>;
 
     static constexpr int maxPendingAlerts = 200;
 
-    WidgetAlertQueueRuntime(PlayerWidgetAlertAudioOutput &audioOutput, UnifiedEventBus &bus,
+    WidgetAlertQueueRuntime(WidgetAlertAudioOutput &audioOutput, UnifiedEventBus &bus,
                             IdentityResolver &identityResolver, WidgetInstanceService &instances,
                             MediaAddressLookup mediaAddress, DiagnosticSink diagnostic,
                             const WidgetDefinitionRegistry &registry, Clock &clock, QObject *parent = nullptr);
+    ~WidgetAlertQueueRuntime() override;
 
-    // Loads the alert widgets into the cache.
+    // Loads the available alerts widgets.
     QCoro::Task<void> initialize();
-    // Queues one test alert of the kind for an available alert widget that
-    // has the kind configured; the rule is the given one, else the kind's
-    // default rule, and must be of that kind and enabled. False when any
-    // check fails, the queue is full or the runtime is disposed.
+    // A sample alert of the kind for an available alerts widget that has
+    // the kind active, with the given rule (else the widget's) and no
+    // minimum; false when a check fails or the queue is full.
     QCoro::Task<bool> enqueueTestAlert(QString instanceId, AlertEventKind kind, std::optional<AlertRuleSettings> rule);
+    // The instance's alert in the batch showing now.
+    std::optional<WidgetAlertPresentation> activeFor(const QString &instanceId) const;
+    int pendingCount() const;
     QCoro::Task<void> dispose();
 
-    int pendingCount() const { return static_cast<int>(_queue.size()); }
-
 Q_SIGNALS:
-    void alertShown(const QString &instanceId, const Json &alert);
-    void alertHidden(const QString &instanceId, const QString &alertId);
+    // Synchronous: the runtime core sends the frame inside this call.
+    void message(const WidgetAlertQueueMessage &message);
 
 private:
-    struct QueuedAlert {
-        QString instanceId;
-        Json alert;
-        AlertRuleSettings rule;
+    struct Batch {
+        QString eventId;
+        QList<WidgetAlertPresentation> presentations;
+        std::optional<QString> soundAlertId;
     };
 
-    QCoro::Task<std::optional<WidgetInstance>> alertInstance(const QString &instanceId);
-    QCoro::Task<void> runQueue();
+    void takeEvent(const UnifiedEvent &event);
+    QCoro::Task<void> drainIntake();
+    QCoro::Task<void> process(UnifiedEvent event);
+    void enqueueBatch(const UnifiedEvent &event, QList<WidgetAlertPresentation> built);
+    void schedulePump();
+    void pump();
+    void hide(const QString &alertId);
+    void endActiveBatch();
+    void handleInstanceChange(const WidgetInstanceChange &change);
+    QList<WidgetInstance> instancesByAge() const;
+    static std::optional<QString> firstSound(const QList<WidgetAlertPresentation> &presentations);
+    void emitMessage(WidgetAlertQueueMessageType type, const WidgetAlertPresentation &presentation);
     void report(const QString &line) const;
 
-    PlayerWidgetAlertAudioOutput &_audioOutput;
+    WidgetAlertAudioOutput &_audioOutput;
     UnifiedEventBus &_bus;
     IdentityResolver &_identityResolver;
     WidgetInstanceService &_instances;
@@ -76,10 +96,16 @@ private:
     DiagnosticSink _diagnostic;
     const WidgetDefinitionRegistry &_registry;
     Clock &_clock;
+    WidgetAlertPresentationFactory _factory;
     QHash<QString, WidgetInstance> _alertInstances;
-    QList<QueuedAlert> _queue;
+    std::deque<Batch> _queue;
+    std::optional<Batch> _active;
+    std::map<QString, std::unique_ptr<ScheduledTimer>> _hideTimers;
+    std::unique_ptr<ScheduledTimer> _audioStopTimer;
+    std::deque<UnifiedEvent> _intake;
+    bool _draining = false;
     int _testAlertCounter = 0;
-    bool _running = false;
     bool _disposed = false;
+    QList<QMetaObject::Connection> _subscriptions;
     LifetimeGuard _lifetime;
 };

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -45,4 +46,12 @@ QCoro::Task<std::optional<QString>> WidgetMediaLibraryService::fileFor(QString a
 {
     const auto found = co_await assetWithFile(std::move(assetId));
     co_return found ? std::optional<QString>(found->second) : std::nullopt;
+}
+
+QString WidgetMediaLibraryService::newAssetId()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray bytes(static_cast<const char *>(static_cast<const void *>(words)), sizeof(words));
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }

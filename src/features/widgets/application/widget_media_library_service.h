@@ -29,6 +29,10 @@ public:
     // The path of the asset's file, under the same conditions.
     QCoro::Task<std::optional<QString>> fileFor(QString assetId);
     const QString &folder() const { return _folder; }
+    // A new asset id: 16 bytes of the system's secure random source as
+    // unpadded base64url (22 characters). Asset ids appear in media
+    // addresses, so they must not be guessable from the import time.
+    static QString newAssetId();
 
 private:
     SqliteWidgetMediaAssetRepository &_repository;

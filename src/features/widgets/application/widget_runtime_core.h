@@ -4,35 +4,48 @@
 #include "core/common/lifetime_guard.h"
 #include "core/events/domain/unified_event.h"
 #include "features/widgets/domain/alert_rule_settings.h"
+#include "features/widgets/domain/widget_instance.h"
+#include "features/widgets/domain/widget_public_event_serializer.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <QCoroTask>
 
-#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class Clock;
 class IdentityResolver;
 class MessageModerationController;
 class PinnedMessageController;
+class QWebSocket;
 class UnifiedEventBus;
 class WidgetAlertQueueRuntime;
+class WidgetDefinition;
 class WidgetDefinitionRegistry;
 class WidgetInstanceService;
 class WidgetRuntimeTestDataFactory;
 class WidgetSessionStateRuntime;
+struct MessageModerationChange;
+struct UserOverrideChange;
+struct WidgetAlertQueueMessage;
+struct WidgetInstanceChange;
+struct WidgetSessionStateChange;
 
 // What the widget runtime core is built with.
 struct WidgetRuntimeCoreCollaborators {
     WidgetAlertQueueRuntime *alertQueue = nullptr;
+    // The live workspace's current events (the chat history a new chat renderer receives).
     std::function<QList<UnifiedEvent>()> liveEvents;
-    std::function<PlatformUser(const PlatformUser &)> twitchUserResolver;
+    // May replace a viewer by a richer cached copy (the Twitch connector's).
+    std::function<PlatformUser(const PlatformUser &)> userLookup;
     UnifiedEventBus *bus = nullptr;
     IdentityResolver *identityResolver = nullptr;
     WidgetInstanceService *instances = nullptr;
@@ -42,12 +55,19 @@ struct WidgetRuntimeCoreCollaborators {
     const WidgetDefinitionRegistry *registry = nullptr;
     WidgetSessionStateRuntime *sessionState = nullptr;
     WidgetRuntimeTestDataFactory *testData = nullptr;
+    Clock *clock = nullptr;
 };
 
-// The heart of the overlay widget runtime: it remembers the recent chat
-// messages from the bus (at most `rememberedChatLimit`), keeps the sample
-// data a widget shows while the streamer tries it, and hands every message
-// meant for a widget's renderers to `rendererMessages`.
+// The hub between the desktop and the renderer pages. It authenticates
+// every renderer WebSocket (hello with the instance's access key within 5
+// seconds), sends each new connection the widget's current picture (welcome,
+// state, pinned message, active alert, chat history), and fans every
+// relevant change out to the open connections of the instances concerned:
+// public events, removals, settings and theme updates, rankings and music
+// state, the pinned message, alerts and avatar corrections. Frames that
+// arrive for a connection while its picture is being sent wait in its
+// bootstrap queue, so a page always sees the welcome first and newer live
+// frames after the picture.
 class WidgetRuntimeCore : public QObject {
     Q_OBJECT
 
@@ -55,39 +75,78 @@ public:
     static constexpr int rememberedChatLimit = 500;
 
     explicit WidgetRuntimeCore(WidgetRuntimeCoreCollaborators collaborators, QObject *parent = nullptr);
+    ~WidgetRuntimeCore() override;
+
+    // Takes over one upgraded WebSocket (it becomes the core's child) and
+    // completes when the connection has finished.
+    QCoro::Task<void> accept(QWebSocket *socket);
 
     // Builds the instance's sample data, holds it and sends the renderers a
     // reset followed by it. Fails with StateError "Widget instance is
     // unavailable." for a missing instance or one with a load error.
     QCoro::Task<void> showTestData(QString instanceId, std::optional<AlertEventKind> kind,
                                    std::optional<AlertRuleSettings> rule);
-    // Drops the instance's sample data and sends its renderers a reset;
-    // nothing when it holds none.
+    // Drops the sample data; when there was some and renderers are open,
+    // sends them a reset, the current state with the settings and the chat
+    // history.
     QCoro::Task<void> clearTestData(QString instanceId);
     bool isTestDataActive(const QString &instanceId) const { return _testData.contains(instanceId); }
     QList<Json> testDataFor(const QString &instanceId) const { return _testData.value(instanceId); }
 
-    // A Twitch viewer's new avatar: with a non-empty id and an https address,
-    // announces it for that viewer's remembered chat messages; nothing
-    // otherwise, or when none is remembered.
+    // A Twitch viewer's avatar became known: with a non-empty id and an
+    // https address, announced for that viewer's remembered chat messages.
     void updateTwitchUserAvatar(const QString &userId, const QUrl &avatarUrl);
 
+    // Ends every subscription and closes every renderer with 1001
+    // "Desktop shutting down", waiting for the closes.
     QCoro::Task<void> dispose();
 
-    // {"type": "reset", "protocolVersion": 1}
-    static Json resetMessage();
+    int openConnectionCount(const QString &instanceId) const;
+    int rememberedChatCount() const { return static_cast<int>(_recentChat.size()); }
 
 Q_SIGNALS:
-    void rendererMessages(const QString &instanceId, const QList<Json> &messages);
-    void twitchAvatarUpdated(const QString &userId, const QUrl &avatarUrl, const QStringList &eventIds);
+    // A renderer passed its hello and received its initial picture.
+    void rendererConnected(const QString &instanceId);
 
 private:
+    struct Connection;
+
+    // Sends the frame to a snapshot of the sockets; a bootstrap send skips
+    // the bootstrap queue.
+    void sendTo(const QList<QPointer<QWebSocket>> &sockets, const Json &frame, bool bootstrap);
+    void sendToInstance(const QString &instanceId, const Json &frame);
+    void sendToAll(const Json &frame);
+    QList<QPointer<QWebSocket>> socketsOf(const QString &instanceId) const;
+    QCoro::Task<void> sendCurrentState(WidgetInstance instance, QList<QPointer<QWebSocket>> sockets,
+                                       bool initialConnection, bool restoreSettings);
+    void replayChatHistory(const WidgetInstance &instance, const QList<QPointer<QWebSocket>> &sockets);
+    bool publishes(const WidgetInstance &instance, const WidgetDefinition &definition, const UnifiedEvent &event) const;
+    Json eventFrameFor(const UnifiedEvent &event) const;
+    void routeEvent(const UnifiedEvent &event);
     void remember(const UnifiedEvent &event);
+    void registerSocket(const WidgetInstance &instance, QWebSocket *socket);
+    void unregisterSocket(const QString &instanceId, QWebSocket *socket);
+    QCoro::Task<void> closeAndWait(QPointer<QWebSocket> socket, int code, QString reason);
+
+    void handleModerationChange(const MessageModerationChange &change);
+    void handleOverrideChange(const UserOverrideChange &change);
+    void handleInstanceChange(const WidgetInstanceChange &change);
+    void handleSessionStateChange(const WidgetSessionStateChange &change);
+    void handlePinnedMessageChange();
+    void handleAlertMessage(const WidgetAlertQueueMessage &message);
     void report(const QString &line) const;
 
     WidgetRuntimeCoreCollaborators _collaborators;
-    std::deque<UnifiedEvent> _recentChat;
+    WidgetPublicEventSerializer _serializer;
+    // Open, authenticated sockets per instance; an entry exists only while it has sockets.
+    QHash<QString, QList<QPointer<QWebSocket>>> _sockets;
+    // The instances that have sockets, kept current from the instance changes.
+    QHash<QString, WidgetInstance> _liveInstances;
+    QHash<QWebSocket *, QStringList> _bootstrapQueues;
     QHash<QString, QList<Json>> _testData;
+    // Recent chat message ids with their sender's user key, oldest first.
+    QList<QPair<QString, QString>> _recentChat;
+    QList<QMetaObject::Connection> _subscriptions;
     bool _disposed = false;
     LifetimeGuard _lifetime;
 };

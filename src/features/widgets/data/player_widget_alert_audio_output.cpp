@@ -32,9 +32,10 @@ QCoro::Task<bool> PlayerWidgetAlertAudioOutput::play(QString assetId, double vol
     const LifetimeToken alive = _lifetime.token();
     if (_disposed)
         co_return false;
+    const quint64 generation = ++_generation;
     try {
         const std::optional<QString> path = co_await _fileLookup(assetId);
-        if (!alive)
+        if (!alive || generation != _generation)
             co_return false;
         if (!path) {
             report(QStringLiteral("Widget alert sound %1 is not in the media library.").arg(assetId));
@@ -55,6 +56,8 @@ QCoro::Task<bool> PlayerWidgetAlertAudioOutput::play(QString assetId, double vol
         co_await player->setVolume(std::clamp(volume, 0.0, 1.0) * 100.0);
         if (!alive)
             co_return false;
+        if (generation != _generation)
+            co_return false;
         co_await player->open(bytes);
         co_return alive.isAlive();
     } catch (const std::exception &error) {
@@ -64,11 +67,28 @@ QCoro::Task<bool> PlayerWidgetAlertAudioOutput::play(QString assetId, double vol
     }
 }
 
+QCoro::Task<void> PlayerWidgetAlertAudioOutput::stop()
+{
+    const LifetimeToken alive = _lifetime.token();
+    if (_disposed)
+        co_return;
+    ++_generation;
+    if (!_player)
+        co_return;
+    try {
+        co_await _player->stop();
+    } catch (const std::exception &error) {
+        if (alive)
+            report(QStringLiteral("Widget alert sound could not stop: %1").arg(exceptionText(error)));
+    }
+}
+
 QCoro::Task<void> PlayerWidgetAlertAudioOutput::dispose()
 {
     if (_disposed)
         co_return;
     _disposed = true;
+    ++_generation;
     std::unique_ptr<TtsAudioPlayer> player = std::move(_player);
     _lifetime.dispose();
     if (player) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/widgets/application/widget_alert_audio_output.h"
+
 #include "core/common/lifetime_guard.h"
 
 #include <QString>
@@ -16,7 +18,7 @@ class TtsAudioPlayer;
 // the sound, read into memory and played by one media player at the given
 // volume (0 to 1). A new sound replaces the one playing. Failures never
 // reach the caller: they are reported to the diagnostic sink.
-class PlayerWidgetAlertAudioOutput {
+class PlayerWidgetAlertAudioOutput final : public WidgetAlertAudioOutput {
 public:
     using FileLookup = std::function<QCoro::Task<std::optional<QString>>(QString assetId)>;
     using DiagnosticSink = std::function<void(const QString &line)>;
@@ -25,11 +27,13 @@ public:
     // The player comes from `playerFactory` when the first sound plays;
     // without one, libmpv on the system's default audio output.
     PlayerWidgetAlertAudioOutput(FileLookup fileLookup, DiagnosticSink diagnostic, PlayerFactory playerFactory = {});
-    ~PlayerWidgetAlertAudioOutput();
+    ~PlayerWidgetAlertAudioOutput() override;
 
     // True when the sound was handed to the player.
-    QCoro::Task<bool> play(QString assetId, double volume);
-    QCoro::Task<void> dispose();
+    QCoro::Task<bool> play(QString assetId, double volume) override;
+    // Ends the sound; a play still looking up its file gives up.
+    QCoro::Task<void> stop() override;
+    QCoro::Task<void> dispose() override;
 
 private:
     void report(const QString &line) const;
@@ -38,6 +42,9 @@ private:
     DiagnosticSink _diagnostic;
     PlayerFactory _playerFactory;
     std::unique_ptr<TtsAudioPlayer> _player;
+    // Raised by every play and stop: a play whose lookup ends after a later
+    // play or stop gives up instead of sounding.
+    quint64 _generation = 0;
     bool _disposed = false;
     LifetimeGuard _lifetime;
 };

@@ -2,7 +2,6 @@
 
 #include "core/common/lumora_exception.h"
 #include "core/storage/database/lumora_database.h"
-#include "features/widgets/domain/spotify_queue_widget_settings.h"
 #include "features/widgets/domain/widget_definition_registry.h"
 
 namespace {
@@ -18,16 +17,6 @@ QString widgetInstanceByIdSql()
 QString widgetInstancesInOrderSql()
 {
     return QStringLiteral("SELECT %1 FROM widget_instances ORDER BY created_at_us ASC").arg(widgetInstanceColumns);
-}
-
-// The settings of a known kind: a JSON object, and for the music queue its strict form.
-Json decodeWidgetSettings(const QString &widgetType, const Json &settings)
-{
-    if (!settings.is_object())
-        throw FormatException(QStringLiteral("Widget settings must be a JSON object."));
-    if (widgetType == QStringLiteral("spotifyQueue"))
-        return SpotifyQueueWidgetSettings::fromJson(settings).toJson();
-    return settings;
 }
 
 } // namespace
@@ -66,16 +55,15 @@ WidgetInstance SqliteWidgetInstanceRepository::decodeRow(const SqliteRow &row) c
     const QString id = row.text(u"widget_id");
     const QString widgetType = row.text(u"widget_type");
     const int schemaVersion = static_cast<int>(row.integer(u"settings_schema_version"));
+    const std::optional<WidgetDefinition> definition = _registry.tryResolve(widgetType);
     std::optional<QString> loadError;
 
-    Json settings = Json::object();
+    Json stored = Json::object();
+    WidgetSettingsPtr settings;
     try {
-        settings = parseJson(row.text(u"settings_json"));
-    } catch (const std::exception &error) {
-        loadError = QStringLiteral("Invalid widget settings: ") + exceptionText(error);
-    }
-    if (!loadError) {
-        const std::optional<WidgetDefinition> definition = _registry.tryResolve(widgetType);
+        stored = parseJson(row.text(u"settings_json"));
+        if (!stored.is_object())
+            throw FormatException(QStringLiteral("Widget settings must be a JSON object."));
         if (!definition) {
             loadError = QStringLiteral("Unknown widget type \"%1\".").arg(widgetType);
         } else if (schemaVersion != definition->settingsSchemaVersion()) {
@@ -83,34 +71,68 @@ WidgetInstance SqliteWidgetInstanceRepository::decodeRow(const SqliteRow &row) c
                             .arg(schemaVersion)
                             .arg(definition->settingsSchemaVersion());
         } else {
-            try {
-                settings = decodeWidgetSettings(widgetType, settings);
-            } catch (const LumoraException &error) {
-                loadError = QStringLiteral("Invalid widget settings: ") + error.message();
-                if (_diagnostic)
-                    _diagnostic(QStringLiteral("Widget settings load failed for instance %1.").arg(id));
-            }
+            settings = definition->decodeSettings(stored);
         }
-    }
-
-    Json theme = WidgetInstance::defaultTheme();
-    try {
-        const Json stored = parseJson(row.text(u"theme_json"));
-        if (!stored.is_object())
-            throw FormatException(QStringLiteral("Theme configuration must be a JSON object."));
-        const auto version = stored.find("themeApiVersion");
-        if (version != stored.end() && !isJsonInteger(*version))
-            throw FormatException(QStringLiteral("themeApiVersion must be an integer."));
-        theme = stored;
-        const qint64 apiVersion = version == stored.end() ? 1 : version->get<qint64>();
-        if (apiVersion != 1 && !loadError)
-            loadError = QStringLiteral("Theme API %1 is unsupported; expected 1.").arg(apiVersion);
     } catch (const std::exception &error) {
+        if (!stored.is_object())
+            stored = Json::object();
+        const auto *own = dynamic_cast<const LumoraException *>(&error);
+        loadError = QStringLiteral("Invalid widget settings: ") + (own ? own->message() : exceptionText(error));
+        report(QStringLiteral("Widget settings load failed for instance %1.").arg(id));
+    }
+    if (!settings)
+        settings = std::make_shared<OpaqueWidgetSettings>(stored);
+
+    WidgetThemeConfig theme;
+    try {
+        theme = WidgetThemeConfig::fromJson(parseJson(row.text(u"theme_json")));
+        const int expected = definition ? definition->themeApiVersion() : 1;
+        if (definition && theme.themeApiVersion() != expected) {
+            if (!loadError)
+                loadError = QStringLiteral("Theme API %1 is unsupported; expected %2.")
+                                .arg(theme.themeApiVersion())
+                                .arg(expected);
+            report(QStringLiteral("Widget theme compatibility failed for instance %1.").arg(id));
+        }
+    } catch (const std::exception &error) {
+        theme = WidgetThemeConfig();
         if (!loadError)
-            loadError = QStringLiteral("Invalid theme configuration: ") + exceptionText(error);
+            loadError = QStringLiteral("Invalid theme configuration: ")
+                        + (dynamic_cast<const LumoraException *>(&error)
+                               ? dynamic_cast<const LumoraException *>(&error)->message()
+                               : exceptionText(error));
+        report(QStringLiteral("Widget theme load failed for instance %1.").arg(id));
     }
 
     return WidgetInstance(id, widgetType, row.text(u"name"), std::move(settings), schemaVersion, std::move(theme),
                           UtcTime::fromMicros(row.integer(u"created_at_us")),
                           UtcTime::fromMicros(row.integer(u"updated_at_us")), std::move(loadError));
+}
+
+void SqliteWidgetInstanceRepository::report(const QString &line) const
+{
+    if (_diagnostic)
+        _diagnostic(line);
+}
+
+QCoro::Task<void> SqliteWidgetInstanceRepository::updateTheme(QString id, WidgetThemeConfig theme, UtcTime updatedAt)
+{
+    const QString sql = QStringLiteral("UPDATE widget_instances SET theme_json = ?, updated_at_us = ? WHERE widget_id = ?");
+    const SqliteParams params{dumpJsonText(theme.toJson()), static_cast<qint64>(updatedAt.micros()), std::move(id)};
+    co_await _database.execute(sql, params);
+}
+
+QCoro::Task<void> SqliteWidgetInstanceRepository::updateSettings(QString id, Json settings, UtcTime updatedAt)
+{
+    const QString sql =
+        QStringLiteral("UPDATE widget_instances SET settings_json = ?, updated_at_us = ? WHERE widget_id = ?");
+    const SqliteParams params{dumpJsonText(settings), static_cast<qint64>(updatedAt.micros()), std::move(id)};
+    co_await _database.execute(sql, params);
+}
+
+QCoro::Task<void> SqliteWidgetInstanceRepository::remove(QString id)
+{
+    const QString sql = QStringLiteral("DELETE FROM widget_instances WHERE widget_id = ?");
+    const SqliteParams params{std::move(id)};
+    co_await _database.execute(sql, params);
 }

@@ -31,10 +31,17 @@ public:
     // Every instance, oldest first.
     QCoro::Task<QList<WidgetInstance>> all();
 
+    // The writes the instance service makes.
+    QCoro::Task<void> updateTheme(QString id, WidgetThemeConfig theme, UtcTime updatedAt);
+    QCoro::Task<void> updateSettings(QString id, Json settings, UtcTime updatedAt);
+    QCoro::Task<void> remove(QString id);
+
     // Decodes one row (exposed for the tests of the decoding rules).
     WidgetInstance decodeRow(const SqliteRow &row) const;
 
 private:
+    void report(const QString &line) const;
+
     LumoraDatabase &_database;
     const WidgetDefinitionRegistry &_registry;
     DiagnosticSink _diagnostic;

@@ -17,6 +17,9 @@ public:
 
     QCoro::Task<std::optional<qint64>> resetAfterSequence(QString widgetId, QString sessionId);
     QCoro::Task<void> saveReset(QString widgetId, QString sessionId, qint64 afterSequence);
+    // Rows whose widget or session no longer exists.
+    QCoro::Task<void> deleteOrphans();
+    QCoro::Task<void> deleteForInstance(QString widgetId);
 
 private:
     LumoraDatabase &_database;

@@ -2,6 +2,8 @@
 
 #include "core/common/enum_names.h"
 
+#include <optional>
+
 // The sixteen alert kinds, in their fixed order.
 enum class AlertEventKind {
     tiktokGift,
@@ -30,3 +32,16 @@ struct EnumNames<AlertEventKind> {
         "youtubeMembership", "youtubeGiftSubscription", "youtubeSuperChat",      "youtubeSuperSticker",
         "kickFollow",        "kickSubscription",      "kickGiftSubscription",    "kickKicks"};
 };
+
+class UnifiedEvent;
+enum class StreamPlatform;
+enum class UnifiedEventType;
+
+// The platform and event type an alert kind answers to.
+StreamPlatform alertEventKindPlatform(AlertEventKind kind);
+UnifiedEventType alertEventKindEventType(AlertEventKind kind);
+// The event's platform and type are the kind's; a YouTube membership also
+// needs the metadata "youtubeLiveChatType" to be "newSponsorEvent".
+bool alertEventKindMatches(AlertEventKind kind, const UnifiedEvent &event);
+// The first kind, in declaration order, that the event matches.
+std::optional<AlertEventKind> alertEventKindFor(const UnifiedEvent &event);

@@ -31,4 +31,11 @@ struct AlertRuleSettings {
     Json toJson() const;
     // A sound plays: an audio asset is set and the volume is above 0.
     bool hasAudio() const;
+    // The template, trimmed, when it is not blank; else the kind's built-in one.
+    QString effectiveTemplate() const;
+    static QString builtInTemplate(AlertEventKind kind);
+    // Missing keys keep the built-in rule's values; FormatException for a
+    // value of the wrong type or out of its bounds (volume 0..1, duration
+    // 1..60 s, minimum amount 0..1,000,000,000, font size 14..96).
+    static AlertRuleSettings fromJson(const Json &json);
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/common/json.h"
+#include "features/widgets/domain/widget_settings.h"
 
 // The settings of a music queue widget: how many queue entries it shows
 // (1 to 20) and whether requester names show. JSON {"visibleCount", "showRequester"}.
-class SpotifyQueueWidgetSettings {
+class SpotifyQueueWidgetSettings final : public WidgetSettings {
 public:
     SpotifyQueueWidgetSettings() = default;
     SpotifyQueueWidgetSettings(int visibleCount, bool showRequester)
@@ -15,7 +15,7 @@ public:
     // Strict: "visibleCount" must be an integer from 1 to 20 and
     // "showRequester" a bool, else FormatException "Invalid Music Queue settings.".
     static SpotifyQueueWidgetSettings fromJson(const Json &json);
-    Json toJson() const;
+    Json toJson() const override;
 
     int visibleCount() const { return _visibleCount; }
     bool showRequester() const { return _showRequester; }

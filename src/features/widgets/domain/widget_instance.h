@@ -1,47 +1,45 @@
 #pragma once
 
-#include "core/common/json.h"
 #include "core/common/utc_time.h"
+#include "features/widgets/domain/widget_settings.h"
+#include "features/widgets/domain/widget_theme_config.h"
 
 #include <QString>
 
 #include <optional>
 
-// One configured overlay widget as stored: its kind, name, settings and
-// theme (both as their stored JSON objects), times, and a load error when
-// the stored row could not be read as it is (such an instance is unavailable).
+// One configured overlay widget as stored: its kind, name, settings (the
+// kind's settings, or OpaqueWidgetSettings when they could not be used),
+// theme, times, and a load error when the stored row could not be read as
+// it is (such an instance is unavailable).
 class WidgetInstance {
 public:
-    WidgetInstance() = default;
-    WidgetInstance(QString id, QString widgetType, QString name, Json settings, int settingsSchemaVersion, Json theme,
-                   UtcTime createdAt, UtcTime updatedAt, std::optional<QString> loadError = std::nullopt)
-        : _id(std::move(id)), _widgetType(std::move(widgetType)), _name(std::move(name)), _settings(std::move(settings)),
-          _settingsSchemaVersion(settingsSchemaVersion), _theme(std::move(theme)), _createdAt(createdAt),
-          _updatedAt(updatedAt), _loadError(std::move(loadError))
-    {
-    }
-
-    // {"themeId": "lumora.default", "themeApiVersion": 1, "cssVariables": {}, "customCss": null}.
-    static Json defaultTheme();
+    WidgetInstance();
+    WidgetInstance(QString id, QString widgetType, QString name, WidgetSettingsPtr settings, int settingsSchemaVersion,
+                   WidgetThemeConfig theme, UtcTime createdAt, UtcTime updatedAt,
+                   std::optional<QString> loadError = std::nullopt);
 
     const QString &id() const { return _id; }
     const QString &widgetType() const { return _widgetType; }
     const QString &name() const { return _name; }
-    const Json &settings() const { return _settings; }
+    const WidgetSettingsPtr &settings() const { return _settings; }
     int settingsSchemaVersion() const { return _settingsSchemaVersion; }
-    const Json &theme() const { return _theme; }
+    const WidgetThemeConfig &theme() const { return _theme; }
     UtcTime createdAt() const { return _createdAt; }
     UtcTime updatedAt() const { return _updatedAt; }
     const std::optional<QString> &loadError() const { return _loadError; }
     bool isAvailable() const { return !_loadError.has_value(); }
 
+    WidgetInstance withTheme(WidgetThemeConfig theme, UtcTime updatedAt) const;
+    WidgetInstance withSettings(WidgetSettingsPtr settings, UtcTime updatedAt) const;
+
 private:
     QString _id;
     QString _widgetType;
     QString _name;
-    Json _settings = Json::object();
+    WidgetSettingsPtr _settings;
     int _settingsSchemaVersion = 1;
-    Json _theme = defaultTheme();
+    WidgetThemeConfig _theme;
     UtcTime _createdAt;
     UtcTime _updatedAt;
     std::optional<QString> _loadError;

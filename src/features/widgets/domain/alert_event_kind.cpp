@@ -1,0 +1,70 @@
+#include "features/widgets/domain/alert_event_kind.h"
+
+#include "core/events/domain/unified_event.h"
+
+StreamPlatform alertEventKindPlatform(AlertEventKind kind)
+{
+    switch (kind) {
+    case AlertEventKind::tiktokGift:
+    case AlertEventKind::tiktokFollow:
+    case AlertEventKind::tiktokSubscription: return StreamPlatform::tiktok;
+    case AlertEventKind::twitchFollow:
+    case AlertEventKind::twitchSubscription:
+    case AlertEventKind::twitchGiftSubscription:
+    case AlertEventKind::twitchCheer: return StreamPlatform::twitch;
+    case AlertEventKind::youtubeChannelSubscriber:
+    case AlertEventKind::youtubeMembership:
+    case AlertEventKind::youtubeGiftSubscription:
+    case AlertEventKind::youtubeSuperChat:
+    case AlertEventKind::youtubeSuperSticker: return StreamPlatform::youtube;
+    case AlertEventKind::kickFollow:
+    case AlertEventKind::kickSubscription:
+    case AlertEventKind::kickGiftSubscription:
+    case AlertEventKind::kickKicks: return StreamPlatform::kick;
+    }
+    return StreamPlatform::youtube;
+}
+
+UnifiedEventType alertEventKindEventType(AlertEventKind kind)
+{
+    switch (kind) {
+    case AlertEventKind::tiktokGift:
+    case AlertEventKind::kickKicks: return UnifiedEventType::gift;
+    case AlertEventKind::tiktokFollow:
+    case AlertEventKind::twitchFollow:
+    case AlertEventKind::kickFollow:
+    case AlertEventKind::youtubeChannelSubscriber: return UnifiedEventType::follow;
+    case AlertEventKind::tiktokSubscription:
+    case AlertEventKind::twitchSubscription:
+    case AlertEventKind::kickSubscription: return UnifiedEventType::subscription;
+    case AlertEventKind::twitchGiftSubscription:
+    case AlertEventKind::youtubeGiftSubscription:
+    case AlertEventKind::kickGiftSubscription: return UnifiedEventType::giftSubscription;
+    case AlertEventKind::twitchCheer: return UnifiedEventType::cheer;
+    case AlertEventKind::youtubeMembership: return UnifiedEventType::membership;
+    case AlertEventKind::youtubeSuperChat: return UnifiedEventType::superChat;
+    case AlertEventKind::youtubeSuperSticker: return UnifiedEventType::superSticker;
+    }
+    return UnifiedEventType::unknown;
+}
+
+bool alertEventKindMatches(AlertEventKind kind, const UnifiedEvent &event)
+{
+    if (event.platform() != alertEventKindPlatform(kind) || event.type() != alertEventKindEventType(kind))
+        return false;
+    if (kind != AlertEventKind::youtubeMembership)
+        return true;
+    const Json &metadata = event.metadata();
+    const auto chatType = metadata.is_object() ? metadata.find("youtubeLiveChatType") : metadata.end();
+    return chatType != metadata.end() && chatType->is_string()
+           && chatType->get_ref<const std::string &>() == "newSponsorEvent";
+}
+
+std::optional<AlertEventKind> alertEventKindFor(const UnifiedEvent &event)
+{
+    for (const AlertEventKind kind : enumValues<AlertEventKind>()) {
+        if (alertEventKindMatches(kind, event))
+            return kind;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,151 @@
+#include "widget_engine_fixture.h"
+
+#include "core/events/domain/payloads/gift_payload.h"
+
+#include "support/headless_chromium.h"
+
+#include <chrono>
+
+// The overlay pages in a real browser source: headless Chromium loads the
+// renderer page from the loopback host, connects back and shows what the
+// desktop sends.
+namespace {
+
+class WidgetBrowserSourceTest : public WidgetEngineFixture {
+protected:
+    void SetUp() override
+    {
+        if (!HeadlessChromium::executable())
+            GTEST_SKIP() << "chromium is not installed";
+        WidgetEngineFixture::SetUp();
+        ASSERT_TRUE(browser.start()) << browser.failure().toStdString();
+    }
+
+    QUrl pageOf(const QString &id) const
+    {
+        QUrl address = host->pageAddress(id);
+        address.setFragment(QStringLiteral("instance=%1&key=%2").arg(id, keyOf(id)));
+        return address;
+    }
+
+    QString openLive(const QString &id, const QString &scriptBeforeLoad = QString())
+    {
+        const QString page = browser.openPage(pageOf(id), scriptBeforeLoad);
+        EXPECT_FALSE(page.isEmpty()) << browser.failure().toStdString();
+        EXPECT_TRUE(browser.waitFor(
+            page, QStringLiteral("document.getElementById('lumora-widget-root')?.getAttribute('data-runtime-state') === 'live'")));
+        return page;
+    }
+
+    QString textOf(const QString &page, const QString &selector)
+    {
+        const std::optional<Json> text = browser.evaluate(
+            page, QStringLiteral("Array.from(document.querySelectorAll('%1')).map(e => e.textContent).join('\\n')").arg(selector));
+        return text && text->is_string() ? jsonStringValue(*text) : QString();
+    }
+
+    HeadlessChromium browser;
+};
+
+QString jsString(const QString &text) { return dumpJsonText(Json(text)); }
+
+} // namespace
+
+TEST_F(WidgetBrowserSourceTest, ShowsLiveChatFromTheRoadSwitchesThemeAndShowsATestAlert)
+{
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), R"({"platforms":["twitch"]})", 6);
+    addInstance(QStringLiteral("alerts-1"), QStringLiteral("alerts"), R"({"configuredKinds":["twitchFollow"]})", 1);
+    awaitTask(alertQueue->initialize());
+
+    const QString chat = openLive(QStringLiteral("chat-1"));
+    const std::optional<Json> first = browser.evaluate(chat, QStringLiteral("window.__lumoraFrames[0].type"));
+    EXPECT_EQ(first, Json("welcome"));
+    EXPECT_EQ(browser.evaluate(chat, QStringLiteral("window.__lumoraFrames[0].renderer.rendererId")),
+              Json("lumora.chat.production"));
+    EXPECT_EQ(browser.evaluate(chat, QStringLiteral("getComputedStyle(document.getElementById('lumora-widget-root')).color")),
+              Json("rgb(250, 250, 250)"));
+
+    emitChat(StreamPlatform::twitch, QStringLiteral("m1"), QStringLiteral("hello from the road"), QStringLiteral("u1"),
+             QStringLiteral("Ada"));
+    settle();
+    EXPECT_TRUE(browser.waitFor(chat, QStringLiteral("document.body.textContent.includes('Ada: hello from the road')")));
+
+    // The other theme's style sheet is in the page already: no reload.
+    awaitTask(instances->updateTheme(QStringLiteral("chat-1"), WidgetThemeConfig(QStringLiteral("lumora.night"), 1)));
+    EXPECT_TRUE(browser.waitFor(
+        chat, QStringLiteral("getComputedStyle(document.getElementById('lumora-widget-root')).color === 'rgb(1, 2, 3)'")));
+    EXPECT_EQ(core->openConnectionCount(QStringLiteral("chat-1")), 1);
+
+    const QString alerts = openLive(QStringLiteral("alerts-1"));
+    ASSERT_TRUE(awaitTask(alertQueue->enqueueTestAlert(QStringLiteral("alerts-1"), AlertEventKind::twitchFollow, std::nullopt)));
+    EXPECT_TRUE(browser.waitFor(alerts, QStringLiteral("document.body.textContent.includes('Lumora Tester followed on Twitch')")));
+}
+
+TEST_F(WidgetBrowserSourceTest, PublicTextReachesThePageAsTextAndRunsNoScript)
+{
+    const QStringList corpus{
+        QStringLiteral("<script>lumoraXss()</script>"),
+        QStringLiteral("<img src=x onerror=\"lumoraXss()\">"),
+        QStringLiteral("<svg onload=lumoraXss()>"),
+        QStringLiteral("<a href=\"javascript:lumoraXss()\">click</a>"),
+        QStringLiteral("javascript:lumoraXss()"),
+        QStringLiteral("data:text/html,<script>lumoraXss()</script>"),
+        QStringLiteral("</script><script>lumoraXss()</script>"),
+        QStringLiteral("</style><img src=x onerror=lumoraXss()>"),
+        QStringLiteral("<iframe srcdoc=\"<script>parent.lumoraXss()</script>\"></iframe>"),
+        QStringLiteral("\u202Egnp.exe<script>lumoraXss()</script>"),
+        QStringLiteral("zero\u200Bwidth\u2060<b onmouseover=lumoraXss()>x</b>"),
+    };
+    // The hosted site's themes and the streamer's own CSS are outside input too.
+    site->publishTheme(QStringLiteral("lumora.night"), "</style></script><script>lumoraXss()</script>",
+                       {QStringLiteral("chat"), QStringLiteral("alerts")});
+    addInstance(QStringLiteral("chat-x"), QStringLiteral("chat"),
+                R"({"platforms":["twitch","tiktok"],"showEvents":true,"maxVisibleMessages":200})", 6,
+                R"({"themeId":"lumora.default","themeApiVersion":1,"cssVariables":{},"customCss":"</style><script>lumoraXss()</script>"})");
+    addInstance(QStringLiteral("alerts-x"), QStringLiteral("alerts"), R"({"configuredKinds":["twitchFollow"]})", 1);
+    awaitTask(alertQueue->initialize());
+    const QString probe = QStringLiteral("window.__lumoraXss = 0; window.lumoraXss = function () { window.__lumoraXss++; };");
+    const QString chat = openLive(QStringLiteral("chat-x"), probe);
+    const QString alerts = openLive(QStringLiteral("alerts-x"), probe);
+
+    int sent = 0;
+    for (const QString &text : corpus) {
+        ++sent;
+        emitChat(StreamPlatform::twitch, QStringLiteral("x-%1").arg(sent), text, QStringLiteral("u-%1").arg(sent),
+                 QStringLiteral("ok"));
+        ++sent;
+        emitChat(StreamPlatform::twitch, QStringLiteral("x-%1").arg(sent), QStringLiteral("plain"),
+                 QStringLiteral("u-%1").arg(sent), text);
+        ++sent;
+        tiktok->emitEvent(NormalizedPlatformEvent(
+            UnifiedEventType::gift, StreamPlatform::tiktok, QStringLiteral("x-%1").arg(sent), std::nullopt,
+            UtcTime::fromMicros(1), PlatformUser(StreamPlatform::tiktok, QStringLiteral("g-%1").arg(sent), QStringLiteral("gifter")),
+            std::make_shared<GiftPayload>(std::nullopt, text, 1, 1)));
+    }
+    settle();
+    ASSERT_TRUE(browser.waitFor(chat, QStringLiteral("document.querySelectorAll('.lumora-test-event').length === %1").arg(sent)));
+    // Every piece arrived as the text it was: the markup is visible, not parsed.
+    const QString shown = textOf(chat, QStringLiteral(".lumora-test-event"));
+    for (const QString &text : corpus)
+        EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+
+    for (const QString &text : corpus) {
+        AlertRuleSettings rule = AlertRuleSettings::defaultFor(AlertEventKind::twitchFollow);
+        rule.textTemplate = QStringLiteral("{name} ") + text;
+        ASSERT_TRUE(awaitTask(alertQueue->enqueueTestAlert(QStringLiteral("alerts-x"), AlertEventKind::twitchFollow, rule)));
+        EXPECT_TRUE(browser.waitFor(alerts, QStringLiteral("document.body.textContent.includes(%1)")
+                                                .arg(jsString(QStringLiteral("Lumora Tester ") + text.trimmed()))))
+            << text.toStdString();
+        clock.advance(std::chrono::seconds(6));
+    }
+
+    waitUntil([] { return false; }, 500); // room for any late handler to run
+    for (const QString &page : {chat, alerts}) {
+        EXPECT_EQ(browser.evaluate(page, QStringLiteral("window.__lumoraXss")), Json(0));
+        EXPECT_EQ(browser.evaluate(page, QStringLiteral("document.scripts.length")), Json(2));
+        EXPECT_EQ(browser.evaluate(page, QStringLiteral("document.querySelectorAll('img,svg,iframe,a,b').length")), Json(0));
+    }
+    // The themes and the page kept their structure.
+    EXPECT_EQ(browser.evaluate(chat, QStringLiteral("document.getElementById('lumora-widget-root').getAttribute('data-mounted')")),
+              Json("yes"));
+}
