@@ -98,8 +98,8 @@ void WidgetEngineFixture::SetUp()
     sessions = std::make_unique<SqliteSessionRepository>(*database, clock);
     overrides = std::make_unique<SqliteUserOverrideRepository>(*database, clock);
     moderation = std::make_unique<SqliteMessageModerationRepository>(*database);
-    twitch = std::make_unique<FakePlatformConnector>(StreamPlatform::twitch);
-    tiktok = std::make_unique<FakePlatformConnector>(StreamPlatform::tiktok);
+    twitch = std::make_unique<ScriptedPlatformConnector>(StreamPlatform::twitch);
+    tiktok = std::make_unique<ScriptedPlatformConnector>(StreamPlatform::tiktok);
     MessageStateRepositories stateRepositories;
     stateRepositories.messageModerationRepository = moderation.get();
     runtime = awaitTask(LumoraCoreRuntime::create(
@@ -217,7 +217,7 @@ void WidgetEngineFixture::settle()
     QCoreApplication::processEvents();
 }
 
-FakePlatformConnector &WidgetEngineFixture::connector(StreamPlatform platform)
+ScriptedPlatformConnector &WidgetEngineFixture::connector(StreamPlatform platform)
 {
     return platform == StreamPlatform::tiktok ? *tiktok : *twitch;
 }

@@ -14,7 +14,7 @@
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
 #include "features/widgets/data/sqlite_widget_state_reset_repository.h"
 
-#include "support/fake_platform_connector.h"
+#include "support/scripted_platform_connector.h"
 #include "support/fake_widget_web_site.h"
 #include "widget_test_support.h"
 
@@ -74,7 +74,7 @@ protected:
     void settle();
     void emitChat(StreamPlatform platform, const QString &eventId, const QString &text, const QString &userId = QStringLiteral("u1"),
                   const QString &displayName = QStringLiteral("Viewer"));
-    FakePlatformConnector &connector(StreamPlatform platform);
+    ScriptedPlatformConnector &connector(StreamPlatform platform);
     void startSession(const QString &liveSessionId = QStringLiteral("live-1"));
 
     QTemporaryDir folder;
@@ -84,8 +84,8 @@ protected:
     std::unique_ptr<SqliteSessionRepository> sessions;
     std::unique_ptr<SqliteUserOverrideRepository> overrides;
     std::unique_ptr<SqliteMessageModerationRepository> moderation;
-    std::unique_ptr<FakePlatformConnector> twitch;
-    std::unique_ptr<FakePlatformConnector> tiktok;
+    std::unique_ptr<ScriptedPlatformConnector> twitch;
+    std::unique_ptr<ScriptedPlatformConnector> tiktok;
     std::unique_ptr<LumoraCoreRuntime> runtime;
     QList<CoreRuntimeError> coreErrors;
 
