@@ -27,13 +27,14 @@ const QByteArray widgetHostTextType = "text/plain; charset=utf-8";
 // so anything but a plain "type/subtype[; parameters]" is sent as bytes.
 QByteArray widgetMediaContentType(const QString &mimeType)
 {
-    static const QRegularExpression plainType(QStringLiteral("^[A-Za-z0-9!#$&^_.+-]+/[A-Za-z0-9!#$&^_.+-]+(;[ -~]*)?$"));
+    static const QRegularExpression plainType(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9!#$&^_.+-]+/[A-Za-z0-9!#$&^_.+-]+(;[ -~]*)?")));
     return plainType.match(mimeType).hasMatch() ? mimeType.toLatin1() : QByteArray("application/octet-stream");
 }
 
 bool isWidgetMediaAssetId(const QString &assetId)
 {
-    static const QRegularExpression plainId(QStringLiteral("^[A-Za-z0-9_-]{1,200}$"));
+    static const QRegularExpression plainId(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,200}")));
     return plainId.match(assetId).hasMatch();
 }
 

@@ -1,5 +1,6 @@
 #include "features/widgets/domain/widget_alert_presentation_factory.h"
 
+#include "core/common/json_number.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "core/events/domain/payloads/gift_payload.h"
 #include "core/events/domain/payloads/subscription_payload.h"
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -21,14 +23,9 @@ std::optional<qint64> alertDataInteger(const Json &data, const char *key)
     const auto found = data.find(key);
     if (found == data.end())
         return std::nullopt;
-    if (found->is_number_integer())
-        return found->is_number_unsigned() ? static_cast<qint64>(found->get<quint64>()) : found->get<qint64>();
-    if (found->is_number_float()) {
-        const double value = found->get<double>();
-        if (!std::isfinite(value) || std::abs(value) > 9e18)
-            return std::nullopt;
-        return static_cast<qint64>(std::trunc(value));
-    }
+    if (found->is_number())
+        return jsonInteger(*found, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                           OutOfRange::refuse);
     if (found->is_string()) {
         bool ok = false;
         const qint64 value = jsonStringValue(*found).trimmed().toLongLong(&ok);
