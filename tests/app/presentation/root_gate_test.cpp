@@ -232,7 +232,7 @@ TEST_F(RootGateTest, TheRuntimeStartsItsServicesAfterTheFirstFramesAndShutsDownO
     clock.advance(std::chrono::seconds(1));
     EXPECT_EQ(core->backgroundStarts, 1);
 
-    ASSERT_TRUE(window.hasExitHook());
+    ASSERT_TRUE(window.hasShutdownHook());
     auto exiting = window.exitApplication();
     ASSERT_TRUE(waitUntil([&] { return !quitCodes.isEmpty(); }));
     EXPECT_EQ(core->shutdowns, 1);

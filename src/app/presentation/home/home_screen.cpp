@@ -260,6 +260,7 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
             streamActions.openSpeechSettings = [this] { openSettings(SettingsSection::voiceTts); };
             streamActions.openSummarySettings = [this] { openSettings(SettingsSection::aiAssistant); };
             streamActions.openModeration = [this] { selectSection(HomeSection::moderation); };
+            streamActions.window = &_window;
             return new HomeStreamSection(_context, core, _overlay.get(), std::move(streamActions));
         });
 
@@ -301,7 +302,7 @@ HomeScreen::~HomeScreen()
         _registerBeforeSwitch({});
     if (_onCoreChanged && _core)
         _onCoreChanged(nullptr);
-    _window.setExitHook({});
+    _window.setShutdownHook({});
     if (_overlay) {
         if (_core)
             _core->setToggleOverlayHook({});
@@ -437,7 +438,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         }
         QPointer<CompactOverlayController> overlay(_overlay.get());
         QPointer<HomeContent> content(_content);
-        _window.setExitHook([overlay, core, content] { return shutdownCore(overlay, core, content); });
+        _window.setShutdownHook([overlay, core, content] { return shutdownCore(overlay, core, content); });
         refresh();
         if (_onCoreChanged)
             _onCoreChanged(_core.get());

@@ -32,6 +32,7 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
     config.openConnections = actions.openConnections;
     config.openSummarySettings = actions.openSummarySettings;
     config.openModeration = actions.openModeration;
+    config.window = actions.window;
     config.openSpeechSettings = actions.openSpeechSettings;
     if (_overlay) {
         config.compactOverlayVisible = _overlay->isVisible();

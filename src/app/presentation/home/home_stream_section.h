@@ -12,6 +12,7 @@
 class CompactOverlayController;
 class DesktopCoreFacade;
 class StreamWorkspace;
+class StreamWorkspaceWindow;
 struct ShellContext;
 
 // The home screen's stream section: the stream workspace screen with the
@@ -25,6 +26,8 @@ public:
         std::function<void()> openSpeechSettings;
         std::function<void()> openSummarySettings;
         std::function<void()> openModeration;
+        // The main window, which the workspace keeps wide enough for its panels.
+        StreamWorkspaceWindow *window = nullptr;
     };
 
     HomeStreamSection(const ShellContext &shell, DesktopCoreFacade &core, CompactOverlayController *overlay,
