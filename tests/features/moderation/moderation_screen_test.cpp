@@ -288,6 +288,11 @@ TEST_F(ModerationScreenTest, TheRelayCardFollowsTheRelay)
         EXPECT_EQ(card->statusText()->text(), expected);
         EXPECT_EQ(card->card()->hasAccentStripe(), row.stripe);
     }
+    // Other changes of the account leave the page as it is.
+    ModerationRelayCard *shown = screen->relayCard();
+    source->setRelay(source->status, source->error);
+    settle();
+    EXPECT_EQ(screen->relayCard(), shown);
 }
 
 TEST_F(ModerationScreenTest, CardsShowDevicesPermissionsAndTheInitial)

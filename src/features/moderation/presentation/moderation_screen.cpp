@@ -49,7 +49,11 @@ ModerationScreen::ModerationScreen(ModerationViewContext context, ModerationScre
     outer->addWidget(_page);
 
     connect(&_controller, &ModerationManagementController::changed, this, [this] { redraw(); });
-    _source.onRelayChanged(this, [this] { redraw(); });
+    // The account announces many changes; only the relay's own redraw the page.
+    _source.onRelayChanged(this, [this] {
+        if (_source.moderationRelayStatus() != _shownRelayStatus || _source.moderationRelayError() != _shownRelayError)
+            redraw();
+    });
     redraw();
     if (!_controller.room() && !_controller.isLoading())
         _controller.load();
@@ -89,8 +93,10 @@ void ModerationScreen::redraw()
     _add->setEnabled(!mutating);
     clearBody();
 
-    _relayCard = new ModerationRelayCard(_context, _source.moderationRelayStatus(), _source.moderationRelayError(),
-                                         loading, [this] { _controller.load(); });
+    _shownRelayStatus = _source.moderationRelayStatus();
+    _shownRelayError = _source.moderationRelayError();
+    _relayCard = new ModerationRelayCard(_context, _shownRelayStatus, _shownRelayError, loading,
+                                         [this] { _controller.load(); });
     _body->addWidget(_relayCard);
     _body->addSpacing(16);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/moderation/application/moderation_relay_runtime.h"
 #include "features/moderation/domain/moderator_user.h"
 #include "features/moderation/presentation/moderation_view_context.h"
 #include "features/moderation/presentation/moderator_editor_dialog.h"
@@ -74,4 +75,6 @@ private:
     ModeratorsEmptyState *_empty = nullptr;
     QWidget *_count = nullptr;
     QList<ModeratorCard *> _cards;
+    ModerationRelayStatus _shownRelayStatus = ModerationRelayStatus::stopped;
+    std::optional<QString> _shownRelayError;
 };
