@@ -3,6 +3,8 @@
 // members lives in a file of its own, desktop_core_controller_<family>.cpp.
 
 #include "app/runtime/desktop_core_controller.h"
+#include "app/runtime/desktop_moderation_screen_source.h"
+#include "features/moderation/application/moderator_command_authorizer.h"
 
 #include "app/runtime/desktop_core_parts.h"
 #include "app/runtime/desktop_core_wiring.h"
@@ -76,6 +78,8 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     _workspaceSettingsRevision = std::make_unique<RevisionNotifier>();
     _hotkeysRevision = std::make_unique<RevisionNotifier>();
     _demoDataRevision = std::make_unique<RevisionNotifier>();
+
+    _moderationScreen = std::make_unique<DesktopModerationScreenSource>(*this);
 
     // 2. The stored settings become the controller's.
     _chatBehaviorSettings = p.chatBehaviorSettings;

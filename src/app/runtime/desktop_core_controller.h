@@ -55,6 +55,9 @@ class WidgetManagementController;
 class LumoraHotkeyController;
 class StreamMarkerService;
 class ModerationRelayCommandHandler;
+class ModerationScreenSource;
+enum class ModerationRelayStatus;
+class ModeratorCommandAuthorizer;
 class DesktopCoreModerationTarget;
 struct WidgetRuntimeStatus;
 class Completion;
@@ -220,6 +223,9 @@ public:
     LumoraNotesController &notes() const;
     WidgetManagementController &widgetManagement() const;
     ModerationManagementController &moderationManagement() const;
+    // The relay's status (stopped while no relay runs) and error text.
+    ModerationRelayStatus moderationRelayStatus() const;
+    std::optional<QString> moderationRelayError() const;
     SpotifySongRequestController &spotifyRequests() const;
     MusicRequestCoordinator &musicRequests() const;
     MusicLinkRequestController &musicLinkRequests() const;
@@ -232,6 +238,7 @@ public:
     // The platform side the connections screen acts through.
     PlatformConnectionsCoordinator &platforms() const;
     PlatformScreenFacade *platformScreen() const override;
+    ModerationScreenSource *moderationScreen() const override { return _moderationScreen.get(); }
     TikTokAutomationSettings tiktokAutomationSettings() const;
     // The chat speech controller and the hosted voice catalog, for the
     // screens that show the queue and the voice selectors.
@@ -705,6 +712,8 @@ private:
     SummaryVoiceSelection _summaryVoiceSelection;
     std::unique_ptr<DesktopCoreModerationTarget> _moderationTarget;
     std::unique_ptr<ModerationRelayCommandHandler> _relayCommands;
+    std::unique_ptr<ModeratorCommandAuthorizer> _relayAccess;
+    std::unique_ptr<ModerationScreenSource> _moderationScreen;
 
     LifetimeGuard _lifetime;
 };

@@ -543,7 +543,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
 
         step(DesktopCoreCreationStep::makeModerationManagement);
         p.moderationManagement =
-            std::make_unique<ModerationManagementController>(std::make_unique<ModerationManagementApi>(apiBase, tokens));
+            std::make_unique<ModerationManagementController>(
+                std::make_unique<ModerationManagementApi>(apiBase, tokens, clock));
 
         step(DesktopCoreCreationStep::makeWorkspaceRecovery);
         // The recovery store is built with the controller's projection.

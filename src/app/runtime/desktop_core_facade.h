@@ -21,6 +21,7 @@
 #include <utility>
 
 class AuthController;
+class ModerationScreenSource;
 class LumoraNotesController;
 class PlatformScreenFacade;
 class RevisionNotifier;
@@ -70,6 +71,9 @@ public:
     // What the connections screen acts through; none where the account has
     // no platform side (screen tests).
     virtual PlatformScreenFacade *platformScreen() const { return nullptr; }
+    // What the moderation screen reads; none where the account has no
+    // moderation side (screen tests).
+    virtual ModerationScreenSource *moderationScreen() const { return nullptr; }
 
     // --- Notes and stream markers (the Tools menu's dialogs) ---------------
     // The account's notes; none where the account keeps none (screen tests).

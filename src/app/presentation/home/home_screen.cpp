@@ -4,6 +4,7 @@
 #include "app/presentation/home/home_stream_section.h"
 #include "app/presentation/home/links_platform_source.h"
 #include "features/links/presentation/lumora_links_screen.h"
+#include "features/moderation/presentation/moderation_screen.h"
 
 #include "app/windowing/compact_overlay_controller.h"
 
@@ -118,6 +119,12 @@ QWidget *HomeContent::sectionPage(HomeSection section, DesktopCoreFacade *core)
             links->setAccessibleName(sectionTitle(_context, section));
             return links;
         }
+    }
+    if (section == HomeSection::moderation && core && core->moderationScreen()) {
+        ModerationViewContext moderation{_context.theme, _context.translator, _context.toasts, &copyToSystemClipboard};
+        auto *screen = new ModerationScreen(std::move(moderation), *core->moderationScreen());
+        screen->setAccessibleName(sectionTitle(_context, section));
+        return screen;
     }
     if (section == HomeSection::connections && core && core->platformScreen() && _context.devTools) {
         auto *screen = new ConnectionsScreen(_context, *core->platformScreen(), *_context.devTools);
