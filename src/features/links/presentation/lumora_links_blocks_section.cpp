@@ -4,7 +4,7 @@
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_color_field.h"
-#include "ui/design_system/controls/lumora_control.h"
+#include "features/links/presentation/lumora_links_pieces.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_segmented_control.h"
@@ -15,6 +15,7 @@
 #include "ui/design_system/controls/lumora_wrap_layout.h"
 #include "ui/design_system/theme/lumora_palette.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 #include "features/links/application/lumora_links_editor_state.h"
 #include "features/links/data/lumora_links_draft_store.h"
 #include "features/links/domain/lumora_links_platforms.h"
@@ -60,19 +61,26 @@ QString linksTypeIcon(LumoraLinksBlockType type)
     return QStringLiteral("assets/svg/link.svg");
 }
 
+// The platform whose brand icon an icon id names ("YouTube"…), if any.
+std::optional<StreamPlatform> linksBrandPlatform(const QString &iconId)
+{
+    for (const StreamPlatform platform : enumValues<StreamPlatform>())
+        if (iconId == displayLabel(platform))
+            return platform;
+    return std::nullopt;
+}
+
 // The brand icons are monochrome files: they are drawn in the platform's
-// own colour (TikTok's is the text colour, black on light and white on dark).
+// colour; the two bright ones (Kick, TikTok) a shade darker on a light page,
+// where they would fade into the background.
 QColor linksIconColor(const QString &iconId, const LumoraTheme &theme, const QColor &otherwise)
 {
-    if (iconId == QLatin1String("YouTube"))
-        return QColor(0xFF, 0x00, 0x33);
-    if (iconId == QLatin1String("Twitch"))
-        return QColor(0x91, 0x46, 0xFF);
-    if (iconId == QLatin1String("Kick"))
-        return QColor(0x53, 0xFC, 0x18).darker(theme.palette().background.lightness() > 128 ? 130 : 100);
-    if (iconId == QLatin1String("TikTok"))
-        return theme.palette().textPrimary;
-    return otherwise;
+    const std::optional<StreamPlatform> platform = linksBrandPlatform(iconId);
+    if (!platform)
+        return otherwise;
+    const QColor color = streamPlatformColor(*platform);
+    const bool bright = *platform == StreamPlatform::kick || *platform == StreamPlatform::tiktok;
+    return bright && theme.palette().background.lightness() > 128 ? color.darker(130) : color;
 }
 
 const LumoraLinksBlock *linksFindBlock(const LumoraLinksDraft &draft, const QString &id)
@@ -123,25 +131,21 @@ private:
 };
 
 // The title area of a card: a tap opens or closes the block's editor.
-class LinksTitleArea final : public LumoraControl {
+class LinksTitleArea final : public LumoraLinksTile {
 public:
-    LinksTitleArea(LumoraThemeScope &theme, std::function<void()> onTap) : LumoraControl(theme), _onTap(std::move(onTap))
-    {
-    }
+    using LumoraLinksTile::LumoraLinksTile;
 
 protected:
-    void activate() override { _onTap(); }
-
-private:
-    std::function<void()> _onTap;
+    // The card's own painting shows through; hover and press change nothing here.
+    void stateChanged() override {}
 };
 
 // One tile of the icon choice: 38 px, the icon, outlined in the primary
 // colour when chosen.
-class LinksIconTile final : public LumoraControl {
+class LinksIconTile final : public LumoraLinksTile {
 public:
     LinksIconTile(LumoraThemeScope &theme, QString iconId, std::function<void()> onTap)
-        : LumoraControl(theme), _iconId(std::move(iconId)), _onTap(std::move(onTap))
+        : LumoraLinksTile(theme, std::move(onTap)), _iconId(std::move(iconId))
     {
         setFixedSize(38, 38);
         setToolTipText(_iconId);
@@ -149,16 +153,8 @@ public:
     }
 
     const QString &iconId() const { return _iconId; }
-    bool isChosen() const { return _chosen; }
-    void setChosen(bool chosen)
-    {
-        _chosen = chosen;
-        update();
-    }
 
 protected:
-    void activate() override { _onTap(); }
-    void stateChanged() override { update(); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -166,7 +162,7 @@ protected:
         const LumoraTheme &theme = themeScope().theme();
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setBrush(isHovered() ? theme.palette().surfaceHover : theme.palette().surfaceRaised);
-        painter.setPen(QPen(_chosen ? theme.accent() : theme.palette().border, _chosen ? 1.5 : 1));
+        painter.setPen(QPen(isSelected() ? theme.accent() : theme.palette().border, isSelected() ? 1.5 : 1));
         painter.drawRoundedRect(box, 9, 9);
         paintLumoraIcon(painter, QRectF((width() - 21) / 2.0, (height() - 21) / 2.0, 21, 21),
                         lumoraLinksIconAsset(_iconId), linksIconColor(_iconId, theme, theme.palette().textMuted));
@@ -174,8 +170,6 @@ protected:
 
 private:
     QString _iconId;
-    std::function<void()> _onTap;
-    bool _chosen = false;
 };
 
 QWidget *linksLabelled(LumoraThemeScope &theme, const QString &label, QWidget *below, int spacing)
@@ -205,8 +199,7 @@ QString lumoraLinksIconAsset(const QString &iconId)
 
 bool lumoraLinksIsBrandIcon(const QString &iconId)
 {
-    return iconId == QLatin1String("YouTube") || iconId == QLatin1String("Twitch") || iconId == QLatin1String("TikTok")
-           || iconId == QLatin1String("Kick");
+    return linksBrandPlatform(iconId).has_value();
 }
 
 // --- The block's editor ----------------------------------------------------
@@ -404,7 +397,7 @@ void LumoraLinksBlockEditor::refresh(const LumoraLinksBlock &block)
         _platformUrl->setText(block.url.isEmpty() ? _context.text("platformUrlPending") : block.url);
     for (LumoraControl *tile : _iconTiles) {
         auto *typed = static_cast<LinksIconTile *>(tile);
-        typed->setChosen(typed->iconId() == block.iconId && block.iconMediaId.isEmpty());
+        typed->setSelected(typed->iconId() == block.iconId && block.iconMediaId.isEmpty());
     }
     if (_customIcon)
         _customIcon->setMediaId(block.iconMediaId);
