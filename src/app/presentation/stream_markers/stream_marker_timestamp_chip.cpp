@@ -1,6 +1,7 @@
 #include "app/presentation/stream_markers/stream_marker_timestamp_chip.h"
 
-#include "features/stream/domain/stream_platform_accent.h"
+#include "features/stream/domain/stream_platform_logo.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 #include "features/stream_markers/presentation/stream_marker_format.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
@@ -55,7 +56,7 @@ void StreamMarkerTimestampChip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = streamPlatformAccent(_platform);
+    const QColor color = streamPlatformColor(_platform);
     QColor fill = color;
     fill.setAlphaF(0.08);
     QColor border = color;

@@ -43,58 +43,6 @@ const char *historyEventFilterLabelKey(HistoryEventFilter filter)
     return "";
 }
 
-QString historyEventTypeLabel(UnifiedEventType type)
-{
-    using T = UnifiedEventType;
-    switch (type) {
-    case T::chatMessage:
-        return QStringLiteral("Message");
-    case T::follow:
-        return QStringLiteral("Follow");
-    case T::subscription:
-        return QStringLiteral("Subscription");
-    case T::subscriptionEnd:
-        return QStringLiteral("Subscription ended");
-    case T::giftSubscription:
-        return QStringLiteral("Gift subscription");
-    case T::membership:
-        return QStringLiteral("Membership");
-    case T::gift:
-        return QStringLiteral("Gift");
-    case T::superChat:
-        return QStringLiteral("Super Chat");
-    case T::superSticker:
-        return QStringLiteral("Super Sticker");
-    case T::cheer:
-        return QStringLiteral("Bits");
-    case T::raid:
-        return QStringLiteral("Raid");
-    case T::likeBatch:
-        return QStringLiteral("Likes");
-    case T::channelReward:
-        return QStringLiteral("Channel reward");
-    case T::userTimeout:
-        return QStringLiteral("Timeout");
-    case T::userBan:
-        return QStringLiteral("Ban");
-    case T::moderatorAction:
-        return QStringLiteral("Moderator action");
-    case T::pinnedMessage:
-        return QStringLiteral("Pinned message");
-    case T::streamOnline:
-        return QStringLiteral("Stream online");
-    case T::streamOffline:
-        return QStringLiteral("Stream offline");
-    case T::channelUpdate:
-        return QStringLiteral("Channel update");
-    case T::platformEvent:
-        return QStringLiteral("Platform event");
-    case T::unknown:
-        return QStringLiteral("Unknown event");
-    }
-    return QStringLiteral("Unknown event");
-}
-
 QString historyAvatarInitial(const QString &displayName)
 {
     const QString trimmed = displayName.trimmed();

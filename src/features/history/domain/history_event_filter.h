@@ -20,9 +20,6 @@ QList<UnifiedEventType> historyEventFilterTypes(HistoryEventFilter filter);
 // The translation key of the filter's label.
 const char *historyEventFilterLabelKey(HistoryEventFilter filter);
 
-// The fixed English label of a non-chat row in the event log ("Follow",
-// "Bits", "Unknown event"…).
-QString historyEventTypeLabel(UnifiedEventType type);
 // The avatar placeholder's letter: the first code point of the trimmed
 // name, upper-cased; "?" for a blank name.
 QString historyAvatarInitial(const QString &displayName);

@@ -3,11 +3,13 @@
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/chat/chat_message_fragment.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
+#include "core/events/domain/unified_event_type_label.h"
 #include "features/history/application/history_core.h"
 #include "features/history/domain/history_event_filter.h"
 #include "features/history/presentation/history_format.h"
 #include "features/history/presentation/history_view_parts.h"
-#include "features/stream/domain/stream_platform_accent.h"
+#include "features/stream/domain/stream_platform_logo.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 #include "features/stream/presentation/stream_chat_inline_image.h"
 #include "features/stream/presentation/stream_selectable_text.h"
 #include "features/stream/presentation/stream_view_context.h"
@@ -60,7 +62,7 @@ private:
 
 } // namespace
 
-QColor HistoryEventRow::platformColor(StreamPlatform platform) { return streamPlatformAccent(platform); }
+QColor HistoryEventRow::platformColor(StreamPlatform platform) { return streamPlatformColor(platform); }
 
 HistoryEventRow::HistoryEventRow(const HistoryDialogContext &context, const HistoryCore &core,
                                  const StreamViewContext *view, const UnifiedEvent &event, QWidget *parent)
@@ -173,7 +175,7 @@ HistoryEventRow::HistoryEventRow(const HistoryDialogContext &context, const Hist
     column->addLayout(line);
     if (event.type() != UnifiedEventType::chatMessage) {
         column->addSpacing(4);
-        _typeLabel = new LumoraText(theme, historyEventTypeLabel(event.type()),
+        _typeLabel = new LumoraText(theme, unifiedEventTypeLabel(event.type()),
                                     [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(600); },
                                     [color](const LumoraTheme &) { return color; });
         column->addWidget(_typeLabel);

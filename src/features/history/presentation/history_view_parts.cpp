@@ -1,7 +1,8 @@
 #include "features/history/presentation/history_view_parts.h"
 
 #include "core/sessions/domain/platform_stream.h"
-#include "features/stream/domain/stream_platform_accent.h"
+#include "features/stream/domain/stream_platform_logo.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 #include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/theme/lumora_palette.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
@@ -26,7 +27,7 @@ QList<StreamPlatform> historySessionPlatforms(const LumoraSession &session)
 
 QWidget *newHistoryPlatformIcon(StreamPlatform platform, qreal size, QWidget *parent)
 {
-    auto *icon = new LumoraSvgIcon(streamPlatformLogoAsset(platform), size, streamPlatformAccent(platform), parent);
+    auto *icon = new LumoraSvgIcon(streamPlatformLogoAsset(platform), size, streamPlatformColor(platform), parent);
     icon->setFixedSize(qCeil(size), qCeil(size));
     icon->setAccessibleName(displayLabel(platform));
     return icon;
