@@ -11,7 +11,7 @@
 
 class LumoraThemeScope;
 
-// The small pieces the history pages share.
+// The small parts the history pages share.
 
 // The distinct platforms of a session's streams, by display label (Kick,
 // TikTok, Twitch, YouTube).
