@@ -48,11 +48,12 @@ int main(int argc, char **argv)
     const bool opened = awaitTask(detail.initialize(), 600'000);
     const qint64 firstPageMs = timer.elapsed();
     const double afterFirst = residentMiB();
+    const qsizetype firstPageEvents = detail.events().size();
     timer.restart();
     awaitTask(detail.loadOlder(), 600'000);
     const qint64 olderMs = timer.elapsed();
     std::printf("first page: %s, %lld events, %lld ms (total %lld counted)\n", opened ? "opened" : "FAILED",
-                static_cast<long long>(detail.events().size()), static_cast<long long>(firstPageMs),
+                static_cast<long long>(firstPageEvents), static_cast<long long>(firstPageMs),
                 static_cast<long long>(detail.statistics().totalEvents));
     std::printf("older page: %lld ms, %lld events loaded\n", static_cast<long long>(olderMs),
                 static_cast<long long>(detail.events().size()));
