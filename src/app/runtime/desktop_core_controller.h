@@ -558,6 +558,7 @@ public:
     QCoro::Task<LumoraSession> mergeHistorySessions(QString sourceSessionId, QString targetSessionId) override;
     QCoro::Task<void> deleteHistorySession(QString sessionId) override;
     QCoro::Task<void> resumeHistorySession(QString sessionId) override;
+    bool isAwaitingSessionResume() const override;
 
     // --- Demo data (_demo_data.cpp) ----------------------------------------------
     QCoro::Task<void> loadDemoData() override;

@@ -280,6 +280,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
     auto parts = std::make_unique<DesktopCoreParts>();
     DesktopCoreParts &p = *parts;
     auto creationErrors = std::make_shared<QList<CoreRuntimeError>>();
+    std::optional<QString> notesLoadError;
     std::shared_ptr<DesktopCoreController *> built = std::make_shared<DesktopCoreController *>(nullptr);
 
     // Steps 1-10 fail without an unwind of their own: only the database can
@@ -303,6 +304,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::loadNotes);
         const QString userId = auth.user() ? auth.user()->id : QString();
         p.notes = co_await LumoraNotesController::load(LumoraNotesStore(userId, support), clock);
+        if (p.notes->loadError())
+            notesLoadError = p.notes->loadError();
 
         step(DesktopCoreCreationStep::readTikTokAutomationSettings);
         p.tiktokAutomationStore = std::make_unique<TikTokAutomationSettingsStore>(support);
@@ -569,6 +572,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::reportCreationErrors);
         if (!creationErrors->isEmpty())
             controller->_statusMessage = creationErrors->last().toString();
+        else if (notesLoadError)
+            controller->_statusMessage = notesLoadError;
 
         step(DesktopCoreCreationStep::installWidgetHostStarter);
         controller->installWidgetHostStarter();

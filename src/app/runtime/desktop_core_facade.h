@@ -113,6 +113,8 @@ public:
     // Marks a closed session to be resumed by the next live connection and
     // shows it in the workspace; a failure also becomes the status message.
     virtual QCoro::Task<void> resumeHistorySession(QString sessionId) = 0;
+    // A closed session waits to be continued by the next live connection.
+    virtual bool isAwaitingSessionResume() const { return false; }
 
     // --- Revisions: each settings area rebuilds on its own notifier --------
     virtual RevisionNotifier &ttsSettingsRevision() const = 0;

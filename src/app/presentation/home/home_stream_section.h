@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/history/presentation/history_dialog_context.h"
 #include "features/stream/presentation/stream_view_context.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
@@ -44,6 +45,7 @@ public Q_SLOTS:
 private:
     StreamWorkspaceContext _workspaceContext;
     StreamViewContext _viewContext;
+    HistoryDialogContext _notesContext;
     QPointer<CompactOverlayController> _overlay;
     StreamWorkspace *_workspace = nullptr;
 };
