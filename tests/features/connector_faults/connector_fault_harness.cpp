@@ -44,9 +44,7 @@ bool ConnectorFaultHarness::waitFor(const std::function<bool()> &condition)
 
 bool ConnectorFaultHarness::channelReady(ConnectorFaultPeer &peer) const
 {
-    const PlatformConnectionStatus status = peer.connector().connection().status();
-    const bool up = status == PlatformConnectionStatus::connected || status == PlatformConnectionStatus::waitingForStream;
-    return up && peer.channelOpen() && !peer.connectorWaitingToReconnect();
+    return peer.connectorChannelUp() && peer.channelOpen() && !peer.connectorWaitingToReconnect();
 }
 
 bool ConnectorFaultHarness::connectorSettled(ConnectorFaultPeer &peer) const

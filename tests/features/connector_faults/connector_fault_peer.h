@@ -45,6 +45,13 @@ public:
     // a real wait would do. While an attempt is under way (a request or a
     // handshake on the wire) time stands still.
     virtual bool connectorWaitingToReconnect() const = 0;
+    // The connector counts its channel as up: by default its status says
+    // connected or waiting for the stream.
+    virtual bool connectorChannelUp()
+    {
+        const PlatformConnectionStatus status = connector().connection().status();
+        return status == PlatformConnectionStatus::connected || status == PlatformConnectionStatus::waitingForStream;
+    }
     // Channels the connector opened so far (each reconnect adds one).
     virtual int channelsOpened() const = 0;
     // Connection attempts the peer has seen so far, refused ones included.

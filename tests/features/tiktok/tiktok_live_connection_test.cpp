@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using Status = PlatformConnectionStatus;
 
@@ -331,7 +333,12 @@ TEST_F(TikTokLiveConnectionTest, FollowsOfOneViewerRepeatWithinFiveSecondsAreDro
         tiktok.service.sendEvent(tiktokEvent("follow", Json{{"user", {{"userId", "f1"}}}}, {}, room));
         const QString mark = QStringLiteral("mark-%1").arg(++marks);
         tiktok.service.sendEvent(tiktokEvent("chat", chatPayload("u1", mark, mark), mark, room));
-        ASSERT_TRUE(waitUntil([&] { return eventTypes().count(QStringLiteral("chat")) == marks; }, 60000));
+        const auto markOut = [&] {
+            return std::any_of(tiktok.events.begin(), tiktok.events.end(), [&](const NormalizedPlatformEvent &event) {
+                return event.platformEventId().value_or(QString()).contains(mark);
+            });
+        };
+        ASSERT_TRUE(waitUntil(markOut, 60000)) << mark.toStdString();
     };
     follow("room-1");
     clock.advance(3s);
