@@ -170,3 +170,8 @@ void YouTubeFaultPeer::close(bool graceful)
 }
 
 bool YouTubeFaultPeer::connectorWaitingToReconnect() const { return _connector && _connector->isWaitingToReconnect(); }
+
+bool YouTubeFaultPeer::connectorChannelUp()
+{
+    return ConnectorFaultPeer::connectorChannelUp() && _connector && !_connector->scheduler().isAttemptRunning();
+}

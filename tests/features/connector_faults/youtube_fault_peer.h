@@ -38,6 +38,9 @@ public:
     void prepare() override;
     bool channelOpen() const override;
     bool connectorWaitingToReconnect() const override;
+    // Up only once a reconnect attempt has ended: a break inside the attempt
+    // would count against the attempts the connector allows itself.
+    bool connectorChannelUp() override;
     int channelsOpened() const override;
     int connectionAttempts() const override;
     int resumeIndex(int next) const override;
