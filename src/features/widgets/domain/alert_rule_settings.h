@@ -32,18 +32,18 @@ struct AlertRuleSettings {
     // What copyWith changes; an unset member keeps the value. The asset ids
     // are doubly optional: unset keeps the id, a set empty value clears it.
     struct Changes {
-        std::optional<bool> enabled;
-        std::optional<QString> textTemplate;
-        std::optional<std::optional<QString>> imageAssetId;
-        std::optional<std::optional<QString>> audioAssetId;
-        std::optional<double> volume;
-        std::optional<int> durationSeconds;
-        std::optional<qint64> minimumAmount;
-        std::optional<QString> fontFamily;
-        std::optional<int> fontSize;
-        std::optional<QString> textColor;
-        std::optional<QString> accentColor;
-        std::optional<QString> shadowColor;
+        std::optional<bool> enabled{};
+        std::optional<QString> textTemplate{};
+        std::optional<std::optional<QString>> imageAssetId{};
+        std::optional<std::optional<QString>> audioAssetId{};
+        std::optional<double> volume{};
+        std::optional<int> durationSeconds{};
+        std::optional<qint64> minimumAmount{};
+        std::optional<QString> fontFamily{};
+        std::optional<int> fontSize{};
+        std::optional<QString> textColor{};
+        std::optional<QString> accentColor{};
+        std::optional<QString> shadowColor{};
     };
 
     // The default rule of a kind.

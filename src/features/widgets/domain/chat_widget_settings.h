@@ -59,31 +59,31 @@ public:
 
     // What copyWith changes; an unset member keeps the value.
     struct Changes {
-        std::optional<QList<StreamPlatform>> platforms;
-        std::optional<bool> showAvatars;
-        std::optional<bool> showUsernames;
-        std::optional<bool> showPlatformIndicator;
-        std::optional<ChatPlatformMarkerStyle> platformMarkerStyle;
-        std::optional<bool> showBadges;
-        std::optional<bool> showModeratorBadge;
-        std::optional<bool> showSubscriberBadge;
-        std::optional<bool> showMemberBadge;
-        std::optional<bool> showVipBadge;
-        std::optional<bool> showBroadcasterBadge;
-        std::optional<bool> showVerifiedBadge;
-        std::optional<bool> showFounderBadge;
-        std::optional<bool> showOtherBadge;
-        std::optional<bool> showEvents;
-        std::optional<bool> showGifts;
-        std::optional<bool> showSubscriptions;
-        std::optional<bool> showFollows;
-        std::optional<bool> showEventLabels;
-        std::optional<bool> showGiftImages;
-        std::optional<bool> showPinCountdown;
-        std::optional<ChatMessageLayout> messageLayout;
-        std::optional<int> messageLifetimeSeconds;
-        std::optional<int> maxVisibleMessages;
-        std::optional<int> topFadePercent;
+        std::optional<QList<StreamPlatform>> platforms{};
+        std::optional<bool> showAvatars{};
+        std::optional<bool> showUsernames{};
+        std::optional<bool> showPlatformIndicator{};
+        std::optional<ChatPlatformMarkerStyle> platformMarkerStyle{};
+        std::optional<bool> showBadges{};
+        std::optional<bool> showModeratorBadge{};
+        std::optional<bool> showSubscriberBadge{};
+        std::optional<bool> showMemberBadge{};
+        std::optional<bool> showVipBadge{};
+        std::optional<bool> showBroadcasterBadge{};
+        std::optional<bool> showVerifiedBadge{};
+        std::optional<bool> showFounderBadge{};
+        std::optional<bool> showOtherBadge{};
+        std::optional<bool> showEvents{};
+        std::optional<bool> showGifts{};
+        std::optional<bool> showSubscriptions{};
+        std::optional<bool> showFollows{};
+        std::optional<bool> showEventLabels{};
+        std::optional<bool> showGiftImages{};
+        std::optional<bool> showPinCountdown{};
+        std::optional<ChatMessageLayout> messageLayout{};
+        std::optional<int> messageLifetimeSeconds{};
+        std::optional<int> maxVisibleMessages{};
+        std::optional<int> topFadePercent{};
     };
 
     // The defaults.
