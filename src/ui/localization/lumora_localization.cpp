@@ -68,9 +68,9 @@ QHash<QString, QString> LumoraLocalization::loadAsset(const QString &languageCod
         return texts;
     try {
         const Json asset = parseJson(file.readAll());
-        // "ui" keys, and the links page's "lumora_links" keys with their
-        // nested groups ("lumora_links.errors.load").
-        for (const char *group : {"ui", "lumora_links"}) {
+        // "ui" keys, and the nested groups of the links page
+        // ("lumora_links.errors.load") and the widgets ("widgets.types.chat.name").
+        for (const char *group : {"ui", "lumora_links", "widgets"}) {
             const auto found = asset.find(group);
             if (found != asset.end() && found->is_object())
                 addTranslationGroup(texts, QString::fromLatin1(group), *found);
