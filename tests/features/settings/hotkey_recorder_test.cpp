@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyStroke{QEvent::KeyPress, Qt::Key_K, 45, Qt::ControlModifier, {}, true}},
                      {}},
         RecorderCase{"nothingWhileNotRecording", {press(Qt::Key_K, 45, Qt::ControlModifier)}, {}, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(HotkeyRecorderTest, IgnoresASecondKeyWhileTheFirstIsSaved)
 {

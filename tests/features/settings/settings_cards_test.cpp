@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "ui.directInstallerDownload"},
         UpdateCase{"unavailable", SettingsUpdatePort::Status::unavailable, false, false,
                    "ui.couldNotCheckRightNow_ff189e", nullptr}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(SettingsCardsTest, UpdateCardLocksItsControlsWhileCheckingAndChecksAfterTheBetaChange)
 {

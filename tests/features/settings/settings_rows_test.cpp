@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, SettingsRowStackingTest,
                                            StackingCase{"toggle420", false, 420, false},
                                            StackingCase{"select559", true, 559, true},
                                            StackingCase{"select560", true, 560, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(SettingsRowsTest, DisabledToggleShowsItsValueMutedAndIgnoresTaps)
 {

@@ -351,5 +351,5 @@ protected:
     VirtualClock clock;
     LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     LumoraToastController toasts{clock};
-    SettingsViewContext context{scope, localization, &toasts};
+    SettingsViewContext context{scope, localization, &toasts, nullptr, {}};
 };

@@ -10,6 +10,9 @@
 #include "app/presentation/settings/settings_update_adapter.h"
 #include "app/presentation/settings/settings_window_adapter.h"
 #include "features/settings/presentation/settings_screen.h"
+#include "features/youtube/data/youtube_temporary_diagnostics.h"
+#include "ui/design_system/theme/lumora_theme_controller.h"
+#include "ui/localization/lumora_localization.h"
 #include "features/links/presentation/lumora_links_screen.h"
 
 #include "app/windowing/compact_overlay_controller.h"

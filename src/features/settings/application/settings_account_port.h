@@ -13,9 +13,9 @@ class SettingsAccountPort : public QObject {
 
 public:
     struct User {
-        QString bestName;
-        QString email;
-        QString avatarUrl;
+        QString bestName = {};
+        QString email = {};
+        QString avatarUrl = {};
     };
 
     using QObject::QObject;

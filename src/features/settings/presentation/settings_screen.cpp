@@ -76,6 +76,26 @@ void SettingsScreen::retranslate()
     rebuild();
 }
 
+SettingsNavigationPanel *SettingsScreen::navigationPanel() const
+{
+    return _navigation;
+}
+
+SettingsCompactNavigation *SettingsScreen::compactNavigation() const
+{
+    return _compact;
+}
+
+LumoraPageShell *SettingsScreen::page() const
+{
+    return _page;
+}
+
+SettingsSectionContent *SettingsScreen::sectionContent() const
+{
+    return _content;
+}
+
 QScrollArea *SettingsScreen::scrollArea() const
 {
     return _page ? _page->frame()->scrollArea() : nullptr;

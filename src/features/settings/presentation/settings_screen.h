@@ -51,10 +51,10 @@ public:
     // their parent) and builds the page anew.
     void setServices(SettingsScreenServices services);
 
-    SettingsNavigationPanel *navigationPanel() const { return _navigation; }
-    SettingsCompactNavigation *compactNavigation() const { return _compact; }
-    LumoraPageShell *page() const { return _page; }
-    SettingsSectionContent *sectionContent() const { return _content; }
+    SettingsNavigationPanel *navigationPanel() const;
+    SettingsCompactNavigation *compactNavigation() const;
+    LumoraPageShell *page() const;
+    SettingsSectionContent *sectionContent() const;
     QWidget *historyPage() const { return _history; }
     // The page's scroll area; none for the history page.
     QScrollArea *scrollArea() const;

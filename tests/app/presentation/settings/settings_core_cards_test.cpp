@@ -81,7 +81,7 @@ protected:
     VirtualClock clock;
     LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     LumoraToastController toasts{clock};
-    SettingsViewContext context{scope, localization, &toasts};
+    SettingsViewContext context{scope, localization, &toasts, nullptr, {}};
     FakeDesktopCore core;
     SettingsCoreAdapter adapter{core};
     QWidget window;
@@ -154,7 +154,11 @@ TEST_F(SettingsCoreCardsTest, RecordingAShortcutStoresThePressedCombination)
     QCoreApplication::sendEvent(recorder, &k);
     settle();
     EXPECT_TRUE(core.calls.contains(QStringLiteral("setGlobalHotkey ") + id)) << core.calls.join('|').toStdString();
-    EXPECT_EQ(card.rows()[0]->recorder()->button()->label(), QStringLiteral("Ctrl+Alt+K"));
+    const QString shortcut = card.rows()[0]->recorder()->button()->label();
+    EXPECT_EQ(shortcut, core.globalHotkeys().value(0).shortcut);
+    EXPECT_TRUE(shortcut.contains(QStringLiteral("Ctrl")) && shortcut.contains(QStringLiteral("Alt")) &&
+                shortcut.endsWith(QLatin1Char('K')))
+        << shortcut.toStdString();
 }
 
 TEST_F(SettingsCoreCardsTest, RefusedShortcutKeepsTheOldOneAndShowsTheWarning)

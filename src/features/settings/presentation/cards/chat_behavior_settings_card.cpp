@@ -69,17 +69,18 @@ QWidget *ChatBehaviorSettingsCard::build()
         {toggle("ui.showMessagesFromOtherStreamers_29a92d", "ui.whenTwitchMirrorsAMessageFromAnother_a53c42",
                 settings.showTwitchSharedChatMessages(), call(&SettingsCorePort::setShowTwitchSharedChatMessages))});
     const bool configurable = core->canConfigureTikTokPanels() || core->isDemoDataLoaded();
+    // The panels cannot be shown while they are not offered, whatever is stored.
     SettingsPanel *tiktok = panel(
         {.title = text("ui.tiktokPanels_c0a03b"),
          .description = configurable ? text("ui.configureThesePanelsBeforeOrDuringA_3cda4f")
                                      : text("ui.connectYourTikTokAccountInConnectionsTo_87b020"),
          .trailing = new LumoraChip(context.theme, text("ui.tiktokLIVE_26db81"), LumoraChipTone::accent)},
-        {toggle("ui.topLikersTikTok_c308bf", "ui.showTheViewersWhoSentTheMost_d40817", core->showTopLikersPanel(),
+        {toggle("ui.topLikersTikTok_c308bf", "ui.showTheViewersWhoSentTheMost_d40817", configurable && core->showTopLikersPanel(),
                 call(&SettingsCorePort::setShowTopLikersPanel), configurable),
-         toggle("ui.topDonatorsTikTok_aded85", "ui.showTheViewersWhoSentTheMost_37c542", core->showTopDonatorsPanel(),
+         toggle("ui.topDonatorsTikTok_aded85", "ui.showTheViewersWhoSentTheMost_37c542", configurable && core->showTopDonatorsPanel(),
                 call(&SettingsCorePort::setShowTopDonatorsPanel), configurable),
          toggle("ui.liveViewersTikTok_0dc347", "ui.showRecentlyObservedTikTokViewersJoiningThe_c235fb",
-                core->showLiveViewersPanel(), call(&SettingsCorePort::setShowLiveViewersPanel), configurable)});
+                configurable && core->showLiveViewersPanel(), call(&SettingsCorePort::setShowLiveViewersPanel), configurable)});
     SettingsPanel *chat = panel(
         {.title = text("ui.chat_2ced57"), .description = text("ui.controlHowStreamerChatMessagesArePresented_1032d6")},
         {toggle("ui.showPlatformBadgesInChat_27b9b4", "ui.showRoleLevelAndPlatformSpecificBadgesBesideUsernames_3fd0f4",

@@ -18,8 +18,8 @@ class SettingsLabeledRow : public QWidget {
 
 public:
     struct Options {
-        QString label;
-        std::optional<QString> description;
+        QString label = {};
+        std::optional<QString> description = std::nullopt;
         QWidget *control = nullptr;
         bool enabled = true;
         Qt::Alignment wideAlignment = Qt::AlignVCenter;

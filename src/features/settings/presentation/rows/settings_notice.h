@@ -18,9 +18,9 @@ class SettingsNotice final : public QWidget {
 
 public:
     struct Options {
-        std::optional<QString> title;
-        QString text;
-        std::optional<QString> icon;
+        std::optional<QString> title = std::nullopt;
+        QString text = {};
+        std::optional<QString> icon = std::nullopt;
         LumoraChipTone tone = LumoraChipTone::neutral;
         QWidget *action = nullptr;
     };

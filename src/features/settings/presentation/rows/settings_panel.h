@@ -16,8 +16,8 @@ class SettingsPanel final : public QWidget {
 
 public:
     struct Options {
-        QString title;
-        std::optional<QString> description;
+        QString title = {};
+        std::optional<QString> description = std::nullopt;
         QWidget *trailing = nullptr;
         QWidget *body = nullptr;
         bool emphasized = false;

@@ -16,12 +16,12 @@ public:
     static constexpr int defaultControlWidth = 96;
 
     struct Options {
-        QString label;
-        std::optional<QString> description;
-        QList<T> items;
-        std::optional<T> selected;
-        std::function<QString(const T &)> labelOf;
-        std::function<void(const T &)> onChanged;
+        QString label = {};
+        std::optional<QString> description = std::nullopt;
+        QList<T> items = {};
+        std::optional<T> selected = std::nullopt;
+        std::function<QString(const T &)> labelOf = {};
+        std::function<void(const T &)> onChanged = {};
         bool enabled = true;
         int controlWidth = defaultControlWidth;
     };
