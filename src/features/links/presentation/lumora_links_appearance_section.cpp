@@ -1,7 +1,7 @@
 #include "features/links/presentation/lumora_links_appearance_section.h"
 
 #include "ui/design_system/controls/lumora_color_field.h"
-#include "ui/design_system/controls/lumora_control.h"
+#include "features/links/presentation/lumora_links_pieces.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_slider.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -22,26 +22,18 @@ namespace {
 
 // One preset: its preview, its label (bold when selected) and a check at the
 // end when the draft's theme is this preset.
-class LinksPresetCard final : public LumoraControl {
+class LinksPresetCard final : public LumoraLinksTile {
 public:
     LinksPresetCard(LumoraThemeScope &theme, LumoraLinksThemePreset preset, std::function<void()> onTap)
-        : LumoraControl(theme), _preset(std::move(preset)), _onTap(std::move(onTap))
+        : LumoraLinksTile(theme, std::move(onTap)), _preset(std::move(preset))
     {
         setFixedHeight(72);
         setAccessibleName(_preset.label);
     }
 
     const QString &presetId() const { return _preset.id; }
-    bool isSelected() const { return _selected; }
-    void setSelected(bool selected)
-    {
-        _selected = selected;
-        update();
-    }
 
 protected:
-    void activate() override { _onTap(); }
-    void stateChanged() override { update(); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -50,12 +42,12 @@ protected:
         const LumoraPalette &palette = theme.palette();
         const QColor primary = theme.accent();
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(_selected ? primary : palette.border, 1));
+        painter.setPen(QPen(isSelected() ? primary : palette.border, 1));
         painter.setBrush(isHovered() ? palette.surfaceHover : palette.surfaceRaised);
         painter.drawRoundedRect(box, 12, 12);
 
         const QRectF preview(12, (height() - 48) / 2.0, 56, 48);
-        painter.setPen(QPen(_selected ? primary : palette.border, 1));
+        painter.setPen(QPen(isSelected() ? primary : palette.border, 1));
         painter.setBrush(QColor(_preset.background));
         painter.drawRoundedRect(preview.adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
         painter.setPen(Qt::NoPen);
@@ -66,22 +58,20 @@ protected:
         painter.drawRoundedRect(QRectF(surface.center().x() - 9, surface.center().y() - 2.5, 18, 5), 3, 3);
 
         const qreal textLeft = preview.right() + 12;
-        const qreal textRight = width() - (_selected ? 42 : 12);
-        const LumoraTextStyle style = theme.textTheme().bodyMedium.withWeight(_selected ? 700 : 500);
+        const qreal textRight = width() - (isSelected() ? 42 : 12);
+        const LumoraTextStyle style = theme.textTheme().bodyMedium.withWeight(isSelected() ? 700 : 500);
         painter.setFont(style.font(QStringList{theme.fontFamily()}));
         painter.setPen(palette.textPrimary);
         const QRectF label(textLeft, 0, std::max<qreal>(0, textRight - textLeft), height());
         painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
                          painter.fontMetrics().elidedText(_preset.label, Qt::ElideRight, qRound(label.width())));
-        if (_selected)
+        if (isSelected())
             paintLumoraIcon(painter, QRectF(width() - 30, (height() - 18) / 2.0, 18, 18),
                             QStringLiteral("assets/svg/check.svg"), primary);
     }
 
 private:
     LumoraLinksThemePreset _preset;
-    std::function<void()> _onTap;
-    bool _selected = false;
 };
 
 } // namespace

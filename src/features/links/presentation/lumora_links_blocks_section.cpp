@@ -4,7 +4,7 @@
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_color_field.h"
-#include "ui/design_system/controls/lumora_control.h"
+#include "features/links/presentation/lumora_links_pieces.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_segmented_control.h"
@@ -123,25 +123,21 @@ private:
 };
 
 // The title area of a card: a tap opens or closes the block's editor.
-class LinksTitleArea final : public LumoraControl {
+class LinksTitleArea final : public LumoraLinksTile {
 public:
-    LinksTitleArea(LumoraThemeScope &theme, std::function<void()> onTap) : LumoraControl(theme), _onTap(std::move(onTap))
-    {
-    }
+    using LumoraLinksTile::LumoraLinksTile;
 
 protected:
-    void activate() override { _onTap(); }
-
-private:
-    std::function<void()> _onTap;
+    // The card's own painting shows through; hover and press change nothing here.
+    void stateChanged() override {}
 };
 
 // One tile of the icon choice: 38 px, the icon, outlined in the primary
 // colour when chosen.
-class LinksIconTile final : public LumoraControl {
+class LinksIconTile final : public LumoraLinksTile {
 public:
     LinksIconTile(LumoraThemeScope &theme, QString iconId, std::function<void()> onTap)
-        : LumoraControl(theme), _iconId(std::move(iconId)), _onTap(std::move(onTap))
+        : LumoraLinksTile(theme, std::move(onTap)), _iconId(std::move(iconId))
     {
         setFixedSize(38, 38);
         setToolTipText(_iconId);
@@ -149,16 +145,8 @@ public:
     }
 
     const QString &iconId() const { return _iconId; }
-    bool isChosen() const { return _chosen; }
-    void setChosen(bool chosen)
-    {
-        _chosen = chosen;
-        update();
-    }
 
 protected:
-    void activate() override { _onTap(); }
-    void stateChanged() override { update(); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -166,7 +154,7 @@ protected:
         const LumoraTheme &theme = themeScope().theme();
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setBrush(isHovered() ? theme.palette().surfaceHover : theme.palette().surfaceRaised);
-        painter.setPen(QPen(_chosen ? theme.accent() : theme.palette().border, _chosen ? 1.5 : 1));
+        painter.setPen(QPen(isSelected() ? theme.accent() : theme.palette().border, isSelected() ? 1.5 : 1));
         painter.drawRoundedRect(box, 9, 9);
         paintLumoraIcon(painter, QRectF((width() - 21) / 2.0, (height() - 21) / 2.0, 21, 21),
                         lumoraLinksIconAsset(_iconId), linksIconColor(_iconId, theme, theme.palette().textMuted));
@@ -174,8 +162,6 @@ protected:
 
 private:
     QString _iconId;
-    std::function<void()> _onTap;
-    bool _chosen = false;
 };
 
 QWidget *linksLabelled(LumoraThemeScope &theme, const QString &label, QWidget *below, int spacing)
@@ -404,7 +390,7 @@ void LumoraLinksBlockEditor::refresh(const LumoraLinksBlock &block)
         _platformUrl->setText(block.url.isEmpty() ? _context.text("platformUrlPending") : block.url);
     for (LumoraControl *tile : _iconTiles) {
         auto *typed = static_cast<LinksIconTile *>(tile);
-        typed->setChosen(typed->iconId() == block.iconId && block.iconMediaId.isEmpty());
+        typed->setSelected(typed->iconId() == block.iconId && block.iconMediaId.isEmpty());
     }
     if (_customIcon)
         _customIcon->setMediaId(block.iconMediaId);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design_system/controls/lumora_control.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -48,4 +50,32 @@ class LumoraLinksSectionView : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void refresh() = 0;
+};
+
+// A control of the editor that runs one action when tapped and can be marked
+// as the selected one of its group; it repaints on hover, press and
+// selection. The subclasses only paint.
+class LumoraLinksTile : public LumoraControl {
+public:
+    LumoraLinksTile(LumoraThemeScope &theme, std::function<void()> onTap)
+        : LumoraControl(theme), _onTap(std::move(onTap))
+    {
+    }
+
+    bool isSelected() const { return _selected; }
+    void setSelected(bool selected)
+    {
+        if (_selected == selected)
+            return;
+        _selected = selected;
+        update();
+    }
+
+protected:
+    void activate() override { _onTap(); }
+    void stateChanged() override { update(); }
+
+private:
+    std::function<void()> _onTap;
+    bool _selected = false;
 };

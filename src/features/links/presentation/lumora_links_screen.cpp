@@ -3,7 +3,7 @@
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_chip.h"
-#include "ui/design_system/controls/lumora_control.h"
+#include "features/links/presentation/lumora_links_pieces.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_icon_tile.h"
 #include "ui/design_system/controls/lumora_page_actions.h"
@@ -56,26 +56,19 @@ QString linksSectionLabel(const LumoraLinksViewContext &context, LumoraLinksSect
 
 // One row of the section navigation: icon and label; the shown section has
 // a 12 % tint of the primary colour, a primary icon and a bold label.
-class LinksNavigationRow final : public LumoraControl {
+class LinksNavigationRow final : public LumoraLinksTile {
 public:
     LinksNavigationRow(LumoraThemeScope &theme, LumoraLinksSection section, QString label,
                        std::function<void()> onTap)
-        : LumoraControl(theme), _section(section), _label(std::move(label)), _onTap(std::move(onTap))
+        : LumoraLinksTile(theme, std::move(onTap)), _section(section), _label(std::move(label))
     {
         setFixedHeight(40);
         setAccessibleName(_label);
     }
 
     LumoraLinksSection section() const { return _section; }
-    void setSelected(bool selected)
-    {
-        _selected = selected;
-        update();
-    }
 
 protected:
-    void activate() override { _onTap(); }
-    void stateChanged() override { update(); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -84,17 +77,17 @@ protected:
         const QColor primary = theme.accent();
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 10, 10);
-        if (_selected) {
+        if (isSelected()) {
             QColor tint = primary;
             tint.setAlphaF(0.12f);
             painter.fillPath(shape, tint);
         } else if (isHovered()) {
             painter.fillPath(shape, theme.palette().surfaceHover);
         }
-        const QColor iconColor = _selected ? primary : theme.palette().textMuted;
+        const QColor iconColor = isSelected() ? primary : theme.palette().textMuted;
         paintLumoraIcon(painter, QRectF(12, (height() - 18) / 2.0, 18, 18), QString::fromLatin1(linksSectionIcon(_section)),
                         iconColor);
-        const LumoraTextStyle style = theme.textTheme().bodyMedium.withWeight(_selected ? 700 : 500);
+        const LumoraTextStyle style = theme.textTheme().bodyMedium.withWeight(isSelected() ? 700 : 500);
         painter.setFont(style.font(QStringList{theme.fontFamily()}));
         painter.setPen(theme.palette().textPrimary);
         painter.drawText(QRectF(42, 0, width() - 50, height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -104,8 +97,6 @@ protected:
 private:
     LumoraLinksSection _section;
     QString _label;
-    std::function<void()> _onTap;
-    bool _selected = false;
 };
 
 } // namespace
