@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/settings/application/settings_window_port.h"
 #include "ui/localization/translator.h"
 
 #include <QUrl>
@@ -22,6 +23,8 @@ struct ShellLinks {
 // animation and timer, and the desktop's default handler for addresses.
 // Owned by the application view; views keep the reference for their life.
 class DevToolsVisibility;
+class LumoraLocalization;
+class LumoraThemeController;
 
 struct ShellContext {
     LumoraThemeScope &theme;
@@ -39,6 +42,13 @@ struct ShellContext {
     // The developer-tools switch of the application root; none in views
     // that show no developer entries.
     DevToolsVisibility *devTools = nullptr;
+    // The appearance choices and the interface language the settings page
+    // edits; none in views that edit neither.
+    LumoraThemeController *themes = nullptr;
+    LumoraLocalization *localization = nullptr;
+    // Start at login as the window settings show it; none where the
+    // desktop integration offers none yet.
+    std::optional<SettingsStartAtLogin> startAtLogin = std::nullopt;
 
     // The text of a "ui." key in the current language.
     QString text(const char *key) const { return translator.text(QString::fromLatin1(key)); }

@@ -223,6 +223,10 @@ DesktopCoreController::~DesktopCoreController()
 
 LumoraCoreRuntime &DesktopCoreController::runtime() const { return *_parts->runtime; }
 LumoraDatabase &DesktopCoreController::database() const { return *_parts->database; }
+YouTubeTemporaryDiagnostics *DesktopCoreController::youtubeDiagnostics() const
+{
+    return _parts->youtubeDiagnostics.get();
+}
 SummaryController &DesktopCoreController::summary() const { return *_parts->summary; }
 LumoraNotesController &DesktopCoreController::notes() const { return *_parts->notes; }
 WidgetManagementController &DesktopCoreController::widgetManagement() const

@@ -258,6 +258,7 @@ public:
     std::optional<LumoraSession> workspaceSession() const override;
     std::optional<LumoraSession> activeSession() const override;
     const DemoWorkspaceData *demoData() const override { return _demoData ? &*_demoData : nullptr; }
+    YouTubeTemporaryDiagnostics *youtubeDiagnostics() const override;
     int twitchMediaRevision() const override { return _twitchMediaRevision; }
     QList<PlatformConnection> connections() const override;
     std::optional<PlatformConnection> connectionFor(StreamPlatform platform) const override;

@@ -25,6 +25,7 @@ class ModerationScreenSource;
 class LumoraNotesController;
 class PlatformScreenFacade;
 class RevisionNotifier;
+class YouTubeTemporaryDiagnostics;
 
 // The runtime of a signed-in account as the shell sees it: everything the
 // stream workspace uses, the lifecycle the home screen drives (the
@@ -74,6 +75,9 @@ public:
     // What the moderation screen reads; none where the account has no
     // moderation side (screen tests).
     virtual ModerationScreenSource *moderationScreen() const { return nullptr; }
+    // The opt-in YouTube client log (the diagnostics settings card); none
+    // where the account has no YouTube side (screen tests).
+    virtual YouTubeTemporaryDiagnostics *youtubeDiagnostics() const { return nullptr; }
 
     // --- Notes and stream markers (the Tools menu's dialogs) ---------------
     // The account's notes; none where the account keeps none (screen tests).

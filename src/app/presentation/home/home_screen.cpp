@@ -2,7 +2,17 @@
 
 #include "app/presentation/connections/connections_screen.h"
 #include "app/presentation/home/home_stream_section.h"
+#include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/home/links_platform_source.h"
+#include "app/presentation/settings/settings_account_adapter.h"
+#include "app/presentation/settings/settings_core_adapter.h"
+#include "app/presentation/settings/settings_overlay_adapter.h"
+#include "app/presentation/settings/settings_update_adapter.h"
+#include "app/presentation/settings/settings_window_adapter.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "features/youtube/data/youtube_temporary_diagnostics.h"
+#include "ui/design_system/theme/lumora_theme_controller.h"
+#include "ui/localization/lumora_localization.h"
 #include "features/links/presentation/lumora_links_screen.h"
 #include "features/moderation/presentation/moderation_screen.h"
 
@@ -24,6 +34,7 @@
 #include "app/presentation/stream_markers/stream_marker_editor_dialog.h"
 
 #include <QBoxLayout>
+#include <QFileDialog>
 #include <QPainter>
 #include <QStackedLayout>
 
@@ -125,6 +136,11 @@ QWidget *HomeContent::sectionPage(HomeSection section, DesktopCoreFacade *core)
         auto *screen = new ModerationScreen(std::move(moderation), *core->moderationScreen());
         screen->setAccessibleName(sectionTitle(_context, section));
         return screen;
+    }
+    if (section == HomeSection::settings && core && _settingsSectionFactory) {
+        QWidget *settings = _settingsSectionFactory(*core);
+        settings->setAccessibleName(sectionTitle(_context, section));
+        return settings;
     }
     if (section == HomeSection::connections && core && core->platformScreen() && _context.devTools) {
         auto *screen = new ConnectionsScreen(_context, *core->platformScreen(), *_context.devTools);
@@ -271,6 +287,8 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
             return new HomeStreamSection(_context, core, _overlay.get(), std::move(streamActions));
         });
 
+    _content->setSettingsSectionFactory([this](DesktopCoreFacade &core) { return buildSettingsScreen(core); });
+
     _content->setLinksSectionFactory([this](DesktopCoreFacade &core) -> QWidget * {
         const auto &user = _auth.user();
         // The draft lives in the application support folder of a signed-in account.
@@ -390,6 +408,41 @@ void HomeScreen::openSettings(SettingsSection section)
     _settingsSection = section;
     _section = HomeSection::settings;
     refresh();
+    if (auto *settings = qobject_cast<SettingsScreen *>(_content->sectionLayer()))
+        settings->setSection(section);
+}
+
+QWidget *HomeScreen::buildSettingsScreen(DesktopCoreFacade &core)
+{
+    SettingsViewContext view{_context.theme, _context.translator, &_context.toasts, _context.images,
+                             [](QWidget *parent, QString suggestedName) -> QCoro::Task<std::optional<QString>> {
+                                 const QString path =
+                                     QFileDialog::getSaveFileName(parent, QString(), suggestedName);
+                                 co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+                             }};
+    SettingsScreenServices services;
+    services.themes = _context.themes;
+    services.localization = _context.localization;
+    services.diagnostics = core.youtubeDiagnostics();
+    services.onOpenStream = [this] { selectSection(HomeSection::stream); };
+    auto *screen = new SettingsScreen(
+        view, services, _settingsSection, [this](SettingsSection section) { settingsSectionChanged(section); },
+        _context.devTools && _context.devTools->isEnabled());
+    // The adapters live as long as the screen that shows them.
+    services.core = new SettingsCoreAdapter(core, screen);
+    auto *window = new SettingsWindowAdapter(_window, screen);
+    if (_context.startAtLogin)
+        window->setStartAtLogin(*_context.startAtLogin);
+    services.window = window;
+    services.updates = new SettingsUpdateAdapter(_updates, screen);
+    services.account = new SettingsAccountAdapter(_auth, screen);
+    if (_overlay)
+        services.overlay = new SettingsOverlayAdapter(*_overlay, screen);
+    screen->setServices(std::move(services));
+    if (_context.devTools)
+        connect(_context.devTools, &DevToolsVisibility::changed, screen,
+                [screen](bool enabled) { screen->setDeveloperToolsVisible(enabled); });
+    return screen;
 }
 
 void HomeScreen::settingsSectionChanged(SettingsSection section)
