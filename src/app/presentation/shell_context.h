@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/settings/application/settings_window_port.h"
 #include "ui/localization/translator.h"
 
 #include <QUrl>
@@ -46,9 +45,6 @@ struct ShellContext {
     // edits; none in views that edit neither.
     LumoraThemeController *themes = nullptr;
     LumoraLocalization *localization = nullptr;
-    // Start at login as the window settings show it; none where the
-    // desktop integration offers none yet.
-    std::optional<SettingsStartAtLogin> startAtLogin = std::nullopt;
 
     // The text of a "ui." key in the current language.
     QString text(const char *key) const { return translator.text(QString::fromLatin1(key)); }

@@ -34,25 +34,17 @@ struct HistoryScreenHost : QObject {
 
 } // namespace
 
-HistoryScreenDialog::Parts HistoryScreenDialog::open(QWidget *context, const ShellContext &shell,
-                                                     DesktopCoreFacade &core, std::function<void()> onSessionResumed)
+HistoryScreen *HistoryScreenDialog::buildPage(QWidget *holder, const ShellContext &shell, DesktopCoreFacade &core,
+                                              std::function<void()> onSessionResumed)
 {
-    Parts parts;
-    auto *holder = new QWidget;
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *host = new HistoryScreenHost(shell, core);
     host->setParent(holder);
     QPointer<DesktopCoreFacade> guardedCore(&core);
-    auto route = std::make_shared<QPointer<LumoraDialogRoute>>();
     const ShellContext *shellPtr = &shell;
     HistoryScreen::Actions actions;
-    actions.onSessionResumed = [route, onSessionResumed] {
-        if (*route)
-            (*route)->close();
-        if (onSessionResumed)
-            onSessionResumed();
-    };
+    actions.onSessionResumed = std::move(onSessionResumed);
     actions.onOpenTimestamps = [holder, guardedCore, shellPtr](const QString &sessionId) {
         if (!guardedCore)
             return;
@@ -66,6 +58,29 @@ HistoryScreenDialog::Parts HistoryScreenDialog::open(QWidget *context, const She
     auto *screen = new HistoryScreen(host->texts, host->history, host->view ? &*host->view : nullptr,
                                      std::move(actions));
     layout->addWidget(screen);
+    return screen;
+}
+
+QWidget *HistoryScreenDialog::page(const ShellContext &shell, DesktopCoreFacade &core,
+                                   std::function<void()> onSessionResumed)
+{
+    auto *holder = new QWidget;
+    buildPage(holder, shell, core, std::move(onSessionResumed));
+    return holder;
+}
+
+HistoryScreenDialog::Parts HistoryScreenDialog::open(QWidget *context, const ShellContext &shell,
+                                                     DesktopCoreFacade &core, std::function<void()> onSessionResumed)
+{
+    Parts parts;
+    auto *holder = new QWidget;
+    auto route = std::make_shared<QPointer<LumoraDialogRoute>>();
+    HistoryScreen *screen = buildPage(holder, shell, core, [route, onSessionResumed] {
+        if (*route)
+            (*route)->close();
+        if (onSessionResumed)
+            onSessionResumed();
+    });
 
     LumoraDialogOptions options;
     options.title = shell.translator.text(QStringLiteral("ui.streamHistory_e2f126"));

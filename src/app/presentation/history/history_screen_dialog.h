@@ -23,4 +23,10 @@ public:
 
     static Parts open(QWidget *context, const ShellContext &shell, DesktopCoreFacade &core,
                       std::function<void()> onSessionResumed);
+    // The same page as a plain widget (the settings' stream history section).
+    static QWidget *page(const ShellContext &shell, DesktopCoreFacade &core, std::function<void()> onSessionResumed);
+
+private:
+    static HistoryScreen *buildPage(QWidget *holder, const ShellContext &shell, DesktopCoreFacade &core,
+                                    std::function<void()> onSessionResumed);
 };

@@ -1,6 +1,7 @@
 #include "app/presentation/home/home_screen.h"
 
 #include "app/presentation/connections/connections_screen.h"
+#include "app/presentation/history/history_screen_dialog.h"
 #include "app/presentation/home/home_stream_section.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/home/links_platform_source.h"
@@ -425,15 +426,17 @@ QWidget *HomeScreen::buildSettingsScreen(DesktopCoreFacade &core)
     services.localization = _context.localization;
     services.diagnostics = core.youtubeDiagnostics();
     services.onOpenStream = [this] { selectSection(HomeSection::stream); };
+    services.buildHistoryPage = [this, guardedCore = QPointer<DesktopCoreFacade>(&core)]() -> QWidget * {
+        if (!guardedCore)
+            return new QWidget;
+        return HistoryScreenDialog::page(_context, *guardedCore, [this] { selectSection(HomeSection::stream); });
+    };
     auto *screen = new SettingsScreen(
         view, services, _settingsSection, [this](SettingsSection section) { settingsSectionChanged(section); },
         _context.devTools && _context.devTools->isEnabled());
     // The adapters live as long as the screen that shows them.
     services.core = new SettingsCoreAdapter(core, screen);
-    auto *window = new SettingsWindowAdapter(_window, screen);
-    if (_context.startAtLogin)
-        window->setStartAtLogin(*_context.startAtLogin);
-    services.window = window;
+    services.window = new SettingsWindowAdapter(_window, screen);
     services.updates = new SettingsUpdateAdapter(_updates, screen);
     services.account = new SettingsAccountAdapter(_auth, screen);
     if (_overlay)

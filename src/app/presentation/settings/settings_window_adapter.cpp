@@ -1,26 +1,11 @@
 #include "app/presentation/settings/settings_window_adapter.h"
 
 #include "app/windowing/desktop_window_controller.h"
-#include "core/common/lumora_exception.h"
 
 SettingsWindowAdapter::SettingsWindowAdapter(DesktopWindowController &window, QObject *parent)
     : SettingsWindowPort(parent), _window(&window)
 {
     connect(&window, &DesktopWindowController::changed, this, &SettingsWindowPort::changed);
-}
-
-void SettingsWindowAdapter::setTrayBehaviour(TrayBehaviour tray)
-{
-    _tray = std::move(tray);
-    if (_tray.notifier && _tray.changedSignal)
-        connect(_tray.notifier, _tray.changedSignal, this, SIGNAL(changed()));
-    emit changed();
-}
-
-void SettingsWindowAdapter::setStartAtLogin(StartAtLogin startAtLogin)
-{
-    _startAtLogin = std::move(startAtLogin);
-    emit changed();
 }
 
 bool SettingsWindowAdapter::alwaysOnTop() const
@@ -30,72 +15,51 @@ bool SettingsWindowAdapter::alwaysOnTop() const
 
 bool SettingsWindowAdapter::closeToTray() const
 {
-    return _tray.closeToTray && _tray.closeToTray();
+    return _window && _window->preferences().closeToTray;
 }
 
 bool SettingsWindowAdapter::minimizeToTray() const
 {
-    return _tray.minimizeToTray && _tray.minimizeToTray();
+    return _window && _window->preferences().minimizeToTray;
 }
 
 bool SettingsWindowAdapter::startAtLogin() const
 {
-    return _startAtLogin.enabled && _startAtLogin.enabled();
+    return _window && _window->preferences().startWithWindows;
 }
 
 bool SettingsWindowAdapter::trayReady() const
 {
-    return _tray.ready && _tray.ready() && _tray.setCloseToTray && _tray.setMinimizeToTray;
+    return _window && _window->trayReady();
 }
 
 std::optional<QString> SettingsWindowAdapter::lastError() const
 {
-    if (_error)
-        return _error;
     return _window ? _window->lastError() : std::nullopt;
 }
 
 QCoro::Task<void> SettingsWindowAdapter::setAlwaysOnTop(bool value)
 {
-    const QPointer<SettingsWindowAdapter> self(this);
-    if (!_window)
-        co_return;
-    co_await _window->setAlwaysOnTop(value);
-    if (self && _error && _window && !_window->lastError()) {
-        _error.reset();
-        emit changed();
-    }
+    if (_window)
+        co_await _window->setAlwaysOnTop(value);
 }
 
 QCoro::Task<void> SettingsWindowAdapter::setCloseToTray(bool value)
 {
-    if (trayReady())
-        co_await _tray.setCloseToTray(value);
+    if (_window)
+        co_await _window->setCloseToTray(value);
 }
 
 QCoro::Task<void> SettingsWindowAdapter::setMinimizeToTray(bool value)
 {
-    if (trayReady())
-        co_await _tray.setMinimizeToTray(value);
+    if (_window)
+        co_await _window->setMinimizeToTray(value);
 }
 
 QCoro::Task<void> SettingsWindowAdapter::setStartAtLogin(bool value)
 {
-    const QPointer<SettingsWindowAdapter> self(this);
-    std::optional<QString> error;
-    if (!_startAtLogin.setEnabled) {
-        error = QString::fromLatin1(startAtLoginUnavailable);
-    } else {
-        try {
-            co_await _startAtLogin.setEnabled(value);
-        } catch (...) {
-            error = exceptionText(std::current_exception());
-        }
-    }
-    if (!self)
-        co_return;
-    _error = error;
-    emit changed();
+    if (_window)
+        co_await _window->setStartWithWindows(value);
 }
 
 #include "moc_settings_window_adapter.cpp"

@@ -5,15 +5,7 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <optional>
-
-// Starting the application at login, as the desktop integration offers it.
-struct SettingsStartAtLogin {
-    std::function<bool()> enabled;
-    // Throws with the text to show when the change fails.
-    std::function<QCoro::Task<void>(bool)> setEnabled;
-};
 
 // The main window's behaviour as the window card shows it: on top, close
 // and minimise to the tray (only with a working tray) and start at login.
