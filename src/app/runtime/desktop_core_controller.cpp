@@ -3,6 +3,7 @@
 // members lives in a file of its own, desktop_core_controller_<family>.cpp.
 
 #include "app/runtime/desktop_core_controller.h"
+#include "app/runtime/music_queue_panel_adapter.h"
 
 #include "app/runtime/desktop_core_parts.h"
 #include "app/runtime/desktop_core_wiring.h"
@@ -80,7 +81,9 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     // 2. The stored settings become the controller's.
     _chatBehaviorSettings = p.chatBehaviorSettings;
 
-    // 3. Music changes move the workspace settings revision.
+    // 3. Music changes move the workspace settings revision; the workspace's
+    // music panel reads the coordinator through its adapter.
+    _musicQueuePanel = std::make_unique<MusicQueuePanelAdapter>(*p.musicRequests, *p.musicLinkRequests);
     connect(p.musicRequests.get(), &MusicRequestCoordinator::changed, this, [this] {
         if (_disposed)
             return;
