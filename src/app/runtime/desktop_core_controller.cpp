@@ -5,6 +5,7 @@
 #include "app/runtime/desktop_core_controller.h"
 #include "app/runtime/desktop_moderation_screen_source.h"
 #include "features/moderation/application/moderator_command_authorizer.h"
+#include "app/runtime/music_queue_panel_adapter.h"
 
 #include "app/runtime/desktop_core_parts.h"
 #include "app/runtime/desktop_core_wiring.h"
@@ -84,7 +85,9 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     // 2. The stored settings become the controller's.
     _chatBehaviorSettings = p.chatBehaviorSettings;
 
-    // 3. Music changes move the workspace settings revision.
+    // 3. Music changes move the workspace settings revision; the workspace's
+    // music panel reads the coordinator through its adapter.
+    _musicQueuePanel = std::make_unique<MusicQueuePanelAdapter>(*p.musicRequests, *p.musicLinkRequests);
     connect(p.musicRequests.get(), &MusicRequestCoordinator::changed, this, [this] {
         if (_disposed)
             return;

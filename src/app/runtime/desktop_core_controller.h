@@ -48,6 +48,7 @@ class LiveWorkspaceProjection;
 class WorkspaceRecovery;
 class ModerationManagementController;
 class MusicRequestCoordinator;
+class MusicQueuePanelAdapter;
 class MusicLinkRequestController;
 class SpotifySongRequestController;
 class SummaryController;
@@ -324,6 +325,7 @@ public:
 
     // --- Music requests (_music.cpp) --------------------------------------
     bool showMusicWorkspacePanel() const override;
+    MusicQueuePanelSource *musicQueuePanelSource() const override;
     QCoro::Task<void> setShowMusicWorkspacePanel(bool show) override;
 
     // --- Viewers, messages and moderators (_moderation.cpp) ---------------
@@ -665,6 +667,7 @@ private:
     AuthController &_auth;
     std::unique_ptr<DesktopCoreParts> _parts;
     std::unique_ptr<Wiring> _wiring;
+    std::unique_ptr<MusicQueuePanelAdapter> _musicQueuePanel;
 
     std::optional<QString> _statusMessage;
     bool _disposed = false;

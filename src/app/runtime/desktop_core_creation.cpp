@@ -454,7 +454,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         }
 
         step(DesktopCoreCreationStep::initializeMusicLinks);
-        p.musicLinkApi = std::make_unique<MusicLinkApi>(tokens, apiBase);
+        p.musicLinkApi = std::make_unique<MusicLinkApi>(tokens, apiBase, clock);
         {
             MusicLinkRequestStore store(support);
             MusicLinkStoredState stored = co_await store.read();
@@ -484,7 +484,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
                     const std::optional<UserOverride> found = identities.overrideFor(user);
                     return !found || found->musicRequestsEnabled().value_or(true);
                 },
-                p.runtime->eventBus(), settings, *p.musicLinkRequests, std::move(store), *p.spotifyRequests);
+                p.runtime->eventBus(), settings, *p.musicLinkRequests, std::move(store), *p.spotifyRequests, clock);
             co_await p.musicRequests->initialize(firstRun);
         }
 
