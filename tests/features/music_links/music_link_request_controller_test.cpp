@@ -110,3 +110,37 @@ TEST_F(LinkControllerTest, OrderKeysRevokeAndTheViewersLatestRequest)
     awaitTask(links.setQueueOrderKeys({{second.id(), 99}}));
     EXPECT_EQ(links.requests()[1].queueOrderKey(), 1);
 }
+
+TEST_F(LinkControllerTest, ThePlayingTracksMetadataIsMergedStoredAndPublishedOnlyOnAChange)
+{
+    const MusicLinkRequest playing = queue(QStringLiteral("ann"), QStringLiteral("p"));
+    const MusicLinkRequest waiting = queue(QStringLiteral("bob"), QStringLiteral("w"));
+    awaitTask(links.start(playing.id()));
+    QSignalSpy changes(&links, &MusicLinkRequestController::changed);
+
+    // Only the playing request takes metadata.
+    awaitTask(links.updateCurrentMetadata(waiting.id(), 1000, QStringLiteral("Other")));
+    EXPECT_EQ(changes.count(), 0);
+
+    awaitTask(links.updateCurrentMetadata(playing.id(), 215000, QStringLiteral("  Song  "), QStringLiteral("Band"),
+                                          QStringLiteral("https://i.test/a.jpg")));
+    EXPECT_EQ(changes.count(), 1);
+    // Blank and missing values keep what is known.
+    awaitTask(links.updateCurrentMetadata(playing.id(), std::nullopt, QStringLiteral("   "), std::nullopt));
+    EXPECT_EQ(changes.count(), 1);
+
+    const MusicLinkTrack track = links.nowPlaying()->track();
+    EXPECT_EQ(track.title, QStringLiteral("Song"));
+    EXPECT_EQ(track.author, QStringLiteral("Band"));
+    EXPECT_EQ(track.artworkUrl, QStringLiteral("https://i.test/a.jpg"));
+    EXPECT_EQ(track.durationMs, 215000);
+    EXPECT_EQ(track.canonicalUrl, playing.track().canonicalUrl);
+
+    awaitTask(links.idle());
+    const MusicLinkStoredState stored = awaitTask(store.read());
+    const auto saved = std::find_if(stored.history.cbegin(), stored.history.cend(),
+                                    [&](const MusicLinkRequest &request) { return request.id() == playing.id(); });
+    ASSERT_NE(saved, stored.history.cend());
+    EXPECT_EQ(saved->track().title, QStringLiteral("Song"));
+    EXPECT_EQ(saved->track().durationMs, 215000);
+}

@@ -67,6 +67,12 @@ public:
         changes.error = std::move(error);
         return copyWith(changes);
     }
+    SongRequest withTrack(Track track) const
+    {
+        SongRequest copy = *this;
+        copy._track = std::move(track);
+        return copy;
+    }
     SongRequest withQueueOrderKey(qint64 key) const
     {
         Changes changes;

@@ -195,6 +195,25 @@ QCoro::Task<void> MusicLinkRequestController::revoke(QString requestId, QString 
         publish();
 }
 
+QCoro::Task<void> MusicLinkRequestController::updateCurrentMetadata(QString requestId, std::optional<qint64> durationMs,
+                                                                   std::optional<QString> title,
+                                                                   std::optional<QString> author,
+                                                                   std::optional<QString> artworkUrl)
+{
+    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::playing, true);
+    if (!index)
+        co_return;
+    const MusicLinkTrack &current = _requests[*index].track();
+    MusicLinkTrack updated = current.withMetadata(durationMs, title, author, artworkUrl);
+    if (updated.hasSameMetadata(current))
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    _requests[*index] = _requests[*index].withTrack(std::move(updated));
+    co_await persist();
+    if (alive.isAlive())
+        publish();
+}
+
 QCoro::Task<void> MusicLinkRequestController::setQueueOrderKeys(QHash<QString, qint64> keys)
 {
     bool changedAny = false;

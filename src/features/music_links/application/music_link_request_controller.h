@@ -80,6 +80,13 @@ public:
     // Gives queued requests named in the map that order key; publishes when
     // anything changed.
     QCoro::Task<void> setQueueOrderKeys(QHash<QString, qint64> keys);
+    // What the player learned of the playing request's track (see
+    // MusicLinkTrack::withMetadata); nothing when that request is not playing
+    // or nothing changed, else the file is written, then published.
+    QCoro::Task<void> updateCurrentMetadata(QString requestId, std::optional<qint64> durationMs,
+                                            std::optional<QString> title = std::nullopt,
+                                            std::optional<QString> author = std::nullopt,
+                                            std::optional<QString> artworkUrl = std::nullopt);
     // Completes when every write started so far has ended.
     QCoro::Task<void> idle() const { return _store.idle(); }
 

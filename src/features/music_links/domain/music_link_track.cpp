@@ -72,3 +72,31 @@ Json MusicLinkTrack::toWidgetTrackJson() const
     json["sourceUrl"] = canonicalUrl;
     return json;
 }
+
+MusicLinkTrack MusicLinkTrack::withMetadata(std::optional<qint64> newDurationMs, const std::optional<QString> &newTitle,
+                                            const std::optional<QString> &newAuthor,
+                                            const std::optional<QString> &newArtworkUrl) const
+{
+    const auto given = [](const std::optional<QString> &value) -> std::optional<QString> {
+        if (!value)
+            return std::nullopt;
+        QString trimmed = value->trimmed();
+        return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(std::move(trimmed));
+    };
+    MusicLinkTrack track = *this;
+    if (const auto title = given(newTitle))
+        track.title = *title;
+    if (const auto author = given(newAuthor))
+        track.author = author;
+    if (const auto artwork = given(newArtworkUrl))
+        track.artworkUrl = artwork;
+    if (newDurationMs)
+        track.durationMs = newDurationMs;
+    return track;
+}
+
+bool MusicLinkTrack::hasSameMetadata(const MusicLinkTrack &other) const
+{
+    return title == other.title && author == other.author && artworkUrl == other.artworkUrl
+        && durationMs == other.durationMs;
+}

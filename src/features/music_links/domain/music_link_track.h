@@ -43,4 +43,13 @@ struct MusicLinkTrack {
     // "album" (the provider label), "artworkUrl", "durationMs", "explicit"
     // false, "spotifyUrl" null, "provider", "providerLabel", "sourceUrl".
     Json toWidgetTrackJson() const;
+    // The track with what the player learned: each text is trimmed, and one
+    // that is missing or blank keeps the current value, as does a missing
+    // duration. Provider, address, item id, player path and the interaction
+    // flag are always kept.
+    MusicLinkTrack withMetadata(std::optional<qint64> newDurationMs, const std::optional<QString> &newTitle,
+                                const std::optional<QString> &newAuthor,
+                                const std::optional<QString> &newArtworkUrl) const;
+    // Whether title, author, artwork address and duration are the same.
+    bool hasSameMetadata(const MusicLinkTrack &other) const;
 };
