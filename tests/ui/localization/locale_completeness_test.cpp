@@ -107,6 +107,37 @@ QSet<QString> translationKeysNamedInSources()
     return keys;
 }
 
+// The values each call with named arguments fills in, by key:
+// `text("ui.key", {{QStringLiteral("name"), …}, …})`.
+QHash<QString, QSet<QString>> valuesFilledBySources()
+{
+    static const QRegularExpression call(QStringLiteral("\"((?:ui|lumora_links)\\.[A-Za-z0-9_.]+)\"\\)?\\s*,\\s*\\{\\{"));
+    static const QRegularExpression name(QStringLiteral("\\{\\s*QStringLiteral\\(\"([A-Za-z0-9_]+)\"\\)"));
+    QHash<QString, QSet<QString>> filled;
+    QDirIterator files(QStringLiteral(LUMORA_SOURCE_DIR), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString source = QString::fromUtf8(file.readAll());
+        for (auto calls = call.globalMatch(source); calls.hasNext();) {
+            const QRegularExpressionMatch match = calls.next();
+            // The argument list runs from "{{" to its matching "}".
+            qsizetype end = match.capturedEnd() - 2;
+            for (int depth = 0; end < source.size(); ++end) {
+                depth += source.at(end) == QLatin1Char('{') ? 1 : source.at(end) == QLatin1Char('}') ? -1 : 0;
+                if (depth == 0)
+                    break;
+            }
+            const QString arguments = source.mid(match.capturedEnd() - 2, end - match.capturedEnd() + 3);
+            for (auto names = name.globalMatch(arguments); names.hasNext();)
+                filled[match.captured(1)].insert(names.next().captured(1));
+        }
+    }
+    return filled;
+}
+
 std::string joined(const std::vector<std::string> &lines)
 {
     std::string text;
@@ -179,6 +210,23 @@ TEST(LocaleCompleteness, EveryLanguageTranslatesEveryEnglishTextWithItsPlacehold
             << (inTranslation == order.cend() ? QStringLiteral("(end)") : *inTranslation).toStdString() << " where en.json has "
             << (inEnglish == englishOrder.cend() ? QStringLiteral("(end)") : *inEnglish).toStdString();
     }
+}
+
+TEST(LocaleCompleteness, EveryValueTheSourcesFillInShowsInTheEnglishText)
+{
+    const QHash<QString, QString> english = LumoraLocalization::loadAsset(QStringLiteral("en"));
+    const QHash<QString, QSet<QString>> filled = valuesFilledBySources();
+    ASSERT_TRUE(filled.value(QStringLiteral("ui.compactNoteMore")).contains(QStringLiteral("count")))
+        << "the calls with named values were not found";
+    QStringList faults;
+    for (auto it = filled.cbegin(); it != filled.cend(); ++it) {
+        const QString text = english.value(it.key());
+        for (const QString &value : it.value())
+            if (!text.contains(QLatin1Char('{') + value + QLatin1Char('}')))
+                faults.append(QStringLiteral("en.json: %1: \"%2\" lacks {%3}, which the code fills in").arg(it.key(), text, value));
+    }
+    faults.sort();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
