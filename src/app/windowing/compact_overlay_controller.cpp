@@ -2,6 +2,7 @@
 
 #include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/clock.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -14,21 +15,6 @@ namespace {
 const QColor overlayBackground(12, 12, 18);
 const QColor overlayText(245, 245, 250);
 const QColor overlayMuted(190, 190, 205);
-
-QColor overlayPlatformColor(StreamPlatform platform)
-{
-    switch (platform) {
-    case StreamPlatform::youtube:
-        return QColor(0xFF, 0x4E, 0x45);
-    case StreamPlatform::twitch:
-        return QColor(0xA9, 0x70, 0xFF);
-    case StreamPlatform::tiktok:
-        return QColor(0x25, 0xF4, 0xEE);
-    case StreamPlatform::kick:
-        return QColor(0x53, 0xFC, 0x18);
-    }
-    return overlayText;
-}
 
 } // namespace
 
@@ -98,7 +84,7 @@ void CompactOverlayWindow::paintEvent(QPaintEvent *)
             const QString label = displayLabel(connection.platform()) + QStringLiteral(" ") +
                                   (connection.viewerCountAvailable() ? QString::number(connection.viewerCount())
                                                                      : QStringLiteral("–"));
-            painter.setPen(overlayPlatformColor(connection.platform()));
+            painter.setPen(streamPlatformColor(connection.platform()));
             painter.drawText(QPointF(x, y + lineHeight - 6), label);
             x += QFontMetricsF(font).horizontalAdvance(label) + 14;
         }
@@ -121,7 +107,7 @@ void CompactOverlayWindow::paintEvent(QPaintEvent *)
             const QString author = it->author + QStringLiteral(": ");
             const qreal authorWidth = QFontMetricsF(font).horizontalAdvance(author);
             const QRectF row(left, bottom - lineHeight, width, lineHeight);
-            painter.setPen(overlayPlatformColor(it->platform));
+            painter.setPen(streamPlatformColor(it->platform));
             painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, author);
             painter.setPen(overlayText);
             painter.drawText(row.adjusted(authorWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,

@@ -66,8 +66,6 @@ TEST(StreamEventsPanelProjection, OrdersByArrivalThenSequence)
                                    event(2, UnifiedEventType::cheer, StreamPlatform::kick, 20)};
     EXPECT_EQ(ids(StreamEventsPanelProjection::project(live, UtcTime::fromMicros(0)).events),
               (QStringList{QStringLiteral("event-3"), QStringLiteral("event-1"), QStringLiteral("event-2")}));
-    EXPECT_EQ(streamEventTypeLabel(UnifiedEventType::cheer), QStringLiteral("Bits"));
-    EXPECT_EQ(streamEventTypeLabel(UnifiedEventType::unknown), QStringLiteral("Unknown event"));
 }
 
 TEST(StreamEventsPanelShownList, KeepsShownEventsAppendsOnlyNewOnesAndStaysBounded)

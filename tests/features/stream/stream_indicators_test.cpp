@@ -219,7 +219,7 @@ TEST_F(StreamIndicatorsTest, AnAvatarWearsItsPlatformColourOrTheNeutralSurface)
     // Left of the initial, inside the circle, only the disc shows.
     const QPoint disc(6, 16);
     EXPECT_EQ(streamAvatarPixelOverBlack(viewer, disc),
-              streamColourOverBlack(streamWithAlpha(streamPlatformAccent(StreamPlatform::tiktok), 0.12)));
+              streamColourOverBlack(streamWithAlpha(streamPlatformColor(StreamPlatform::tiktok), 0.12)));
     EXPECT_EQ(streamAvatarPixelOverBlack(requester, disc),
               streamColourOverBlack(LumoraWorkspacePalette::resolve(scope.theme()).pressedSurface));
 }

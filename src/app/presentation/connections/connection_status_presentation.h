@@ -24,10 +24,3 @@ LumoraChipTone connectionStatusTone(PlatformConnectionStatus status);
 // The Kick card's fixed English label.
 QString kickConnectionStatusLabel(PlatformConnectionStatus status);
 
-// The brand colours of the four cards.
-namespace ConnectionBrand {
-inline QColor twitch() { return QColor(0x9B, 0x6C, 0xFF); }
-inline QColor youtube() { return QColor(0xFF, 0x5A, 0x5F); }
-inline QColor tiktok() { return QColor(0x5E, 0xDF, 0xE0); }
-inline QColor kick() { return QColor(0x53, 0xFC, 0x18); }
-} // namespace ConnectionBrand

@@ -7,6 +7,7 @@
 #include "app/runtime/kick_runtime_controller.h"
 #include "app/runtime/platform_screen_facade.h"
 #include "features/kick/application/kick_platform_connector.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 
 #include <QLabel>
 
@@ -33,7 +34,7 @@ ConnectionPanelContent KickConnectionCard::describe()
     ConnectionPanelContent content;
     content.title = QStringLiteral("Kick");
     content.icon = QStringLiteral("assets/svg/kick.svg");
-    content.accent = ConnectionBrand::kick();
+    content.accent = streamPlatformColor(StreamPlatform::kick);
     if (linked)
         content.subtitle = link.displayName() ? *link.displayName()
                            : link.channelSlug() ? *link.channelSlug()

@@ -13,6 +13,7 @@
 #include "app/runtime/platform_screen_facade.h"
 #include "app/runtime/tiktok_runtime_controller.h"
 #include "features/tiktok/domain/tiktok_link_state.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,7 +96,7 @@ ConnectionPanelContent TikTokConnectionCard::describe()
     ConnectionPanelContent content;
     content.title = QStringLiteral("TikTok");
     content.icon = QStringLiteral("assets/svg/tiktok.svg");
-    content.accent = ConnectionBrand::tiktok();
+    content.accent = streamPlatformColor(StreamPlatform::tiktok);
     content.titleChip = ConnectionPill{text("ui.beta_f03b60"), LumoraChipTone::info, {}};
     const std::optional<QString> name = link.bestName();
     if (testMode)

@@ -6,6 +6,7 @@
 #include "app/runtime/platform_screen_facade.h"
 #include "app/runtime/twitch_runtime_controller.h"
 #include "features/twitch/application/twitch_platform_connector.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 
 TwitchConnectionCard::TwitchConnectionCard(const ShellContext &context, PlatformScreenFacade &facade,
                                            QWidget *parent)
@@ -30,7 +31,7 @@ ConnectionPanelContent TwitchConnectionCard::describe()
     ConnectionPanelContent content;
     content.title = QStringLiteral("Twitch");
     content.icon = QStringLiteral("assets/svg/twitch.svg");
-    content.accent = ConnectionBrand::twitch();
+    content.accent = streamPlatformColor(StreamPlatform::twitch);
     const std::optional<QString> name = link.bestName();
     content.subtitle = name && !name->trimmed().isEmpty() ? *name
                                                           : text("ui.connectTwitchToReceiveChatAndStream_a2f178");

@@ -13,6 +13,7 @@
 #include "app/runtime/platform_screen_facade.h"
 #include "app/runtime/youtube_runtime_controller.h"
 #include "features/youtube/data/youtube_platform_connector.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -295,7 +296,7 @@ LumoraDialogRoute *YouTubeBroadcastDetailsDialog::open(QWidget *context, const S
     options.subtitle = selectionMode ? shell.text("ui.weFoundSeveralYouTubeBroadcastsChooseThe_d9107c")
                                      : shell.text("ui.yourConnectedChannelCurrentStreamAndAvailable_7e2e85");
     options.icon = QStringLiteral("assets/svg/youtube.svg");
-    options.accentColor = ConnectionBrand::youtube();
+    options.accentColor = streamPlatformColor(StreamPlatform::youtube);
     options.maxWidth = 620;
     options.maxHeight = 660;
     options.showCloseButton = true;

@@ -7,6 +7,7 @@
 #include "app/runtime/platform_screen_facade.h"
 #include "app/runtime/youtube_runtime_controller.h"
 #include "features/youtube/data/youtube_platform_connector.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -36,7 +37,7 @@ ConnectionPanelContent YouTubeConnectionCard::describe()
     ConnectionPanelContent content;
     content.title = QStringLiteral("YouTube");
     content.icon = QStringLiteral("assets/svg/youtube.svg");
-    content.accent = ConnectionBrand::youtube();
+    content.accent = streamPlatformColor(StreamPlatform::youtube);
     const std::optional<QString> name = link.bestName();
     content.subtitle = name && !name->trimmed().isEmpty() ? *name
                                                           : text("ui.connectYouTubeToReceiveLiveChatAnd_93057e");

@@ -15,6 +15,7 @@
 #include "ui/design_system/controls/lumora_wrap_layout.h"
 #include "ui/design_system/theme/lumora_palette.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 #include "features/links/application/lumora_links_editor_state.h"
 #include "features/links/data/lumora_links_draft_store.h"
 #include "features/links/domain/lumora_links_platforms.h"
@@ -60,19 +61,26 @@ QString linksTypeIcon(LumoraLinksBlockType type)
     return QStringLiteral("assets/svg/link.svg");
 }
 
+// The platform whose brand icon an icon id names ("YouTube"…), if any.
+std::optional<StreamPlatform> linksBrandPlatform(const QString &iconId)
+{
+    for (const StreamPlatform platform : enumValues<StreamPlatform>())
+        if (iconId == displayLabel(platform))
+            return platform;
+    return std::nullopt;
+}
+
 // The brand icons are monochrome files: they are drawn in the platform's
-// own colour (TikTok's is the text colour, black on light and white on dark).
+// colour; the two bright ones (Kick, TikTok) a shade darker on a light page,
+// where they would fade into the background.
 QColor linksIconColor(const QString &iconId, const LumoraTheme &theme, const QColor &otherwise)
 {
-    if (iconId == QLatin1String("YouTube"))
-        return QColor(0xFF, 0x00, 0x33);
-    if (iconId == QLatin1String("Twitch"))
-        return QColor(0x91, 0x46, 0xFF);
-    if (iconId == QLatin1String("Kick"))
-        return QColor(0x53, 0xFC, 0x18).darker(theme.palette().background.lightness() > 128 ? 130 : 100);
-    if (iconId == QLatin1String("TikTok"))
-        return theme.palette().textPrimary;
-    return otherwise;
+    const std::optional<StreamPlatform> platform = linksBrandPlatform(iconId);
+    if (!platform)
+        return otherwise;
+    const QColor color = streamPlatformColor(*platform);
+    const bool bright = *platform == StreamPlatform::kick || *platform == StreamPlatform::tiktok;
+    return bright && theme.palette().background.lightness() > 128 ? color.darker(130) : color;
 }
 
 const LumoraLinksBlock *linksFindBlock(const LumoraLinksDraft &draft, const QString &id)
@@ -191,8 +199,7 @@ QString lumoraLinksIconAsset(const QString &iconId)
 
 bool lumoraLinksIsBrandIcon(const QString &iconId)
 {
-    return iconId == QLatin1String("YouTube") || iconId == QLatin1String("Twitch") || iconId == QLatin1String("TikTok")
-           || iconId == QLatin1String("Kick");
+    return linksBrandPlatform(iconId).has_value();
 }
 
 // --- The block's editor ----------------------------------------------------

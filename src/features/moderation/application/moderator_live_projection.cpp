@@ -7,6 +7,7 @@
 #include "core/events/domain/chat/chat_message_fragment.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/gift_payload.h"
+#include "core/events/domain/unified_event_type_label.h"
 #include "core/live/application/message_importance_controller.h"
 #include "core/live/application/message_moderation_controller.h"
 #include "core/policy/application/identity_resolver.h"
@@ -17,15 +18,6 @@
 #include <array>
 
 namespace {
-
-// The fixed English labels of the moderators' event entries, by event type.
-constexpr std::array<std::string_view, 22> moderatorEventLabels{
-    "Message",      "Follow",         "Subscription", "Subscription ended", "Gift subscription", "Membership",
-    "Gift",         "Super Chat",     "Super Sticker", "Bits",              "Raid",              "Likes",
-    "Channel reward", "Timeout",      "Ban",          "Moderator action",   "Pinned message",    "Stream online",
-    "Stream offline", "Channel update", "Platform event", "Unknown event",
-};
-static_assert(moderatorEventLabels.size() == enumCount<UnifiedEventType>);
 
 Json moderatorNullableText(const std::optional<QString> &text) { return text ? Json(*text) : Json(nullptr); }
 
@@ -371,7 +363,7 @@ ModeratorLiveEntry ModeratorLiveProjection::eventEntry(const UnifiedEvent &event
 
     entry.event = Json::object();
     entry.event["type"] = event.type();
-    entry.event["label"] = std::string(moderatorEventLabels[static_cast<std::size_t>(event.type())]);
+    entry.event["label"] = unifiedEventTypeLabel(event.type());
     entry.event["summary"] = event.payload() ? event.payload()->summary() : QString();
     if (const auto *gift = payloadAs<GiftPayload>(event.payload())) {
         entry.event["giftName"] = gift->giftName();

@@ -29,9 +29,6 @@ public:
     static StreamEventsPanelProjectionResult project(const QList<UnifiedEvent> &events, UtcTime now);
 };
 
-// The fixed English label of an event type in the events panel ("Follow", "Bits"…).
-QString streamEventTypeLabel(UnifiedEventType type);
-
 // The events the panel has shown since its last reset, in the order they
 // were first seen. Events stay when they leave the controller's live list;
 // past `limit` the oldest shown events leave the panel (they stay in the

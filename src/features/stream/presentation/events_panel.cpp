@@ -13,7 +13,9 @@
 #include "core/common/clock.h"
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/gift_payload.h"
-#include "features/stream/domain/stream_platform_accent.h"
+#include "core/events/domain/unified_event_type_label.h"
+#include "features/stream/domain/stream_platform_logo.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 #include "features/stream/presentation/stream_side_panel_frame.h"
 #include "features/stream/presentation/stream_themed_surface.h"
 #include "features/stream/presentation/stream_workspace_context.h"
@@ -245,7 +247,7 @@ void EventsPanel::jumpToLatest()
 
 QWidget *EventsPanel::buildRow(const UnifiedEvent &event) const
 {
-    const QColor accent = streamPlatformAccent(event.platform());
+    const QColor accent = streamPlatformColor(event.platform());
     auto *row = new EventsPanelRowSurface(_context.theme);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
@@ -272,7 +274,7 @@ QWidget *EventsPanel::buildRow(const UnifiedEvent &event) const
     auto *first = new QHBoxLayout;
     first->setSpacing(6);
     auto *type = new LumoraText(
-        _context.theme, streamEventTypeLabel(event.type()), [](const LumoraTextTheme &t) { return t.labelSmall; },
+        _context.theme, unifiedEventTypeLabel(event.type()), [](const LumoraTextTheme &t) { return t.labelSmall; },
         LumoraTextColor::muted);
     first->addWidget(type);
     first->addWidget(new EventsPanelPlatformDot(accent), 0, Qt::AlignVCenter);

@@ -7,7 +7,8 @@
 #include "ui/design_system/controls/lumora_tween.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/domain/platform_status_chip_model.h"
-#include "features/stream/domain/stream_platform_accent.h"
+#include "features/stream/domain/stream_platform_logo.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
 #include <QHBoxLayout>
@@ -143,7 +144,7 @@ QColor PlatformStatusChip::backgroundColor() const
 {
     const LumoraWorkspacePalette palette = LumoraWorkspacePalette::resolve(_context.theme.theme());
     if (_status == PlatformConnectionStatus::connected) {
-        const QColor accent = streamPlatformAccent(_platform);
+        const QColor accent = streamPlatformColor(_platform);
         const QColor base = palette.raisedSurface;
         const double a = 0.04;
         return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - a) + accent.redF() * a),

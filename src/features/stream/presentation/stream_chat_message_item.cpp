@@ -61,7 +61,7 @@ QMargins streamMessageOuterMargins(const LumoraThemeScope &theme)
 StreamChatMessageItem::StreamChatMessageItem(const StreamViewContext &context, const UnifiedEvent &event,
                                              const PlatformUser &viewer, bool inImportantPanel, QWidget *parent)
     : QWidget(parent), _context(context), _event(event), _viewer(viewer), _inImportantPanel(inImportantPanel),
-      _platformColor(streamPlatformAccent(event.platform()))
+      _platformColor(streamPlatformColor(event.platform()))
 {
     StreamWorkspaceFacade &facade = context.facade;
     LumoraThemeScope &theme = context.theme;

@@ -7,7 +7,8 @@
 #include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
 #include "features/stream/domain/stream_important_messages_sync.h"
-#include "features/stream/domain/stream_platform_accent.h"
+#include "features/stream/domain/stream_platform_logo.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 #include "features/stream/presentation/stream_side_panel_frame.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
@@ -120,7 +121,7 @@ QWidget *StreamImportantMessagesPanel::buildRow(const UnifiedEvent &event) const
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(2);
-    const QColor accent = streamPlatformAccent(event.platform());
+    const QColor accent = streamPlatformColor(event.platform());
     auto *name = new LumoraText(
         _context.theme, ensureWellFormedUnicode(_context.facade.resolveUser(event.user()).displayName()),
         [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); },

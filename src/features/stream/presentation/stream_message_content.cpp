@@ -46,7 +46,7 @@ StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inp
 {
     LumoraThemeScope &theme = context.theme;
     const UnifiedEvent &event = inputs.event;
-    const QColor platformColor = streamPlatformAccent(event.platform());
+    const QColor platformColor = streamPlatformColor(event.platform());
     const EventPolicyDecision &policy = event.policy();
     const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
 

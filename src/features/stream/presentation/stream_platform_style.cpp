@@ -19,5 +19,5 @@ QColor streamWithAlpha(QColor color, qreal opacity)
 
 LumoraSvgIcon *newStreamPlatformSvgIcon(StreamPlatform platform, qreal size, QWidget *parent)
 {
-    return new LumoraSvgIcon(streamPlatformLogoAsset(platform), size, streamPlatformAccent(platform), parent);
+    return new LumoraSvgIcon(streamPlatformLogoAsset(platform), size, streamPlatformColor(platform), parent);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Each platform's colour (streamPlatformAccent) and logo asset.
-#include "features/stream/domain/stream_platform_accent.h"
+// Each platform's colour (streamPlatformColor) and logo asset.
+#include "features/stream/domain/stream_platform_logo.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 
 #include "core/platform/domain/stream_platform.h"
 

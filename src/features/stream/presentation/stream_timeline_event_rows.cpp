@@ -33,7 +33,7 @@ QColor streamRowMutedColor(const LumoraTheme &theme)
 
 StreamTimelineCard::StreamTimelineCard(const StreamViewContext &context, const UnifiedEvent &event,
                                        const PlatformUser &viewer, int verticalPadding, QWidget *parent)
-    : QWidget(parent), _context(context), _platformColor(streamPlatformAccent(event.platform()))
+    : QWidget(parent), _context(context), _platformColor(streamPlatformColor(event.platform()))
 {
     LumoraThemeScope &theme = context.theme;
     auto *outer = new QVBoxLayout(this);
@@ -194,7 +194,7 @@ StreamTimelineEventLine::StreamTimelineEventLine(const StreamViewContext &contex
     QTextCursor cursor(text->document());
     QTextCharFormat name;
     name.setFont(theme.font(body.withWeight(700)));
-    name.setForeground(streamPlatformAccent(event.platform()));
+    name.setForeground(streamPlatformColor(event.platform()));
     cursor.insertText(ensureWellFormedUnicode(viewer.displayName()), name);
     if (viewer.displayName() != event.user().displayName()) {
         QTextCharFormat platformName;

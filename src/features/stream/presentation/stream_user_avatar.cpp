@@ -32,7 +32,7 @@ StreamUserAvatar::StreamUserAvatar(LumoraThemeScope &theme, LumoraImageLoader *i
                                    const QString &displayName, StreamAvatarTone tone, qreal size,
                                    std::function<void()> onTap, QWidget *parent)
     : QWidget(parent), _theme(theme),
-      _accent(tone.platform ? std::optional<QColor>(streamPlatformAccent(*tone.platform)) : std::nullopt), _initial(streamAvatarInitial(displayName)), _size(size),
+      _accent(tone.platform ? std::optional<QColor>(streamPlatformColor(*tone.platform)) : std::nullopt), _initial(streamAvatarInitial(displayName)), _size(size),
       _onTap(std::move(onTap))
 {
     const int side = static_cast<int>(std::ceil(size));

@@ -1,6 +1,6 @@
-#include "features/stream/domain/stream_platform_accent.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 
-QColor streamPlatformAccent(StreamPlatform platform)
+QColor streamPlatformColor(StreamPlatform platform)
 {
     switch (platform) {
     case StreamPlatform::youtube:
@@ -15,7 +15,9 @@ QColor streamPlatformAccent(StreamPlatform platform)
     return QColor(0x9B, 0x6C, 0xFF);
 }
 
-QString streamPlatformLogoAsset(StreamPlatform platform)
+QColor streamPlatformColorNamed(const QString &valueName)
 {
-    return QStringLiteral("assets/svg/%1.svg").arg(toName(platform));
+    if (const std::optional<StreamPlatform> platform = fromName<StreamPlatform>(valueName))
+        return streamPlatformColor(*platform);
+    return QColor(0x93, 0xA0, 0xB4);
 }
