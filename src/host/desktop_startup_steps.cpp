@@ -12,6 +12,7 @@
 #include "app/presentation/single_instance_lock.h"
 #include "app/runtime/desktop_core_controller.h"
 #include "app/windowing/desktop_window_controller.h"
+#include "ui/webview/webview_environment.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/data/auth_api.h"
 #include "core/auth/data/auth_token_storage.h"
@@ -137,8 +138,9 @@ QCoro::Task<void> DesktopStartupSteps::registerUrlScheme()
 
 void DesktopStartupSteps::createWindowController()
 {
-    _window = std::make_unique<DesktopWindowController>(DesktopWindowPreferencesStore(_dataDirectory), *_clock,
-                                                        [](int code) { QCoreApplication::exit(code); });
+    _window = std::make_unique<DesktopWindowController>(DesktopWindowPreferencesStore(_dataDirectory),
+                                                        DesktopWindowPlatform::forThisDesktop(_dataDirectory),
+                                                        *_clock, [](int code) { QCoreApplication::exit(code); });
 }
 
 QCoro::Task<void> DesktopStartupSteps::initializeWindowController() { return _window->initialize(); }
@@ -212,4 +214,7 @@ QCoro::Task<void> DesktopStartupSteps::activateAfterFirstFrame()
     }
     if (QWidget *main = window.window(); main && !main->isVisible())
         main->show();
+    // The web views' environment is prepared after the first frame, not awaited.
+    WebviewEnvironment::setStorageDirectory(_dataDirectory);
+    QCoro::Task<void> webviews = WebviewEnvironment::ensureReady();
 }

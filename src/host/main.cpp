@@ -1,5 +1,6 @@
 #include "ui/assets/shell_assets.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
+#include "ui/webview/webview_environment.h"
 #include "app/presentation/app_startup.h"
 #include "app/presentation/startup_error_window.h"
 #include "core/common/lumora_exception.h"
@@ -36,6 +37,7 @@ QCoro::Task<void> start(AppStartup &startup, DesktopStartupSteps &steps, QString
 
 int main(int argc, char **argv)
 {
+    WebviewEnvironment::prepareProcess();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Lumora"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumora Desk"));

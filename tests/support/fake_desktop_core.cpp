@@ -1,6 +1,7 @@
 #include "fake_desktop_core.h"
 
 #include "core/common/lumora_exception.h"
+#include "features/notes/application/lumora_notes_controller.h"
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "features/hotkeys/domain/lumora_hotkey_action.h"
@@ -904,3 +905,10 @@ void FakeDesktopCore::clearDemoData()
 }
 
 #include "moc_fake_desktop_core.cpp"
+
+QCoro::Task<void> FakeDesktopCore::appendToNote(QString noteId, QString text)
+{
+    co_await FakeStreamWorkspace<DesktopCoreFacade>::appendToNote(noteId, text);
+    if (notes)
+        notes->append(noteId, text);
+}

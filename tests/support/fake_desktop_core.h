@@ -59,6 +59,8 @@ public:
     QList<StreamMarker> markers;
     UtcTime markerNow = UtcTime::fromMillis(1'700'000'000'000);
     LumoraNotesController *notesController() const override { return notes; }
+    // Recorded, and appended to `notes` when set.
+    QCoro::Task<void> appendToNote(QString noteId, QString text) override;
     std::optional<StreamMarkerQuickAddRequest> quickStreamMarkerRequest() const override { return quickMarker; }
     QCoro::Task<QList<StreamMarker>> streamMarkersForSession(QString sessionId) override;
     QCoro::Task<StreamMarker> createStreamMarker(std::chrono::microseconds adjustment, UtcTime capturedAt,

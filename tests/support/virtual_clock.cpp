@@ -61,6 +61,18 @@ void VirtualClock::cancel(std::uint64_t id) { _timers.erase(id); }
 
 bool VirtualClock::isPending(std::uint64_t id) const { return _timers.contains(id); }
 
+std::optional<Clock::Duration> VirtualClock::nextDueIn() const
+{
+    std::optional<Duration> due;
+    for (const auto &timer : _timers) {
+        if (!due || timer.second->dueMonotonic < *due)
+            due = timer.second->dueMonotonic;
+    }
+    if (!due)
+        return std::nullopt;
+    return std::max(*due - _monotonic, Duration{0});
+}
+
 void VirtualClock::advance(Duration by)
 {
     const Duration target = _monotonic + std::max(by, Duration{0});

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 // A Clock whose time moves only when a test says so. advance() fires every
 // timer that falls due, in due order, with now() set to each timer's due time,
@@ -26,6 +27,9 @@ public:
     void setNow(UtcTime now) { _now = now; }
     // Number of timers still waiting.
     std::size_t pendingTimers() const { return _timers.size(); }
+    // How far off the next timer is due (zero when one is due now), or
+    // nothing when no timer waits.
+    std::optional<Duration> nextDueIn() const;
 
 private:
     struct Entry;

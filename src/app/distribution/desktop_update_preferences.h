@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/json_preference_file.h"
+
 #include <QString>
 
 // The streamer's update choices.
@@ -14,12 +16,12 @@ class DesktopUpdatePreferencesStore {
 public:
     static constexpr const char *fileName = "desktop_update_preferences.json";
 
-    explicit DesktopUpdatePreferencesStore(QString directory) : _directory(std::move(directory)) {}
+    explicit DesktopUpdatePreferencesStore(QString directory);
 
     QString filePath() const;
     DesktopUpdatePreferences read() const;
     void write(const DesktopUpdatePreferences &preferences) const;
 
 private:
-    QString _directory;
+    JsonPreferenceFile _file;
 };

@@ -49,6 +49,8 @@ LumoraApp::LumoraApp(Services services, QObject *parent)
     _context = std::make_unique<ShellContext>(ShellContext{*_theme, _services.localization, *_toasts, _services.clock,
                                                            _services.browser, _services.links, _images.get(),
                                                            _services.supportDirectory, _devTools.get()});
+    _context->themes = &themes;
+    _context->localization = &_services.localization;
 
     _updates->setExitHandler(exitThroughWindow(&_services.window));
 

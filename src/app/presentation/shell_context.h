@@ -22,6 +22,8 @@ struct ShellLinks {
 // animation and timer, and the desktop's default handler for addresses.
 // Owned by the application view; views keep the reference for their life.
 class DevToolsVisibility;
+class LumoraLocalization;
+class LumoraThemeController;
 
 struct ShellContext {
     LumoraThemeScope &theme;
@@ -39,6 +41,10 @@ struct ShellContext {
     // The developer-tools switch of the application root; none in views
     // that show no developer entries.
     DevToolsVisibility *devTools = nullptr;
+    // The appearance choices and the interface language the settings page
+    // edits; none in views that edit neither.
+    LumoraThemeController *themes = nullptr;
+    LumoraLocalization *localization = nullptr;
 
     // The text of a "ui." key in the current language.
     QString text(const char *key) const { return translator.text(QString::fromLatin1(key)); }

@@ -3,6 +3,9 @@
 // members lives in a file of its own, desktop_core_controller_<family>.cpp.
 
 #include "app/runtime/desktop_core_controller.h"
+#include "app/runtime/desktop_moderation_screen_source.h"
+#include "features/moderation/application/moderator_command_authorizer.h"
+#include "app/runtime/music_queue_panel_adapter.h"
 
 #include "app/runtime/desktop_core_parts.h"
 #include "app/runtime/desktop_core_wiring.h"
@@ -77,10 +80,14 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     _hotkeysRevision = std::make_unique<RevisionNotifier>();
     _demoDataRevision = std::make_unique<RevisionNotifier>();
 
+    _moderationScreen = std::make_unique<DesktopModerationScreenSource>(*this);
+
     // 2. The stored settings become the controller's.
     _chatBehaviorSettings = p.chatBehaviorSettings;
 
-    // 3. Music changes move the workspace settings revision.
+    // 3. Music changes move the workspace settings revision; the workspace's
+    // music panel reads the coordinator through its adapter.
+    _musicQueuePanel = std::make_unique<MusicQueuePanelAdapter>(*p.musicRequests, *p.musicLinkRequests);
     connect(p.musicRequests.get(), &MusicRequestCoordinator::changed, this, [this] {
         if (_disposed)
             return;
@@ -219,6 +226,10 @@ DesktopCoreController::~DesktopCoreController()
 
 LumoraCoreRuntime &DesktopCoreController::runtime() const { return *_parts->runtime; }
 LumoraDatabase &DesktopCoreController::database() const { return *_parts->database; }
+YouTubeTemporaryDiagnostics *DesktopCoreController::youtubeDiagnostics() const
+{
+    return _parts->youtubeDiagnostics.get();
+}
 SummaryController &DesktopCoreController::summary() const { return *_parts->summary; }
 LumoraNotesController &DesktopCoreController::notes() const { return *_parts->notes; }
 WidgetManagementController &DesktopCoreController::widgetManagement() const

@@ -48,6 +48,7 @@ class LiveWorkspaceProjection;
 class WorkspaceRecovery;
 class ModerationManagementController;
 class MusicRequestCoordinator;
+class MusicQueuePanelAdapter;
 class MusicLinkRequestController;
 class SpotifySongRequestController;
 class SummaryController;
@@ -55,6 +56,9 @@ class WidgetManagementController;
 class LumoraHotkeyController;
 class StreamMarkerService;
 class ModerationRelayCommandHandler;
+class ModerationScreenSource;
+enum class ModerationRelayStatus;
+class ModeratorCommandAuthorizer;
 class DesktopCoreModerationTarget;
 struct WidgetRuntimeStatus;
 class Completion;
@@ -220,6 +224,9 @@ public:
     LumoraNotesController &notes() const;
     WidgetManagementController &widgetManagement() const;
     ModerationManagementController &moderationManagement() const;
+    // The relay's status (stopped while no relay runs) and error text.
+    ModerationRelayStatus moderationRelayStatus() const;
+    std::optional<QString> moderationRelayError() const;
     SpotifySongRequestController &spotifyRequests() const;
     MusicRequestCoordinator &musicRequests() const;
     MusicLinkRequestController &musicLinkRequests() const;
@@ -232,6 +239,7 @@ public:
     // The platform side the connections screen acts through.
     PlatformConnectionsCoordinator &platforms() const;
     PlatformScreenFacade *platformScreen() const override;
+    ModerationScreenSource *moderationScreen() const override { return _moderationScreen.get(); }
     TikTokAutomationSettings tiktokAutomationSettings() const;
     // The chat speech controller and the hosted voice catalog, for the
     // screens that show the queue and the voice selectors.
@@ -251,6 +259,7 @@ public:
     std::optional<LumoraSession> workspaceSession() const override;
     std::optional<LumoraSession> activeSession() const override;
     const DemoWorkspaceData *demoData() const override { return _demoData ? &*_demoData : nullptr; }
+    YouTubeTemporaryDiagnostics *youtubeDiagnostics() const override;
     int twitchMediaRevision() const override { return _twitchMediaRevision; }
     QList<PlatformConnection> connections() const override;
     std::optional<PlatformConnection> connectionFor(StreamPlatform platform) const override;
@@ -316,6 +325,7 @@ public:
 
     // --- Music requests (_music.cpp) --------------------------------------
     bool showMusicWorkspacePanel() const override;
+    MusicQueuePanelSource *musicQueuePanelSource() const override;
     QCoro::Task<void> setShowMusicWorkspacePanel(bool show) override;
 
     // --- Viewers, messages and moderators (_moderation.cpp) ---------------
@@ -551,6 +561,7 @@ public:
     QCoro::Task<LumoraSession> mergeHistorySessions(QString sourceSessionId, QString targetSessionId) override;
     QCoro::Task<void> deleteHistorySession(QString sessionId) override;
     QCoro::Task<void> resumeHistorySession(QString sessionId) override;
+    bool isAwaitingSessionResume() const override;
 
     // --- Demo data (_demo_data.cpp) ----------------------------------------------
     QCoro::Task<void> loadDemoData() override;
@@ -656,6 +667,7 @@ private:
     AuthController &_auth;
     std::unique_ptr<DesktopCoreParts> _parts;
     std::unique_ptr<Wiring> _wiring;
+    std::unique_ptr<MusicQueuePanelAdapter> _musicQueuePanel;
 
     std::optional<QString> _statusMessage;
     bool _disposed = false;
@@ -705,6 +717,8 @@ private:
     SummaryVoiceSelection _summaryVoiceSelection;
     std::unique_ptr<DesktopCoreModerationTarget> _moderationTarget;
     std::unique_ptr<ModerationRelayCommandHandler> _relayCommands;
+    std::unique_ptr<ModeratorCommandAuthorizer> _relayAccess;
+    std::unique_ptr<ModerationScreenSource> _moderationScreen;
 
     LifetimeGuard _lifetime;
 };

@@ -40,7 +40,10 @@ QCoro::Task<QList<UnifiedEvent>> DesktopCoreController::historyEvents(QString se
                                                                      QList<UnifiedEventType> types,
                                                                      std::optional<qint64> beforeSequence)
 {
-    const std::optional<QList<UnifiedEventType>> wanted = types;
+    // An empty list means every type; the store reads an empty restriction
+    // as "none of them".
+    const std::optional<QList<UnifiedEventType>> wanted =
+        types.isEmpty() ? std::nullopt : std::optional<QList<UnifiedEventType>>(types);
     co_return co_await _parts->eventRepository->pageForSession(std::move(sessionId), historyEventPageSize,
                                                               beforeSequence, wanted);
 }
@@ -85,6 +88,11 @@ QCoro::Task<void> DesktopCoreController::deleteHistorySession(QString sessionId)
     co_await _projection->replace(std::nullopt);
     if (alive)
         _recovery->sync();
+}
+
+bool DesktopCoreController::isAwaitingSessionResume() const
+{
+    return _parts && _parts->runtime && _parts->runtime->sessionManager().pendingResumeSessionId().has_value();
 }
 
 QCoro::Task<void> DesktopCoreController::resumeHistorySession(QString sessionId)

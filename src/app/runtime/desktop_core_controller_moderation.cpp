@@ -10,6 +10,7 @@
 #include "app/runtime/live_workspace_projection.h"
 #include "app/runtime/lumora_api_platform_media_url_resolver.h"
 #include "app/runtime/moderation_relay_command_handler.h"
+#include "features/moderation/application/moderator_command_authorizer.h"
 #include "app/runtime/moderator_platform_state.h"
 #include "app/runtime/summary_voice_controller.h"
 #include "core/auth/application/auth_controller.h"
@@ -354,15 +355,30 @@ QCoro::Task<void> DesktopCoreController::initializeModeratorProjection()
     co_await built.initialize();
 }
 
+ModerationRelayStatus DesktopCoreController::moderationRelayStatus() const
+{
+    return _wiring->moderationRelay ? _wiring->moderationRelay->status() : ModerationRelayStatus::stopped;
+}
+
+std::optional<QString> DesktopCoreController::moderationRelayError() const
+{
+    return _wiring->moderationRelay ? _wiring->moderationRelay->errorMessage() : std::nullopt;
+}
+
 void DesktopCoreController::startModerationRelay()
 {
     _moderationTarget = std::make_unique<DesktopCoreModerationTarget>(*this);
     _relayCommands = std::make_unique<ModerationRelayCommandHandler>(*_moderationTarget);
     ModerationRelayCommandHandler *handler = _relayCommands.get();
+    // A command runs only for an enabled moderator of the room who holds
+    // the scopes it needs.
+    _relayAccess = std::make_unique<ModeratorCommandAuthorizer>(
+        moderationManagement(), [handler](ModerationRelayCommand command) { return handler->handle(std::move(command)); });
+    ModeratorCommandAuthorizer *access = _relayAccess.get();
     const Translator *translator = _environment.translator;
     _wiring->moderationRelay = std::make_unique<ModerationRelayController>(
         std::make_unique<ModerationRelayApi>(_environment.apiBaseUrl, _auth.accessTokenProvider(), *_environment.clock),
-        [handler](ModerationRelayCommand command) { return handler->handle(std::move(command)); },
+        [access](ModerationRelayCommand command) { return access->handle(std::move(command)); },
         moderatorRuntimeState(), std::move(_parts->moderatorProjection), *_environment.clock,
         [translator](const QString &key) { return translator ? translator->text(key) : key; });
     connect(_wiring->moderationRelay.get(), &ModerationRelayController::changed, this,

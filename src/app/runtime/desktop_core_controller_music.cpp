@@ -21,18 +21,17 @@ QCoro::Task<void> DesktopCoreController::setShowMusicWorkspacePanel(bool show)
     co_await _parts->musicRequests->updateSettings(_parts->musicRequests->settings().copyWith(changes));
 }
 
+MusicQueuePanelSource *DesktopCoreController::musicQueuePanelSource() const { return _musicQueuePanel.get(); }
+
 bool DesktopCoreController::isTtsMusicCommand(const QString &text) const
 {
+    // The coordinator's own command match, so speech and the music requests
+    // agree on what a command is.
     if (_parts->musicRequests && _parts->musicRequests->isMusicCommandText(text))
         return true;
-    const QString normalized = text.trimmed().toLower();
     const SpotifyRequestSettings &spotify = _parts->spotifyRequests->settings();
     for (const QString &command : QStringList{spotify.requestCommand(), spotify.revokeCommand(), spotify.skipCommand()}) {
-        const QString prefix = command.trimmed().toLower();
-        if (prefix.isEmpty())
-            continue;
-        if (normalized == prefix || (normalized.startsWith(prefix) && normalized.size() > prefix.size() &&
-                                     normalized.at(prefix.size()).isSpace()))
+        if (MusicRequestCoordinator::matchesCommand(text, command))
             return true;
     }
     return false;

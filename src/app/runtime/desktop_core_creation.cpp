@@ -280,6 +280,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
     auto parts = std::make_unique<DesktopCoreParts>();
     DesktopCoreParts &p = *parts;
     auto creationErrors = std::make_shared<QList<CoreRuntimeError>>();
+    std::optional<QString> notesLoadError;
     std::shared_ptr<DesktopCoreController *> built = std::make_shared<DesktopCoreController *>(nullptr);
 
     // Steps 1-10 fail without an unwind of their own: only the database can
@@ -303,6 +304,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::loadNotes);
         const QString userId = auth.user() ? auth.user()->id : QString();
         p.notes = co_await LumoraNotesController::load(LumoraNotesStore(userId, support), clock);
+        if (p.notes->loadError())
+            notesLoadError = p.notes->loadError();
 
         step(DesktopCoreCreationStep::readTikTokAutomationSettings);
         p.tiktokAutomationStore = std::make_unique<TikTokAutomationSettingsStore>(support);
@@ -451,7 +454,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         }
 
         step(DesktopCoreCreationStep::initializeMusicLinks);
-        p.musicLinkApi = std::make_unique<MusicLinkApi>(tokens, apiBase);
+        p.musicLinkApi = std::make_unique<MusicLinkApi>(tokens, apiBase, clock);
         {
             MusicLinkRequestStore store(support);
             MusicLinkStoredState stored = co_await store.read();
@@ -481,7 +484,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
                     const std::optional<UserOverride> found = identities.overrideFor(user);
                     return !found || found->musicRequestsEnabled().value_or(true);
                 },
-                p.runtime->eventBus(), settings, *p.musicLinkRequests, std::move(store), *p.spotifyRequests);
+                p.runtime->eventBus(), settings, *p.musicLinkRequests, std::move(store), *p.spotifyRequests, clock);
             co_await p.musicRequests->initialize(firstRun);
         }
 
@@ -543,7 +546,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
 
         step(DesktopCoreCreationStep::makeModerationManagement);
         p.moderationManagement =
-            std::make_unique<ModerationManagementController>(std::make_unique<ModerationManagementApi>(apiBase, tokens));
+            std::make_unique<ModerationManagementController>(
+                std::make_unique<ModerationManagementApi>(apiBase, tokens, clock));
 
         step(DesktopCoreCreationStep::makeWorkspaceRecovery);
         // The recovery store is built with the controller's projection.
@@ -568,6 +572,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::reportCreationErrors);
         if (!creationErrors->isEmpty())
             controller->_statusMessage = creationErrors->last().toString();
+        else if (notesLoadError)
+            controller->_statusMessage = notesLoadError;
 
         step(DesktopCoreCreationStep::installWidgetHostStarter);
         controller->installWidgetHostStarter();

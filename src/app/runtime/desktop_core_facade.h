@@ -21,9 +21,11 @@
 #include <utility>
 
 class AuthController;
+class ModerationScreenSource;
 class LumoraNotesController;
 class PlatformScreenFacade;
 class RevisionNotifier;
+class YouTubeTemporaryDiagnostics;
 
 // The runtime of a signed-in account as the shell sees it: everything the
 // stream workspace uses, the lifecycle the home screen drives (the
@@ -70,6 +72,12 @@ public:
     // What the connections screen acts through; none where the account has
     // no platform side (screen tests).
     virtual PlatformScreenFacade *platformScreen() const { return nullptr; }
+    // What the moderation screen reads; none where the account has no
+    // moderation side (screen tests).
+    virtual ModerationScreenSource *moderationScreen() const { return nullptr; }
+    // The opt-in YouTube client log (the diagnostics settings card); none
+    // where the account has no YouTube side (screen tests).
+    virtual YouTubeTemporaryDiagnostics *youtubeDiagnostics() const { return nullptr; }
 
     // --- Notes and stream markers (the Tools menu's dialogs) ---------------
     // The account's notes; none where the account keeps none (screen tests).
@@ -109,6 +117,8 @@ public:
     // Marks a closed session to be resumed by the next live connection and
     // shows it in the workspace; a failure also becomes the status message.
     virtual QCoro::Task<void> resumeHistorySession(QString sessionId) = 0;
+    // A closed session waits to be continued by the next live connection.
+    virtual bool isAwaitingSessionResume() const { return false; }
 
     // --- Revisions: each settings area rebuilds on its own notifier --------
     virtual RevisionNotifier &ttsSettingsRevision() const = 0;

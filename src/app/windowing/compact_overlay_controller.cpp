@@ -32,8 +32,13 @@ CompactOverlayView CompactOverlayView::build(const StreamWorkspaceFacade &core,
             core.messageModerationFor(event) == MessageModerationDisposition::hidden)
             continue;
         if (event.type() == UnifiedEventType::chatMessage) {
+            // The overlay sits on top of other programs (and of a captured
+            // screen): a spoiler stays covered until the streamer reveals it.
+            const bool covered = core.messageModerationFor(event) == MessageModerationDisposition::spoiler &&
+                                 !core.isSpoilerRevealedForStreamer(event);
             if (view.messages.size() < preferences.maxMessages)
-                view.messages.prepend({core.resolveUser(event.user()).displayName(), core.eventSummary(event),
+                view.messages.prepend({core.resolveUser(event.user()).displayName(),
+                                       covered ? QStringLiteral("Spoiler message") : core.eventSummary(event),
                                        event.platform()});
         } else if (view.events.size() < preferences.maxEvents) {
             view.events.prepend({QString(), core.eventSummary(event), event.platform()});

@@ -1,11 +1,5 @@
 #include "app/windowing/compact_overlay_preferences.h"
 
-#include "core/common/json.h"
-#include "core/common/json_number.h"
-
-#include <QDir>
-#include <QFile>
-
 #include <algorithm>
 #include <cmath>
 
@@ -17,48 +11,120 @@ bool overlayFlag(const Json &object, const char *key, bool fallback)
     return found != object.end() && found->is_boolean() ? found->get<bool>() : fallback;
 }
 
-int overlayCount(const Json &object, const char *key, int fallback, int low, int high)
+// A JSON number truncated toward zero, kept within int (the clamp follows).
+std::optional<double> overlayNumber(const Json &object, const char *key)
 {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_number())
-        return fallback;
-    return int(checkedInteger(std::round(found->get<double>()), low, high, OutOfRange::clamp).value_or(fallback));
+        return std::nullopt;
+    const double value = found->get<double>();
+    return std::isnan(value) ? std::nullopt : std::optional<double>(value);
 }
 
-double overlayRatio(const Json &object, const char *key, double fallback, double low, double high)
+int overlayInteger(const Json &object, const char *key, int fallback)
 {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_number())
+    const auto value = overlayNumber(object, key);
+    if (!value)
         return fallback;
-    const double value = found->get<double>();
-    return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
+    return static_cast<int>(std::clamp(std::trunc(*value), -1e9, 1e9));
+}
+
+CompactOverlayPreferences clamped(CompactOverlayPreferences preferences)
+{
+    preferences.maxMessages = std::clamp(preferences.maxMessages, 4, 30);
+    preferences.maxEvents = std::clamp(preferences.maxEvents, 1, 12);
+    const auto ratio = [](double value, double fallback, double low, double high) {
+        return std::isnan(value) ? fallback : std::clamp(value, low, high);
+    };
+    preferences.contentOpacity = ratio(preferences.contentOpacity, 0.96, 0.25, 1.0);
+    preferences.backgroundOpacity = ratio(preferences.backgroundOpacity, 0.38, 0.0, 0.92);
+    preferences.fontScale = ratio(preferences.fontScale, 1.0, 0.75, 1.5);
+    return preferences;
 }
 
 } // namespace
 
-CompactOverlayPreferencesStore::CompactOverlayPreferencesStore(QString directory) : _directory(std::move(directory)) {}
+CompactOverlayPreferences CompactOverlayPreferences::copyWith(const Change &change) const
+{
+    CompactOverlayPreferences next = *this;
+    next.locked = change.locked.value_or(locked);
+    next.showChat = change.showChat.value_or(showChat);
+    next.showCounters = change.showCounters.value_or(showCounters);
+    next.showEvents = change.showEvents.value_or(showEvents);
+    next.maxMessages = change.maxMessages.value_or(maxMessages);
+    next.maxEvents = change.maxEvents.value_or(maxEvents);
+    next.contentOpacity = change.contentOpacity.value_or(contentOpacity);
+    next.backgroundOpacity = change.backgroundOpacity.value_or(backgroundOpacity);
+    next.fontScale = change.fontScale.value_or(fontScale);
+    return clamped(next);
+}
 
-QString CompactOverlayPreferencesStore::filePath() const { return QDir(_directory).filePath(fileName()); }
+CompactOverlayPreferences CompactOverlayPreferences::fromJson(const Json &object)
+{
+    CompactOverlayPreferences preferences;
+    if (!object.is_object())
+        return preferences;
+    const int version = overlayInteger(object, "schemaVersion", 1);
+    preferences.maxMessages = overlayInteger(object, "maxMessages", 10);
+    preferences.maxEvents = overlayInteger(object, "maxEvents", 1);
+    preferences.backgroundOpacity = overlayNumber(object, "backgroundOpacity").value_or(0.38);
+    // Version 3 made the background a little denser.
+    if (version < 3 && std::abs(preferences.backgroundOpacity - 0.34) < 0.000001)
+        preferences.backgroundOpacity = 0.38;
+    // Version 2 showed fewer lines by default.
+    if (version < 2) {
+        if (preferences.maxMessages == 12)
+            preferences.maxMessages = 10;
+        if (preferences.maxEvents == 5)
+            preferences.maxEvents = 1;
+    }
+    preferences.locked = overlayFlag(object, "locked", false);
+    preferences.showChat = overlayFlag(object, "showChat", true);
+    preferences.showCounters = overlayFlag(object, "showCounters", true);
+    preferences.showEvents = overlayFlag(object, "showEvents", true);
+    preferences.showImportant = overlayFlag(object, "showImportant", false);
+    preferences.contentOpacity = overlayNumber(object, "contentOpacity").value_or(0.96);
+    preferences.fontScale = overlayNumber(object, "fontScale").value_or(1.0);
+    return clamped(preferences);
+}
+
+Json CompactOverlayPreferences::toJson() const
+{
+    Json json = Json::object();
+    json["schemaVersion"] = schemaVersion;
+    json["locked"] = locked;
+    json["showChat"] = showChat;
+    json["showCounters"] = showCounters;
+    json["showEvents"] = showEvents;
+    json["showImportant"] = showImportant;
+    json["maxMessages"] = maxMessages;
+    json["maxEvents"] = maxEvents;
+    json["contentOpacity"] = contentOpacity;
+    json["backgroundOpacity"] = backgroundOpacity;
+    json["fontScale"] = fontScale;
+    return json;
+}
+
+CompactOverlayPreferencesStore::CompactOverlayPreferencesStore(QString directory)
+    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, fileName()))
+{
+}
+
+QString CompactOverlayPreferencesStore::filePath() const { return _file->path(); }
 
 QCoro::Task<CompactOverlayPreferences> CompactOverlayPreferencesStore::read() const
 {
-    CompactOverlayPreferences preferences;
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        co_return preferences;
-    const Json json = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!json.is_object())
-        co_return preferences;
-    const CompactOverlayPreferences defaults;
-    preferences.locked = overlayFlag(json, "locked", defaults.locked);
-    preferences.showChat = overlayFlag(json, "showChat", defaults.showChat);
-    preferences.showCounters = overlayFlag(json, "showCounters", defaults.showCounters);
-    preferences.showEvents = overlayFlag(json, "showEvents", defaults.showEvents);
-    preferences.showImportant = overlayFlag(json, "showImportant", defaults.showImportant);
-    preferences.maxMessages = overlayCount(json, "maxMessages", defaults.maxMessages, 4, 30);
-    preferences.maxEvents = overlayCount(json, "maxEvents", defaults.maxEvents, 1, 12);
-    preferences.contentOpacity = overlayRatio(json, "contentOpacity", defaults.contentOpacity, 0.25, 1.0);
-    preferences.backgroundOpacity = overlayRatio(json, "backgroundOpacity", defaults.backgroundOpacity, 0.0, 0.92);
-    preferences.fontScale = overlayRatio(json, "fontScale", defaults.fontScale, 0.75, 1.5);
-    co_return preferences;
+    const std::optional<Json> object = _file->readObject();
+    co_return object ? CompactOverlayPreferences::fromJson(*object) : CompactOverlayPreferences();
 }
+
+QCoro::Task<void> CompactOverlayPreferencesStore::write(CompactOverlayPreferences preferences)
+{
+    std::shared_ptr<JsonPreferenceFile> file = _file;
+    try {
+        co_await file->write(preferences.toJson());
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> CompactOverlayPreferencesStore::idle() const { return _file->idle(); }

@@ -1,29 +1,28 @@
 #include "app/windowing/desktop_window_controller.h"
 
-#include "ui/localization/lumora_locale_definition.h"
-#include "ui/localization/lumora_localization.h"
+#include "app/windowing/qt_tray_icon_service.h"
+#include "app/windowing/qt_window_management.h"
+#include "app/windowing/window_placement_rules.h"
+#include "app/windowing/xdg_autostart_registration.h"
 #include "core/common/cancellation_token.h"
 #include "core/common/clock.h"
 #include "core/common/first_of.h"
 #include "core/common/lumora_exception.h"
+#include "ui/localization/lumora_locale_definition.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QCloseEvent>
-#include <QGuiApplication>
-#include <QIcon>
-#include <QMenu>
-#include <QScreen>
-#include <QSystemTrayIcon>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QWidget>
-#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
-QString trayKey(const char *name) { return QStringLiteral("ui.") + QLatin1String(name); }
+constexpr double sizeTolerance = 0.5;
 
-// Runs a task to its end and swallows its failure: the exit hook and the
-// frame waits may fail without stopping what comes after them.
+// Runs a task to its end and swallows its failure.
 QCoro::Task<void> ignoringFailure(QCoro::Task<void> task)
 {
     try {
@@ -32,26 +31,123 @@ QCoro::Task<void> ignoringFailure(QCoro::Task<void> task)
     }
 }
 
+QString errorText(const std::exception &error) { return exceptionText(error); }
+
+QString translatedLabel(const Json &ui, const char *key, const QString &fallback)
+{
+    const auto found = ui.find(key);
+    if (found == ui.end() || !found->is_string())
+        return fallback;
+    const QString text = fromJsonString(found->get<std::string>());
+    return text.trimmed().isEmpty() ? fallback : text;
+}
+
 } // namespace
 
-DesktopWindowController::DesktopWindowController(DesktopWindowPreferencesStore store, Clock &clock,
-                                                 QuitApplication quit, bool systemTray, QObject *parent)
-    : QObject(parent), _store(std::move(store)), _clock(clock), _quit(std::move(quit)), _systemTray(systemTray)
+DesktopWindowPlatform DesktopWindowPlatform::forThisDesktop(QString supportDirectory)
 {
-    _window = new QWidget(nullptr, Qt::Window);
-    _window->setWindowTitle(QStringLiteral("Lumora Desk"));
-    _window->setAttribute(Qt::WA_DeleteOnClose, false);
-    _window->resize(1280, 820);
-    _trayTexts = LumoraLocalization::loadAsset(QString::fromLatin1(LumoraLocalization::fallbackLanguage));
-    _trayLanguage = QString::fromLatin1(LumoraLocalization::fallbackLanguage);
+    DesktopWindowPlatform platform;
+    platform.window = std::make_unique<QtManagedWindow>();
+    platform.displays = std::make_unique<QtDisplayService>();
+    platform.tray = std::make_unique<QtTrayIconService>();
+    platform.startup = std::make_unique<XdgAutostartRegistration>(XdgAutostartRegistration::forThisUser());
+    platform.supportDirectory = std::move(supportDirectory);
+    platform.loadTranslations = &DesktopWindowPlatform::packagedTranslations;
+    return platform;
+}
+
+QCoro::Task<QByteArray> DesktopWindowPlatform::packagedTranslations(QString languageCode)
+{
+    QFile file(QStringLiteral(":/lumora/translations/%1.json").arg(languageCode));
+    if (!file.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("No translations for %1").arg(languageCode));
+    co_return file.readAll();
+}
+
+DesktopWindowController::DesktopWindowController(DesktopWindowPreferencesStore store, DesktopWindowPlatform platform,
+                                                 Clock &clock, QuitApplication quit, QObject *parent)
+    : QObject(parent), _store(std::move(store)), _platform(std::move(platform)), _clock(clock),
+      _quit(std::move(quit))
+{
+    if (!_platform.loadTranslations)
+        _platform.loadTranslations = &DesktopWindowPlatform::packagedTranslations;
 }
 
 DesktopWindowController::~DesktopWindowController()
 {
     _lifetime.dispose();
-    if (_tray)
-        _tray->hide();
-    delete _window.data();
+    disconnectWindow();
+    disconnectTray();
+    if (_platform.tray && _trayReady) {
+        try {
+            _platform.tray->destroy();
+        } catch (...) {
+        }
+    }
+}
+
+QWidget *DesktopWindowController::window() const { return _platform.window->widget(); }
+
+void DesktopWindowController::connectWindow()
+{
+    ManagedWindow *window = _platform.window.get();
+    _windowConnections = {
+        connect(window, &ManagedWindow::closeRequested, this, [this] { QCoro::Task<void> run = requestClose(); }),
+        connect(window, &ManagedWindow::minimized, this, &DesktopWindowController::onMinimized),
+        connect(window, &ManagedWindow::maximized, this, &DesktopWindowController::onMaximized),
+        connect(window, &ManagedWindow::unmaximized, this, &DesktopWindowController::onUnmaximized),
+        connect(window, &ManagedWindow::restored, this, &DesktopWindowController::onRestored),
+        connect(window, &ManagedWindow::moved, this, &DesktopWindowController::schedulePlacementSave),
+        connect(window, &ManagedWindow::resized, this, &DesktopWindowController::schedulePlacementSave),
+    };
+}
+
+void DesktopWindowController::disconnectWindow()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(_windowConnections))
+        disconnect(connection);
+    _windowConnections.clear();
+}
+
+void DesktopWindowController::connectTray()
+{
+    TrayIconService *tray = _platform.tray.get();
+    if (!tray)
+        return;
+    _trayConnections = {
+        connect(tray, &TrayIconService::leftPressed, this, [this] { QCoro::Task<void> run = showAndFocus(); }),
+        connect(tray, &TrayIconService::rightPressed, this,
+                [this] {
+                    try {
+                        if (_trayReady)
+                            _platform.tray->popUpContextMenu();
+                    } catch (const std::exception &error) {
+                        qDebug().noquote() << "Could not open the tray menu:" << errorText(error);
+                    }
+                }),
+        connect(tray, &TrayIconService::menuItemClicked, this, &DesktopWindowController::onTrayMenuItem),
+    };
+}
+
+void DesktopWindowController::disconnectTray()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(_trayConnections))
+        disconnect(connection);
+    _trayConnections.clear();
+}
+
+void DesktopWindowController::recordError(QString text)
+{
+    _lastError = std::move(text);
+    if (!_exiting)
+        Q_EMIT changed();
+}
+
+QCoro::Task<void> DesktopWindowController::persist() { return _store.write(_preferences); }
+
+void DesktopWindowController::replacePreferences(const DesktopWindowPreferences::Change &change)
+{
+    _preferences = _preferences.copyWith(change);
 }
 
 QCoro::Task<void> DesktopWindowController::initialize()
@@ -59,52 +155,115 @@ QCoro::Task<void> DesktopWindowController::initialize()
     if (_initialized || _initializing)
         co_return;
     _initializing = true;
-    _preferences = _store.read();
-    _window->setWindowFlag(Qt::FramelessWindowHint, true);
-    _window->setMinimumSize(baseMinimumSize);
-    _window->installEventFilter(this);
-    applyAlwaysOnTop(_preferences.alwaysOnTop);
-    createTray();
+    const LifetimeToken alive = _lifetime.token();
+    try {
+        _preferences = _store.read();
+        _lastNormalBounds = _preferences.normalBounds;
+        connectWindow();
+        connectTray();
+        try {
+            const bool registered = _platform.startup ? _platform.startup->isEnabled() : false;
+            if (registered != _preferences.startWithWindows) {
+                replacePreferences({.startWithWindows = registered});
+                co_await persist();
+                if (!alive)
+                    co_return;
+            }
+        } catch (const std::exception &error) {
+            recordError(QStringLiteral("Could not read Windows startup registration: ") + errorText(error));
+        }
+        ManagedWindow &window = *_platform.window;
+        window.hideTitleBar();
+        std::optional<DisplayInfo> primary;
+        try {
+            primary = _platform.displays->primaryDisplay();
+        } catch (...) {
+        }
+        _minimumSize = WindowPlacementRules::baseMinimumForDisplay(primary);
+        window.setMinimumSize(_minimumSize);
+        _isMaximized = window.isMaximized();
+        window.setPreventClose(true);
+        window.setAlwaysOnTop(_preferences.alwaysOnTop);
+    } catch (...) {
+        if (alive)
+            _initializing = false;
+        throw;
+    }
+    co_await initializeTray();
+    if (!alive)
+        co_return;
     _initializing = false;
     _initialized = true;
     Q_EMIT changed();
 }
 
+QCoro::Task<void> DesktopWindowController::waitForFrame()
+{
+    // One frame of the engine: the window draws at the next paint, which
+    // comes within a frame's time.
+    _platform.window->requestFrame();
+    co_await _clock.sleep(frameTime);
+}
+
 QCoro::Task<void> DesktopWindowController::activateAfterFirstFrame()
 {
-    if (!_initialized || _activated || _activating)
+    if (!_initialized || _activated || _exiting)
         co_return;
+    _activated = true;
     _activating = true;
     const LifetimeToken alive = _lifetime.token();
+    const bool wasMaximized = _preferences.maximized;
+    ManagedWindow &window = *_platform.window;
+    bool failed = false;
+    QString failure;
     try {
-        if (const auto &placement = _preferences.placement) {
-            // A placement off every screen (a monitor that is gone) is dropped.
-            bool visibleSomewhere = false;
-            for (const QScreen *screen : QGuiApplication::screens())
-                visibleSomewhere = visibleSomewhere || screen->availableGeometry().intersects(placement->geometry);
-            if (visibleSomewhere)
-                _window->setGeometry(placement->geometry);
-        }
-        _window->show();
-        co_await _clock.sleep(frameWait);
+        co_await restorePlacement();
         if (!alive)
             co_return;
-        _window->update();
-        if (_preferences.placement && _preferences.placement->maximized)
-            _window->showMaximized();
+        _hidden = false;
+        window.show();
+        _shown = true;
+        co_await ignoringFailure(waitForFrame());
+        if (!alive)
+            co_return;
+        co_await refreshSurfaceAfterShow();
+        if (!alive)
+            co_return;
+        window.requestFrame();
+        if (wasMaximized) {
+            window.maximize();
+            _isMaximized = true;
+        } else {
+            _isMaximized = window.isMaximized();
+        }
+        window.requestFrame();
+        if (_focusWhenActivated) {
+            _focusWhenActivated = false;
+            window.focus();
+        }
+        co_await capturePlacement();
+        if (!alive)
+            co_return;
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
-        _lastError = QStringLiteral("Could not activate saved window placement: ") + exceptionText(error);
-        _window->show();
+        failed = true;
+        failure = errorText(error);
+    }
+    if (failed) {
+        recordError(QStringLiteral("Could not activate saved window placement: ") + failure);
+        try {
+            _hidden = false;
+            window.show();
+            _shown = true;
+            window.requestFrame();
+        } catch (...) {
+        }
+        co_await refreshSurfaceAfterShow();
+        if (!alive)
+            co_return;
     }
     _activating = false;
-    _activated = true;
-    if (_focusRequested) {
-        _focusRequested = false;
-        raiseAndFocus();
-    }
-    capturePlacement();
     Q_EMIT changed();
 }
 
@@ -113,83 +272,167 @@ QCoro::Task<void> DesktopWindowController::showAndFocus()
     if (_exiting)
         co_return;
     if (!_activated) {
-        _focusRequested = true;
+        _focusWhenActivated = true;
         co_return;
     }
-    raiseAndFocus();
-    co_await refreshVisibleSurface();
-}
-
-void DesktopWindowController::raiseAndFocus()
-{
-    if (_window->isMinimized())
-        _window->showNormal();
-    _window->show();
-    _window->raise();
-    _window->activateWindow();
+    try {
+        ManagedWindow &window = *_platform.window;
+        _hidden = false;
+        if (window.isMinimized())
+            window.restore();
+        if (!window.isPreventClose())
+            window.setPreventClose(true);
+        window.show();
+        window.focus();
+        QCoro::Task<void> refresh = ignoringFailure(refreshVisibleSurface());
+        schedulePlacementSave();
+    } catch (const std::exception &error) {
+        recordError(QStringLiteral("Could not restore the Lumora window: ") + errorText(error));
+    }
 }
 
 QCoro::Task<void> DesktopWindowController::refreshVisibleSurface()
 {
-    if (!_activated || _exiting || !_window->isVisible())
+    if (!_initialized || !_activated || !_shown || _activating || _hidden || _exiting || _refreshingSurface)
+        co_return;
+    _refreshingSurface = true;
+    const LifetimeToken alive = _lifetime.token();
+    std::exception_ptr failure;
+    try {
+        co_await ignoringFailure(waitForFrame());
+        if (!alive)
+            co_return;
+        if (!_hidden && !_exiting) {
+            co_await refreshSurfaceAfterShow();
+            if (!alive)
+                co_return;
+            _platform.window->requestFrame();
+        }
+    } catch (...) {
+        if (!alive)
+            co_return;
+        failure = std::current_exception();
+    }
+    _refreshingSurface = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> DesktopWindowController::refreshSurfaceAfterShow()
+{
+    // A window shown while hidden or minimised may keep a stale surface until
+    // its size changes: nudge the width by one pixel and back.
+    const LifetimeToken alive = _lifetime.token();
+    try {
+        ManagedWindow &window = *_platform.window;
+        const QRectF bounds = window.bounds();
+        if (bounds.width() <= 2 || bounds.height() <= 2)
+            co_return;
+        const double width = bounds.width() > 721 ? bounds.width() - 1 : bounds.width() + 1;
+        window.setBounds(QRectF(bounds.left(), bounds.top(), width, bounds.height()));
+        co_await _clock.sleep(frameTime);
+        if (!alive)
+            co_return;
+        window.setBounds(bounds);
+        co_await _clock.sleep(frameTime);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> DesktopWindowController::requestClose()
+{
+    if (_exiting)
+        co_return;
+    if (_preferences.closeToTray && _trayReady)
+        co_await hideToTray(true);
+    else
+        co_await exitApplication();
+}
+
+QCoro::Task<void> DesktopWindowController::hideToTray(bool capture)
+{
+    if (!_trayReady || _exiting || _hidden)
         co_return;
     const LifetimeToken alive = _lifetime.token();
-    _window->update();
-    co_await _clock.sleep(frameWait);
-    if (alive && _window)
-        _window->repaint();
-}
-
-QCoro::Task<void> DesktopWindowController::resetMinimumSize()
-{
-    if (_window)
-        _window->setMinimumSize(baseMinimumSize);
-    co_return;
-}
-
-QCoro::Task<void> DesktopWindowController::setAlwaysOnTop(bool value)
-{
-    if (value == _preferences.alwaysOnTop)
-        co_return;
-    DesktopWindowPreferences next = _preferences;
-    next.alwaysOnTop = value;
+    _placementSaveTimer.reset();
     try {
-        _store.write(next);
+        if (capture && !_platform.window->isMinimized()) {
+            co_await capturePlacement();
+            if (!alive)
+                co_return;
+        }
+        _hidden = true;
+        _platform.window->hide();
     } catch (const std::exception &error) {
-        _lastError = QStringLiteral("Could not change Always on Top: ") + exceptionText(error);
-        Q_EMIT changed();
-        co_return;
+        if (!alive)
+            co_return;
+        _hidden = false;
+        recordError(QStringLiteral("Could not hide Lumora to the system tray: ") + errorText(error));
     }
-    _preferences = next;
-    applyAlwaysOnTop(value);
-    if (_trayAlwaysOnTop)
-        _trayAlwaysOnTop->setChecked(value);
+}
+
+void DesktopWindowController::minimizeWindow()
+{
+    if (_exiting)
+        return;
+    try {
+        _platform.window->minimize();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "Could not minimise the window:" << errorText(error);
+    }
+}
+
+void DesktopWindowController::toggleMaximized()
+{
+    if (_exiting)
+        return;
+    try {
+        ManagedWindow &window = *_platform.window;
+        if (window.isMaximized())
+            window.unmaximize();
+        else
+            window.maximize();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "Could not change the window's size:" << errorText(error);
+    }
+}
+
+void DesktopWindowController::onMinimized()
+{
+    if (_exiting || !_preferences.minimizeToTray || !_trayReady || _minimizingToTray)
+        return;
+    _minimizingToTray = true;
+    // A moment for the minimise to finish; the minimised bounds are not the
+    // window's normal bounds, so the placement is not captured.
+    _minimizeTimer = _clock.singleShot(minimizeToTrayDelay, [this] {
+        [](DesktopWindowController *self, LifetimeToken alive) -> QCoro::Task<void> {
+            co_await ignoringFailure(self->hideToTray(false));
+            if (alive)
+                self->_minimizingToTray = false;
+        }(this, _lifetime.token());
+    });
+}
+
+void DesktopWindowController::onMaximized()
+{
+    _isMaximized = true;
+    replacePreferences({.maximized = true});
+    QCoro::Task<void> write = persist();
     Q_EMIT changed();
 }
 
-QCoro::Task<void> DesktopWindowController::setTrayLocale(QString code)
+void DesktopWindowController::onUnmaximized()
 {
-    const auto definition = LumoraLocaleDefinition::byLanguageCode(code);
-    const QString language = definition ? definition->languageCode()
-                                        : QString::fromLatin1(LumoraLocalization::fallbackLanguage);
-    if (language == _trayLanguage)
-        co_return;
-    _trayLanguage = language;
-    _trayTexts = LumoraLocalization::loadAsset(language);
-    const auto fallback = LumoraLocalization::loadAsset(QString::fromLatin1(LumoraLocalization::fallbackLanguage));
-    for (auto it = fallback.cbegin(); it != fallback.cend(); ++it)
-        if (!_trayTexts.contains(it.key()))
-            _trayTexts.insert(it.key(), it.value());
-    applyTrayLabels();
+    _isMaximized = false;
+    replacePreferences({.maximized = false});
+    schedulePlacementSave();
     Q_EMIT changed();
 }
 
-QStringList DesktopWindowController::trayLabels() const
+void DesktopWindowController::onRestored()
 {
-    QStringList labels;
-    for (const char *name : {"trayShowLumora", "trayAlwaysOnTop", "trayQuitLumora"})
-        labels.append(_trayTexts.value(trayKey(name), trayKey(name)));
-    return labels;
+    schedulePlacementSave();
+    QCoro::Task<void> refresh = ignoringFailure(refreshVisibleSurface());
 }
 
 QCoro::Task<void> DesktopWindowController::exitApplication()
@@ -197,116 +440,376 @@ QCoro::Task<void> DesktopWindowController::exitApplication()
     if (_exiting)
         co_return;
     _exiting = true;
+    _placementSaveTimer.reset();
+    _minimizeTimer.reset();
     const LifetimeToken alive = _lifetime.token();
-    if (_window && _window->isVisible())
-        capturePlacement();
-    if (_tray)
-        _tray->hide();
-    if (_window)
-        _window->hide();
+    QCoro::Task<void> capture = _hidden ? []() -> QCoro::Task<void> { co_return; }()
+                                        : ignoringFailure(capturePlacement());
+    _hidden = true;
+    disconnectTray();
+    disconnectWindow();
+    // Both are immediate on this desktop; neither may hold up the exit.
     try {
-        savePreferences();
+        _platform.window->hide();
     } catch (...) {
     }
-    if (_exitHook) {
-        ExitHook hook = _exitHook;
-        Clock &clock = _clock;
-        co_await ignoringFailure(firstOf<void>(hook(), CancellationToken(), clock,
-                                               std::chrono::duration_cast<Clock::Duration>(exitHookLimit), {}));
+    if (_platform.tray && _trayReady) {
+        try {
+            _platform.tray->destroy();
+            _trayReady = false;
+        } catch (...) {
+        }
     }
+    QCoro::Task<void> hook = _shutdownHook ? ignoringFailure(_shutdownHook())
+                                           : []() -> QCoro::Task<void> { co_return; }();
+    Clock &clock = _clock;
+    auto both = [](QCoro::Task<void> first, QCoro::Task<void> second) -> QCoro::Task<void> {
+        co_await std::move(first);
+        co_await std::move(second);
+    };
+    co_await ignoringFailure(firstOf<void>(both(std::move(capture), std::move(hook)), CancellationToken(), clock,
+                                           std::chrono::duration_cast<Clock::Duration>(shutdownHookLimit), {}));
     if (!alive)
         co_return;
     if (_quit)
         _quit(0);
 }
 
-void DesktopWindowController::minimize()
+QCoro::Task<void> DesktopWindowController::setAlwaysOnTop(bool value)
 {
-    if (_window)
-        _window->showMinimized();
-}
-
-void DesktopWindowController::toggleMaximized()
-{
-    if (!_window)
-        return;
-    if (_window->isMaximized())
-        _window->showNormal();
-    else
-        _window->showMaximized();
+    if (value == _preferences.alwaysOnTop)
+        co_return;
+    try {
+        _platform.window->setAlwaysOnTop(value);
+    } catch (const std::exception &error) {
+        recordError(QStringLiteral("Could not change Always on Top: ") + errorText(error));
+        co_return;
+    }
+    const LifetimeToken alive = _lifetime.token();
+    replacePreferences({.alwaysOnTop = value});
+    _lastError.reset();
+    co_await persist();
+    if (!alive)
+        co_return;
+    try {
+        refreshTrayMenu();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << "Could not refresh the tray menu:" << errorText(error);
+    }
     Q_EMIT changed();
 }
 
-bool DesktopWindowController::isMaximized() const { return _window && _window->isMaximized(); }
-
-bool DesktopWindowController::eventFilter(QObject *watched, QEvent *event)
+QCoro::Task<void> DesktopWindowController::setStartWithWindows(bool value)
 {
-    if (watched == _window) {
-        if (event->type() == QEvent::Close) {
-            // The window never closes by itself: closing it ends the program
-            // through the exit sequence, which first lets the account shut down.
-            event->ignore();
-            exitApplication();
-            return true;
-        }
-        if (event->type() == QEvent::WindowStateChange)
-            Q_EMIT changed();
+    if (value == _preferences.startWithWindows)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    try {
+        if (!_platform.startup)
+            throw UnsupportedError(QStringLiteral("Starting at login is not available on this desktop"));
+        if (value)
+            _platform.startup->enable();
+        else
+            _platform.startup->disable();
+    } catch (const std::exception &error) {
+        recordError(QStringLiteral("Could not update Start with Windows: ") + errorText(error));
+        co_return;
     }
-    return QObject::eventFilter(watched, event);
+    replacePreferences({.startWithWindows = value});
+    _lastError.reset();
+    co_await persist();
+    if (!alive)
+        co_return;
+    Q_EMIT changed();
 }
 
-void DesktopWindowController::applyAlwaysOnTop(bool value)
+QCoro::Task<void> DesktopWindowController::setMinimizeToTray(bool value)
 {
-    const bool wasVisible = _window->isVisible();
-    _window->setWindowFlag(Qt::WindowStaysOnTopHint, value);
-    // Changing a window flag hides a shown window; bring it back.
-    if (wasVisible)
-        _window->show();
+    if (value && !_trayReady) {
+        recordError(QStringLiteral("System tray is unavailable, so Minimize to tray cannot be enabled."));
+        co_return;
+    }
+    if (value == _preferences.minimizeToTray)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    replacePreferences({.minimizeToTray = value});
+    co_await persist();
+    if (alive)
+        Q_EMIT changed();
 }
 
-void DesktopWindowController::createTray()
+QCoro::Task<void> DesktopWindowController::setCloseToTray(bool value)
 {
-    if (!_systemTray || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (value && !_trayReady) {
+        recordError(QStringLiteral("System tray is unavailable, so Close to tray cannot be enabled."));
+        co_return;
+    }
+    if (value == _preferences.closeToTray)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    replacePreferences({.closeToTray = value});
+    co_await persist();
+    if (alive)
+        Q_EMIT changed();
+}
+
+// Tray ----------------------------------------------------------------------
+
+QCoro::Task<void> DesktopWindowController::initializeTray()
+{
+    try {
+        if (!_platform.tray)
+            throw UnsupportedError(QStringLiteral("This desktop has no system tray"));
+        _platform.tray->setIcon(materializeTrayIcon());
+        _platform.tray->setToolTip(QString::fromLatin1(trayToolTip));
+        _trayReady = true;
+        refreshTrayMenu();
+    } catch (const std::exception &error) {
+        _trayReady = false;
+        recordError(QStringLiteral("System tray could not be initialized: ") + errorText(error));
+    }
+    co_return;
+}
+
+QString DesktopWindowController::materializeTrayIcon()
+{
+    // The tray takes a file; the packaged picture is copied out once and
+    // rewritten only when it differs in length from the packaged one.
+    const QString folder = QDir(_platform.supportDirectory).filePath(QStringLiteral("tray"));
+    if (!QDir().mkpath(folder))
+        throw StateError(QStringLiteral("Could not create the folder %1").arg(folder));
+    QFile asset(QString::fromLatin1(trayIconAsset));
+    if (!asset.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("The tray icon is missing from this build"));
+    const QByteArray bytes = asset.readAll();
+    const QString path = QDir(folder).filePath(QString::fromLatin1(trayIconFileName));
+    const QFileInfo existing(path);
+    if (existing.exists() && existing.size() == bytes.size())
+        return path;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    return path;
+}
+
+QList<TrayMenuItem> DesktopWindowController::trayMenu() const
+{
+    return {
+        {QStringLiteral("show_window"), TrayMenuItem::Kind::normal, _trayLabels.showWindow, false, false},
+        {QStringLiteral("always_on_top"), TrayMenuItem::Kind::checkbox, _trayLabels.alwaysOnTop,
+         _preferences.alwaysOnTop, false},
+        {QString(), TrayMenuItem::Kind::separator, QString(), false, true},
+        {QStringLiteral("exit_app"), TrayMenuItem::Kind::normal, _trayLabels.exit, false, false},
+    };
+}
+
+void DesktopWindowController::refreshTrayMenu()
+{
+    if (!_trayReady)
         return;
-    _trayMenu = std::make_unique<QMenu>();
-    _trayShow = _trayMenu->addAction(QString());
-    _trayAlwaysOnTop = _trayMenu->addAction(QString());
-    _trayAlwaysOnTop->setCheckable(true);
-    _trayAlwaysOnTop->setChecked(_preferences.alwaysOnTop);
-    _trayMenu->addSeparator();
-    _trayQuit = _trayMenu->addAction(QString());
-    connect(_trayShow, &QAction::triggered, this, [this] { showAndFocus(); });
-    connect(_trayAlwaysOnTop, &QAction::triggered, this, [this](bool on) { setAlwaysOnTop(on); });
-    connect(_trayQuit, &QAction::triggered, this, [this] { exitApplication(); });
-    _tray = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/lumora/assets/images/lumora-logo.svg")));
-    _tray->setToolTip(QStringLiteral("Lumora Desk"));
-    _tray->setContextMenu(_trayMenu.get());
-    connect(_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-            showAndFocus();
+    _platform.tray->setContextMenu(trayMenu());
+}
+
+void DesktopWindowController::onTrayMenuItem(const QString &key)
+{
+    if (key == QStringLiteral("show_window")) {
+        QCoro::Task<void> run = showAndFocus();
+    } else if (key == QStringLiteral("always_on_top")) {
+        QCoro::Task<void> run = setAlwaysOnTop(!_preferences.alwaysOnTop);
+    } else if (key == QStringLiteral("exit_app")) {
+        QCoro::Task<void> run = exitApplication();
+    }
+}
+
+QCoro::Task<void> DesktopWindowController::setTrayLocale(QString languageCode)
+{
+    QString code = languageCode.toLower().trimmed();
+    if (!LumoraLocaleDefinition::byLanguageCode(code))
+        code = QStringLiteral("en");
+    if (_trayLanguage == code)
+        co_return;
+    _trayLanguage = code;
+    const int generation = ++_trayLocaleGeneration;
+    const LifetimeToken alive = _lifetime.token();
+    TrayMenuLabels labels;
+    std::optional<QString> failure;
+    try {
+        const QByteArray text = co_await _platform.loadTranslations(code);
+        if (!alive)
+            co_return;
+        const Json asset = parseJson(text);
+        const auto ui = asset.is_object() ? asset.find("ui") : asset.end();
+        if (asset.is_object() && ui != asset.end() && ui->is_object()) {
+            const TrayMenuLabels defaults;
+            labels.showWindow = translatedLabel(*ui, "showLumora_876362", defaults.showWindow);
+            labels.alwaysOnTop = translatedLabel(*ui, "alwaysOnTop_78c57e", defaults.alwaysOnTop);
+            labels.exit = translatedLabel(*ui, "exitLumora_bb2171", defaults.exit);
+        }
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        failure = errorText(error);
+    }
+    if (failure)
+        qDebug().noquote() << QStringLiteral("Could not load tray translations for ") + code + QStringLiteral(": ") +
+                                  *failure;
+    if (_exiting || generation != _trayLocaleGeneration)
+        co_return;
+    _trayLabels = labels;
+    try {
+        refreshTrayMenu();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Could not refresh localized tray menu: ") + errorText(error);
+    }
+    Q_EMIT changed();
+}
+
+// Placement and sizing ----------------------------------------------------
+
+std::optional<DisplayInfo> DesktopWindowController::displayForWindow(const QRectF &bounds) const
+{
+    const QList<DisplayInfo> displays = _platform.displays->displays();
+    const std::optional<DisplayInfo> primary = _platform.displays->primaryDisplay();
+    return WindowPlacementRules::targetDisplay(displays, _preferences.monitorId, bounds,
+                                               primary ? std::optional<QString>(primary->id) : std::nullopt);
+}
+
+void DesktopWindowController::applyMinimumSize(QSizeF size)
+{
+    _platform.window->setMinimumSize(size);
+    _minimumSize = size;
+}
+
+QCoro::Task<void> DesktopWindowController::restorePlacement()
+{
+    const std::optional<QRectF> saved = _preferences.normalBounds;
+    if (!saved)
+        co_return;
+    try {
+        const std::optional<DisplayInfo> display = displayForWindow(*saved);
+        const QRectF bounds =
+            display ? WindowPlacementRules::clampBounds(*saved, display->visibleBounds()) : *saved;
+        _platform.window->setBounds(bounds);
+        _lastNormalBounds = bounds;
+    } catch (const std::exception &error) {
+        recordError(QStringLiteral("Could not restore the previous window position: ") + errorText(error));
+    }
+}
+
+QCoro::Task<void> DesktopWindowController::capturePlacement()
+{
+    if (!_activated || _hidden)
+        co_return;
+    try {
+        ManagedWindow &window = *_platform.window;
+        const bool maximized = window.isMaximized();
+        std::optional<QRectF> candidate;
+        std::optional<QString> monitor = _preferences.monitorId;
+        if (!maximized) {
+            const QRectF bounds = window.bounds();
+            if (bounds.width() >= DesktopWindowPreferences::minimumSavedWidth &&
+                bounds.height() >= DesktopWindowPreferences::minimumSavedHeight) {
+                _lastNormalBounds = bounds;
+                candidate = bounds;
+                if (const auto id = WindowPlacementRules::monitorIdForBounds(_platform.displays->displays(), bounds))
+                    monitor = id;
+            }
+        }
+        if (!candidate)
+            candidate = _lastNormalBounds;
+        replacePreferences({.normalBounds = candidate, .monitorId = monitor, .maximized = maximized});
+        co_await persist();
+    } catch (...) {
+    }
+}
+
+void DesktopWindowController::schedulePlacementSave()
+{
+    if (_exiting || !_activated || _hidden)
+        return;
+    _placementSaveTimer = _clock.singleShot(placementSaveDelay, [this] {
+        QCoro::Task<void> capture = capturePlacement();
     });
-    applyTrayLabels();
-    _tray->show();
 }
 
-void DesktopWindowController::applyTrayLabels()
+QCoro::Task<void> DesktopWindowController::setMinimumContentWidth(double current, double required)
 {
-    if (!_trayMenu)
-        return;
-    const QStringList labels = trayLabels();
-    _trayShow->setText(labels.at(0));
-    _trayAlwaysOnTop->setText(labels.at(1));
-    _trayQuit->setText(labels.at(2));
+    if (_exiting || !(current > 0))
+        co_return;
+    try {
+        ManagedWindow &window = *_platform.window;
+        const QRectF bounds = window.bounds();
+        const double chrome = std::max(0.0, bounds.width() - current);
+        double minimumWidth = std::max(WindowPlacementRules::baseMinimumSize.width(), chrome + required);
+        double minimumHeight = WindowPlacementRules::baseMinimumSize.height();
+        const std::optional<DisplayInfo> display = displayForWindow(bounds);
+        if (display) {
+            const QRectF area = display->visibleBounds();
+            minimumWidth = std::min(minimumWidth, area.width());
+            minimumHeight = std::min(minimumHeight, area.height());
+        }
+        if (std::abs(minimumWidth - _minimumSize.width()) > sizeTolerance ||
+            std::abs(minimumHeight - _minimumSize.height()) > sizeTolerance)
+            applyMinimumSize(QSizeF(minimumWidth, minimumHeight));
+        if (window.isMaximized())
+            co_return;
+        if (minimumWidth > bounds.width() + sizeTolerance || minimumHeight > bounds.height() + sizeTolerance) {
+            QRectF grown(bounds.left(), bounds.top(), std::max(bounds.width(), minimumWidth),
+                         std::max(bounds.height(), minimumHeight));
+            if (display)
+                grown = WindowPlacementRules::clampBounds(grown, display->visibleBounds());
+            if (grown.width() > bounds.width() + sizeTolerance || grown.height() > bounds.height() + sizeTolerance) {
+                window.setBounds(grown);
+                _lastNormalBounds = grown;
+                schedulePlacementSave();
+            }
+        }
+    } catch (...) {
+    }
 }
 
-void DesktopWindowController::capturePlacement()
+QCoro::Task<void> DesktopWindowController::ensureContentWidth(double current, double required)
 {
-    if (!_window || !_window->isVisible() || _window->isMinimized())
-        return;
-    const bool maximized = _window->isMaximized();
-    const QRect geometry = maximized ? _window->normalGeometry() : _window->geometry();
-    if (geometry.isValid())
-        _preferences.placement = DesktopWindowPlacement{geometry, maximized};
+    if (_exiting || _hidden || !(required > current + sizeTolerance))
+        co_return;
+    try {
+        ManagedWindow &window = *_platform.window;
+        if (window.isMaximized())
+            co_return;
+        const QRectF bounds = window.bounds();
+        const double target = bounds.width() + (required - current);
+        if (!(target > bounds.width() + sizeTolerance))
+            co_return;
+        QRectF wider(bounds.left(), bounds.top(), target, bounds.height());
+        if (const std::optional<DisplayInfo> display = displayForWindow(bounds)) {
+            const QRectF area = display->visibleBounds();
+            wider.setWidth(std::min(wider.width(), area.width()));
+            if (wider.right() > area.right())
+                wider.moveLeft(area.right() - wider.width());
+            if (wider.left() < area.left())
+                wider.moveLeft(area.left());
+            wider = WindowPlacementRules::clampBounds(wider, area);
+        }
+        if (wider.width() > bounds.width() + sizeTolerance) {
+            window.setBounds(wider);
+            _lastNormalBounds = wider;
+            schedulePlacementSave();
+        }
+    } catch (const std::exception &error) {
+        recordError(QStringLiteral("Could not expand the Lumora window for Important messages: ") +
+                    errorText(error));
+    }
 }
 
-void DesktopWindowController::savePreferences() { _store.write(_preferences); }
+QCoro::Task<void> DesktopWindowController::resetMinimumSize()
+{
+    if (_exiting)
+        co_return;
+    try {
+        const std::optional<DisplayInfo> display = displayForWindow(_platform.window->bounds());
+        const QSizeF base = WindowPlacementRules::baseMinimumForDisplay(display);
+        if (base != _minimumSize)
+            applyMinimumSize(base);
+    } catch (...) {
+    }
+}

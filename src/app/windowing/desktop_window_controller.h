@@ -1,128 +1,198 @@
 #pragma once
 
 #include "app/windowing/desktop_window_preferences.h"
+#include "app/windowing/startup_registration.h"
+#include "app/windowing/tray_icon_service.h"
+#include "app/windowing/window_management.h"
 #include "core/common/lifetime_guard.h"
+#include "features/stream/presentation/stream_workspace_window.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class Clock;
-class QAction;
-class QMenu;
-class QSystemTrayIcon;
+class ScheduledTimer;
 class QWidget;
 
-// The main window and its tray icon. The window is frameless (the shell
-// draws its own caption buttons and drag areas), at least 720 x 700, on top
-// of other windows by default, and never closes by itself: a close request
-// runs the exit sequence, which gives the exit hook (the running account's
-// shutdown) up to 10 s before the process ends with 0.
+// What the main window controller drives: the window, the displays, the
+// tray icon (none when this desktop has no tray), the start-at-login entry,
+// and where the tray's icon file and texts come from.
+struct DesktopWindowPlatform {
+    // The interface language's translation asset, as text; may complete later.
+    using TranslationLoader = std::function<QCoro::Task<QByteArray>(QString languageCode)>;
+
+    std::unique_ptr<ManagedWindow> window;
+    std::unique_ptr<DisplayService> displays;
+    std::unique_ptr<TrayIconService> tray;
+    std::unique_ptr<StartupRegistration> startup;
+    QString supportDirectory;
+    TranslationLoader loadTranslations;
+
+    // Qt's window, screens and tray; the user's autostart folder.
+    static DesktopWindowPlatform forThisDesktop(QString supportDirectory);
+    // The packaged translation asset of a language.
+    static QCoro::Task<QByteArray> packagedTranslations(QString languageCode);
+};
+
+// The main window and its tray icon: what closing and minimising mean (the
+// tray or the end of the program), the orderly exit, start at login, always
+// on top, and the window's placement across restarts and displays. Built
+// once at start-up and never disposed; it is the only writer of the window
+// preferences file.
 //
-// Every operation is safe to call at any time; failures that the caller
-// cannot act on become lastError() rather than exceptions. changed() follows
-// every change the views show (always-on-top, maximised, tray labels).
-class DesktopWindowController final : public QObject {
+// Operations never throw to their caller except initialize(); failures the
+// streamer should see become lastError(). changed() follows every change the
+// caption buttons and the settings show.
+class DesktopWindowController final : public QObject, public StreamWorkspaceWindow {
     Q_OBJECT
 
 public:
-    using ExitHook = std::function<QCoro::Task<void>()>;
+    using ShutdownHook = std::function<QCoro::Task<void>()>;
     // Ends the event loop with an exit code (QCoreApplication::exit in the program).
     using QuitApplication = std::function<void(int exitCode)>;
 
-    static constexpr QSize baseMinimumSize{720, 700};
-    static constexpr std::chrono::milliseconds exitHookLimit{10'000};
-    static constexpr std::chrono::milliseconds frameWait{16};
+    struct TrayMenuLabels {
+        QString showWindow = QStringLiteral("Show Lumora");
+        QString alwaysOnTop = QStringLiteral("Always on Top");
+        QString exit = QStringLiteral("Exit Lumora");
+        bool operator==(const TrayMenuLabels &) const = default;
+    };
 
-    // The window is created at once (hidden); `systemTray` false keeps the
-    // tray icon off even when the desktop has a tray (tests).
-    DesktopWindowController(DesktopWindowPreferencesStore store, Clock &clock, QuitApplication quit,
-                            bool systemTray = true, QObject *parent = nullptr);
+    static constexpr std::chrono::milliseconds placementSaveDelay{300};
+    static constexpr std::chrono::milliseconds minimizeToTrayDelay{60};
+    static constexpr std::chrono::milliseconds frameTime{16};
+    static constexpr std::chrono::milliseconds shutdownHookLimit{10'000};
+    static constexpr const char *trayIconAsset = ":/lumora/assets/images/lumora-logo.svg";
+    static constexpr const char *trayIconFileName = "lumora_tray.svg";
+    static constexpr const char *trayToolTip = "Lumora Desk";
+
+    DesktopWindowController(DesktopWindowPreferencesStore store, DesktopWindowPlatform platform, Clock &clock,
+                            QuitApplication quit, QObject *parent = nullptr);
     ~DesktopWindowController() override;
 
     // The main window; the application view fills it.
-    QWidget *window() const { return _window; }
+    QWidget *window() const;
+    ManagedWindow &managedWindow() const { return *_platform.window; }
 
-    // Once: reads the preferences, hides the native title bar, sets the
-    // minimum size, keeps the window from closing by itself, applies
-    // always-on-top and creates the tray icon. Throws when the preferences
-    // cannot be applied.
+    // Once: reads the preferences, checks the start-at-login entry, hides the
+    // title bar, applies the minimum size, prevent-close and always-on-top,
+    // and creates the tray icon. Window-manager failures reach the caller.
     QCoro::Task<void> initialize();
     // Once, after the first frame: restores the saved placement, shows the
-    // window, maximises when it was saved maximised and focuses it when a
-    // focus was asked for before. Does nothing before initialize().
+    // window (maximised when it was) and focuses it when a focus was asked for.
     QCoro::Task<void> activateAfterFirstFrame();
-    // Before activation only remembers to focus then; afterwards un-hides,
-    // restores a minimised window, raises and focuses it. Never throws.
+    // Brings the window to the front (tray, later launches, quick markers);
+    // before activation it only asks activation to focus the window.
     QCoro::Task<void> showAndFocus();
-    // Repaints the whole window when it is shown and not exiting.
+    // Makes the window draw itself again after it was shown or restored.
     QCoro::Task<void> refreshVisibleSurface();
-    QCoro::Task<void> resetMinimumSize();
-    // Throws nothing; a failure leaves the preference and becomes lastError().
-    QCoro::Task<void> setAlwaysOnTop(bool value);
-    // Sets the tray menu's labels in the language of `code` ("en" when unknown).
-    QCoro::Task<void> setTrayLocale(QString code);
-    // Once: saves the placement, hides the window and the tray icon, runs the
-    // exit hook (at most 10 s, failures ignored) and ends the process with 0.
+    // The close button and the window's close request: to the tray when
+    // close-to-tray is on and the tray works, otherwise the exit.
+    QCoro::Task<void> requestClose();
+    QCoro::Task<void> hideToTray(bool capturePlacement = true);
+    void minimizeWindow();
+    void toggleMaximized();
+    // Once: saves the placement, hides the window, removes the tray icon,
+    // runs the shutdown hook (at most 10 s) and ends the program with 0.
     QCoro::Task<void> exitApplication();
 
-    void minimize();
-    void toggleMaximized();
-    bool isMaximized() const;
+    QCoro::Task<void> setAlwaysOnTop(bool value);
+    QCoro::Task<void> setStartWithWindows(bool value);
+    QCoro::Task<void> setMinimizeToTray(bool value);
+    QCoro::Task<void> setCloseToTray(bool value);
+    // The tray menu in the interface language (English when unknown).
+    QCoro::Task<void> setTrayLocale(QString languageCode);
 
-    void setExitHook(ExitHook hook) { _exitHook = std::move(hook); }
-    bool hasExitHook() const { return static_cast<bool>(_exitHook); }
+    // The live workspace's width requests (content widths in logical pixels).
+    QCoro::Task<void> setMinimumContentWidth(double currentContentWidth, double requiredContentWidth) override;
+    QCoro::Task<void> ensureContentWidth(double currentContentWidth, double requiredContentWidth) override;
+    QCoro::Task<void> resetMinimumSize();
+
+    void setShutdownHook(ShutdownHook hook) { _shutdownHook = std::move(hook); }
+    bool hasShutdownHook() const { return static_cast<bool>(_shutdownHook); }
 
     const DesktopWindowPreferences &preferences() const { return _preferences; }
     const std::optional<QString> &lastError() const { return _lastError; }
+    bool isMaximized() const { return _isMaximized; }
+    bool trayReady() const { return _trayReady; }
     bool isInitialized() const { return _initialized; }
     bool isActivated() const { return _activated; }
     bool isExiting() const { return _exiting; }
-    const QString &trayLanguage() const { return _trayLanguage; }
-    // Show, always on top, quit; in the tray language.
-    QStringList trayLabels() const;
+    bool isHidden() const { return _hidden; }
+    QSizeF minimumSize() const { return _minimumSize; }
+    const std::optional<QString> &trayLanguage() const { return _trayLanguage; }
+    const TrayMenuLabels &trayLabels() const { return _trayLabels; }
+    // The tray menu as it is built from the labels and the preferences.
+    QList<TrayMenuItem> trayMenu() const;
+    // Completes when every preference write started so far has ended.
+    QCoro::Task<void> preferencesWritten() const { return _store.idle(); }
 
 Q_SIGNALS:
     void changed();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void applyAlwaysOnTop(bool value);
-    void createTray();
-    void applyTrayLabels();
-    void capturePlacement();
-    void savePreferences();
-    void raiseAndFocus();
+    void connectWindow();
+    void disconnectWindow();
+    void connectTray();
+    void disconnectTray();
+
+    QCoro::Task<void> initializeTray();
+    QString materializeTrayIcon();
+    void refreshTrayMenu();
+    void onTrayMenuItem(const QString &key);
+
+    void onMinimized();
+    void onMaximized();
+    void onUnmaximized();
+    void onRestored();
+
+    QCoro::Task<void> waitForFrame();
+    QCoro::Task<void> refreshSurfaceAfterShow();
+    QCoro::Task<void> restorePlacement();
+    QCoro::Task<void> capturePlacement();
+    void schedulePlacementSave();
+    std::optional<DisplayInfo> displayForWindow(const QRectF &bounds) const;
+    void applyMinimumSize(QSizeF size);
+
+    void recordError(QString text);
+    QCoro::Task<void> persist();
+    void replacePreferences(const DesktopWindowPreferences::Change &change);
 
     DesktopWindowPreferencesStore _store;
+    DesktopWindowPlatform _platform;
     Clock &_clock;
     QuitApplication _quit;
-    bool _systemTray;
-    QPointer<QWidget> _window;
     DesktopWindowPreferences _preferences;
-    std::unique_ptr<QSystemTrayIcon> _tray;
-    std::unique_ptr<QMenu> _trayMenu;
-    QAction *_trayShow = nullptr;
-    QAction *_trayAlwaysOnTop = nullptr;
-    QAction *_trayQuit = nullptr;
-    QString _trayLanguage;
-    QHash<QString, QString> _trayTexts;
-    ExitHook _exitHook;
-    std::optional<QString> _lastError;
+    std::unique_ptr<ScheduledTimer> _placementSaveTimer;
+    std::unique_ptr<ScheduledTimer> _minimizeTimer;
+    ShutdownHook _shutdownHook;
+    std::optional<QRectF> _lastNormalBounds;
     bool _initialized = false;
     bool _initializing = false;
     bool _activated = false;
     bool _activating = false;
-    bool _focusRequested = false;
+    bool _shown = false;
+    bool _refreshingSurface = false;
+    bool _focusWhenActivated = false;
+    bool _hidden = false;
+    bool _trayReady = false;
+    TrayMenuLabels _trayLabels;
+    std::optional<QString> _trayLanguage;
+    int _trayLocaleGeneration = 0;
     bool _exiting = false;
+    bool _minimizingToTray = false;
+    bool _isMaximized = false;
+    std::optional<QString> _lastError;
+    QSizeF _minimumSize{720, 700};
+    QList<QMetaObject::Connection> _windowConnections;
+    QList<QMetaObject::Connection> _trayConnections;
     LifetimeGuard _lifetime;
 };

@@ -133,9 +133,9 @@ DesktopWindowControls::DesktopWindowControls(DesktopWindowController &controller
     row->addWidget(_minimize);
     row->addWidget(_maximize);
     row->addWidget(_close);
-    connect(_minimize, &DesktopCaptionButton::clicked, this, [this] { _controller.minimize(); });
+    connect(_minimize, &DesktopCaptionButton::clicked, this, [this] { _controller.minimizeWindow(); });
     connect(_maximize, &DesktopCaptionButton::clicked, this, [this] { _controller.toggleMaximized(); });
-    connect(_close, &DesktopCaptionButton::clicked, this, [this] { _controller.exitApplication(); });
+    connect(_close, &DesktopCaptionButton::clicked, this, [this] { QCoro::Task<void> close = _controller.requestClose(); });
     connect(&controller, &DesktopWindowController::changed, this, [this] { sync(); });
     sync();
 }

@@ -1,79 +1,150 @@
 #include "app/windowing/desktop_window_preferences.h"
 
-#include "core/common/json.h"
-#include "core/common/json_number.h"
-#include "core/common/lumora_exception.h"
-
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include <cmath>
 
 namespace {
 
-// Far beyond any desktop, and small enough that a position plus a size
-// stays within an int.
-constexpr qint64 maxPlacementCoordinate = 1 << 24;
+const Json *member(const Json &object, const char *key)
+{
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+bool trueOnly(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+bool booleanOr(const Json &object, const char *key, bool fallback)
+{
+    const Json *value = member(object, key);
+    return value && value->is_boolean() ? value->get<bool>() : fallback;
+}
+
+// A number, or the decimal number that the value's text form spells.
+std::optional<double> decimalOf(const Json *value)
+{
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (value->is_number())
+        return value->get<double>();
+    const QString text = value->is_string() ? fromJsonString(value->get<std::string>())
+                                            : QString::fromStdString(value->dump());
+    bool ok = false;
+    const double parsed = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return parsed;
+}
+
+std::optional<QRectF> boundsOf(const Json *value)
+{
+    if (!value || !value->is_object())
+        return std::nullopt;
+    const auto left = decimalOf(member(*value, "left"));
+    const auto top = decimalOf(member(*value, "top"));
+    const auto width = decimalOf(member(*value, "width"));
+    const auto height = decimalOf(member(*value, "height"));
+    if (!left || !top || !width || !height)
+        return std::nullopt;
+    // NaN fails both comparisons; infinite positions would poison every clamp.
+    if (!(*width >= DesktopWindowPreferences::minimumSavedWidth) ||
+        !(*height >= DesktopWindowPreferences::minimumSavedHeight))
+        return std::nullopt;
+    if (!std::isfinite(*left) || !std::isfinite(*top) || !std::isfinite(*width) || !std::isfinite(*height))
+        return std::nullopt;
+    return QRectF(*left, *top, *width, *height);
+}
+
+std::optional<QString> monitorOf(const Json *value)
+{
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (value->is_string())
+        return fromJsonString(value->get<std::string>());
+    return QString::fromStdString(value->dump());
+}
 
 } // namespace
 
-DesktopWindowPreferencesStore::DesktopWindowPreferencesStore(QString directory) : _directory(std::move(directory)) {}
+DesktopWindowPreferences DesktopWindowPreferences::copyWith(const Change &change) const
+{
+    DesktopWindowPreferences next = *this;
+    next.startWithWindows = change.startWithWindows.value_or(startWithWindows);
+    next.closeToTray = change.closeToTray.value_or(closeToTray);
+    next.minimizeToTray = change.minimizeToTray.value_or(minimizeToTray);
+    next.alwaysOnTop = change.alwaysOnTop.value_or(alwaysOnTop);
+    if (change.normalBounds)
+        next.normalBounds = change.normalBounds;
+    if (change.monitorId)
+        next.monitorId = change.monitorId;
+    next.maximized = change.maximized.value_or(maximized);
+    return next;
+}
 
-QString DesktopWindowPreferencesStore::path() const { return QDir(_directory).filePath(QLatin1String(fileName)); }
-
-DesktopWindowPreferences DesktopWindowPreferencesStore::read() const
+DesktopWindowPreferences DesktopWindowPreferences::fromJson(const Json &object)
 {
     DesktopWindowPreferences preferences;
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!object.is_object())
         return preferences;
-    Json json;
-    try {
-        json = parseJson(file.readAll());
-    } catch (const std::exception &) {
-        return preferences;
-    }
-    if (!json.is_object())
-        return preferences;
-    if (const auto it = json.find("alwaysOnTop"); it != json.end() && it->is_boolean())
-        preferences.alwaysOnTop = it->get<bool>();
-    if (const auto it = json.find("placement"); it != json.end() && it->is_object()) {
-        const Json &p = *it;
-        // Whole numbers within any desktop; a larger one (which would also
-        // overflow the rectangle's right edge) drops the placement.
-        const auto integer = [&p](const char *key) -> std::optional<int> {
-            const auto found = p.find(key);
-            if (found == p.end() || !found->is_number_integer())
-                return std::nullopt;
-            const std::optional<qint64> value =
-                jsonInteger(*found, -maxPlacementCoordinate, maxPlacementCoordinate, OutOfRange::refuse);
-            return value ? std::optional<int>(int(*value)) : std::nullopt;
-        };
-        const auto x = integer("x"), y = integer("y"), w = integer("width"), h = integer("height");
-        if (x && y && w && h && *w > 0 && *h > 0) {
-            DesktopWindowPlacement placement{QRect(*x, *y, *w, *h), false};
-            if (const auto m = p.find("maximized"); m != p.end() && m->is_boolean())
-                placement.maximized = m->get<bool>();
-            preferences.placement = placement;
-        }
-    }
+    preferences.startWithWindows = trueOnly(object, "startWithWindows");
+    preferences.closeToTray = booleanOr(object, "closeToTray", true);
+    preferences.minimizeToTray = trueOnly(object, "minimizeToTray");
+    preferences.alwaysOnTop = booleanOr(object, "alwaysOnTop", true);
+    preferences.maximized = trueOnly(object, "maximized");
+    preferences.monitorId = monitorOf(member(object, "monitorId"));
+    preferences.normalBounds = boundsOf(member(object, "normalBounds"));
     return preferences;
 }
 
-void DesktopWindowPreferencesStore::write(const DesktopWindowPreferences &preferences) const
+Json DesktopWindowPreferences::toJson() const
 {
     Json json = Json::object();
-    json["alwaysOnTop"] = preferences.alwaysOnTop;
-    if (preferences.placement) {
-        const QRect &g = preferences.placement->geometry;
-        json["placement"] = Json{{"x", g.x()},
-                                 {"y", g.y()},
-                                 {"width", g.width()},
-                                 {"height", g.height()},
-                                 {"maximized", preferences.placement->maximized}};
+    json["version"] = 1;
+    json["startWithWindows"] = startWithWindows;
+    json["closeToTray"] = closeToTray;
+    json["minimizeToTray"] = minimizeToTray;
+    json["alwaysOnTop"] = alwaysOnTop;
+    json["maximized"] = maximized;
+    if (monitorId)
+        json["monitorId"] = toJsonString(*monitorId);
+    if (normalBounds) {
+        Json bounds = Json::object();
+        bounds["left"] = normalBounds->left();
+        bounds["top"] = normalBounds->top();
+        bounds["width"] = normalBounds->width();
+        bounds["height"] = normalBounds->height();
+        json["normalBounds"] = std::move(bounds);
     }
-    QDir().mkpath(_directory);
-    QSaveFile file(path());
-    const QByteArray bytes = QByteArray::fromStdString(json.dump(2));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(path(), file.errorString()));
+    return json;
 }
+
+DesktopWindowPreferencesStore::DesktopWindowPreferencesStore(QString directory)
+    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, QString::fromLatin1(fileName)))
+{
+}
+
+DesktopWindowPreferences DesktopWindowPreferencesStore::read() const
+{
+    try {
+        if (const auto object = _file->readObject())
+            return DesktopWindowPreferences::fromJson(*object);
+    } catch (...) {
+    }
+    return {};
+}
+
+QCoro::Task<void> DesktopWindowPreferencesStore::write(DesktopWindowPreferences preferences)
+{
+    // The file outlives a store copied away while this write waits its turn.
+    std::shared_ptr<JsonPreferenceFile> file = _file;
+    try {
+        co_await file->write(preferences.toJson());
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> DesktopWindowPreferencesStore::idle() const { return _file->idle(); }
+
+QString DesktopWindowPreferencesStore::path() const { return _file->path(); }

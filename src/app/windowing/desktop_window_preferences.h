@@ -1,24 +1,55 @@
 #pragma once
 
-#include <QRect>
+#include "core/common/json.h"
+#include "core/common/json_preference_file.h"
+
+#include <QRectF>
 #include <QString>
+
+#include <QCoroTask>
 
 #include <optional>
 
-// Where and how the main window was last shown, and whether it stays on top.
-struct DesktopWindowPlacement {
-    QRect geometry;
-    bool maximized = false;
-};
-
+// The main window's behaviour and its last restored placement, kept across
+// restarts. An immutable value: changes go through copyWith().
 struct DesktopWindowPreferences {
+    // A restored placement narrower or lower than this is not kept.
+    static constexpr double minimumSavedWidth = 480;
+    static constexpr double minimumSavedHeight = 320;
+
+    bool startWithWindows = false; // start at login
+    bool closeToTray = true;
+    bool minimizeToTray = false;
     bool alwaysOnTop = true;
-    std::optional<DesktopWindowPlacement> placement;
+    std::optional<QRectF> normalBounds; // logical pixels
+    std::optional<QString> monitorId;
+    bool maximized = false;
+
+    // Every field set in a change replaces the current one; an unset bounds
+    // or monitor keeps the old one (neither can be cleared this way).
+    struct Change {
+        std::optional<bool> startWithWindows = std::nullopt;
+        std::optional<bool> closeToTray = std::nullopt;
+        std::optional<bool> minimizeToTray = std::nullopt;
+        std::optional<bool> alwaysOnTop = std::nullopt;
+        std::optional<QRectF> normalBounds = std::nullopt;
+        std::optional<QString> monitorId = std::nullopt;
+        std::optional<bool> maximized = std::nullopt;
+    };
+    DesktopWindowPreferences copyWith(const Change &change) const;
+
+    // Never fails: a missing member or one of the wrong type gives that
+    // member's default.
+    static DesktopWindowPreferences fromJson(const Json &object);
+    Json toJson() const;
+
+    bool operator==(const DesktopWindowPreferences &) const = default;
 };
 
-// "desktop_window_preferences.json" in the application's data folder. A
-// missing or unreadable file gives the defaults; every member is read on its
-// own, so one bad member keeps the others. Writes replace the file atomically.
+// "desktop_window_preferences.json" in the application's data folder. Reads
+// fall back to the defaults; writes replace the file atomically, in the
+// order they were started, and a failed write is swallowed (the controller's
+// value stays the truth for the run).
 class DesktopWindowPreferencesStore {
 public:
     static constexpr const char *fileName = "desktop_window_preferences.json";
@@ -26,11 +57,12 @@ public:
     explicit DesktopWindowPreferencesStore(QString directory);
 
     DesktopWindowPreferences read() const;
-    // Throws StateError when the file cannot be written.
-    void write(const DesktopWindowPreferences &preferences) const;
+    QCoro::Task<void> write(DesktopWindowPreferences preferences);
+    // Completes when every write started so far has ended.
+    QCoro::Task<void> idle() const;
 
     QString path() const;
 
 private:
-    QString _directory;
+    std::shared_ptr<JsonPreferenceFile> _file;
 };

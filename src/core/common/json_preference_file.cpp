@@ -4,8 +4,13 @@
 #include "core/common/private_files.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QFile>
 #include <QSaveFile>
+
+namespace {
+Q_LOGGING_CATEGORY(jsonPreferenceFileLog, "lumora.preferences")
+}
 
 JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString fileName)
     : _directory(std::move(directory)), _fileName(std::move(fileName))
@@ -15,18 +20,49 @@ JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString file
 
 QString JsonPreferenceFile::path() const { return QDir(_directory()).filePath(_fileName); }
 
+QString JsonPreferenceFile::corruptCopyPath() const { return path() + QStringLiteral(".corrupt"); }
+
 std::optional<Json> JsonPreferenceFile::readObject() const
 {
-    try {
-        QFile file(path());
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        Json json = parseJson(file.readAll());
-        if (!json.is_object())
-            return std::nullopt;
-        return json;
-    } catch (const std::exception &) {
+    QString problem;
+    std::optional<Json> json = readStored(problem);
+    if (!problem.isEmpty())
+        qCWarning(jsonPreferenceFileLog).noquote()
+            << QStringLiteral("%1 could not be read (%2); the defaults are used.").arg(path(), problem);
+    return json;
+}
+
+std::optional<Json> JsonPreferenceFile::readStored(QString &problem) const
+{
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    try {
+        Json json = parseJson(file.readAll());
+        if (json.is_object())
+            return json;
+        problem = QStringLiteral("it holds no JSON object");
+    } catch (const std::exception &error) {
+        problem = exceptionText(error);
+    }
+    return std::nullopt;
+}
+
+void JsonPreferenceFile::keepBrokenFile() const
+{
+    QString problem;
+    if (readStored(problem) || problem.isEmpty())
+        return;
+    // The newest broken file is the one worth keeping.
+    const QString copy = corruptCopyPath();
+    QFile::remove(copy);
+    if (QFile::copy(path(), copy)) {
+        QFile::setPermissions(copy, ownerOnlyFilePermissions);
+        qCWarning(jsonPreferenceFileLog).noquote()
+            << QStringLiteral("%1 is replaced; what it held (%2) is kept as %3.").arg(path(), problem, copy);
+    } else {
+        qCWarning(jsonPreferenceFileLog).noquote()
+            << QStringLiteral("%1 is replaced; what it held (%2) could not be kept.").arg(path(), problem);
     }
 }
 
@@ -63,7 +99,12 @@ void JsonPreferenceFile::writeNow(const Json &json) const
     const QString directory = _directory();
     // Preferences sit next to the chat history in the user's data folder,
     // which only they may enter; the file itself is 0600 whatever the umask.
-    ensurePrivateDirectory(directory, FolderPlace::usersOwn);
+    try {
+        ensurePrivateDirectory(directory, FolderPlace::usersOwn);
+    } catch (const StateError &error) {
+        throw StateError(QStringLiteral("Could not write %1: %2").arg(_fileName, error.message()));
+    }
+    keepBrokenFile();
     QSaveFile file(QDir(directory).filePath(_fileName));
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnlyFilePermissions))
         throw StateError(QStringLiteral("Could not write %1: %2").arg(_fileName, file.errorString()));

@@ -24,14 +24,26 @@ public:
 
     QString path() const;
     // The file's JSON object; none when the file is missing, unreadable or
-    // holds no JSON object.
+    // holds no JSON object. A file that is there but broken (not JSON,
+    // nested too deep, not an object) is reported with a warning, and left
+    // as it is: the write that replaces it first keeps a copy at
+    // corruptCopyPath(), so what it held is never lost to a write.
     std::optional<Json> readObject() const;
+    QString corruptCopyPath() const;
     QCoro::Task<void> write(Json json);
+    // Writes at once, outside the queue of write(), throwing StateError when
+    // the file cannot be written: for a store whose writes are all
+    // synchronous, so none can be pending.
+    void writeNow(const Json &json) const;
     // Completes when every write started so far has ended.
     QCoro::Task<void> idle() const;
 
 private:
-    void writeNow(const Json &json) const;
+    // The stored object; none, with the reason in `problem` when the file is
+    // there but broken.
+    std::optional<Json> readStored(QString &problem) const;
+    // Copies a broken file to corruptCopyPath() before it is replaced.
+    void keepBrokenFile() const;
 
     DirectoryProvider _directory;
     QString _fileName;

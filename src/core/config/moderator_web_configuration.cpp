@@ -49,3 +49,17 @@ QUrl ModeratorWebConfiguration::resolve(const QString &apiBaseUrl, const QString
     url.setFragment(QString());
     return url;
 }
+
+QUrl ModeratorWebConfiguration::invitationUri(const QUrl &webBase, const QString &token)
+{
+    const QString code = token.trimmed();
+    if (code.isEmpty())
+        throw FormatException(QStringLiteral("Moderator invitation token is empty."));
+    QUrl url = webBase;
+    url.setPath(withoutOneTrailingSlash(url.path()) + QStringLiteral("/join"));
+    url.setQuery(QString());
+    // Query encoding: a blank becomes "+", every reserved character is escaped.
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(code).replace("%20", "+"));
+    url.setFragment(QStringLiteral("code=") + encoded, QUrl::StrictMode);
+    return url;
+}

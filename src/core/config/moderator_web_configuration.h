@@ -14,4 +14,10 @@ public:
     // Throws FormatException for a malformed address and StateError when
     // production has none.
     static QUrl resolve(const QString &apiBaseUrl, const QString &moderatorWebBaseUrl, bool isProduction);
+
+    // The address an invited moderator opens: the web base's path plus
+    // "/join", no query, and the fragment "code=<token>" (query-encoded).
+    // The code travels in the fragment, which browsers keep to themselves.
+    // Throws FormatException for a blank token.
+    static QUrl invitationUri(const QUrl &webBase, const QString &token);
 };

@@ -1,11 +1,11 @@
 #include "ui/localization/lumora_localization.h"
 
 #include "core/common/json.h"
+#include "core/common/lumora_exception.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 // The assets live in this static library; the linker keeps them only when
 // something asks for them.
@@ -27,7 +27,9 @@ void addTranslationGroup(QHash<QString, QString> &texts, const QString &prefix, 
 } // namespace
 
 LumoraLocalization::LumoraLocalization(QString preferenceDirectory, QString systemLanguageCode, QObject *parent)
-    : QObject(parent), _preferenceDirectory(std::move(preferenceDirectory)), _systemLanguageCode(std::move(systemLanguageCode))
+    : QObject(parent), _preferenceFile([preferenceDirectory] { return preferenceDirectory; },
+                                       QString::fromLatin1(preferenceFileName)),
+      _systemLanguageCode(std::move(systemLanguageCode))
 {
     registerTranslationAssets();
 }
@@ -66,9 +68,9 @@ QHash<QString, QString> LumoraLocalization::loadAsset(const QString &languageCod
         return texts;
     try {
         const Json asset = parseJson(file.readAll());
-        // "ui" keys, and the links page's "lumora_links" keys with their
-        // nested groups ("lumora_links.errors.load").
-        for (const char *group : {"ui", "lumora_links"}) {
+        // "ui" keys, and the nested groups of the links page
+        // ("lumora_links.errors.load") and the widgets ("widgets.types.chat.name").
+        for (const char *group : {"ui", "lumora_links", "widgets"}) {
             const auto found = asset.find(group);
             if (found != asset.end() && found->is_object())
                 addTranslationGroup(texts, QString::fromLatin1(group), *found);
@@ -87,25 +89,18 @@ void LumoraLocalization::load(const QString &languageCode)
 
 QString LumoraLocalization::savedLanguage() const
 {
-    QFile file(QDir(_preferenceDirectory).filePath(QString::fromLatin1(preferenceFileName)));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    try {
-        const Json json = parseJson(file.readAll());
-        if (json.is_object() && json.contains("locale") && json["locale"].is_string())
-            return fromJsonString(json["locale"].get_ref<const std::string &>());
-    } catch (const std::exception &) {
-        // An unreadable choice is no choice.
-    }
+    // An unreadable choice is no choice.
+    const std::optional<Json> json = _preferenceFile.readObject();
+    if (json && json->contains("locale") && json->at("locale").is_string())
+        return fromJsonString(json->at("locale").get_ref<const std::string &>());
     return {};
 }
 
 void LumoraLocalization::saveLanguage() const
 {
-    if (!QDir().mkpath(_preferenceDirectory))
-        return;
-    QSaveFile file(QDir(_preferenceDirectory).filePath(QString::fromLatin1(preferenceFileName)));
-    const QByteArray bytes = dumpJsonBytes(Json{{"locale", toJsonString(_languageCode)}});
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        qWarning().noquote() << "[Localization] could not save the language choice:" << file.errorString();
+    try {
+        _preferenceFile.writeNow(Json{{"locale", toJsonString(_languageCode)}});
+    } catch (const StateError &error) {
+        qWarning().noquote() << "[Localization] could not save the language choice:" << error.message();
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/json_preference_file.h"
 #include "ui/localization/lumora_locale_definition.h"
 #include "ui/localization/translator.h"
 
@@ -48,7 +49,7 @@ private:
     QString savedLanguage() const;
     void saveLanguage() const;
 
-    QString _preferenceDirectory;
+    JsonPreferenceFile _preferenceFile;
     QString _systemLanguageCode;
     QString _languageCode = QString::fromLatin1(fallbackLanguage);
     QHash<QString, QString> _texts;

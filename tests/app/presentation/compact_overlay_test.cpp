@@ -81,6 +81,27 @@ TEST_F(CompactOverlayTest, TheViewHoldsTheNewestLinesWithinTheLimitsAndLeavesHid
     EXPECT_EQ(view.connections.size(), demo.connections.size());
 }
 
+TEST_F(CompactOverlayTest, ASpoilerStaysCoveredUntilTheStreamerRevealsIt)
+{
+    QList<UnifiedEvent> chat;
+    for (const UnifiedEvent &event : demo.events)
+        if (event.type() == UnifiedEventType::chatMessage)
+            chat << event;
+    ASSERT_FALSE(chat.isEmpty());
+    const UnifiedEvent &newest = chat.last();
+    core.moderation.insert(newest.eventId(), MessageModerationDisposition::spoiler);
+    const QString realText = core.eventSummary(newest);
+    ASSERT_NE(realText, QStringLiteral("Spoiler message"));
+
+    CompactOverlayView view = CompactOverlayView::build(core, CompactOverlayPreferences());
+    ASSERT_FALSE(view.messages.isEmpty());
+    EXPECT_EQ(view.messages.last().text, QStringLiteral("Spoiler message"));
+
+    core.revealSpoilerForStreamer(newest.eventId());
+    view = CompactOverlayView::build(core, CompactOverlayPreferences());
+    EXPECT_EQ(view.messages.last().text, realText);
+}
+
 TEST_F(CompactOverlayTest, ShowsHidesAndPushesTheCoreDebounced)
 {
     std::unique_ptr<CompactOverlayController> overlay = make();

@@ -7,10 +7,23 @@
 #include "features/notes/presentation/lumora_notes_dialog.h"
 #include "app/presentation/stream_markers/stream_marker_editor_dialog.h"
 #include "app/presentation/stream_markers/stream_markers_dialog.h"
+#include "app/presentation/stream_markers/stream_marker_timestamp_chip.h"
+#include "app/runtime/demo_workspace_data.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "core/sessions/domain/platform_stream.h"
+#include "features/notes/presentation/lumora_note_list_row.h"
+#include "features/notes/presentation/lumora_notes_picker_dialog.h"
+#include "features/notes/presentation/stream_notes_panel.h"
+#include "features/stream/presentation/stream_chat_message_item.h"
+#include "features/stream/presentation/stream_view_context.h"
+#include "features/stream_markers/presentation/stream_marker_format.h"
+#include "ui/design_system/controls/lumora_slider.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPainter>
 #include <QTest>
 
@@ -52,9 +65,9 @@ protected:
         return nullptr;
     }
 
-    void confirmTopDialog()
+    void confirmTopDialog(const QString &key = QStringLiteral("ui.delete_f6fdbe"))
     {
-        LumoraButton *confirm = topButton(localization.text(QStringLiteral("ui.delete_f6fdbe")));
+        LumoraButton *confirm = topButton(localization.text(key));
         ASSERT_NE(confirm, nullptr);
         click(confirm);
         settle();
@@ -81,92 +94,105 @@ protected:
 
 } // namespace
 
-TEST_F(HistoryDialogsTest, NotesDialogEditsCreatesAndDeletesThroughTheController)
+TEST_F(HistoryDialogsTest, NotesDialogListsEditsAndDeletesThroughTheController)
 {
     std::unique_ptr<LumoraNotesController> notes = loadNotes();
     const LumoraNote older = notes->create(QStringLiteral("Raid plan"), QStringLiteral("Friday"));
     clock.advance(std::chrono::seconds(1));
     notes->create(QStringLiteral("Sponsor"), QStringLiteral("Read at 20:00"));
 
-    const LumoraNotesDialog::Parts parts = LumoraNotesDialog::open(&host, dialog, *notes, older.id());
+    LumoraNotesDialog::Parts parts = LumoraNotesDialog::open(&host, dialog, *notes);
     settle();
     ASSERT_TRUE(parts.view);
+    EXPECT_FALSE(parts.view->isEditorView());
+    ASSERT_EQ(parts.view->rows().size(), 2);
+    EXPECT_EQ(parts.view->rows()[0]->titleText()->text(), QStringLiteral("Sponsor")) << "newest change first";
+    EXPECT_EQ(parts.view->countText()->text(),
+              localization.text(QStringLiteral("ui.countNotes_9fe38d"), {{QStringLiteral("count"), QStringLiteral("2")}}));
+
+    // A row opens its note; typing edits it at once.
+    click(parts.view->rows()[1]);
+    settle();
+    ASSERT_TRUE(parts.view->isEditorView());
     EXPECT_EQ(parts.view->selectedNoteId(), older.id());
     EXPECT_EQ(parts.view->titleField()->input()->text(), QStringLiteral("Raid plan"));
-    ASSERT_EQ(parts.view->noteButtons().size(), 2);
-    EXPECT_EQ(parts.view->noteButtons()[0]->label(), QStringLiteral("Sponsor")) << "newest change first";
-
-    // Typing edits the selected note at once.
     QTest::keyClicks(parts.view->bodyField()->input()->editor(), QStringLiteral(" and Saturday"));
     EXPECT_EQ(notes->byId(older.id())->body(), QStringLiteral("Friday and Saturday"));
+    EXPECT_EQ(notes->byId(older.id())->title(), QStringLiteral("Raid plan"));
 
-    // A new note is selected with empty editors, and the title typed goes to it.
-    click(parts.view->newButton());
+    // Deleting asks first; cancelling keeps the note.
+    click(parts.allNotes);
     settle();
-    ASSERT_EQ(notes->notes().size(), 3);
-    const QString created = *parts.view->selectedNoteId();
-    EXPECT_NE(created, older.id());
-    EXPECT_TRUE(parts.view->titleField()->input()->text().isEmpty());
-    QTest::keyClicks(parts.view->titleField()->input()->editor(), QStringLiteral("Giveaway"));
-    EXPECT_EQ(notes->byId(created)->title(), QStringLiteral("Giveaway"));
-    EXPECT_EQ(notes->byId(older.id())->title(), QStringLiteral("Raid plan")) << "the other note is untouched";
-
-    // Selecting another note refills the editors from the controller.
-    parts.view->select(older.id());
+    EXPECT_FALSE(parts.view->isEditorView());
+    ASSERT_EQ(parts.view->rows()[0]->noteId(), older.id()) << "the edited note is now the newest change";
+    click(parts.view->deleteButtons()[1]);
     settle();
-    EXPECT_EQ(parts.view->bodyField()->input()->text(), QStringLiteral("Friday and Saturday"));
-
-    // Everything typed reaches the notes file.
-    awaitTask(notes->flush());
-    std::unique_ptr<LumoraNotesController> reread = loadNotes();
-    ASSERT_TRUE(reread->byId(created));
-    EXPECT_EQ(reread->byId(created)->title(), QStringLiteral("Giveaway"));
-    EXPECT_EQ(reread->byId(older.id())->body(), QStringLiteral("Friday and Saturday"));
-    awaitTask(reread->shutdown());
-
-    // Delete asks first; cancelling keeps the note.
-    click(parts.view->deleteButton());
+    click(topButton(localization.text(QStringLiteral("ui.cancel_77dfd2"))));
     settle();
-    LumoraButton *cancel = topButton(localization.text(QStringLiteral("ui.cancel_77dfd2")));
-    ASSERT_NE(cancel, nullptr);
-    click(cancel);
-    settle();
-    EXPECT_TRUE(notes->byId(older.id()));
-    click(parts.view->deleteButton());
+    EXPECT_EQ(notes->notes().size(), 2);
+    click(parts.view->deleteButtons()[1]);
     settle();
     confirmTopDialog();
-    EXPECT_FALSE(notes->byId(older.id()));
-    EXPECT_EQ(parts.view->noteButtons().size(), 2);
-    ASSERT_TRUE(parts.view->selectedNoteId());
-    EXPECT_NE(*parts.view->selectedNoteId(), older.id()) << "the selection moves to a remaining note";
+    EXPECT_EQ(notes->notes().size(), 1);
+    EXPECT_TRUE(notes->byId(older.id())) << "the other note was deleted";
+    EXPECT_EQ(parts.view->countText()->text(),
+              localization.text(QStringLiteral("ui.countNote_d3377a"), {{QStringLiteral("count"), QStringLiteral("1")}}));
 
+    // Everything typed reaches the notes file.
     parts.route->close();
     settle();
+    awaitTask(notes->flush());
+    std::unique_ptr<LumoraNotesController> reread = loadNotes();
+    EXPECT_EQ(reread->byId(older.id())->body(), QStringLiteral("Friday and Saturday"));
+    awaitTask(reread->shutdown());
     awaitTask(notes->shutdown());
 }
 
-TEST_F(HistoryDialogsTest, NotesDialogWithoutNotesOffersOnlyANewOne)
+TEST_F(HistoryDialogsTest, NotesDialogDraftsANewNoteUntilSomethingIsTyped)
 {
     std::unique_ptr<LumoraNotesController> notes = loadNotes();
-    const LumoraNotesDialog::Parts parts = LumoraNotesDialog::open(&host, dialog, *notes);
+    LumoraNotesDialog::Parts parts = LumoraNotesDialog::open(&host, dialog, *notes);
     settle();
-    EXPECT_FALSE(parts.view->selectedNoteId());
     EXPECT_TRUE(parts.view->emptyText()->isVisible());
-    EXPECT_FALSE(parts.view->titleField()->isEnabled()) << "nothing to edit";
-    // A note removed elsewhere while shown leaves the editors empty.
+    EXPECT_EQ(parts.view->countText()->text(),
+              localization.text(QStringLiteral("ui.countNotes_9fe38d"), {{QStringLiteral("count"), QStringLiteral("0")}}));
+
     click(parts.view->newButton());
     settle();
-    ASSERT_TRUE(parts.view->selectedNoteId());
-    notes->remove(*parts.view->selectedNoteId());
+    EXPECT_TRUE(parts.view->isDrafting());
+    EXPECT_EQ(parts.view->editorTitle()->text(), localization.text(QStringLiteral("ui.newNote_2b7b05")));
+    QTest::keyClicks(parts.view->bodyField()->input()->editor(), QStringLiteral("   "));
+    EXPECT_TRUE(notes->notes().isEmpty()) << "blanks create nothing";
+    QTest::keyClicks(parts.view->titleField()->input()->editor(), QStringLiteral("Giveaway"));
+    ASSERT_EQ(notes->notes().size(), 1);
+    const QString created = notes->notes().first().id();
+    EXPECT_EQ(notes->byId(created)->title(), QStringLiteral("Giveaway"));
+    EXPECT_FALSE(parts.view->isDrafting());
+    EXPECT_EQ(parts.view->selectedNoteId(), created);
+    QTest::keyClicks(parts.view->titleField()->input()->editor(), QStringLiteral("!"));
+    EXPECT_EQ(notes->notes().size(), 1);
+    EXPECT_EQ(notes->byId(created)->title(), QStringLiteral("Giveaway!"));
+
+    // A note removed elsewhere while shown sends the dialog back to its list.
+    notes->remove(created);
     settle();
+    EXPECT_FALSE(parts.view->isEditorView());
     EXPECT_FALSE(parts.view->selectedNoteId());
-    EXPECT_TRUE(parts.view->emptyText()->isVisible());
+
+    // Opened on one note, the dialog starts in its editor.
+    const LumoraNote kept = notes->create(QStringLiteral("Kept"), QString());
+    parts.route->close();
+    settle();
+    parts = LumoraNotesDialog::open(&host, dialog, *notes, kept.id());
+    settle();
+    EXPECT_TRUE(parts.view->isEditorView());
+    EXPECT_EQ(parts.view->editorTitle()->text(), QStringLiteral("Kept"));
     parts.route->close();
     settle();
     awaitTask(notes->shutdown());
 }
 
-TEST_F(HistoryDialogsTest, MarkersDialogListsTheSessionsMarkersByTimeAndDeletesAfterConfirmation)
+TEST_F(HistoryDialogsTest, MarkersDialogListsTheSessionsMarkersAndDeletesAfterConfirmation)
 {
     core.markers = {storedMarker(QStringLiteral("m-late"), QStringLiteral("s1"), 90, QStringLiteral("Boss fight")),
                     storedMarker(QStringLiteral("m-other"), QStringLiteral("s2"), 10, QStringLiteral("Elsewhere")),
@@ -178,10 +204,18 @@ TEST_F(HistoryDialogsTest, MarkersDialogListsTheSessionsMarkersByTimeAndDeletesA
     ASSERT_TRUE(parts.view);
     ASSERT_EQ(parts.view->markers().size(), 2);
     const QList<QStringList> rows = parts.view->rowTexts();
-    EXPECT_EQ(rows[0][0], StreamMarkerEditorView::clockText(historyCaptureTime - std::chrono::seconds(5)));
+    EXPECT_EQ(rows[0][0], QStringLiteral("1"));
     EXPECT_EQ(rows[0][1], localization.text(QStringLiteral("ui.untitledMoment_705693")));
-    EXPECT_EQ(rows[0][2], core.markers[2].createdBy().label());
+    EXPECT_EQ(rows[0][2],
+              localization.text(QStringLiteral("ui.markedTimeAdjustmentFromCapture_f35e36"),
+                                {{QStringLiteral("time"),
+                                  formatStreamMarkerClock(historyCaptureTime - std::chrono::seconds(5))},
+                                 {QStringLiteral("adjustment"), QStringLiteral("\u221200:05")}}));
+    EXPECT_TRUE(rows[0][3].contains(core.markers[2].createdBy().label()));
+    EXPECT_EQ(rows[0][4], localization.text(QStringLiteral("ui.sessionMarkerOnly_a7b4e0")));
+    EXPECT_EQ(rows[1][0], QStringLiteral("2"));
     EXPECT_EQ(rows[1][1], QStringLiteral("Boss fight"));
+    EXPECT_EQ(parts.view->countText()->text(), QStringLiteral("2"));
     EXPECT_FALSE(parts.view->emptyText()->isVisible());
 
     // Cancelled: nothing deleted.
@@ -193,7 +227,7 @@ TEST_F(HistoryDialogsTest, MarkersDialogListsTheSessionsMarkersByTimeAndDeletesA
 
     click(parts.view->deleteButtons()[1]);
     settle();
-    confirmTopDialog();
+    confirmTopDialog(QStringLiteral("ui.deleteTimestamp_4cc344"));
     EXPECT_TRUE(core.calls.contains(QStringLiteral("deleteStreamMarker m-late")));
     ASSERT_EQ(parts.view->markers().size(), 1);
     EXPECT_EQ(parts.view->markers()[0].markerId(), QStringLiteral("m-early"));
@@ -202,26 +236,149 @@ TEST_F(HistoryDialogsTest, MarkersDialogListsTheSessionsMarkersByTimeAndDeletesA
     core.failNext.insert(QStringLiteral("deleteStreamMarker"), QStringLiteral("disk full"));
     click(parts.view->deleteButtons()[0]);
     settle();
-    confirmTopDialog();
+    confirmTopDialog(QStringLiteral("ui.deleteTimestamp_4cc344"));
     EXPECT_TRUE(parts.view->errorText().contains(QStringLiteral("disk full")));
     EXPECT_EQ(parts.view->markers().size(), 1);
     parts.route->close();
     settle();
 }
 
-TEST_F(HistoryDialogsTest, MarkerEditorCreatesWithTheAdjustmentAndRefusesABadOne)
+TEST_F(HistoryDialogsTest, MarkerChipsLinkOnlyYouTubeVideosAndOpenOnlyWebAddresses)
 {
+    const QList<StreamMarkerPlatformTimestamp> stamps{
+        {StreamPlatform::youtube, QStringLiteral("ps-1"), QStringLiteral(" vid42 "),
+         std::chrono::seconds(3723) + std::chrono::milliseconds(900)},
+        {StreamPlatform::youtube, QStringLiteral("ps-2"), QStringLiteral("  "), std::chrono::seconds(10)},
+        {StreamPlatform::twitch, QStringLiteral("ps-3"), QStringLiteral("twitch-vod"), std::chrono::seconds(10)}};
+    const UtcTime marked = historyCaptureTime;
+    core.markers = {StreamMarker(QStringLiteral("m-1"), QStringLiteral("s1"), historyCaptureTime, marked,
+                                 QStringLiteral("Clip"), marked, marked, StreamMarkerAuthor::streamer(), stamps)};
+    const StreamMarkersDialog::Parts parts = StreamMarkersDialog::open(&host, dialog, core, QStringLiteral("s1"));
+    settle();
+    QList<QUrl> opened;
+    bool answer = true;
+    parts.view->setUrlOpener([&](const QUrl &url) {
+        opened.append(url);
+        return answer;
+    });
+    ASSERT_EQ(parts.view->chips().size(), 1);
+    const QList<StreamMarkerTimestampChip *> chips = parts.view->chips().first();
+    ASSERT_EQ(chips.size(), 3);
+    ASSERT_TRUE(chips[0]->link());
+    EXPECT_EQ(chips[0]->offsetText(), QStringLiteral("01:02:03"));
+    EXPECT_FALSE(chips[1]->link()) << "a YouTube stamp without a video id is plain";
+    EXPECT_FALSE(chips[2]->link()) << "a Twitch stamp never links";
+
+    click(chips[0]);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().toString(), QStringLiteral("https://www.youtube.com/watch?v=vid42&t=3723s"));
+    EXPECT_TRUE(parts.view->errorText().isEmpty());
+
+    answer = false;
+    click(chips[0]);
+    EXPECT_EQ(parts.view->errorText(), localization.text(QStringLiteral("ui.windowsCouldNotOpenTheYouTubeLink_0f41a1")));
+    // Only web addresses leave the program.
+    opened.clear();
+    answer = true;
+    parts.view->openLink(QUrl(QStringLiteral("file:///etc/passwd")));
+    EXPECT_TRUE(opened.isEmpty());
+    parts.route->close();
+    settle();
+}
+
+TEST_F(HistoryDialogsTest, MarkersCanBeAddedOnlyToTheLiveSessionWithoutDemoData)
+{
+    core.historyStore = {LumoraSession(QStringLiteral("s1"), historyCaptureTime)};
+    const StreamMarkersDialog::Parts parts = StreamMarkersDialog::open(&host, dialog, core, QStringLiteral("s1"));
+    settle();
+    EXPECT_FALSE(parts.view->canAdd());
+    EXPECT_FALSE(parts.view->addButton()->isVisibleTo(parts.view));
+    EXPECT_EQ(parts.view->emptyHint()->text(), localization.text(QStringLiteral("ui.thisLumoraSessionDoesNotHaveAny_f5ff13")));
+
+    core.active = LumoraSession(QStringLiteral("s1"), historyCaptureTime);
+    Q_EMIT core.changed();
+    settle();
+    EXPECT_TRUE(parts.view->canAdd());
+    EXPECT_FALSE(parts.view->addButton()->isHidden());
+    EXPECT_EQ(parts.view->emptyHint()->text(),
+              localization.text(QStringLiteral("ui.pressAltKWhenSomethingWorthRevisiting_5014ae")));
+
+    DemoWorkspaceData demo = DemoWorkspaceData::build(historyCaptureTime);
+    core.demo = &demo;
+    Q_EMIT core.changed();
+    settle();
+    EXPECT_FALSE(parts.view->canAdd()) << "no marker for a demo session";
+    core.demo = nullptr;
+    parts.route->close();
+    settle();
+}
+
+struct MarkerAdjustmentCase {
+    const char *name;
+    std::optional<int> existingSeconds; // an existing marker's adjustment
+    QList<std::pair<char, double>> moves; // 's' step, 'l' slide, 'n' now
+    double value;
+    const char *badge;
+};
+
+class MarkerEditorLimitsTest : public HistoryDialogsTest, public ::testing::WithParamInterface<MarkerAdjustmentCase> {};
+
+TEST_P(MarkerEditorLimitsTest, KeepsTheAdjustmentWithinTenMinutesOnFiveSecondSlides)
+{
+    const MarkerAdjustmentCase &c = GetParam();
+    core.historyStore = {LumoraSession(QStringLiteral("s1"), historyCaptureTime)};
+    std::optional<StreamMarker> existing;
+    if (c.existingSeconds)
+        existing = storedMarker(QStringLiteral("m-1"), QStringLiteral("s1"), *c.existingSeconds, std::nullopt);
+    const StreamMarkerEditorDialog::Parts parts =
+        StreamMarkerEditorDialog::open(&host, dialog, core, historyCaptureTime, QStringLiteral("s1"), existing);
+    settle();
+    for (const auto &[kind, amount] : c.moves) {
+        if (kind == 's')
+            parts.view->step(amount);
+        else if (kind == 'l')
+            parts.view->slideTo(amount);
+        else
+            parts.view->resetToCapture();
+    }
+    EXPECT_DOUBLE_EQ(parts.view->adjustmentValue(), c.value);
+    EXPECT_EQ(parts.view->adjustmentBadge()->text(), QString::fromUtf8(c.badge));
+    EXPECT_DOUBLE_EQ(parts.view->slider()->value(), c.value);
+    parts.route->close();
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, MarkerEditorLimitsTest,
+    ::testing::Values(
+        MarkerAdjustmentCase{"newStartsAtCapture", std::nullopt, {}, 0, "\u00B100:00"},
+        MarkerAdjustmentCase{"existingKeepsItsAdjustment", -45, {}, -45, "\u221200:45"},
+        MarkerAdjustmentCase{"stepFromSeven", 7, {{'s', 15}}, 22, "+00:22"},
+        MarkerAdjustmentCase{"slideSnapsToFive", 7, {{'s', 15}, {'l', 21.0}}, 20, "+00:20"},
+        MarkerAdjustmentCase{"slideSnapsUp", std::nullopt, {{'l', 23.0}}, 25, "+00:25"},
+        MarkerAdjustmentCase{"stepStopsAtMinusTen", std::nullopt, {{'l', -590}, {'s', -60}}, -600, "\u221210:00"},
+        MarkerAdjustmentCase{"stepStopsAtPlusTen", std::nullopt, {{'s', 60}, {'l', 598}, {'s', 15}}, 600, "+10:00"},
+        MarkerAdjustmentCase{"existingBeyondTenIsClamped", 900, {}, 600, "+10:00"},
+        MarkerAdjustmentCase{"nowResets", 30, {{'n', 0}}, 0, "\u00B100:00"}),
+    [](const ::testing::TestParamInfo<MarkerAdjustmentCase> &row) { return std::string(row.param.name); });
+
+TEST_F(HistoryDialogsTest, MarkerEditorSavesTheRoundedMomentOnceTheSessionIsLoaded)
+{
+    const PlatformStream youtube(QStringLiteral("ps-1"), StreamPlatform::youtube, QStringLiteral("vid"),
+                                 historyCaptureTime - std::chrono::minutes(10), historyCaptureTime - std::chrono::minutes(10));
+    core.historyStore = {LumoraSession(QStringLiteral("s1"), historyCaptureTime - std::chrono::minutes(10), std::nullopt,
+                                       true, {youtube})};
     StreamMarkerEditorDialog::Parts parts =
         StreamMarkerEditorDialog::open(&host, dialog, core, historyCaptureTime, QStringLiteral("s1"));
     settle();
-    LumoraInput *adjustment = parts.view->adjustmentField()->input();
-    EXPECT_EQ(adjustment->text(), QStringLiteral("0"));
-    adjustment->setText(QString());
-    QTest::keyClicks(adjustment->editor(), QStringLiteral("-30"));
-    EXPECT_EQ(parts.view->markedLine()->text(),
-              localization.text(QStringLiteral("ui.markerMarkedAt"),
-                                {{QStringLiteral("time"),
-                                  StreamMarkerEditorView::clockText(historyCaptureTime - std::chrono::seconds(30))}}));
+    EXPECT_TRUE(parts.save->isEnabled());
+    ASSERT_EQ(parts.view->previewChips().size(), 1);
+    EXPECT_EQ(static_cast<StreamMarkerTimestampChip *>(parts.view->previewChips()[0])->offsetText(),
+              QStringLiteral("00:10:00"));
+    parts.view->step(-30);
+    EXPECT_EQ(static_cast<StreamMarkerTimestampChip *>(parts.view->previewChips()[0])->offsetText(),
+              QStringLiteral("00:09:30"))
+        << "the preview follows the adjustment";
     QTest::keyClicks(parts.view->descriptionField()->input()->editor(), QStringLiteral("  Clutch play  "));
     click(parts.save);
     settle();
@@ -230,34 +387,36 @@ TEST_F(HistoryDialogsTest, MarkerEditorCreatesWithTheAdjustmentAndRefusesABadOne
     EXPECT_EQ(made.sessionId(), QStringLiteral("s1"));
     EXPECT_EQ(made.capturedAt(), historyCaptureTime);
     EXPECT_EQ(made.adjustment(), std::chrono::seconds(-30));
-    EXPECT_EQ(made.description(), std::optional<QString>(QStringLiteral("Clutch play")));
+    EXPECT_EQ(made.description(), std::optional<QString>(QStringLiteral("  Clutch play  ")))
+        << "sent as typed: the marker service trims it";
     ASSERT_TRUE(parts.saved->has_value());
     EXPECT_TRUE(!parts.route || parts.route->isClosed()) << "a saved marker closes the editor";
 
-    // More than a week either way is refused before anything is stored.
+    // A refused save keeps the editor open with the store's text.
     parts = StreamMarkerEditorDialog::open(&host, dialog, core, historyCaptureTime, QStringLiteral("s1"));
     settle();
-    parts.view->adjustmentField()->input()->setText(QStringLiteral("99999999"));
-    click(parts.save);
-    settle();
-    EXPECT_EQ(parts.view->errorText(), localization.text(QStringLiteral("ui.markerAdjustmentInvalid")));
-    EXPECT_EQ(core.markers.size(), 1);
-    EXPECT_FALSE(parts.route->isClosed());
-
-    // A refused save keeps the editor open with the store's text.
-    parts.view->adjustmentField()->input()->setText(QStringLiteral("5"));
     core.failNext.insert(QStringLiteral("createStreamMarker"), QStringLiteral("Lumora Session no longer exists."));
     click(parts.save);
     settle();
     EXPECT_TRUE(parts.view->errorText().contains(QStringLiteral("Lumora Session no longer exists.")));
     EXPECT_FALSE(parts.route->isClosed());
     EXPECT_FALSE(parts.saved->has_value());
+    EXPECT_TRUE(parts.save->isEnabled()) << "another try is possible";
+    parts.route->close();
+    settle();
+
+    // A session that is gone leaves nothing to save.
+    parts = StreamMarkerEditorDialog::open(&host, dialog, core, historyCaptureTime, QStringLiteral("s-gone"));
+    settle();
+    EXPECT_FALSE(parts.save->isEnabled());
+    EXPECT_EQ(parts.view->errorText(), localization.text(QStringLiteral("ui.lumoraSessionNoLongerExists_c2de18")));
     parts.route->close();
     settle();
 }
 
 TEST_F(HistoryDialogsTest, MarkerEditorUpdatesAnExistingMarkerKeepingItsCapture)
 {
+    core.historyStore = {LumoraSession(QStringLiteral("s1"), historyCaptureTime)};
     core.markers = {storedMarker(QStringLiteral("m-1"), QStringLiteral("s1"), 12, QStringLiteral("Old"))};
     const StreamMarkersDialog::Parts list = StreamMarkersDialog::open(&host, dialog, core, QStringLiteral("s1"));
     settle();
@@ -266,23 +425,140 @@ TEST_F(HistoryDialogsTest, MarkerEditorUpdatesAnExistingMarkerKeepingItsCapture)
     settle();
     auto *editor = host.window()->findChild<StreamMarkerEditorView *>();
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->adjustmentField()->input()->text(), QStringLiteral("12"));
+    EXPECT_TRUE(editor->isEditing());
+    EXPECT_DOUBLE_EQ(editor->adjustmentValue(), 12);
     EXPECT_EQ(editor->descriptionField()->input()->text(), QStringLiteral("Old"));
-    editor->adjustmentField()->input()->setText(QStringLiteral("20"));
+    editor->step(15);
     editor->descriptionField()->input()->setText(QString());
-    click(topButton(localization.text(QStringLiteral("ui.saveTimestamp_c91baa"))));
+    click(topButton(localization.text(QStringLiteral("ui.saveChanges_179359"))));
     settle();
     EXPECT_TRUE(core.calls.contains(QStringLiteral("updateStreamMarker m-1")));
     ASSERT_EQ(core.markers.size(), 1);
     EXPECT_EQ(core.markers[0].capturedAt(), historyCaptureTime);
-    EXPECT_EQ(core.markers[0].adjustment(), std::chrono::seconds(20));
+    EXPECT_EQ(core.markers[0].adjustment(), std::chrono::seconds(27));
     EXPECT_FALSE(core.markers[0].description()) << "an emptied description is none";
     ASSERT_EQ(list.view->rowTexts().size(), 1);
-    EXPECT_EQ(list.view->rowTexts()[0][0],
-              StreamMarkerEditorView::clockText(historyCaptureTime + std::chrono::seconds(20)))
+    EXPECT_TRUE(list.view->rowTexts()[0][2].contains(formatStreamMarkerClock(historyCaptureTime + std::chrono::seconds(27))))
         << "the list reads the saved marker back";
     list.route->close();
     settle();
+}
+
+TEST_F(HistoryDialogsTest, AddToNotesFromAChatRowGoesThroughThePickerIntoTheStore)
+{
+    std::unique_ptr<LumoraNotesController> notes = loadNotes();
+    core.notes = notes.get();
+    const LumoraNote plan = notes->create(QStringLiteral("Plan"), QStringLiteral("Intro"));
+    StreamViewContext view{core, scope, localization, images, toasts, clock, temp.path(), {}, {}};
+    bool panelShown = false;
+    view.chooseNote = [&](QWidget *context) -> QCoro::Task<std::optional<QString>> {
+        return chooseStreamNoteTarget(context, dialog, *core.notes, panelShown);
+    };
+    const PlatformUser viewer(StreamPlatform::twitch, QStringLiteral("u-7"), QStringLiteral("Mira"));
+    const UnifiedEvent chat(QStringLiteral("event-chat"), 1, UnifiedEventType::chatMessage, StreamPlatform::twitch,
+                            QStringLiteral("p-1"), std::nullopt, QStringLiteral("s1"), historyCaptureTime,
+                            historyCaptureTime, 5, viewer, std::make_shared<ChatMessagePayload>(QStringLiteral("gg wp")),
+                            EventPolicyDecision());
+    auto *row = new StreamChatMessageItem(view, chat, viewer, false, &host);
+    row->show();
+
+    // The picker: an existing note.
+    QCoro::Task<void> adding = row->addToNotes();
+    settle();
+    const QList<LumoraNoteListRow *> picked = host.window()->findChildren<LumoraNoteListRow *>();
+    ASSERT_EQ(picked.size(), 1);
+    click(picked.first());
+    awaitTask(std::move(adding));
+    EXPECT_TRUE(notes->byId(plan.id())->body().startsWith(QStringLiteral("Intro\n\nMira")));
+    EXPECT_TRUE(notes->byId(plan.id())->body().endsWith(QStringLiteral("gg wp")));
+
+    // The picker: a new note titled "Chat notes", the newest change.
+    clock.advance(std::chrono::seconds(1));
+    adding = row->addToNotes();
+    settle();
+    LumoraButton *fresh = topButton(localization.text(QStringLiteral("ui.newNote_2b7b05")));
+    ASSERT_NE(fresh, nullptr);
+    click(fresh);
+    awaitTask(std::move(adding));
+    ASSERT_EQ(notes->notes().size(), 2);
+    const LumoraNote created = notes->notes().first();
+    EXPECT_EQ(created.title(), localization.text(QStringLiteral("ui.chatNotes_cf86bf")));
+    EXPECT_TRUE(created.body().endsWith(QStringLiteral("gg wp")));
+
+    // Closed: nothing is added.
+    adding = row->addToNotes();
+    settle();
+    LumoraOverlay::openOverlays(host.window()).last()->dismiss();
+    awaitTask(std::move(adding));
+    EXPECT_EQ(notes->notes().size(), 2);
+
+    // While the panel shows a note, no question is asked.
+    notes->selectPanelNote(plan.id());
+    panelShown = true;
+    awaitTask(row->addToNotes());
+    EXPECT_EQ(notes->byId(plan.id())->body().count(QStringLiteral("gg wp")), 2);
+
+    awaitTask(notes->flush());
+    std::unique_ptr<LumoraNotesController> reread = loadNotes();
+    EXPECT_EQ(reread->byId(plan.id())->body().count(QStringLiteral("gg wp")), 2) << "the appends reach the notes file";
+    awaitTask(reread->shutdown());
+    delete row;
+    core.notes = nullptr;
+    awaitTask(notes->shutdown());
+}
+
+TEST_F(HistoryDialogsTest, NotesPanelDraftsEditsAndFollowsAppendedMessages)
+{
+    std::unique_ptr<LumoraNotesController> notes = loadNotes();
+    auto *panel = new StreamNotesPanel(dialog, notes.get(), {}, &host);
+    panel->resize(320, 500);
+    panel->show();
+    settle();
+    EXPECT_FALSE(panel->isEditorMode());
+    EXPECT_TRUE(panel->emptyText()->isVisible());
+
+    // Blank text creates nothing; the first letter creates the note.
+    panel->startNewNote();
+    settle();
+    EXPECT_TRUE(panel->isDrafting());
+    QTest::keyClicks(panel->editor(), QStringLiteral("   "));
+    EXPECT_TRUE(notes->notes().isEmpty());
+    QTest::keyClicks(panel->editor(), QStringLiteral("Ideas"));
+    ASSERT_EQ(notes->notes().size(), 1);
+    const QString id = notes->notes().first().id();
+    EXPECT_EQ(notes->selectedPanelNoteId(), id);
+    EXPECT_FALSE(panel->isDrafting());
+    EXPECT_EQ(notes->byId(id)->body(), QStringLiteral("   Ideas")) << "later keystrokes update the same note";
+
+    // An appended chat message while the editor is not focused: caret to the end.
+    panel->editor()->clearFocus();
+    QTextCursor start = panel->editor()->textCursor();
+    start.setPosition(0);
+    panel->editor()->setTextCursor(start);
+    notes->append(id, QStringLiteral("Mira: gg"));
+    settle();
+    EXPECT_EQ(panel->editor()->toPlainText(), notes->byId(id)->body());
+    EXPECT_EQ(panel->editor()->textCursor().position(), panel->editor()->toPlainText().size());
+
+    // Deleting the shown note elsewhere sends the panel back to its list.
+    notes->remove(id);
+    settle();
+    EXPECT_FALSE(panel->isEditorMode());
+    EXPECT_FALSE(panel->syncedNoteId());
+
+    // Opening a note from the list.
+    const LumoraNote other = notes->create(QStringLiteral("Other"), QStringLiteral("Body"));
+    settle();
+    ASSERT_EQ(panel->rows().size(), 1);
+    click(panel->rows().first());
+    settle();
+    EXPECT_TRUE(panel->isEditorMode());
+    EXPECT_EQ(notes->selectedPanelNoteId(), other.id());
+    EXPECT_EQ(panel->editor()->toPlainText(), QStringLiteral("Body"));
+    panel->backToList();
+    EXPECT_FALSE(notes->selectedPanelNoteId());
+    delete panel;
+    awaitTask(notes->shutdown());
 }
 
 TEST_F(HistoryDialogsTest, WritesScreenshots)
@@ -295,8 +571,36 @@ TEST_F(HistoryDialogsTest, WritesScreenshots)
                     storedMarker(QStringLiteral("m-2"), QStringLiteral("s1"), 420, QStringLiteral("Boss fight"),
                                  StreamMarkerAuthor(StreamMarkerAuthorRole::moderator, QStringLiteral("Ann"),
                                                     QStringLiteral("mod-1")))};
+    const UtcTime mediaStart = historyCaptureTime - std::chrono::minutes(42);
+    core.historyStore = {LumoraSession(
+        QStringLiteral("s1"), mediaStart, std::nullopt, true,
+        {PlatformStream(QStringLiteral("ps-1"), StreamPlatform::youtube, QStringLiteral("vid42"), mediaStart, mediaStart),
+         PlatformStream(QStringLiteral("ps-2"), StreamPlatform::twitch, QStringLiteral("tw-1"),
+                        mediaStart + std::chrono::seconds(20), mediaStart)})};
+    core.active = core.historyStore.first();
+    core.markers[1] = StreamMarker(core.markers[1].markerId(), QStringLiteral("s1"), core.markers[1].capturedAt(),
+                                   core.markers[1].markedAt(), core.markers[1].description(),
+                                   core.markers[1].createdAt(), core.markers[1].updatedAt(), core.markers[1].createdBy(),
+                                   core.previewStreamMarkerTimestampsForSession(
+                                       core.markers[1].adjustment(), core.markers[1].capturedAt(), core.historyStore.first()));
     for (const bool dark : {false, true}) {
         scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+        const LumoraNotesPickerDialog::Parts picker = LumoraNotesPickerDialog::open(&host, dialog, *notes);
+        settle();
+        saveScreenshot(QStringLiteral("notes_picker"), dark);
+        picker.route->close();
+        settle();
+        {
+            StreamNotesPanel panel(dialog, notes.get(), {}, &host);
+            panel.setGeometry(0, 0, 320, 520);
+            panel.show();
+            settle();
+            saveScreenshot(QStringLiteral("notes_panel_list"), dark);
+            panel.openNote(shown.id());
+            settle();
+            saveScreenshot(QStringLiteral("notes_panel_editor"), dark);
+            panel.backToList();
+        }
         const LumoraNotesDialog::Parts notesParts = LumoraNotesDialog::open(&host, dialog, *notes, shown.id());
         settle();
         saveScreenshot(QStringLiteral("notes_dialog"), dark);

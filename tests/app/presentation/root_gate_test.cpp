@@ -20,6 +20,7 @@
 #include "app/presentation/stream_markers/stream_marker_editor_dialog.h"
 #include "app/presentation/stream_markers/stream_markers_dialog.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "features/history/presentation/history_screen.h"
 #include "shell_fixture.h"
 
 #include <QBuffer>
@@ -232,7 +233,7 @@ TEST_F(RootGateTest, TheRuntimeStartsItsServicesAfterTheFirstFramesAndShutsDownO
     clock.advance(std::chrono::seconds(1));
     EXPECT_EQ(core->backgroundStarts, 1);
 
-    ASSERT_TRUE(window.hasExitHook());
+    ASSERT_TRUE(window.hasShutdownHook());
     auto exiting = window.exitApplication();
     ASSERT_TRUE(waitUntil([&] { return !quitCodes.isEmpty(); }));
     EXPECT_EQ(core->shutdowns, 1);
@@ -297,7 +298,7 @@ TEST_F(RootGateTest, TheDesktopMenuWorksWhileTheRuntimeLoads)
     ASSERT_EQ(menus.size(), 5);
     EXPECT_FALSE(menus[0].entries[0].action) << "no compact overlay without the runtime";
     EXPECT_EQ(menus[0].entries[1].checked, std::optional<bool>(true));
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(menus[1].entries[i].action) << "the workspace tools need the runtime";
     for (const HomeMenuEntry &entry : menus[3].entries) {
         EXPECT_FALSE(entry.action);
@@ -309,7 +310,7 @@ TEST_F(RootGateTest, TheDesktopMenuWorksWhileTheRuntimeLoads)
     EXPECT_FALSE(window.preferences().alwaysOnTop);
     EXPECT_EQ(menu->menus()[0].entries[1].checked, std::optional<bool>(false));
 
-    menus[1].entries[4].action();
+    menus[1].entries[5].action();
     EXPECT_EQ(home->section(), HomeSection::connections);
     menus[2].entries[3].action();
     EXPECT_EQ(home->section(), HomeSection::settings);
@@ -344,6 +345,11 @@ TEST_F(RootGateTest, TheDesktopMenuDrivesTheRunningAccountAndItsCompactOverlay)
     menu->menus()[1].entries[3].action();
     settle();
     EXPECT_NE(menu->window()->findChild<TtsQueueView *>(), nullptr);
+    // Tools: the stream history opens over the core.
+    ASSERT_TRUE(menu->menus()[1].entries[4].action);
+    menu->menus()[1].entries[4].action();
+    settle();
+    EXPECT_NE(menu->window()->findChild<HistoryScreen *>(), nullptr);
 
     // Window: each check entry flips its flag; the TikTok ones only when offered.
     const QList<HomeMenuEntry> panels = menu->menus()[3].entries;
@@ -438,7 +444,7 @@ TEST_F(RootGateTest, TheToolsMenuOpensTheBlacklistNotesAndMarkersOfTheRunningAcc
     settle();
     auto *notesView = shown->findChild<LumoraNotesView *>();
     ASSERT_NE(notesView, nullptr);
-    EXPECT_EQ(notesView->noteButtons().size(), 1);
+    EXPECT_EQ(notesView->rows().size(), 1);
     LumoraOverlay::openOverlays(shown).last()->close();
     settle();
 
@@ -492,10 +498,12 @@ TEST_F(RootGateTest, EachQuickMarkerRequestOpensTheEditorOnce)
     core->requestQuickMarker(QStringLiteral("s-live"), third);
     settle();
     EXPECT_EQ(editors(), 1);
+    // The editor saves once it has read the session.
+    core->historyStore.append(LumoraSession(QStringLiteral("s-live"), first - std::chrono::minutes(5)));
     LumoraOverlay::openOverlays(gate.get()).last()->close();
     ASSERT_TRUE(waitUntil([&] {
         auto *view = gate->findChild<StreamMarkerEditorView *>();
-        return view && view->capturedLine()->text().contains(StreamMarkerEditorView::clockText(third));
+        return view && view->capturedAt() == third;
     }));
     settle();
     EXPECT_EQ(editors(), 1);

@@ -9,6 +9,8 @@
 #include "ui/localization/lumora_localization.h"
 #include "app/presentation/shell_context.h"
 #include "app/windowing/desktop_window_controller.h"
+#include "app/windowing/qt_window_management.h"
+#include "app/windowing/xdg_autostart_registration.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/data/auth_api.h"
 #include "core/auth/data/auth_token_storage.h"
@@ -32,6 +34,20 @@
 // against a fake product API, the update controller against a fake release
 // service, the main window controller on temporary preferences, the English
 // texts, and a theme scope on a virtual clock with animations off.
+
+// The real Qt window and screens, no tray (close and minimise then end or
+// minimise the program as on a desktop without one) and a private autostart folder.
+inline DesktopWindowPlatform shellWindowPlatform(const QString &directory)
+{
+    DesktopWindowPlatform platform;
+    platform.window = std::make_unique<QtManagedWindow>();
+    platform.displays = std::make_unique<QtDisplayService>();
+    platform.startup = std::make_unique<XdgAutostartRegistration>(directory + QStringLiteral("/autostart"),
+                                                                  QStringLiteral("/opt/lumora/lumora_desk"));
+    platform.supportDirectory = directory;
+    return platform;
+}
+
 class ShellTest : public ::testing::Test {
 protected:
     ShellTest()
@@ -131,6 +147,7 @@ protected:
     FakeReleaseService releases{&clock};
     std::unique_ptr<DesktopUpdateController> updates;
     QList<int> quitCodes;
-    DesktopWindowController window{DesktopWindowPreferencesStore(temp.filePath(QStringLiteral("window"))), clock,
-                                   [this](int code) { quitCodes.append(code); }, false};
+    DesktopWindowController window{DesktopWindowPreferencesStore(temp.filePath(QStringLiteral("window"))),
+                                   shellWindowPlatform(temp.filePath(QStringLiteral("window"))), clock,
+                                   [this](int code) { quitCodes.append(code); }};
 };

@@ -222,6 +222,7 @@ TEST_F(DesktopCoreTest, HistoryReadsTheSessionsStoredEventsByTypeAndPage)
         awaitTask(core->historyEvents(sessionId, {UnifiedEventType::chatMessage}, newest.first().sequence()));
     EXPECT_EQ(older.size(), 30);
     EXPECT_TRUE(awaitTask(core->historyEvents(sessionId, {UnifiedEventType::follow})).isEmpty());
+    EXPECT_EQ(awaitTask(core->historyEvents(sessionId, {})).size(), 100) << "no type restriction reads every type";
     awaitTask(core->shutdown());
 }
 

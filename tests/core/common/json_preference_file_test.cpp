@@ -27,3 +27,45 @@ TEST(JsonPreferenceFile, WritesIntoAFolderAndAFileOnlyTheUserCanReadUnderTheUsua
     EXPECT_EQ(fileModeOf(preferences.path()), 0600);
     EXPECT_EQ(preferences.readObject()->at("mode"), "light");
 }
+
+TEST(JsonPreferenceFile, ABrokenFileReadsAsNoneAndTheWriteThatReplacesItKeepsACopy)
+{
+    struct Row {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Row rows[] = {
+        {"notJson", "{\"mode\": \"dark\""},
+        {"notAnObject", "[\"dark\"]"},
+        {"nestedTooDeep", QByteArray(maxJsonNestingDepth + 1, '[') + QByteArray(maxJsonNestingDepth + 1, ']')},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir root;
+        JsonPreferenceFile preferences([&root] { return root.path(); }, QStringLiteral("theme.json"));
+        {
+            QFile file(preferences.path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(row.bytes);
+        }
+        EXPECT_FALSE(preferences.readObject());
+        EXPECT_TRUE(QFile::exists(preferences.path())) << "reading changes nothing";
+        EXPECT_FALSE(QFile::exists(preferences.corruptCopyPath()));
+        awaitTask(preferences.write(Json{{"mode", "light"}}));
+        EXPECT_EQ(preferences.readObject()->at("mode"), "light");
+        QFile kept(preferences.corruptCopyPath());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), row.bytes);
+        EXPECT_EQ(fileModeOf(preferences.corruptCopyPath()), 0600);
+    }
+}
+
+TEST(JsonPreferenceFile, ReplacingAMissingOrSoundFileKeepsNoCopy)
+{
+    QTemporaryDir root;
+    JsonPreferenceFile preferences([&root] { return root.path(); }, QStringLiteral("theme.json"));
+    EXPECT_FALSE(preferences.readObject());
+    awaitTask(preferences.write(Json{{"mode", "dark"}}));
+    awaitTask(preferences.write(Json{{"mode", "light"}}));
+    EXPECT_FALSE(QFile::exists(preferences.corruptCopyPath()));
+}

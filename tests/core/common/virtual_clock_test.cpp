@@ -26,6 +26,19 @@ TEST(VirtualClock, FiresTimersInDueOrderWithTheirTime)
     EXPECT_EQ(clock.now() - start, 80s);
 }
 
+TEST(VirtualClock, TellsHowFarOffTheNextTimerIs)
+{
+    VirtualClock clock;
+    EXPECT_EQ(clock.nextDueIn(), std::nullopt);
+    auto late = clock.singleShot(30s, [] {});
+    auto tick = clock.periodic(20s, [] {});
+    EXPECT_EQ(clock.nextDueIn(), std::optional<Clock::Duration>(20s));
+    clock.advance(25s); // the periodic timer fired at 20 s and is next due at 40 s
+    EXPECT_EQ(clock.nextDueIn(), std::optional<Clock::Duration>(5s));
+    late.reset();
+    EXPECT_EQ(clock.nextDueIn(), std::optional<Clock::Duration>(15s));
+}
+
 TEST(VirtualClock, DestroyedHandleCancelsAndPeriodicRepeats)
 {
     VirtualClock clock;

@@ -61,3 +61,30 @@ INSTANTIATE_TEST_SUITE_P(
         ModeratorCase{"DevelopmentApiQueryDropped", "https://api.x/api/v1?a=1#f", "", false,
                       "https://api.x/api/v1/moderator"}),
     [](const auto &row) { return std::string(row.param.name); });
+
+TEST(ModeratorInvitationTest, TheCodeTravelsEncodedInTheFragment)
+{
+    const struct {
+        const char *base;
+        const char *token;
+        const char *address;
+    } rows[] = {
+        {"https://mod.x", "abc", "https://mod.x/join#code=abc"},
+        {"https://mod.x/app/", "abc", "https://mod.x/app/join#code=abc"},
+        {"https://mod.x/app", " a b&c=d/e ", "https://mod.x/app/join#code=a+b%26c%3Dd%2Fe"},
+        {"http://localhost:5173", "x", "http://localhost:5173/join#code=x"},
+    };
+    for (const auto &row : rows) {
+        const QUrl address =
+            ModeratorWebConfiguration::invitationUri(QUrl(QString::fromUtf8(row.base)), QString::fromUtf8(row.token));
+        EXPECT_EQ(address.toString(QUrl::FullyEncoded), QString::fromUtf8(row.address)) << row.base;
+    }
+    const QUrl resolved = ModeratorWebConfiguration::resolve(QString(), QStringLiteral("https://mod.x/app/"), true);
+    EXPECT_EQ(ModeratorWebConfiguration::invitationUri(resolved, QStringLiteral("t")).path(), u"/app/join");
+    try {
+        ModeratorWebConfiguration::invitationUri(QUrl(QStringLiteral("https://mod.x")), QStringLiteral("   "));
+        ADD_FAILURE() << "a blank token must fail";
+    } catch (const FormatException &error) {
+        EXPECT_EQ(error.message(), u"Moderator invitation token is empty.");
+    }
+}

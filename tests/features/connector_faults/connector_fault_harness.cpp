@@ -9,53 +9,113 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <climits>
 #include <random>
 
 using namespace std::chrono_literals;
 
-ConnectorFaultHarness::ConnectorFaultHarness(VirtualClock &clock, ConnectorRoad &road) : _clock(clock), _road(road) {}
+ConnectorFaultHarness::ConnectorFaultHarness(VirtualClock &clock, ConnectorRoad &road,
+                                             std::chrono::milliseconds hangLimit)
+    : _clock(clock), _road(road), _hangDeadline(hangLimit)
+{
+}
+
+bool ConnectorFaultHarness::waitFor(const std::function<bool()> &condition)
+{
+    if (_hung)
+        return false;
+    const qint64 remainingMs = _hangDeadline.remainingTime();
+    if (!waitUntil(condition, static_cast<int>(std::clamp<qint64>(remainingMs, 0, INT_MAX)))) {
+        _hung = true;
+        if (_peer) {
+            const PlatformConnection &connection = _peer->connector().connection();
+            _hangState = QStringLiteral("status %1 (%2), channels %3, attempts %4, channel open %5, waiting %6, "
+                                        "timers %7")
+                             .arg(toName(connection.status()), connection.lastError().value_or(QString()))
+                             .arg(_peer->channelsOpened())
+                             .arg(_peer->connectionAttempts())
+                             .arg(_peer->channelOpen())
+                             .arg(_peer->connectorWaitingToReconnect())
+                             .arg(_clock.pendingTimers());
+        }
+    }
+    return !_hung;
+}
+
+bool ConnectorFaultHarness::channelReady(ConnectorFaultPeer &peer) const
+{
+    return peer.connectorChannelUp() && peer.channelOpen() && !peer.connectorWaitingToReconnect();
+}
+
+bool ConnectorFaultHarness::connectorSettled(ConnectorFaultPeer &peer) const
+{
+    return peer.connectorWaitingToReconnect() || channelReady(peer);
+}
+
+void ConnectorFaultHarness::advanceToNextTimer()
+{
+    const std::optional<Clock::Duration> due = _clock.nextDueIn();
+    _clock.advance(due.value_or(Clock::Duration{1s}));
+}
+
+bool ConnectorFaultHarness::advanceSettled(ConnectorFaultPeer &peer, std::chrono::microseconds by)
+{
+    const Clock::Duration target = _clock.monotonicNow() + by;
+    while (waitFor([&] { return connectorSettled(peer); })) {
+        const Clock::Duration now = _clock.monotonicNow();
+        const std::optional<Clock::Duration> due = _clock.nextDueIn();
+        if (!due || now + *due > target) {
+            _clock.advance(target - now);
+            return true;
+        }
+        _clock.advance(*due);
+    }
+    return false;
+}
 
 bool ConnectorFaultHarness::awaitChannel(ConnectorFaultPeer &peer, int brokenChannels)
 {
-    auto ready = [&] { return peer.channelsOpened() > brokenChannels && peer.channelOpen(); };
-    // The longest reconnect wait of any connector is well below ten minutes.
-    for (int second = 0; second < 600; ++second) {
+    auto ready = [&] { return peer.channelsOpened() > brokenChannels && channelReady(peer); };
+    while (waitFor([&] { return ready() || peer.connectorWaitingToReconnect(); })) {
         if (ready())
             return true;
-        const int attempts = peer.connectionAttempts();
-        QCoreApplication::processEvents();
-        _clock.advance(1s);
-        // An attempt went out: let it open. One that fails is retried on a
-        // later tick of the clock.
-        if (peer.connectionAttempts() > attempts || waitUntil([&] { return peer.connectionAttempts() > attempts; }, 2))
-            waitUntil(ready, 300);
+        // Nothing is on the wire: only the reconnect timer moves it on.
+        advanceToNextTimer();
     }
-    return ready();
+    return false;
 }
 
 bool ConnectorFaultHarness::awaitStored(ConnectorFaultPeer &peer, int count)
 {
-    for (int round = 0; round < 100; ++round) {
-        _road.settle();
-        const QStringList stored = _road.storedPlatformEventIds(peer.platform());
-        const auto messages = std::count_if(stored.begin(), stored.end(),
-                                            [&](const QString &id) { return !peer.isConnectorOwnEvent(id); });
-        if (messages >= count)
-            return true;
-        waitUntil([] { return false; }, 20);
-    }
-    return false;
+    auto published = [&] {
+        QSet<QString> messages;
+        for (const UnifiedEvent &event : _road.published) {
+            const QString id = event.platformEventId().value_or(QString());
+            if (event.platform() == peer.platform() && !peer.isConnectorOwnEvent(id))
+                messages.insert(id);
+        }
+        return messages.size();
+    };
+    if (!waitFor([&] { return published() >= count; }))
+        return false;
+    _road.settle();
+    return true;
 }
 
 FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultMix &mix)
 {
     FaultRunReport report;
+    _peer = &peer;
     std::mt19937 random(mix.seed);
     std::uniform_real_distribution<double> roll(0.0, 1.0);
 
-    awaitTask(_road.runtime().connectionManager().connect(peer.platform()));
-    if (!awaitChannel(peer, 0))
+    awaitTask(_road.runtime().connectionManager().connect(peer.platform()),
+              static_cast<int>(std::clamp<qint64>(_hangDeadline.remainingTime(), 0, INT_MAX)));
+    if (!awaitChannel(peer, 0)) {
+        report.hung = true;
+        report.hangState = _hangState;
         return report;
+    }
 
     QSet<int> deliveredWhole; // for peers that cannot resume
     int next = 0;
@@ -65,10 +125,8 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
     // channel breaks or goes silent: first let the connector take every
     // message sent whole so far, however long a busy machine needs.
     auto drainWhole = [&] {
-        if (peer.resumesInOrder())
-            return;
-        peer.flush();
-        awaitStored(peer, static_cast<int>(deliveredWhole.size()));
+        if (!peer.resumesInOrder())
+            awaitStored(peer, static_cast<int>(deliveredWhole.size()));
     };
     auto breakChannel = [&](auto action) {
         drainWhole();
@@ -76,7 +134,7 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
         action();
         awaitChannel(peer, broken);
     };
-    while (next < mix.messages) {
+    while (next < mix.messages && !_hung) {
         if (peer.channelsOpened() != channel) {
             channel = peer.channelsOpened();
             next = peer.resumeIndex(next);
@@ -109,12 +167,10 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
             drainWhole();
             const int before = peer.channelsOpened();
             std::uniform_int_distribution<int> seconds(5, 120);
-            QCoreApplication::processEvents();
-            _clock.advance(std::chrono::seconds(seconds(random)));
-            QCoreApplication::processEvents();
+            advanceSettled(peer, std::chrono::seconds(seconds(random)));
             // A connector that watches for silence (a keepalive timeout)
             // dropped the channel: nothing is sent until it is back.
-            if (!peer.channelOpen())
+            if (!channelReady(peer))
                 awaitChannel(peer, before);
         } else if (r < mix.drop + mix.resend + mix.stall + mix.close) {
             ++report.closes;
@@ -137,6 +193,8 @@ FaultRunReport ConnectorFaultHarness::run(ConnectorFaultPeer &peer, const FaultM
             report.expected.append(peer.platformEventIdOf(index));
     }
     awaitStored(peer, static_cast<int>(report.expected.size()));
+    report.hung = _hung;
+    report.hangState = _hangState;
     for (const QString &id : _road.storedPlatformEventIds(peer.platform()))
         (peer.isConnectorOwnEvent(id) ? report.connectorEvents : report.stored).append(id);
 

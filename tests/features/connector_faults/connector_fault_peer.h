@@ -38,8 +38,20 @@ public:
     // Readies the connector to connect (link state, tokens, stream state).
     virtual void prepare() = 0;
 
-    // A channel to the connector is open now.
+    // A channel to the connector is open now, as the peer sees it.
     virtual bool channelOpen() const = 0;
+    // The connector has no channel and its next attempt waits for a timer
+    // on the virtual clock: the only state in which moving time on is what
+    // a real wait would do. While an attempt is under way (a request or a
+    // handshake on the wire) time stands still.
+    virtual bool connectorWaitingToReconnect() const = 0;
+    // The connector counts its channel as up: by default its status says
+    // connected or waiting for the stream.
+    virtual bool connectorChannelUp()
+    {
+        const PlatformConnectionStatus status = connector().connection().status();
+        return status == PlatformConnectionStatus::connected || status == PlatformConnectionStatus::waitingForStream;
+    }
     // Channels the connector opened so far (each reconnect adds one).
     virtual int channelsOpened() const = 0;
     // Connection attempts the peer has seen so far, refused ones included.
@@ -56,10 +68,6 @@ public:
     // The channel ends between messages: abruptly, or (graceful) as the
     // protocol ends it on purpose.
     virtual void close(bool graceful) = 0;
-    // Returns once the connector has read everything sent so far (used
-    // before a break when the protocol cannot resume).
-    virtual void flush() = 0;
-
     // The platform event id the store keeps for message `index`.
     virtual QString platformEventIdOf(int index) const = 0;
     // An event the connector makes itself rather than a message of the peer

@@ -70,6 +70,7 @@ TEST_P(ConnectorFaultTest, StoresEveryDistinctMessageOnceUnderDropsResendsStalls
         mix.messages = 2000;
         const FaultRunReport report = harness.run(*peer, mix);
 
+        EXPECT_FALSE(report.hung) << "the run stopped at its hang limit: " << report.hangState.toStdString();
         RecordProperty("channels", report.channels);
         RecordProperty("torn", report.torn);
         RecordProperty("resent", report.resent);

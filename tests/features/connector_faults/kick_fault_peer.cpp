@@ -124,4 +124,4 @@ void KickFaultPeer::close(bool graceful)
         feed->abort();
 }
 
-void KickFaultPeer::flush() { waitUntil([] { return false; }, 50); }
+bool KickFaultPeer::connectorWaitingToReconnect() const { return _connector && _connector->isWaitingToReconnect(); }

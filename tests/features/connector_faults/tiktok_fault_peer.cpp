@@ -99,4 +99,4 @@ void TikTokFaultPeer::close(bool graceful)
         _service.dropConnection();
 }
 
-void TikTokFaultPeer::flush() { waitUntil([] { return false; }, 50); }
+bool TikTokFaultPeer::connectorWaitingToReconnect() const { return _connector && _connector->isWaitingToReconnect(); }

@@ -39,13 +39,13 @@ public:
     PlatformConnector &connector() override;
     void prepare() override;
     bool channelOpen() const override;
+    bool connectorWaitingToReconnect() const override;
     int channelsOpened() const override;
     int connectionAttempts() const override;
     int resumeIndex(int next) const override { return next; }
     void send(int index) override;
     void sendTorn(int index) override;
     void close(bool graceful) override;
-    void flush() override;
     QString platformEventIdOf(int index) const override;
 
     // Message `index` as the connector service relays it.

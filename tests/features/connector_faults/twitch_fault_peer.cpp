@@ -85,4 +85,4 @@ void TwitchFaultPeer::close(bool graceful)
                                                  address.toString()));
 }
 
-void TwitchFaultPeer::flush() { waitUntil([] { return false; }, 50); }
+bool TwitchFaultPeer::connectorWaitingToReconnect() const { return _connector && _connector->isWaitingToReconnect(); }

@@ -169,4 +169,9 @@ void YouTubeFaultPeer::close(bool graceful)
     }
 }
 
-void YouTubeFaultPeer::flush() { waitUntil([] { return false; }, 50); }
+bool YouTubeFaultPeer::connectorWaitingToReconnect() const { return _connector && _connector->isWaitingToReconnect(); }
+
+bool YouTubeFaultPeer::connectorChannelUp()
+{
+    return ConnectorFaultPeer::connectorChannelUp() && _connector && !_connector->scheduler().isAttemptRunning();
+}

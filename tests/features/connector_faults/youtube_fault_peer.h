@@ -37,13 +37,16 @@ public:
     PlatformConnector &connector() override;
     void prepare() override;
     bool channelOpen() const override;
+    bool connectorWaitingToReconnect() const override;
+    // Up only once a reconnect attempt has ended: a break inside the attempt
+    // would count against the attempts the connector allows itself.
+    bool connectorChannelUp() override;
     int channelsOpened() const override;
     int connectionAttempts() const override;
     int resumeIndex(int next) const override;
     void send(int index) override;
     void sendTorn(int index) override;
     void close(bool graceful) override;
-    void flush() override;
     QString platformEventIdOf(int index) const override;
     // "stream online", sent once when the connector first sees the broadcast live.
     bool isConnectorOwnEvent(const QString &platformEventId) const override;

@@ -81,8 +81,7 @@ TEST_F(LumoraNotesTest, ACorruptFileIsAClearErrorAndIsKept)
     } catch (const FormatException &error) {
         EXPECT_EQ(error.message(), u"Invalid notes file");
     }
-    EXPECT_THROW(load(), FormatException);
-    EXPECT_EQ(notesFileBytes(store().filePath()), corrupt);
+    EXPECT_EQ(notesFileBytes(store().filePath()), corrupt) << "reading changes no file";
 
     // With the previous version beside it, that version is read.
     writeNotesFileBytes(store().backupPath(),
@@ -94,6 +93,28 @@ TEST_F(LumoraNotesTest, ACorruptFileIsAClearErrorAndIsKept)
     EXPECT_EQ(read[0].title(), QString());
     EXPECT_EQ(read[0].updatedAt(), UtcTime::parseIso8601(QStringLiteral("2025-03-04T20:05:09.123456Z")));
     EXPECT_EQ(notesFileBytes(store().filePath()), corrupt);
+}
+
+TEST_F(LumoraNotesTest, AnUnreadableFileWithoutBackupIsKeptAsideAndTheNotesStartEmpty)
+{
+    QDir().mkpath(folder());
+    const QByteArray corrupt = "[{\"id\": 1, broken";
+    writeNotesFileBytes(store().filePath(), corrupt);
+
+    auto notes = load();
+    EXPECT_TRUE(notes->notes().isEmpty());
+    ASSERT_TRUE(notes->loadError());
+    EXPECT_TRUE(notes->loadError()->contains(QStringLiteral(".unreadable-"))) << notes->loadError()->toStdString();
+    EXPECT_FALSE(QFileInfo::exists(store().filePath()));
+    const QStringList aside = QDir(folder()).entryList({QFileInfo(store().filePath()).fileName() + QStringLiteral(".unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(notesFileBytes(QDir(folder()).filePath(aside.first())), corrupt) << "the bad file is kept byte for byte";
+
+    // New notes save normally and never overwrite the kept file.
+    notes->create(QStringLiteral("fresh"));
+    awaitTask(notes->flush());
+    EXPECT_EQ(awaitTask(store().read()).first().title(), u"fresh");
+    EXPECT_EQ(notesFileBytes(QDir(folder()).filePath(aside.first())), corrupt);
 }
 
 TEST_F(LumoraNotesTest, AWriteKeepsThePreviousVersionAsBackup)

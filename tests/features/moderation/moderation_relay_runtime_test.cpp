@@ -310,9 +310,19 @@ TEST_F(RelayControllerTest, OnlineModeratorsOutliveOnlyShortPresenceOutages)
 
     relayServer.server().route("GET", FakeModerationRelay::relayPath(QStringLiteral("moderators")),
                                FakeResponse::json(503, Json{{"message", "down"}}));
-    // Reads every 2 s: the failures at about 2, 4, 6 and 8 s keep the list,
-    // the one at about 10 s (9 s or more after the last good read) empties it.
-    ASSERT_TRUE(advanceUntil([&] { return relay->onlineModerators().isEmpty(); }, 15s));
+    // Reads every 2 s: the failures at 2, 4, 6 and 8 s keep the list, the
+    // one at 10 s (9 s or more after the last good read) empties it. Time
+    // moves from timer to timer, and only while no read is on the wire, so
+    // each answer is taken at the time its read went out.
+    const Clock::Duration outageEnd = clock.monotonicNow() + 15s;
+    while (!relay->onlineModerators().isEmpty()) {
+        ASSERT_TRUE(waitUntil([&] { return !relay->runtime().isReadingPresence(); }, 60000));
+        if (relay->onlineModerators().isEmpty())
+            break;
+        const std::optional<Clock::Duration> due = clock.nextDueIn();
+        ASSERT_TRUE(due && clock.monotonicNow() + *due <= outageEnd) << "the list outlived a long outage";
+        clock.advance(*due);
+    }
     EXPECT_EQ(relayServer.requestsTo(QStringLiteral("moderators")).size(), 6);
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(relay->status(), ModerationRelayStatus::connected) << "presence failures leave the status alone";

@@ -194,4 +194,31 @@ TEST_F(ModeratorLiveProjectionTest, MessageEntriesFilterAddressesAndFillMissingF
                  StateError);
 }
 
+TEST_F(ModeratorLiveProjectionTest, AvatarsAndBadgesPassTheAddressFilter)
+{
+    start();
+    const struct {
+        const char *given;
+        const char *sent; // nullptr: null
+    } rows[] = {
+        {"javascript:alert(1)", nullptr},
+        {"data:image/png;base64,AAAA", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {" https://cdn.example/a.png ", "https://cdn.example/a.png"},
+    };
+    for (const auto &row : rows) {
+        const QString address = QString::fromUtf8(row.given);
+        UnifiedEvent event = projectionTestChat(1);
+        event = UnifiedEvent(event.eventId(), 1, event.type(), event.platform(), std::nullopt, std::nullopt,
+                             event.sessionId(), event.receivedAt(), event.receivedAt(), 1,
+                             PlatformUser(StreamPlatform::twitch, QStringLiteral("u9"), QStringLiteral("Nine"), address,
+                                          {}, {PlatformUserBadge(QStringLiteral("vip"), std::nullopt, address)}),
+                             event.payload(), EventPolicyDecision(), SharedJson(Json::object()));
+        const Json user = projection->messageEntry(event).user;
+        const Json expected = row.sent ? Json(row.sent) : Json(nullptr);
+        EXPECT_EQ(user["avatarUrl"], expected) << row.given;
+        EXPECT_EQ(user["badges"][0]["imageUrl"], expected) << row.given;
+    }
+}
+
 } // namespace

@@ -5,11 +5,17 @@
 #include "features/music/data/spotify_prototype_api.h"
 
 #include "core/events/application/unified_event_bus.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/platform_user.h"
+#include "core/events/domain/unified_event.h"
 
 #include "music_test_requests.h"
 #include "support/await_task.h"
+#include "support/fake_music_link_service.h"
 #include "support/virtual_clock.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,7 +42,41 @@ protected:
             clock);
         coordinator = std::make_unique<MusicRequestCoordinator>(
             [this](const PlatformUser &user) { return user.platformUserId() != blockedViewer; }, bus,
-            std::move(settings), *links, MusicRequestSettingsStore(folder.path()), *spotify);
+            std::move(settings), *links, MusicRequestSettingsStore(folder.path()), *spotify, clock);
+    }
+
+    // A chat message from that viewer on the bus, then everything it started.
+    void say(const QString &userId, const QString &text)
+    {
+        ++sequence;
+        bus.publish(UnifiedEvent(QStringLiteral("e%1").arg(sequence), 1, UnifiedEventType::chatMessage,
+                                 StreamPlatform::twitch, std::nullopt, std::nullopt, std::nullopt, clock.now(),
+                                 clock.now(), sequence, PlatformUser(StreamPlatform::twitch, userId, userId),
+                                 std::make_shared<ChatMessagePayload>(text), EventPolicyDecision()));
+        settle();
+    }
+
+    void settle()
+    {
+        awaitTask(coordinator->actionsSettled());
+        clock.advance(std::chrono::milliseconds(0));
+        QCoreApplication::processEvents();
+    }
+
+    // The statuses of the link requests, oldest first, as "id-suffix:status".
+    QStringList linkStatuses() const
+    {
+        QStringList statuses;
+        for (const MusicLinkRequest &request : links->requests())
+            statuses << request.track().providerItemId.value_or(QStringLiteral("?")) + QLatin1Char(':')
+                            + toName(request.status());
+        return statuses;
+    }
+
+    bool traced(const QString &part) const
+    {
+        const QStringList lines = coordinator->debugTrace();
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(part); });
     }
 
     QTemporaryDir folder;
@@ -44,7 +84,9 @@ protected:
     UnifiedEventBus bus;
     QString blockedViewer = QStringLiteral("blocked");
     SpotifyPrototypeApi spotifyApi{musicTestToken, QStringLiteral("http://127.0.0.1:1/api")};
-    MusicLinkApi linkApi{musicTestToken, QStringLiteral("http://127.0.0.1:1/api")};
+    FakeMusicLinkService service{&clock};
+    MusicLinkApi linkApi{musicTestToken, service.baseUrl(), clock};
+    qint64 sequence = 0;
     std::unique_ptr<SpotifySongRequestController> spotify;
     std::unique_ptr<MusicLinkRequestController> links;
     std::unique_ptr<MusicRequestCoordinator> coordinator;
@@ -96,7 +138,8 @@ TEST_P(MusicCommandText, MatchesTheSharedCommands)
 INSTANTIATE_TEST_SUITE_P(Commands, MusicCommandText,
                          testing::Values(MusicCommandCase{"!sr", true}, MusicCommandCase{"  !SR  ", true},
                                          MusicCommandCase{"!sr https://youtu.be/x", true},
-                                         MusicCommandCase{"!sr\tsong", true}, MusicCommandCase{"!srx", false},
+                                         MusicCommandCase{"!sr\tsong", false},
+                                         MusicCommandCase{"!sr\u00a0song", false}, MusicCommandCase{"!srx", false},
                                          MusicCommandCase{"!revoke", true}, MusicCommandCase{"!skip now", true},
                                          MusicCommandCase{"please !skip", false}, MusicCommandCase{"!play", false},
                                          MusicCommandCase{"", false}, MusicCommandCase{"!", false}));
@@ -147,17 +190,18 @@ TEST_F(MusicCoordinatorFixture, FirstRunWritesTheSettingsAndARestoredQueueWaitsP
     EXPECT_TRUE(state["queue"].empty());
     EXPECT_EQ(state["queueLength"], 0);
 
+    // Resuming starts the head.
     awaitTask(coordinator->togglePlaybackPause());
     EXPECT_FALSE(coordinator->playbackPaused());
-    EXPECT_EQ(coordinator->widgetState(false, true, 8)["nowPlaying"]["status"], "starting");
+    EXPECT_EQ(coordinator->widgetState(false, true, 8)["nowPlaying"]["status"], "playing");
+    EXPECT_TRUE(coordinator->hasManagedPlayback());
+    EXPECT_TRUE(traced(QStringLiteral("resume restored queue head=vk:l1")));
 }
 
 TEST_F(MusicCoordinatorFixture, DemoSnapshotStandsInForTheQueueUntilCleared)
 {
     build({}, {}, {linkTestRequest(QStringLiteral("real"), SpotifySongRequestStatus::queued, 100)});
     awaitTask(coordinator->initialize(false));
-    awaitTask(coordinator->togglePlaybackPause()); // the streamer resumed the restored queue
-    ASSERT_FALSE(coordinator->playbackPaused());
     QSignalSpy states(coordinator.get(), &MusicRequestCoordinator::stateChanges);
 
     coordinator->setDemoSnapshot(demoMusicSnapshot());
@@ -203,26 +247,31 @@ TEST_F(MusicCoordinatorFixture, LiveStateMergesBothProvidersByOrderKey)
            linkTestRequest(QStringLiteral("l-mid"), SpotifySongRequestStatus::queued, 300),
            linkTestRequest(QStringLiteral("l-ended"), SpotifySongRequestStatus::skipped, 20)},
           MusicLinkSettings().copyWith({.allowYouTube = false, .allowVk = false, .allowYandex = false}));
+    // Equal keys: the Spotify request is the merged queue's head.
+    ASSERT_TRUE(coordinator->oldestQueuedRef().has_value());
+    EXPECT_EQ(coordinator->oldestQueuedRef()->text(), QStringLiteral("spotify:s-head"));
     const Json state = coordinator->widgetState(true, false, 10);
-    // Equal keys: the Spotify head starts first.
-    EXPECT_EQ(state["nowPlaying"]["id"], "s-head");
-    EXPECT_EQ(state["nowPlaying"]["status"], "starting");
-    EXPECT_EQ(state["nowPlaying"]["track"]["providerLabel"], "Spotify");
+    // Without a controllable Spotify device the link head is the one that
+    // would start; the restored queue waits paused.
+    EXPECT_EQ(state["nowPlaying"]["id"], "l-same");
+    EXPECT_EQ(state["nowPlaying"]["status"], "paused");
     EXPECT_EQ(musicItemIds(state["queue"]),
-              (QStringList{QStringLiteral("l-same"), QStringLiteral("l-mid"), QStringLiteral("s-late")}));
+              (QStringList{QStringLiteral("s-head"), QStringLiteral("l-mid"), QStringLiteral("s-late")}));
+    EXPECT_EQ(state["queue"][0]["track"]["providerLabel"], "Spotify");
     EXPECT_EQ(state["queueLength"], 3);
+    EXPECT_EQ(state["spotifyDeviceUnavailable"], true);
     // A request without an end time sorts by its request time.
     EXPECT_EQ(musicItemIds(state["history"]), (QStringList{QStringLiteral("s-old"), QStringLiteral("l-ended")}));
     EXPECT_EQ(state["linked"], false);
 
-    const Json &link = state["queue"][0];
+    const Json &link = state["queue"][1];
     EXPECT_FALSE(link.contains("requester"));
     EXPECT_EQ(link["provider"], "vk");
-    EXPECT_EQ(link["track"]["artists"], Json::array({"Band l-same"}));
+    EXPECT_EQ(link["track"]["artists"], Json::array({"Band l-mid"}));
     EXPECT_EQ(link["track"]["album"], "VK Music");
-    EXPECT_EQ(link["track"]["id"], "https://vk.example/audiol-same");
+    EXPECT_EQ(link["track"]["id"], "https://vk.example/audiol-mid");
 
-    EXPECT_EQ(musicItemIds(coordinator->widgetState(false, true, 1)["queue"]), QStringList{QStringLiteral("l-same")});
+    EXPECT_EQ(musicItemIds(coordinator->widgetState(false, true, 1)["queue"]), QStringList{QStringLiteral("s-head")});
 }
 
 TEST_F(MusicCoordinatorFixture, DisposedCoordinatorPublishesNothing)
@@ -234,4 +283,314 @@ TEST_F(MusicCoordinatorFixture, DisposedCoordinatorPublishesNothing)
     coordinator->setDemoSnapshot(demoMusicSnapshot());
     awaitTask(links->updateSettings(MusicLinkSettings().copyWith({.allowVk = false})));
     EXPECT_EQ(changes.count(), 0);
+}
+
+namespace {
+
+// One chat conversation and what it leaves behind.
+struct ChatRoadCase {
+    const char *name;
+    QList<std::pair<const char *, const char *>> messages; // viewer id, text
+    QStringList linkStatuses;                               // "<item id>:<status>", oldest first
+    const char *traced = nullptr;                           // a trace line part, when one is expected
+    MusicRequestSettings::Changes settings = {};
+};
+
+void PrintTo(const ChatRoadCase &row, std::ostream *out) { *out << row.name; }
+
+class MusicChatRoad : public MusicCoordinatorFixture, public testing::WithParamInterface<ChatRoadCase> {};
+
+} // namespace
+
+// Chat messages on the event bus through the commands, the policy, the
+// limits, the link rules and the scheduler: what is queued and what plays.
+TEST_P(MusicChatRoad, LeavesTheQueueTheRulesAllow)
+{
+    const ChatRoadCase &row = GetParam();
+    service.setTrack(QStringLiteral("https://youtu.be/edge"),
+                     FakeMusicLinkService::youtubeTrack(QStringLiteral("https://youtu.be/edge"), QStringLiteral("edge"),
+                                                        2 * 60000));
+    build(MusicRequestSettings().copyWith(row.settings));
+    awaitTask(coordinator->initialize(false));
+    for (const auto &[viewer, text] : row.messages)
+        say(QString::fromUtf8(viewer), QString::fromUtf8(text));
+    EXPECT_EQ(linkStatuses(), row.linkStatuses);
+    if (row.traced) {
+        EXPECT_TRUE(traced(QString::fromUtf8(row.traced))) << coordinator->debugTrace().join('\n').toStdString();
+    }
+    EXPECT_LE(coordinator->pendingCount(), MusicRequestSettings().copyWith(row.settings).queueLimit());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, MusicChatRoad,
+    testing::Values(
+        ChatRoadCase{"requestPlaysAtOnce", {{"ann", "!play https://youtu.be/a1"}}, {"a1:playing"},
+                     "queued link provider=youtube id=a1"},
+        ChatRoadCase{"secondRequestWaits",
+                     {{"ann", "!play https://youtu.be/a1"}, {"bob", "!PLAY  https://www.youtube.com/b2"}},
+                     {"a1:playing", "b2:queued"}},
+        ChatRoadCase{"duplicateRefused",
+                     {{"ann", "!play https://youtu.be/a1"}, {"bob", "!play https://youtu.be/a1"}},
+                     {"a1:playing"}},
+        ChatRoadCase{"duplicateAllowed",
+                     {{"ann", "!play https://youtu.be/a1"}, {"bob", "!play https://youtu.be/a1"}},
+                     {"a1:playing", "a1:queued"}, nullptr, {.allowDuplicates = true}},
+        ChatRoadCase{"perViewerLimitCountsThePlayingOne",
+                     {{"ann", "!play https://youtu.be/a1"}, {"ann", "!play https://youtu.be/a2"},
+                      {"ann", "!play https://youtu.be/a3"}},
+                     {"a1:playing", "a2:queued"}},
+        ChatRoadCase{"queueLimit",
+                     {{"ann", "!play https://youtu.be/a1"}, {"bob", "!play https://youtu.be/b1"},
+                      {"cat", "!play https://youtu.be/c1"}},
+                     {"a1:playing", "b1:queued"}, nullptr, {.queueLimit = 2}},
+        ChatRoadCase{"revokeTakesTheLatestQueued",
+                     {{"ann", "!play https://youtu.be/a1"}, {"bob", "!play https://youtu.be/b1"},
+                      {"bob", "!play https://youtu.be/b2"}, {"bob", "!revoke"}},
+                     {"a1:playing", "b1:queued", "b2:revoked"}, nullptr, {.perViewerLimit = 3}},
+        ChatRoadCase{"revokeCannotEndWhatPlays", {{"ann", "!play https://youtu.be/a1"}, {"ann", "!revoke"}},
+                     {"a1:playing"}},
+        ChatRoadCase{"skipFromAnyViewer",
+                     {{"ann", "!play https://youtu.be/a1"}, {"bob", "!play https://youtu.be/b1"}, {"cat", "!skip now"}},
+                     {"a1:skipped", "b1:playing"}, "skip link request="},
+        ChatRoadCase{"skipWithLettersAppendedIsChat",
+                     {{"ann", "!play https://youtu.be/a1"}, {"cat", "!skipping"}}, {"a1:playing"}},
+        ChatRoadCase{"blacklistedViewer", {{"blocked", "!play https://youtu.be/a1"}}, {},
+                     "music request denied by user policy user=twitch:blocked"},
+        ChatRoadCase{"bareCommand", {{"ann", "!play"}, {"ann", "!play   "}}, {}},
+        ChatRoadCase{"tabIsNotTheSeparator", {{"ann", "!play\thttps://youtu.be/a1"}}, {}},
+        ChatRoadCase{"switchedOff", {{"ann", "!play https://youtu.be/a1"}}, {}, nullptr, {.enabled = false}},
+        ChatRoadCase{"foreignHostIsNoLink", {{"ann", "!play https://example.com/a1"}}, {}},
+        ChatRoadCase{"searchWithoutDeveloperMode", {{"ann", "!play never gonna"}}, {},
+                     "spotify request ignored because Spotify is disabled or developer mode is off"},
+        ChatRoadCase{"tooLong", {{"ann", "!play https://youtu.be/long"}}, {}, nullptr, {.maxTrackMinutes = 2}},
+        ChatRoadCase{"exactlyTheLimit", {{"ann", "!play https://youtu.be/edge"}}, {"edge:playing"}, nullptr,
+                     {.maxTrackMinutes = 2}}));
+
+TEST_F(MusicCoordinatorFixture, ResolveFailuresAreTracedAndDropped)
+{
+    build();
+    awaitTask(coordinator->initialize(false));
+    service.answerNextWith(FakeResponse::json(404, Json{{"message", "  No such video.  "}}));
+    say(QStringLiteral("ann"), QStringLiteral("!play https://youtu.be/gone"));
+    EXPECT_TRUE(links->requests().isEmpty());
+    EXPECT_TRUE(traced(QStringLiteral("resolve failed error=No such video.")));
+    EXPECT_EQ(links->lastError(), QStringLiteral("No such video."));
+
+    // The next request goes on and clears the error.
+    say(QStringLiteral("ann"), QStringLiteral("!play https://youtu.be/a1"));
+    EXPECT_EQ(linkStatuses(), QStringList{QStringLiteral("a1:playing")});
+    EXPECT_FALSE(links->lastError().has_value());
+}
+
+TEST_F(MusicCoordinatorFixture, SchedulerKeepsOnePlaybackAndAdvancesOnTheLinkPlayersReports)
+{
+    build();
+    awaitTask(coordinator->initialize(false));
+    for (const char *id : {"a1", "b1", "c1"})
+        say(QString::fromLatin1(id).left(1), QStringLiteral("!play https://youtu.be/") + QString::fromLatin1(id));
+    EXPECT_EQ(linkStatuses(),
+              (QStringList{QStringLiteral("a1:playing"), QStringLiteral("b1:queued"), QStringLiteral("c1:queued")}));
+    // Timer ticks start nothing while one plays.
+    clock.advance(std::chrono::seconds(5));
+    EXPECT_EQ(linkStatuses().filter(QStringLiteral(":playing")).size(), 1);
+
+    const QString first = links->nowPlaying()->id();
+    // A report for another request changes nothing.
+    awaitTask(coordinator->linkPlaybackEnded(QStringLiteral("link-other")));
+    EXPECT_EQ(links->nowPlaying()->id(), first);
+    awaitTask(coordinator->linkPlaybackEnded(first));
+    settle();
+    EXPECT_EQ(linkStatuses(),
+              (QStringList{QStringLiteral("a1:played"), QStringLiteral("b1:playing"), QStringLiteral("c1:queued")}));
+
+    awaitTask(coordinator->linkPlaybackFailed(links->nowPlaying()->id(), QStringLiteral("blocked in region")));
+    settle();
+    EXPECT_EQ(links->requests()[1].actionBy(), QStringLiteral("Player error"));
+    EXPECT_EQ(links->requests()[1].error(), QStringLiteral("blocked in region"));
+    EXPECT_EQ(linkStatuses().last(), QStringLiteral("c1:playing"));
+
+    // The shared limit is 10 minutes: equal passes, one millisecond more fails.
+    const QString last = links->nowPlaying()->id();
+    EXPECT_TRUE(awaitTask(coordinator->linkDurationObserved(last, 600000)));
+    EXPECT_FALSE(awaitTask(coordinator->linkDurationObserved(last, 600001)));
+    settle();
+    EXPECT_EQ(links->requests()[2].status(), SpotifySongRequestStatus::failed);
+    EXPECT_EQ(links->requests()[2].actionBy(), QStringLiteral("Track too long"));
+    EXPECT_EQ(links->requests()[2].error(), QStringLiteral("Track exceeds the shared 10 minute limit."));
+    // End of the queue: nothing plays, nothing is paused.
+    EXPECT_FALSE(coordinator->hasManagedPlayback());
+    EXPECT_FALSE(coordinator->playbackPaused());
+    EXPECT_FALSE(coordinator->canTogglePlayback());
+}
+
+TEST_F(MusicCoordinatorFixture, RestoredQueueWaitsForTheStreamerAndSkipsStayStaged)
+{
+    build({}, {},
+          {linkTestRequest(QStringLiteral("r1"), SpotifySongRequestStatus::queued, 100),
+           linkTestRequest(QStringLiteral("r2"), SpotifySongRequestStatus::queued, 200),
+           linkTestRequest(QStringLiteral("r3"), SpotifySongRequestStatus::queued, 300)});
+    awaitTask(coordinator->initialize(false));
+    EXPECT_TRUE(traced(QStringLiteral("restored queue staged paused head=vk:r1 qLink=3 qSpotify=0")));
+    clock.advance(std::chrono::seconds(3));
+    EXPECT_FALSE(coordinator->hasManagedPlayback());
+    // A pause changes nothing; a skip moves the head and still nothing plays.
+    awaitTask(coordinator->setPlaybackPaused(true, QStringLiteral("test")));
+    awaitTask(coordinator->skipCurrent());
+    settle();
+    EXPECT_EQ(links->requests()[0].status(), SpotifySongRequestStatus::skipped);
+    EXPECT_EQ(links->requests()[0].actionBy(), QStringLiteral("Streamer"));
+    EXPECT_FALSE(coordinator->hasManagedPlayback());
+    EXPECT_TRUE(traced(QStringLiteral("restored queue advance paused head=vk:r2")));
+
+    awaitTask(coordinator->setPlaybackPaused(false, QStringLiteral("test")));
+    settle();
+    EXPECT_EQ(links->nowPlaying()->id(), QStringLiteral("r2"));
+
+    // A paused link stays paused across a skip: the next one starts paused.
+    awaitTask(coordinator->setPlaybackPaused(true, QStringLiteral("test")));
+    awaitTask(coordinator->skipCurrent(QStringLiteral("Mod")));
+    settle();
+    EXPECT_EQ(links->nowPlaying()->id(), QStringLiteral("r3"));
+    EXPECT_EQ(links->requests()[1].actionBy(), QStringLiteral("Mod"));
+    EXPECT_TRUE(coordinator->playbackPaused());
+}
+
+TEST_F(MusicCoordinatorFixture, SkippingTheLastStagedRequestClearsTheStagedPause)
+{
+    build({}, {}, {linkTestRequest(QStringLiteral("r1"), SpotifySongRequestStatus::queued, 100)});
+    awaitTask(coordinator->initialize(false));
+    ASSERT_TRUE(coordinator->playbackPaused());
+    awaitTask(coordinator->skipCurrent());
+    settle();
+    EXPECT_FALSE(coordinator->restoredQueueStaged());
+    EXPECT_FALSE(coordinator->playbackPaused());
+    EXPECT_EQ(coordinator->queuedCount(), 0);
+}
+
+TEST_F(MusicCoordinatorFixture, VolumeAndMuteFollowTheSharedSettings)
+{
+    build();
+    struct Step {
+        double set;
+        double stored;
+    };
+    for (const Step step : {Step{0.5, 0.5}, Step{1.5, 1.0}, Step{std::nan(""), 1.0}, Step{-2, 0.0}}) {
+        awaitTask(coordinator->setPlaybackVolume(step.set));
+        EXPECT_DOUBLE_EQ(coordinator->settings().playbackVolume(), step.stored);
+    }
+    const int revision = coordinator->settingsRevision();
+    awaitTask(coordinator->setPlaybackVolume(0.00005)); // below the step that counts
+    EXPECT_EQ(coordinator->settingsRevision(), revision);
+
+    // At volume 0 the mute control brings the last audible volume back.
+    awaitTask(coordinator->togglePlaybackMute());
+    EXPECT_DOUBLE_EQ(coordinator->playbackVolume(), 1.0);
+    EXPECT_FALSE(coordinator->isMuted());
+    awaitTask(coordinator->togglePlaybackMute());
+    EXPECT_TRUE(coordinator->isMuted());
+    EXPECT_DOUBLE_EQ(coordinator->effectivePlaybackVolume(), 0.0);
+    // Any accepted volume change unmutes.
+    awaitTask(coordinator->setPlaybackVolume(0.3));
+    EXPECT_FALSE(coordinator->isMuted());
+    EXPECT_DOUBLE_EQ(coordinator->effectivePlaybackVolume(), 0.3);
+    EXPECT_DOUBLE_EQ(awaitTask(MusicRequestSettingsStore(folder.path()).read())->playbackVolume(), 0.3);
+}
+
+TEST_F(MusicCoordinatorFixture, QueueEditsReorderRemoveRepeatAndQueueManualLinks)
+{
+    build({}, {},
+          {linkTestRequest(QStringLiteral("a"), SpotifySongRequestStatus::queued, 100),
+           linkTestRequest(QStringLiteral("b"), SpotifySongRequestStatus::queued, 200),
+           linkTestRequest(QStringLiteral("c"), SpotifySongRequestStatus::queued, 300),
+           linkTestRequest(QStringLiteral("old"), SpotifySongRequestStatus::played, 50)});
+    awaitTask(coordinator->initialize(false));
+    const auto vk = [](const char *id) { return MusicQueueEntryRef{QString::fromLatin1(id), QStringLiteral("vk")}; };
+
+    // Nothing plays and "a" is the head: [b, a] start one after its key.
+    awaitTask(coordinator->reorderQueuedItems({vk("b"), vk("a")}));
+    QStringList order;
+    for (const MusicLinkRequest &request : links->queue())
+        order << request.id();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(links->requests()[1].queueOrderKey(), 101);
+    EXPECT_EQ(links->requests()[0].queueOrderKey(), 102);
+    EXPECT_EQ(links->requests()[2].queueOrderKey(), std::nullopt);
+    EXPECT_TRUE(traced(QStringLiteral("queue reordered vk:b -> vk:a")));
+    // Fewer than two still queued: nothing.
+    awaitTask(coordinator->reorderQueuedItems({vk("c"), vk("old")}));
+    EXPECT_EQ(links->requests()[2].queueOrderKey(), std::nullopt);
+
+    awaitTask(coordinator->removeQueuedItem(QStringLiteral("c"), QStringLiteral("vk")));
+    EXPECT_EQ(links->requests()[2].status(), SpotifySongRequestStatus::revoked);
+    EXPECT_EQ(links->requests()[2].actionBy(), QStringLiteral("Streamer"));
+    awaitTask(coordinator->removeQueuedItem(QStringLiteral("old"), QStringLiteral("vk")));
+    EXPECT_EQ(links->requests()[3].status(), SpotifySongRequestStatus::played);
+
+    // A repeat and a manual link queue behind everything, with rising keys.
+    awaitTask(coordinator->repeatItem(QStringLiteral("old"), QStringLiteral("vk")));
+    MusicLinkTrack manual;
+    manual.provider = MusicLinkProvider::youtube;
+    manual.canonicalUrl = QStringLiteral("https://youtu.be/manual");
+    awaitTask(coordinator->queueManualLink(manual));
+    awaitTask(coordinator->queueManualLink(manual)); // a duplicate is refused
+    ASSERT_EQ(links->requests().size(), 6);
+    const MusicLinkRequest &repeat = links->requests()[4];
+    const MusicLinkRequest &added = links->requests()[5];
+    EXPECT_EQ(repeat.track().canonicalUrl, links->requests()[3].track().canonicalUrl);
+    EXPECT_EQ(repeat.requester().userKey, QStringLiteral("streamer"));
+    EXPECT_GT(*repeat.queueOrderKey(), clock.now().micros());
+    EXPECT_GT(*added.queueOrderKey(), *repeat.queueOrderKey());
+    EXPECT_TRUE(traced(QStringLiteral("repeat link provider=vk source=old queued=") + repeat.id()));
+    // Still staged: nothing started.
+    EXPECT_FALSE(coordinator->hasManagedPlayback());
+}
+
+TEST_F(MusicCoordinatorFixture, DemoSnapshotTakesSkipsRepeatsAndEdits)
+{
+    build();
+    coordinator->setDemoSnapshot(demoMusicSnapshot());
+    awaitTask(coordinator->skipCurrent(QStringLiteral("Ann")));
+    EXPECT_EQ(coordinator->demoSnapshot()->history.first()["id"], "now");
+    EXPECT_EQ(coordinator->demoSnapshot()->history.first()["status"], "skipped");
+    EXPECT_EQ(coordinator->demoSnapshot()->history.first()["actionBy"], "Ann");
+    EXPECT_EQ(coordinator->demoSnapshot()->nowPlaying["id"], "q1");
+
+    awaitTask(coordinator->reorderQueuedItems({{QStringLiteral("q3"), QStringLiteral("spotify")},
+                                               {QStringLiteral("q2"), QStringLiteral("spotify")}}));
+    EXPECT_EQ(musicItemIds(coordinator->widgetState(false, true, 8)["queue"]),
+              (QStringList{QStringLiteral("q3"), QStringLiteral("q2")}));
+    awaitTask(coordinator->removeQueuedItem(QStringLiteral("q3"), QStringLiteral("spotify")));
+    awaitTask(coordinator->repeatItem(QStringLiteral("h1"), QStringLiteral("spotify")));
+    const QStringList ids = musicItemIds(coordinator->widgetState(false, true, 8)["queue"]);
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(ids[0], QStringLiteral("q2"));
+    EXPECT_TRUE(ids[1].startsWith(QStringLiteral("demo-repeat-")));
+    // The real queue is untouched.
+    EXPECT_TRUE(links->requests().isEmpty());
+}
+
+TEST_F(MusicCoordinatorFixture, TraceKeepsTheNewest180Lines)
+{
+    build();
+    for (int i = 1; i <= 181; ++i)
+        coordinator->trace(QStringLiteral("line %1").arg(i));
+    const QStringList lines = coordinator->debugTrace();
+    ASSERT_EQ(lines.size(), 180);
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral(" line 2")));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" line 181")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} line")).match(lines.last()).hasMatch());
+    coordinator->clearDebugTrace();
+    EXPECT_TRUE(coordinator->debugTrace().isEmpty());
+}
+
+TEST_F(MusicCoordinatorFixture, SettingsWritesLandInCallOrder)
+{
+    build();
+    // Two changes without waiting: the later one is on disk at the end.
+    QCoro::Task<void> first = coordinator->updateSettings(coordinator->settings().copyWith({.queueLimit = 7}));
+    QCoro::Task<void> second = coordinator->updateSettings(coordinator->settings().copyWith({.queueLimit = 9}));
+    awaitTask(std::move(first));
+    awaitTask(std::move(second));
+    EXPECT_EQ(awaitTask(MusicRequestSettingsStore(folder.path()).read())->queueLimit(), 9);
+    EXPECT_EQ(coordinator->settingsRevision(), 2);
 }

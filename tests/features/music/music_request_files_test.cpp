@@ -154,20 +154,76 @@ TEST_F(MusicRequestFilesTest, SpotifyFileKeepsTheNewest250AndRoundTrips)
     EXPECT_EQ(read.settings.queueLimit(), 7);
 }
 
-TEST_F(MusicRequestFilesTest, OneBrokenEntryGivesTheDefaultStateButSkipsNonObjects)
-{
-    writeMusicTestFile(spotifyStore.filePath(),
-                       R"({"settings":{"queueLimit":3},"history":[{"id":"a","track":"x","requester":{}}]})");
-    EXPECT_TRUE(awaitTask(spotifyStore.read()).history.isEmpty());
-    EXPECT_EQ(awaitTask(spotifyStore.read()).settings.queueLimit(), 25);
+namespace {
 
+// A request file with one entry that cannot be read among readable ones.
+struct BrokenEntryCase {
+    const char *name;
+    const char *brokenEntry; // JSON of the history entry between "a" and "b"
+};
+
+void PrintTo(const BrokenEntryCase &row, std::ostream *out) { *out << row.name; }
+
+class MusicRequestBrokenEntries : public MusicRequestFilesTest,
+                                  public testing::WithParamInterface<BrokenEntryCase> {};
+
+QByteArray musicFileWithBrokenEntry(const char *settings, const char *broken)
+{
+    const QByteArray good = R"({"track":{},"requester":{},"status":"played","requestedAt":"2026-01-01T00:00:00.000Z")";
+    return QByteArray(R"({"settings":)") + settings + R"(,"history":[)" + good + R"(,"id":"a"},)" + broken + ","
+           + good + R"(,"id":"b"}]})";
+}
+
+} // namespace
+
+// One entry that cannot be read is skipped: the other entries and the
+// settings survive, and the next write keeps them.
+TEST_P(MusicRequestBrokenEntries, LoseNothingElse)
+{
+    const char *broken = GetParam().brokenEntry;
+    writeMusicTestFile(spotifyStore.filePath(), musicFileWithBrokenEntry(R"({"queueLimit":7})", broken));
+    const SpotifyRequestStoredState spotify = awaitTask(spotifyStore.read());
+    ASSERT_EQ(spotify.history.size(), 2);
+    EXPECT_EQ(spotify.history[0].id(), QStringLiteral("a"));
+    EXPECT_EQ(spotify.history[1].id(), QStringLiteral("b"));
+    EXPECT_EQ(spotify.skippedEntries, 1);
+    EXPECT_EQ(spotify.settings.queueLimit(), 7);
+
+    writeMusicTestFile(linkStore.filePath(), musicFileWithBrokenEntry(R"({"allowVk":false})", broken));
+    const MusicLinkStoredState links = awaitTask(linkStore.read());
+    ASSERT_EQ(links.history.size(), 2);
+    EXPECT_EQ(links.skippedEntries, 1);
+    EXPECT_FALSE(links.settings.allowVk());
+    EXPECT_TRUE(links.settings.allowYouTube());
+
+    // Written back, what was read is all there.
+    awaitTask(linkStore.write(links));
+    const MusicLinkStoredState again = awaitTask(linkStore.read());
+    EXPECT_EQ(again.history.size(), 2);
+    EXPECT_EQ(again.skippedEntries, 0);
+    EXPECT_FALSE(again.settings.allowVk());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MusicRequestBrokenEntries,
+    testing::Values(BrokenEntryCase{"trackNotAnObject", R"({"id":"x","track":"song","requester":{}})"},
+                    BrokenEntryCase{"notAnObject", "7"},
+                    BrokenEntryCase{"textFieldOfWrongType", R"({"id":"x","track":{},"requester":{},"actionBy":3})"},
+                    BrokenEntryCase{"orderKeyBeyond64Bits",
+                                    R"({"id":"x","track":{},"requester":{},"queueOrderKey":1e300})"},
+                    BrokenEntryCase{"orderKeyOnePastLargest",
+                                    R"({"id":"x","track":{},"requester":{},"queueOrderKey":9223372036854775808})"},
+                    BrokenEntryCase{"timeNotText", R"({"id":"x","track":{},"requester":{},"requestedAt":5})"}));
+
+TEST_F(MusicRequestFilesTest, EntriesWithoutAnIdAreDroppedWithoutCountingAsBroken)
+{
     writeMusicTestFile(linkStore.filePath(),
                        R"({"settings":{"allowVk":false,"youtubeLinkPolicy":"musicOnly"},)"
-                       R"("history":[7,{"id":"","track":{},"requester":{}},{"id":"l1","track":{},"requester":{}}]})");
+                       R"("history":[{"id":"","track":{},"requester":{}},{"id":"l1","track":{},"requester":{}}]})");
     const MusicLinkStoredState links = awaitTask(linkStore.read());
     ASSERT_EQ(links.history.size(), 1);
     EXPECT_EQ(links.history.first().id(), QStringLiteral("l1"));
-    EXPECT_FALSE(links.settings.allowVk());
+    EXPECT_EQ(links.skippedEntries, 0);
     EXPECT_EQ(links.settings.youtubeLinkPolicy(), YouTubeLinkPolicy::musicOnly);
 }
 
@@ -177,7 +233,7 @@ TEST_F(MusicRequestFilesTest, ControllersEndARequestThatWasPlayingAtRestartAndSt
     SpotifyPrototypeApi spotifyApi([](bool) -> QCoro::Task<QString> { co_return QStringLiteral("t"); },
                                    QStringLiteral("http://127.0.0.1:1/api"));
     MusicLinkApi linkApi([](bool) -> QCoro::Task<QString> { co_return QStringLiteral("t"); },
-                         QStringLiteral("http://127.0.0.1:1/api"));
+                         QStringLiteral("http://127.0.0.1:1/api"), clock);
     SpotifySongRequestController spotify(
         spotifyApi, {SpotifyRequestSettings(), {spotifyTestRequest(QStringLiteral("s"), SpotifySongRequestStatus::playing, 10)}},
         spotifyStore, clock);
@@ -204,7 +260,7 @@ TEST_F(MusicRequestFilesTest, ControllersEndARequestThatWasPlayingAtRestartAndSt
 TEST_F(MusicRequestFilesTest, LinkSettingsUpdateIsStoredThenPublished)
 {
     MusicLinkApi linkApi([](bool) -> QCoro::Task<QString> { co_return QStringLiteral("t"); },
-                         QStringLiteral("http://127.0.0.1:1/api"));
+                         QStringLiteral("http://127.0.0.1:1/api"), clock);
     MusicLinkRequestController links(linkApi, {}, linkStore, clock);
     int published = 0;
     QObject::connect(&links, &MusicLinkRequestController::changed, &links, [&] {

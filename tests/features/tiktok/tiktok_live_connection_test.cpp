@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 using Status = PlatformConnectionStatus;
 
@@ -324,9 +326,19 @@ TEST_F(TikTokLiveConnectionTest, ATestConnectionGoesToTheCleanedUsernameAndIsSto
 TEST_F(TikTokLiveConnectionTest, FollowsOfOneViewerRepeatWithinFiveSecondsAreDropped)
 {
     tiktok.connectLive();
+    // Each follow is followed by a chat message on the same socket: once the
+    // chat is out, the follow before it was taken at the current time.
+    int marks = 0;
     const auto follow = [&](const QString &room) {
         tiktok.service.sendEvent(tiktokEvent("follow", Json{{"user", {{"userId", "f1"}}}}, {}, room));
-        waitUntil([] { return false; }, 30);
+        const QString mark = QStringLiteral("mark-%1").arg(++marks);
+        tiktok.service.sendEvent(tiktokEvent("chat", chatPayload("u1", mark, mark), mark, room));
+        const auto markOut = [&] {
+            return std::any_of(tiktok.events.begin(), tiktok.events.end(), [&](const NormalizedPlatformEvent &event) {
+                return event.platformEventId().value_or(QString()).contains(mark);
+            });
+        };
+        ASSERT_TRUE(waitUntil(markOut, 60000)) << mark.toStdString();
     };
     follow("room-1");
     clock.advance(3s);
@@ -336,8 +348,6 @@ TEST_F(TikTokLiveConnectionTest, FollowsOfOneViewerRepeatWithinFiveSecondsAreDro
     clock.advance(6s);
     follow("room-1"); // emitted
     follow("room-2"); // another LIVE: emitted
-    ASSERT_TRUE(waitUntil([&] { return eventTypes().count(QStringLiteral("follow")) == 3; }));
-    waitUntil([] { return false; }, 50);
     EXPECT_EQ(eventTypes().count(QStringLiteral("follow")), 3);
 }
 

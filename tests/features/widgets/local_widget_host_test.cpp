@@ -286,7 +286,7 @@ class LocalWidgetHostRoutesTest : public WidgetEngineFixture {};
 
 TEST_F(LocalWidgetHostRoutesTest, AnswersOnlyItsOwnHostNameOnEveryRoute)
 {
-    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), "{}", 6);
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), widgetSettingsJson(QStringLiteral("chat")), 6);
     const QByteArray own = "127.0.0.1:" + QByteArray::number(port);
     for (const QByteArray &target : {QByteArray("/widget-runtime/health"), QByteArray("/widget/chat-1"),
                                      QByteArray("/widget-media/anything"), QByteArray("/nothing")}) {
@@ -313,7 +313,7 @@ TEST_F(LocalWidgetHostRoutesTest, AnswersOnlyItsOwnHostNameOnEveryRoute)
 
 TEST_F(LocalWidgetHostRoutesTest, ServesTheRendererPageOfAnAvailableInstance)
 {
-    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), "{}", 6);
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), widgetSettingsJson(QStringLiteral("chat")), 6);
     addInstance(QStringLiteral("chat-old"), QStringLiteral("chat"), "{}", 5);
     const RawHttpAnswer page = rawHttp(port, "GET", "/widget/chat-1");
     EXPECT_EQ(page.status, 200);

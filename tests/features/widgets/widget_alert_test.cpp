@@ -5,6 +5,7 @@
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "core/events/domain/payloads/gift_payload.h"
 #include "core/events/domain/resolved_platform_user.h"
+#include "features/widgets/domain/alert_widget_settings.h"
 #include "features/widgets/domain/widget_alert_presentation_factory.h"
 
 #include <chrono>
@@ -132,7 +133,9 @@ protected:
         rule["durationSeconds"] = durationSeconds;
         if (audio)
             rule["audioAssetId"] = audio;
-        Json settings = Json{{"rules", Json::array({rule})}, {"configuredKinds", Json::array({"twitchFollow"})}};
+        Json settings = AlertWidgetSettings().toJson();
+        settings["rules"][int(AlertEventKind::twitchFollow)] = rule;
+        settings["configuredKinds"] = Json::array({"twitchFollow"});
         addInstance(id, QStringLiteral("alerts"), dumpJsonBytes(settings), 1,
                     R"({"themeId":"lumora.default","themeApiVersion":1,"cssVariables":{}})", createdAt);
     }

@@ -53,8 +53,9 @@ QString jsString(const QString &text) { return dumpJsonText(Json(text)); }
 
 TEST_F(WidgetBrowserSourceTest, ShowsLiveChatFromTheRoadSwitchesThemeAndShowsATestAlert)
 {
-    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), R"({"platforms":["twitch"]})", 6);
-    addInstance(QStringLiteral("alerts-1"), QStringLiteral("alerts"), R"({"configuredKinds":["twitchFollow"]})", 1);
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"),
+                widgetSettingsJson(QStringLiteral("chat"), {{"platforms", Json::array({"twitch"})}}), 6);
+    addInstance(QStringLiteral("alerts-1"), QStringLiteral("alerts"), widgetSettingsJson(QStringLiteral("alerts"), {{"configuredKinds", Json::array({"twitchFollow"})}}), 1);
     awaitTask(alertQueue->initialize());
 
     const QString chat = openLive(QStringLiteral("chat-1"));
@@ -100,9 +101,12 @@ TEST_F(WidgetBrowserSourceTest, PublicTextReachesThePageAsTextAndRunsNoScript)
     site->publishTheme(QStringLiteral("lumora.night"), "</style></script><script>lumoraXss()</script>",
                        {QStringLiteral("chat"), QStringLiteral("alerts")});
     addInstance(QStringLiteral("chat-x"), QStringLiteral("chat"),
-                R"({"platforms":["twitch","tiktok"],"showEvents":true,"maxVisibleMessages":200})", 6,
+                widgetSettingsJson(QStringLiteral("chat"), {{"platforms", Json::array({"twitch", "tiktok"})},
+                                                            {"showEvents", true},
+                                                            {"maxVisibleMessages", 50}}),
+                6,
                 R"({"themeId":"lumora.default","themeApiVersion":1,"cssVariables":{},"customCss":"</style><script>lumoraXss()</script>"})");
-    addInstance(QStringLiteral("alerts-x"), QStringLiteral("alerts"), R"({"configuredKinds":["twitchFollow"]})", 1);
+    addInstance(QStringLiteral("alerts-x"), QStringLiteral("alerts"), widgetSettingsJson(QStringLiteral("alerts"), {{"configuredKinds", Json::array({"twitchFollow"})}}), 1);
     awaitTask(alertQueue->initialize());
     const QString probe = QStringLiteral("window.__lumoraXss = 0; window.lumoraXss = function () { window.__lumoraXss++; };");
     const QString chat = openLive(QStringLiteral("chat-x"), probe);

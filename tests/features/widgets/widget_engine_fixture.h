@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widget_settings_json.h"
+
 #include "core/events/data/sqlite_event_repository.h"
 #include "core/live/data/sqlite_message_moderation_repository.h"
 #include "core/policy/data/sqlite_user_override_repository.h"

@@ -9,7 +9,8 @@
 
 namespace {
 
-const QByteArray chatSettingsJson = R"({"platforms":["twitch"],"showEvents":false,"maxVisibleMessages":2})";
+const QByteArray chatSettingsJson = widgetSettingsJson(
+    QStringLiteral("chat"), {{"platforms", Json::array({"twitch"})}, {"showEvents", false}, {"maxVisibleMessages", 2}});
 
 class WidgetRuntimeCoreTest : public WidgetEngineFixture {
 protected:
@@ -17,7 +18,7 @@ protected:
     {
         WidgetEngineFixture::SetUp();
         addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), chatSettingsJson, 6);
-        addInstance(QStringLiteral("alerts-1"), QStringLiteral("alerts"), R"({"configuredKinds":["twitchFollow"]})", 1);
+        addInstance(QStringLiteral("alerts-1"), QStringLiteral("alerts"), widgetSettingsJson(QStringLiteral("alerts"), {{"configuredKinds", Json::array({"twitchFollow"})}}), 1);
         addInstance(QStringLiteral("chat-broken"), QStringLiteral("chat"), chatSettingsJson, 5);
     }
 };

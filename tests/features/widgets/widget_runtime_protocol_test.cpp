@@ -1,5 +1,7 @@
 #include "features/widgets/domain/widget_runtime_protocol.h"
 
+#include "widget_settings_json.h"
+
 #include "core/common/lumora_exception.h"
 #include "core/live/domain/pinned_message_state.h"
 #include "features/widgets/domain/chat_widget_settings.h"
@@ -77,7 +79,9 @@ TEST(WidgetRuntimeProtocol, FramesCarryTheirKeysInOrder)
     const WidgetDefinition &chat = registry.resolve(QStringLiteral("chat"));
     const WidgetInstance instance(
         QStringLiteral("w1"), QStringLiteral("chat"), QStringLiteral("Chat"),
-        chat.decodeSettings(Json{{"platforms", Json::array({"twitch"})}, {"maxVisibleMessages", 5}}), 6,
+        chat.decodeSettings(parseJson(widgetSettingsJson(
+            QStringLiteral("chat"), {{"platforms", Json::array({"twitch"})}, {"maxVisibleMessages", 5}}))),
+        6,
         WidgetThemeConfig(QStringLiteral("lumora.night"), 1, {{QStringLiteral("--lm-accent"), QStringLiteral("#fff")}}),
         UtcTime::fromMicros(1), UtcTime::fromMicros(2));
     const Json welcome = WidgetWelcomeMessage{instance, chat.renderer(), std::nullopt}.toJson();

@@ -5,6 +5,7 @@
 #include "core/events/domain/payloads/like_batch_payload.h"
 #include "core/events/domain/resolved_platform_user.h"
 #include "core/sessions/application/session_manager.h"
+#include "features/widgets/domain/ranking_widget_settings.h"
 #include "features/widgets/domain/widget_ranking.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(WidgetSessionStateTest, RankingsFollowTheSessionFromTheStoreAndTheBus)
     ASSERT_TRUE(waitUntil([&] { return !second->framesOf(QStringLiteral("widgetState")).isEmpty(); }));
     EXPECT_EQ(second->framesOf(QStringLiteral("widgetState"))[0]["state"]["entries"][0]["totalLikes"], 10);
 
-    awaitTask(instances->updateSettings(QStringLiteral("likers"), Json{{"visibleCount", 1}}));
+    awaitTask(instances->updateSettings(QStringLiteral("likers"), std::make_shared<TopLikersWidgetSettings>(1)));
     ASSERT_TRUE(waitUntil([&] { return client->framesOf(QStringLiteral("widgetState")).last()["state"]["entries"].size() == 1; }));
 
     tiktok->goOffline();

@@ -51,9 +51,11 @@ TEST_F(YouTubeLiveChatTransportTest, ReopensWithTheNewestTokenAfterEachBodyUntil
     start(QStringLiteral("t0"));
     ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() > 0; }));
     EXPECT_EQ(tokens(), (QStringList{"t1", "-", "t2"}));
+    EXPECT_TRUE(subscription->isWaitingToReopen());
     clock.advance(2500ms); // a short body: 500 ms more than the 2 s pause
     ASSERT_TRUE(ended());
     EXPECT_EQ(done, 1);
+    EXPECT_FALSE(subscription->isWaitingToReopen());
     EXPECT_EQ(tokens(), (QStringList{"t1", "-", "t2", "t3"}));
     const auto requests = fake.chatRequests();
     ASSERT_EQ(requests.size(), 2);

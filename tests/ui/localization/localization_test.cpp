@@ -62,3 +62,27 @@ TEST(LumoraLocalization, NamedArgumentsFillTheirPlaceholdersAndEveryAssetParses)
     for (const LumoraLocaleDefinition &locale : LumoraLocaleDefinition::supportedLocales())
         EXPECT_FALSE(LumoraLocalization::loadAsset(locale.languageCode()).isEmpty()) << locale.languageCode().toStdString();
 }
+
+TEST(LumoraLocalization, WidgetTextsAreNestedKeysThatEveryLanguageHas)
+{
+    QTemporaryDir dir;
+    LumoraLocalization japanese(dir.path(), QStringLiteral("ja"));
+    japanese.initialize();
+    EXPECT_EQ(japanese.text(QStringLiteral("widgets.types.chat.name")), QStringLiteral("チャット"));
+    EXPECT_EQ(japanese.text(QStringLiteral("widgets.types.chat")), QStringLiteral("widgets.types.chat"));
+
+    const auto widgetKeys = [](const QString &languageCode) {
+        QStringList keys;
+        for (const QString &key : LumoraLocalization::loadAsset(languageCode).keys()) {
+            if (key.startsWith(QStringLiteral("widgets.")))
+                keys.append(key);
+        }
+        keys.sort();
+        return keys;
+    };
+    const QStringList english = widgetKeys(QStringLiteral("en"));
+    EXPECT_TRUE(english.contains(QStringLiteral("widgets.customization.widgetPadding")));
+    EXPECT_TRUE(english.contains(QStringLiteral("widgets.feedback.widgetWebNotConfigured")));
+    for (const LumoraLocaleDefinition &locale : LumoraLocaleDefinition::supportedLocales())
+        EXPECT_EQ(widgetKeys(locale.languageCode()), english) << locale.languageCode().toStdString();
+}

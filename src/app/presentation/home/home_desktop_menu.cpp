@@ -23,6 +23,7 @@
 #include "app/presentation/onboarding/onboarding_art.h"
 #include "features/stream/presentation/stream_blacklist_dialog.h"
 #include "features/stream/presentation/stream_view_context.h"
+#include "app/presentation/history/history_screen_dialog.h"
 #include "app/presentation/stream_markers/stream_markers_dialog.h"
 
 #include <QBoxLayout>
@@ -315,10 +316,20 @@ QList<HomeMenu> HomeDesktopMenu::menus() const
                                                session->sessionId());
         keepDialogContext(parts.route, dialog);
     });
+    const auto openHistory = onCore([self, actions = _actions](DesktopCoreFacade &target) {
+        if (!self)
+            return;
+        // A resumed session is shown in the live workspace.
+        HistoryScreenDialog::open(const_cast<HomeDesktopMenu *>(self.data()), self->_context, target, [actions] {
+            if (actions.selectSection)
+                actions.selectSection(HomeSection::stream);
+        });
+    });
     result.append(HomeMenu{c.text("ui.tools_4fa8cc"),
                            {entry("ui.blacklist_8402e8", openBlacklist), entry("ui.notes_aefe50", openNotes),
                             entry("ui.timestamps_b80622", openTimestamps),
                             entry("ui.ttsQueue_acaa26", openQueue),
+                            entry("ui.streamHistory_e2f126", openHistory),
                             entry("ui.connections_e67295", select(HomeSection::connections), std::nullopt, true)}});
     result.append(HomeMenu{c.text("ui.settings_c7f73b"),
                            {entry("ui.general_c202d7", settings(SettingsSection::application)),

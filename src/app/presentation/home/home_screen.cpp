@@ -1,9 +1,21 @@
 #include "app/presentation/home/home_screen.h"
 
 #include "app/presentation/connections/connections_screen.h"
+#include "app/presentation/history/history_screen_dialog.h"
 #include "app/presentation/home/home_stream_section.h"
+#include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/home/links_platform_source.h"
+#include "app/presentation/settings/settings_account_adapter.h"
+#include "app/presentation/settings/settings_core_adapter.h"
+#include "app/presentation/settings/settings_overlay_adapter.h"
+#include "app/presentation/settings/settings_update_adapter.h"
+#include "app/presentation/settings/settings_window_adapter.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "features/youtube/data/youtube_temporary_diagnostics.h"
+#include "ui/design_system/theme/lumora_theme_controller.h"
+#include "ui/localization/lumora_localization.h"
 #include "features/links/presentation/lumora_links_screen.h"
+#include "features/moderation/presentation/moderation_screen.h"
 
 #include "app/windowing/compact_overlay_controller.h"
 
@@ -23,6 +35,7 @@
 #include "app/presentation/stream_markers/stream_marker_editor_dialog.h"
 
 #include <QBoxLayout>
+#include <QFileDialog>
 #include <QPainter>
 #include <QStackedLayout>
 
@@ -118,6 +131,17 @@ QWidget *HomeContent::sectionPage(HomeSection section, DesktopCoreFacade *core)
             links->setAccessibleName(sectionTitle(_context, section));
             return links;
         }
+    }
+    if (section == HomeSection::moderation && core && core->moderationScreen()) {
+        ModerationViewContext moderation{_context.theme, _context.translator, _context.toasts, &copyToSystemClipboard};
+        auto *screen = new ModerationScreen(std::move(moderation), *core->moderationScreen());
+        screen->setAccessibleName(sectionTitle(_context, section));
+        return screen;
+    }
+    if (section == HomeSection::settings && core && _settingsSectionFactory) {
+        QWidget *settings = _settingsSectionFactory(*core);
+        settings->setAccessibleName(sectionTitle(_context, section));
+        return settings;
     }
     if (section == HomeSection::connections && core && core->platformScreen() && _context.devTools) {
         auto *screen = new ConnectionsScreen(_context, *core->platformScreen(), *_context.devTools);
@@ -260,8 +284,11 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
             streamActions.openSpeechSettings = [this] { openSettings(SettingsSection::voiceTts); };
             streamActions.openSummarySettings = [this] { openSettings(SettingsSection::aiAssistant); };
             streamActions.openModeration = [this] { selectSection(HomeSection::moderation); };
+            streamActions.window = &_window;
             return new HomeStreamSection(_context, core, _overlay.get(), std::move(streamActions));
         });
+
+    _content->setSettingsSectionFactory([this](DesktopCoreFacade &core) { return buildSettingsScreen(core); });
 
     _content->setLinksSectionFactory([this](DesktopCoreFacade &core) -> QWidget * {
         const auto &user = _auth.user();
@@ -301,7 +328,7 @@ HomeScreen::~HomeScreen()
         _registerBeforeSwitch({});
     if (_onCoreChanged && _core)
         _onCoreChanged(nullptr);
-    _window.setExitHook({});
+    _window.setShutdownHook({});
     if (_overlay) {
         if (_core)
             _core->setToggleOverlayHook({});
@@ -382,6 +409,43 @@ void HomeScreen::openSettings(SettingsSection section)
     _settingsSection = section;
     _section = HomeSection::settings;
     refresh();
+    if (auto *settings = qobject_cast<SettingsScreen *>(_content->sectionLayer()))
+        settings->setSection(section);
+}
+
+QWidget *HomeScreen::buildSettingsScreen(DesktopCoreFacade &core)
+{
+    SettingsViewContext view{_context.theme, _context.translator, &_context.toasts, _context.images,
+                             [](QWidget *parent, QString suggestedName) -> QCoro::Task<std::optional<QString>> {
+                                 const QString path =
+                                     QFileDialog::getSaveFileName(parent, QString(), suggestedName);
+                                 co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+                             }};
+    SettingsScreenServices services;
+    services.themes = _context.themes;
+    services.localization = _context.localization;
+    services.diagnostics = core.youtubeDiagnostics();
+    services.onOpenStream = [this] { selectSection(HomeSection::stream); };
+    services.buildHistoryPage = [this, guardedCore = QPointer<DesktopCoreFacade>(&core)]() -> QWidget * {
+        if (!guardedCore)
+            return new QWidget;
+        return HistoryScreenDialog::page(_context, *guardedCore, [this] { selectSection(HomeSection::stream); });
+    };
+    auto *screen = new SettingsScreen(
+        view, services, _settingsSection, [this](SettingsSection section) { settingsSectionChanged(section); },
+        _context.devTools && _context.devTools->isEnabled());
+    // The adapters live as long as the screen that shows them.
+    services.core = new SettingsCoreAdapter(core, screen);
+    services.window = new SettingsWindowAdapter(_window, screen);
+    services.updates = new SettingsUpdateAdapter(_updates, screen);
+    services.account = new SettingsAccountAdapter(_auth, screen);
+    if (_overlay)
+        services.overlay = new SettingsOverlayAdapter(*_overlay, screen);
+    screen->setServices(std::move(services));
+    if (_context.devTools)
+        connect(_context.devTools, &DevToolsVisibility::changed, screen,
+                [screen](bool enabled) { screen->setDeveloperToolsVisible(enabled); });
+    return screen;
 }
 
 void HomeScreen::settingsSectionChanged(SettingsSection section)
@@ -437,7 +501,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         }
         QPointer<CompactOverlayController> overlay(_overlay.get());
         QPointer<HomeContent> content(_content);
-        _window.setExitHook([overlay, core, content] { return shutdownCore(overlay, core, content); });
+        _window.setShutdownHook([overlay, core, content] { return shutdownCore(overlay, core, content); });
         refresh();
         if (_onCoreChanged)
             _onCoreChanged(_core.get());

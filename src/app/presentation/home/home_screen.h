@@ -74,6 +74,12 @@ public:
         _streamSectionFactory = std::move(factory);
     }
 
+    // Builds the settings section over a running account.
+    void setSettingsSectionFactory(std::function<QWidget *(DesktopCoreFacade &)> factory)
+    {
+        _settingsSectionFactory = std::move(factory);
+    }
+
     // Builds the links section over a running account.
     void setLinksSectionFactory(std::function<QWidget *(DesktopCoreFacade &)> factory)
     {
@@ -86,6 +92,7 @@ public:
 private:
     std::function<QWidget *(DesktopCoreFacade &)> _streamSectionFactory;
     std::function<QWidget *(DesktopCoreFacade &)> _linksSectionFactory;
+    std::function<QWidget *(DesktopCoreFacade &)> _settingsSectionFactory;
 
     const ShellContext &_context;
     QStackedLayout *_stack;
@@ -150,6 +157,7 @@ private:
     // Builds the rail and the top bar, in place of the old ones if any.
     void buildChrome();
     void registerBeforeSwitch();
+    QWidget *buildSettingsScreen(DesktopCoreFacade &core);
 
     const ShellContext &_context;
     AuthController &_auth;

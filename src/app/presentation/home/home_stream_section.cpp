@@ -10,6 +10,10 @@
 #include "features/stream/presentation/stream_timeline_panel.h"
 #include "features/stream/presentation/stream_user_settings_dialog.h"
 #include "features/stream/presentation/stream_workspace.h"
+#include "features/notes/application/lumora_notes_controller.h"
+#include "features/notes/presentation/lumora_notes_dialog.h"
+#include "features/notes/presentation/lumora_notes_picker_dialog.h"
+#include "features/notes/presentation/stream_notes_panel.h"
 
 #include <QVBoxLayout>
 
@@ -19,6 +23,7 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
       _workspaceContext{core, shell.theme, shell.translator, shell.clock, &shell.toasts, shell.images, &shell.browser, {}},
       _viewContext{core, shell.theme, shell.translator, *shell.images, shell.toasts, shell.clock, shell.supportDirectory,
                    {}, {}},
+      _notesContext{shell.theme, shell.translator, shell.toasts},
       _overlay(overlay)
 {
     const ShellContext *shellPtr = &shell;
@@ -28,10 +33,33 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
         StreamUserSettingsDialog::open(this, _viewContext, viewer, std::nullopt);
     };
 
+    // "Add to notes" appends to the note the shown notes panel holds, and
+    // otherwise asks for one.
+    _viewContext.chooseNote = [this, corePtr](QWidget *context) -> QCoro::Task<std::optional<QString>> {
+        LumoraNotesController *notes = corePtr->notesController();
+        if (!notes)
+            co_return std::nullopt;
+        const QWidget *panel = _workspace ? _workspace->notesPanel() : nullptr;
+        co_return co_await chooseStreamNoteTarget(context, _notesContext, *notes, panel && panel->isVisible());
+    };
+
     StreamWorkspace::Config config;
+    if (core.notesController()) {
+        config.buildNotesPanel = [this, corePtr]() -> QWidget * {
+            QPointer<HomeStreamSection> self(this);
+            return new StreamNotesPanel(_notesContext, corePtr->notesController(),
+                                        [self, corePtr](const QString &noteId) {
+                                            if (!self || !corePtr->notesController())
+                                                return;
+                                            LumoraNotesDialog::open(self, self->_notesContext,
+                                                                    *corePtr->notesController(), noteId);
+                                        });
+        };
+    }
     config.openConnections = actions.openConnections;
     config.openSummarySettings = actions.openSummarySettings;
     config.openModeration = actions.openModeration;
+    config.window = actions.window;
     config.openSpeechSettings = actions.openSpeechSettings;
     if (_overlay) {
         config.compactOverlayVisible = _overlay->isVisible();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/history/presentation/history_dialog_context.h"
 #include "features/stream/presentation/stream_view_context.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
@@ -12,6 +13,7 @@
 class CompactOverlayController;
 class DesktopCoreFacade;
 class StreamWorkspace;
+class StreamWorkspaceWindow;
 struct ShellContext;
 
 // The home screen's stream section: the stream workspace screen with the
@@ -25,6 +27,8 @@ public:
         std::function<void()> openSpeechSettings;
         std::function<void()> openSummarySettings;
         std::function<void()> openModeration;
+        // The main window, which the workspace keeps wide enough for its panels.
+        StreamWorkspaceWindow *window = nullptr;
     };
 
     HomeStreamSection(const ShellContext &shell, DesktopCoreFacade &core, CompactOverlayController *overlay,
@@ -41,6 +45,7 @@ public Q_SLOTS:
 private:
     StreamWorkspaceContext _workspaceContext;
     StreamViewContext _viewContext;
+    HistoryDialogContext _notesContext;
     QPointer<CompactOverlayController> _overlay;
     StreamWorkspace *_workspace = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/json_preference_file.h"
 #include "features/ai_summary/domain/summary_settings.h"
 
 #include <QString>
@@ -8,7 +9,8 @@
 
 // Keeps the summary settings in "ai_summary_preferences.json" in the given
 // application data folder. A file that is missing, unreadable or not a JSON
-// object reads as the defaults. Each write replaces the file atomically (a
+// object reads as the defaults (a broken one is kept aside, see
+// JsonPreferenceFile). Each write replaces the file atomically (a
 // crash leaves the old or the new file, never a torn one), and writes run to
 // their end one at a time on the UI thread, so the later of two changes is
 // always the one left on disk.
@@ -24,5 +26,6 @@ public:
     QCoro::Task<void> write(SummarySettings settings) const;
 
 private:
-    QString _directory;
+    // Mutable: writes queue up in the file even through a const store.
+    mutable JsonPreferenceFile _file;
 };

@@ -63,6 +63,9 @@ public:
     QCoro::Task<void> refreshLinkState();
     const KickLinkState &linkState() const { return _linkState; }
     bool isLinking() const { return _linking; }
+    // The live channel is down and the next attempt to open it waits for a
+    // reconnect timer: nothing is in flight that time would not move on.
+    bool isWaitingToReconnect() const { return _reconnectTimer && _reconnectTimer->isActive(); }
     // Links the account in the browser; returns at once while a link runs.
     QCoro::Task<void> link();
     void cancelLink();

@@ -372,12 +372,16 @@ QCoro::Task<void> ModerationRelayRuntime::runPresence(Completion done)
     while (alive && _running) {
         std::exception_ptr failure;
         QList<OnlineModerator> moderators;
+        _readingPresence = true;
         try {
             moderators = co_await _api->onlineModerators();
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!alive || !_running)
+        if (!alive)
+            break;
+        _readingPresence = false;
+        if (!_running)
             break;
         const UtcTime now = _clock.now();
         if (!failure) {

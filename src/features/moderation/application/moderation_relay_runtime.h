@@ -72,6 +72,9 @@ public:
     ModerationRelayStatus status() const { return _status; }
     const std::optional<QString> &errorMessage() const { return _error; }
     const QList<OnlineModerator> &onlineModerators() const { return _onlineModerators; }
+    // A read of the online moderators is on the wire; between reads the
+    // presence loop only waits on the clock.
+    bool isReadingPresence() const { return _readingPresence; }
     bool isRunning() const { return _running; }
     ModeratorLiveProjection *projection() const { return _projection.get(); }
 
@@ -126,5 +129,6 @@ private:
     QMetaObject::Connection _projectionSubscription;
     QList<OnlineModerator> _onlineModerators;
     std::optional<UtcTime> _lastPresenceRead;
+    bool _readingPresence = false;
     LifetimeGuard _lifetime;
 };

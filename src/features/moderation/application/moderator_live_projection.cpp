@@ -270,7 +270,8 @@ Json ModeratorLiveProjection::userJson(const UnifiedEvent &event, bool withRoles
     Json json = Json::object();
     json["displayName"] = user.displayName();
     json["originalDisplayName"] = user.platformDisplayName();
-    json["avatarUrl"] = moderatorNullableText(user.avatarUrl());
+    // Avatars and badges pass the same address filter as message images.
+    json["avatarUrl"] = moderatorNullableText(user.avatarUrl() ? safeHttpUrl(*user.avatarUrl()) : std::nullopt);
     Json roles = Json::array();
     Json badges = Json::array();
     if (withRolesAndBadges) {
@@ -280,7 +281,7 @@ Json ModeratorLiveProjection::userJson(const UnifiedEvent &event, bool withRoles
             Json item = Json::object();
             item["id"] = badge.id();
             item["label"] = moderatorNullableText(badge.label());
-            item["imageUrl"] = moderatorNullableText(badge.imageUrl());
+            item["imageUrl"] = moderatorNullableText(badge.imageUrl() ? safeHttpUrl(*badge.imageUrl()) : std::nullopt);
             badges.push_back(std::move(item));
         }
     }

@@ -1,86 +1,25 @@
 #include "features/music/application/music_request_coordinator.h"
 
+#include "core/common/lumora_exception.h"
+#include "core/events/application/unified_event_bus.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/platform_user.h"
-#include "features/music_links/application/music_link_request_controller.h"
+#include "core/events/domain/unified_event.h"
 #include "features/music/application/spotify_song_request_controller.h"
+#include "features/music_links/application/music_link_request_controller.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
-
-// One queued or ended request of either provider, by position in its controller's list.
-struct MusicMergedEntry {
-    bool spotify = false;
-    qsizetype index = 0;
-    qint64 key = 0;
-};
 
 bool musicRequestIsOpen(SpotifySongRequestStatus status)
 {
     return status == SpotifySongRequestStatus::queued || status == SpotifySongRequestStatus::playing;
-}
-
-Json musicRequesterJson(const SpotifySongRequester &requester) { return requester.toJson(); }
-
-Json spotifyItemJson(const SpotifySongRequest &request, bool showRequester, const QString &status)
-{
-    Json track = request.track().toJson();
-    track["provider"] = "spotify";
-    track["providerLabel"] = "Spotify";
-    Json item = Json::object();
-    item["id"] = request.id();
-    item["status"] = status;
-    item["track"] = std::move(track);
-    item["provider"] = "spotify";
-    item["requestedAt"] = request.requestedAt();
-    if (showRequester)
-        item["requester"] = musicRequesterJson(request.requester());
-    item["actionBy"] = request.actionBy() ? Json(*request.actionBy()) : Json(nullptr);
-    return item;
-}
-
-Json linkItemJson(const MusicLinkRequest &request, bool showRequester, const QString &status)
-{
-    Json item = Json::object();
-    item["id"] = request.id();
-    item["status"] = status;
-    item["track"] = request.track().toWidgetTrackJson();
-    item["requestedAt"] = request.requestedAt();
-    item["provider"] = toName(request.track().provider);
-    if (showRequester)
-        item["requester"] = musicRequesterJson(request.requester());
-    item["actionBy"] = request.actionBy() ? Json(*request.actionBy()) : Json(nullptr);
-    return item;
-}
-
-Json demoItemJson(const Json &item, bool showRequester)
-{
-    Json copy = item;
-    if (!showRequester && copy.is_object())
-        copy.erase("requester");
-    return copy;
-}
-
-template <typename Request>
-std::optional<qsizetype> musicQueueHead(const QList<Request> &requests)
-{
-    std::optional<qsizetype> head;
-    for (qsizetype i = 0; i < requests.size(); ++i) {
-        if (requests[i].status() == SpotifySongRequestStatus::queued
-            && (!head || requests[i].sortKey() < requests[*head].sortKey()))
-            head = i;
-    }
-    return head;
-}
-
-template <typename Request>
-std::optional<qsizetype> musicPlayingRequest(const QList<Request> &requests)
-{
-    for (qsizetype i = 0; i < requests.size(); ++i) {
-        if (requests[i].status() == SpotifySongRequestStatus::playing)
-            return i;
-    }
-    return std::nullopt;
 }
 
 template <typename Request>
@@ -91,19 +30,83 @@ int musicQueuedCount(const QList<Request> &requests)
     }));
 }
 
+template <typename Request>
+bool musicAnyPlaying(const QList<Request> &requests)
+{
+    return std::any_of(requests.begin(), requests.end(), [](const Request &request) {
+        return request.status() == SpotifySongRequestStatus::playing;
+    });
+}
+
+template <typename Request>
+int musicRequestsOf(const QList<Request> &requests, const QString &userKey)
+{
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const Request &request) {
+        return musicRequestIsOpen(request.status()) && request.requester().userKey == userKey;
+    }));
+}
+
+QString musicActionBy(const UnifiedEvent &event)
+{
+    const QString name = event.user().displayName().trimmed();
+    return name.isEmpty() ? QStringLiteral("Viewer") : name;
+}
+
+// The trimmed text of a chat message event; empty for anything else.
+QString chatTextOf(const UnifiedEvent &event)
+{
+    const auto *chat = dynamic_cast<const ChatMessagePayload *>(event.payload().get());
+    if (!chat)
+        return {};
+    return chat->plainText().trimmed();
+}
+
+QString musicErrorText(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const LumoraException *>(&error))
+        return own->toString();
+    return QString::fromUtf8(error.what());
+}
+
+bool musicSameTrack(const MusicLinkTrack &a, const MusicLinkTrack &b)
+{
+    if (a.provider != b.provider)
+        return false;
+    const QString idA = a.providerItemId.value_or(QString()).trimmed();
+    const QString idB = b.providerItemId.value_or(QString()).trimmed();
+    if (!idA.isEmpty() && !idB.isEmpty())
+        return idA == idB;
+    return a.canonicalUrl.trimmed() == b.canonicalUrl.trimmed();
+}
+
 } // namespace
 
 MusicRequestCoordinator::MusicRequestCoordinator(PerViewerPolicy perViewerPolicy, UnifiedEventBus &bus,
                                                  MusicRequestSettings settings,
                                                  MusicLinkRequestController &linkRequests,
                                                  MusicRequestSettingsStore settingsStore,
-                                                 SpotifySongRequestController &spotifyRequests, QObject *parent)
+                                                 SpotifySongRequestController &spotifyRequests, Clock &clock,
+                                                 QObject *parent)
     : QObject(parent), _perViewerPolicy(std::move(perViewerPolicy)), _bus(bus), _settings(std::move(settings)),
-      _linkRequests(linkRequests), _settingsStore(std::move(settingsStore)), _spotifyRequests(spotifyRequests)
+      _linkRequests(linkRequests), _settingsStore(std::move(settingsStore)), _spotifyRequests(spotifyRequests),
+      _clock(clock)
 {
-    connect(&_linkRequests, &MusicLinkRequestController::changed, this, &MusicRequestCoordinator::publish);
-    connect(&_spotifyRequests, &SpotifySongRequestController::changed, this, &MusicRequestCoordinator::publish);
+    _actionChain.complete();
+    _spotifyVolumeChain.complete();
+    if (_settings.playbackVolume() > audibleVolume)
+        _lastAudibleVolume = _settings.playbackVolume();
+    if (queuedCount() > 0) {
+        _paused = true;
+        _restoredQueueStaged = true;
+    }
+    _eventSubscription = _bus.subscribe(this, [this](const UnifiedEvent &event) { consumeEvent(event); });
+    connect(&_linkRequests, &MusicLinkRequestController::changed, this, &MusicRequestCoordinator::providerChanged);
+    connect(&_spotifyRequests, &SpotifySongRequestController::changed, this,
+            &MusicRequestCoordinator::providerChanged);
+    _scheduleTimer = _clock.periodic(scheduleInterval, [this] { requestSchedule(); });
 }
+
+MusicRequestCoordinator::~MusicRequestCoordinator() { dispose(); }
 
 QCoro::Task<void> MusicRequestCoordinator::initialize(bool firstRun)
 {
@@ -117,11 +120,14 @@ QCoro::Task<void> MusicRequestCoordinator::initialize(bool firstRun)
         if (!alive)
             co_return;
     }
-    if (!hasManagedPlayback() && queuedCount() > 0) {
-        _restoredQueueStaged = true;
-        _paused = true;
+    co_await syncLegacySpotifySettings();
+    if (!alive)
+        co_return;
+    if (_restoredQueueStaged) {
+        const std::optional<HeadRef> head = oldestQueuedRef();
+        trace(QStringLiteral("restored queue staged paused head=") + HeadRef::textOf(head) + queueLengths());
+        publish();
     }
-    publish();
 }
 
 void MusicRequestCoordinator::dispose()
@@ -130,6 +136,9 @@ void MusicRequestCoordinator::dispose()
         return;
     _disposed = true;
     _lifetime.dispose();
+    _scheduleTimer.reset();
+    cancelPendingSpotifyVolumeSync();
+    QObject::disconnect(_eventSubscription);
     disconnect(&_linkRequests, nullptr, this, nullptr);
     disconnect(&_spotifyRequests, nullptr, this, nullptr);
 }
@@ -141,42 +150,61 @@ QCoro::Task<void> MusicRequestCoordinator::updateSettings(MusicRequestSettings s
     if (normalized.sameAs(_settings))
         co_return;
     const bool sharedChanged = normalized.sharedSpotifyFieldsDiffer(_settings);
+    const bool volumeChanged = !(normalized.playbackVolume() == _settings.playbackVolume());
+    if (volumeChanged) {
+        if (normalized.playbackVolume() > audibleVolume)
+            _lastAudibleVolume = normalized.playbackVolume();
+        _muted = false;
+    }
     _settings = normalized;
     ++_settingsRevision;
     if (!_disposed)
         Q_EMIT settingsRevisionChanged(_settingsRevision);
     publish();
+    if (volumeChanged)
+        scheduleSpotifyVolumeSync(effectivePlaybackVolume());
     co_await _settingsStore.write(normalized);
     if (!alive || !sharedChanged)
         co_return;
-    const SpotifyRequestSettings legacy = _spotifyRequests.settings().copyWith({
-        .enabled = normalized.enabled(),
-        .requestCommand = normalized.requestCommand(),
-        .revokeCommand = normalized.revokeCommand(),
-        .skipCommand = normalized.skipCommand(),
-        .queueLimit = normalized.queueLimit(),
-        .perViewerLimit = normalized.perViewerLimit(),
-        .allowDuplicates = normalized.allowDuplicates(),
-        .maxTrackMinutes = normalized.maxTrackMinutes(),
-        .showWorkspacePanel = normalized.showWorkspacePanel(),
-    });
+    co_await syncLegacySpotifySettings();
+}
+
+SpotifyRequestSettings MusicRequestCoordinator::legacySpotifySettings() const
+{
+    SpotifyRequestSettings::Changes shared;
+    shared.enabled = _settings.enabled();
+    shared.requestCommand = _settings.requestCommand();
+    shared.revokeCommand = _settings.revokeCommand();
+    shared.skipCommand = _settings.skipCommand();
+    shared.queueLimit = _settings.queueLimit();
+    shared.perViewerLimit = _settings.perViewerLimit();
+    shared.allowDuplicates = _settings.allowDuplicates();
+    shared.maxTrackMinutes = _settings.maxTrackMinutes();
+    shared.showWorkspacePanel = _settings.showWorkspacePanel();
+    return _spotifyRequests.settings().copyWith(shared);
+}
+
+QCoro::Task<void> MusicRequestCoordinator::syncLegacySpotifySettings()
+{
+    const SpotifyRequestSettings legacy = legacySpotifySettings();
+    if (legacy.toJson() == _spotifyRequests.settings().toJson())
+        co_return;
     co_await _spotifyRequests.updateSettings(legacy);
+}
+
+bool MusicRequestCoordinator::matchesCommand(const QString &text, const QString &command)
+{
+    const QString candidate = command.trimmed().toLower();
+    if (candidate.isEmpty())
+        return false;
+    const QString normalized = text.trimmed().toLower();
+    return normalized == candidate || normalized.startsWith(candidate + QLatin1Char(' '));
 }
 
 bool MusicRequestCoordinator::isMusicCommandText(const QString &text) const
 {
-    const QString normalized = text.trimmed().toLower();
-    for (const QString &command : {_settings.requestCommand(), _settings.revokeCommand(), _settings.skipCommand()}) {
-        const QString candidate = command.trimmed().toLower();
-        if (candidate.isEmpty())
-            continue;
-        if (normalized == candidate)
-            return true;
-        if (normalized.size() > candidate.size() && normalized.startsWith(candidate)
-            && normalized.at(candidate.size()).isSpace())
-            return true;
-    }
-    return false;
+    return matchesCommand(text, _settings.requestCommand()) || matchesCommand(text, _settings.revokeCommand())
+           || matchesCommand(text, _settings.skipCommand());
 }
 
 bool MusicRequestCoordinator::allowsRequestsFrom(const PlatformUser &user) const
@@ -184,38 +212,220 @@ bool MusicRequestCoordinator::allowsRequestsFrom(const PlatformUser &user) const
     return !_perViewerPolicy || _perViewerPolicy(user);
 }
 
+// --- Chat --------------------------------------------------------------------
+
+void MusicRequestCoordinator::consumeEvent(const UnifiedEvent &event)
+{
+    if (_disposed || event.type() != UnifiedEventType::chatMessage)
+        return;
+    const auto *chat = dynamic_cast<const ChatMessagePayload *>(event.payload().get());
+    if (!chat)
+        return;
+    if (_settings.enabled() && matchesCommand(chat->plainText(), _settings.skipCommand())) {
+        QCoro::Task<void> detached = skipCurrent(musicActionBy(event));
+        return;
+    }
+    QCoro::Task<void> detached = serialize([this, event] { return handleChatCommand(event); });
+}
+
+QCoro::Task<void> MusicRequestCoordinator::handleChatCommand(UnifiedEvent event)
+{
+    const QString text = chatTextOf(event);
+    if (!_settings.enabled() || text.isEmpty())
+        co_return;
+    const QString requestCommand = _settings.requestCommand().trimmed().toLower();
+    if (!requestCommand.isEmpty() && text.toLower().startsWith(requestCommand + QLatin1Char(' '))) {
+        if (!allowsRequestsFrom(event.user())) {
+            trace(QStringLiteral("music request denied by user policy user=") + event.user().key());
+            co_return;
+        }
+        const QString query = text.mid(requestCommand.size()).trimmed();
+        if (query.isEmpty() || !withinLimits(event))
+            co_return;
+        const QUrl uri(query);
+        const QString scheme = uri.scheme().toLower();
+        if ((scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) && !uri.host().isEmpty())
+            co_await handleLinkRequest(std::move(event), query);
+        else
+            co_await handleSpotifyRequest(query);
+        co_return;
+    }
+    if (matchesCommand(text, _settings.revokeCommand()))
+        co_await revokeLatestFor(std::move(event));
+    else if (matchesCommand(text, _settings.skipCommand()))
+        co_await skipCurrentUnlocked(musicActionBy(event));
+}
+
+QCoro::Task<void> MusicRequestCoordinator::handleLinkRequest(UnifiedEvent event, QString query)
+{
+    if (!_linkRequests.acceptsUrl(query))
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    trace(QStringLiteral("request resolve url=") + QUrl(query).host());
+    try {
+        const MusicLinkTrack track = co_await _linkRequests.resolve(query);
+        if (!alive || !linkTrackAllowed(track) || isDuplicateLink(track))
+            co_return;
+        const std::optional<MusicLinkRequest> queued = co_await _linkRequests.enqueueResolved(std::move(event), track);
+        if (!alive || !queued)
+            co_return;
+        trace(QStringLiteral("queued link provider=") + toName(track.provider)
+              + QStringLiteral(" id=") + track.providerItemId.value_or(QStringLiteral("-")));
+        requestSchedule();
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        const QString text = musicErrorText(error);
+        trace(QStringLiteral("resolve failed error=") + text);
+        qDebug().noquote() << QStringLiteral("[Music] Failed to resolve link request: ") + query + QLatin1Char('\n')
+                                  + text;
+    }
+}
+
+QCoro::Task<void> MusicRequestCoordinator::handleSpotifyRequest(QString query)
+{
+    if (!_settings.allowSpotify() || !_developerMode || !_developerMode()) {
+        trace(QStringLiteral("spotify request ignored because Spotify is disabled or developer mode is off"));
+        co_return;
+    }
+    // Search requests need a linked Spotify account, which this controller
+    // does not keep yet: the request is refused as the unlinked account would.
+    trace(QStringLiteral("spotify request rejected query=") + query + QStringLiteral(" error=")
+          + _spotifyRequests.spotifyDeviceError().value_or(QStringLiteral("-")));
+    requestSchedule();
+}
+
+bool MusicRequestCoordinator::withinLimits(const UnifiedEvent &event) const
+{
+    if (pendingCount() >= _settings.queueLimit())
+        return false;
+    const QString key = event.user().key();
+    const int own = musicRequestsOf(_spotifyRequests.requests(), key) + musicRequestsOf(_linkRequests.requests(), key);
+    return own < _settings.perViewerLimit();
+}
+
+bool MusicRequestCoordinator::linkTrackAllowed(const MusicLinkTrack &track) const
+{
+    if (!_linkRequests.settings().allowsProvider(track.provider))
+        return false;
+    return !track.durationMs || *track.durationMs <= qint64(_settings.maxTrackMinutes()) * 60000;
+}
+
+bool MusicRequestCoordinator::isDuplicateLink(const MusicLinkTrack &track) const
+{
+    if (_settings.allowDuplicates())
+        return false;
+    for (const MusicLinkRequest &request : _linkRequests.requests()) {
+        if (musicRequestIsOpen(request.status()) && musicSameTrack(request.track(), track))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<void> MusicRequestCoordinator::revokeLatestFor(UnifiedEvent event)
+{
+    const QString key = event.user().key();
+    const QString actionBy = musicActionBy(event);
+    const std::optional<MusicLinkRequest> link = _linkRequests.latestQueuedFor(key);
+    const std::optional<SpotifySongRequest> spotify = _spotifyRequests.latestQueuedFor(key);
+    if (link && (!spotify || spotify->requestedAt() < link->requestedAt()))
+        co_await _linkRequests.revoke(link->id(), actionBy);
+    else if (spotify)
+        co_await _spotifyRequests.revoke(spotify->id(), actionBy);
+}
+
+// --- Chain, publishing, trace -----------------------------------------------
+
+QCoro::Task<void> MusicRequestCoordinator::serialize(Action action)
+{
+    // Take the turn before the first suspension, so turns follow call order.
+    const Completion previous = _actionChain;
+    const Completion mine;
+    _actionChain = mine;
+    const LifetimeToken alive = _lifetime.token();
+    co_await previous.wait();
+    if (alive) {
+        try {
+            co_await action();
+        } catch (const std::exception &error) {
+            if (alive) {
+                trace(QStringLiteral("serialized action failed error=") + musicErrorText(error));
+                qDebug().noquote() << QStringLiteral("[DazuzOror] serialized action stack:");
+            }
+        }
+    }
+    mine.complete();
+}
+
+QCoro::Task<void> MusicRequestCoordinator::actionsSettled() const
+{
+    const Completion tail = _actionChain;
+    co_await tail.wait();
+}
+
+void MusicRequestCoordinator::publish()
+{
+    if (_disposed)
+        return;
+    Q_EMIT changed();
+    Q_EMIT stateChanges();
+}
+
+void MusicRequestCoordinator::trace(const QString &message)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(_clock.now().micros() / 1000).toLocalTime();
+    const QString line = local.toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ') + message;
+    _trace.append(line);
+    if (_trace.size() > traceLimit)
+        _trace.remove(0, _trace.size() - traceLimit);
+    qDebug().noquote() << QStringLiteral("[DazuzOror] ") + line;
+}
+
+void MusicRequestCoordinator::clearDebugTrace()
+{
+    _trace.clear();
+    publish();
+}
+
+QString MusicRequestCoordinator::HeadRef::textOf(const std::optional<HeadRef> &head)
+{
+    if (!head)
+        return QStringLiteral("-");
+    return head->text();
+}
+
+QString MusicRequestCoordinator::queueLengths() const
+{
+    return QStringLiteral(" qLink=%1 qSpotify=%2")
+        .arg(musicQueuedCount(_linkRequests.requests()))
+        .arg(musicQueuedCount(_spotifyRequests.requests()));
+}
+
+void MusicRequestCoordinator::providerChanged()
+{
+    if (_disposed)
+        return;
+    const std::optional<MusicLinkRequest> link = _linkRequests.nowPlaying();
+    const std::optional<SpotifySongRequest> spotify = _spotifyRequests.nowPlaying();
+    QString line = QStringLiteral("provider state link=")
+                   + (link ? toName(link->track().provider) + QLatin1Char(':') + link->id() : QStringLiteral("-"))
+                   + QStringLiteral(" spotify=") + (spotify ? spotify->id() : QStringLiteral("-")) + queueLengths();
+    if (const QString error = _spotifyRequests.spotifyDeviceError().value_or(QString()); !error.trimmed().isEmpty())
+        line += QStringLiteral(" spotifyError=") + error;
+    if (const QString error = _linkRequests.lastError().value_or(QString()); !error.trimmed().isEmpty())
+        line += QStringLiteral(" linkError=") + error;
+    trace(line);
+    publish();
+    requestSchedule();
+}
+
+// --- Derived state -------------------------------------------------------------
+
 bool MusicRequestCoordinator::hasManagedPlayback() const
 {
     if (_demoSnapshot)
         return _demoSnapshot->nowPlaying.is_object() && !_demoSnapshot->nowPlaying.empty();
-    return musicPlayingRequest(_linkRequests.requests()) || musicPlayingRequest(_spotifyRequests.requests());
-}
-
-bool MusicRequestCoordinator::playbackPaused() const
-{
-    if (_demoSnapshot)
-        return _demoSnapshot->paused;
-    if (hasManagedPlayback())
-        return _paused;
-    return _paused || _restoredQueueStaged;
-}
-
-QCoro::Task<void> MusicRequestCoordinator::setPlaybackPaused(bool paused)
-{
-    if (_demoSnapshot) {
-        _demoSnapshot->paused = paused;
-    } else {
-        _restoredQueueStaged = false;
-        _paused = paused;
-    }
-    publish();
-    co_return;
-}
-
-QCoro::Task<void> MusicRequestCoordinator::togglePlaybackPause()
-{
-    const bool paused = !playbackPaused();
-    co_await setPlaybackPaused(paused);
+    return musicAnyPlaying(_linkRequests.requests()) || musicAnyPlaying(_spotifyRequests.requests());
 }
 
 int MusicRequestCoordinator::queuedCount() const
@@ -225,151 +435,81 @@ int MusicRequestCoordinator::queuedCount() const
     return musicQueuedCount(_linkRequests.requests()) + musicQueuedCount(_spotifyRequests.requests());
 }
 
-void MusicRequestCoordinator::setDemoSnapshot(MusicDemoSnapshot snapshot)
+int MusicRequestCoordinator::pendingCount() const
 {
-    _demoSnapshot = std::move(snapshot);
-    publish();
+    if (_demoSnapshot)
+        return queuedCount() + (hasManagedPlayback() ? 1 : 0);
+    return queuedCount() + (musicAnyPlaying(_linkRequests.requests()) ? 1 : 0)
+           + (musicAnyPlaying(_spotifyRequests.requests()) ? 1 : 0);
 }
 
-void MusicRequestCoordinator::clearDemoSnapshot()
+double MusicRequestCoordinator::playbackVolume() const
 {
-    if (!_demoSnapshot)
-        return;
-    _demoSnapshot.reset();
-    if (!hasManagedPlayback() && queuedCount() > 0) {
-        _restoredQueueStaged = true;
-        _paused = true;
-    }
-    publish();
+    const double volume = _demoSnapshot ? _demoSnapshot->volume : _settings.playbackVolume();
+    return std::isnan(volume) ? 1.0 : std::clamp(volume, 0.0, 1.0);
 }
 
-Json MusicRequestCoordinator::widgetState(bool includeHistory, bool showRequester, int limit,
-                                          std::optional<int> queueVisibleCount) const
+double MusicRequestCoordinator::effectivePlaybackVolume() const
 {
-    const int queueCount = std::max(0, queueVisibleCount.value_or(limit));
-    const int historyLimit = std::max(0, limit);
-    return _demoSnapshot ? demoWidgetState(includeHistory, showRequester, historyLimit, queueCount)
-                         : liveWidgetState(includeHistory, showRequester, historyLimit, queueCount);
+    const double volume = playbackVolume();
+    return isMuted() || volume <= audibleVolume ? 0.0 : volume;
 }
 
-Json MusicRequestCoordinator::demoWidgetState(bool includeHistory, bool showRequester, int limit,
-                                              int queueCount) const
+bool MusicRequestCoordinator::hasSpotifyWaitingHead() const
 {
-    const MusicDemoSnapshot &demo = *_demoSnapshot;
-    Json state = Json::object();
-    state["linked"] = true;
-    state["enabled"] = true;
-    if (demo.nowPlaying.is_object() && !demo.nowPlaying.empty()) {
-        Json nowPlaying = demoItemJson(demo.nowPlaying, showRequester);
-        nowPlaying["status"] = demo.paused ? "paused" : "playing";
-        state["nowPlaying"] = std::move(nowPlaying);
-    } else {
-        state["nowPlaying"] = nullptr;
-    }
-    Json queue = Json::array();
-    for (qsizetype i = 0; i < demo.queue.size() && i < queueCount; ++i)
-        queue.push_back(demoItemJson(demo.queue[i], showRequester));
-    state["queue"] = std::move(queue);
-    Json history = Json::array();
-    if (includeHistory) {
-        for (qsizetype i = 0; i < demo.history.size() && i < limit; ++i)
-            history.push_back(demoItemJson(demo.history[i], showRequester));
-    }
-    state["history"] = std::move(history);
-    state["queueLength"] = demo.queue.size();
-    state["spotifyDeviceUnavailable"] = false;
-    state["spotifyDeviceWarningVisible"] = false;
-    state["spotifyDeviceError"] = nullptr;
-    return state;
+    return !hasManagedPlayback() && _spotifyRequests.spotifyDeviceUnavailable()
+           && musicQueuedCount(_spotifyRequests.requests()) > 0 && musicQueuedCount(_linkRequests.requests()) == 0;
 }
 
-Json MusicRequestCoordinator::liveWidgetState(bool includeHistory, bool showRequester, int limit,
-                                              int queueCount) const
+bool MusicRequestCoordinator::playbackPaused() const
 {
-    const QList<SpotifySongRequest> &spotify = _spotifyRequests.requests();
-    const QList<MusicLinkRequest> &links = _linkRequests.requests();
-    const auto itemJson = [&](const MusicMergedEntry &entry, const QString &status) {
-        return entry.spotify ? spotifyItemJson(spotify[entry.index], showRequester, status)
-                             : linkItemJson(links[entry.index], showRequester, status);
-    };
-    const auto ownStatus = [&](const MusicMergedEntry &entry) {
-        return toName(entry.spotify ? spotify[entry.index].status() : links[entry.index].status());
-    };
-
-    Json nowPlaying = nullptr;
-    std::optional<MusicMergedEntry> waitingHead;
-    if (const auto link = musicPlayingRequest(links)) {
-        nowPlaying = linkItemJson(links[*link], showRequester, toName(SpotifySongRequestStatus::playing));
-    } else if (const auto track = musicPlayingRequest(spotify)) {
-        nowPlaying = spotifyItemJson(spotify[*track], showRequester,
-                                     _paused ? QStringLiteral("paused") : QStringLiteral("playing"));
-    } else if (queuedCount() > 0) {
-        // Nothing plays: the head that would start next is shown in its place.
-        const auto linkHead = musicQueueHead(links);
-        const auto spotifyHead = musicQueueHead(spotify);
-        if (linkHead && (!spotifyHead || links[*linkHead].sortKey() < spotify[*spotifyHead].sortKey()))
-            waitingHead = MusicMergedEntry{false, *linkHead, links[*linkHead].sortKey()};
-        else if (spotifyHead)
-            waitingHead = MusicMergedEntry{true, *spotifyHead, spotify[*spotifyHead].sortKey()};
-        if (waitingHead)
-            nowPlaying = itemJson(*waitingHead, _restoredQueueStaged ? QStringLiteral("paused")
-                                                                     : QStringLiteral("starting"));
-    }
-
-    QList<MusicMergedEntry> queued;
-    for (qsizetype i = 0; i < spotify.size(); ++i) {
-        if (spotify[i].status() == SpotifySongRequestStatus::queued
-            && !(waitingHead && waitingHead->spotify && waitingHead->index == i))
-            queued.append({true, i, spotify[i].sortKey()});
-    }
-    for (qsizetype i = 0; i < links.size(); ++i) {
-        if (links[i].status() == SpotifySongRequestStatus::queued
-            && !(waitingHead && !waitingHead->spotify && waitingHead->index == i))
-            queued.append({false, i, links[i].sortKey()});
-    }
-    std::stable_sort(queued.begin(), queued.end(),
-                     [](const MusicMergedEntry &a, const MusicMergedEntry &b) { return a.key < b.key; });
-    Json queue = Json::array();
-    for (qsizetype i = 0; i < queued.size() && i < queueCount; ++i)
-        queue.push_back(itemJson(queued[i], ownStatus(queued[i])));
-
-    Json history = Json::array();
-    if (includeHistory) {
-        QList<MusicMergedEntry> ended;
-        for (qsizetype i = 0; i < spotify.size(); ++i) {
-            if (!musicRequestIsOpen(spotify[i].status()))
-                ended.append({true, i, spotify[i].endedAt().value_or(spotify[i].requestedAt()).micros()});
-        }
-        for (qsizetype i = 0; i < links.size(); ++i) {
-            if (!musicRequestIsOpen(links[i].status()))
-                ended.append({false, i, links[i].endedAt().value_or(links[i].requestedAt()).micros()});
-        }
-        std::stable_sort(ended.begin(), ended.end(),
-                         [](const MusicMergedEntry &a, const MusicMergedEntry &b) { return a.key > b.key; });
-        for (qsizetype i = 0; i < ended.size() && i < limit; ++i)
-            history.push_back(itemJson(ended[i], ownStatus(ended[i])));
-    }
-
-    Json state = Json::object();
-    // No Spotify link status is known here, so only the link providers can make it linked.
-    state["linked"] = _linkRequests.settings().allowsAnyProvider();
-    state["enabled"] = _settings.enabled();
-    state["nowPlaying"] = std::move(nowPlaying);
-    state["queue"] = std::move(queue);
-    state["history"] = std::move(history);
-    state["queueLength"] = queued.size();
-    state["spotifyDeviceUnavailable"] = false;
-    state["spotifyDeviceWarningVisible"] = false;
-    state["spotifyDeviceError"] = nullptr;
-    return state;
+    if (_demoSnapshot)
+        return _demoSnapshot->paused;
+    if (_spotifyRequests.nowPlaying())
+        return _spotifyRequests.managedPlaybackPaused();
+    if (_linkRequests.nowPlaying())
+        return _paused;
+    return _paused || _restoredQueueStaged || hasSpotifyWaitingHead();
 }
 
-void MusicRequestCoordinator::publish()
+bool MusicRequestCoordinator::canTogglePlayback() const
 {
-    if (_disposed)
-        return;
-    Q_EMIT changed();
-    Q_EMIT stateChanges();
+    if (_demoSnapshot)
+        return hasManagedPlayback() || !_demoSnapshot->queue.isEmpty();
+    return hasManagedPlayback() || queuedCount() >= 1;
+}
+
+bool MusicRequestCoordinator::spotifyDeviceWarningVisible() const
+{
+    if (_demoSnapshot)
+        return false;
+    return _spotifyRequests.spotifyDeviceUnavailable() && !_spotifyRequests.desktopRecoveryRequestId()
+           && !_spotifyDeviceWarningDismissed;
+}
+
+std::optional<MusicRequestCoordinator::HeadRef> MusicRequestCoordinator::oldestQueuedRef() const
+{
+    const std::optional<SpotifySongRequest> spotify = _spotifyRequests.oldestQueued();
+    const std::optional<MusicLinkRequest> link = _linkRequests.queueHead();
+    if (spotify && (!link || link->sortKey() >= spotify->sortKey()))
+        return HeadRef{QStringLiteral("spotify"), spotify->id(), spotify->sortKey()};
+    if (link)
+        return HeadRef{toName(link->track().provider), link->id(), link->sortKey()};
+    return std::nullopt;
+}
+
+qint64 MusicRequestCoordinator::nextQueueOrderKey() const
+{
+    qint64 key = _clock.now().micros();
+    for (const SpotifySongRequest &request : _spotifyRequests.requests()) {
+        if (request.status() == SpotifySongRequestStatus::queued)
+            key = std::max(key, request.sortKey());
+    }
+    for (const MusicLinkRequest &request : _linkRequests.requests()) {
+        if (request.status() == SpotifySongRequestStatus::queued)
+            key = std::max(key, request.sortKey());
+    }
+    return key + 1;
 }
 
 #include "moc_music_request_coordinator.cpp"

@@ -3,9 +3,13 @@
 #include "core/common/clock.h"
 #include "features/music/data/spotify_prototype_api.h"
 
+#include <QDebug>
+
+#include <algorithm>
+
 SpotifySongRequestController::SpotifySongRequestController(SpotifyPrototypeApi &api, SpotifyRequestStoredState stored,
                                                            SpotifyRequestStore store, Clock &clock, QObject *parent)
-    : QObject(parent), _api(api), _store(std::move(store)), _settings(std::move(stored.settings))
+    : QObject(parent), _api(api), _store(std::move(store)), _clock(clock), _settings(std::move(stored.settings))
 {
     _requests = songRequestsAfterRestart(stored.history, clock.now());
 }
@@ -27,10 +31,133 @@ void SpotifySongRequestController::dispose()
     _lifetime.dispose();
 }
 
+QList<SpotifySongRequest> SpotifySongRequestController::queue() const
+{
+    QList<SpotifySongRequest> queued;
+    for (const SpotifySongRequest &request : _requests) {
+        if (request.status() == SpotifySongRequestStatus::queued)
+            queued.append(request);
+    }
+    std::stable_sort(queued.begin(), queued.end(), [](const SpotifySongRequest &a, const SpotifySongRequest &b) {
+        return a.sortKey() < b.sortKey();
+    });
+    return queued;
+}
+
+std::optional<SpotifySongRequest> SpotifySongRequestController::oldestQueued() const
+{
+    const QList<SpotifySongRequest> queued = queue();
+    return queued.isEmpty() ? std::nullopt : std::optional<SpotifySongRequest>(queued.first());
+}
+
+std::optional<SpotifySongRequest> SpotifySongRequestController::nowPlaying() const
+{
+    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
+        if (_requests[i].status() == SpotifySongRequestStatus::playing)
+            return _requests[i];
+    }
+    return std::nullopt;
+}
+
+std::optional<SpotifySongRequest> SpotifySongRequestController::latestQueuedFor(const QString &userKey) const
+{
+    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
+        if (_requests[i].status() == SpotifySongRequestStatus::queued && _requests[i].requester().userKey == userKey)
+            return _requests[i];
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<bool> SpotifySongRequestController::skipQueued(QString requestId, QString actionBy)
+{
+    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued);
+    if (!index)
+        co_return false;
+    _requests[*index] = _requests[*index].ended(SpotifySongRequestStatus::skipped, _clock.now(), std::move(actionBy));
+    publish();
+    QCoro::Task<void> detached = persist();
+    co_return true;
+}
+
+QCoro::Task<void> SpotifySongRequestController::revoke(QString requestId, QString actionBy)
+{
+    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued);
+    if (!index)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    _requests[*index] = _requests[*index].ended(SpotifySongRequestStatus::revoked, _clock.now(), std::move(actionBy));
+    co_await persist();
+    if (alive.isAlive())
+        publish();
+}
+
+QCoro::Task<void> SpotifySongRequestController::setQueueOrderKeys(QHash<QString, qint64> keys)
+{
+    bool changedAny = false;
+    for (SpotifySongRequest &request : _requests) {
+        const auto key = keys.constFind(request.id());
+        if (request.status() != SpotifySongRequestStatus::queued || key == keys.constEnd()
+            || request.queueOrderKey() == *key)
+            continue;
+        request = request.withQueueOrderKey(*key);
+        changedAny = true;
+    }
+    if (!changedAny)
+        co_return;
+    publish();
+    QCoro::Task<void> detached = persist();
+}
+
+QCoro::Task<bool> SpotifySongRequestController::skipManaged(QString actionBy)
+{
+    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
+        if (_requests[i].status() != SpotifySongRequestStatus::playing)
+            continue;
+        _requests[i] = _requests[i].ended(SpotifySongRequestStatus::skipped, _clock.now(), std::move(actionBy));
+        publish();
+        QCoro::Task<void> detached = persist();
+        co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> SpotifySongRequestController::ensureControllableDevice(bool)
+{
+    co_return isLinked();
+}
+
+QCoro::Task<void> SpotifySongRequestController::startNext()
+{
+    // Starting needs a linked account with a controllable device.
+    co_return;
+}
+
+QCoro::Task<bool> SpotifySongRequestController::setManagedPlaybackVolume(double)
+{
+    co_return false;
+}
+
+QCoro::Task<void> SpotifySongRequestController::pausePlayback() { co_return; }
+
+std::optional<qsizetype> SpotifySongRequestController::findRequest(const QString &id,
+                                                                   SpotifySongRequestStatus status) const
+{
+    for (qsizetype i = 0; i < _requests.size(); ++i) {
+        if (_requests[i].id() == id && _requests[i].status() == status)
+            return i;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<void> SpotifySongRequestController::persist()
 {
     // A snapshot taken now: later changes do not leak into this write.
-    return _store.write(_requests, _settings);
+    const SpotifyRequestStore store = _store;
+    try {
+        co_await store.write(_requests, _settings);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << QStringLiteral("[Spotify] persistence failed:") << QString::fromUtf8(error.what());
+    }
 }
 
 void SpotifySongRequestController::publish()

@@ -1,33 +1,33 @@
 #include "features/music/data/music_json_file.h"
 
-#include "core/common/lumora_exception.h"
+#include <QDebug>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
-namespace MusicJsonFile {
-
-std::optional<Json> readIfPresent(const QString &path)
+MusicJsonFile::MusicJsonFile(QString directory, QString fileName)
+    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, std::move(fileName)))
 {
-    QFile file(path);
-    if (!file.exists())
-        return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        throw StateError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
-    return parseJson(file.readAll());
 }
 
-void writeAtomically(const QString &path, const Json &json)
+QCoro::Task<void> MusicJsonFile::write(Json json) const
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw StateError(QStringLiteral("Could not create the folder of %1.").arg(path));
-    QSaveFile file(path);
-    const QByteArray bytes = dumpJsonBytes(json);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    // Holding the file here keeps it alive for a write nobody awaits.
+    const std::shared_ptr<JsonPreferenceFile> file = _file;
+    co_await file->write(std::move(json));
 }
 
-} // namespace MusicJsonFile
+QCoro::Task<void> MusicJsonFile::idle() const
+{
+    const std::shared_ptr<JsonPreferenceFile> file = _file;
+    co_await file->idle();
+}
+
+namespace MusicRequestFile {
+
+void reportSkippedEntries(const QString &path, int count)
+{
+    if (count > 0)
+        qWarning().noquote() << QStringLiteral("Skipped %1 unreadable request entries of %2; the rest is kept.")
+                                    .arg(count)
+                                    .arg(path);
+}
+
+} // namespace MusicRequestFile

@@ -1,63 +1,90 @@
 #pragma once
 
 #include "core/common/json.h"
+#include "core/common/json_preference_file.h"
 
 #include <QList>
 #include <QString>
 
-#include <algorithm>
+#include <QCoroTask>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 
-// Reading and atomically replacing the small JSON files of the music requests.
-namespace MusicJsonFile {
+// One music preference file (the shared settings, or a request file) in the
+// application data folder. Reading and writing go through JsonPreferenceFile:
+// writes run one after another in call order and replace the file
+// atomically, so the later of two writes is the one left on disk. Copies
+// share the file and its write queue, and a write that was started keeps the
+// file alive until it has ended.
+class MusicJsonFile {
+public:
+    MusicJsonFile(QString directory, QString fileName);
 
-// The file's JSON, or none when it is missing; throws on a file that cannot
-// be read or is not JSON.
-std::optional<Json> readIfPresent(const QString &path);
-// Writes the compact JSON text to a sibling temporary file, flushes it and
-// renames it over the file (QSaveFile), creating the folder when missing:
-// a crash leaves the old or the new file, never a torn one. Fails with a
-// StateError naming the file.
-void writeAtomically(const QString &path, const Json &json);
+    QString path() const { return _file->path(); }
+    // The file's JSON object; none when missing, unreadable or not an object.
+    std::optional<Json> readObject() const { return _file->readObject(); }
+    // Fails with the write's own failure (a StateError naming the file).
+    QCoro::Task<void> write(Json json) const;
+    QCoro::Task<void> idle() const;
+
+private:
+    std::shared_ptr<JsonPreferenceFile> _file;
+};
+
+// What reading a request file found.
+template <typename Settings, typename Request>
+struct MusicRequestFileContent {
+    Settings settings;
+    QList<Request> history; // oldest first
+    int skippedEntries = 0;  // entries that could not be read
+};
+
+namespace MusicRequestFile {
+
+// Reports skipped entries of a request file once, naming the file.
+void reportSkippedEntries(const QString &path, int count);
 
 // A request file: {"settings": {…}, "history": [requests, oldest first]}.
-// Reading never fails: a missing or unreadable file gives the defaults,
-// requests without an id are dropped and the first `historyLimit` kept.
-template <typename State, typename Settings, typename Request>
-State readRequestFile(const QString &path, qsizetype historyLimit)
+// Reading never fails and loses nothing it can read: a missing or unreadable
+// file gives the defaults; an entry that cannot be read (not an object, a
+// field of the wrong type, a number no integer holds) is skipped and counted,
+// the rest and the settings are kept; requests without an id are dropped and
+// the first `historyLimit` kept.
+template <typename Settings, typename Request>
+MusicRequestFileContent<Settings, Request> read(const MusicJsonFile &file, qsizetype historyLimit)
 {
-    State state;
-    try {
-        const std::optional<Json> json = readIfPresent(path);
-        if (!json || !json->is_object())
-            return state;
-        const auto settings = json->find("settings");
-        if (settings != json->end() && settings->is_object())
-            state.settings = Settings::fromJson(*settings);
-        const auto history = json->find("history");
-        if (history != json->end() && history->is_array()) {
-            for (const Json &entry : *history) {
+    MusicRequestFileContent<Settings, Request> content;
+    const std::optional<Json> json = file.readObject();
+    if (!json)
+        return content;
+    const auto settings = json->find("settings");
+    if (settings != json->end() && settings->is_object())
+        content.settings = Settings::fromJson(*settings);
+    const auto history = json->find("history");
+    if (history != json->end() && history->is_array()) {
+        for (const Json &entry : *history) {
+            if (content.history.size() >= historyLimit)
+                break;
+            try {
                 if (!entry.is_object())
-                    continue;
+                    throw std::invalid_argument("not an object");
                 Request request = Request::fromJson(entry);
-                if (request.id().isEmpty())
-                    continue;
-                if (state.history.size() >= historyLimit)
-                    break;
-                state.history.append(std::move(request));
+                if (!request.id().isEmpty())
+                    content.history.append(std::move(request));
+            } catch (const std::exception &) {
+                ++content.skippedEntries;
             }
         }
-    } catch (const std::exception &) {
-        state = State();
     }
-    return state;
+    reportSkippedEntries(file.path(), content.skippedEntries);
+    return content;
 }
 
-// Writes the settings and the newest `historyLimit` requests atomically.
+// {"settings", "history"} with the newest `historyLimit` requests.
 template <typename Settings, typename Request>
-void writeRequestFile(const QString &path, const Settings &settings, const QList<Request> &requests,
-                      qsizetype historyLimit)
+Json toJson(const Settings &settings, const QList<Request> &requests, qsizetype historyLimit)
 {
     Json history = Json::array();
     const qsizetype first = std::max<qsizetype>(0, requests.size() - historyLimit);
@@ -66,7 +93,7 @@ void writeRequestFile(const QString &path, const Settings &settings, const QList
     Json json = Json::object();
     json["settings"] = settings.toJson();
     json["history"] = std::move(history);
-    writeAtomically(path, json);
+    return json;
 }
 
-} // namespace MusicJsonFile
+} // namespace MusicRequestFile

@@ -1,28 +1,22 @@
 #include "features/music/data/music_request_settings_store.h"
 
-#include "features/music/data/music_json_file.h"
+MusicRequestSettingsStore::MusicRequestSettingsStore(QString directory)
+    : _file(std::move(directory), QString::fromLatin1(fileName))
+{
+}
 
-#include <QDir>
-
-MusicRequestSettingsStore::MusicRequestSettingsStore(QString directory) : _directory(std::move(directory)) {}
-
-QString MusicRequestSettingsStore::filePath() const { return QDir(_directory).filePath(QString::fromLatin1(fileName)); }
+QString MusicRequestSettingsStore::filePath() const { return _file.path(); }
 
 QCoro::Task<std::optional<MusicRequestSettings>> MusicRequestSettingsStore::read() const
 {
     std::optional<MusicRequestSettings> settings;
-    try {
-        const std::optional<Json> json = MusicJsonFile::readIfPresent(filePath());
-        if (json && json->is_object())
-            settings = MusicRequestSettings::fromJson(*json);
-    } catch (const std::exception &) {
-        settings = std::nullopt;
-    }
+    if (const std::optional<Json> json = _file.readObject())
+        settings = MusicRequestSettings::fromJson(*json);
     co_return settings;
 }
 
 QCoro::Task<void> MusicRequestSettingsStore::write(MusicRequestSettings settings) const
 {
-    MusicJsonFile::writeAtomically(filePath(), settings.toJson());
-    co_return;
+    Json json = settings.toJson();
+    co_await _file.write(std::move(json));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/music/data/music_json_file.h"
 #include "features/music/domain/music_request_settings.h"
 
 #include <QString>
@@ -20,11 +21,12 @@ public:
     // The stored settings, or none when the file is missing (the first run),
     // cannot be read or does not hold a JSON object. Never fails.
     QCoro::Task<std::optional<MusicRequestSettings>> read() const;
-    // Replaces the file atomically; writes run to their end one at a time on
-    // the UI thread, so the later of two writes is the one on disk. Fails
-    // with a StateError naming the file.
+    // Replaces the file atomically. Writes queue up one behind the other in
+    // call order, so an overtaken value never lands after a newer one. Fails
+    // with the write's own failure (a StateError naming the file).
     QCoro::Task<void> write(MusicRequestSettings settings) const;
+    QCoro::Task<void> idle() const { return _file.idle(); }
 
 private:
-    QString _directory;
+    MusicJsonFile _file;
 };

@@ -1,21 +1,23 @@
 #include "features/music/data/spotify_request_store.h"
 
-#include "features/music/data/music_json_file.h"
+SpotifyRequestStore::SpotifyRequestStore(QString directory) : _file(std::move(directory), QString::fromLatin1(fileName))
+{
+}
 
-#include <QDir>
-
-SpotifyRequestStore::SpotifyRequestStore(QString directory) : _directory(std::move(directory)) {}
-
-QString SpotifyRequestStore::filePath() const { return QDir(_directory).filePath(QString::fromLatin1(fileName)); }
+QString SpotifyRequestStore::filePath() const { return _file.path(); }
 
 QCoro::Task<SpotifyRequestStoredState> SpotifyRequestStore::read() const
 {
-    co_return MusicJsonFile::readRequestFile<SpotifyRequestStoredState, SpotifyRequestSettings, SpotifySongRequest>(
-        filePath(), historyLimit);
+    auto content = MusicRequestFile::read<SpotifyRequestSettings, SpotifySongRequest>(_file, historyLimit);
+    SpotifyRequestStoredState state;
+    state.settings = std::move(content.settings);
+    state.history = std::move(content.history);
+    state.skippedEntries = content.skippedEntries;
+    co_return state;
 }
 
 QCoro::Task<void> SpotifyRequestStore::write(QList<SpotifySongRequest> requests, SpotifyRequestSettings settings) const
 {
-    MusicJsonFile::writeRequestFile(filePath(), settings, requests, historyLimit);
-    co_return;
+    Json json = MusicRequestFile::toJson(settings, requests, historyLimit);
+    co_await _file.write(std::move(json));
 }

@@ -2,6 +2,7 @@
 
 #include "features/music/domain/spotify_request_settings.h"
 #include "features/music/domain/spotify_song_request.h"
+#include "features/music/data/music_json_file.h"
 
 #include <QList>
 #include <QString>
@@ -12,6 +13,7 @@
 struct SpotifyRequestStoredState {
     SpotifyRequestSettings settings;
     QList<SpotifySongRequest> history; // oldest first
+    int skippedEntries = 0;            // stored entries that could not be read
 };
 
 // Keeps the Spotify request settings and history in
@@ -25,14 +27,17 @@ public:
     explicit SpotifyRequestStore(QString directory);
 
     QString filePath() const;
-    // Never fails: a missing, unreadable or malformed file (one bad history
-    // entry included) gives the default settings and no history. Entries
-    // with an empty id are dropped; the first `historyLimit` are kept.
+    // Never fails: a missing or unreadable file gives the default settings
+    // and no history; an entry that cannot be read is skipped (and reported
+    // once), the rest and the settings are kept. Entries with an empty id
+    // are dropped; the first `historyLimit` are kept.
     QCoro::Task<SpotifyRequestStoredState> read() const;
     // Writes the settings and the newest `historyLimit` requests, replacing
-    // the file atomically. Fails with a StateError naming the file.
+    // the file atomically; writes land in call order. Fails with a
+    // StateError naming the file.
     QCoro::Task<void> write(QList<SpotifySongRequest> requests, SpotifyRequestSettings settings) const;
+    QCoro::Task<void> idle() const { return _file.idle(); }
 
 private:
-    QString _directory;
+    MusicJsonFile _file;
 };

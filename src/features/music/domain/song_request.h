@@ -48,6 +48,32 @@ public:
     // Given fields replace; `clearError` drops the error whatever `error` says.
     SongRequest copyWith(const Changes &changes) const;
 
+    // The common steps (plain functions, so coroutines need no braced temporaries).
+    SongRequest started(UtcTime at) const
+    {
+        Changes changes;
+        changes.status = SpotifySongRequestStatus::playing;
+        changes.startedAt = at;
+        changes.clearError = true;
+        return copyWith(changes);
+    }
+    SongRequest ended(SpotifySongRequestStatus status, UtcTime at, std::optional<QString> actionBy,
+                      std::optional<QString> error = std::nullopt) const
+    {
+        Changes changes;
+        changes.status = status;
+        changes.endedAt = at;
+        changes.actionBy = std::move(actionBy);
+        changes.error = std::move(error);
+        return copyWith(changes);
+    }
+    SongRequest withQueueOrderKey(qint64 key) const
+    {
+        Changes changes;
+        changes.queueOrderKey = key;
+        return copyWith(changes);
+    }
+
     // The key the merged queue sorts by: the explicit order key, else the
     // request time in microseconds.
     qint64 sortKey() const { return _queueOrderKey.value_or(_requestedAt.micros()); }

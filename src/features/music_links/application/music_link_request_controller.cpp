@@ -1,13 +1,16 @@
 #include "features/music_links/application/music_link_request_controller.h"
 
 #include "core/common/clock.h"
+#include "core/events/domain/unified_event.h"
 #include "features/music_links/data/music_link_api.h"
+
+#include <QDebug>
 
 #include <algorithm>
 
 MusicLinkRequestController::MusicLinkRequestController(MusicLinkApi &api, MusicLinkStoredState stored,
                                                        MusicLinkRequestStore store, Clock &clock, QObject *parent)
-    : QObject(parent), _api(api), _store(std::move(store)), _settings(std::move(stored.settings))
+    : QObject(parent), _api(api), _store(std::move(store)), _clock(clock), _settings(std::move(stored.settings))
 {
     _requests = songRequestsAfterRestart(stored.history, clock.now());
 }
@@ -36,16 +39,213 @@ QList<MusicLinkRequest> MusicLinkRequestController::history() const
     return newestFirst;
 }
 
+QList<MusicLinkRequest> MusicLinkRequestController::queue() const
+{
+    QList<MusicLinkRequest> queued;
+    for (const MusicLinkRequest &request : _requests) {
+        if (request.status() == SpotifySongRequestStatus::queued)
+            queued.append(request);
+    }
+    std::stable_sort(queued.begin(), queued.end(), [](const MusicLinkRequest &a, const MusicLinkRequest &b) {
+        return a.sortKey() < b.sortKey();
+    });
+    return queued;
+}
+
+std::optional<MusicLinkRequest> MusicLinkRequestController::queueHead() const
+{
+    const QList<MusicLinkRequest> queued = queue();
+    if (queued.isEmpty())
+        return std::nullopt;
+    return queued.first();
+}
+
+std::optional<MusicLinkRequest> MusicLinkRequestController::nowPlaying() const
+{
+    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
+        if (_requests[i].status() == SpotifySongRequestStatus::playing)
+            return _requests[i];
+    }
+    return std::nullopt;
+}
+
+std::optional<MusicLinkRequest> MusicLinkRequestController::latestQueuedFor(const QString &userKey) const
+{
+    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
+        if (_requests[i].status() == SpotifySongRequestStatus::queued && _requests[i].requester().userKey == userKey)
+            return _requests[i];
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<MusicLinkTrack> MusicLinkRequestController::resolve(QString url)
+{
+    const LifetimeToken alive = _lifetime.token();
+    try {
+        MusicLinkTrack track = co_await _api.resolve(url);
+        if (alive.isAlive())
+            _lastError.reset();
+        co_return track;
+    } catch (const LumoraException &error) {
+        if (alive.isAlive()) {
+            _lastError = error.toString();
+            publish();
+        }
+        throw;
+    } catch (const std::exception &error) {
+        if (alive.isAlive()) {
+            _lastError = QString::fromUtf8(error.what());
+            publish();
+        }
+        throw;
+    }
+}
+
+namespace {
+
+// Who sent a chat request: a blank display name reads "Viewer".
+SpotifySongRequester requesterOf(const UnifiedEvent &event)
+{
+    const PlatformUser &sender = event.user();
+    SpotifySongRequester requester{sender.key(), sender.displayName().trimmed(), event.platform(), sender.avatarUrl()};
+    if (requester.displayName.isEmpty())
+        requester.displayName = QStringLiteral("Viewer");
+    return requester;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<MusicLinkRequest>> MusicLinkRequestController::enqueueResolved(UnifiedEvent event,
+                                                                                         MusicLinkTrack track)
+{
+    if (!_settings.allowsProvider(track.provider))
+        co_return std::nullopt;
+    const LifetimeToken alive = _lifetime.token();
+    const SpotifySongRequester requester = requesterOf(event);
+    MusicLinkRequest request(nextRequestId(), std::move(track), requester, _clock.now(),
+                             SpotifySongRequestStatus::queued);
+    _requests.append(request);
+    _lastError.reset();
+    co_await persist();
+    if (alive.isAlive())
+        publish();
+    co_return request;
+}
+
+QCoro::Task<MusicLinkRequest> MusicLinkRequestController::enqueueManual(MusicLinkTrack track, qint64 queueOrderKey)
+{
+    const LifetimeToken alive = _lifetime.token();
+    SpotifySongRequester streamer{QStringLiteral("streamer"), QStringLiteral("Streamer"), StreamPlatform::twitch,
+                                  std::nullopt};
+    MusicLinkRequest request(nextRequestId(), std::move(track), std::move(streamer), _clock.now(),
+                             SpotifySongRequestStatus::queued, queueOrderKey);
+    _requests.append(request);
+    co_await persist();
+    if (alive.isAlive())
+        publish();
+    co_return request;
+}
+
+QCoro::Task<void> MusicLinkRequestController::start(QString requestId)
+{
+    if (nowPlaying())
+        co_return;
+    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued, false);
+    if (!index)
+        co_return;
+    _requests[*index] = _requests[*index].started(_clock.now());
+    _lastError.reset();
+    publish();
+    QCoro::Task<void> detached = persist();
+}
+
+QCoro::Task<bool> MusicLinkRequestController::finishCurrentFor(QString requestId, SpotifySongRequestStatus status,
+                                                               std::optional<QString> actionBy,
+                                                               std::optional<QString> error)
+{
+    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::playing, true);
+    if (!index)
+        co_return false;
+    _requests[*index] = _requests[*index].ended(status, _clock.now(), std::move(actionBy), std::move(error));
+    publish();
+    QCoro::Task<void> detached = persist();
+    co_return true;
+}
+
+QCoro::Task<bool> MusicLinkRequestController::skipQueued(QString requestId, QString actionBy)
+{
+    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued, false);
+    if (!index)
+        co_return false;
+    _requests[*index] = _requests[*index].ended(SpotifySongRequestStatus::skipped, _clock.now(), std::move(actionBy));
+    publish();
+    QCoro::Task<void> detached = persist();
+    co_return true;
+}
+
+QCoro::Task<void> MusicLinkRequestController::revoke(QString requestId, QString actionBy)
+{
+    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued, false);
+    if (!index)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    _requests[*index] = _requests[*index].ended(SpotifySongRequestStatus::revoked, _clock.now(), std::move(actionBy));
+    co_await persist();
+    if (alive.isAlive())
+        publish();
+}
+
+QCoro::Task<void> MusicLinkRequestController::setQueueOrderKeys(QHash<QString, qint64> keys)
+{
+    bool changedAny = false;
+    for (MusicLinkRequest &request : _requests) {
+        const auto key = keys.constFind(request.id());
+        if (request.status() != SpotifySongRequestStatus::queued || key == keys.constEnd()
+            || request.queueOrderKey() == *key)
+            continue;
+        request = request.withQueueOrderKey(*key);
+        changedAny = true;
+    }
+    if (!changedAny)
+        co_return;
+    publish();
+    QCoro::Task<void> detached = persist();
+}
+
 QCoro::Task<void> MusicLinkRequestController::persist()
 {
     // A snapshot taken now: later changes do not leak into this write.
-    return _store.write(MusicLinkStoredState{_settings, _requests});
+    const MusicLinkRequestStore store = _store;
+    MusicLinkStoredState snapshot;
+    snapshot.settings = _settings;
+    snapshot.history = _requests;
+    try {
+        co_await store.write(std::move(snapshot));
+    } catch (const std::exception &error) {
+        qWarning().noquote() << QStringLiteral("[Links] persistence failed:") << QString::fromUtf8(error.what());
+    }
 }
 
 void MusicLinkRequestController::publish()
 {
     if (!_disposed)
         Q_EMIT changed();
+}
+
+QString MusicLinkRequestController::nextRequestId()
+{
+    return QStringLiteral("link-%1-%2").arg(_clock.now().micros()).arg(_idCounter++);
+}
+
+std::optional<qsizetype> MusicLinkRequestController::findRequest(const QString &id, SpotifySongRequestStatus status,
+                                                                 bool last) const
+{
+    for (qsizetype n = 0; n < _requests.size(); ++n) {
+        const qsizetype i = last ? _requests.size() - 1 - n : n;
+        if (_requests[i].id() == id && _requests[i].status() == status)
+            return i;
+    }
+    return std::nullopt;
 }
 
 #include "moc_music_link_request_controller.cpp"

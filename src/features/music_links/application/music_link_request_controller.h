@@ -3,18 +3,27 @@
 #include "core/common/lifetime_guard.h"
 #include "features/music_links/data/music_link_request_store.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 
 #include <QCoroTask>
 
+#include <optional>
+
 class Clock;
 class MusicLinkApi;
+class UnifiedEvent;
 
-// Holds the link settings and the link requests of the account (oldest
-// first) and keeps them in their file. A request that was playing when the
-// program last ended comes back skipped, ended now, by "Lumora restart";
-// initialize() stores that.
+// Holds the link settings and every link request of the account (oldest
+// first, whatever its status) and keeps them in their file. It never chooses
+// what plays: the coordinator orders starts, finishes, skips and revocations.
+// A request that was playing when the program last ended comes back skipped,
+// ended now, by "Lumora restart"; initialize() stores that.
+//
+// Writes go one after another, each with the state of its own call; a failed
+// write is logged and does not stop later ones (the list in memory stays
+// authoritative).
 class MusicLinkRequestController : public QObject {
     Q_OBJECT
 
@@ -22,11 +31,10 @@ public:
     MusicLinkRequestController(MusicLinkApi &api, MusicLinkStoredState stored, MusicLinkRequestStore store,
                                Clock &clock, QObject *parent = nullptr);
 
-    // Writes the file once. Fails with the write's failure.
+    // Writes the file once.
     QCoro::Task<void> initialize();
     // Keeps the settings normalized (through their JSON form), writes the
-    // file, then publishes. Fails with the write's failure; the new settings
-    // stay in force.
+    // file, then publishes.
     QCoro::Task<void> updateSettings(MusicLinkSettings settings);
     // Marks the controller disposed: it publishes nothing more. Idempotent.
     void dispose();
@@ -36,8 +44,44 @@ public:
     const QList<MusicLinkRequest> &requests() const { return _requests; }
     // Every request, newest first.
     QList<MusicLinkRequest> history() const;
+    // The queued requests by ascending sort key (equal keys keep list order).
+    QList<MusicLinkRequest> queue() const;
+    // The first of queue().
+    std::optional<MusicLinkRequest> queueHead() const;
+    // The last request of the list that is playing.
+    std::optional<MusicLinkRequest> nowPlaying() const;
+    // The last queued request of the viewer with that key, whatever its order key.
+    std::optional<MusicLinkRequest> latestQueuedFor(const QString &userKey) const;
+    // The text of the last failed resolution; cleared by a successful one, a
+    // new request or a start.
+    const std::optional<QString> &lastError() const { return _lastError; }
     MusicLinkApi &api() { return _api; }
     bool isDisposed() const { return _disposed; }
+
+    bool acceptsUrl(const QString &url) const { return _settings.acceptsUrl(url); }
+    // The track behind a link. A failure is kept as the last error,
+    // published, and passed on.
+    QCoro::Task<MusicLinkTrack> resolve(QString url);
+    // Queues a viewer's request (none when its provider is switched off);
+    // publishes after the write.
+    QCoro::Task<std::optional<MusicLinkRequest>> enqueueResolved(UnifiedEvent event, MusicLinkTrack track);
+    // Queues the streamer's own request with an explicit order key; the
+    // caller has checked limits and rules. Publishes after the write.
+    QCoro::Task<MusicLinkRequest> enqueueManual(MusicLinkTrack track, qint64 queueOrderKey);
+    // queued -> playing, only while nothing plays.
+    QCoro::Task<void> start(QString requestId);
+    // Ends the playing request with that id; false when none plays.
+    QCoro::Task<bool> finishCurrentFor(QString requestId, SpotifySongRequestStatus status,
+                                       std::optional<QString> actionBy, std::optional<QString> error);
+    // queued -> skipped; false when no queued request has that id.
+    QCoro::Task<bool> skipQueued(QString requestId, QString actionBy);
+    // queued -> revoked (nothing when none is queued with that id); publishes after the write.
+    QCoro::Task<void> revoke(QString requestId, QString actionBy);
+    // Gives queued requests named in the map that order key; publishes when
+    // anything changed.
+    QCoro::Task<void> setQueueOrderKeys(QHash<QString, qint64> keys);
+    // Completes when every write started so far has ended.
+    QCoro::Task<void> idle() const { return _store.idle(); }
 
 Q_SIGNALS:
     void changed();
@@ -45,11 +89,16 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> persist();
     void publish();
+    QString nextRequestId();
+    std::optional<qsizetype> findRequest(const QString &id, SpotifySongRequestStatus status, bool last) const;
 
     MusicLinkApi &_api;
     MusicLinkRequestStore _store;
+    Clock &_clock;
     MusicLinkSettings _settings;
     QList<MusicLinkRequest> _requests;
+    std::optional<QString> _lastError;
+    int _idCounter = 0;
     bool _disposed = false;
     LifetimeGuard _lifetime;
 };

@@ -1,6 +1,67 @@
 #include "features/music_links/data/music_link_api.h"
 
-MusicLinkApi::MusicLinkApi(AccessTokenProvider accessToken, const QString &apiBaseUrl)
-    : _client(apiBaseUrl, std::move(accessToken))
+#include "core/common/cancellation_token.h"
+#include "core/common/first_of.h"
+#include "features/music_links/domain/vk_music_track_locator.h"
+
+namespace {
+
+// A text "message" counts trimmed; a list of messages joined by line breaks.
+MusicLinkApiException refusedAnswer(const HttpResponse &response)
 {
+    QString message = QStringLiteral("Music Link request failed (%1).").arg(response.statusCode);
+    if (const std::optional<QString> own = ProductApiClient::errorBodyMessage(response.body)) {
+        const Json json = parseJson(response.body);
+        message = json["message"].is_string() ? own->trimmed() : *own;
+    }
+    return MusicLinkApiException(message, response.statusCode);
+}
+
+} // namespace
+
+MusicLinkApi::MusicLinkApi(AccessTokenProvider accessToken, const QString &apiBaseUrl, Clock &clock)
+    : _client(apiBaseUrl, std::move(accessToken)), _clock(clock)
+{
+}
+
+QCoro::Task<MusicLinkTrack> MusicLinkApi::resolve(QString url)
+{
+    ProductApiRequest post;
+    post.verb = "POST";
+    post.path = QString::fromLatin1(resolvePath);
+    Json body = Json::object();
+    body["url"] = url;
+    post.jsonBody = std::move(body);
+    Clock &clock = _clock;
+    post.eachAttempt = [&clock](QCoro::Task<HttpResponse> exchange) {
+        return firstOf<HttpResponse>(std::move(exchange), CancellationToken(), clock,
+                                     std::chrono::duration_cast<Clock::Duration>(attemptTimeout), [] {
+                                         return std::make_exception_ptr(MusicLinkApiException(
+                                             QStringLiteral("Music Link request timed out. Please try again.")));
+                                     });
+    };
+    const HttpResponse response = co_await _client.send(std::move(post));
+    if (!response.isSuccess())
+        throw refusedAnswer(response);
+    const Json json = parseJson(response.body);
+    if (!json.is_object())
+        throw MusicLinkApiException(QStringLiteral("Lumora API returned invalid music-link JSON."));
+    MusicLinkTrack track = MusicLinkTrack::fromJson(json);
+    if (track.provider == MusicLinkProvider::vk) {
+        if (const std::optional<QString> exact = VkMusicTrackLocator::exactAudioId(url)) {
+            track.canonicalUrl = url.trimmed();
+            track.providerItemId = *exact;
+            track.playerPath = std::nullopt;
+        }
+    }
+    co_return track;
+}
+
+QCoro::Task<QString> MusicLinkApi::resolvePlaybackUrl(MusicLinkTrack track)
+{
+    if (track.provider != MusicLinkProvider::yandex)
+        co_return track.canonicalUrl;
+    if (track.providerItemId.value_or(QString()).trimmed().isEmpty())
+        throw MusicLinkApiException(QStringLiteral("Yandex Music track is missing its provider id."));
+    throw MusicLinkApiException(QStringLiteral("Yandex Music playback needs a connected Yandex Music account."));
 }

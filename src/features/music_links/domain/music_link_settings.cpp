@@ -2,6 +2,39 @@
 
 #include "features/music/domain/music_json_fields.h"
 
+#include <QStringList>
+#include <QUrl>
+
+namespace {
+
+const QStringList youTubeHosts{QStringLiteral("youtube.com"), QStringLiteral("m.youtube.com"),
+                               QStringLiteral("music.youtube.com"), QStringLiteral("youtu.be")};
+const QStringList vkHosts{QStringLiteral("vk.com"),       QStringLiteral("m.vk.com"),
+                          QStringLiteral("music.vk.com"), QStringLiteral("vk.ru"),
+                          QStringLiteral("m.vk.ru"),      QStringLiteral("music.vk.ru")};
+
+bool isYandexMusicHost(const QString &host)
+{
+    return host == QStringLiteral("music.yandex.ru") || host.startsWith(QStringLiteral("music.yandex."));
+}
+
+// A path whose non-blank segments hold "track" followed by a non-blank segment.
+bool namesATrack(const QString &path)
+{
+    QStringList segments;
+    for (const QString &segment : path.split(QLatin1Char('/'))) {
+        if (!segment.trimmed().isEmpty())
+            segments.append(segment);
+    }
+    for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+        if (segments[i] == QStringLiteral("track"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 MusicLinkSettings MusicLinkSettings::fromJson(const Json &json)
 {
     MusicLinkSettings settings;
@@ -40,4 +73,38 @@ MusicLinkSettings MusicLinkSettings::copyWith(const Changes &changes) const
     copy._allowVk = changes.allowVk.value_or(_allowVk);
     copy._allowYandex = changes.allowYandex.value_or(_allowYandex);
     return copy;
+}
+
+bool MusicLinkSettings::allowsProvider(MusicLinkProvider provider) const
+{
+    switch (provider) {
+    case MusicLinkProvider::youtube:
+        return _allowYouTube;
+    case MusicLinkProvider::vk:
+        return _allowVk;
+    case MusicLinkProvider::yandex:
+        return _allowYandex;
+    }
+    return false;
+}
+
+bool MusicLinkSettings::acceptsUrl(const QString &url) const
+{
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    if (!parsed.isValid())
+        return false;
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
+        return false;
+    QString host = parsed.host().toLower();
+    if (host.startsWith(QStringLiteral("www.")))
+        host = host.mid(4);
+    if (youTubeHosts.contains(host))
+        return _allowYouTube
+               && (_youtubeLinkPolicy == YouTubeLinkPolicy::allYouTube || host == QStringLiteral("music.youtube.com"));
+    if (vkHosts.contains(host))
+        return _allowVk;
+    if (isYandexMusicHost(host))
+        return _allowYandex && namesATrack(parsed.path());
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include "core/common/enum_names.h"
 #include "core/common/json.h"
+#include "features/music_links/domain/music_link_track.h"
 
 #include <optional>
 
@@ -31,6 +32,16 @@ public:
     static MusicLinkSettings fromJson(const Json &json);
     Json toJson() const;
     MusicLinkSettings copyWith(const Changes &changes) const;
+
+    // Whether a posted link is one this account takes: an http(s) address
+    // of an allowed provider's host ("www." ignored). YouTube: its main,
+    // mobile, music and short-link hosts (only the music host under
+    // musicOnly); VK: its two domains, bare or with "m."/"music."; Yandex
+    // Music: its site on any country domain, and only a link naming a track
+    // ("…/track/<id>"). `enabled` is not looked at.
+    bool acceptsUrl(const QString &url) const;
+    // Whether the provider's switch is on.
+    bool allowsProvider(MusicLinkProvider provider) const;
 
     // Whether some link provider is allowed at all.
     bool allowsAnyProvider() const { return _allowYouTube || _allowVk || _allowYandex; }

@@ -3,12 +3,30 @@
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 QCoro::Task<std::unique_ptr<LumoraNotesController>> LumoraNotesController::load(LumoraNotesStore store, Clock &clock)
 {
-    QList<LumoraNote> notes = co_await store.read();
-    co_return std::unique_ptr<LumoraNotesController>(new LumoraNotesController(std::move(store), clock, notes));
+    QList<LumoraNote> notes;
+    std::exception_ptr failure;
+    try {
+        notes = co_await store.read();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::optional<QString> loadError;
+    if (failure) {
+        // The account starts without notes rather than not at all; the
+        // unreadable file is kept for the streamer to recover by hand.
+        const QString aside = store.setAsideUnreadable(clock.now());
+        loadError = QStringLiteral("The notes file could not be read (%1); it was kept as %2.")
+                        .arg(exceptionText(failure), QFileInfo(aside).fileName());
+    }
+    auto controller = std::unique_ptr<LumoraNotesController>(new LumoraNotesController(std::move(store), clock, notes));
+    controller->_loadError = loadError;
+    co_return controller;
 }
 
 LumoraNotesController::LumoraNotesController(LumoraNotesStore store, Clock &clock, QList<LumoraNote> notes)

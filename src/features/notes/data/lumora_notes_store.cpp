@@ -3,6 +3,8 @@
 #include "core/common/lumora_exception.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +55,19 @@ QCoro::Task<QList<LumoraNote>> LumoraNotesStore::read()
             throw;
     }
     co_return readFile(backup);
+}
+
+QString LumoraNotesStore::setAsideUnreadable(UtcTime now) const
+{
+    const QString path = filePath();
+    const QString stamp = QDateTime::fromMSecsSinceEpoch(now.micros() / 1000, QTimeZone::utc())
+                              .toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".unreadable-") + stamp;
+    for (int attempt = 2; QFileInfo::exists(aside); ++attempt)
+        aside = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(attempt);
+    if (!QFile::rename(path, aside))
+        throw StateError(QStringLiteral("Could not move the unreadable notes file aside."));
+    return aside;
 }
 
 void LumoraNotesStore::writeFile(const QString &path, const QString &backupPath, const QList<LumoraNote> &notes)

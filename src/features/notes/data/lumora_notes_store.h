@@ -23,6 +23,11 @@ public:
     // notes file" for a wrong shape) or StateError when nothing can be read;
     // no file is changed.
     QCoro::Task<QList<LumoraNote>> read();
+    // Moves an unreadable notes file out of the way, beside it as
+    // "<file>.unreadable-<yyyyMMdd-HHmmss>" (UTC), so a fresh list can be
+    // saved without losing it. Gives the new path; throws StateError when
+    // the file cannot be moved.
+    QString setAsideUnreadable(UtcTime now) const;
     // Replaces the file atomically; the replaced version becomes the ".bak".
     // Throws StateError when the file cannot be written; the previous file
     // stays in place.

@@ -1,25 +1,27 @@
 #include "features/notes/presentation/lumora_notes_dialog.h"
 
+#include "features/notes/application/lumora_notes_controller.h"
+#include "features/notes/presentation/lumora_note_list_row.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_confirmation_dialog.h"
 #include "ui/design_system/controls/lumora_dialog_actions.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
-#include "features/history/presentation/history_dialog_frame.h"
-#include "features/notes/application/lumora_notes_controller.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int notesListWidth = 220;
-constexpr int notesBodyLines = 12;
+constexpr int notesBodyLines = 17;
+
+QColor notesDangerColor(const LumoraTheme &theme) { return theme.palette().danger; }
 
 } // namespace
 
@@ -28,108 +30,165 @@ LumoraNotesView::LumoraNotesView(const HistoryDialogContext &context, LumoraNote
     : QWidget(parent), _context(context), _notes(&notes)
 {
     LumoraThemeScope &theme = context.theme;
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    _pages = new QStackedWidget;
+    outer->addWidget(_pages);
 
-    auto *listColumn = new QWidget;
-    listColumn->setFixedWidth(notesListWidth);
-    auto *listLayout = new QVBoxLayout(listColumn);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(8);
-    _new = new LumoraButton(theme, context.text("ui.newNote_2b7b05"), LumoraButtonVariant::secondary,
+    // The list.
+    auto *listPage = new QWidget;
+    auto *listColumn = new QVBoxLayout(listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(12);
+    auto *subtitle = new LumoraText(theme, context.text("ui.keepIdeasRemindersAndChatMessagesAt_807d14"),
+                                    [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
+    subtitle->setWrap(true);
+    listColumn->addWidget(subtitle);
+    auto *countRow = new QHBoxLayout;
+    _count = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.labelLarge.withWeight(600); },
+                            LumoraTextColor::muted);
+    _new = new LumoraButton(theme, context.text("ui.newNote_2b7b05"), LumoraButtonVariant::primary,
                             LumoraButtonSize::small);
     _new->setLeadingIcon(QStringLiteral("assets/svg/add.svg"));
-    listLayout->addWidget(_new);
+    countRow->addWidget(_count, 1);
+    countRow->addWidget(_new);
+    listColumn->addLayout(countRow);
+    _empty = new LumoraText(theme, context.text("ui.noNotesYetCreateYourFirstNote_311c15"),
+                            [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::muted);
+    _empty->setWrap(true);
+    listColumn->addWidget(_empty);
     auto *items = new QWidget;
     _list = new QVBoxLayout(items);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(4);
-    _empty = new LumoraText(theme, context.text("ui.noNotesYetCreateYourFirstNote_311c15"),
-                            [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
-    _empty->setWrap(true);
-    _list->addWidget(_empty);
+    _list->setContentsMargins(0, 0, 4, 0);
+    _list->setSpacing(8);
     _list->addStretch(1);
-    listLayout->addWidget(newLumoraScrollArea(theme, items, true, nullptr), 1);
-    row->addWidget(listColumn);
+    listColumn->addWidget(newLumoraScrollArea(theme, items, true, nullptr), 1);
+    _pages->addWidget(listPage);
 
-    _editor = new QWidget;
-    auto *editorLayout = new QVBoxLayout(_editor);
-    editorLayout->setContentsMargins(0, 0, 0, 0);
-    editorLayout->setSpacing(12);
+    // The editor.
+    auto *editorPage = new QWidget;
+    auto *editorColumn = new QVBoxLayout(editorPage);
+    editorColumn->setContentsMargins(0, 0, 0, 0);
+    editorColumn->setSpacing(12);
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    _back = new LumoraIconButton(theme, QStringLiteral("assets/svg/arrow.svg"), context.text("ui.backToNotes_3c66c3"),
+                                 LumoraButtonVariant::ghost, LumoraButtonSize::small);
+    _back->setIconRotation(180);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    _editorTitle = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.titleMedium.withWeight(700); },
+                                  LumoraTextColor::primary);
+    titles->addWidget(_editorTitle);
+    titles->addWidget(new LumoraText(theme, context.text("ui.savedAutomaticallyOnThisComputer_5c847e"),
+                                     [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted));
+    heading->addWidget(_back, 0, Qt::AlignTop);
+    heading->addLayout(titles, 1);
+    editorColumn->addLayout(heading);
     _title = new LumoraTextField(theme, context.text("ui.title_768e0c"));
     _title->input()->setPlaceholder(context.text("ui.whatIsThisNoteAbout_d32a90"));
     _body = new LumoraTextField(theme, context.text("ui.note_2c924e"), notesBodyLines);
-    _delete = new LumoraButton(theme, context.text("ui.deleteNote_38d68f"), LumoraButtonVariant::danger,
-                               LumoraButtonSize::small);
-    _delete->setLeadingIcon(QStringLiteral("assets/svg/trash.svg"));
-    editorLayout->addWidget(_title);
-    editorLayout->addWidget(_body);
-    auto *deleteRow = new QHBoxLayout;
-    deleteRow->addStretch(1);
-    deleteRow->addWidget(_delete);
-    editorLayout->addLayout(deleteRow);
-    editorLayout->addStretch(1);
-    row->addWidget(_editor, 1);
+    _body->input()->setPlaceholder(context.text("ui.writeFreelyOrSaveMessagesFromYour_7b9221"));
+    editorColumn->addWidget(_title);
+    editorColumn->addWidget(_body, 1);
+    _saveError = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                notesDangerColor);
+    _saveError->setWrap(true);
+    editorColumn->addWidget(_saveError);
+    _pages->addWidget(editorPage);
 
-    connect(_new, &LumoraButton::clicked, this, [this] { createNote(); });
-    connect(_delete, &LumoraButton::clicked, this, [this] { QCoro::Task<void> detached = deleteSelected(); });
-    connect(_title->input(), &LumoraInput::edited, this, [this](const QString &text) {
-        if (_notes && _selected)
-            _notes->update(*_selected, text, std::nullopt);
-    });
-    connect(_body->input(), &LumoraInput::edited, this, [this](const QString &text) {
-        if (_notes && _selected)
-            _notes->update(*_selected, std::nullopt, text);
-    });
+    connect(_new, &LumoraButton::clicked, this, [this] { startNewNote(); });
+    connect(_back, &LumoraIconButton::clicked, this, [this] { backToList(); });
+    connect(_title->input(), &LumoraInput::edited, this, [this] { fieldEdited(true); });
+    connect(_body->input(), &LumoraInput::edited, this, [this] { fieldEdited(false); });
     connect(&notes, &LumoraNotesController::changed, this, [this] {
-        // A removed note (here or in the notes panel) passes the selection
-        // on to the newest remaining one.
-        if (_selected && _notes && !_notes->byId(*_selected)) {
-            const QList<LumoraNote> rest = _notes->notes();
-            _selected = rest.isEmpty() ? std::nullopt : std::optional<QString>(rest.first().id());
-            fillEditors();
-        }
-        rebuildList();
+        // A note removed here or elsewhere closes its editor.
+        if (_selected && (!_notes || !_notes->byId(*_selected)))
+            _selected.reset();
+        rebuild();
     });
 
     if (initialNoteId && notes.byId(*initialNoteId))
         _selected = initialNoteId;
-    else if (!notes.notes().isEmpty())
-        _selected = notes.notes().first().id();
-    rebuildList();
-    fillEditors();
+    fillFields();
+    rebuild();
 }
 
-void LumoraNotesView::select(const std::optional<QString> &noteId)
-{
-    if (noteId && (!_notes || !_notes->byId(*noteId)))
-        return;
-    if (_selected == noteId)
-        return;
-    _selected = noteId;
-    rebuildList();
-    fillEditors();
-}
+LumoraNotesView::~LumoraNotesView() { flushIgnoringFailure(); }
 
-void LumoraNotesView::createNote()
+bool LumoraNotesView::isEditorView() const { return _drafting || (_selected && _notes && _notes->byId(*_selected)); }
+
+void LumoraNotesView::flushIgnoringFailure()
 {
     if (!_notes)
         return;
-    const LumoraNote note = _notes->create(QString());
-    select(note.id());
+    // The failure stays in the controller, which keeps the notes to save.
+    [](QPointer<LumoraNotesController> notes) -> QCoro::Task<void> {
+        try {
+            if (notes)
+                co_await notes->flush();
+        } catch (...) {
+        }
+    }(_notes);
+}
+
+void LumoraNotesView::select(const QString &noteId)
+{
+    if (!_notes || !_notes->byId(noteId))
+        return;
+    _selected = noteId;
+    _drafting = false;
+    fillFields();
+    rebuild();
+}
+
+void LumoraNotesView::startNewNote()
+{
+    _selected.reset();
+    _drafting = true;
+    fillFields();
+    rebuild();
     _title->input()->setFocus(Qt::OtherFocusReason);
 }
 
-QCoro::Task<void> LumoraNotesView::deleteSelected()
+void LumoraNotesView::backToList()
 {
-    if (!_notes || !_selected)
+    flushIgnoringFailure();
+    _drafting = false;
+    _selected.reset();
+    rebuild();
+}
+
+void LumoraNotesView::fieldEdited(bool title)
+{
+    if (_filling || !_notes)
+        return;
+    if (_drafting) {
+        const std::optional<LumoraNote> created =
+            _notes->createIfNotEmpty(_body->input()->text(), _title->input()->text());
+        if (!created)
+            return; // blanks only: still a draft
+        _drafting = false;
+        _selected = created->id();
+        rebuild();
+        return;
+    }
+    if (!_selected)
+        return;
+    if (title)
+        _notes->update(*_selected, _title->input()->text(), std::nullopt);
+    else
+        _notes->update(*_selected, std::nullopt, _body->input()->text());
+}
+
+QCoro::Task<void> LumoraNotesView::deleteNote(QString noteId)
+{
+    if (!_notes)
         co_return;
-    const std::optional<LumoraNote> note = _notes->byId(*_selected);
+    const std::optional<LumoraNote> note = _notes->byId(noteId);
     if (!note)
         co_return;
     QPointer<LumoraNotesView> self(this);
-    const QString noteId = note->id();
     LumoraConfirmationDialog::Options options;
     options.confirmVariant = LumoraButtonVariant::danger;
     options.cancelLabel = _context.text("ui.cancel_77dfd2");
@@ -138,43 +197,69 @@ QCoro::Task<void> LumoraNotesView::deleteSelected()
     arguments.insert(QStringLiteral("title"), note->displayTitle());
     const QString confirmLabel = _context.text("ui.delete_f6fdbe");
     const QString icon = QStringLiteral("assets/svg/trash.svg");
-    const QString message = _context.text("ui.noteWillBeDeleted", arguments);
-    const QString title = _context.text("ui.deleteNote_a8ed43");
+    const QString message = _context.text("ui.noteDeleteNamed", arguments);
+    const QString title = _context.text("ui.deleteNote_38d68f");
     const bool confirmed =
         co_await LumoraConfirmationDialog::show(this, _context.theme, confirmLabel, icon, message, title, options);
     if (!confirmed || !self || !self->_notes)
         co_return;
+    if (self->_selected == noteId)
+        self->_selected.reset();
     self->_notes->remove(noteId);
+}
+
+void LumoraNotesView::fillFields()
+{
+    const std::optional<LumoraNote> note = (_notes && _selected) ? _notes->byId(*_selected) : std::nullopt;
+    _filling = true;
+    _title->input()->setText(note ? note->title() : QString());
+    _body->input()->setText(note ? note->body() : QString());
+    _filling = false;
+}
+
+void LumoraNotesView::rebuild()
+{
+    const bool editor = isEditorView();
+    if (editor) {
+        const std::optional<LumoraNote> note = (_notes && _selected) ? _notes->byId(*_selected) : std::nullopt;
+        _editorTitle->setText(note ? note->displayTitle() : _context.text("ui.newNote_2b7b05"));
+        const std::optional<QString> error = _notes ? _notes->lastSaveError() : std::nullopt;
+        _saveError->setVisible(error.has_value());
+        if (error)
+            _saveError->setText(_context.text("ui.notesCouldNotSave", {{QStringLiteral("error"), *error}}));
+        _pages->setCurrentIndex(1);
+    } else {
+        rebuildList();
+        _pages->setCurrentIndex(0);
+    }
+    Q_EMIT viewChanged(editor);
 }
 
 void LumoraNotesView::rebuildList()
 {
-    for (LumoraButton *button : std::as_const(_noteButtons))
-        button->deleteLater();
-    _noteButtons.clear();
+    for (LumoraNoteListRow *row : std::as_const(_rows))
+        row->deleteLater();
+    _rows.clear();
+    _deleteButtons.clear();
     const QList<LumoraNote> notes = _notes ? _notes->notes() : QList<LumoraNote>();
     _empty->setVisible(notes.isEmpty());
+    _count->setText(_context.text(notes.size() == 1 ? "ui.countNote_d3377a" : "ui.countNotes_9fe38d",
+                                  {{QStringLiteral("count"), QString::number(notes.size())}}));
     int position = 0;
     for (const LumoraNote &note : notes) {
-        const bool selected = _selected == note.id();
-        auto *button = new LumoraButton(_context.theme, note.displayTitle(),
-                                        selected ? LumoraButtonVariant::secondary : LumoraButtonVariant::ghost,
-                                        LumoraButtonSize::small);
-        button->setAccessibleName(note.displayTitle());
+        auto *remove = new LumoraIconButton(_context.theme, QStringLiteral("assets/svg/trash.svg"),
+                                            _context.text("ui.deleteNote_a8ed43"), LumoraButtonVariant::danger,
+                                            LumoraButtonSize::small);
+        auto *row = new LumoraNoteListRow(
+            _context.theme, note, _context.text("ui.emptyNoteLabel"),
+            _context.text("ui.noteOpenNamed", {{QStringLiteral("title"), note.displayTitle()}}), false, remove);
         const QString id = note.id();
-        connect(button, &LumoraButton::clicked, this, [this, id] { select(id); });
-        // After the empty text, before the stretch.
-        _list->insertWidget(1 + position++, button);
-        _noteButtons.append(button);
+        connect(row, &LumoraNoteListRow::tapped, this, [this, id] { select(id); });
+        connect(remove, &LumoraIconButton::clicked, this, [this, id] { QCoro::Task<void> detached = deleteNote(id); });
+        _list->insertWidget(position++, row);
+        _rows.append(row);
+        _deleteButtons.append(remove);
     }
-}
-
-void LumoraNotesView::fillEditors()
-{
-    const std::optional<LumoraNote> note = (_notes && _selected) ? _notes->byId(*_selected) : std::nullopt;
-    _editor->setEnabled(note.has_value());
-    _title->input()->setText(note ? note->title() : QString());
-    _body->input()->setText(note ? note->body() : QString());
 }
 
 LumoraNotesDialog::Parts LumoraNotesDialog::open(QWidget *context, const HistoryDialogContext &dialog,
@@ -182,26 +267,37 @@ LumoraNotesDialog::Parts LumoraNotesDialog::open(QWidget *context, const History
 {
     Parts parts;
     auto *view = new LumoraNotesView(dialog, notes, std::move(initialNoteId));
+    auto *allNotes = new LumoraButton(dialog.theme, dialog.text("ui.allNotes_a24d47"), LumoraButtonVariant::ghost,
+                                      LumoraButtonSize::small);
+    auto *close = new LumoraButton(dialog.theme, dialog.text("ui.close_bbfa77"), LumoraButtonVariant::secondary,
+                                   LumoraButtonSize::small);
+    allNotes->setVisible(view->isEditorView());
+    QObject::connect(view, &LumoraNotesView::viewChanged, allNotes, [allNotes](bool editor) { allNotes->setVisible(editor); });
+    QObject::connect(allNotes, &LumoraButton::clicked, view, [view] { view->backToList(); });
     LumoraDialogOptions options;
-    options.title = dialog.text("ui.notes_aefe50");
-    options.subtitle = dialog.text("ui.savedAutomaticallyOnThisComputer_5c847e");
-    options.icon = QStringLiteral("assets/svg/text.svg");
+    options.title = dialog.text("ui.notes_704400");
+    options.icon = QStringLiteral("assets/svg/bookmark.svg");
     options.content = view;
+    options.actions = new LumoraDialogActions({allNotes, close});
     options.maxWidth = 760;
-    options.maxHeight = 640;
+    options.maxHeight = 720;
     options.expandContent = true;
-    const HistoryDialogFrame frame = openHistoryDialog(context, dialog, std::move(options));
-    parts.route = frame.route;
+    options.showCloseButton = true;
+    LumoraDialogRoute *route = LumoraDialogShell::show(context, dialog.theme, std::move(options));
+    QObject::connect(close, &LumoraButton::clicked, route, [route] { route->close(); });
+    parts.route = route;
     parts.view = view;
-    parts.close = frame.close;
+    parts.close = close;
+    parts.allNotes = allNotes;
     return parts;
 }
 
 QCoro::Task<void> LumoraNotesDialog::show(QWidget *context, const HistoryDialogContext &dialog,
                                           LumoraNotesController &notes, std::optional<QString> initialNoteId)
 {
-    QCoro::Task<void> closing = historyDialogClosed(open(context, dialog, notes, std::move(initialNoteId)).route);
-    co_await std::move(closing);
+    QPointer<LumoraDialogRoute> route = open(context, dialog, notes, std::move(initialNoteId)).route;
+    if (route)
+        co_await route->finished();
 }
 
 #include "moc_lumora_notes_dialog.cpp"

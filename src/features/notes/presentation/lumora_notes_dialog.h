@@ -10,62 +10,87 @@
 
 class LumoraButton;
 class LumoraDialogRoute;
+class LumoraIconButton;
+class LumoraNoteListRow;
 class LumoraNotesController;
 class LumoraText;
 class LumoraTextField;
+class QStackedWidget;
 class QVBoxLayout;
 
-// The body of the notes dialog: the account's notes (newest change first)
-// on the left, the selected note's title and body on the right. Every edit
-// goes straight to the controller, which saves it shortly after; the
-// editors are only refilled when the selection changes, so a save never
-// moves the caret.
+// The body of the notes dialog: the list of the account's notes (newest
+// change first, each deletable after a question), or the editor of one
+// note. A new note is a draft until its title or body holds more than
+// blanks; from then on every keystroke goes to the controller, which
+// saves shortly after. Leaving the editor flushes the controller.
 class LumoraNotesView final : public QWidget {
     Q_OBJECT
 
 public:
     LumoraNotesView(const HistoryDialogContext &context, LumoraNotesController &notes,
                     std::optional<QString> initialNoteId, QWidget *parent = nullptr);
+    ~LumoraNotesView() override;
 
     const std::optional<QString> &selectedNoteId() const { return _selected; }
-    void select(const std::optional<QString> &noteId);
-    // A new empty note, selected.
-    void createNote();
-    // Asks first; removes the selected note when confirmed.
-    QCoro::Task<void> deleteSelected();
+    bool isDrafting() const { return _drafting; }
+    bool isEditorView() const;
+    // Opens the note in the editor; an id of no note does nothing.
+    void select(const QString &noteId);
+    // An empty draft in the editor; nothing is stored yet.
+    void startNewNote();
+    void backToList();
+    // Asks first; removes the note when confirmed.
+    QCoro::Task<void> deleteNote(QString noteId);
 
-    // The note buttons in list order.
-    QList<LumoraButton *> noteButtons() const { return _noteButtons; }
+    QList<LumoraNoteListRow *> rows() const { return _rows; }
+    QList<LumoraIconButton *> deleteButtons() const { return _deleteButtons; }
     LumoraTextField *titleField() const { return _title; }
     LumoraTextField *bodyField() const { return _body; }
     LumoraButton *newButton() const { return _new; }
-    LumoraButton *deleteButton() const { return _delete; }
+    LumoraIconButton *backButton() const { return _back; }
+    LumoraText *countText() const { return _count; }
     LumoraText *emptyText() const { return _empty; }
+    LumoraText *editorTitle() const { return _editorTitle; }
+    LumoraText *saveErrorText() const { return _saveError; }
+
+Q_SIGNALS:
+    void viewChanged(bool editor);
 
 private:
+    void rebuild();
     void rebuildList();
-    void fillEditors();
+    void fillFields();
+    void fieldEdited(bool title);
+    void flushIgnoringFailure();
 
     const HistoryDialogContext &_context;
     QPointer<LumoraNotesController> _notes;
     std::optional<QString> _selected;
+    bool _drafting = false;
+    bool _filling = false;
+    QStackedWidget *_pages = nullptr;
     QVBoxLayout *_list = nullptr;
-    QList<LumoraButton *> _noteButtons;
+    QList<LumoraNoteListRow *> _rows;
+    QList<LumoraIconButton *> _deleteButtons;
+    LumoraText *_count = nullptr;
     LumoraText *_empty = nullptr;
     LumoraButton *_new = nullptr;
-    LumoraButton *_delete = nullptr;
+    LumoraIconButton *_back = nullptr;
+    LumoraText *_editorTitle = nullptr;
     LumoraTextField *_title = nullptr;
     LumoraTextField *_body = nullptr;
-    QWidget *_editor = nullptr;
+    LumoraText *_saveError = nullptr;
 };
 
-// The modal notes dialog of the Tools menu.
+// The modal notes dialog: the Tools menu opens it on the list, the stream
+// notes panel on one note.
 class LumoraNotesDialog {
 public:
     struct Parts {
         QPointer<LumoraDialogRoute> route;
         QPointer<LumoraNotesView> view;
         QPointer<LumoraButton> close;
+        QPointer<LumoraButton> allNotes;
     };
 
     // Opens the dialog over the window of `context` without waiting.

@@ -1,33 +1,19 @@
 #include "features/stream/data/stream_pin_draft_store.h"
 
-#include "core/common/lumora_exception.h"
+StreamPinDraftStore::StreamPinDraftStore(QString directory)
+    : _file([directory] { return directory; }, QString::fromLatin1(fileName))
+{
+}
 
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
-
-QString StreamPinDraftStore::filePath() const { return QDir(_directory).filePath(QString::fromLatin1(fileName)); }
+QString StreamPinDraftStore::filePath() const { return _file.path(); }
 
 QCoro::Task<StreamPinDraft> StreamPinDraftStore::read() const
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        co_return StreamPinDraft();
-    try {
-        co_return StreamPinDraft::fromJson(parseJson(file.readAll()));
-    } catch (const std::exception &) {
-        co_return StreamPinDraft();
-    }
+    const std::optional<Json> json = _file.readObject();
+    co_return json ? StreamPinDraft::fromJson(*json) : StreamPinDraft();
 }
 
 QCoro::Task<void> StreamPinDraftStore::write(StreamPinDraft draft) const
 {
-    const QString path = filePath();
-    if (!QDir().mkpath(_directory))
-        throw StateError(QStringLiteral("Could not create the folder of %1.").arg(path));
-    QSaveFile file(path);
-    const QByteArray bytes = dumpJsonBytes(draft.toJson());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    co_return;
+    co_await _file.write(draft.toJson());
 }

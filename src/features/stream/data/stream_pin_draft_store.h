@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/json_preference_file.h"
 #include "features/stream/domain/stream_pin_draft.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ class StreamPinDraftStore {
 public:
     static constexpr const char *fileName = "stream_pin_draft.json";
 
-    explicit StreamPinDraftStore(QString directory) : _directory(std::move(directory)) {}
+    explicit StreamPinDraftStore(QString directory);
 
     QString filePath() const;
     QCoro::Task<StreamPinDraft> read() const;
@@ -22,5 +23,6 @@ public:
     QCoro::Task<void> write(StreamPinDraft draft) const;
 
 private:
-    QString _directory;
+    // Mutable: writes queue up in the file even through a const store.
+    mutable JsonPreferenceFile _file;
 };

@@ -534,7 +534,10 @@ QCoro::Task<void> TikTokLiveConnectionController::runAutoReconnect(quint64 gener
                                       .arg(attempt - 1)
                                       .arg(reconnectAttempts)
                                       .arg(std::chrono::duration_cast<std::chrono::seconds>(reconnectDelay).count())});
+                _waitingToReconnect = true;
                 co_await _clock.sleep(reconnectDelay);
+                if (alive)
+                    _waitingToReconnect = false;
                 if (!reconnectMayContinue(this, alive, generation)) {
                     ended = true;
                     break;
@@ -591,6 +594,7 @@ void TikTokLiveConnectionController::cancelAutoReconnect()
     ++_reconnectGeneration;
     _autoReconnectRunning = false;
     _autoReconnectAttempt = false;
+    _waitingToReconnect = false;
 }
 
 void TikTokLiveConnectionController::beginInitialLiveConfirmation(const QString &roomId)

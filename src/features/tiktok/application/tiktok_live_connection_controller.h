@@ -69,6 +69,9 @@ public:
 
     const std::optional<QString> &testUsername() const { return _testUsername; }
     const std::optional<QString> &transportDiagnostic() const { return _transportDiagnostic; }
+    // Between two automatic reconnect attempts: the next one waits for the
+    // pause on the clock.
+    bool isWaitingToReconnect() const { return _waitingToReconnect; }
 
 private:
     using TicketSource = std::function<QCoro::Task<TikTokConnectionTicket>()>;
@@ -132,6 +135,7 @@ private:
     quint64 _attemptGeneration = 0;
     bool _autoReconnectRunning = false;
     bool _autoReconnectAttempt = false;
+    bool _waitingToReconnect = false;
     std::unique_ptr<ScheduledTimer> _initialLiveTimer;
     bool _awaitingInitialLive = false;
     std::optional<QString> _pendingRoomId;

@@ -61,6 +61,8 @@ std::optional<QString> TikTokPlatformConnector::testTarget() const { return _liv
 
 std::optional<QString> TikTokPlatformConnector::transportDiagnostic() const { return _live->transportDiagnostic(); }
 
+bool TikTokPlatformConnector::isWaitingToReconnect() const { return _live->isWaitingToReconnect(); }
+
 std::optional<QString> TikTokPlatformConnector::accountNameShown() const
 {
     if (const std::optional<QString> &test = _live->testUsername())

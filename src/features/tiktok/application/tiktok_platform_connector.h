@@ -63,6 +63,9 @@ public:
 
     std::optional<QString> testTarget() const;
     std::optional<QString> transportDiagnostic() const;
+    // The live connection is down and the next attempt to open it waits for
+    // a pause on the clock: nothing is in flight that time would not move on.
+    bool isWaitingToReconnect() const;
     const TikTokLinkState &linkState() const { return _linkState; }
     const QList<PlatformUser> &liveViewers() const { return _liveViewers; }
 

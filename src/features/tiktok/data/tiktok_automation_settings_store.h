@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/json_preference_file.h"
 #include "features/tiktok/domain/tiktok_automation.h"
 
 #include <QString>
@@ -28,4 +29,6 @@ public:
 
 private:
     QString _directory;
+    // Mutable: writes queue up in the file even through a const store.
+    mutable JsonPreferenceFile _file;
 };

@@ -80,6 +80,9 @@ public:
     QCoro::Task<void> retry();
 
     bool isLinking() const { return _oauthLink.isRunning(); }
+    // The live channel is down and the next attempt to open it waits for a
+    // reconnect timer: nothing is in flight that time would not move on.
+    bool isWaitingToReconnect() const { return _reconnectTimer && _reconnectTimer->isActive(); }
     const TwitchLinkState &linkState() const { return _linkState; }
     const std::optional<TwitchEventSubAttachReport> &lastAttachReport() const { return _attachment.lastReport(); }
     // From the enricher's caches only, without any request.

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "core/common/completion.h"
 #include "features/widgets/data/widget_access_key_generator.h"
 #include "features/widgets/domain/widget_instance.h"
 #include "features/widgets/domain/widget_instance_change.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -18,15 +22,21 @@ class SecureWidgetAccessKeyStore;
 class SqliteWidgetInstanceRepository;
 class WidgetDefinitionRegistry;
 
-// The widget instances of the account: reads through the repository and
-// the access key of each instance from the secure key store; stores theme
-// and settings changes and deletions and announces each on `changed`
-// (synchronously, after the store has the change). After dispose() every
-// call fails with StateError.
+// The widget instances of the account: creates, copies, renames, updates
+// and deletes them, each with its own access key in the secure key store,
+// and announces every stored change on `changed` (synchronously, after the
+// store has the change, before the caller's task completes). After
+// dispose() every call fails with StateError.
+//
+// Writes to one instance run one at a time in call order, and each reads
+// the row as the previous write left it, so a settings edit and an
+// appearance edit made at nearly the same time both survive.
 class WidgetInstanceService : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int maxNameLength = 120;
+
     WidgetInstanceService(SecureWidgetAccessKeyStore &keyStore, IdGenerator &idGenerator,
                           const WidgetDefinitionRegistry &registry, SqliteWidgetInstanceRepository &repository,
                           Clock &clock, QObject *parent = nullptr);
@@ -39,16 +49,29 @@ public:
     // Where new instances get their access keys from.
     const WidgetAccessKeyGenerator &accessKeyGenerator() const { return _keyGenerator; }
 
+    // A new instance of the kind with its defaults and a new access key;
+    // announces "created". ArgumentError for a name that is not 1 to 120
+    // characters after trimming; UnsupportedError for an unknown kind.
+    QCoro::Task<WidgetInstance> create(QString name, QString widgetType);
+    // A copy with its own id, key, settings and theme; announces "created".
+    // StateError with the load error for a source that failed to load.
+    QCoro::Task<WidgetInstance> duplicate(QString id, QString name);
+    // Announces "renamed"; another instance may carry the same name.
+    QCoro::Task<WidgetInstance> rename(QString id, QString name);
+    // Normalizes the settings through the kind's decoder (throws what it
+    // throws, nothing stored), stores them and announces "settings".
+    QCoro::Task<WidgetInstance> updateSettings(QString id, WidgetSettingsPtr settings);
     // Stores the theme (its API version must be 1) and announces "theme".
-    // StateError "Widget instance is unavailable." for a missing instance
-    // or one with a load error.
     QCoro::Task<WidgetInstance> updateTheme(QString id, WidgetThemeConfig theme);
-    // Decodes the settings with the kind's definition (throws what it
-    // throws), stores them and announces "settings".
-    QCoro::Task<WidgetInstance> updateSettings(QString id, Json settings);
-    // Deletes the row and the access key, then announces "deleted"; nothing
-    // for a missing instance.
+    // Deletes the row, then the access key, then announces "deleted".
     QCoro::Task<void> remove(QString id);
+    // The name when no instance has it, else the name with " 2", " 3", …
+    QCoro::Task<QString> nextAvailableName(QString name);
+    // The bootstrap address with the fragment "instance=…&key=…&port=…".
+    static QUrl browserSourceUrl(const QString &accessKey, const WidgetInstance &instance, int port,
+                                 const QUrl &bootstrapUri);
+    // The trimmed name; ArgumentError unless it has 1 to 120 characters.
+    static QString validatedName(const QString &name);
 
     QCoro::Task<void> dispose();
     bool isDisposed() const { return _disposed; }
@@ -57,8 +80,16 @@ Q_SIGNALS:
     void changed(const WidgetInstanceChange &change);
 
 private:
+    // Makes the new row from the stored one; throws to refuse the change.
+    using InstanceWrite = std::function<WidgetInstance(const WidgetInstance &current)>;
+
     void requireOpen() const;
-    QCoro::Task<WidgetInstance> requireAvailable(QString id);
+    QCoro::Task<WidgetInstance> require(QString id);
+    // Runs the write after the writes of the instance asked for before it,
+    // on the row as they left it, and announces its result as `kind`.
+    QCoro::Task<WidgetInstance> writeInOrder(QString id, WidgetInstanceChangeKind kind, InstanceWrite write);
+    QCoro::Task<void> insertWithNewKey(WidgetInstance instance);
+    void announce(WidgetInstanceChangeKind kind, const WidgetInstance &instance);
 
     SecureWidgetAccessKeyStore &_keyStore;
     IdGenerator &_idGenerator;
@@ -66,5 +97,12 @@ private:
     SqliteWidgetInstanceRepository &_repository;
     Clock &_clock;
     WidgetAccessKeyGenerator _keyGenerator;
+    struct WriteTurn {
+        quint64 ticket = 0;
+        Completion done;
+    };
+    // The last write asked for, per instance id, while one is pending.
+    QHash<QString, WriteTurn> _writeTails;
+    quint64 _lastWriteTicket = 0;
     bool _disposed = false;
 };

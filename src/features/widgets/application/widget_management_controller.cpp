@@ -21,12 +21,36 @@ QCoro::Task<void> WidgetManagementController::initialize()
     QList<WidgetInstance> loaded = co_await _collaborators.instances->all();
     if (!alive || _disposed)
         co_return;
-    std::stable_sort(loaded.begin(), loaded.end(), [](const WidgetInstance &a, const WidgetInstance &b) {
-        return a.createdAt() < b.createdAt();
-    });
     _instances = std::move(loaded);
+    sortInstances();
+    _changeSubscription =
+        connect(_collaborators.instances, &WidgetInstanceService::changed, this, &WidgetManagementController::applyChange);
     _initialized = true;
     notify();
+}
+
+void WidgetManagementController::applyChange(const WidgetInstanceChange &change)
+{
+    const QString &id = change.instance.id();
+    const auto found = std::find_if(_instances.begin(), _instances.end(),
+                                    [&id](const WidgetInstance &instance) { return instance.id() == id; });
+    if (change.kind == WidgetInstanceChangeKind::deleted) {
+        if (found != _instances.end())
+            _instances.erase(found);
+    } else if (found != _instances.end()) {
+        *found = change.instance;
+    } else {
+        _instances.append(change.instance);
+    }
+    sortInstances();
+    notify();
+}
+
+void WidgetManagementController::sortInstances()
+{
+    std::stable_sort(_instances.begin(), _instances.end(), [](const WidgetInstance &a, const WidgetInstance &b) {
+        return a.createdAt() < b.createdAt();
+    });
 }
 
 QCoro::Task<void> WidgetManagementController::shutdown()
@@ -35,6 +59,7 @@ QCoro::Task<void> WidgetManagementController::shutdown()
         co_return;
     _disposed = true;
     _initialized = false;
+    disconnect(_changeSubscription);
     _lifetime.dispose();
     if (_collaborators.customization)
         _collaborators.customization->dispose();
@@ -66,6 +91,102 @@ const WidgetInstance &WidgetManagementController::requireInstance(const QString 
             return instance;
     }
     throw StateError(QStringLiteral("Widget instance not found."));
+}
+
+QCoro::Task<WidgetInstance> WidgetManagementController::selectTheme(QString instanceId, WidgetThemeDescriptor descriptor)
+{
+    return _collaborators.customization->selectTheme(std::move(instanceId), std::move(descriptor));
+}
+
+QCoro::Task<WidgetInstance> WidgetManagementController::applyCustomizationThemeDraft(QString instanceId,
+                                                                                     WidgetThemeConfig theme)
+{
+    return _collaborators.customization->applyThemeDraft(std::move(instanceId), std::move(theme));
+}
+
+QCoro::Task<WidgetInstance> WidgetManagementController::applyCustomizationVariables(
+    QString instanceId, QList<QPair<QString, std::optional<QString>>> variables)
+{
+    return _collaborators.customization->applyVariables(std::move(instanceId), std::move(variables));
+}
+
+WidgetThemeConfig WidgetManagementController::buildThemeSelectionDraft(const QString &instanceId,
+                                                                       const WidgetThemeDescriptor &descriptor) const
+{
+    return _collaborators.customization->buildThemeSelectionDraft(requireInstance(instanceId), descriptor);
+}
+
+WidgetThemeConfig WidgetManagementController::buildCustomizationDraftTheme(
+    const QString &instanceId, const QList<QPair<QString, std::optional<QString>>> &variables,
+    const std::optional<WidgetThemeConfig> &baseTheme) const
+{
+    return _collaborators.customization->buildDraftTheme(variables, requireInstance(instanceId), baseTheme);
+}
+
+WidgetThemeConfig WidgetManagementController::buildResetCustomizationDraft(
+    const QString &instanceId, const WidgetThemeConfig &theme, const WidgetThemeConfig::CssVariables &defaults) const
+{
+    return _collaborators.customization->buildResetVisualDraft(theme, requireInstance(instanceId), defaults);
+}
+
+WidgetCustomizationSchema WidgetManagementController::customizationSchemaFor(const QString &widgetType) const
+{
+    return _collaborators.registry->resolve(widgetType).customization();
+}
+
+QCoro::Task<WidgetInstance> WidgetManagementController::create(QString name, QString widgetType)
+{
+    const QString freeName = co_await _collaborators.instances->nextAvailableName(name);
+    co_return co_await _collaborators.instances->create(freeName, widgetType);
+}
+
+QCoro::Task<WidgetInstance> WidgetManagementController::duplicate(QString instanceId, QString copySuffix)
+{
+    const QString sourceName = requireInstance(instanceId).name();
+    const QString freeName =
+        co_await _collaborators.instances->nextAvailableName(sourceName + QLatin1Char(' ') + copySuffix);
+    co_return co_await _collaborators.instances->duplicate(instanceId, freeName);
+}
+
+QCoro::Task<WidgetInstance> WidgetManagementController::rename(QString instanceId, QString name)
+{
+    return _collaborators.instances->rename(std::move(instanceId), std::move(name));
+}
+
+QCoro::Task<void> WidgetManagementController::remove(QString instanceId)
+{
+    return _collaborators.instances->remove(std::move(instanceId));
+}
+
+QCoro::Task<WidgetInstance> WidgetManagementController::updateSettings(QString instanceId, WidgetSettingsPtr settings)
+{
+    return _collaborators.instances->updateSettings(std::move(instanceId), std::move(settings));
+}
+
+QCoro::Task<QUrl> WidgetManagementController::browserSourceUrl(QString instanceId)
+{
+    const WidgetInstance instance = requireInstance(instanceId);
+    const std::optional<QString> key = co_await _collaborators.instances->accessKeyFor(instanceId);
+    if (!key)
+        throw StateError(QStringLiteral("Widget access key is unavailable."));
+    co_return WidgetInstanceService::browserSourceUrl(*key, instance, runtimeStatus().port,
+                                                       _collaborators.bootstrapAddress);
+}
+
+QCoro::Task<QList<WidgetMediaAsset>> WidgetManagementController::mediaAssets(std::optional<WidgetMediaKind> kind)
+{
+    if (kind)
+        return _collaborators.mediaLibrary->byKind(*kind);
+    return _collaborators.mediaLibrary->all();
+}
+
+QCoro::Task<WidgetMediaAsset> WidgetManagementController::importMedia(WidgetMediaKind kind, QString sourcePath)
+{
+    const LifetimeToken alive = _lifetime.token();
+    WidgetMediaAsset asset = co_await _collaborators.mediaLibrary->importFile(kind, std::move(sourcePath));
+    if (alive && _initialized)
+        notify();
+    co_return asset;
 }
 
 QCoro::Task<QList<WidgetThemeDescriptor>> WidgetManagementController::themesFor(QString instanceId)

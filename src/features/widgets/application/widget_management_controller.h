@@ -4,10 +4,13 @@
 #include "features/widgets/domain/alert_rule_settings.h"
 #include "features/widgets/domain/widget_definition.h"
 #include "features/widgets/domain/widget_instance.h"
+#include "features/widgets/domain/widget_instance_change.h"
+#include "features/widgets/domain/widget_media_asset.h"
 #include "features/widgets/domain/widget_runtime_status.h"
 #include "features/widgets/domain/widget_theme_descriptor.h"
 
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -45,8 +48,11 @@ struct WidgetManagementCollaborators {
 };
 
 // The one object through which the widgets screen reaches the widget
-// engine: the instances (oldest first), the kinds, themes and media, the
-// runtime's status and its sample data. `changed()` tells observers.
+// engine: the instances (oldest first, kept current from the instance
+// service's changes), the kinds, themes and media, the runtime's status and
+// its sample data. `changed()` tells observers: after initialize, every
+// instance change and the runtime sample data calls always; after a media
+// import only once initialized.
 class WidgetManagementController : public QObject {
     Q_OBJECT
 
@@ -67,8 +73,36 @@ public:
     WidgetRuntimeStatus runtimeStatus() const;
     const QUrl &bootstrapAddress() const { return _collaborators.bootstrapAddress; }
 
-    // Fails with StateError "Widget instance not found." for an instance not in the list.
+    WidgetCustomizationSchema customizationSchemaFor(const QString &widgetType) const;
+
+    // Instances. Operations that look an instance up in the list fail with
+    // StateError "Widget instance not found." for one that is not there.
+    // Creates under the first free name: "Chat", then "Chat 2", …
+    QCoro::Task<WidgetInstance> create(QString name, QString widgetType);
+    // The copy is named "<source name> <copySuffix>", numbered when taken.
+    QCoro::Task<WidgetInstance> duplicate(QString instanceId, QString copySuffix);
+    QCoro::Task<WidgetInstance> rename(QString instanceId, QString name);
+    QCoro::Task<void> remove(QString instanceId);
+    QCoro::Task<WidgetInstance> updateSettings(QString instanceId, WidgetSettingsPtr settings);
+    // The address for the streaming software; StateError "Widget access key
+    // is unavailable." when the secure store has no key for the instance.
+    QCoro::Task<QUrl> browserSourceUrl(QString instanceId);
+
     QCoro::Task<QList<WidgetThemeDescriptor>> themesFor(QString instanceId);
+    // Appearance, through the customization service; the drafts store nothing.
+    QCoro::Task<WidgetInstance> selectTheme(QString instanceId, WidgetThemeDescriptor descriptor);
+    QCoro::Task<WidgetInstance> applyCustomizationThemeDraft(QString instanceId, WidgetThemeConfig theme);
+    QCoro::Task<WidgetInstance> applyCustomizationVariables(QString instanceId,
+                                                            QList<QPair<QString, std::optional<QString>>> variables);
+    WidgetThemeConfig buildThemeSelectionDraft(const QString &instanceId, const WidgetThemeDescriptor &descriptor) const;
+    WidgetThemeConfig buildCustomizationDraftTheme(const QString &instanceId,
+                                                   const QList<QPair<QString, std::optional<QString>>> &variables,
+                                                   const std::optional<WidgetThemeConfig> &baseTheme = std::nullopt) const;
+    WidgetThemeConfig buildResetCustomizationDraft(const QString &instanceId, const WidgetThemeConfig &theme,
+                                                   const WidgetThemeConfig::CssVariables &defaults) const;
+    // Images and sounds, newest first; one kind only when given.
+    QCoro::Task<QList<WidgetMediaAsset>> mediaAssets(std::optional<WidgetMediaKind> kind = std::nullopt);
+    QCoro::Task<WidgetMediaAsset> importMedia(WidgetMediaKind kind, QString sourcePath);
     QCoro::Task<std::optional<QString>> mediaFileFor(QString assetId);
     QUrl mediaAddress(const QString &assetId) const;
 
@@ -84,11 +118,14 @@ Q_SIGNALS:
 
 private:
     const WidgetInstance &requireInstance(const QString &instanceId) const;
+    void applyChange(const WidgetInstanceChange &change);
+    void sortInstances();
     void notify();
 
     WidgetManagementCollaborators _collaborators;
     QList<WidgetInstance> _instances;
     bool _initialized = false;
     bool _disposed = false;
+    QMetaObject::Connection _changeSubscription;
     LifetimeGuard _lifetime;
 };

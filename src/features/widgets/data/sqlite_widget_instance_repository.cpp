@@ -115,6 +115,35 @@ void SqliteWidgetInstanceRepository::report(const QString &line) const
         _diagnostic(line);
 }
 
+QCoro::Task<void> SqliteWidgetInstanceRepository::insert(WidgetInstance instance)
+{
+    const QString sql = QStringLiteral("INSERT INTO widget_instances (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                            .arg(widgetInstanceColumns);
+    const SqliteParams params{instance.id(),
+                              instance.widgetType(),
+                              instance.name(),
+                              dumpJsonText(instance.settings()->toJson()),
+                              static_cast<qint64>(instance.settingsSchemaVersion()),
+                              dumpJsonText(instance.theme().toJson()),
+                              static_cast<qint64>(instance.createdAt().micros()),
+                              static_cast<qint64>(instance.updatedAt().micros())};
+    co_await _database.execute(sql, params);
+}
+
+QCoro::Task<void> SqliteWidgetInstanceRepository::update(WidgetInstance instance)
+{
+    const QString sql = QStringLiteral(
+        "UPDATE widget_instances SET name = ?, settings_json = ?, settings_schema_version = ?, theme_json = ?, "
+        "updated_at_us = ? WHERE widget_id = ?");
+    const SqliteParams params{instance.name(),
+                              dumpJsonText(instance.settings()->toJson()),
+                              static_cast<qint64>(instance.settingsSchemaVersion()),
+                              dumpJsonText(instance.theme().toJson()),
+                              static_cast<qint64>(instance.updatedAt().micros()),
+                              instance.id()};
+    co_await _database.execute(sql, params);
+}
+
 QCoro::Task<void> SqliteWidgetInstanceRepository::updateTheme(QString id, WidgetThemeConfig theme, UtcTime updatedAt)
 {
     const QString sql = QStringLiteral("UPDATE widget_instances SET theme_json = ?, updated_at_us = ? WHERE widget_id = ?");

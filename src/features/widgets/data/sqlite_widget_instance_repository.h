@@ -31,7 +31,11 @@ public:
     // Every instance, oldest first.
     QCoro::Task<QList<WidgetInstance>> all();
 
-    // The writes the instance service makes.
+    // The writes the instance service makes. insert writes all eight
+    // columns; update rewrites the name, settings, schema version, theme and
+    // update time (never the kind or creation time).
+    QCoro::Task<void> insert(WidgetInstance instance);
+    QCoro::Task<void> update(WidgetInstance instance);
     QCoro::Task<void> updateTheme(QString id, WidgetThemeConfig theme, UtcTime updatedAt);
     QCoro::Task<void> updateSettings(QString id, Json settings, UtcTime updatedAt);
     QCoro::Task<void> remove(QString id);

@@ -45,3 +45,41 @@ QCoro::Task<QList<WidgetMediaAsset>> SqliteWidgetMediaAssetRepository::all()
         assets.append(decodeWidgetMediaRow(row));
     co_return assets;
 }
+
+QCoro::Task<QList<WidgetMediaAsset>> SqliteWidgetMediaAssetRepository::byKind(WidgetMediaKind kind)
+{
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM widget_media_assets WHERE media_kind = ? ORDER BY created_at_us DESC")
+            .arg(widgetMediaColumns);
+    const SqliteParams params{toName(kind)};
+    const SqliteRows rows = co_await _database.select(sql, params);
+    QList<WidgetMediaAsset> assets;
+    assets.reserve(rows.size());
+    for (const SqliteRow &row : rows)
+        assets.append(decodeWidgetMediaRow(row));
+    co_return assets;
+}
+
+QCoro::Task<std::optional<WidgetMediaAsset>> SqliteWidgetMediaAssetRepository::findByHash(WidgetMediaKind kind,
+                                                                                          QString sha256Hex)
+{
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM widget_media_assets WHERE media_kind = ? AND sha256_hex = ? LIMIT 1")
+            .arg(widgetMediaColumns);
+    const SqliteParams params{toName(kind), std::move(sha256Hex)};
+    const SqliteRows rows = co_await _database.select(sql, params);
+    std::optional<WidgetMediaAsset> asset;
+    if (!rows.isEmpty())
+        asset = decodeWidgetMediaRow(rows.first());
+    co_return asset;
+}
+
+QCoro::Task<void> SqliteWidgetMediaAssetRepository::insert(WidgetMediaAsset asset)
+{
+    const QString sql =
+        QStringLiteral("INSERT INTO widget_media_assets (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)").arg(widgetMediaColumns);
+    const SqliteParams params{asset.assetId,      toName(asset.mediaKind), asset.displayName,
+                              asset.storedFileName, asset.mimeType,        asset.byteSize,
+                              asset.sha256Hex,    static_cast<qint64>(asset.createdAt.micros())};
+    co_await _database.execute(sql, params);
+}

@@ -20,6 +20,10 @@ public:
     QCoro::Task<std::optional<WidgetMediaAsset>> findById(QString assetId);
     // Newest first.
     QCoro::Task<QList<WidgetMediaAsset>> all();
+    QCoro::Task<QList<WidgetMediaAsset>> byKind(WidgetMediaKind kind);
+    QCoro::Task<std::optional<WidgetMediaAsset>> findByHash(WidgetMediaKind kind, QString sha256Hex);
+    // Fails on the unique index of kind and hash when the content is stored already.
+    QCoro::Task<void> insert(WidgetMediaAsset asset);
 
 private:
     LumoraDatabase &_database;

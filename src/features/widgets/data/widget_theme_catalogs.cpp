@@ -7,8 +7,11 @@
 
 QCoro::Task<QList<WidgetThemeDescriptor>> EmbeddedWidgetThemeCatalog::themesFor(QString widgetType)
 {
-    co_return QList<WidgetThemeDescriptor>{
-        {QString::fromLatin1(defaultThemeId), widgetType, QStringLiteral("Lumora"), QStringLiteral("embedded")}};
+    WidgetThemeDescriptor theme{QString::fromLatin1(defaultThemeId), widgetType, QStringLiteral("Lumora"),
+                                QStringLiteral("embedded")};
+    theme.supportedWidgetTypes = QStringList{widgetType};
+    theme.isDefault = true;
+    co_return QList<WidgetThemeDescriptor>{theme};
 }
 
 HostedWidgetThemeCatalog::HostedWidgetThemeCatalog(const QUrl &bootstrapAddress)
@@ -35,7 +38,7 @@ QCoro::Task<QList<WidgetThemeDescriptor>> ImportedWidgetThemeCatalog::themesFor(
     if (_registry.tryResolve(widgetType)) {
         const QDir kindFolder(QDir(_folder).filePath(widgetType));
         for (const QString &themeId : kindFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-            themes.append({themeId, widgetType, themeId, QStringLiteral("imported")});
+            themes.append(WidgetThemeDescriptor{themeId, widgetType, themeId, QStringLiteral("imported")});
     }
     co_return themes;
 }

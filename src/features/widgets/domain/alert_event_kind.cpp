@@ -1,6 +1,7 @@
 #include "features/widgets/domain/alert_event_kind.h"
 
 #include "core/events/domain/unified_event.h"
+#include "core/common/lumora_exception.h"
 
 StreamPlatform alertEventKindPlatform(AlertEventKind kind)
 {
@@ -67,4 +68,42 @@ std::optional<AlertEventKind> alertEventKindFor(const UnifiedEvent &event)
             return kind;
     }
     return std::nullopt;
+}
+
+AlertEventKind parseAlertEventKind(const QString &name)
+{
+    const std::optional<AlertEventKind> kind = fromName<AlertEventKind>(name);
+    if (!kind)
+        throw FormatException(QStringLiteral("Unknown alert event kind \"%1\".").arg(name));
+    return *kind;
+}
+
+bool alertEventKindSupportsMinimumAmount(AlertEventKind kind)
+{
+    switch (kind) {
+    case AlertEventKind::tiktokGift:
+    case AlertEventKind::twitchGiftSubscription:
+    case AlertEventKind::twitchCheer:
+    case AlertEventKind::youtubeGiftSubscription:
+    case AlertEventKind::youtubeSuperChat:
+    case AlertEventKind::youtubeSuperSticker:
+    case AlertEventKind::kickGiftSubscription:
+    case AlertEventKind::kickKicks: return true;
+    default: return false;
+    }
+}
+
+QString alertEventKindMinimumAmountLabel(AlertEventKind kind)
+{
+    switch (kind) {
+    case AlertEventKind::tiktokGift: return QStringLiteral("Minimum coins");
+    case AlertEventKind::twitchGiftSubscription:
+    case AlertEventKind::youtubeGiftSubscription:
+    case AlertEventKind::kickGiftSubscription: return QStringLiteral("Minimum gifted subscriptions");
+    case AlertEventKind::twitchCheer: return QStringLiteral("Minimum Bits");
+    case AlertEventKind::youtubeSuperChat:
+    case AlertEventKind::youtubeSuperSticker: return QStringLiteral("Minimum native amount");
+    case AlertEventKind::kickKicks: return QStringLiteral("Minimum KICKs");
+    default: return QStringLiteral("Minimum amount");
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "core/common/enum_names.h"
 
+#include <QString>
+
 #include <optional>
 
 // The sixteen alert kinds, in their fixed order.
@@ -45,3 +47,9 @@ UnifiedEventType alertEventKindEventType(AlertEventKind kind);
 bool alertEventKindMatches(AlertEventKind kind, const UnifiedEvent &event);
 // The first kind, in declaration order, that the event matches.
 std::optional<AlertEventKind> alertEventKindFor(const UnifiedEvent &event);
+// The kind of a value name; FormatException "Unknown alert event kind "<name>"." otherwise.
+AlertEventKind parseAlertEventKind(const QString &name);
+// Whether the kind's alerts can be limited by an amount, and the English
+// label of that limit in the alert editor.
+bool alertEventKindSupportsMinimumAmount(AlertEventKind kind);
+QString alertEventKindMinimumAmountLabel(AlertEventKind kind);

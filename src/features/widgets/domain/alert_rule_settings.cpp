@@ -1,6 +1,10 @@
 #include "features/widgets/domain/alert_rule_settings.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
+#include "features/widgets/domain/widget_css_values.h"
+
+#include <array>
 
 AlertRuleSettings AlertRuleSettings::defaultFor(AlertEventKind kind)
 {
@@ -61,63 +65,125 @@ QString AlertRuleSettings::builtInTemplate(AlertEventKind kind)
     return QStringLiteral("{name}");
 }
 
+AlertRuleSettings AlertRuleSettings::copyWith(const Changes &changes) const
+{
+    AlertRuleSettings copy(*this);
+    copy.enabled = changes.enabled.value_or(enabled);
+    if (changes.textTemplate)
+        copy.textTemplate = changes.textTemplate;
+    if (changes.imageAssetId)
+        copy.imageAssetId = *changes.imageAssetId;
+    if (changes.audioAssetId)
+        copy.audioAssetId = *changes.audioAssetId;
+    copy.volume = changes.volume.value_or(volume);
+    copy.durationSeconds = changes.durationSeconds.value_or(durationSeconds);
+    copy.minimumAmount = changes.minimumAmount.value_or(minimumAmount);
+    copy.fontFamily = changes.fontFamily.value_or(fontFamily);
+    copy.fontSize = changes.fontSize.value_or(fontSize);
+    copy.textColor = changes.textColor.value_or(textColor);
+    copy.accentColor = changes.accentColor.value_or(accentColor);
+    copy.shadowColor = changes.shadowColor.value_or(shadowColor);
+    return copy;
+}
+
+AlertRuleSettings AlertRuleSettings::withPresentationFrom(const AlertRuleSettings &other) const
+{
+    AlertRuleSettings copy(*this);
+    copy.imageAssetId = other.imageAssetId;
+    copy.audioAssetId = other.audioAssetId;
+    copy.volume = other.volume;
+    copy.durationSeconds = other.durationSeconds;
+    copy.fontFamily = other.fontFamily;
+    copy.fontSize = other.fontSize;
+    copy.textColor = other.textColor;
+    copy.accentColor = other.accentColor;
+    copy.shadowColor = other.shadowColor;
+    return copy;
+}
+
+namespace {
+
+constexpr std::array<const char *, 13> alertRuleKeys{
+    "kind",          "enabled",    "textTemplate", "imageAssetId", "audioAssetId", "volume",     "durationSeconds",
+    "minimumAmount", "fontFamily", "fontSize",     "textColor",    "accentColor",  "shadowColor"};
+
+qint64 alertRuleInteger(const Json &value, qint64 lowest, qint64 highest, const char *message)
+{
+    const std::optional<qint64> number = jsonInteger(value, lowest, highest, OutOfRange::refuse);
+    if (!number)
+        throw FormatException(QString::fromUtf8(message));
+    return *number;
+}
+
+QString alertRuleColor(const Json &value)
+{
+    const QString text = value.is_string() ? jsonStringValue(value) : QString();
+    if (!isWidgetHexColor(text))
+        throw FormatException(QStringLiteral("Alert color must be #RRGGBB or #RRGGBBAA."));
+    return text.toUpper();
+}
+
+std::optional<QString> alertRuleAssetId(const Json &value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_string())
+        throw FormatException(QStringLiteral("Asset ID must be a string."));
+    const QString trimmed = jsonStringValue(value).trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
 AlertRuleSettings AlertRuleSettings::fromJson(const Json &json)
 {
-    const auto invalid = [](const char *what) {
-        return FormatException(QStringLiteral("Invalid alert rule: %1.").arg(QLatin1String(what)));
-    };
+    const auto incomplete = [] { return FormatException(QStringLiteral("Incomplete or invalid alert rule.")); };
     if (!json.is_object())
-        throw invalid("not an object");
-    const auto kindName = json.find("kind");
-    const std::optional<AlertEventKind> kind = kindName != json.end() && kindName->is_string()
-                                                   ? fromName<AlertEventKind>(jsonStringValue(*kindName))
-                                                   : std::nullopt;
-    if (!kind)
-        throw invalid("kind");
-    AlertRuleSettings rule = defaultFor(*kind);
-    const auto text = [&](const char *key, std::optional<QString> &target) {
-        const auto found = json.find(key);
-        if (found == json.end() || found->is_null())
-            return;
-        if (!found->is_string())
-            throw invalid(key);
-        target = jsonStringValue(*found);
-    };
-    const auto plain = [&](const char *key, QString &target) {
-        const auto found = json.find(key);
-        if (found == json.end())
-            return;
-        if (!found->is_string())
-            throw invalid(key);
-        target = jsonStringValue(*found);
-    };
-    const auto integer = [&](const char *key, qint64 lowest, qint64 highest, qint64 fallback) {
-        const auto found = json.find(key);
-        if (found == json.end())
-            return fallback;
-        if (!isJsonInteger(*found) || found->get<qint64>() < lowest || found->get<qint64>() > highest)
-            throw invalid(key);
-        return found->get<qint64>();
-    };
-    if (const auto found = json.find("enabled"); found != json.end()) {
-        if (!found->is_boolean())
-            throw invalid("enabled");
-        rule.enabled = found->get<bool>();
+        throw incomplete();
+    for (const char *key : alertRuleKeys) {
+        if (!json.contains(key))
+            throw incomplete();
     }
-    text("textTemplate", rule.textTemplate);
-    text("imageAssetId", rule.imageAssetId);
-    text("audioAssetId", rule.audioAssetId);
-    if (const auto found = json.find("volume"); found != json.end()) {
-        if (!found->is_number() || found->get<double>() < 0 || found->get<double>() > 1)
-            throw invalid("volume");
-        rule.volume = found->get<double>();
+    if (!json["kind"].is_string() || !json["enabled"].is_boolean() || !json["volume"].is_number()
+        || !isJsonInteger(json["durationSeconds"]) || !isJsonInteger(json["minimumAmount"])
+        || !isJsonInteger(json["fontSize"]))
+        throw incomplete();
+
+    AlertRuleSettings rule = defaultFor(parseAlertEventKind(jsonStringValue(json["kind"])));
+    rule.enabled = json["enabled"].get<bool>();
+    const double volume = json["volume"].get<double>();
+    if (!(volume >= 0 && volume <= 1))
+        throw FormatException(QStringLiteral("Alert volume must be between 0 and 1."));
+    rule.volume = volume;
+    rule.durationSeconds = static_cast<int>(
+        alertRuleInteger(json["durationSeconds"], 1, 60, "Alert duration must be between 1 and 60 seconds."));
+    rule.minimumAmount =
+        alertRuleInteger(json["minimumAmount"], 0, 1'000'000'000, "Alert minimum amount is invalid.");
+    rule.fontSize =
+        static_cast<int>(alertRuleInteger(json["fontSize"], 14, 96, "Alert font size must be between 14 and 96."));
+
+    const Json &textTemplate = json["textTemplate"];
+    if (!textTemplate.is_null()) {
+        if (!textTemplate.is_string())
+            throw FormatException(QStringLiteral("Alert text template must be a string."));
+        const QString text = jsonStringValue(textTemplate);
+        if (text.size() > maxTemplateLength)
+            throw FormatException(QStringLiteral("Alert text template is too long."));
+        rule.textTemplate = text;
     }
-    rule.durationSeconds = static_cast<int>(integer("durationSeconds", 1, 60, rule.durationSeconds));
-    rule.minimumAmount = integer("minimumAmount", 0, 1'000'000'000, rule.minimumAmount);
-    plain("fontFamily", rule.fontFamily);
-    rule.fontSize = static_cast<int>(integer("fontSize", 14, 96, rule.fontSize));
-    plain("textColor", rule.textColor);
-    plain("accentColor", rule.accentColor);
-    plain("shadowColor", rule.shadowColor);
+
+    const Json &fontFamily = json["fontFamily"];
+    const QString family = fontFamily.is_string() ? jsonStringValue(fontFamily).trimmed() : QString();
+    if (family.isEmpty())
+        throw FormatException(QStringLiteral("Alert style value must be a non-empty string."));
+    if (family.size() > maxFontFamilyLength || hasWidgetControlCharacter(family))
+        throw FormatException(QStringLiteral("Invalid alert font family."));
+    rule.fontFamily = family;
+
+    rule.textColor = alertRuleColor(json["textColor"]);
+    rule.accentColor = alertRuleColor(json["accentColor"]);
+    rule.shadowColor = alertRuleColor(json["shadowColor"]);
+    rule.imageAssetId = alertRuleAssetId(json["imageAssetId"]);
+    rule.audioAssetId = alertRuleAssetId(json["audioAssetId"]);
     return rule;
 }

@@ -1,29 +1,29 @@
 #include "features/widgets/domain/ranking_widget_settings.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 RankingWidgetSettings::RankingWidgetSettings(int visibleCount) : _visibleCount(visibleCount) {}
 
 Json RankingWidgetSettings::toJson() const { return Json{{"visibleCount", _visibleCount}}; }
 
-int RankingWidgetSettings::visibleCountFrom(const Json &json, const QString &label)
+int RankingWidgetSettings::visibleCountFrom(const Json &json)
 {
-    if (!json.is_object())
-        throw FormatException(QStringLiteral("Invalid %1 settings.").arg(label));
-    const auto found = json.find("visibleCount");
-    if (found == json.end())
-        return defaultVisibleCount;
-    if (!isJsonInteger(*found) || found->get<qint64>() < 1 || found->get<qint64>() > 20)
-        throw FormatException(QStringLiteral("Invalid %1 settings.").arg(label));
-    return static_cast<int>(found->get<qint64>());
+    const auto found = json.is_object() ? json.find("visibleCount") : json.end();
+    const std::optional<qint64> count = found != json.end() && isJsonInteger(*found)
+                                            ? jsonInteger(*found, 1, 20, OutOfRange::refuse)
+                                            : std::nullopt;
+    if (!count)
+        throw FormatException(QStringLiteral("visibleCount must be between 1 and 20."));
+    return static_cast<int>(*count);
 }
 
 TopLikersWidgetSettings TopLikersWidgetSettings::fromJson(const Json &json)
 {
-    return TopLikersWidgetSettings(visibleCountFrom(json, QStringLiteral("Top Likers")));
+    return TopLikersWidgetSettings(visibleCountFrom(json));
 }
 
 TopDonatorsWidgetSettings TopDonatorsWidgetSettings::fromJson(const Json &json)
 {
-    return TopDonatorsWidgetSettings(visibleCountFrom(json, QStringLiteral("Top Donators")));
+    return TopDonatorsWidgetSettings(visibleCountFrom(json));
 }

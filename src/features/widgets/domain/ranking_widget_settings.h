@@ -2,8 +2,6 @@
 
 #include "features/widgets/domain/widget_settings.h"
 
-#include <QString>
-
 // The settings of a ranking widget: how many viewers it shows (1 to 20).
 // JSON {"visibleCount": n}.
 class RankingWidgetSettings : public WidgetSettings {
@@ -15,9 +13,9 @@ public:
 
 protected:
     explicit RankingWidgetSettings(int visibleCount);
-    // The visible count of a settings object; FormatException "Invalid
-    // <label> settings." unless it is an integer from 1 to 20.
-    static int visibleCountFrom(const Json &json, const QString &label);
+    // FormatException "visibleCount must be between 1 and 20." unless the
+    // object's "visibleCount" is an integer from 1 to 20.
+    static int visibleCountFrom(const Json &json);
 
 private:
     int _visibleCount = defaultVisibleCount;
@@ -27,10 +25,12 @@ class TopLikersWidgetSettings final : public RankingWidgetSettings {
 public:
     explicit TopLikersWidgetSettings(int visibleCount = defaultVisibleCount) : RankingWidgetSettings(visibleCount) {}
     static TopLikersWidgetSettings fromJson(const Json &json);
+    TopLikersWidgetSettings copyWith(int visibleCount) const { return TopLikersWidgetSettings(visibleCount); }
 };
 
 class TopDonatorsWidgetSettings final : public RankingWidgetSettings {
 public:
     explicit TopDonatorsWidgetSettings(int visibleCount = defaultVisibleCount) : RankingWidgetSettings(visibleCount) {}
     static TopDonatorsWidgetSettings fromJson(const Json &json);
+    TopDonatorsWidgetSettings copyWith(int visibleCount) const { return TopDonatorsWidgetSettings(visibleCount); }
 };

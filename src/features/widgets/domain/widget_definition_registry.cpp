@@ -37,6 +37,28 @@ WidgetRendererDescriptor standardWidgetRenderer(const char *rendererId, const ch
     return WidgetRendererDescriptor{QString::fromLatin1(rendererId), QString::fromLatin1(type), 1, 1};
 }
 
+std::optional<QString> optionalCatalogText(const char *text)
+{
+    return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
+}
+
+WidgetCatalogMetadata standardWidgetCatalog(const char *type, const char *category, const char *icon,
+                                            const char *platformLabel = nullptr, const char *fallbackName = nullptr,
+                                            const char *fallbackDescription = nullptr,
+                                            const char *fallbackCategory = nullptr)
+{
+    const QString base = QStringLiteral("widgets.types.") + QLatin1String(type);
+    return WidgetCatalogMetadata{base + QStringLiteral(".name"),
+                                 base + QStringLiteral(".description"),
+                                 QStringLiteral("widgets.categories.") + QLatin1String(category),
+                                 QString::fromLatin1(icon),
+                                 true,
+                                 optionalCatalogText(platformLabel),
+                                 optionalCatalogText(fallbackName),
+                                 optionalCatalogText(fallbackDescription),
+                                 optionalCatalogText(fallbackCategory)};
+}
+
 WidgetDefinition chatWidgetDefinition()
 {
     return WidgetDefinition(
@@ -50,8 +72,13 @@ WidgetDefinition chatWidgetDefinition()
         [](const UnifiedEvent &event) {
             if (isUnfinishedGiftCombo(event))
                 return false;
-            return event.type() != UnifiedEventType::chatMessage || event.policy().visibleInChatWidget;
-        });
+            if (event.type() != UnifiedEventType::chatMessage)
+                return true;
+            const EventPolicyDecision &policy = event.policy();
+            return policy.visibleInChatWidget && !policy.blacklistedWord && !policy.flaggedAsSpam;
+        },
+        standardWidgetCatalog("chat", "community", "chat"), std::make_shared<ChatWidgetSettings>(),
+        WidgetCustomizationSchema::forWidgetType(QStringLiteral("chat")));
 }
 
 WidgetDefinition alertsWidgetDefinition()
@@ -63,7 +90,7 @@ WidgetDefinition alertsWidgetDefinition()
     }
     return WidgetDefinition(
         QStringLiteral("alerts"), 1, standardWidgetRenderer("lumora.alerts.bootstrap", "alerts"),
-        {WidgetCapability::settingsUpdates, WidgetCapability::themeUpdates, WidgetCapability::queuedAlerts},
+        {WidgetCapability::queuedAlerts, WidgetCapability::settingsUpdates, WidgetCapability::themeUpdates},
         subscriptions,
         [](const Json &json) -> WidgetSettingsPtr {
             return std::make_shared<AlertWidgetSettings>(AlertWidgetSettings::fromJson(json));
@@ -72,14 +99,19 @@ WidgetDefinition alertsWidgetDefinition()
             if (!event.policy().visibleInChatWidget || isUnfinishedGiftCombo(event))
                 return false;
             return alertEventKindFor(event).has_value();
-        });
+        },
+        standardWidgetCatalog(
+            "alerts", "events", "notifications", nullptr, "Alerts",
+            "Queued follow, gift, subscription and paid-event alerts for TikTok, Twitch and YouTube.", "Events"),
+        std::make_shared<AlertWidgetSettings>(), WidgetCustomizationSchema::forWidgetType(QStringLiteral("alerts")));
 }
 
 WidgetDefinition topLikersWidgetDefinition()
 {
     return WidgetDefinition(
         QStringLiteral("topLikers"), 1, standardWidgetRenderer("lumora.top-likers.bootstrap", "topLikers"),
-        {WidgetCapability::settingsUpdates, WidgetCapability::themeUpdates, WidgetCapability::sessionState},
+        {WidgetCapability::realtimeEvents, WidgetCapability::settingsUpdates, WidgetCapability::themeUpdates,
+         WidgetCapability::sessionState},
         {UnifiedEventType::likeBatch},
         [](const Json &json) -> WidgetSettingsPtr {
             return std::make_shared<TopLikersWidgetSettings>(TopLikersWidgetSettings::fromJson(json));
@@ -88,14 +120,19 @@ WidgetDefinition topLikersWidgetDefinition()
             const EventPayloadPtr &payload = event.payload();
             return event.platform() == StreamPlatform::tiktok && event.type() == UnifiedEventType::likeBatch
                    && payloadAs<LikeBatchPayload>(payload) != nullptr;
-        });
+        },
+        standardWidgetCatalog("topLikers", "engagement", "likes", "TikTok", "Top Likers",
+                              "Ranks TikTok viewers by likes sent during the current Lumora session."),
+        std::make_shared<TopLikersWidgetSettings>(),
+        WidgetCustomizationSchema::forWidgetType(QStringLiteral("topLikers")));
 }
 
 WidgetDefinition topDonatorsWidgetDefinition()
 {
     return WidgetDefinition(
         QStringLiteral("topDonators"), 1, standardWidgetRenderer("lumora.top-donators.bootstrap", "topDonators"),
-        {WidgetCapability::settingsUpdates, WidgetCapability::themeUpdates, WidgetCapability::sessionState},
+        {WidgetCapability::realtimeEvents, WidgetCapability::settingsUpdates, WidgetCapability::themeUpdates,
+         WidgetCapability::sessionState},
         {UnifiedEventType::gift},
         [](const Json &json) -> WidgetSettingsPtr {
             return std::make_shared<TopDonatorsWidgetSettings>(TopDonatorsWidgetSettings::fromJson(json));
@@ -105,7 +142,12 @@ WidgetDefinition topDonatorsWidgetDefinition()
             const GiftPayload *gift = payloadAs<GiftPayload>(payload);
             return event.platform() == StreamPlatform::tiktok && event.type() == UnifiedEventType::gift && gift
                    && gift->coins().value_or(0) > 0 && (!gift->isCombo() || gift->comboEnded());
-        });
+        },
+        standardWidgetCatalog(
+            "topDonators", "engagement", "coins", "TikTok", "Top Donators",
+            "Ranks TikTok viewers by the total coins sent in gifts during the current Lumora session."),
+        std::make_shared<TopDonatorsWidgetSettings>(),
+        WidgetCustomizationSchema::forWidgetType(QStringLiteral("topDonators")));
 }
 
 WidgetDefinition tickerWidgetDefinition()
@@ -114,11 +156,10 @@ WidgetDefinition tickerWidgetDefinition()
         QStringLiteral("ticker"), 1, standardWidgetRenderer("lumora.ticker.bootstrap", "ticker"),
         {WidgetCapability::settingsUpdates, WidgetCapability::themeUpdates}, {},
         [](const Json &json) -> WidgetSettingsPtr {
-            if (!json.is_object())
-                throw FormatException(QStringLiteral("Invalid ticker settings."));
-            return std::make_shared<JsonWidgetSettings>(json);
+            return std::make_shared<TickerWidgetSettings>(TickerWidgetSettings::fromJson(json));
         },
-        [](const UnifiedEvent &) { return false; });
+        [](const UnifiedEvent &) { return false; }, standardWidgetCatalog("ticker", "utility", "ticker"),
+        std::make_shared<TickerWidgetSettings>(), WidgetCustomizationSchema::forWidgetType(QStringLiteral("ticker")));
 }
 
 WidgetDefinition spotifyQueueWidgetDefinition()
@@ -129,7 +170,11 @@ WidgetDefinition spotifyQueueWidgetDefinition()
         [](const Json &json) -> WidgetSettingsPtr {
             return std::make_shared<SpotifyQueueWidgetSettings>(SpotifyQueueWidgetSettings::fromJson(json));
         },
-        [](const UnifiedEvent &) { return false; });
+        [](const UnifiedEvent &) { return false; },
+        standardWidgetCatalog("spotifyQueue", "engagement", "music", nullptr, "Music Queue",
+                              "Shows the current music request and the upcoming shared provider queue."),
+        std::make_shared<SpotifyQueueWidgetSettings>(),
+        WidgetCustomizationSchema::forWidgetType(QStringLiteral("spotifyQueue")));
 }
 
 } // namespace

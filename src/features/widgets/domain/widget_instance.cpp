@@ -12,6 +12,22 @@ WidgetInstance::WidgetInstance(QString id, QString widgetType, QString name, Wid
 {
 }
 
+WidgetInstance WidgetInstance::copyWith(Changes changes) const
+{
+    WidgetInstance copy(*this);
+    if (changes.name)
+        copy._name = std::move(*changes.name);
+    if (changes.settings)
+        copy._settings = std::move(changes.settings);
+    if (changes.settingsSchemaVersion)
+        copy._settingsSchemaVersion = *changes.settingsSchemaVersion;
+    if (changes.theme)
+        copy._theme = std::move(*changes.theme);
+    if (changes.updatedAt)
+        copy._updatedAt = *changes.updatedAt;
+    return copy;
+}
+
 WidgetInstance WidgetInstance::withTheme(WidgetThemeConfig theme, UtcTime updatedAt) const
 {
     WidgetInstance copy(*this);

@@ -30,6 +30,17 @@ public:
     const std::optional<QString> &loadError() const { return _loadError; }
     bool isAvailable() const { return !_loadError.has_value(); }
 
+    // What copyWith changes; an unset member keeps the value. The id, kind,
+    // creation time and load error always carry over.
+    struct Changes {
+        std::optional<QString> name{};
+        WidgetSettingsPtr settings{};
+        std::optional<int> settingsSchemaVersion{};
+        std::optional<WidgetThemeConfig> theme{};
+        std::optional<UtcTime> updatedAt{};
+    };
+
+    WidgetInstance copyWith(Changes changes) const;
     WidgetInstance withTheme(WidgetThemeConfig theme, UtcTime updatedAt) const;
     WidgetInstance withSettings(WidgetSettingsPtr settings, UtcTime updatedAt) const;
 

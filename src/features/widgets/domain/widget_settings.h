@@ -2,7 +2,10 @@
 
 #include "core/common/json.h"
 
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 // The settings of one widget kind. Settings are immutable and shared: an
 // instance holds them as WidgetSettingsPtr; tell the kinds apart with
@@ -29,9 +32,10 @@ const T *settingsAs(const WidgetSettingsPtr &settings)
 template <typename T>
 const T *settingsAs(WidgetSettingsPtr &&settings) = delete;
 
-// The stored settings of an instance whose kind is unknown or whose
-// settings could not be decoded: kept as they are, so showing or saving the
-// instance back loses nothing.
+// The stored settings of an instance whose kind is unknown, whose schema
+// version is not its kind's or whose settings could not be decoded: kept as
+// they are, so showing or saving the instance back loses nothing. toJson()
+// returns a copy; the stored object never changes.
 class OpaqueWidgetSettings final : public WidgetSettings {
 public:
     explicit OpaqueWidgetSettings(Json raw);
@@ -41,13 +45,19 @@ private:
     Json _raw;
 };
 
-// Settings of a kind with no typed fields the engine reads (the ticker):
-// the decoded JSON object.
-class JsonWidgetSettings final : public WidgetSettings {
+// The ticker's settings: the text it scrolls. JSON {"text": text}.
+class TickerWidgetSettings final : public WidgetSettings {
 public:
-    explicit JsonWidgetSettings(Json json);
-    Json toJson() const override { return _json; }
+    explicit TickerWidgetSettings(QString text = {}) : _text(std::move(text)) {}
+
+    // "text" must be text (kept as it is, empty allowed), else
+    // FormatException "Ticker text must be a string.".
+    static TickerWidgetSettings fromJson(const Json &json);
+    Json toJson() const override;
+    TickerWidgetSettings copyWith(std::optional<QString> text) const { return TickerWidgetSettings(text.value_or(_text)); }
+
+    const QString &text() const { return _text; }
 
 private:
-    Json _json;
+    QString _text;
 };

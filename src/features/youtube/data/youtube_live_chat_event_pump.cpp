@@ -23,6 +23,10 @@ public:
         if (_state->inner)
             _state->inner->cancel();
     }
+    bool isWaitingToReopen() const override
+    {
+        return !_state->cancelled && _state->inner && _state->inner->isWaitingToReopen();
+    }
 
 private:
     std::shared_ptr<PumpState> _state;

@@ -72,10 +72,12 @@ struct ChatRead final : YouTubeLiveChatSubscription {
     std::optional<QString> pageToken;
     YouTubeLiveChatBatchListener listener;
     bool cancelled = false;
+    bool waitingToReopen = false;
     QPointer<QNetworkReply> reply;
     qint64 deliveredOverall = 0;
     std::optional<Clock::Duration> lastTimingLine;
 
+    bool isWaitingToReopen() const override { return waitingToReopen && !cancelled; }
     void cancel() override
     {
         if (cancelled)
@@ -94,6 +96,7 @@ public:
     explicit ChatReadHandle(std::shared_ptr<ChatRead> read) : _read(std::move(read)) {}
     ~ChatReadHandle() override { _read->cancel(); }
     void cancel() override { _read->cancel(); }
+    bool isWaitingToReopen() const override { return _read->isWaitingToReopen(); }
 
 private:
     std::shared_ptr<ChatRead> _read;
@@ -273,12 +276,15 @@ QCoro::Task<void> runChatRead(std::shared_ptr<ChatRead> read)
                                            "reconnect loop."))));
             co_return;
         } else {
+            read->waitingToReopen = true;
             co_await read->clock->sleep(500ms);
             if (read->cancelled)
                 co_return;
         }
         read->diagnostics->record(QStringLiteral("client_chat_rollover"), Json{{"delayMs", 2000}});
+        read->waitingToReopen = true;
         co_await read->clock->sleep(2s);
+        read->waitingToReopen = false;
     }
 }
 

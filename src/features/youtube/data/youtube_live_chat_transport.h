@@ -32,6 +32,9 @@ class YouTubeLiveChatSubscription {
 public:
     virtual ~YouTubeLiveChatSubscription() = default;
     virtual void cancel() = 0;
+    // Between two bodies: the last one ended and the next is opened once a
+    // pause on the clock has passed.
+    virtual bool isWaitingToReopen() const = 0;
 };
 
 // Reads the live chat of one broadcast as one long streamed body after

@@ -139,6 +139,11 @@ QCoro::Task<void> YouTubePlatformConnector::applyLinkState(YouTubeLinkState stat
             .viewerCountAvailable = false, .clearLiveSessionId = true, .clearLastError = true});
 }
 
+bool YouTubePlatformConnector::isWaitingToReconnect() const
+{
+    return _scheduler.isReconnectPending() || (_chat && _chat->isWaitingToReopen());
+}
+
 QCoro::Task<void> YouTubePlatformConnector::connect()
 {
     if (_connecting || _disposed)

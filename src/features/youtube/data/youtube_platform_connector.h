@@ -47,6 +47,10 @@ public:
     const std::optional<QString> &liveChatId() const { return _liveChatId; }
     bool isChatListening() const { return _chat != nullptr; }
     const YouTubePollingScheduler &scheduler() const { return _scheduler; }
+    // The live chat is down and its next read waits on the clock (a
+    // reconnect, or the pause before the chat is reopened after a body
+    // ended): nothing is in flight that time would not move on.
+    bool isWaitingToReconnect() const;
 
     QCoro::Task<void> initialize() { return refreshLinkState(); }
     QCoro::Task<void> refreshLinkState();

@@ -88,6 +88,7 @@ QCoro::Task<void> YouTubePollingScheduler::runAttempt(Attempt attempt, MessageCa
     // its callback, so it is released on the next step.
     std::unique_ptr<ScheduledTimer> fired = std::move(_reconnectTimer);
     bool back = false;
+    _attemptRunning = true;
     try {
         back = co_await attempt();
     } catch (...) {
@@ -95,6 +96,7 @@ QCoro::Task<void> YouTubePollingScheduler::runAttempt(Attempt attempt, MessageCa
     }
     if (!*alive)
         co_return;
+    _attemptRunning = false;
     if (back)
         resetReconnect();
     else

@@ -36,6 +36,8 @@ public:
     bool isViewerPolling() const { return _viewerTimer != nullptr; }
     bool isSubscriberPolling() const { return _subscriberTimer != nullptr; }
     bool isReconnectPending() const { return _reconnectTimer != nullptr; }
+    // A reconnect attempt has started and not yet ended.
+    bool isAttemptRunning() const { return _attemptRunning; }
     int reconnectAttempts() const { return _reconnectAttempts; }
 
 private:
@@ -50,5 +52,6 @@ private:
     int _reconnectAttempts = 0;
     bool _viewerRunning = false;
     bool _subscriberRunning = false;
+    bool _attemptRunning = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

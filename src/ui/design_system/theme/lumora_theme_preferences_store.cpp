@@ -2,59 +2,34 @@
 
 #include "core/common/lumora_exception.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
 Q_LOGGING_CATEGORY(lcThemePreferences, "lumora.ui.preferences")
 }
 
-LumoraThemePreferencesStore::LumoraThemePreferencesStore(QString directory) : _directory(std::move(directory)) {}
+LumoraThemePreferencesStore::LumoraThemePreferencesStore(QString directory)
+    : _file([directory] { return directory; }, QString::fromLatin1(fileName))
+{
+}
 
 QString LumoraThemePreferencesStore::defaultDirectory()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-QString LumoraThemePreferencesStore::filePath() const
-{
-    return QDir(_directory).filePath(QString::fromLatin1(fileName));
-}
+QString LumoraThemePreferencesStore::filePath() const { return _file.path(); }
 
-Json LumoraThemePreferencesStore::read() const
-{
-    QFile file(filePath());
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return Json::object();
-    try {
-        Json value = parseJson(file.readAll());
-        if (value.is_object())
-            return value;
-    } catch (const LumoraException &) {
-    } catch (const std::exception &) {
-    }
-    return Json::object();
-}
+Json LumoraThemePreferencesStore::read() const { return _file.readObject().value_or(Json::object()); }
 
 bool LumoraThemePreferencesStore::write(const Json &object) const
 {
-    if (!QDir().mkpath(_directory)) {
-        qCWarning(lcThemePreferences) << "Could not create" << _directory;
+    try {
+        _file.writeNow(object);
+        return true;
+    } catch (const StateError &error) {
+        qCWarning(lcThemePreferences).noquote() << error.message();
         return false;
     }
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcThemePreferences) << "Could not write" << file.fileName() << file.errorString();
-        return false;
-    }
-    const QByteArray bytes = dumpJsonBytes(object);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcThemePreferences) << "Could not write" << file.fileName() << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "core/common/json.h"
+#include "core/common/json_preference_file.h"
 
 #include <QString>
 
 // The file "ui_preferences.json" in the per-user application data directory,
 // a JSON object with the appearance choices. Reading and writing never fail:
-// a missing or broken file reads as an empty object, a failed write is
-// dropped (the choice stays in effect for the running process).
+// a missing or broken file reads as an empty object (a broken one is kept
+// aside, see JsonPreferenceFile), a failed write is logged and dropped (the
+// choice stays in effect for the running process).
 class LumoraThemePreferencesStore {
 public:
     static constexpr auto fileName = "ui_preferences.json";
@@ -27,5 +29,5 @@ public:
     bool write(const Json &object) const;
 
 private:
-    QString _directory;
+    JsonPreferenceFile _file;
 };

@@ -1,0 +1,78 @@
+#include "app/windowing/qt_tray_icon_service.h"
+
+#include "core/common/lumora_exception.h"
+
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+QtTrayIconService::QtTrayIconService(QObject *parent) : TrayIconService(parent) {}
+
+QtTrayIconService::~QtTrayIconService() = default;
+
+QSystemTrayIcon &QtTrayIconService::icon()
+{
+    if (_icon)
+        return *_icon;
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        throw StateError(QStringLiteral("This desktop has no system tray"));
+    _icon = std::make_unique<QSystemTrayIcon>();
+    connect(_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            Q_EMIT leftPressed();
+        else if (reason == QSystemTrayIcon::Context)
+            Q_EMIT rightPressed();
+    });
+    return *_icon;
+}
+
+void QtTrayIconService::setIcon(const QString &iconFile)
+{
+    const QIcon image(iconFile);
+    if (image.isNull())
+        throw StateError(QStringLiteral("The tray icon %1 cannot be read").arg(iconFile));
+    QSystemTrayIcon &tray = icon();
+    tray.setIcon(image);
+    tray.show();
+}
+
+void QtTrayIconService::setToolTip(const QString &text) { icon().setToolTip(text); }
+
+void QtTrayIconService::setContextMenu(const QList<TrayMenuItem> &items)
+{
+    QSystemTrayIcon &tray = icon();
+    auto menu = std::make_unique<QMenu>();
+    for (const TrayMenuItem &item : items) {
+        if (item.kind == TrayMenuItem::Kind::separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(item.label);
+        action->setEnabled(!item.disabled);
+        if (item.kind == TrayMenuItem::Kind::checkbox) {
+            action->setCheckable(true);
+            action->setChecked(item.checked);
+        }
+        const QString key = item.key;
+        connect(action, &QAction::triggered, this, [this, key] { Q_EMIT menuItemClicked(key); });
+    }
+    tray.setContextMenu(menu.get());
+    _menu = std::move(menu);
+}
+
+void QtTrayIconService::popUpContextMenu()
+{
+    // Most tray hosts open the menu themselves; one that only reports the
+    // press gets it here.
+    if (_menu && !_menu->isVisible())
+        _menu->popup(QCursor::pos());
+}
+
+void QtTrayIconService::destroy()
+{
+    if (_icon)
+        _icon->hide();
+    _icon.reset();
+    _menu.reset();
+}

@@ -1,0 +1,244 @@
+#include "app/windowing/qt_window_management.h"
+
+#include "core/common/lumora_exception.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+DisplayInfo displayOf(const QScreen *screen, qsizetype index)
+{
+    DisplayInfo display;
+    display.id = screen->name().isEmpty() ? QString::number(index) : screen->name();
+    display.size = screen->geometry().size();
+    const QRect visible = screen->availableGeometry();
+    display.visiblePosition = QPointF(visible.topLeft());
+    display.visibleSize = QSizeF(visible.size());
+    return display;
+}
+
+Qt::CursorShape cursorFor(Qt::Edges edges)
+{
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = (edges.testFlag(Qt::LeftEdge) && edges.testFlag(Qt::TopEdge)) ||
+                             (edges.testFlag(Qt::RightEdge) && edges.testFlag(Qt::BottomEdge));
+        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+} // namespace
+
+QList<DisplayInfo> QtDisplayService::displays() const
+{
+    QList<DisplayInfo> displays;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        displays.append(displayOf(screens.at(i), i));
+    return displays;
+}
+
+std::optional<DisplayInfo> QtDisplayService::primaryDisplay() const
+{
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return std::nullopt;
+    return displayOf(primary, QGuiApplication::screens().indexOf(const_cast<QScreen *>(primary)));
+}
+
+QPointF QtDisplayService::cursorPosition() const
+{
+    if (!QGuiApplication::primaryScreen())
+        throw StateError(QStringLiteral("No screen reports a cursor position"));
+    return QCursor::pos();
+}
+
+Qt::Edges resizeEdgesAt(QPointF position, QSizeF windowSize, double margin)
+{
+    Qt::Edges edges;
+    if (position.x() < 0 || position.y() < 0 || position.x() >= windowSize.width() ||
+        position.y() >= windowSize.height())
+        return edges;
+    if (position.x() < margin)
+        edges |= Qt::LeftEdge;
+    else if (position.x() >= windowSize.width() - margin)
+        edges |= Qt::RightEdge;
+    if (position.y() < margin)
+        edges |= Qt::TopEdge;
+    else if (position.y() >= windowSize.height() - margin)
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+QtManagedWindow::QtManagedWindow(QObject *parent) : ManagedWindow(parent)
+{
+    _widget = new QWidget(nullptr, Qt::Window);
+    _widget->setWindowTitle(QStringLiteral("Lumora Desk"));
+    _widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    _widget->resize(1280, 820);
+    _widget->installEventFilter(this);
+}
+
+QtManagedWindow::~QtManagedWindow()
+{
+    if (_edgeCursor)
+        QGuiApplication::restoreOverrideCursor();
+    delete _widget.data();
+}
+
+QWidget *QtManagedWindow::widget() const { return _widget; }
+
+void QtManagedWindow::hideTitleBar() { _widget->setWindowFlag(Qt::FramelessWindowHint, true); }
+
+void QtManagedWindow::setMinimumSize(QSizeF size) { _widget->setMinimumSize(size.toSize()); }
+
+void QtManagedWindow::setAlwaysOnTop(bool on)
+{
+    const bool wasVisible = _widget->isVisible();
+    _widget->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    // Changing a window flag hides a shown window; bring it back.
+    if (wasVisible)
+        _widget->show();
+}
+
+void QtManagedWindow::show()
+{
+    _widget->show();
+    watchHandle();
+}
+
+void QtManagedWindow::hide() { _widget->hide(); }
+
+void QtManagedWindow::focus()
+{
+    _widget->raise();
+    _widget->activateWindow();
+}
+
+void QtManagedWindow::minimize() { _widget->showMinimized(); }
+void QtManagedWindow::maximize() { _widget->showMaximized(); }
+void QtManagedWindow::unmaximize() { _widget->showNormal(); }
+
+void QtManagedWindow::restore()
+{
+    _widget->setWindowState(_widget->windowState() & ~Qt::WindowMinimized);
+    _widget->show();
+}
+
+bool QtManagedWindow::isMinimized() const { return _widget->isMinimized(); }
+bool QtManagedWindow::isMaximized() const { return _widget->isMaximized(); }
+bool QtManagedWindow::isVisible() const { return _widget->isVisible(); }
+QRectF QtManagedWindow::bounds() const { return QRectF(_widget->geometry()); }
+void QtManagedWindow::setBounds(const QRectF &bounds) { _widget->setGeometry(bounds.toRect()); }
+void QtManagedWindow::requestFrame() { _widget->update(); }
+
+void QtManagedWindow::watchHandle()
+{
+    // The native window receives every mouse move, also over children that
+    // do not track the mouse, so the edges are watched there.
+    QWindow *handle = _widget->windowHandle();
+    if (!handle || handle == _handle)
+        return;
+    if (_handle)
+        _handle->removeEventFilter(this);
+    _handle = handle;
+    _handle->installEventFilter(this);
+}
+
+bool QtManagedWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _widget) {
+        switch (event->type()) {
+        case QEvent::Close:
+            if (_preventClose) {
+                event->ignore();
+                Q_EMIT closeRequested();
+                return true;
+            }
+            break;
+        case QEvent::WindowStateChange: {
+            const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
+            const Qt::WindowStates now = _widget->windowState();
+            if (now.testFlag(Qt::WindowMinimized) && !before.testFlag(Qt::WindowMinimized))
+                Q_EMIT minimized();
+            else if (!now.testFlag(Qt::WindowMinimized) && before.testFlag(Qt::WindowMinimized))
+                Q_EMIT restored();
+            if (now.testFlag(Qt::WindowMaximized) && !before.testFlag(Qt::WindowMaximized))
+                Q_EMIT maximized();
+            else if (!now.testFlag(Qt::WindowMaximized) && before.testFlag(Qt::WindowMaximized))
+                Q_EMIT unmaximized();
+            break;
+        }
+        case QEvent::Move:
+            Q_EMIT moved();
+            break;
+        case QEvent::Resize:
+            Q_EMIT resized();
+            break;
+        case QEvent::Show:
+            watchHandle();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    if (watched == _handle && handleEdgeEvent(event))
+        return true;
+    return QObject::eventFilter(watched, event);
+}
+
+bool QtManagedWindow::handleEdgeEvent(QEvent *event)
+{
+    const bool resizable = !_widget->isMaximized() && !_widget->isFullScreen();
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->buttons() != Qt::NoButton)
+            return false;
+        setEdgeCursor(resizable ? resizeEdgesAt(mouse->position(), _handle->size(), resizeMargin) : Qt::Edges());
+        return false;
+    }
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton || !resizable)
+            return false;
+        const Qt::Edges edges = resizeEdgesAt(mouse->position(), _handle->size(), resizeMargin);
+        if (!edges)
+            return false;
+        // Handled by the window manager: the press never reaches the content
+        // (a drag area under the edge would otherwise move the window).
+        setEdgeCursor({});
+        return _handle->startSystemResize(edges);
+    }
+    case QEvent::Leave:
+        setEdgeCursor({});
+        return false;
+    default:
+        return false;
+    }
+}
+
+void QtManagedWindow::setEdgeCursor(Qt::Edges edges)
+{
+    if (!edges) {
+        if (_edgeCursor)
+            QGuiApplication::restoreOverrideCursor();
+        _edgeCursor = false;
+        return;
+    }
+    if (_edgeCursor)
+        QGuiApplication::changeOverrideCursor(cursorFor(edges));
+    else
+        QGuiApplication::setOverrideCursor(cursorFor(edges));
+    _edgeCursor = true;
+}

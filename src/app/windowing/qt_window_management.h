@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/windowing/window_management.h"
+
+#include <QPointer>
+
+class QWindow;
+
+// The screens Qt knows; a screen's id is its name (its position in the list
+// when it has none).
+class QtDisplayService final : public DisplayService {
+public:
+    QList<DisplayInfo> displays() const override;
+    std::optional<DisplayInfo> primaryDisplay() const override;
+    QPointF cursorPosition() const override;
+};
+
+// The edges of a frameless window that a press at `position` resizes: within
+// `margin` of an edge (corners take both edges). None inside the window.
+Qt::Edges resizeEdgesAt(QPointF position, QSizeF windowSize, double margin);
+
+// A frameless top-level widget driven through Qt. Presses near its edges
+// start the system's resize, as on any framed window; the cursor shows the
+// resize shape there.
+class QtManagedWindow final : public ManagedWindow {
+    Q_OBJECT
+
+public:
+    static constexpr double resizeMargin = 6;
+
+    explicit QtManagedWindow(QObject *parent = nullptr);
+    ~QtManagedWindow() override;
+
+    QWidget *widget() const override;
+    void hideTitleBar() override;
+    void setMinimumSize(QSizeF size) override;
+    void setPreventClose(bool on) override { _preventClose = on; }
+    bool isPreventClose() const override { return _preventClose; }
+    void setAlwaysOnTop(bool on) override;
+    void show() override;
+    void hide() override;
+    void focus() override;
+    void minimize() override;
+    void maximize() override;
+    void unmaximize() override;
+    void restore() override;
+    bool isMinimized() const override;
+    bool isMaximized() const override;
+    bool isVisible() const override;
+    QRectF bounds() const override;
+    void setBounds(const QRectF &bounds) override;
+    void requestFrame() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchHandle();
+    bool handleEdgeEvent(QEvent *event);
+    void setEdgeCursor(Qt::Edges edges);
+
+    QPointer<QWidget> _widget;
+    QPointer<QWindow> _handle;
+    bool _preventClose = false;
+    bool _edgeCursor = false;
+};

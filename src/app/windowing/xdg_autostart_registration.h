@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/windowing/startup_registration.h"
+
+#include <QString>
+
+// Start at login through a desktop entry in the user's autostart folder
+// (normally ~/.config/autostart/<id>.desktop). The entry counts as ours and
+// enabled only when its Exec line starts exactly the running executable,
+// so an entry left by a copy of the program elsewhere reads as disabled.
+class XdgAutostartRegistration final : public StartupRegistration {
+public:
+    static constexpr const char *applicationId = "lumora-desk";
+
+    XdgAutostartRegistration(QString autostartDirectory, QString executablePath);
+    // The user's autostart folder and the running executable.
+    static XdgAutostartRegistration forThisUser();
+
+    bool isEnabled() const override;
+    void enable() override;
+    void disable() override;
+
+    QString entryPath() const;
+    // The executable as one quoted argument of an Exec line.
+    static QString commandFor(const QString &executablePath);
+    // The Exec value as the entry file spells it (backslashes doubled).
+    static QString escapeEntryValue(const QString &value);
+    static QString unescapeEntryValue(const QString &value);
+
+private:
+    QString _directory;
+    QString _executable;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/platform/domain/stream_platform.h"
+#include "core/sessions/domain/lumora_session.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+class LumoraThemeScope;
+
+// The small parts the history pages share.
+
+// The distinct platforms of a session's streams, by display label (Kick,
+// TikTok, Twitch, YouTube).
+QList<StreamPlatform> historySessionPlatforms(const LumoraSession &session);
+
+// A platform's logo in its colour.
+QWidget *newHistoryPlatformIcon(StreamPlatform platform, qreal size, QWidget *parent = nullptr);
+
+// A vertical bar 1 px wide and 20 px high between header texts.
+class HistoryHeaderDivider final : public QWidget {
+public:
+    explicit HistoryHeaderDivider(LumoraThemeScope &theme, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    LumoraThemeScope &_theme;
+};
+
+// A rounded panel on the workspace's panel surface, its border in the
+// accent colour (an open session) or the divider colour.
+class HistoryPanel final : public QWidget {
+public:
+    explicit HistoryPanel(LumoraThemeScope &theme, QWidget *parent = nullptr);
+    void setAccentBorder(bool accent);
+    void setClickable(bool clickable);
+    bool hasAccentBorder() const { return _accent; }
+
+    std::function<void()> onTap;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    LumoraThemeScope &_theme;
+    bool _accent = false;
+    bool _clickable = false;
+};

@@ -1,0 +1,105 @@
+#include "features/notes/presentation/lumora_note_list_row.h"
+
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <QtMath>
+
+LumoraNoteListRow::LumoraNoteListRow(LumoraThemeScope &theme, const LumoraNote &note, const QString &emptyLabel,
+                                     const QString &accessibleLabel, bool compact, QWidget *trailing,
+                                     QWidget *parent)
+    : QWidget(parent), _theme(theme), _noteId(note.id()), _compact(compact)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(accessibleLabel);
+    setAttribute(Qt::WA_Hover);
+    auto *row = new QHBoxLayout(this);
+    const int padding = compact ? 10 : 14;
+    row->setContentsMargins(padding, compact ? 8 : 12, padding, compact ? 8 : 12);
+    row->setSpacing(10);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(compact ? 2 : 4);
+    _title = new LumoraText(
+        theme, note.displayTitle(),
+        [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
+        LumoraTextColor::primary);
+    QString shown = preview(note.body());
+    // Two lines of a list row hold far less than this; the cut keeps a long
+    // note from laying out its whole body.
+    constexpr qsizetype previewCharacters = 160;
+    if (shown.size() > previewCharacters)
+        shown = shown.left(previewCharacters).trimmed() + QChar(0x2026);
+    _preview = new LumoraText(theme, shown.isEmpty() ? emptyLabel : shown,
+                              [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
+    _preview->setWrap(true);
+    _preview->setMaximumHeight(qCeil(theme.textTheme().bodySmall.lineHeight() * 2) + 1);
+    column->addWidget(_title);
+    column->addWidget(_preview);
+    row->addLayout(column, 1);
+    if (trailing)
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+    connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+}
+
+QString LumoraNoteListRow::preview(const QString &body)
+{
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    return body.trimmed().replace(whiteSpace, QStringLiteral(" "));
+}
+
+void LumoraNoteListRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const LumoraPalette &palette = _theme.palette();
+    const QColor fill = _hovered ? palette.surfacePressed : palette.surfaceHover;
+    const QColor border = _hovered ? palette.borderStrong : palette.border;
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    if (hasFocus()) {
+        painter.setPen(QPen(_theme.accent(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+    }
+}
+
+void LumoraNoteListRow::enterEvent(QEnterEvent *event)
+{
+    _hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void LumoraNoteListRow::leaveEvent(QEvent *event)
+{
+    _hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void LumoraNoteListRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT tapped();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void LumoraNoteListRow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        Q_EMIT tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+#include "moc_lumora_note_list_row.cpp"

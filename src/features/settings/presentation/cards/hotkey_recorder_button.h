@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/settings/application/settings_core_port.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class LumoraButton;
+class QKeyEvent;
+struct SettingsViewContext;
+
+// The button of one global shortcut: it shows the shortcut and starts a
+// recording; while recording it reads "Press shortcut", takes the keyboard
+// focus and turns the next key press with its modifiers into a binding.
+// Escape cancels; modifier keys alone wait for the key that completes the
+// combination; a press while the last one is being saved is ignored.
+class HotkeyRecorderButton final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Recorded = std::function<QCoro::Task<void>(SettingsCorePort::HotkeyKeys)>;
+
+    // `submitting` is shared by the buttons the card builds for one
+    // recording, so a rebuild while a combination is saved keeps ignoring keys.
+    HotkeyRecorderButton(const SettingsViewContext &context, QString shortcut, bool recording,
+                         std::function<void()> onStart, std::function<void()> onCancel, Recorded onRecorded,
+                         std::shared_ptr<bool> submitting, QWidget *parent = nullptr);
+
+    bool isRecording() const { return _recording; }
+    bool isSubmitting() const { return *_submitting; }
+    LumoraButton *button() const { return _button; }
+    // Handles one key event; whether it was taken.
+    bool handleKeyEvent(const QKeyEvent &event);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    static QCoro::Task<void> submit(QPointer<HotkeyRecorderButton> self, std::shared_ptr<bool> submitting,
+                                    Recorded onRecorded, SettingsCorePort::HotkeyKeys keys);
+
+    const SettingsViewContext &_context;
+    bool _recording;
+    std::function<void()> _onCancel;
+    Recorded _onRecorded;
+    std::shared_ptr<bool> _submitting;
+    LumoraButton *_button;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/common/utc_time.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+
+// The fixed looks of marker times in the marker dialogs.
+
+// "01:02:03": whole seconds (fraction cut), hours uncapped, 00:00:00 for a
+// negative duration.
+QString formatStreamMarkerOffset(std::chrono::microseconds offset);
+// "±00:00" for zero, else "+01:05" or "−01:05" (U+2212) in minutes and seconds.
+QString formatStreamMarkerAdjustment(std::chrono::microseconds adjustment);
+// "21:47:05" in local time.
+QString formatStreamMarkerClock(UtcTime instant);
+// The public YouTube watch page of a broadcast at an offset:
+// https://www.youtube.com/watch?v=<id>&t=<seconds>s. The seconds are never
+// negative and stop at a bound far above any real broadcast.
+QUrl streamMarkerYouTubeWatchUrl(const QString &videoId, std::chrono::microseconds offset);

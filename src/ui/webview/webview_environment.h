@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoroTask>
+
+class QWebEngineProfile;
+
+// The embedded web engine's environment, prepared once per process: one
+// persistent profile in the application's data folder whose pages may play
+// audio without a click (widget previews, music players, sign-in pages).
+// Every screen that creates a web view awaits ensureReady() first and builds
+// its pages on profile(); create web views only while a screen shows them,
+// as each costs a lot of memory.
+class WebviewEnvironment {
+public:
+    static constexpr const char *autoplayArgument = "--autoplay-policy=no-user-gesture-required";
+    static constexpr const char *profileName = "lumora";
+
+    WebviewEnvironment() = delete;
+
+    // Before the QApplication exists: the engine's process-wide switches
+    // (shared GL contexts, the autoplay argument, and the sandbox off only
+    // where the process runs as root, which the engine's sandbox refuses).
+    static void prepareProcess();
+    // Where the persistent profile lives; read by the first ensureReady().
+    static void setStorageDirectory(const QString &applicationDataDirectory);
+    // Completes once the environment is prepared or its preparation failed;
+    // never fails. Every call shares the one preparation.
+    static QCoro::Task<void> ensureReady();
+    // The profile after ensureReady(); none when the preparation failed.
+    static QWebEngineProfile *profile();
+    // How many preparations ran in this process (at most one).
+    static int preparationCount();
+};

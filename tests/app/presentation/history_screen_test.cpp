@@ -1,0 +1,361 @@
+#include "app/presentation/history/desktop_history_core.h"
+#include "core/events/domain/chat/chat_message_fragment.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "core/events/domain/payloads/follow_payload.h"
+#include "core/sessions/domain/platform_stream.h"
+#include "features/history/application/history_merge_controller.h"
+#include "features/history/application/history_session_detail_controller.h"
+#include "features/history/application/history_session_list_controller.h"
+#include "features/history/presentation/history_event_log.h"
+#include "features/history/presentation/history_event_row.h"
+#include "features/history/presentation/history_merge_dialog.h"
+#include "features/history/presentation/history_metrics_grid.h"
+#include "features/history/presentation/history_screen.h"
+#include "features/history/presentation/history_session_card.h"
+#include "features/history/presentation/history_session_list.h"
+#include "features/stream/presentation/stream_selectable_text.h"
+#include "features/stream/presentation/stream_view_context.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_chip.h"
+#include "ui/design_system/controls/lumora_overlay.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "shell_fixture.h"
+#include "support/fake_desktop_core.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+const UtcTime screenBase = UtcTime::fromMicros(1'741'000'000'000'000);
+constexpr qint64 screenHourUs = 3'600'000'000LL;
+
+LumoraSession screenSession(int index, bool ended, QList<PlatformStream> streams = {})
+{
+    const UtcTime start = UtcTime::fromMicros(screenBase.micros() + index * 26 * screenHourUs);
+    std::optional<UtcTime> end;
+    if (ended)
+        end = UtcTime::fromMicros(start.micros() + 2 * screenHourUs + 47 * 60'000'000LL);
+    return LumoraSession(QStringLiteral("session-%1").arg(index), start, end, true, std::move(streams));
+}
+
+PlatformStream screenStream(const QString &id, StreamPlatform platform, UtcTime start, std::optional<UtcTime> end,
+                            std::optional<QString> live = std::nullopt)
+{
+    return PlatformStream(id, platform, std::move(live), start, start, end);
+}
+
+UnifiedEvent screenEvent(const QString &sessionId, qint64 sequence, StreamPlatform platform, const PlatformUser &user,
+                         EventPayloadPtr payload, UnifiedEventType type = UnifiedEventType::chatMessage)
+{
+    const UtcTime at = UtcTime::fromMicros(screenBase.micros() + sequence * 30'000'000LL);
+    return UnifiedEvent(QStringLiteral("event-%1-%2").arg(sessionId).arg(sequence), 1, type, platform,
+                        QStringLiteral("p-%1").arg(sequence), std::nullopt, sessionId, at, at, sequence, user,
+                        std::move(payload), EventPolicyDecision());
+}
+
+class HistoryScreenTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        host.resize(1100, 860);
+        host.show();
+        const UtcTime start1 = screenSession(1, true).startedAt();
+        core.historyStore = {
+            screenSession(0, true, {screenStream(QStringLiteral("ps-a"), StreamPlatform::twitch,
+                                                 screenSession(0, true).startedAt(), screenSession(0, true).endedAt())}),
+            screenSession(1, true,
+                          {screenStream(QStringLiteral("ps-b"), StreamPlatform::youtube, start1,
+                                        UtcTime::fromMicros(start1.micros() + screenHourUs), QStringLiteral("yt-live-9")),
+                           screenStream(QStringLiteral("ps-c"), StreamPlatform::kick, start1,
+                                        UtcTime::fromMicros(start1.micros() + 2 * screenHourUs))}),
+            screenSession(2, false, {screenStream(QStringLiteral("ps-d"), StreamPlatform::tiktok,
+                                                  screenSession(2, false).startedAt(), std::nullopt)})};
+        SessionEventStatistics stats;
+        stats.totalEvents = 1234567;
+        stats.messages = 98765;
+        stats.uniqueChatters = 4321;
+        stats.likes = 120000;
+        stats.follows = 87;
+        stats.subscriptions = 12;
+        stats.gifts = 5;
+        stats.moderationActions = 3;
+        core.historyStats.insert(QStringLiteral("session-1"), stats);
+        const PlatformUser anna(StreamPlatform::youtube, QStringLiteral("yt-anna"), QStringLiteral("Anna"));
+        const PlatformUser kai(StreamPlatform::kick, QStringLiteral("k-kai"), QStringLiteral("kai_k"));
+        core.customNames.insert(kai.key(), QStringLiteral("Kai"));
+        for (int i = 1; i <= 12; ++i) {
+            const bool even = i % 2 == 0;
+            core.historyEventStore.append(screenEvent(
+                QStringLiteral("session-1"), i, even ? StreamPlatform::kick : StreamPlatform::youtube, even ? kai : anna,
+                std::make_shared<ChatMessagePayload>(QStringLiteral("Message number %1 from the chat").arg(i))));
+        }
+        core.historyEventStore.append(screenEvent(QStringLiteral("session-1"), 13, StreamPlatform::youtube, anna,
+                                                  std::make_shared<FollowPayload>(), UnifiedEventType::follow));
+    }
+
+    void saveScreenshot(QWidget &widget, const QString &name, bool dark)
+    {
+        const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/history");
+        QDir().mkpath(directory);
+        QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(scope.theme().scaffoldBackground());
+        QPainter painter(&image);
+        widget.render(&painter);
+        painter.end();
+        const QString file = QStringLiteral("%1/%2_%3.png").arg(directory, name, dark ? "dark" : "light");
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+    }
+
+    LumoraButton *topButton(const QString &label)
+    {
+        const QList<LumoraOverlay *> open = LumoraOverlay::openOverlays(host.window());
+        if (open.isEmpty())
+            return nullptr;
+        for (LumoraButton *button : open.last()->findChildren<LumoraButton *>())
+            if (button->label() == label)
+                return button;
+        return nullptr;
+    }
+
+    HistoryScreen::Actions screenActions()
+    {
+        HistoryScreen::Actions actions;
+        actions.onSessionResumed = [this] { ++resumedCalls; };
+        actions.onOpenTimestamps = [this](const QString &id) { timestampRequests.append(id); };
+        actions.detailOverrides.chooseMerge = [this](QWidget *, QString) -> QCoro::Task<std::optional<QString>> {
+            co_return mergeChoice;
+        };
+        actions.detailOverrides.confirm = [](QWidget *, QString, QString, QString,
+                                             QString) -> QCoro::Task<bool> { co_return true; };
+        return actions;
+    }
+
+    QWidget host;
+    FakeDesktopCore core;
+    DesktopHistoryCore history{core};
+    HistoryDialogContext dialog{scope, localization, toasts};
+    StreamViewContext view{core, scope, localization, images, toasts, clock, QString(), {}, {}};
+    int resumedCalls = 0;
+    QStringList timestampRequests;
+    std::optional<QString> mergeChoice;
+};
+
+} // namespace
+
+TEST_F(HistoryScreenTest, ListShowsCardsNewestFirstAndOffersResumeOnlyOnTheNewestEndedOne)
+{
+    HistoryScreen screen(dialog, history, &view, screenActions(), &host);
+    screen.resize(host.size());
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.list() && !screen.list()->controller().isLoading(); }));
+    settle();
+    const QList<HistorySessionCard *> cards = screen.list()->cards();
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[0]->session().sessionId(), QStringLiteral("session-2"));
+    EXPECT_TRUE(cards[0]->showsLive());
+    EXPECT_EQ(cards[0]->headerTexts()[2], localization.text(QStringLiteral("ui.liveNow_6235bf")));
+    EXPECT_EQ(cards[1]->headerTexts()[2], QStringLiteral("2h 47m"));
+    EXPECT_EQ(cards[1]->platformIconCount(), 2);
+    EXPECT_EQ(cards[0]->resumeButton(), nullptr) << "an open session is never resumed";
+    EXPECT_EQ(cards[1]->resumeButton(), nullptr) << "only the first card may offer Resume";
+    // Footer: streams, totals grouped by three, moderation only when above 0.
+    ASSERT_EQ(cards[1]->footerChips().size(), 3);
+    EXPECT_EQ(cards[1]->footerChips()[1]->label(),
+              localization.text(QStringLiteral("ui.historyTotalEvents"), {{QStringLiteral("count"), QStringLiteral("1 234 567")}}));
+    EXPECT_EQ(cards[2]->footerChips().size(), 2);
+    EXPECT_EQ(cards[2]->footerChips()[0]->label(),
+              localization.text(QStringLiteral("ui.countAttachedStream_52342d"), {{QStringLiteral("count"), QStringLiteral("1")}}));
+
+    // With the open session gone, the newest ended one offers Resume.
+    core.historyStore.removeLast();
+    screen.list()->controller().initialize();
+    ASSERT_TRUE(waitUntil([&] { return !screen.list()->controller().isLoading(); }));
+    settle();
+    ASSERT_NE(screen.list()->cards()[0]->resumeButton(), nullptr);
+    QCoro::Task<void> resuming = screen.list()->resume(QStringLiteral("session-1"));
+    settle();
+    click(topButton(localization.text(QStringLiteral("ui.resumeSession_bcc407"))));
+    awaitTask(std::move(resuming));
+    EXPECT_EQ(resumedCalls, 1);
+    EXPECT_TRUE(core.calls.contains(QStringLiteral("resumeHistorySession session-1")));
+
+    // A refused resume keeps the page and shows the core's text.
+    core.failNext.insert(QStringLiteral("resumeHistorySession"), QStringLiteral("Only the newest Lumora Session can be resumed."));
+    resuming = screen.list()->resume(QStringLiteral("session-1"));
+    settle();
+    click(topButton(localization.text(QStringLiteral("ui.resumeSession_bcc407"))));
+    awaitTask(std::move(resuming));
+    EXPECT_EQ(resumedCalls, 1);
+    ASSERT_FALSE(toasts.entries().isEmpty());
+    EXPECT_TRUE(toasts.entries().last().message.contains(QStringLiteral("Only the newest Lumora Session")));
+}
+
+TEST_F(HistoryScreenTest, DetailOpensFromTheListAndBackReloadsTheList)
+{
+    HistoryScreen screen(dialog, history, &view, screenActions(), &host);
+    screen.resize(host.size());
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return !screen.list()->controller().isLoading(); }));
+    const int listLoads = core.calls.count(QStringLiteral("historySessions"));
+    click(screen.list()->cards()[1]->openButton());
+    settle();
+    ASSERT_EQ(screen.selectedSessionId(), QStringLiteral("session-1"));
+    ASSERT_TRUE(screen.detail());
+    EXPECT_FALSE(screen.list());
+    ASSERT_TRUE(waitUntil([&] { return !screen.detail()->controller().isLoading(); }));
+    settle();
+    HistoryEventLog *log = screen.detail()->eventLog();
+    ASSERT_EQ(log->rows().size(), 13);
+    EXPECT_EQ(log->rows().last()->typeLabel()->text(), QStringLiteral("Follow"));
+    click(screen.detail()->timestampsButton());
+    EXPECT_EQ(timestampRequests, QStringList{QStringLiteral("session-1")});
+
+    click(screen.detail()->backButton());
+    settle();
+    EXPECT_FALSE(screen.selectedSessionId());
+    ASSERT_TRUE(screen.list());
+    ASSERT_TRUE(waitUntil([&] { return !screen.list()->controller().isLoading(); }));
+    EXPECT_EQ(core.calls.count(QStringLiteral("historySessions")), listLoads + 1) << "the list loads anew";
+}
+
+TEST_F(HistoryScreenTest, MergeAndDeleteFromTheDetailReturnToAListWithoutTheSource)
+{
+    HistoryScreen screen(dialog, history, &view, screenActions(), &host);
+    screen.resize(host.size());
+    screen.show();
+    screen.openSession(QStringLiteral("session-1"));
+    ASSERT_TRUE(waitUntil([&] { return !screen.detail()->controller().isLoading(); }));
+    settle();
+    EXPECT_TRUE(screen.detail()->mergeButton()->isEnabled());
+    mergeChoice = QStringLiteral("session-0");
+    awaitTask(screen.detail()->merge());
+    EXPECT_TRUE(core.calls.contains(QStringLiteral("mergeHistorySessions session-0 session-1")));
+    settle();
+    ASSERT_TRUE(screen.list());
+    ASSERT_TRUE(waitUntil([&] { return !screen.list()->controller().isLoading(); }));
+    QStringList ids;
+    for (const LumoraSession &session : screen.list()->controller().sessions())
+        ids.append(session.sessionId());
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("session-2"), QStringLiteral("session-1")}));
+
+    // A refused merge shows the failure under the header and stays.
+    screen.openSession(QStringLiteral("session-1"));
+    ASSERT_TRUE(waitUntil([&] { return !screen.detail()->controller().isLoading(); }));
+    core.failNext.insert(QStringLiteral("mergeHistorySessions"), QStringLiteral("The active Lumora Session cannot be merged."));
+    mergeChoice = QStringLiteral("session-x");
+    awaitTask(screen.detail()->merge());
+    settle();
+    ASSERT_TRUE(screen.detail());
+    EXPECT_TRUE(screen.detail()->actionErrorText()->isVisible());
+    EXPECT_TRUE(screen.detail()->actionErrorText()->text().contains(QStringLiteral("cannot be merged")));
+
+    awaitTask(screen.detail()->remove());
+    settle();
+    EXPECT_TRUE(core.calls.contains(QStringLiteral("deleteHistorySession session-1")));
+    ASSERT_TRUE(screen.list());
+
+    // The live session can be neither merged nor deleted.
+    screen.openSession(QStringLiteral("session-2"));
+    ASSERT_TRUE(waitUntil([&] { return !screen.detail()->controller().isLoading(); }));
+    settle();
+    EXPECT_TRUE(screen.detail()->showsLive());
+    EXPECT_FALSE(screen.detail()->mergeButton()->isEnabled());
+    EXPECT_FALSE(screen.detail()->deleteButton()->isEnabled());
+}
+
+TEST_F(HistoryScreenTest, EventRowsNameTheViewerAndDrawTheirParts)
+{
+    const PlatformUser anna(StreamPlatform::youtube, QStringLiteral("yt-anna"), QStringLiteral("Anna"));
+    const PlatformUser kai(StreamPlatform::kick, QStringLiteral("k-kai"), QStringLiteral("kai_k"));
+    const PlatformUser broken(StreamPlatform::twitch, QStringLiteral("t-b"), QString(QChar(0xD800)) + QStringLiteral("x"));
+    const PlatformUser emoji(StreamPlatform::twitch, QStringLiteral("t-e"), QStringLiteral("  \U0001F600 smile"));
+    const PlatformUser blank(StreamPlatform::twitch, QStringLiteral("t-0"), QStringLiteral("   "));
+    core.customNames.insert(kai.key(), QStringLiteral("Kai"));
+    const ChatFragmentList fragments{std::make_shared<ChatTextFragment>(QStringLiteral("hi ")),
+                                     std::make_shared<ChatEmoteFragment>(QStringLiteral("e1"), QStringLiteral("Kappa"),
+                                                                         QStringLiteral("https://cdn.example/e1.png"),
+                                                                         false, 1.5)};
+    struct RowCase {
+        UnifiedEvent event;
+        QString text;
+        QString initial;
+        QColor nameColor;
+        QString label;
+    };
+    const QList<RowCase> cases{
+        {screenEvent(QStringLiteral("s"), 1, StreamPlatform::youtube, anna, std::make_shared<ChatMessagePayload>(QStringLiteral("hello"))),
+         QStringLiteral("Anna: hello"), QStringLiteral("A"), QColor(0xFF, 0x5A, 0x5F), QString()},
+        {screenEvent(QStringLiteral("s"), 2, StreamPlatform::kick, kai, std::make_shared<ChatMessagePayload>(QStringLiteral("yo"))),
+         QStringLiteral("Kai (kai_k): yo"), QStringLiteral("K"), QColor(0x53, 0xFC, 0x18), QString()},
+        {screenEvent(QStringLiteral("s"), 3, StreamPlatform::twitch, broken, std::make_shared<ChatMessagePayload>(QStringLiteral("ok"))),
+         QString(QChar(0xFFFD)) + QStringLiteral("x: ok"), QString(QChar(0xFFFD)), QColor(0x9B, 0x6C, 0xFF), QString()},
+        {screenEvent(QStringLiteral("s"), 4, StreamPlatform::twitch, emoji, std::make_shared<ChatMessagePayload>(QStringLiteral("ok"))),
+         QStringLiteral("  \U0001F600 smile: ok"), QStringLiteral("\U0001F600"), QColor(0x9B, 0x6C, 0xFF), QString()},
+        {screenEvent(QStringLiteral("s"), 5, StreamPlatform::twitch, blank, std::make_shared<ChatMessagePayload>(QStringLiteral("ok"))),
+         QStringLiteral("   : ok"), QStringLiteral("?"), QColor(0x9B, 0x6C, 0xFF), QString()},
+        {screenEvent(QStringLiteral("s"), 6, StreamPlatform::youtube, anna, std::make_shared<FollowPayload>(), UnifiedEventType::follow),
+         QStringLiteral("Anna: ") + FollowPayload().summary(), QStringLiteral("A"), QColor(0xFF, 0x5A, 0x5F), QStringLiteral("Follow")},
+    };
+    for (const RowCase &c : cases) {
+        HistoryEventRow row(dialog, history, &view, c.event, &host);
+        EXPECT_EQ(row.content()->toPlainText(), c.text) << c.text.toStdString();
+        EXPECT_EQ(row.avatarInitial(), c.initial) << c.text.toStdString();
+        const QTextCharFormat name = row.content()->document()->begin().begin().fragment().charFormat();
+        EXPECT_EQ(name.foreground().color(), c.nameColor) << c.text.toStdString();
+        EXPECT_EQ(row.typeLabel() ? row.typeLabel()->text() : QString(), c.label);
+        EXPECT_TRUE(row.timeText()->text().endsWith(QStringLiteral(" \u00B7 #") + QString::number(c.event.sequence())));
+    }
+    HistoryEventRow emote(dialog, history, &view,
+                          screenEvent(QStringLiteral("s"), 7, StreamPlatform::twitch, anna,
+                                      std::make_shared<ChatMessagePayload>(QStringLiteral("hi Kappa"), fragments)),
+                          &host);
+    EXPECT_EQ(emote.inlineImageSizes(), QList<qreal>{36.0}) << "an emote at scale 1.5 is 36 px";
+}
+
+TEST_F(HistoryScreenTest, GridColumnsAndEventLogHeightFollowTheirWidths)
+{
+    EXPECT_EQ(HistoryMetricsGrid::columnsFor(719), 2);
+    EXPECT_DOUBLE_EQ(HistoryMetricsGrid::tileWidthFor(719), (719.0 - 8) / 2);
+    EXPECT_EQ(HistoryMetricsGrid::columnsFor(720), 3);
+    EXPECT_NEAR(HistoryMetricsGrid::tileWidthFor(720), 234.67, 0.01);
+    // Eight tiles in three columns: rows of 3, 3 and 2.
+    QList<int> perRow(3, 0);
+    for (int i = 0; i < 8; ++i)
+        ++perRow[static_cast<int>(HistoryMetricsGrid::tileRect(i, 720).top() / (HistoryMetricsGrid::tileHeight + 8))];
+    EXPECT_EQ(perRow, (QList<int>{3, 3, 2}));
+    for (const auto &[window, log] : std::vector<std::pair<int, int>>{{500, 420}, {1000, 560}, {1400, 680}})
+        EXPECT_EQ(HistorySessionDetail::eventLogHeightFor(window), log) << window;
+}
+
+TEST_F(HistoryScreenTest, WritesScreenshots)
+{
+    for (const bool dark : {false, true}) {
+        scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+        settle();
+        {
+            HistoryScreen screen(dialog, history, &view, screenActions(), &host);
+            screen.resize(host.size());
+            screen.show();
+            ASSERT_TRUE(waitUntil([&] { return !screen.list()->controller().isLoading(); }));
+            settle();
+            saveScreenshot(screen, QStringLiteral("history_list"), dark);
+            screen.openSession(QStringLiteral("session-1"));
+            ASSERT_TRUE(waitUntil([&] { return !screen.detail()->controller().isLoading(); }));
+            settle();
+            settle();
+            saveScreenshot(screen, QStringLiteral("history_detail"), dark);
+        }
+        const HistoryMergeDialog::Parts merge = HistoryMergeDialog::open(&host, dialog, history, QStringLiteral("session-1"));
+        ASSERT_TRUE(waitUntil([&] { return merge.controller && !merge.controller->isLoading(); }));
+        merge.controller->select(QStringLiteral("session-0"));
+        settle();
+        EXPECT_TRUE(merge.proceed->isEnabled());
+        saveScreenshot(host, QStringLiteral("history_merge_dialog"), dark);
+        merge.route->close();
+        settle();
+    }
+}
