@@ -29,8 +29,8 @@ TEST(LumoraLocalization, StartsInTheSystemLanguageWhenSupportedElseEnglish)
     LumoraLocalization russian(dir.path(), QStringLiteral("ru"));
     russian.initialize();
     EXPECT_EQ(russian.text(QStringLiteral("ui.continue_2e0262")), QStringLiteral("Продолжить"));
-    // A key the language lacks falls back to English; an unknown key shows itself.
-    EXPECT_EQ(russian.text(QStringLiteral("ui.1Minute_62957e")), QStringLiteral("1 minute"));
+    // Every language carries every text (see the locale completeness test); an unknown key shows itself.
+    EXPECT_EQ(russian.text(QStringLiteral("ui.1Minute_62957e")), QStringLiteral("1 минута"));
     EXPECT_EQ(russian.text(QStringLiteral("ui.noSuchKey_000000")), QStringLiteral("ui.noSuchKey_000000"));
 }
 
