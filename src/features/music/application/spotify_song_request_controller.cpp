@@ -93,16 +93,7 @@ QCoro::Task<void> SpotifySongRequestController::revoke(QString requestId, QStrin
 
 QCoro::Task<void> SpotifySongRequestController::setQueueOrderKeys(QHash<QString, qint64> keys)
 {
-    bool changedAny = false;
-    for (SpotifySongRequest &request : _requests) {
-        const auto key = keys.constFind(request.id());
-        if (request.status() != SpotifySongRequestStatus::queued || key == keys.constEnd()
-            || request.queueOrderKey() == *key)
-            continue;
-        request = request.withQueueOrderKey(*key);
-        changedAny = true;
-    }
-    if (!changedAny)
+    if (!applyQueueOrderKeys(_requests, keys))
         co_return;
     publish();
     QCoro::Task<void> detached = persist();

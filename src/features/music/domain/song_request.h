@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 
 #include "core/common/json.h"
@@ -107,6 +108,23 @@ private:
     std::optional<QString> _actionBy;
     std::optional<QString> _error;
 };
+
+// Gives every queued request named in `keys` its mapped order key (requests
+// in any other status keep theirs). Returns whether any request changed.
+template <typename Track>
+bool applyQueueOrderKeys(QList<SongRequest<Track>> &requests, const QHash<QString, qint64> &keys)
+{
+    bool changedAny = false;
+    for (SongRequest<Track> &request : requests) {
+        const auto key = keys.constFind(request.id());
+        if (request.status() != SpotifySongRequestStatus::queued || key == keys.constEnd()
+            || request.queueOrderKey() == *key)
+            continue;
+        request = request.withQueueOrderKey(*key);
+        changedAny = true;
+    }
+    return changedAny;
+}
 
 // The stored requests as the program finds them at start: one that was
 // playing when it last closed has ended, skipped by "Lumora restart" at `now`.

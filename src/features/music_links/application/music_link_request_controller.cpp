@@ -216,16 +216,7 @@ QCoro::Task<void> MusicLinkRequestController::updateCurrentMetadata(QString requ
 
 QCoro::Task<void> MusicLinkRequestController::setQueueOrderKeys(QHash<QString, qint64> keys)
 {
-    bool changedAny = false;
-    for (MusicLinkRequest &request : _requests) {
-        const auto key = keys.constFind(request.id());
-        if (request.status() != SpotifySongRequestStatus::queued || key == keys.constEnd()
-            || request.queueOrderKey() == *key)
-            continue;
-        request = request.withQueueOrderKey(*key);
-        changedAny = true;
-    }
-    if (!changedAny)
+    if (!applyQueueOrderKeys(_requests, keys))
         co_return;
     publish();
     QCoro::Task<void> detached = persist();
