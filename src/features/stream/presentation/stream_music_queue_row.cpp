@@ -332,10 +332,12 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
         bottom->addWidget(chip);
     }
     bottom->addStretch(1);
-    bottom->addWidget(new StreamMusicChip(context.theme,
-                                          new LumoraSvgIcon(streamMusicProviderIcon(model.provider), 14,
-                                                            context.theme.palette().textPrimary),
-                                          model.providerLabel, true, true));
+    auto *providerIcon =
+        new LumoraSvgIcon(streamMusicProviderIcon(model.provider), 14, context.theme.palette().textPrimary);
+    // The tint follows the theme: a row built under one theme stays readable under the other.
+    connect(&context.theme, &LumoraThemeScope::changed, providerIcon,
+            [providerIcon, &theme = context.theme] { providerIcon->setColor(theme.palette().textPrimary); });
+    bottom->addWidget(new StreamMusicChip(context.theme, providerIcon, model.providerLabel, true, true));
     column->addLayout(bottom);
     line->addLayout(column, 1);
 
