@@ -79,9 +79,11 @@ protected:
         QDir().mkpath(directory);
         QImage image(host.size() * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
-        image.fill(Qt::transparent);
+        // The theme's backdrop under the children, not the platform's
+        // default window grey (a panel is drawn on the workspace backdrop).
+        image.fill(scope.theme().scaffoldBackground());
         QPainter painter(&image);
-        host.render(&painter);
+        host.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         painter.end();
         const QString file = QStringLiteral("%1/%2_%3.png").arg(directory, name, dark ? "dark" : "light");
         EXPECT_TRUE(image.save(file)) << file.toStdString();

@@ -104,7 +104,9 @@ protected:
         image.setDevicePixelRatio(2);
         image.fill(scope.theme().scaffoldBackground());
         QPainter painter(&image);
-        widget.render(&painter);
+        // Children only: the widget's own window background would be the
+        // platform's default grey, not the theme's.
+        widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         painter.end();
         const QString file = QStringLiteral("%1/%2_%3.png").arg(directory, name, dark ? "dark" : "light");
         EXPECT_TRUE(image.save(file)) << file.toStdString();

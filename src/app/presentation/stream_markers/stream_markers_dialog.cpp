@@ -128,8 +128,12 @@ StreamMarkersView::StreamMarkersView(const HistoryDialogContext &context, Deskto
     trailingRow->addWidget(_count);
     trailingRow->addWidget(_add);
     connect(_add, &LumoraButton::clicked, this, [this] { QCoro::Task<void> detached = addMarker(); });
-    // The add rule follows the live session.
-    connect(&core, &StreamWorkspaceFacade::changed, this, [this] { rebuild(); });
+    // The add rule follows the live session. The workspace changes with
+    // every live event; the rows are rebuilt only when the rule flips.
+    connect(&core, &StreamWorkspaceFacade::changed, this, [this] {
+        if (canAdd() != _shownAddable)
+            rebuild();
+    });
     rebuild();
     QCoro::Task<void> detached = reload();
 }
@@ -271,6 +275,7 @@ void StreamMarkersView::rebuild()
     _editButtons.clear();
     _chips.clear();
     const bool addable = canAdd();
+    _shownAddable = addable;
     _add->setVisible(addable);
     _count->setVisible(!_loading);
     _count->setText(QString::number(_markers.size()));

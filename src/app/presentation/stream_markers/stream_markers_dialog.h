@@ -87,6 +87,8 @@ private:
     LumoraText *_errorLine = nullptr;
     QString _error;
     bool _loading = false;
+    // canAdd() as the last rebuild showed it.
+    bool _shownAddable = false;
     quint64 _loadGeneration = 0;
 };
 

@@ -69,10 +69,7 @@ QCoro::Task<bool> HistorySessionDetailController::initialize()
             co_return false;
         _session = session;
         _statistics = statistics;
-        _hasMoreOlder = page.size() == pageSize;
-        _events = std::move(page);
-        _isLoading = false;
-        notify();
+        showFirstPage(std::move(page));
         co_return true;
     } catch (...) {
         const QString text = exceptionText(std::current_exception());
@@ -140,10 +137,7 @@ QCoro::Task<bool> HistorySessionDetailController::changeFilter(HistoryEventFilte
         QList<UnifiedEvent> page = co_await core.historyEvents(_sessionId, historyEventFilterTypes(filter), std::nullopt);
         if (stale())
             co_return false;
-        _hasMoreOlder = page.size() == pageSize;
-        _events = std::move(page);
-        _isLoading = false;
-        notify();
+        showFirstPage(std::move(page));
         co_return true;
     } catch (...) {
         const QString text = exceptionText(std::current_exception());
@@ -156,6 +150,14 @@ QCoro::Task<bool> HistorySessionDetailController::changeFilter(HistoryEventFilte
     }
 }
 
+void HistorySessionDetailController::showFirstPage(QList<UnifiedEvent> page)
+{
+    _hasMoreOlder = page.size() == pageSize;
+    _events = std::move(page);
+    _isLoading = false;
+    notify();
+}
+
 bool HistorySessionDetailController::canAct() const
 {
     return !_disposed && _session && _session->endedAt() && !_isMerging && !_isDeleting;
@@ -163,52 +165,37 @@ bool HistorySessionDetailController::canAct() const
 
 QCoro::Task<bool> HistorySessionDetailController::mergeWith(QString otherSessionId)
 {
-    if (!canAct())
-        co_return false;
-    const LifetimeToken alive = _lifetime.token();
-    _isMerging = true;
-    _actionError.reset();
-    notify();
-    HistoryCore &core = _core;
-    try {
-        co_await core.mergeHistorySessions(otherSessionId, _sessionId);
-        if (!alive)
-            co_return false;
-        _isMerging = false;
-        notify();
-        co_return true;
-    } catch (...) {
-        const QString text = exceptionText(std::current_exception());
-        if (!alive)
-            co_return false;
-        _isMerging = false;
-        _actionError = text;
-        notify();
-        co_return false;
-    }
+    return runAction(_isMerging, [otherSessionId, target = _sessionId](HistoryCore &core) -> QCoro::Task<void> {
+        co_await core.mergeHistorySessions(otherSessionId, target);
+    });
 }
 
 QCoro::Task<bool> HistorySessionDetailController::deleteSession()
 {
+    return runAction(_isDeleting, [id = _sessionId](HistoryCore &core) { return core.deleteHistorySession(id); });
+}
+
+QCoro::Task<bool> HistorySessionDetailController::runAction(bool &busy,
+                                                            std::function<QCoro::Task<void>(HistoryCore &)> request)
+{
     if (!canAct())
         co_return false;
     const LifetimeToken alive = _lifetime.token();
-    _isDeleting = true;
+    busy = true;
     _actionError.reset();
     notify();
-    HistoryCore &core = _core;
     try {
-        co_await core.deleteHistorySession(_sessionId);
+        co_await request(_core);
         if (!alive)
             co_return false;
-        _isDeleting = false;
+        busy = false;
         notify();
         co_return true;
     } catch (...) {
         const QString text = exceptionText(std::current_exception());
         if (!alive)
             co_return false;
-        _isDeleting = false;
+        busy = false;
         _actionError = text;
         notify();
         co_return false;

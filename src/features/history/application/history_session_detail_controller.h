@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class HistoryCore;
@@ -61,7 +62,12 @@ Q_SIGNALS:
 
 private:
     void notify();
+    // The newest page of the current filter, with no first page loading any more.
+    void showFirstPage(QList<UnifiedEvent> page);
     bool canAct() const;
+    // A merge or a deletion: `busy` is up while `request` runs, a failure
+    // becomes the action error; false when refused, failed or disposed.
+    QCoro::Task<bool> runAction(bool &busy, std::function<QCoro::Task<void>(HistoryCore &)> request);
 
     HistoryCore &_core;
     QString _sessionId;

@@ -93,8 +93,10 @@ void HistoryEventLog::present(const QList<UnifiedEvent> &events, bool isLoading,
     }
     for (HistoryEventRow *gone : std::as_const(_rowsById))
         gone->deleteLater();
+    // A row already in its place is left alone; looking at the slot keeps
+    // this linear in the number of rows.
     for (int i = 0; i < ordered.size(); ++i) {
-        if (_list->indexOf(ordered.at(i)) != i)
+        if (_list->itemAt(i)->widget() != ordered.at(i))
             _list->insertWidget(i, ordered.at(i));
     }
     _rowsById = std::move(kept);

@@ -56,7 +56,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const LumoraPalette &palette = _theme.palette();
-        const QColor fill = _selected ? blend(withAlpha(_theme.accent(), 0.08), palette.surfaceHover) : palette.surfaceHover;
+        const QColor fill = _selected ? alphaBlend(withAlpha(_theme.accent(), 0.08), palette.surfaceHover) : palette.surfaceHover;
         painter.setPen(QPen(_selected ? withAlpha(_theme.accent(), 0.4) : palette.border, 1));
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
@@ -68,13 +68,6 @@ protected:
     }
 
 private:
-    static QColor blend(const QColor &over, const QColor &base)
-    {
-        const qreal a = over.alphaF();
-        return QColor::fromRgbF(over.redF() * a + base.redF() * (1 - a), over.greenF() * a + base.greenF() * (1 - a),
-                                over.blueF() * a + base.blueF() * (1 - a), base.alphaF());
-    }
-
     LumoraThemeScope &_theme;
     bool _selected;
     std::function<void()> _select;

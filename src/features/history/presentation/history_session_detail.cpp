@@ -297,6 +297,18 @@ QCoro::Task<void> HistorySessionDetail::loadOlder()
     });
 }
 
+QCoro::Task<bool> HistorySessionDetail::confirmDestructive(QString title, QString message, QString icon,
+                                                          QString confirmLabel)
+{
+    if (_actions.confirm)
+        co_return co_await _actions.confirm(this, title, message, icon, confirmLabel);
+    LumoraConfirmationDialog::Options options;
+    options.barrierDismissible = false;
+    options.confirmVariant = LumoraButtonVariant::danger;
+    options.cancelLabel = _context.text("ui.cancel_77dfd2");
+    co_return co_await LumoraConfirmationDialog::show(this, _context.theme, confirmLabel, icon, message, title, options);
+}
+
 QCoro::Task<void> HistorySessionDetail::merge()
 {
     const HistorySessionDetailController &c = *_controller;
@@ -315,17 +327,7 @@ QCoro::Task<void> HistorySessionDetail::merge()
     const QString message = _context.text("ui.allPlatformStreamsAndEventLogEntries_d3c1a1");
     const QString icon = QStringLiteral("assets/svg/merge.svg");
     const QString confirmLabel = _context.text("ui.mergePermanently_f72a95");
-    bool confirmed = false;
-    if (_actions.confirm) {
-        confirmed = co_await _actions.confirm(this, title, message, icon, confirmLabel);
-    } else {
-        LumoraConfirmationDialog::Options options;
-        options.barrierDismissible = false;
-        options.confirmVariant = LumoraButtonVariant::danger;
-        options.cancelLabel = _context.text("ui.cancel_77dfd2");
-        confirmed = co_await LumoraConfirmationDialog::show(this, _context.theme, confirmLabel, icon, message, title,
-                                                            options);
-    }
+    const bool confirmed = co_await confirmDestructive(title, message, icon, confirmLabel);
     if (!confirmed || !self)
         co_return;
     const bool merged = co_await self->_controller->mergeWith(*chosen);
@@ -343,17 +345,7 @@ QCoro::Task<void> HistorySessionDetail::remove()
     const QString message = _context.text("ui.historyDeleteSessionMessage");
     const QString icon = QStringLiteral("assets/svg/trash.svg");
     const QString confirmLabel = _context.text("ui.historyDeleteSessionConfirm");
-    bool confirmed = false;
-    if (_actions.confirm) {
-        confirmed = co_await _actions.confirm(this, title, message, icon, confirmLabel);
-    } else {
-        LumoraConfirmationDialog::Options options;
-        options.barrierDismissible = false;
-        options.confirmVariant = LumoraButtonVariant::danger;
-        options.cancelLabel = _context.text("ui.cancel_77dfd2");
-        confirmed = co_await LumoraConfirmationDialog::show(this, _context.theme, confirmLabel, icon, message, title,
-                                                            options);
-    }
+    const bool confirmed = co_await confirmDestructive(title, message, icon, confirmLabel);
     if (!confirmed || !self)
         co_return;
     const bool deleted = co_await self->_controller->deleteSession();

@@ -79,6 +79,9 @@ private:
     void rebuildSession();
     void handleLogScroll();
     void jumpToBottomAfterLayout();
+    // Asks before a merge or deletion, through the owner's confirm action
+    // when it has one.
+    QCoro::Task<bool> confirmDestructive(QString title, QString message, QString icon, QString confirmLabel);
 
     const HistoryDialogContext &_context;
     HistoryCore &_core;

@@ -90,11 +90,14 @@ LumoraNotesView::LumoraNotesView(const HistoryDialogContext &context, LumoraNote
     _body = new LumoraTextField(theme, context.text("ui.note_2c924e"), notesBodyLines);
     _body->input()->setPlaceholder(context.text("ui.writeFreelyOrSaveMessagesFromYour_7b9221"));
     editorColumn->addWidget(_title);
-    editorColumn->addWidget(_body, 1);
+    // The body box grows with its text (up to its line limit); the room
+    // below stays empty rather than spreading the fields apart.
+    editorColumn->addWidget(_body);
     _saveError = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
                                 notesDangerColor);
     _saveError->setWrap(true);
     editorColumn->addWidget(_saveError);
+    editorColumn->addStretch(1);
     _pages->addWidget(editorPage);
 
     connect(_new, &LumoraButton::clicked, this, [this] { startNewNote(); });

@@ -4,6 +4,7 @@
 #include "features/notes/presentation/lumora_note_list_row.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_scroll_area.h"
+#include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
@@ -81,8 +82,12 @@ StreamNotesPanel::StreamNotesPanel(const HistoryDialogContext &context, LumoraNo
     _editor->setFrameShape(QFrame::NoFrame);
     _editor->setPlaceholderText(context.text("ui.writeYourNote_5f35b2"));
     _editor->setTabChangesFocus(false);
+    // The panel shows through: no fill of its own, and the colours come
+    // from the palette (a style sheet would replace the palette's text
+    // colour with the platform's).
+    _editor->setBackgroundVisible(false);
     _editor->viewport()->setAutoFillBackground(false);
-    _editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    useLumoraScrollBars(*_editor, theme);
     _error = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
                             notesPanelErrorColor);
     _error->setWrap(true);
@@ -96,6 +101,8 @@ StreamNotesPanel::StreamNotesPanel(const HistoryDialogContext &context, LumoraNo
         const LumoraTextStyle style = current.textTheme().bodyMedium;
         _editor->setFont(current.font(style));
         QPalette colors = _editor->palette();
+        colors.setColor(QPalette::Base, Qt::transparent);
+        colors.setColor(QPalette::Window, Qt::transparent);
         colors.setColor(QPalette::Text, theme.palette().textPrimary);
         colors.setColor(QPalette::PlaceholderText, theme.palette().textMuted);
         colors.setColor(QPalette::Highlight, theme.accent());
