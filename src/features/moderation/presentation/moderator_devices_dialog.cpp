@@ -36,13 +36,7 @@ QWidget *deviceDetailCell(LumoraThemeScope &theme, const QString &label, const Q
 
 QString ModeratorDevicesDialog::dateTimeLabel(UtcTime time)
 {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(time.millis(), Qt::LocalTime);
-    return QStringLiteral("%1-%2-%3 %4:%5")
-        .arg(local.date().year())
-        .arg(local.date().month(), 2, 10, QLatin1Char('0'))
-        .arg(local.date().day(), 2, 10, QLatin1Char('0'))
-        .arg(local.time().hour(), 2, 10, QLatin1Char('0'))
-        .arg(local.time().minute(), 2, 10, QLatin1Char('0'));
+    return QDateTime::fromMSecsSinceEpoch(time.millis(), Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 QString ModeratorDevicesDialog::valueOrDash(const std::optional<QString> &text)
