@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 LumoraButton *moderatorCardButton(LumoraThemeScope &theme, const QString &label, LumoraButtonVariant variant,
@@ -36,10 +38,8 @@ QString ModeratorCard::deviceText(const ModerationViewContext &context, int devi
 
 QString ModeratorCard::permissionText(const ModerationViewContext &context, const ModeratorUser &moderator)
 {
-    bool full = true;
-    for (const ModeratorScope scope : allModeratorScopes())
-        full = full && moderator.holds(scope);
-    if (full)
+    const ModeratorScopeSet all = allModeratorScopes();
+    if (std::ranges::all_of(all, [&moderator](ModeratorScope scope) { return moderator.holds(scope); }))
         return context.tr(QStringLiteral("ui.fullAccess_5e4017"));
     return context.tr(QStringLiteral("ui.countPermissions_454927"),
                       {{QStringLiteral("count"), QString::number(moderator.scopes.size())}});
