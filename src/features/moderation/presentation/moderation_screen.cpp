@@ -4,6 +4,7 @@
 #include "features/moderation/application/moderation_management_controller.h"
 #include "features/moderation/application/moderation_screen_source.h"
 #include "features/moderation/presentation/moderation_relay_card.h"
+#include "features/moderation/presentation/moderation_view_parts.h"
 #include "features/moderation/presentation/moderator_card.h"
 #include "features/moderation/presentation/moderator_devices_dialog.h"
 #include "features/moderation/presentation/moderator_invitation_dialog.h"
@@ -63,17 +64,7 @@ bool ModerationScreen::isShownNow() const { return isVisible(); }
 
 void ModerationScreen::clearBody()
 {
-    while (QLayoutItem *item = _body->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        } else if (QLayout *layout = item->layout()) {
-            delete layout;
-            continue;
-        }
-        delete item;
-    }
+    clearModerationLayout(_body);
     _relayCard = nullptr;
     _spinner = nullptr;
     _loadError = nullptr;

@@ -16,6 +16,21 @@ LumoraText *moderationWrappedText(LumoraThemeScope &theme, const QString &text, 
     return label;
 }
 
+void clearModerationLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            delete inner; // the layout is its own item
+            continue;
+        }
+        delete item;
+    }
+}
+
 LumoraCard *moderationCardFrame(LumoraThemeScope &theme, QWidget *content, QWidget *owner)
 {
     auto *outer = new QVBoxLayout(owner);

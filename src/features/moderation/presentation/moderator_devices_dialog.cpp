@@ -220,15 +220,7 @@ QWidget *ModeratorDevicesDialog::deviceRow(const ModeratorDevice &device)
 
 void ModeratorDevicesDialog::redraw()
 {
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // Out of the list at once, so lookups by name see only the new rows.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearModerationLayout(_list);
     const QList<ModeratorDevice> devices = _controller.devicesFor(_moderator.id);
     if (devices.isEmpty()) {
         const QString noDevices = _context.tr(QStringLiteral("ui.noDevicesHaveBeenEnrolledYet_c9bb1a"));
