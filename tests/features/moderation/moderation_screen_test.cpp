@@ -116,8 +116,9 @@ protected:
         screen = std::make_unique<ModerationScreen>(context(), *source);
         screen->resize(1100, 860);
         screen->show();
-        if (waitForRoom)
+        if (waitForRoom) {
             EXPECT_TRUE(waitUntil([&] { return !controller->isLoading(); }));
+        }
         settle();
         return *screen;
     }

@@ -1,5 +1,7 @@
 #include "features/moderation/presentation/moderation_relay_card.h"
 
+#include "features/moderation/presentation/moderation_view_parts.h"
+
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_chip.h"
@@ -39,16 +41,6 @@ RelayStatusLook relayStatusLook(ModerationRelayStatus status)
             "assets/svg/cloud.svg"};
 }
 
-LumoraCard *relayCardFrame(LumoraThemeScope &theme, QWidget *content, QWidget *owner)
-{
-    auto *outer = new QVBoxLayout(owner);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new LumoraCard(theme, owner);
-    card->setContent(content);
-    outer->addWidget(card);
-    return card;
-}
-
 } // namespace
 
 ModerationRelayCard::ModerationRelayCard(const ModerationViewContext &context, ModerationRelayStatus status,
@@ -78,10 +70,8 @@ ModerationRelayCard::ModerationRelayCard(const ModerationViewContext &context, M
     QString text = context.tr(QString::fromLatin1(look.text));
     if (status == ModerationRelayStatus::error && relayError && !relayError->trimmed().isEmpty())
         text = *relayError;
-    _text = new LumoraText(theme, text, [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted,
-                           content);
-    _text->setWrap(true);
-    _text->setMinimumWidth(1);
+    _text = moderationWrappedText(theme, text, [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                  LumoraTextColor::muted, content);
     column->addWidget(_text);
     row->addLayout(column, 1);
 
@@ -92,7 +82,7 @@ ModerationRelayCard::ModerationRelayCard(const ModerationViewContext &context, M
     if (refresh)
         connect(_refresh, &LumoraButton::clicked, this, refresh);
     row->addWidget(_refresh, 0, Qt::AlignVCenter);
-    _card = relayCardFrame(theme, content, this);
+    _card = moderationCardFrame(theme, content, this);
     _card->setAccentStripe(status == ModerationRelayStatus::connected);
 }
 
@@ -109,10 +99,10 @@ ModerationLoadErrorCard::ModerationLoadErrorCard(const ModerationViewContext &co
     auto *icon = new LumoraIconTile(theme, QStringLiteral("assets/svg/error.svg"), 48, 24, content);
     icon->setColor(theme.palette().danger);
     row->addWidget(icon, 0, Qt::AlignVCenter);
-    _text = new LumoraText(theme, error.value_or(context.tr(QStringLiteral("ui.couldNotLoadModerationSettings_afb31e"))),
-                           [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::primary, content);
-    _text->setWrap(true);
-    _text->setMinimumWidth(1);
+    const QString message =
+        error.value_or(context.tr(QStringLiteral("ui.couldNotLoadModerationSettings_afb31e")));
+    _text = moderationWrappedText(theme, message, [](const LumoraTextTheme &t) { return t.bodyMedium; },
+                                  LumoraTextColor::primary, content);
     row->addWidget(_text, 1);
     _retry = new LumoraButton(theme, context.tr(QStringLiteral("ui.retry_9f5cd8")), LumoraButtonVariant::primary,
                               LumoraButtonSize::medium, content);
@@ -120,6 +110,6 @@ ModerationLoadErrorCard::ModerationLoadErrorCard(const ModerationViewContext &co
     if (retry)
         connect(_retry, &LumoraButton::clicked, this, retry);
     row->addWidget(_retry, 0, Qt::AlignVCenter);
-    relayCardFrame(theme, content, this);
+    moderationCardFrame(theme, content, this);
 }
 #include "moc_moderation_relay_card.cpp"

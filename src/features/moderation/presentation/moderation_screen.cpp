@@ -1,11 +1,10 @@
 #include "features/moderation/presentation/moderation_screen.h"
 
-#include "core/common/lumora_exception.h"
 #include "core/config/moderator_web_configuration.h"
 #include "features/moderation/application/moderation_management_controller.h"
 #include "features/moderation/application/moderation_screen_source.h"
-#include "features/moderation/data/moderation_management_api.h"
 #include "features/moderation/presentation/moderation_relay_card.h"
+#include "features/moderation/presentation/moderation_view_parts.h"
 #include "features/moderation/presentation/moderator_card.h"
 #include "features/moderation/presentation/moderator_devices_dialog.h"
 #include "features/moderation/presentation/moderator_invitation_dialog.h"
@@ -65,17 +64,7 @@ bool ModerationScreen::isShownNow() const { return isVisible(); }
 
 void ModerationScreen::clearBody()
 {
-    while (QLayoutItem *item = _body->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        } else if (QLayout *layout = item->layout()) {
-            delete layout;
-            continue;
-        }
-        delete item;
-    }
+    clearModerationLayout(_body);
     _relayCard = nullptr;
     _spinner = nullptr;
     _loadError = nullptr;
@@ -162,29 +151,23 @@ QUrl ModerationScreen::invitationUri(const QString &token) const
 QCoro::Task<void> ModerationScreen::runChange(QCoro::Task<void> action, std::optional<QString> successKey)
 {
     const QPointer<ModerationScreen> self(this);
-    std::exception_ptr failure;
+    bool failed = false;
     try {
         co_await std::move(action);
     } catch (...) {
-        failure = std::current_exception();
+        failed = true;
     }
     if (!self || !self->isShownNow())
         co_return;
-    if (!failure) {
+    if (!failed) {
         if (successKey)
             _context.toasts.success(_context.tr(*successKey));
         co_return;
     }
-    QString message;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ModerationManagementApiException &error) {
-        message = error.message();
-    } catch (...) {
-        message = _controller.errorMessage().value_or(
-            _context.tr(QStringLiteral("ui.theModerationActionCouldNotBeCompleted_7601cf")));
-    }
-    _context.toasts.error(message);
+    // A failed request left the service's own text (or the time-out's) in
+    // the controller; a failure outside the service gets the generic one.
+    _context.toasts.error(_controller.errorMessage().value_or(
+        _context.tr(QStringLiteral("ui.theModerationActionCouldNotBeCompleted_7601cf"))));
 }
 
 QCoro::Task<void> ModerationScreen::addModerator()

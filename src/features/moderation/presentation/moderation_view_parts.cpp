@@ -1,10 +1,45 @@
 #include "features/moderation/presentation/moderation_view_parts.h"
 
+#include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+LumoraText *moderationWrappedText(LumoraThemeScope &theme, const QString &text, LumoraText::Style style,
+                                  LumoraText::Color color, QWidget *parent)
+{
+    auto *label = new LumoraText(theme, text, std::move(style), std::move(color), parent);
+    label->setWrap(true);
+    label->setMinimumWidth(1);
+    return label;
+}
+
+void clearModerationLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            delete inner; // the layout is its own item
+            continue;
+        }
+        delete item;
+    }
+}
+
+LumoraCard *moderationCardFrame(LumoraThemeScope &theme, QWidget *content, QWidget *owner)
+{
+    auto *outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new LumoraCard(theme, owner);
+    card->setContent(content);
+    outer->addWidget(card);
+    return card;
+}
 
 ModerationBorderedBox::ModerationBorderedBox(LumoraThemeScope &theme, QWidget *parent)
     : QWidget(parent), _theme(theme), _column(new QVBoxLayout(this))

@@ -1,13 +1,29 @@
 #pragma once
 
+#include "ui/design_system/controls/lumora_text.h"
+
 #include <QLabel>
 #include <QString>
 #include <QWidget>
 
+class LumoraCard;
 class LumoraThemeScope;
+class QLayout;
 class QVBoxLayout;
 
 // Small pieces the moderation views share.
+
+// A text wrapped to the width it gets, free to narrow below its longest line.
+LumoraText *moderationWrappedText(LumoraThemeScope &theme, const QString &text, LumoraText::Style style,
+                                  LumoraText::Color color, QWidget *parent);
+
+// Lays `owner` out as one card around `content` and gives the card.
+LumoraCard *moderationCardFrame(LumoraThemeScope &theme, QWidget *content, QWidget *owner);
+
+// Empties a layout that is drawn again: its widgets leave at once (so
+// lookups by name see only the new ones) and are deleted later, as a click
+// handler may still run inside one of them.
+void clearModerationLayout(QLayout *layout);
 
 // A column with a 1 px rounded border in the palette's border colour.
 class ModerationBorderedBox final : public QWidget {

@@ -2,7 +2,6 @@
 
 #include "features/moderation/presentation/moderation_view_parts.h"
 #include "ui/design_system/controls/lumora_button.h"
-#include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_icon_tile.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -11,6 +10,8 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,16 +27,6 @@ LumoraButton *moderatorCardButton(LumoraThemeScope &theme, const QString &label,
     return button;
 }
 
-QWidget *moderatorCardFrame(LumoraThemeScope &theme, QWidget *content, QWidget *owner)
-{
-    auto *outer = new QVBoxLayout(owner);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new LumoraCard(theme, owner);
-    card->setContent(content);
-    outer->addWidget(card);
-    return card;
-}
-
 } // namespace
 
 QString ModeratorCard::deviceText(const ModerationViewContext &context, int deviceCount)
@@ -47,10 +38,8 @@ QString ModeratorCard::deviceText(const ModerationViewContext &context, int devi
 
 QString ModeratorCard::permissionText(const ModerationViewContext &context, const ModeratorUser &moderator)
 {
-    bool full = true;
-    for (const ModeratorScope scope : allModeratorScopes())
-        full = full && moderator.holds(scope);
-    if (full)
+    const ModeratorScopeSet all = allModeratorScopes();
+    if (std::ranges::all_of(all, [&moderator](ModeratorScope scope) { return moderator.holds(scope); }))
         return context.tr(QStringLiteral("ui.fullAccess_5e4017"));
     return context.tr(QStringLiteral("ui.countPermissions_454927"),
                       {{QStringLiteral("count"), QString::number(moderator.scopes.size())}});
@@ -105,7 +94,7 @@ ModeratorCard::ModeratorCard(const ModerationViewContext &context, const Moderat
                             static_cast<QWidget *>(_edit), static_cast<QWidget *>(_delete)})
         wrap->addWidget(button);
     row->addWidget(buttons, 0, Qt::AlignVCenter);
-    moderatorCardFrame(theme, content, this);
+    moderationCardFrame(theme, content, this);
 }
 
 ModeratorsEmptyState::ModeratorsEmptyState(const ModerationViewContext &context, bool isMutating,
@@ -123,10 +112,9 @@ ModeratorsEmptyState::ModeratorsEmptyState(const ModerationViewContext &context,
                                  [](const LumoraTextTheme &t) { return t.titleSmall; }, LumoraTextColor::primary,
                                  content);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    auto *text = new LumoraText(theme, context.tr(QStringLiteral("ui.addATrustedPersonChoosePermissionsThen_e3dd2f")),
-                                [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted, content);
-    text->setWrap(true);
-    text->setMinimumWidth(1);
+    auto *text =
+        moderationWrappedText(theme, context.tr(QStringLiteral("ui.addATrustedPersonChoosePermissionsThen_e3dd2f")),
+                              [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted, content);
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
     _add = new LumoraButton(theme, context.tr(QStringLiteral("ui.addModerator_b69021")), LumoraButtonVariant::primary,
@@ -137,6 +125,6 @@ ModeratorsEmptyState::ModeratorsEmptyState(const ModerationViewContext &context,
         connect(_add, &LumoraButton::clicked, this, add);
     column->addSpacing(4);
     column->addWidget(_add, 0, Qt::AlignHCenter);
-    moderatorCardFrame(theme, content, this);
+    moderationCardFrame(theme, content, this);
 }
 #include "moc_moderator_card.cpp"

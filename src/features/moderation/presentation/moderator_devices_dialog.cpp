@@ -20,23 +20,14 @@
 
 namespace {
 
-LumoraText *deviceDialogText(LumoraThemeScope &theme, const QString &text, LumoraText::Style style,
-                             LumoraText::Color color, QWidget *parent)
-{
-    auto *label = new LumoraText(theme, text, std::move(style), std::move(color), parent);
-    label->setWrap(true);
-    label->setMinimumWidth(1);
-    return label;
-}
-
 QWidget *deviceDetailCell(LumoraThemeScope &theme, const QString &label, const QString &value, QWidget *parent)
 {
     auto *cell = new QWidget(parent);
     auto *column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(deviceDialogText(theme, label, [](const LumoraTextTheme &t) { return t.labelSmall; },
-                                       LumoraTextColor::muted, cell));
+    column->addWidget(moderationWrappedText(theme, label, [](const LumoraTextTheme &t) { return t.labelSmall; },
+                                            LumoraTextColor::muted, cell));
     column->addWidget(new ModerationSelectableText(theme, value, true, cell));
     return cell;
 }
@@ -45,13 +36,7 @@ QWidget *deviceDetailCell(LumoraThemeScope &theme, const QString &label, const Q
 
 QString ModeratorDevicesDialog::dateTimeLabel(UtcTime time)
 {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(time.millis(), Qt::LocalTime);
-    return QStringLiteral("%1-%2-%3 %4:%5")
-        .arg(local.date().year())
-        .arg(local.date().month(), 2, 10, QLatin1Char('0'))
-        .arg(local.date().day(), 2, 10, QLatin1Char('0'))
-        .arg(local.time().hour(), 2, 10, QLatin1Char('0'))
-        .arg(local.time().minute(), 2, 10, QLatin1Char('0'));
+    return QDateTime::fromMSecsSinceEpoch(time.millis(), Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 QString ModeratorDevicesDialog::valueOrDash(const std::optional<QString> &text)
@@ -168,14 +153,15 @@ QWidget *ModeratorDevicesDialog::deviceRow(const ModeratorDevice &device)
     const QString name = device.deviceName && !device.deviceName->trimmed().isEmpty()
                              ? device.deviceName->trimmed()
                              : _context.tr(QStringLiteral("ui.unnamedDevice_f1da6a"));
-    texts->addWidget(deviceDialogText(theme, name, [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
-                                      LumoraTextColor::primary, head));
+    texts->addWidget(moderationWrappedText(theme, name,
+                                           [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
+                                           LumoraTextColor::primary, head));
     const QString used = device.lastUsedAt
                              ? _context.tr(QStringLiteral("ui.lastUsedDate_930f81"),
                                            {{QStringLiteral("date"), dateTimeLabel(*device.lastUsedAt)}})
                              : _context.tr(QStringLiteral("ui.neverUsed_984ec5"));
-    texts->addWidget(deviceDialogText(theme, used, [](const LumoraTextTheme &t) { return t.bodySmall; },
-                                      LumoraTextColor::muted, head));
+    texts->addWidget(moderationWrappedText(theme, used, [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                           LumoraTextColor::muted, head));
     line->addLayout(texts, 1);
     auto *chip = new LumoraChip(
         theme, _context.tr(device.isActive() ? QStringLiteral("ui.active_a733b8") : QStringLiteral("ui.revoked_85f17a")),
@@ -234,28 +220,22 @@ QWidget *ModeratorDevicesDialog::deviceRow(const ModeratorDevice &device)
 
 void ModeratorDevicesDialog::redraw()
 {
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // Out of the list at once, so lookups by name see only the new rows.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clearModerationLayout(_list);
     const QList<ModeratorDevice> devices = _controller.devicesFor(_moderator.id);
     if (devices.isEmpty()) {
-        auto *none = deviceDialogText(_context.theme, _context.tr(QStringLiteral("ui.noDevicesHaveBeenEnrolledYet_c9bb1a")),
-                                      [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::muted,
-                                      _listHost);
+        const QString noDevices = _context.tr(QStringLiteral("ui.noDevicesHaveBeenEnrolledYet_c9bb1a"));
+        auto *none = moderationWrappedText(_context.theme, noDevices,
+                                           [](const LumoraTextTheme &t) { return t.bodyMedium; },
+                                           LumoraTextColor::muted, _listHost);
         none->setAlignment(Qt::AlignHCenter);
         _list->addWidget(none);
     }
     for (const ModeratorDevice &device : devices)
         _list->addWidget(deviceRow(device));
     if (_error) {
-        auto *error = deviceDialogText(_context.theme, *_error, [](const LumoraTextTheme &t) { return t.bodySmall; },
-                                       LumoraTextColor::danger, _listHost);
+        auto *error = moderationWrappedText(_context.theme, *_error,
+                                            [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                            LumoraTextColor::danger, _listHost);
         error->setObjectName(QStringLiteral("devicesError"));
         _list->addWidget(error);
     }

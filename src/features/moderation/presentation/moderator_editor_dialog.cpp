@@ -41,15 +41,6 @@ QList<ModeratorPermissionSection> moderatorPermissionSections()
     };
 }
 
-LumoraText *editorText(LumoraThemeScope &theme, const QString &text, LumoraText::Style style,
-                       LumoraText::Color color, QWidget *parent)
-{
-    auto *label = new LumoraText(theme, text, std::move(style), std::move(color), parent);
-    label->setWrap(true);
-    label->setMinimumWidth(1);
-    return label;
-}
-
 } // namespace
 
 ModeratorPermissionRow::ModeratorPermissionRow(const ModerationViewContext &context, ModeratorScope scope,
@@ -69,9 +60,9 @@ ModeratorPermissionRow::ModeratorPermissionRow(const ModerationViewContext &cont
     texts->setSpacing(4);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
-    titleLine->addWidget(editorText(theme, moderatorScopeLabel(scope, context.translator),
-                                    [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
-                                    LumoraTextColor::primary, this),
+    titleLine->addWidget(moderationWrappedText(theme, moderatorScopeLabel(scope, context.translator),
+                                               [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
+                                               LumoraTextColor::primary, this),
                          0);
     if (moderatorScopeRequiresMessages(scope)) {
         auto *tag = new LumoraChip(theme, context.tr(QStringLiteral("ui.needsChatAccess_834c44")),
@@ -81,8 +72,9 @@ ModeratorPermissionRow::ModeratorPermissionRow(const ModerationViewContext &cont
     }
     titleLine->addStretch(1);
     texts->addLayout(titleLine);
-    texts->addWidget(editorText(theme, moderatorScopeDescription(scope, context.translator),
-                                [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted, this));
+    texts->addWidget(moderationWrappedText(theme, moderatorScopeDescription(scope, context.translator),
+                                           [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                           LumoraTextColor::muted, this));
     row->addLayout(texts, 1);
 }
 
@@ -154,8 +146,8 @@ ModeratorEditorDialog::ModeratorEditorDialog(const ModerationViewContext &contex
     _nameInput->setAutofocus(!moderator);
     connect(_nameInput, &LumoraInput::edited, this, [this] { setNameError(std::nullopt); });
     nameBlock->addWidget(field);
-    _nameErrorText = editorText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
-                                LumoraTextColor::danger, content);
+    _nameErrorText = moderationWrappedText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                           LumoraTextColor::danger, content);
     _nameErrorText->hide();
     nameBlock->addWidget(_nameErrorText);
     column->addLayout(nameBlock);
@@ -166,11 +158,12 @@ ModeratorEditorDialog::ModeratorEditorDialog(const ModerationViewContext &contex
         enabledRow->setSpacing(12);
         auto *enabledTexts = new QVBoxLayout;
         enabledTexts->setSpacing(2);
-        enabledTexts->addWidget(editorText(theme, context.tr(QStringLiteral("ui.moderatorEnabled_3b011a")),
-                                           [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
-                                           LumoraTextColor::primary, content));
-        _enabledHint = editorText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
-                                  LumoraTextColor::muted, content);
+        enabledTexts->addWidget(
+            moderationWrappedText(theme, context.tr(QStringLiteral("ui.moderatorEnabled_3b011a")),
+                                  [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
+                                  LumoraTextColor::primary, content));
+        _enabledHint = moderationWrappedText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                             LumoraTextColor::muted, content);
         enabledTexts->addWidget(_enabledHint);
         enabledRow->addLayout(enabledTexts, 1);
         _enabledSwitch = new LumoraSwitch(theme, content);
@@ -185,9 +178,9 @@ ModeratorEditorDialog::ModeratorEditorDialog(const ModerationViewContext &contex
     // The presets.
     auto *permissionsHead = new QHBoxLayout;
     permissionsHead->setSpacing(8);
-    permissionsHead->addWidget(editorText(theme, context.tr(QStringLiteral("ui.permissions_d06d55")),
-                                          [](const LumoraTextTheme &t) { return t.titleSmall; },
-                                          LumoraTextColor::primary, content),
+    permissionsHead->addWidget(moderationWrappedText(theme, context.tr(QStringLiteral("ui.permissions_d06d55")),
+                                                     [](const LumoraTextTheme &t) { return t.titleSmall; },
+                                                     LumoraTextColor::primary, content),
                                1);
     _viewOnly = new LumoraButton(theme, context.tr(QStringLiteral("ui.viewOnly_5559dd")),
                                  LumoraButtonVariant::secondary, LumoraButtonSize::small, content);
@@ -200,21 +193,23 @@ ModeratorEditorDialog::ModeratorEditorDialog(const ModerationViewContext &contex
     auto *permissions = new QVBoxLayout;
     permissions->setSpacing(4);
     permissions->addLayout(permissionsHead);
-    permissions->addWidget(editorText(theme, context.tr(QStringLiteral("ui.messageAndViewerActionsAutomaticallyIncludeView_d8d84d")),
-                                      [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted,
-                                      content));
+    const QString messagesNote =
+        context.tr(QStringLiteral("ui.messageAndViewerActionsAutomaticallyIncludeView_d8d84d"));
+    permissions->addWidget(moderationWrappedText(theme, messagesNote,
+                                                 [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                                 LumoraTextColor::muted, content));
     column->addLayout(permissions);
 
     // The four sections.
     for (const ModeratorPermissionSection &section : moderatorPermissionSections()) {
         auto *block = new QVBoxLayout;
         block->setSpacing(4);
-        block->addWidget(editorText(theme, context.tr(QString::fromLatin1(section.title)),
-                                    [](const LumoraTextTheme &t) { return t.labelLarge.withWeight(600); },
-                                    LumoraTextColor::primary, content));
-        block->addWidget(editorText(theme, context.tr(QString::fromLatin1(section.description)),
-                                    [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted,
-                                    content));
+        block->addWidget(moderationWrappedText(theme, context.tr(QString::fromLatin1(section.title)),
+                                               [](const LumoraTextTheme &t) { return t.labelLarge.withWeight(600); },
+                                               LumoraTextColor::primary, content));
+        block->addWidget(moderationWrappedText(theme, context.tr(QString::fromLatin1(section.description)),
+                                               [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                               LumoraTextColor::muted, content));
         block->addSpacing(4);
         auto *box = new ModerationBorderedBox(theme, content);
         for (qsizetype i = 0; i < section.scopes.size(); ++i) {

@@ -101,10 +101,8 @@ ModeratorInvitationDialog::ModeratorInvitationDialog(const ModerationViewContext
     column->addWidget(label(QStringLiteral("ui.manualCode_ba0d4b")));
     column->addWidget(invitationValueBox(theme, enrollment.token, true, QStringLiteral("invitationCode"), this));
     column->addSpacing(8);
-    auto *note = new LumoraText(theme, context.tr(QStringLiteral("ui.creatingANewInvitationInvalidatesAnyPrevious_0178e0")),
-                                [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted, this);
-    note->setWrap(true);
-    note->setMinimumWidth(1);
-    column->addWidget(note);
+    const QString note = context.tr(QStringLiteral("ui.creatingANewInvitationInvalidatesAnyPrevious_0178e0"));
+    column->addWidget(moderationWrappedText(theme, note, [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                            LumoraTextColor::muted, this));
 }
 #include "moc_moderator_invitation_dialog.cpp"
