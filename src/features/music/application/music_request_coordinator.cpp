@@ -61,13 +61,6 @@ QString chatTextOf(const UnifiedEvent &event)
     return chat->plainText().trimmed();
 }
 
-QString musicErrorText(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const LumoraException *>(&error))
-        return own->toString();
-    return QString::fromUtf8(error.what());
-}
-
 bool musicSameTrack(const MusicLinkTrack &a, const MusicLinkTrack &b)
 {
     if (a.provider != b.provider)
@@ -275,7 +268,7 @@ QCoro::Task<void> MusicRequestCoordinator::handleLinkRequest(UnifiedEvent event,
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
-        const QString text = musicErrorText(error);
+        const QString text = exceptionText(error);
         trace(QStringLiteral("resolve failed error=") + text);
         qDebug().noquote() << QStringLiteral("[Music] Failed to resolve link request: ") + query + QLatin1Char('\n')
                                   + text;
@@ -349,7 +342,7 @@ QCoro::Task<void> MusicRequestCoordinator::serialize(Action action)
             co_await action();
         } catch (const std::exception &error) {
             if (alive) {
-                trace(QStringLiteral("serialized action failed error=") + musicErrorText(error));
+                trace(QStringLiteral("serialized action failed error=") + exceptionText(error));
                 qDebug().noquote() << QStringLiteral("[DazuzOror] serialized action stack:");
             }
         }

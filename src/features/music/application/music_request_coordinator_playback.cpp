@@ -21,13 +21,6 @@ QString playbackFlag(bool value) { return value ? QStringLiteral("true") : QStri
 
 QString playbackPercent(double volume) { return QString::number(std::lround(volume * 100)); }
 
-QString playbackErrorText(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const LumoraException *>(&error))
-        return own->toString();
-    return QString::fromUtf8(error.what());
-}
-
 QString playbackItemText(const Json &item, const char *key)
 {
     if (!item.is_object() || !item.contains(key))
@@ -96,7 +89,7 @@ QCoro::Task<void> MusicRequestCoordinator::drainSchedule()
         }
     } catch (const std::exception &error) {
         if (alive) {
-            trace(QStringLiteral("schedule drain failed error=") + playbackErrorText(error));
+            trace(QStringLiteral("schedule drain failed error=") + exceptionText(error));
             qDebug().noquote() << QStringLiteral("[DazuzOror] schedule drain stack:");
         }
     }
@@ -381,7 +374,7 @@ QCoro::Task<void> MusicRequestCoordinator::finishActiveLinkImmediately(SpotifySo
     } catch (const std::exception &failure) {
         if (alive) {
             trace(QStringLiteral("finish link threw request=") + requestId + QStringLiteral(" error=")
-                  + playbackErrorText(failure));
+                  + exceptionText(failure));
             qDebug().noquote() << QStringLiteral("[DazuzOror] finish link stack:");
         }
     }
@@ -605,7 +598,7 @@ QCoro::Task<bool> MusicRequestCoordinator::applySpotifyPlaybackVolume(QString re
             applied = false;
             if (alive)
                 trace(QStringLiteral("spotify volume command failed reason=") + reason + QStringLiteral(" value=")
-                      + playbackPercent(value) + QStringLiteral("% error=") + playbackErrorText(error));
+                      + playbackPercent(value) + QStringLiteral("% error=") + exceptionText(error));
         }
     }
     mine.complete();

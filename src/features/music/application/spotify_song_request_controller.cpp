@@ -1,6 +1,7 @@
 #include "features/music/application/spotify_song_request_controller.h"
 
 #include "core/common/clock.h"
+#include "core/common/lumora_exception.h"
 #include "features/music/data/spotify_prototype_api.h"
 
 #include <QDebug>
@@ -147,7 +148,7 @@ QCoro::Task<void> SpotifySongRequestController::persist()
     try {
         co_await store.write(_requests, _settings);
     } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("[Spotify] persistence failed:") << QString::fromUtf8(error.what());
+        qWarning().noquote() << QStringLiteral("[Spotify] persistence failed:") << exceptionText(error);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "features/music_links/application/music_link_request_controller.h"
 
 #include "core/common/clock.h"
+#include "core/common/lumora_exception.h"
 #include "core/events/domain/unified_event.h"
 #include "features/music_links/data/music_link_api.h"
 
@@ -86,15 +87,9 @@ QCoro::Task<MusicLinkTrack> MusicLinkRequestController::resolve(QString url)
         if (alive.isAlive())
             _lastError.reset();
         co_return track;
-    } catch (const LumoraException &error) {
-        if (alive.isAlive()) {
-            _lastError = error.toString();
-            publish();
-        }
-        throw;
     } catch (const std::exception &error) {
         if (alive.isAlive()) {
-            _lastError = QString::fromUtf8(error.what());
+            _lastError = exceptionText(error);
             publish();
         }
         throw;
@@ -232,7 +227,7 @@ QCoro::Task<void> MusicLinkRequestController::persist()
     try {
         co_await store.write(std::move(snapshot));
     } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("[Links] persistence failed:") << QString::fromUtf8(error.what());
+        qWarning().noquote() << QStringLiteral("[Links] persistence failed:") << exceptionText(error);
     }
 }
 
