@@ -6,6 +6,7 @@
 #include "core/events/domain/platform_user.h"
 #include "core/events/domain/unified_event.h"
 #include "features/music/application/spotify_song_request_controller.h"
+#include "features/music/domain/song_request_list.h"
 #include "features/music_links/application/music_link_request_controller.h"
 
 #include <QDateTime>
@@ -16,35 +17,6 @@
 #include <cmath>
 
 namespace {
-
-bool musicRequestIsOpen(SpotifySongRequestStatus status)
-{
-    return status == SpotifySongRequestStatus::queued || status == SpotifySongRequestStatus::playing;
-}
-
-template <typename Request>
-int musicQueuedCount(const QList<Request> &requests)
-{
-    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [](const Request &request) {
-        return request.status() == SpotifySongRequestStatus::queued;
-    }));
-}
-
-template <typename Request>
-bool musicAnyPlaying(const QList<Request> &requests)
-{
-    return std::any_of(requests.begin(), requests.end(), [](const Request &request) {
-        return request.status() == SpotifySongRequestStatus::playing;
-    });
-}
-
-template <typename Request>
-int musicRequestsOf(const QList<Request> &requests, const QString &userKey)
-{
-    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const Request &request) {
-        return musicRequestIsOpen(request.status()) && request.requester().userKey == userKey;
-    }));
-}
 
 QString musicActionBy(const UnifiedEvent &event)
 {
@@ -293,7 +265,7 @@ bool MusicRequestCoordinator::withinLimits(const UnifiedEvent &event) const
     if (pendingCount() >= _settings.queueLimit())
         return false;
     const QString key = event.user().key();
-    const int own = musicRequestsOf(_spotifyRequests.requests(), key) + musicRequestsOf(_linkRequests.requests(), key);
+    const int own = openCountOf(_spotifyRequests.requests(), key) + openCountOf(_linkRequests.requests(), key);
     return own < _settings.perViewerLimit();
 }
 
@@ -309,7 +281,7 @@ bool MusicRequestCoordinator::isDuplicateLink(const MusicLinkTrack &track) const
     if (_settings.allowDuplicates())
         return false;
     for (const MusicLinkRequest &request : _linkRequests.requests()) {
-        if (musicRequestIsOpen(request.status()) && musicSameTrack(request.track(), track))
+        if (request.isOpen() && musicSameTrack(request.track(), track))
             return true;
     }
     return false;
@@ -390,8 +362,8 @@ QString MusicRequestCoordinator::HeadRef::textOf(const std::optional<HeadRef> &h
 QString MusicRequestCoordinator::queueLengths() const
 {
     return QStringLiteral(" qLink=%1 qSpotify=%2")
-        .arg(musicQueuedCount(_linkRequests.requests()))
-        .arg(musicQueuedCount(_spotifyRequests.requests()));
+        .arg(queuedCountOf(_linkRequests.requests()))
+        .arg(queuedCountOf(_spotifyRequests.requests()));
 }
 
 void MusicRequestCoordinator::providerChanged()
@@ -418,22 +390,22 @@ bool MusicRequestCoordinator::hasManagedPlayback() const
 {
     if (_demoSnapshot)
         return _demoSnapshot->nowPlaying.is_object() && !_demoSnapshot->nowPlaying.empty();
-    return musicAnyPlaying(_linkRequests.requests()) || musicAnyPlaying(_spotifyRequests.requests());
+    return anyPlaying(_linkRequests.requests()) || anyPlaying(_spotifyRequests.requests());
 }
 
 int MusicRequestCoordinator::queuedCount() const
 {
     if (_demoSnapshot)
         return static_cast<int>(_demoSnapshot->queue.size());
-    return musicQueuedCount(_linkRequests.requests()) + musicQueuedCount(_spotifyRequests.requests());
+    return queuedCountOf(_linkRequests.requests()) + queuedCountOf(_spotifyRequests.requests());
 }
 
 int MusicRequestCoordinator::pendingCount() const
 {
     if (_demoSnapshot)
         return queuedCount() + (hasManagedPlayback() ? 1 : 0);
-    return queuedCount() + (musicAnyPlaying(_linkRequests.requests()) ? 1 : 0)
-           + (musicAnyPlaying(_spotifyRequests.requests()) ? 1 : 0);
+    return queuedCount() + (anyPlaying(_linkRequests.requests()) ? 1 : 0)
+           + (anyPlaying(_spotifyRequests.requests()) ? 1 : 0);
 }
 
 double MusicRequestCoordinator::playbackVolume() const
@@ -451,7 +423,7 @@ double MusicRequestCoordinator::effectivePlaybackVolume() const
 bool MusicRequestCoordinator::hasSpotifyWaitingHead() const
 {
     return !hasManagedPlayback() && _spotifyRequests.spotifyDeviceUnavailable()
-           && musicQueuedCount(_spotifyRequests.requests()) > 0 && musicQueuedCount(_linkRequests.requests()) == 0;
+           && queuedCountOf(_spotifyRequests.requests()) > 0 && queuedCountOf(_linkRequests.requests()) == 0;
 }
 
 bool MusicRequestCoordinator::playbackPaused() const

@@ -771,12 +771,13 @@ QCoro::Task<void> MusicRequestCoordinator::repeatItem(QString id, QString provid
 
 std::optional<MusicLinkRequest> MusicRequestCoordinator::linkRequestById(const QString &id) const
 {
-    const QList<MusicLinkRequest> newestFirst = _linkRequests.history();
-    const auto found = std::find_if(newestFirst.begin(), newestFirst.end(),
-                                    [&](const MusicLinkRequest &request) { return request.id() == id; });
-    if (found == newestFirst.end())
-        return std::nullopt;
-    return *found;
+    // The newest with that id, looked up in place rather than in a reversed copy.
+    const QList<MusicLinkRequest> &requests = _linkRequests.requests();
+    for (qsizetype i = requests.size() - 1; i >= 0; --i) {
+        if (requests[i].id() == id)
+            return requests[i];
+    }
+    return std::nullopt;
 }
 
 void MusicRequestCoordinator::repeatDemoItem(const QString &id, const QString &provider)

@@ -3,6 +3,7 @@
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/domain/unified_event.h"
+#include "features/music/domain/song_request_list.h"
 #include "features/music_links/data/music_link_api.h"
 
 #include <QDebug>
@@ -40,43 +41,21 @@ QList<MusicLinkRequest> MusicLinkRequestController::history() const
     return newestFirst;
 }
 
-QList<MusicLinkRequest> MusicLinkRequestController::queue() const
-{
-    QList<MusicLinkRequest> queued;
-    for (const MusicLinkRequest &request : _requests) {
-        if (request.status() == SpotifySongRequestStatus::queued)
-            queued.append(request);
-    }
-    std::stable_sort(queued.begin(), queued.end(), [](const MusicLinkRequest &a, const MusicLinkRequest &b) {
-        return a.sortKey() < b.sortKey();
-    });
-    return queued;
-}
+QList<MusicLinkRequest> MusicLinkRequestController::queue() const { return queuedInOrder(_requests); }
 
 std::optional<MusicLinkRequest> MusicLinkRequestController::queueHead() const
 {
-    const QList<MusicLinkRequest> queued = queue();
-    if (queued.isEmpty())
-        return std::nullopt;
-    return queued.first();
+    return songRequestAt(_requests, queueHeadIndex(_requests));
 }
 
 std::optional<MusicLinkRequest> MusicLinkRequestController::nowPlaying() const
 {
-    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
-        if (_requests[i].status() == SpotifySongRequestStatus::playing)
-            return _requests[i];
-    }
-    return std::nullopt;
+    return songRequestAt(_requests, lastPlayingIndex(_requests));
 }
 
 std::optional<MusicLinkRequest> MusicLinkRequestController::latestQueuedFor(const QString &userKey) const
 {
-    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
-        if (_requests[i].status() == SpotifySongRequestStatus::queued && _requests[i].requester().userKey == userKey)
-            return _requests[i];
-    }
-    return std::nullopt;
+    return songRequestAt(_requests, latestQueuedIndexFor(_requests, userKey));
 }
 
 QCoro::Task<MusicLinkTrack> MusicLinkRequestController::resolve(QString url)
@@ -145,7 +124,7 @@ QCoro::Task<void> MusicLinkRequestController::start(QString requestId)
 {
     if (nowPlaying())
         co_return;
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued, false);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::queued);
     if (!index)
         co_return;
     _requests[*index] = _requests[*index].started(_clock.now());
@@ -158,7 +137,7 @@ QCoro::Task<bool> MusicLinkRequestController::finishCurrentFor(QString requestId
                                                                std::optional<QString> actionBy,
                                                                std::optional<QString> error)
 {
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::playing, true);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::playing);
     if (!index)
         co_return false;
     _requests[*index] = _requests[*index].ended(status, _clock.now(), std::move(actionBy), std::move(error));
@@ -169,7 +148,7 @@ QCoro::Task<bool> MusicLinkRequestController::finishCurrentFor(QString requestId
 
 QCoro::Task<bool> MusicLinkRequestController::skipQueued(QString requestId, QString actionBy)
 {
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued, false);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::queued);
     if (!index)
         co_return false;
     _requests[*index] = _requests[*index].ended(SpotifySongRequestStatus::skipped, _clock.now(), std::move(actionBy));
@@ -180,7 +159,7 @@ QCoro::Task<bool> MusicLinkRequestController::skipQueued(QString requestId, QStr
 
 QCoro::Task<void> MusicLinkRequestController::revoke(QString requestId, QString actionBy)
 {
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued, false);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::queued);
     if (!index)
         co_return;
     const LifetimeToken alive = _lifetime.token();
@@ -195,7 +174,7 @@ QCoro::Task<void> MusicLinkRequestController::updateCurrentMetadata(QString requ
                                                                    std::optional<QString> author,
                                                                    std::optional<QString> artworkUrl)
 {
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::playing, true);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::playing);
     if (!index)
         co_return;
     const MusicLinkTrack &current = _requests[*index].track();
@@ -240,17 +219,6 @@ void MusicLinkRequestController::publish()
 QString MusicLinkRequestController::nextRequestId()
 {
     return QStringLiteral("link-%1-%2").arg(_clock.now().micros()).arg(_idCounter++);
-}
-
-std::optional<qsizetype> MusicLinkRequestController::findRequest(const QString &id, SpotifySongRequestStatus status,
-                                                                 bool last) const
-{
-    for (qsizetype n = 0; n < _requests.size(); ++n) {
-        const qsizetype i = last ? _requests.size() - 1 - n : n;
-        if (_requests[i].id() == id && _requests[i].status() == status)
-            return i;
-    }
-    return std::nullopt;
 }
 
 #include "moc_music_link_request_controller.cpp"
