@@ -35,13 +35,6 @@ bool playbackItemIs(const Json &item, const QString &id, const QString &provider
     return playbackItemText(item, "id") == id && playbackItemText(item, "provider") == provider;
 }
 
-double playbackClampedVolume(double volume)
-{
-    if (!std::isfinite(volume))
-        return 1.0;
-    return std::clamp(volume, 0.0, 1.0);
-}
-
 } // namespace
 
 // --- Scheduling ------------------------------------------------------------------
@@ -520,7 +513,7 @@ QString MusicRequestCoordinator::playbackIntentLine(bool paused, const QString &
 
 QCoro::Task<void> MusicRequestCoordinator::setPlaybackVolume(double volume)
 {
-    const double value = playbackClampedVolume(volume);
+    const double value = MusicRequestSettings::clampedVolume(volume);
     if (_demoSnapshot) {
         _demoSnapshot->volume = value;
         if (value > audibleVolume)
@@ -581,7 +574,7 @@ QCoro::Task<void> MusicRequestCoordinator::togglePlaybackMute()
 
 QCoro::Task<bool> MusicRequestCoordinator::applySpotifyPlaybackVolume(QString reason, double volume)
 {
-    const double value = playbackClampedVolume(volume);
+    const double value = MusicRequestSettings::clampedVolume(volume);
     const Completion previous = _spotifyVolumeChain;
     const Completion mine;
     _spotifyVolumeChain = mine;
@@ -607,7 +600,7 @@ QCoro::Task<bool> MusicRequestCoordinator::applySpotifyPlaybackVolume(QString re
 
 void MusicRequestCoordinator::scheduleSpotifyVolumeSync(double volume)
 {
-    _pendingSpotifyVolume = playbackClampedVolume(volume);
+    _pendingSpotifyVolume = MusicRequestSettings::clampedVolume(volume);
     _volumeSyncTimer = _clock.singleShot(volumeSyncDelay, [this] {
         QCoro::Task<void> detached = drainSpotifyVolumeSync();
     });
