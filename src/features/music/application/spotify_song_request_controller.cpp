@@ -1,11 +1,8 @@
 #include "features/music/application/spotify_song_request_controller.h"
 
 #include "core/common/clock.h"
-#include "core/common/lumora_exception.h"
 #include "features/music/data/spotify_prototype_api.h"
 #include "features/music/domain/song_request_list.h"
-
-#include <QDebug>
 
 SpotifySongRequestController::SpotifySongRequestController(SpotifyPrototypeApi &api, SpotifyRequestStoredState stored,
                                                            SpotifyRequestStore store, Clock &clock, QObject *parent)
@@ -110,13 +107,7 @@ QCoro::Task<void> SpotifySongRequestController::pausePlayback() { co_return; }
 
 QCoro::Task<void> SpotifySongRequestController::persist()
 {
-    // A snapshot taken now: later changes do not leak into this write.
-    const SpotifyRequestStore store = _store;
-    try {
-        co_await store.write(_requests, _settings);
-    } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("[Spotify] persistence failed:") << exceptionText(error);
-    }
+    return _store.writeLoggingFailure(_requests, _settings, QStringLiteral("[Spotify] persistence failed:"));
 }
 
 void SpotifySongRequestController::publish()

@@ -6,8 +6,6 @@
 #include "features/music/domain/song_request_list.h"
 #include "features/music_links/data/music_link_api.h"
 
-#include <QDebug>
-
 #include <algorithm>
 
 MusicLinkRequestController::MusicLinkRequestController(MusicLinkApi &api, MusicLinkStoredState stored,
@@ -198,16 +196,7 @@ QCoro::Task<void> MusicLinkRequestController::setQueueOrderKeys(QHash<QString, q
 
 QCoro::Task<void> MusicLinkRequestController::persist()
 {
-    // A snapshot taken now: later changes do not leak into this write.
-    const MusicLinkRequestStore store = _store;
-    MusicLinkStoredState snapshot;
-    snapshot.settings = _settings;
-    snapshot.history = _requests;
-    try {
-        co_await store.write(std::move(snapshot));
-    } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("[Links] persistence failed:") << exceptionText(error);
-    }
+    return _store.writeLoggingFailure(_requests, _settings, QStringLiteral("[Links] persistence failed:"));
 }
 
 void MusicLinkRequestController::publish()
