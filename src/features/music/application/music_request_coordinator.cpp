@@ -389,7 +389,7 @@ void MusicRequestCoordinator::providerChanged()
 bool MusicRequestCoordinator::hasManagedPlayback() const
 {
     if (_demoSnapshot)
-        return _demoSnapshot->nowPlaying.is_object() && !_demoSnapshot->nowPlaying.empty();
+        return _demoSnapshot->hasNowPlaying();
     return anyPlaying(_linkRequests.requests()) || anyPlaying(_spotifyRequests.requests());
 }
 

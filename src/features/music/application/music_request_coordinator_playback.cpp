@@ -252,7 +252,7 @@ QCoro::Task<void> MusicRequestCoordinator::serializedSkip(QString actionBy)
 void MusicRequestCoordinator::skipDemoCurrent(const QString &actionBy)
 {
     MusicDemoSnapshot &demo = *_demoSnapshot;
-    if (demo.nowPlaying.is_object() && !demo.nowPlaying.empty()) {
+    if (demo.hasNowPlaying()) {
         Json ended = demo.nowPlaying;
         ended["status"] = "skipped";
         ended["actionBy"] = actionBy;
@@ -433,7 +433,7 @@ QCoro::Task<void> MusicRequestCoordinator::setPlaybackPaused(bool paused, QStrin
 
     if (_demoSnapshot) {
         MusicDemoSnapshot &demo = *_demoSnapshot;
-        const bool hasNow = demo.nowPlaying.is_object() && !demo.nowPlaying.empty();
+        const bool hasNow = demo.hasNowPlaying();
         if ((hasNow || !demo.queue.isEmpty()) && paused != demo.paused) {
             demo.paused = paused;
             if (hasNow)

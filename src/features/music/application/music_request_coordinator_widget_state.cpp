@@ -74,7 +74,7 @@ Json MusicRequestCoordinator::demoWidgetState(bool includeHistory, bool showRequ
     Json state = Json::object();
     state["linked"] = true;
     state["enabled"] = true;
-    if (demo.nowPlaying.is_object() && !demo.nowPlaying.empty()) {
+    if (demo.hasNowPlaying()) {
         Json nowPlaying = demoItemJson(demo.nowPlaying, showRequester);
         nowPlaying["status"] = demo.paused ? "paused" : "playing";
         state["nowPlaying"] = std::move(nowPlaying);
