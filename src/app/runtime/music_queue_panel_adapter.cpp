@@ -1,5 +1,6 @@
 #include "app/runtime/music_queue_panel_adapter.h"
 
+#include "core/common/lumora_exception.h"
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music_links/application/music_link_request_controller.h"
 
@@ -14,7 +15,7 @@ void runPanelAction(QCoro::Task<void> action)
         try {
             co_await std::move(task);
         } catch (const std::exception &error) {
-            qWarning().noquote() << QStringLiteral("Music panel action failed:") << QString::fromUtf8(error.what());
+            qWarning().noquote() << QStringLiteral("Music panel action failed:") << exceptionText(error);
         }
     }(std::move(action));
 }

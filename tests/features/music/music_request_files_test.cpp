@@ -197,7 +197,7 @@ TEST_P(MusicRequestBrokenEntries, LoseNothingElse)
     EXPECT_TRUE(links.settings.allowYouTube());
 
     // Written back, what was read is all there.
-    awaitTask(linkStore.write(links));
+    awaitTask(linkStore.write(links.history, links.settings));
     const MusicLinkStoredState again = awaitTask(linkStore.read());
     EXPECT_EQ(again.history.size(), 2);
     EXPECT_EQ(again.skippedEntries, 0);

@@ -6,6 +6,7 @@
 #include "core/events/domain/platform_user.h"
 #include "core/events/domain/unified_event.h"
 #include "features/music/application/spotify_song_request_controller.h"
+#include "features/music/domain/song_request_list.h"
 #include "features/music_links/application/music_link_request_controller.h"
 
 #include <QDateTime>
@@ -16,35 +17,6 @@
 #include <cmath>
 
 namespace {
-
-bool musicRequestIsOpen(SpotifySongRequestStatus status)
-{
-    return status == SpotifySongRequestStatus::queued || status == SpotifySongRequestStatus::playing;
-}
-
-template <typename Request>
-int musicQueuedCount(const QList<Request> &requests)
-{
-    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [](const Request &request) {
-        return request.status() == SpotifySongRequestStatus::queued;
-    }));
-}
-
-template <typename Request>
-bool musicAnyPlaying(const QList<Request> &requests)
-{
-    return std::any_of(requests.begin(), requests.end(), [](const Request &request) {
-        return request.status() == SpotifySongRequestStatus::playing;
-    });
-}
-
-template <typename Request>
-int musicRequestsOf(const QList<Request> &requests, const QString &userKey)
-{
-    return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const Request &request) {
-        return musicRequestIsOpen(request.status()) && request.requester().userKey == userKey;
-    }));
-}
 
 QString musicActionBy(const UnifiedEvent &event)
 {
@@ -59,13 +31,6 @@ QString chatTextOf(const UnifiedEvent &event)
     if (!chat)
         return {};
     return chat->plainText().trimmed();
-}
-
-QString musicErrorText(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const LumoraException *>(&error))
-        return own->toString();
-    return QString::fromUtf8(error.what());
 }
 
 bool musicSameTrack(const MusicLinkTrack &a, const MusicLinkTrack &b)
@@ -275,7 +240,7 @@ QCoro::Task<void> MusicRequestCoordinator::handleLinkRequest(UnifiedEvent event,
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
-        const QString text = musicErrorText(error);
+        const QString text = exceptionText(error);
         trace(QStringLiteral("resolve failed error=") + text);
         qDebug().noquote() << QStringLiteral("[Music] Failed to resolve link request: ") + query + QLatin1Char('\n')
                                   + text;
@@ -300,7 +265,7 @@ bool MusicRequestCoordinator::withinLimits(const UnifiedEvent &event) const
     if (pendingCount() >= _settings.queueLimit())
         return false;
     const QString key = event.user().key();
-    const int own = musicRequestsOf(_spotifyRequests.requests(), key) + musicRequestsOf(_linkRequests.requests(), key);
+    const int own = openCountOf(_spotifyRequests.requests(), key) + openCountOf(_linkRequests.requests(), key);
     return own < _settings.perViewerLimit();
 }
 
@@ -316,7 +281,7 @@ bool MusicRequestCoordinator::isDuplicateLink(const MusicLinkTrack &track) const
     if (_settings.allowDuplicates())
         return false;
     for (const MusicLinkRequest &request : _linkRequests.requests()) {
-        if (musicRequestIsOpen(request.status()) && musicSameTrack(request.track(), track))
+        if (request.isOpen() && musicSameTrack(request.track(), track))
             return true;
     }
     return false;
@@ -349,7 +314,7 @@ QCoro::Task<void> MusicRequestCoordinator::serialize(Action action)
             co_await action();
         } catch (const std::exception &error) {
             if (alive) {
-                trace(QStringLiteral("serialized action failed error=") + musicErrorText(error));
+                trace(QStringLiteral("serialized action failed error=") + exceptionText(error));
                 qDebug().noquote() << QStringLiteral("[DazuzOror] serialized action stack:");
             }
         }
@@ -397,8 +362,8 @@ QString MusicRequestCoordinator::HeadRef::textOf(const std::optional<HeadRef> &h
 QString MusicRequestCoordinator::queueLengths() const
 {
     return QStringLiteral(" qLink=%1 qSpotify=%2")
-        .arg(musicQueuedCount(_linkRequests.requests()))
-        .arg(musicQueuedCount(_spotifyRequests.requests()));
+        .arg(queuedCountOf(_linkRequests.requests()))
+        .arg(queuedCountOf(_spotifyRequests.requests()));
 }
 
 void MusicRequestCoordinator::providerChanged()
@@ -424,23 +389,23 @@ void MusicRequestCoordinator::providerChanged()
 bool MusicRequestCoordinator::hasManagedPlayback() const
 {
     if (_demoSnapshot)
-        return _demoSnapshot->nowPlaying.is_object() && !_demoSnapshot->nowPlaying.empty();
-    return musicAnyPlaying(_linkRequests.requests()) || musicAnyPlaying(_spotifyRequests.requests());
+        return _demoSnapshot->hasNowPlaying();
+    return anyPlaying(_linkRequests.requests()) || anyPlaying(_spotifyRequests.requests());
 }
 
 int MusicRequestCoordinator::queuedCount() const
 {
     if (_demoSnapshot)
         return static_cast<int>(_demoSnapshot->queue.size());
-    return musicQueuedCount(_linkRequests.requests()) + musicQueuedCount(_spotifyRequests.requests());
+    return queuedCountOf(_linkRequests.requests()) + queuedCountOf(_spotifyRequests.requests());
 }
 
 int MusicRequestCoordinator::pendingCount() const
 {
     if (_demoSnapshot)
         return queuedCount() + (hasManagedPlayback() ? 1 : 0);
-    return queuedCount() + (musicAnyPlaying(_linkRequests.requests()) ? 1 : 0)
-           + (musicAnyPlaying(_spotifyRequests.requests()) ? 1 : 0);
+    return queuedCount() + (anyPlaying(_linkRequests.requests()) ? 1 : 0)
+           + (anyPlaying(_spotifyRequests.requests()) ? 1 : 0);
 }
 
 double MusicRequestCoordinator::playbackVolume() const
@@ -458,7 +423,7 @@ double MusicRequestCoordinator::effectivePlaybackVolume() const
 bool MusicRequestCoordinator::hasSpotifyWaitingHead() const
 {
     return !hasManagedPlayback() && _spotifyRequests.spotifyDeviceUnavailable()
-           && musicQueuedCount(_spotifyRequests.requests()) > 0 && musicQueuedCount(_linkRequests.requests()) == 0;
+           && queuedCountOf(_spotifyRequests.requests()) > 0 && queuedCountOf(_linkRequests.requests()) == 0;
 }
 
 bool MusicRequestCoordinator::playbackPaused() const

@@ -21,13 +21,6 @@ QString playbackFlag(bool value) { return value ? QStringLiteral("true") : QStri
 
 QString playbackPercent(double volume) { return QString::number(std::lround(volume * 100)); }
 
-QString playbackErrorText(const std::exception &error)
-{
-    if (const auto *own = dynamic_cast<const LumoraException *>(&error))
-        return own->toString();
-    return QString::fromUtf8(error.what());
-}
-
 QString playbackItemText(const Json &item, const char *key)
 {
     if (!item.is_object() || !item.contains(key))
@@ -40,13 +33,6 @@ QString playbackItemText(const Json &item, const char *key)
 bool playbackItemIs(const Json &item, const QString &id, const QString &provider)
 {
     return playbackItemText(item, "id") == id && playbackItemText(item, "provider") == provider;
-}
-
-double playbackClampedVolume(double volume)
-{
-    if (!std::isfinite(volume))
-        return 1.0;
-    return std::clamp(volume, 0.0, 1.0);
 }
 
 } // namespace
@@ -96,7 +82,7 @@ QCoro::Task<void> MusicRequestCoordinator::drainSchedule()
         }
     } catch (const std::exception &error) {
         if (alive) {
-            trace(QStringLiteral("schedule drain failed error=") + playbackErrorText(error));
+            trace(QStringLiteral("schedule drain failed error=") + exceptionText(error));
             qDebug().noquote() << QStringLiteral("[DazuzOror] schedule drain stack:");
         }
     }
@@ -266,7 +252,7 @@ QCoro::Task<void> MusicRequestCoordinator::serializedSkip(QString actionBy)
 void MusicRequestCoordinator::skipDemoCurrent(const QString &actionBy)
 {
     MusicDemoSnapshot &demo = *_demoSnapshot;
-    if (demo.nowPlaying.is_object() && !demo.nowPlaying.empty()) {
+    if (demo.hasNowPlaying()) {
         Json ended = demo.nowPlaying;
         ended["status"] = "skipped";
         ended["actionBy"] = actionBy;
@@ -381,7 +367,7 @@ QCoro::Task<void> MusicRequestCoordinator::finishActiveLinkImmediately(SpotifySo
     } catch (const std::exception &failure) {
         if (alive) {
             trace(QStringLiteral("finish link threw request=") + requestId + QStringLiteral(" error=")
-                  + playbackErrorText(failure));
+                  + exceptionText(failure));
             qDebug().noquote() << QStringLiteral("[DazuzOror] finish link stack:");
         }
     }
@@ -447,7 +433,7 @@ QCoro::Task<void> MusicRequestCoordinator::setPlaybackPaused(bool paused, QStrin
 
     if (_demoSnapshot) {
         MusicDemoSnapshot &demo = *_demoSnapshot;
-        const bool hasNow = demo.nowPlaying.is_object() && !demo.nowPlaying.empty();
+        const bool hasNow = demo.hasNowPlaying();
         if ((hasNow || !demo.queue.isEmpty()) && paused != demo.paused) {
             demo.paused = paused;
             if (hasNow)
@@ -527,7 +513,7 @@ QString MusicRequestCoordinator::playbackIntentLine(bool paused, const QString &
 
 QCoro::Task<void> MusicRequestCoordinator::setPlaybackVolume(double volume)
 {
-    const double value = playbackClampedVolume(volume);
+    const double value = MusicRequestSettings::clampedVolume(volume);
     if (_demoSnapshot) {
         _demoSnapshot->volume = value;
         if (value > audibleVolume)
@@ -588,7 +574,7 @@ QCoro::Task<void> MusicRequestCoordinator::togglePlaybackMute()
 
 QCoro::Task<bool> MusicRequestCoordinator::applySpotifyPlaybackVolume(QString reason, double volume)
 {
-    const double value = playbackClampedVolume(volume);
+    const double value = MusicRequestSettings::clampedVolume(volume);
     const Completion previous = _spotifyVolumeChain;
     const Completion mine;
     _spotifyVolumeChain = mine;
@@ -605,7 +591,7 @@ QCoro::Task<bool> MusicRequestCoordinator::applySpotifyPlaybackVolume(QString re
             applied = false;
             if (alive)
                 trace(QStringLiteral("spotify volume command failed reason=") + reason + QStringLiteral(" value=")
-                      + playbackPercent(value) + QStringLiteral("% error=") + playbackErrorText(error));
+                      + playbackPercent(value) + QStringLiteral("% error=") + exceptionText(error));
         }
     }
     mine.complete();
@@ -614,7 +600,7 @@ QCoro::Task<bool> MusicRequestCoordinator::applySpotifyPlaybackVolume(QString re
 
 void MusicRequestCoordinator::scheduleSpotifyVolumeSync(double volume)
 {
-    _pendingSpotifyVolume = playbackClampedVolume(volume);
+    _pendingSpotifyVolume = MusicRequestSettings::clampedVolume(volume);
     _volumeSyncTimer = _clock.singleShot(volumeSyncDelay, [this] {
         QCoro::Task<void> detached = drainSpotifyVolumeSync();
     });
@@ -778,12 +764,13 @@ QCoro::Task<void> MusicRequestCoordinator::repeatItem(QString id, QString provid
 
 std::optional<MusicLinkRequest> MusicRequestCoordinator::linkRequestById(const QString &id) const
 {
-    const QList<MusicLinkRequest> newestFirst = _linkRequests.history();
-    const auto found = std::find_if(newestFirst.begin(), newestFirst.end(),
-                                    [&](const MusicLinkRequest &request) { return request.id() == id; });
-    if (found == newestFirst.end())
-        return std::nullopt;
-    return *found;
+    // The newest with that id, looked up in place rather than in a reversed copy.
+    const QList<MusicLinkRequest> &requests = _linkRequests.requests();
+    for (qsizetype i = requests.size() - 1; i >= 0; --i) {
+        if (requests[i].id() == id)
+            return requests[i];
+    }
+    return std::nullopt;
 }
 
 void MusicRequestCoordinator::repeatDemoItem(const QString &id, const QString &provider)

@@ -1,6 +1,7 @@
 #include "features/music/application/music_request_coordinator.h"
 
 #include "features/music/application/spotify_song_request_controller.h"
+#include "features/music/domain/song_request_list.h"
 #include "features/music_links/application/music_link_request_controller.h"
 
 #include <algorithm>
@@ -15,11 +16,6 @@ struct MusicMergedEntry {
     qsizetype index = 0;
     qint64 key = 0;
 };
-
-bool widgetRequestIsOpen(SpotifySongRequestStatus status)
-{
-    return status == SpotifySongRequestStatus::queued || status == SpotifySongRequestStatus::playing;
-}
 
 Json spotifyItemJson(const SpotifySongRequest &request, bool showRequester, const QString &status)
 {
@@ -78,7 +74,7 @@ Json MusicRequestCoordinator::demoWidgetState(bool includeHistory, bool showRequ
     Json state = Json::object();
     state["linked"] = true;
     state["enabled"] = true;
-    if (demo.nowPlaying.is_object() && !demo.nowPlaying.empty()) {
+    if (demo.hasNowPlaying()) {
         Json nowPlaying = demoItemJson(demo.nowPlaying, showRequester);
         nowPlaying["status"] = demo.paused ? "paused" : "playing";
         state["nowPlaying"] = std::move(nowPlaying);
@@ -114,35 +110,19 @@ Json MusicRequestCoordinator::liveWidgetState(bool includeHistory, bool showRequ
     const auto ownStatus = [&](const MusicMergedEntry &entry) {
         return toName(entry.spotify ? spotify[entry.index].status() : links[entry.index].status());
     };
-    const auto lastPlaying = [](const auto &requests) -> std::optional<qsizetype> {
-        for (qsizetype i = requests.size() - 1; i >= 0; --i) {
-            if (requests[i].status() == SpotifySongRequestStatus::playing)
-                return i;
-        }
-        return std::nullopt;
-    };
-    const auto queueHead = [](const auto &requests) -> std::optional<qsizetype> {
-        std::optional<qsizetype> head;
-        for (qsizetype i = 0; i < requests.size(); ++i) {
-            if (requests[i].status() == SpotifySongRequestStatus::queued
-                && (!head || requests[i].sortKey() < requests[*head].sortKey()))
-                head = i;
-        }
-        return head;
-    };
 
     Json nowPlaying = nullptr;
     std::optional<MusicMergedEntry> waitingHead;
-    if (const auto link = lastPlaying(links)) {
+    if (const auto link = lastPlayingIndex(links)) {
         nowPlaying = linkItemJson(links[*link], showRequester, toName(SpotifySongRequestStatus::playing));
-    } else if (const auto track = lastPlaying(spotify)) {
+    } else if (const auto track = lastPlayingIndex(spotify)) {
         nowPlaying = spotifyItemJson(spotify[*track], showRequester,
                                      _spotifyRequests.managedPlaybackPaused() ? QStringLiteral("paused")
                                                                               : QStringLiteral("playing"));
     } else if (queuedCount() > 0) {
         // Nothing plays: the head that starts next is shown in its place.
-        const auto linkHead = queueHead(links);
-        const auto spotifyHead = queueHead(spotify);
+        const auto linkHead = queueHeadIndex(links);
+        const auto spotifyHead = queueHeadIndex(spotify);
         const bool spotifyDeferred =
             _spotifyRequests.spotifyDeviceUnavailable() && !_spotifyRequests.desktopSessionActive();
         QString status = _restoredQueueStaged ? QStringLiteral("paused") : QStringLiteral("starting");
@@ -179,11 +159,11 @@ Json MusicRequestCoordinator::liveWidgetState(bool includeHistory, bool showRequ
     if (includeHistory) {
         QList<MusicMergedEntry> ended;
         for (qsizetype i = 0; i < spotify.size(); ++i) {
-            if (!widgetRequestIsOpen(spotify[i].status()))
+            if (!spotify[i].isOpen())
                 ended.append({true, i, spotify[i].endedAt().value_or(spotify[i].requestedAt()).micros()});
         }
         for (qsizetype i = 0; i < links.size(); ++i) {
-            if (!widgetRequestIsOpen(links[i].status()))
+            if (!links[i].isOpen())
                 ended.append({false, i, links[i].endedAt().value_or(links[i].requestedAt()).micros()});
         }
         std::stable_sort(ended.begin(), ended.end(),

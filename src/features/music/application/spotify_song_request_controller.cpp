@@ -2,10 +2,7 @@
 
 #include "core/common/clock.h"
 #include "features/music/data/spotify_prototype_api.h"
-
-#include <QDebug>
-
-#include <algorithm>
+#include "features/music/domain/song_request_list.h"
 
 SpotifySongRequestController::SpotifySongRequestController(SpotifyPrototypeApi &api, SpotifyRequestStoredState stored,
                                                            SpotifyRequestStore store, Clock &clock, QObject *parent)
@@ -31,46 +28,26 @@ void SpotifySongRequestController::dispose()
     _lifetime.dispose();
 }
 
-QList<SpotifySongRequest> SpotifySongRequestController::queue() const
-{
-    QList<SpotifySongRequest> queued;
-    for (const SpotifySongRequest &request : _requests) {
-        if (request.status() == SpotifySongRequestStatus::queued)
-            queued.append(request);
-    }
-    std::stable_sort(queued.begin(), queued.end(), [](const SpotifySongRequest &a, const SpotifySongRequest &b) {
-        return a.sortKey() < b.sortKey();
-    });
-    return queued;
-}
+QList<SpotifySongRequest> SpotifySongRequestController::queue() const { return queuedInOrder(_requests); }
 
 std::optional<SpotifySongRequest> SpotifySongRequestController::oldestQueued() const
 {
-    const QList<SpotifySongRequest> queued = queue();
-    return queued.isEmpty() ? std::nullopt : std::optional<SpotifySongRequest>(queued.first());
+    return songRequestAt(_requests, queueHeadIndex(_requests));
 }
 
 std::optional<SpotifySongRequest> SpotifySongRequestController::nowPlaying() const
 {
-    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
-        if (_requests[i].status() == SpotifySongRequestStatus::playing)
-            return _requests[i];
-    }
-    return std::nullopt;
+    return songRequestAt(_requests, lastPlayingIndex(_requests));
 }
 
 std::optional<SpotifySongRequest> SpotifySongRequestController::latestQueuedFor(const QString &userKey) const
 {
-    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
-        if (_requests[i].status() == SpotifySongRequestStatus::queued && _requests[i].requester().userKey == userKey)
-            return _requests[i];
-    }
-    return std::nullopt;
+    return songRequestAt(_requests, latestQueuedIndexFor(_requests, userKey));
 }
 
 QCoro::Task<bool> SpotifySongRequestController::skipQueued(QString requestId, QString actionBy)
 {
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::queued);
     if (!index)
         co_return false;
     _requests[*index] = _requests[*index].ended(SpotifySongRequestStatus::skipped, _clock.now(), std::move(actionBy));
@@ -81,7 +58,7 @@ QCoro::Task<bool> SpotifySongRequestController::skipQueued(QString requestId, QS
 
 QCoro::Task<void> SpotifySongRequestController::revoke(QString requestId, QString actionBy)
 {
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::queued);
     if (!index)
         co_return;
     const LifetimeToken alive = _lifetime.token();
@@ -101,15 +78,13 @@ QCoro::Task<void> SpotifySongRequestController::setQueueOrderKeys(QHash<QString,
 
 QCoro::Task<bool> SpotifySongRequestController::skipManaged(QString actionBy)
 {
-    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
-        if (_requests[i].status() != SpotifySongRequestStatus::playing)
-            continue;
-        _requests[i] = _requests[i].ended(SpotifySongRequestStatus::skipped, _clock.now(), std::move(actionBy));
-        publish();
-        QCoro::Task<void> detached = persist();
-        co_return true;
-    }
-    co_return false;
+    const std::optional<qsizetype> index = lastPlayingIndex(_requests);
+    if (!index)
+        co_return false;
+    _requests[*index] = _requests[*index].ended(SpotifySongRequestStatus::skipped, _clock.now(), std::move(actionBy));
+    publish();
+    QCoro::Task<void> detached = persist();
+    co_return true;
 }
 
 QCoro::Task<bool> SpotifySongRequestController::ensureControllableDevice(bool)
@@ -130,25 +105,9 @@ QCoro::Task<bool> SpotifySongRequestController::setManagedPlaybackVolume(double)
 
 QCoro::Task<void> SpotifySongRequestController::pausePlayback() { co_return; }
 
-std::optional<qsizetype> SpotifySongRequestController::findRequest(const QString &id,
-                                                                   SpotifySongRequestStatus status) const
-{
-    for (qsizetype i = 0; i < _requests.size(); ++i) {
-        if (_requests[i].id() == id && _requests[i].status() == status)
-            return i;
-    }
-    return std::nullopt;
-}
-
 QCoro::Task<void> SpotifySongRequestController::persist()
 {
-    // A snapshot taken now: later changes do not leak into this write.
-    const SpotifyRequestStore store = _store;
-    try {
-        co_await store.write(_requests, _settings);
-    } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("[Spotify] persistence failed:") << QString::fromUtf8(error.what());
-    }
+    return _store.writeLoggingFailure(_requests, _settings, QStringLiteral("[Spotify] persistence failed:"));
 }
 
 void SpotifySongRequestController::publish()

@@ -82,7 +82,6 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> persist();
-    std::optional<qsizetype> findRequest(const QString &id, SpotifySongRequestStatus status) const;
     void publish();
 
     SpotifyPrototypeApi &_api;

@@ -33,12 +33,12 @@ private:
     std::shared_ptr<JsonPreferenceFile> _file;
 };
 
-// What reading a request file found.
+// What reading a request file found: its settings and requests.
 template <typename Settings, typename Request>
-struct MusicRequestFileContent {
+struct SongRequestStoredState {
     Settings settings;
     QList<Request> history; // oldest first
-    int skippedEntries = 0;  // entries that could not be read
+    int skippedEntries = 0;  // stored entries that could not be read
 };
 
 namespace MusicRequestFile {
@@ -53,9 +53,9 @@ void reportSkippedEntries(const QString &path, int count);
 // the rest and the settings are kept; requests without an id are dropped and
 // the first `historyLimit` kept.
 template <typename Settings, typename Request>
-MusicRequestFileContent<Settings, Request> read(const MusicJsonFile &file, qsizetype historyLimit)
+SongRequestStoredState<Settings, Request> read(const MusicJsonFile &file, qsizetype historyLimit)
 {
-    MusicRequestFileContent<Settings, Request> content;
+    SongRequestStoredState<Settings, Request> content;
     const std::optional<Json> json = file.readObject();
     if (!json)
         return content;

@@ -13,4 +13,6 @@ struct MusicDemoSnapshot {
     double volume = 0.72;
     bool paused = false;
     bool muted = false;
+
+    bool hasNowPlaying() const { return nowPlaying.is_object() && !nowPlaying.empty(); }
 };

@@ -10,24 +10,12 @@
 
 namespace {
 
-QString musicSettingsCommand(const Json &json, const char *key, const char *fallback)
-{
-    const QString defaultCommand = QString::fromLatin1(fallback);
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        return defaultCommand;
-    return MusicRequestSettings::normalizeCommand(fromJsonString(it->get_ref<const std::string &>()), defaultCommand);
-}
-
 double musicSettingsVolume(const Json &json)
 {
     const auto it = json.find("playbackVolume");
     if (it == json.end() || !it->is_number())
         return 1.0;
-    const double volume = it->get<double>();
-    if (!std::isfinite(volume))
-        return 1.0;
-    return std::clamp(volume, 0.0, 1.0);
+    return MusicRequestSettings::clampedVolume(it->get<double>());
 }
 
 } // namespace
@@ -42,6 +30,21 @@ QString MusicRequestSettings::normalizeCommand(const QString &text, const QStrin
     return firstWord.startsWith(QLatin1Char('!')) ? firstWord : QLatin1Char('!') + firstWord;
 }
 
+QString MusicRequestSettings::commandFromJson(const Json &json, const char *key, const QString &fallback)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_string())
+        return fallback;
+    return normalizeCommand(fromJsonString(it->get_ref<const std::string &>()), fallback);
+}
+
+double MusicRequestSettings::clampedVolume(double volume)
+{
+    if (!std::isfinite(volume))
+        return 1.0;
+    return std::clamp(volume, 0.0, 1.0);
+}
+
 MusicRequestSettings MusicRequestSettings::fromJson(const Json &json)
 {
     MusicRequestSettings settings;
@@ -49,14 +52,14 @@ MusicRequestSettings MusicRequestSettings::fromJson(const Json &json)
         return settings;
     using namespace MusicJsonFields;
     settings._enabled = boolOr(json, "enabled", true);
-    settings._requestCommand = musicSettingsCommand(json, "requestCommand", defaultRequestCommand);
-    settings._revokeCommand = musicSettingsCommand(json, "revokeCommand", defaultRevokeCommand);
-    settings._skipCommand = musicSettingsCommand(json, "skipCommand", defaultSkipCommand);
-    settings._queueLimit = boundedInt(json, "queueLimit", 25, maxQueueLimit);
-    settings._perViewerLimit = boundedInt(json, "perViewerLimit", 2, maxPerViewerLimit);
+    settings._requestCommand = commandFromJson(json, "requestCommand", settings._requestCommand);
+    settings._revokeCommand = commandFromJson(json, "revokeCommand", settings._revokeCommand);
+    settings._skipCommand = commandFromJson(json, "skipCommand", settings._skipCommand);
+    settings._queueLimit = boundedInt(json, "queueLimit", settings._queueLimit, maxQueueLimit);
+    settings._perViewerLimit = boundedInt(json, "perViewerLimit", settings._perViewerLimit, maxPerViewerLimit);
     settings._allowDuplicates = isExactlyTrue(json, "allowDuplicates");
     settings._allowSpotify = boolOr(json, "allowSpotify", true);
-    settings._maxTrackMinutes = boundedInt(json, "maxTrackMinutes", 10, maxTrackMinutesLimit);
+    settings._maxTrackMinutes = boundedInt(json, "maxTrackMinutes", settings._maxTrackMinutes, maxTrackMinutesLimit);
     settings._showWorkspacePanel = boolOr(json, "showWorkspacePanel", true);
     settings._playbackVolume = musicSettingsVolume(json);
     settings._showYouTubePreview = boolOr(json, "showYouTubePreview", true);

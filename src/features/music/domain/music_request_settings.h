@@ -49,6 +49,11 @@ public:
     // Trimmed; blank gives the fallback; else the first word, with "!" put
     // in front when it does not start with one. Case is kept.
     static QString normalizeCommand(const QString &text, const QString &fallback);
+    // The normalized command under `key`; the fallback when it is missing or not text.
+    static QString commandFromJson(const Json &json, const char *key, const QString &fallback);
+    // A playback volume as the settings keep it: not finite gives 1.0, else
+    // clamped to 0..1.
+    static double clampedVolume(double volume);
 
     // The twelve keys in file order; the volume always as a real (1.0).
     Json toJson() const;

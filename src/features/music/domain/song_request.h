@@ -84,6 +84,11 @@ public:
     // The key the merged queue sorts by: the explicit order key, else the
     // request time in microseconds.
     qint64 sortKey() const { return _queueOrderKey.value_or(_requestedAt.micros()); }
+    // Queued or playing: it still counts against the queue and the viewer's limits.
+    bool isOpen() const
+    {
+        return _status == SpotifySongRequestStatus::queued || _status == SpotifySongRequestStatus::playing;
+    }
 
     const QString &id() const { return _id; }
     const Track &track() const { return _track; }

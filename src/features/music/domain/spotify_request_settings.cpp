@@ -3,18 +3,6 @@
 #include "features/music/domain/music_json_fields.h"
 #include "features/music/domain/music_request_settings.h"
 
-namespace {
-
-QString spotifySettingsCommand(const Json &json, const char *key, const QString &fallback)
-{
-    const auto it = json.find(key);
-    if (it == json.end() || !it->is_string())
-        return fallback;
-    return MusicRequestSettings::normalizeCommand(fromJsonString(it->get_ref<const std::string &>()), fallback);
-}
-
-} // namespace
-
 SpotifyRequestSettings SpotifyRequestSettings::fromJson(const Json &json)
 {
     SpotifyRequestSettings settings;
@@ -22,14 +10,17 @@ SpotifyRequestSettings SpotifyRequestSettings::fromJson(const Json &json)
         return settings;
     using namespace MusicJsonFields;
     settings._enabled = boolOr(json, "enabled", true);
-    settings._requestCommand = spotifySettingsCommand(json, "requestCommand", settings._requestCommand);
-    settings._revokeCommand = spotifySettingsCommand(json, "revokeCommand", settings._revokeCommand);
-    settings._skipCommand = spotifySettingsCommand(json, "skipCommand", settings._skipCommand);
-    settings._queueLimit = boundedInt(json, "queueLimit", 25, 100);
-    settings._perViewerLimit = boundedInt(json, "perViewerLimit", 2, 20);
+    // The fields shared with the music request settings read and bound as there.
+    settings._requestCommand = MusicRequestSettings::commandFromJson(json, "requestCommand", settings._requestCommand);
+    settings._revokeCommand = MusicRequestSettings::commandFromJson(json, "revokeCommand", settings._revokeCommand);
+    settings._skipCommand = MusicRequestSettings::commandFromJson(json, "skipCommand", settings._skipCommand);
+    settings._queueLimit = boundedInt(json, "queueLimit", settings._queueLimit, MusicRequestSettings::maxQueueLimit);
+    settings._perViewerLimit =
+        boundedInt(json, "perViewerLimit", settings._perViewerLimit, MusicRequestSettings::maxPerViewerLimit);
     settings._allowExplicit = isExactlyTrue(json, "allowExplicit");
     settings._allowDuplicates = isExactlyTrue(json, "allowDuplicates");
-    settings._maxTrackMinutes = boundedInt(json, "maxTrackMinutes", 10, 60);
+    settings._maxTrackMinutes =
+        boundedInt(json, "maxTrackMinutes", settings._maxTrackMinutes, MusicRequestSettings::maxTrackMinutesLimit);
     settings._showWorkspacePanel = boolOr(json, "showWorkspacePanel", true);
     return settings;
 }

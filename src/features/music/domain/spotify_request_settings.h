@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/json.h"
+#include "features/music/domain/music_request_settings.h"
 
 #include <QString>
 
@@ -46,9 +47,9 @@ public:
 
 private:
     bool _enabled = true;
-    QString _requestCommand = QStringLiteral("!play");
-    QString _revokeCommand = QStringLiteral("!revoke");
-    QString _skipCommand = QStringLiteral("!skip");
+    QString _requestCommand = QString::fromLatin1(MusicRequestSettings::defaultRequestCommand);
+    QString _revokeCommand = QString::fromLatin1(MusicRequestSettings::defaultRevokeCommand);
+    QString _skipCommand = QString::fromLatin1(MusicRequestSettings::defaultSkipCommand);
     int _queueLimit = 25;
     int _perViewerLimit = 2;
     bool _allowExplicit = false;

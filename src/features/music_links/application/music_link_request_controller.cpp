@@ -1,10 +1,10 @@
 #include "features/music_links/application/music_link_request_controller.h"
 
 #include "core/common/clock.h"
+#include "core/common/lumora_exception.h"
 #include "core/events/domain/unified_event.h"
+#include "features/music/domain/song_request_list.h"
 #include "features/music_links/data/music_link_api.h"
-
-#include <QDebug>
 
 #include <algorithm>
 
@@ -39,43 +39,21 @@ QList<MusicLinkRequest> MusicLinkRequestController::history() const
     return newestFirst;
 }
 
-QList<MusicLinkRequest> MusicLinkRequestController::queue() const
-{
-    QList<MusicLinkRequest> queued;
-    for (const MusicLinkRequest &request : _requests) {
-        if (request.status() == SpotifySongRequestStatus::queued)
-            queued.append(request);
-    }
-    std::stable_sort(queued.begin(), queued.end(), [](const MusicLinkRequest &a, const MusicLinkRequest &b) {
-        return a.sortKey() < b.sortKey();
-    });
-    return queued;
-}
+QList<MusicLinkRequest> MusicLinkRequestController::queue() const { return queuedInOrder(_requests); }
 
 std::optional<MusicLinkRequest> MusicLinkRequestController::queueHead() const
 {
-    const QList<MusicLinkRequest> queued = queue();
-    if (queued.isEmpty())
-        return std::nullopt;
-    return queued.first();
+    return songRequestAt(_requests, queueHeadIndex(_requests));
 }
 
 std::optional<MusicLinkRequest> MusicLinkRequestController::nowPlaying() const
 {
-    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
-        if (_requests[i].status() == SpotifySongRequestStatus::playing)
-            return _requests[i];
-    }
-    return std::nullopt;
+    return songRequestAt(_requests, lastPlayingIndex(_requests));
 }
 
 std::optional<MusicLinkRequest> MusicLinkRequestController::latestQueuedFor(const QString &userKey) const
 {
-    for (qsizetype i = _requests.size() - 1; i >= 0; --i) {
-        if (_requests[i].status() == SpotifySongRequestStatus::queued && _requests[i].requester().userKey == userKey)
-            return _requests[i];
-    }
-    return std::nullopt;
+    return songRequestAt(_requests, latestQueuedIndexFor(_requests, userKey));
 }
 
 QCoro::Task<MusicLinkTrack> MusicLinkRequestController::resolve(QString url)
@@ -86,15 +64,9 @@ QCoro::Task<MusicLinkTrack> MusicLinkRequestController::resolve(QString url)
         if (alive.isAlive())
             _lastError.reset();
         co_return track;
-    } catch (const LumoraException &error) {
-        if (alive.isAlive()) {
-            _lastError = error.toString();
-            publish();
-        }
-        throw;
     } catch (const std::exception &error) {
         if (alive.isAlive()) {
-            _lastError = QString::fromUtf8(error.what());
+            _lastError = exceptionText(error);
             publish();
         }
         throw;
@@ -150,7 +122,7 @@ QCoro::Task<void> MusicLinkRequestController::start(QString requestId)
 {
     if (nowPlaying())
         co_return;
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued, false);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::queued);
     if (!index)
         co_return;
     _requests[*index] = _requests[*index].started(_clock.now());
@@ -163,7 +135,7 @@ QCoro::Task<bool> MusicLinkRequestController::finishCurrentFor(QString requestId
                                                                std::optional<QString> actionBy,
                                                                std::optional<QString> error)
 {
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::playing, true);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::playing);
     if (!index)
         co_return false;
     _requests[*index] = _requests[*index].ended(status, _clock.now(), std::move(actionBy), std::move(error));
@@ -174,7 +146,7 @@ QCoro::Task<bool> MusicLinkRequestController::finishCurrentFor(QString requestId
 
 QCoro::Task<bool> MusicLinkRequestController::skipQueued(QString requestId, QString actionBy)
 {
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued, false);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::queued);
     if (!index)
         co_return false;
     _requests[*index] = _requests[*index].ended(SpotifySongRequestStatus::skipped, _clock.now(), std::move(actionBy));
@@ -185,7 +157,7 @@ QCoro::Task<bool> MusicLinkRequestController::skipQueued(QString requestId, QStr
 
 QCoro::Task<void> MusicLinkRequestController::revoke(QString requestId, QString actionBy)
 {
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::queued, false);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::queued);
     if (!index)
         co_return;
     const LifetimeToken alive = _lifetime.token();
@@ -200,7 +172,7 @@ QCoro::Task<void> MusicLinkRequestController::updateCurrentMetadata(QString requ
                                                                    std::optional<QString> author,
                                                                    std::optional<QString> artworkUrl)
 {
-    const std::optional<qsizetype> index = findRequest(requestId, SpotifySongRequestStatus::playing, true);
+    const std::optional<qsizetype> index = indexOfSongRequest(_requests, requestId, SpotifySongRequestStatus::playing);
     if (!index)
         co_return;
     const MusicLinkTrack &current = _requests[*index].track();
@@ -224,16 +196,7 @@ QCoro::Task<void> MusicLinkRequestController::setQueueOrderKeys(QHash<QString, q
 
 QCoro::Task<void> MusicLinkRequestController::persist()
 {
-    // A snapshot taken now: later changes do not leak into this write.
-    const MusicLinkRequestStore store = _store;
-    MusicLinkStoredState snapshot;
-    snapshot.settings = _settings;
-    snapshot.history = _requests;
-    try {
-        co_await store.write(std::move(snapshot));
-    } catch (const std::exception &error) {
-        qWarning().noquote() << QStringLiteral("[Links] persistence failed:") << QString::fromUtf8(error.what());
-    }
+    return _store.writeLoggingFailure(_requests, _settings, QStringLiteral("[Links] persistence failed:"));
 }
 
 void MusicLinkRequestController::publish()
@@ -245,17 +208,6 @@ void MusicLinkRequestController::publish()
 QString MusicLinkRequestController::nextRequestId()
 {
     return QStringLiteral("link-%1-%2").arg(_clock.now().micros()).arg(_idCounter++);
-}
-
-std::optional<qsizetype> MusicLinkRequestController::findRequest(const QString &id, SpotifySongRequestStatus status,
-                                                                 bool last) const
-{
-    for (qsizetype n = 0; n < _requests.size(); ++n) {
-        const qsizetype i = last ? _requests.size() - 1 - n : n;
-        if (_requests[i].id() == id && _requests[i].status() == status)
-            return i;
-    }
-    return std::nullopt;
 }
 
 #include "moc_music_link_request_controller.cpp"

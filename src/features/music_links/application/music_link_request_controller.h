@@ -97,7 +97,6 @@ private:
     QCoro::Task<void> persist();
     void publish();
     QString nextRequestId();
-    std::optional<qsizetype> findRequest(const QString &id, SpotifySongRequestStatus status, bool last) const;
 
     MusicLinkApi &_api;
     MusicLinkRequestStore _store;

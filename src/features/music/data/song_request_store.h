@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/common/lumora_exception.h"
+#include "features/music/data/music_json_file.h"
+
+#include <QDebug>
+#include <QList>
+#include <QString>
+
+#include <QCoroTask>
+
+// Keeps one provider's request settings and requests in its request file
+// ({"settings", "history"}) in the given application data folder. At most
+// `historyLimit` requests are kept. Copies share the file and its write
+// queue.
+template <typename Settings, typename Request>
+class SongRequestStore {
+public:
+    using StoredState = SongRequestStoredState<Settings, Request>;
+    static constexpr int historyLimit = 250;
+
+    SongRequestStore(QString directory, const char *fileName)
+        : _file(std::move(directory), QString::fromLatin1(fileName))
+    {
+    }
+
+    QString filePath() const { return _file.path(); }
+    // Never fails: a missing or unreadable file gives the default settings
+    // and no requests; an entry that cannot be read is skipped (and reported
+    // once), the rest and the settings are kept. Entries with an empty id
+    // are dropped; the first `historyLimit` are kept.
+    QCoro::Task<StoredState> read() const
+    {
+        StoredState state = MusicRequestFile::read<Settings, Request>(_file, historyLimit);
+        co_return state;
+    }
+    // Writes the settings and the newest `historyLimit` requests, replacing
+    // the file atomically; writes land in call order. Fails with a
+    // StateError naming the file.
+    QCoro::Task<void> write(QList<Request> requests, Settings settings) const
+    {
+        Json json = MusicRequestFile::toJson(settings, requests, historyLimit);
+        co_await _file.write(std::move(json));
+    }
+    // write() for a controller whose list in memory stays authoritative: a
+    // failure is logged after `failureText` and goes no further. The write
+    // holds its own copy of the store, so it outlives the caller.
+    QCoro::Task<void> writeLoggingFailure(QList<Request> requests, Settings settings, QString failureText) const
+    {
+        const SongRequestStore store = *this;
+        try {
+            co_await store.write(std::move(requests), std::move(settings));
+        } catch (const std::exception &error) {
+            qWarning().noquote() << failureText << exceptionText(error);
+        }
+    }
+    // Completes when every write started so far has ended.
+    QCoro::Task<void> idle() const { return _file.idle(); }
+
+private:
+    MusicJsonFile _file;
+};
