@@ -3,6 +3,7 @@
 #include "core/common/cancellation_token.h"
 #include "core/common/clock.h"
 #include "core/common/first_of.h"
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "core/net/http_client.h"
 #include "features/widgets/domain/widget_theme_config.h"
@@ -10,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace {
@@ -22,6 +24,29 @@ public:
 };
 
 QString encodedAssetSegment(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+// The manifest's field, or null when it has none.
+const Json &manifestField(const Json &manifest, const char *key)
+{
+    static const Json none;
+    const auto found = manifest.find(key);
+    return found == manifest.end() ? none : *found;
+}
+
+// The field is the integer `expected` (a real such as 1.0 is not a version).
+bool hasManifestVersion(const Json &manifest, const char *key, qint64 expected)
+{
+    const Json &version = manifestField(manifest, key);
+    return isJsonInteger(version) && jsonInteger(version, expected, expected, OutOfRange::refuse).has_value();
+}
+
+// A theme manifest of the theme API version that lists the widget kind.
+bool themeManifestFits(const Json &manifest, const QString &widgetType, qint64 themeApiVersion)
+{
+    const Json &supported = manifestField(manifest, "supportedWidgetTypes");
+    return hasManifestVersion(manifest, "themeApiVersion", themeApiVersion) && supported.is_array()
+           && std::find(supported.begin(), supported.end(), Json(widgetType)) != supported.end();
+}
 
 // Style text placed in a style element cannot end it early.
 QString escapeStyleText(const QString &text)
@@ -200,13 +225,8 @@ QCoro::Task<std::optional<QString>> HostedWidgetRendererAssetProvider::loadPage(
         co_await fetchJson(base.resolved(QUrl(QStringLiteral("widget-web/renderers/") + widgetType + QStringLiteral("/manifest"))), true);
     if (!alive || !renderer || !renderer->is_object())
         co_return std::nullopt;
-    const auto field = [](const Json &json, const char *key) {
-        const auto found = json.find(key);
-        return found == json.end() ? Json() : *found;
-    };
-    if (field(*renderer, "widgetType") != Json(widgetType) || !isJsonInteger(field(*renderer, "protocolVersion"))
-        || field(*renderer, "protocolVersion").get<qint64>() != 1 || !isJsonInteger(field(*renderer, "themeApiVersion"))
-        || field(*renderer, "themeApiVersion").get<qint64>() != 1)
+    if (manifestField(*renderer, "widgetType") != Json(widgetType) || !hasManifestVersion(*renderer, "protocolVersion", 1)
+        || !hasManifestVersion(*renderer, "themeApiVersion", 1))
         co_return std::nullopt;
     const QUrl themeManifestAddress = base.resolved(QUrl(QStringLiteral("widget-web/themes/") + encodedAssetSegment(widgetType)
                                                          + QLatin1Char('/') + encodedAssetSegment(theme.themeId())
@@ -214,14 +234,11 @@ QCoro::Task<std::optional<QString>> HostedWidgetRendererAssetProvider::loadPage(
     const std::optional<Json> themeManifest = co_await fetchJson(themeManifestAddress, true);
     if (!alive || !themeManifest || !themeManifest->is_object())
         co_return std::nullopt;
-    const Json supported = field(*themeManifest, "supportedWidgetTypes");
-    if (!isJsonInteger(field(*themeManifest, "themeApiVersion"))
-        || field(*themeManifest, "themeApiVersion").get<qint64>() != theme.themeApiVersion() || !supported.is_array()
-        || std::find(supported.begin(), supported.end(), Json(widgetType)) == supported.end())
+    if (!themeManifestFits(*themeManifest, widgetType, theme.themeApiVersion()))
         co_return std::nullopt;
-    const std::optional<QUrl> scriptAddress = assetAddress(field(*renderer, "entryJs"));
-    const std::optional<QUrl> rendererCssAddress = assetAddress(field(*renderer, "entryCss"));
-    const std::optional<QUrl> themeCssAddress = assetAddress(field(*themeManifest, "entryCss"));
+    const std::optional<QUrl> scriptAddress = assetAddress(manifestField(*renderer, "entryJs"));
+    const std::optional<QUrl> rendererCssAddress = assetAddress(manifestField(*renderer, "entryCss"));
+    const std::optional<QUrl> themeCssAddress = assetAddress(manifestField(*themeManifest, "entryCss"));
     if (!scriptAddress || !rendererCssAddress || !themeCssAddress)
         co_return std::nullopt;
     const std::optional<QString> script = co_await fetchText(*scriptAddress);
@@ -285,14 +302,9 @@ QCoro::Task<void> HostedWidgetRendererAssetProvider::preloadThemeStyle(QString w
         const std::optional<Json> manifest = co_await fetchJson(address, true);
         if (!alive || !manifest || !manifest->is_object())
             co_return;
-        const auto version = manifest->find("themeApiVersion");
-        const auto supported = manifest->find("supportedWidgetTypes");
-        if (version == manifest->end() || !isJsonInteger(*version) || version->get<qint64>() != 1
-            || supported == manifest->end() || !supported->is_array()
-            || std::find(supported->begin(), supported->end(), Json(widgetType)) == supported->end())
+        if (!themeManifestFits(*manifest, widgetType, 1))
             co_return;
-        const auto entry = manifest->find("entryCss");
-        const std::optional<QUrl> cssAddress = entry == manifest->end() ? std::nullopt : assetAddress(*entry);
+        const std::optional<QUrl> cssAddress = assetAddress(manifestField(*manifest, "entryCss"));
         if (!cssAddress)
             co_return;
         const std::optional<QString> css = co_await fetchText(*cssAddress);

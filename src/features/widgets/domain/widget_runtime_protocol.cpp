@@ -1,12 +1,13 @@
 #include "features/widgets/domain/widget_runtime_protocol.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "core/live/domain/pinned_message_state.h"
 #include "features/widgets/domain/widget_runtime_theme_serializer.h"
 
 #include <QCryptographicHash>
 
-#include <cmath>
+#include <algorithm>
 
 namespace WidgetRuntimeProtocol {
 
@@ -143,15 +144,9 @@ WidgetHelloMessage WidgetHelloMessage::decode(const QString &text)
     if (instanceId == json.end() || !instanceId->is_string() || accessKey == json.end() || !accessKey->is_string())
         throw invalid();
     WidgetHelloMessage hello;
-    if (version->is_number_integer()) {
-        hello.protocolVersion = static_cast<int>(std::clamp<qint64>(
-            version->is_number_unsigned() ? static_cast<qint64>(std::min<quint64>(version->get<quint64>(), 1u << 30))
-                                          : version->get<qint64>(),
-            -(1 << 30), 1 << 30));
-    } else {
-        const double real = std::trunc(version->get<double>());
-        hello.protocolVersion = std::isfinite(real) ? static_cast<int>(std::clamp(real, -1e9, 1e9)) : 0;
-    }
+    // A real counts as its whole part; a version beyond any int is still
+    // some other version, never ours.
+    hello.protocolVersion = jsonIntegerAs<int>(*version, OutOfRange::clamp).value_or(0);
     hello.instanceId = jsonStringValue(*instanceId);
     hello.accessKey = jsonStringValue(*accessKey);
     return hello;

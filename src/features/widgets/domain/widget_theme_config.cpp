@@ -1,5 +1,6 @@
 #include "features/widgets/domain/widget_theme_config.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 WidgetThemeConfig::WidgetThemeConfig() : _themeId(QString::fromLatin1(defaultThemeId)) {}
@@ -70,9 +71,10 @@ WidgetThemeConfig WidgetThemeConfig::fromJson(const Json &json)
             throw FormatException(QStringLiteral("Theme variable values must be strings."));
         css.append({QString::fromStdString(it.key()), jsonStringValue(it.value())});
     }
-    const qint64 apiVersion = version->get<qint64>();
-    return WidgetThemeConfig(jsonStringValue(*themeId),
-                             static_cast<int>(std::clamp<qint64>(apiVersion, -1, 1'000'000)), std::move(css),
+    // Any version past the known ones reads as an unsupported one, not as
+    // a wrapped-around int.
+    const qint64 apiVersion = *jsonInteger(*version, -1, 1'000'000, OutOfRange::clamp);
+    return WidgetThemeConfig(jsonStringValue(*themeId), static_cast<int>(apiVersion), std::move(css),
                              optionalThemeText(json, "customCss"), optionalThemeText(json, "compositionJson"),
                              optionalThemeText(json, "installedThemeId"));
 }
