@@ -28,13 +28,15 @@ CompactOverlayView CompactOverlayView::build(const StreamWorkspaceFacade &core,
     const QList<UnifiedEvent> events = core.events();
     for (auto it = events.crbegin(); it != events.crend(); ++it) {
         const UnifiedEvent &event = *it;
-        if (!core.shouldShowEventInStreamWorkspace(event) ||
-            core.messageModerationFor(event) == MessageModerationDisposition::hidden)
+        if (!core.shouldShowEventInStreamWorkspace(event))
+            continue;
+        const MessageModerationDisposition moderation = core.messageModerationFor(event);
+        if (moderation == MessageModerationDisposition::hidden)
             continue;
         if (event.type() == UnifiedEventType::chatMessage) {
             // The overlay sits on top of other programs (and of a captured
             // screen): a spoiler stays covered until the streamer reveals it.
-            const bool covered = core.messageModerationFor(event) == MessageModerationDisposition::spoiler &&
+            const bool covered = moderation == MessageModerationDisposition::spoiler &&
                                  !core.isSpoilerRevealedForStreamer(event);
             if (view.messages.size() < preferences.maxMessages)
                 view.messages.prepend({core.resolveUser(event.user()).displayName(),
@@ -78,7 +80,8 @@ void CompactOverlayWindow::paintEvent(QPaintEvent *)
     QFont font = painter.font();
     font.setPixelSize(int(13 * _preferences.fontScale));
     painter.setFont(font);
-    const qreal lineHeight = QFontMetricsF(font).height() + 4;
+    const QFontMetricsF metrics(font);
+    const qreal lineHeight = metrics.height() + 4;
     const qreal left = 12;
     const qreal width = this->width() - 24;
     qreal y = 10;
@@ -91,7 +94,7 @@ void CompactOverlayWindow::paintEvent(QPaintEvent *)
                                                                      : QStringLiteral("–"));
             painter.setPen(streamPlatformColor(connection.platform()));
             painter.drawText(QPointF(x, y + lineHeight - 6), label);
-            x += QFontMetricsF(font).horizontalAdvance(label) + 14;
+            x += metrics.horizontalAdvance(label) + 14;
         }
         y += lineHeight + 4;
     }
@@ -99,7 +102,7 @@ void CompactOverlayWindow::paintEvent(QPaintEvent *)
         painter.setPen(overlayMuted);
         for (const CompactOverlayView::Line &line : _view.events) {
             painter.drawText(QRectF(left, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetricsF(font).elidedText(line.text, Qt::ElideRight, width));
+                             metrics.elidedText(line.text, Qt::ElideRight, width));
             y += lineHeight;
         }
         if (!_view.events.isEmpty())
@@ -110,13 +113,13 @@ void CompactOverlayWindow::paintEvent(QPaintEvent *)
         qreal bottom = height() - 10;
         for (auto it = _view.messages.crbegin(); it != _view.messages.crend() && bottom - lineHeight >= y; ++it) {
             const QString author = it->author + QStringLiteral(": ");
-            const qreal authorWidth = QFontMetricsF(font).horizontalAdvance(author);
+            const qreal authorWidth = metrics.horizontalAdvance(author);
             const QRectF row(left, bottom - lineHeight, width, lineHeight);
             painter.setPen(streamPlatformColor(it->platform));
             painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, author);
             painter.setPen(overlayText);
             painter.drawText(row.adjusted(authorWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetricsF(font).elidedText(it->text, Qt::ElideRight, width - authorWidth));
+                             metrics.elidedText(it->text, Qt::ElideRight, width - authorWidth));
             bottom -= lineHeight;
         }
     }

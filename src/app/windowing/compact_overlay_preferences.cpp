@@ -1,5 +1,7 @@
 #include "app/windowing/compact_overlay_preferences.h"
 
+#include "core/common/json_number.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,22 +13,22 @@ bool overlayFlag(const Json &object, const char *key, bool fallback)
     return found != object.end() && found->is_boolean() ? found->get<bool>() : fallback;
 }
 
-// A JSON number truncated toward zero, kept within int (the clamp follows).
 std::optional<double> overlayNumber(const Json &object, const char *key)
 {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_number())
         return std::nullopt;
-    const double value = found->get<double>();
-    return std::isnan(value) ? std::nullopt : std::optional<double>(value);
+    return found->get<double>();
 }
 
+// A JSON number truncated toward zero and held within int; the range of
+// the field itself is applied by clamped().
 int overlayInteger(const Json &object, const char *key, int fallback)
 {
-    const auto value = overlayNumber(object, key);
-    if (!value)
+    const auto found = object.find(key);
+    if (found == object.end())
         return fallback;
-    return static_cast<int>(std::clamp(std::trunc(*value), -1e9, 1e9));
+    return jsonIntegerAs<int>(*found, OutOfRange::clamp).value_or(fallback);
 }
 
 CompactOverlayPreferences clamped(CompactOverlayPreferences preferences)

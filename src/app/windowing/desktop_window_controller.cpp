@@ -31,8 +31,6 @@ QCoro::Task<void> ignoringFailure(QCoro::Task<void> task)
     }
 }
 
-QString errorText(const std::exception &error) { return exceptionText(error); }
-
 QString translatedLabel(const Json &ui, const char *key, const QString &fallback)
 {
     const auto found = ui.find(key);
@@ -122,7 +120,7 @@ void DesktopWindowController::connectTray()
                         if (_trayReady)
                             _platform.tray->popUpContextMenu();
                     } catch (const std::exception &error) {
-                        qDebug().noquote() << "Could not open the tray menu:" << errorText(error);
+                        qDebug().noquote() << "Could not open the tray menu:" << exceptionText(error);
                     }
                 }),
         connect(tray, &TrayIconService::menuItemClicked, this, &DesktopWindowController::onTrayMenuItem),
@@ -170,7 +168,7 @@ QCoro::Task<void> DesktopWindowController::initialize()
                     co_return;
             }
         } catch (const std::exception &error) {
-            recordError(QStringLiteral("Could not read Windows startup registration: ") + errorText(error));
+            recordError(QStringLiteral("Could not read Windows startup registration: ") + exceptionText(error));
         }
         ManagedWindow &window = *_platform.window;
         window.hideTitleBar();
@@ -248,7 +246,7 @@ QCoro::Task<void> DesktopWindowController::activateAfterFirstFrame()
         if (!alive)
             co_return;
         failed = true;
-        failure = errorText(error);
+        failure = exceptionText(error);
     }
     if (failed) {
         recordError(QStringLiteral("Could not activate saved window placement: ") + failure);
@@ -287,7 +285,7 @@ QCoro::Task<void> DesktopWindowController::showAndFocus()
         QCoro::Task<void> refresh = ignoringFailure(refreshVisibleSurface());
         schedulePlacementSave();
     } catch (const std::exception &error) {
-        recordError(QStringLiteral("Could not restore the Lumora window: ") + errorText(error));
+        recordError(QStringLiteral("Could not restore the Lumora window: ") + exceptionText(error));
     }
 }
 
@@ -367,7 +365,7 @@ QCoro::Task<void> DesktopWindowController::hideToTray(bool capture)
         if (!alive)
             co_return;
         _hidden = false;
-        recordError(QStringLiteral("Could not hide Lumora to the system tray: ") + errorText(error));
+        recordError(QStringLiteral("Could not hide Lumora to the system tray: ") + exceptionText(error));
     }
 }
 
@@ -378,7 +376,7 @@ void DesktopWindowController::minimizeWindow()
     try {
         _platform.window->minimize();
     } catch (const std::exception &error) {
-        qDebug().noquote() << "Could not minimise the window:" << errorText(error);
+        qDebug().noquote() << "Could not minimise the window:" << exceptionText(error);
     }
 }
 
@@ -393,7 +391,7 @@ void DesktopWindowController::toggleMaximized()
         else
             window.maximize();
     } catch (const std::exception &error) {
-        qDebug().noquote() << "Could not change the window's size:" << errorText(error);
+        qDebug().noquote() << "Could not change the window's size:" << exceptionText(error);
     }
 }
 
@@ -482,7 +480,7 @@ QCoro::Task<void> DesktopWindowController::setAlwaysOnTop(bool value)
     try {
         _platform.window->setAlwaysOnTop(value);
     } catch (const std::exception &error) {
-        recordError(QStringLiteral("Could not change Always on Top: ") + errorText(error));
+        recordError(QStringLiteral("Could not change Always on Top: ") + exceptionText(error));
         co_return;
     }
     const LifetimeToken alive = _lifetime.token();
@@ -494,7 +492,7 @@ QCoro::Task<void> DesktopWindowController::setAlwaysOnTop(bool value)
     try {
         refreshTrayMenu();
     } catch (const std::exception &error) {
-        qDebug().noquote() << "Could not refresh the tray menu:" << errorText(error);
+        qDebug().noquote() << "Could not refresh the tray menu:" << exceptionText(error);
     }
     Q_EMIT changed();
 }
@@ -512,7 +510,7 @@ QCoro::Task<void> DesktopWindowController::setStartWithWindows(bool value)
         else
             _platform.startup->disable();
     } catch (const std::exception &error) {
-        recordError(QStringLiteral("Could not update Start with Windows: ") + errorText(error));
+        recordError(QStringLiteral("Could not update Start with Windows: ") + exceptionText(error));
         co_return;
     }
     replacePreferences({.startWithWindows = value});
@@ -566,7 +564,7 @@ QCoro::Task<void> DesktopWindowController::initializeTray()
         refreshTrayMenu();
     } catch (const std::exception &error) {
         _trayReady = false;
-        recordError(QStringLiteral("System tray could not be initialized: ") + errorText(error));
+        recordError(QStringLiteral("System tray could not be initialized: ") + exceptionText(error));
     }
     co_return;
 }
@@ -648,7 +646,7 @@ QCoro::Task<void> DesktopWindowController::setTrayLocale(QString languageCode)
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
-        failure = errorText(error);
+        failure = exceptionText(error);
     }
     if (failure)
         qDebug().noquote() << QStringLiteral("Could not load tray translations for ") + code + QStringLiteral(": ") +
@@ -659,7 +657,7 @@ QCoro::Task<void> DesktopWindowController::setTrayLocale(QString languageCode)
     try {
         refreshTrayMenu();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Could not refresh localized tray menu: ") + errorText(error);
+        qDebug().noquote() << QStringLiteral("Could not refresh localized tray menu: ") + exceptionText(error);
     }
     Q_EMIT changed();
 }
@@ -692,7 +690,7 @@ QCoro::Task<void> DesktopWindowController::restorePlacement()
         _platform.window->setBounds(bounds);
         _lastNormalBounds = bounds;
     } catch (const std::exception &error) {
-        recordError(QStringLiteral("Could not restore the previous window position: ") + errorText(error));
+        recordError(QStringLiteral("Could not restore the previous window position: ") + exceptionText(error));
     }
 }
 
@@ -797,7 +795,7 @@ QCoro::Task<void> DesktopWindowController::ensureContentWidth(double current, do
         }
     } catch (const std::exception &error) {
         recordError(QStringLiteral("Could not expand the Lumora window for Important messages: ") +
-                    errorText(error));
+                    exceptionText(error));
     }
 }
 

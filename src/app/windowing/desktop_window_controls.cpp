@@ -11,16 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
-
-QColor mixed(const QColor &a, const QColor &b, qreal t)
-{
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
-} // namespace
-
 DesktopCaptionButton::DesktopCaptionButton(LumoraThemeScope &theme, DesktopCaptionGlyph glyph, const QString &label,
                                            QWidget *parent)
     : QWidget(parent), _theme(theme), _glyph(glyph),
@@ -79,13 +69,13 @@ void DesktopCaptionButton::paintEvent(QPaintEvent *)
     const qreal hover = _hover->value();
     const bool closing = _glyph == DesktopCaptionGlyph::close;
     if (hover > 0) {
-        QColor fill = closing ? QColor(0xE8, 0x11, 0x23) : palette.surfacePressed;
-        fill.setAlphaF(fill.alphaF() * hover * (closing ? 1.0 : 0.9));
+        const QColor fill =
+            scaleAlpha(closing ? QColor(0xE8, 0x11, 0x23) : palette.surfacePressed, hover * (closing ? 1.0 : 0.9));
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
     }
-    const QColor ink = closing ? mixed(palette.textMuted, Qt::white, hover) : mixed(palette.textMuted, palette.textPrimary, hover);
+    const QColor ink = lerpColor(palette.textMuted, closing ? QColor(Qt::white) : palette.textPrimary, hover);
     QPen pen(ink, 1.3);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);

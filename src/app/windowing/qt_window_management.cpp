@@ -230,15 +230,15 @@ bool QtManagedWindow::handleEdgeEvent(QEvent *event)
 
 void QtManagedWindow::setEdgeCursor(Qt::Edges edges)
 {
-    if (!edges) {
-        if (_edgeCursor)
-            QGuiApplication::restoreOverrideCursor();
-        _edgeCursor = false;
+    // Called on every mouse move: only a change of shape reaches Qt.
+    const std::optional<Qt::CursorShape> shape = edges ? std::optional(cursorFor(edges)) : std::nullopt;
+    if (shape == _edgeCursor)
         return;
-    }
-    if (_edgeCursor)
-        QGuiApplication::changeOverrideCursor(cursorFor(edges));
+    if (!shape)
+        QGuiApplication::restoreOverrideCursor();
+    else if (_edgeCursor)
+        QGuiApplication::changeOverrideCursor(*shape);
     else
-        QGuiApplication::setOverrideCursor(cursorFor(edges));
-    _edgeCursor = true;
+        QGuiApplication::setOverrideCursor(*shape);
+    _edgeCursor = shape;
 }

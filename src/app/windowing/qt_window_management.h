@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class QWindow;
 
 // The screens Qt knows; a screen's id is its name (its position in the list
@@ -62,5 +64,6 @@ private:
     QPointer<QWidget> _widget;
     QPointer<QWindow> _handle;
     bool _preventClose = false;
-    bool _edgeCursor = false;
+    // The resize cursor shown over an edge; none away from the edges.
+    std::optional<Qt::CursorShape> _edgeCursor;
 };

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 XdgAutostartRegistration::XdgAutostartRegistration(QString autostartDirectory, QString executablePath)
     : _directory(std::move(autostartDirectory)), _executable(std::move(executablePath))
@@ -15,6 +14,8 @@ XdgAutostartRegistration::XdgAutostartRegistration(QString autostartDirectory, Q
 
 XdgAutostartRegistration XdgAutostartRegistration::forThisUser()
 {
+    // Not QStandardPaths: it takes a relative $XDG_CONFIG_HOME as it is,
+    // where the XDG rule is to ignore it.
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::home().filePath(QStringLiteral(".config"));

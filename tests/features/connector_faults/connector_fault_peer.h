@@ -1,13 +1,26 @@
 #pragma once
 
 #include "core/platform/domain/platform_connector.h"
+#include "support/await_task.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
 
 // The account's access token as the peers' product-API fakes accept it.
 inline QCoro::Task<QString> faultPeerAccessToken(bool) { co_return QStringLiteral("token"); }
+
+// Deletes a peer's connector, which the runtime has disposed of already, on
+// a later turn of the loop, and waits until it is gone.
+template<typename Connector>
+void deleteDisposedConnector(QPointer<Connector> &connector)
+{
+    if (!connector)
+        return;
+    connector->deleteLater();
+    waitUntil([&] { return connector.isNull(); });
+}
 
 // One platform's side of the fault-injection suite: the fake peer of a
 // connector (its server, socket or feed) driven in that platform's own

@@ -2,7 +2,6 @@
 
 #include "features/kick/application/kick_platform_connector.h"
 #include "features/kick/data/kick_api.h"
-#include "support/await_task.h"
 #include "support/virtual_clock.h"
 
 KickFaultPeer::KickFaultPeer(VirtualClock &clock) : _clock(clock), _api(&clock)
@@ -12,11 +11,7 @@ KickFaultPeer::KickFaultPeer(VirtualClock &clock) : _clock(clock), _api(&clock)
 
 KickFaultPeer::~KickFaultPeer()
 {
-    // Disposed by the runtime already; deleted on a later turn of the loop.
-    if (_connector) {
-        _connector->deleteLater();
-        waitUntil([&] { return _connector.isNull(); });
-    }
+    deleteDisposedConnector(_connector);
 }
 
 PlatformConnector &KickFaultPeer::connector() { return *_connector; }

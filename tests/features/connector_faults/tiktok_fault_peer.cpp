@@ -38,11 +38,7 @@ TikTokFaultPeer::TikTokFaultPeer(VirtualClock &clock) : _clock(clock), _api(_ser
 
 TikTokFaultPeer::~TikTokFaultPeer()
 {
-    // Disposed by the runtime already; deleted on a later turn of the loop.
-    if (_connector) {
-        _connector->deleteLater();
-        waitUntil([&] { return _connector.isNull(); });
-    }
+    deleteDisposedConnector(_connector);
     _testTargets.reset();
     awaitTask(_database->close());
 }

@@ -2,11 +2,9 @@
 
 #include "features/twitch/application/twitch_platform_connector.h"
 #include "features/twitch/data/twitch_api.h"
-#include "support/await_task.h"
 #include "support/virtual_clock.h"
 
 namespace {
-
 
 const QString movedQuery = QStringLiteral("moved");
 
@@ -20,11 +18,7 @@ TwitchFaultPeer::TwitchFaultPeer(VirtualClock &clock) : _clock(clock), _api(&clo
 
 TwitchFaultPeer::~TwitchFaultPeer()
 {
-    // Disposed by the runtime already; deleted on a later turn of the loop.
-    if (_connector) {
-        _connector->deleteLater();
-        waitUntil([&] { return _connector.isNull(); });
-    }
+    deleteDisposedConnector(_connector);
 }
 
 PlatformConnector &TwitchFaultPeer::connector() { return *_connector; }

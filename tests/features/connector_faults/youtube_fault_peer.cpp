@@ -29,11 +29,7 @@ YouTubeFaultPeer::YouTubeFaultPeer(VirtualClock &clock)
 
 YouTubeFaultPeer::~YouTubeFaultPeer()
 {
-    // Disposed by the runtime already; deleted on a later turn of the loop.
-    if (_connector) {
-        _connector->deleteLater();
-        waitUntil([&] { return _connector.isNull(); });
-    }
+    deleteDisposedConnector(_connector);
     awaitTask(_cursors->flush());
     _cursors.reset();
     awaitTask(_database->close());
