@@ -1,5 +1,10 @@
 #include "features/moderation/application/moderator_live_projection.h"
 
+#include "features/moderation/application/moderation_relay_controller.h"
+#include "features/moderation/data/moderation_relay_api.h"
+#include "support/counting_token_provider.h"
+#include "support/fake_moderation_relay.h"
+
 #include "support/await_task.h"
 #include "support/in_memory_user_override_repository.h"
 #include "support/virtual_clock.h"
@@ -219,6 +224,64 @@ TEST_F(ModeratorLiveProjectionTest, AvatarsAndBadgesPassTheAddressFilter)
         EXPECT_EQ(user["avatarUrl"], expected) << row.given;
         EXPECT_EQ(user["badges"][0]["imageUrl"], expected) << row.given;
     }
+}
+
+// The relay, fed by the real projection: chat goes up only while a moderator
+// is online, and whole snapshots keep their spacing under busy chat.
+TEST_F(ModeratorLiveProjectionTest, ChatReachesTheRelayOnlyWhileAModeratorWatches)
+{
+    FakeModerationRelay relayServer(&clock);
+    CountingTokens tokens;
+    start();
+    ModerationRelayController relay(
+        std::make_unique<ModerationRelayApi>(relayServer.apiBaseUrl(), tokens.provider(), clock),
+        [](ModerationRelayCommand) -> QCoro::Task<ModerationRelayCommandResult> {
+            co_return ModerationRelayCommandResult{};
+        },
+        ModeratorRuntimeState(), std::move(projection), clock, [](const QString &key) { return key; });
+    const auto count = [&](const char *path) { return relayServer.requestsTo(QString::fromLatin1(path)).size(); };
+    const auto advanceUntil = [&](const std::function<bool()> &done, Clock::Duration limit) {
+        for (Clock::Duration advanced{0}; !done() && advanced < limit; advanced += 50ms) {
+            clock.advance(50ms);
+            waitUntil(done, 20);
+        }
+        return done();
+    };
+    qint64 sequence = 0;
+    const auto chat = [&](int messages) {
+        for (int i = 0; i < messages; ++i)
+            bus.publish(projectionTestChat(++sequence));
+    };
+
+    relay.start();
+    // A second presence read starts only after the first answer arrived.
+    ASSERT_TRUE(advanceUntil([&] { return count("moderators") >= 2; }, 10s));
+    const qsizetype snapshots = count("live-state/snapshot");
+    const qsizetype runtimes = count("live-state/runtime");
+    chat(50);
+    advanceUntil([] { return false; }, 5s);
+    EXPECT_EQ(count("live-state/snapshot"), snapshots) << "nobody online: no chat goes up";
+    EXPECT_EQ(count("live-state/upsert"), 0);
+    EXPECT_EQ(count("live-state/runtime"), runtimes);
+
+    relayServer.setModerators(Json::array({Json{{"id", "m1"}, {"name", "Ann"}}}));
+    ASSERT_TRUE(advanceUntil([&] { return count("live-state/snapshot") > snapshots; }, 10s));
+    EXPECT_EQ(relayServer.requestsTo(QStringLiteral("live-state/snapshot")).last().json()["entries"].size(), 50u)
+        << "the moderator gets everything said meanwhile at once";
+    EXPECT_TRUE(advanceUntil([&] { return count("live-state/runtime") > runtimes; }, 1s));
+
+    // A burst worth a snapshot right after one: it waits for the spacing.
+    chat(20);
+    advanceUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(count("live-state/snapshot"), snapshots + 1);
+    ASSERT_TRUE(advanceUntil([&] { return count("live-state/snapshot") > snapshots + 1; }, 2s));
+    EXPECT_EQ(relayServer.requestsTo(QStringLiteral("live-state/snapshot")).last().json()["entries"].size(), 70u);
+
+    // A few messages go up one by one.
+    chat(3);
+    ASSERT_TRUE(advanceUntil([&] { return count("live-state/upsert") >= 3; }, 3s));
+    EXPECT_EQ(count("live-state/snapshot"), snapshots + 2);
+    awaitTask(relay.shutdown());
 }
 
 } // namespace

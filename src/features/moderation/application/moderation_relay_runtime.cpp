@@ -129,9 +129,19 @@ void ModerationRelayRuntime::wakePublisher()
         _publisherWake->complete();
 }
 
+bool ModerationRelayRuntime::liveAudience() const
+{
+    return !_lastPresenceRead || !_onlineModerators.isEmpty();
+}
+
+bool ModerationRelayRuntime::snapshotDue() const
+{
+    return _snapshotPending && (!_lastSnapshotAt || _clock.monotonicNow() - *_lastSnapshotAt >= snapshotSpacing);
+}
+
 bool ModerationRelayRuntime::hasPendingPublications() const
 {
-    return _snapshotPending || _runtimeStatePending || !_pendingUpserts.isEmpty();
+    return liveAudience() && (_runtimeStatePending || _snapshotPending || !_pendingUpserts.isEmpty());
 }
 
 QCoro::Task<void> ModerationRelayRuntime::delayOrStop(Clock::Duration duration)
@@ -161,6 +171,14 @@ void ModerationRelayRuntime::handleLiveChange(const ModeratorLiveProjectionChang
 {
     if (!_running)
         return;
+    if (!liveAudience()) {
+        // Nobody watches: chat is not uploaded to no one (at 200 messages a
+        // second that was megabits a second). The first moderator to come
+        // online gets one whole snapshot.
+        _snapshotPending = true;
+        _pendingUpserts.clear();
+        return;
+    }
     if (change.isSnapshot()) {
         _snapshotPending = true;
         _pendingUpserts.clear();
@@ -302,7 +320,13 @@ QCoro::Task<void> ModerationRelayRuntime::runCommands(Completion done)
 QCoro::Task<void> ModerationRelayRuntime::publishPending()
 {
     const LifetimeToken alive = _lifetime.token();
-    if (_snapshotPending) {
+    // With no moderator online nothing is sent: the first one to come online
+    // gets the whole picture (their arrival marks the runtime state pending).
+    if (!liveAudience())
+        co_return;
+    if (_snapshotPending && !snapshotDue()) {
+        // The snapshot waits for its spacing; the runtime state goes now.
+    } else if (_snapshotPending) {
         _snapshotPending = false;
         _pendingUpserts.clear();
         Json entries = Json::array();
@@ -310,6 +334,7 @@ QCoro::Task<void> ModerationRelayRuntime::publishPending()
             for (const ModeratorLiveEntry &entry : _projection->snapshot())
                 entries.push_back(entry.toJson());
         }
+        _lastSnapshotAt = _clock.monotonicNow();
         co_await _api->publishLiveSnapshot(std::move(entries));
     } else {
         const QList<ModeratorLiveProjectionChange> upserts = std::exchange(_pendingUpserts, {});

@@ -43,6 +43,9 @@ public:
     static constexpr qsizetype resultCacheLimit = 128;
     static constexpr std::chrono::seconds resultKeptAfterExpiry{60};
     static constexpr qsizetype pendingUpsertLimit = 8;
+    // Full snapshots (hundreds of kilobytes under busy chat) are this far
+    // apart at least; what changes meanwhile goes out with the next one.
+    static constexpr std::chrono::seconds snapshotSpacing{2};
     static inline const QString expiredMessageKey = QStringLiteral("ui.moderationCommandExpiredBeforeExecution_14e5f2");
     static inline const QString failedMessageKey = QStringLiteral("ui.theModerationCommandCouldNotBeCompleted_a26136");
 
@@ -100,6 +103,11 @@ private:
     void wakePublisher();
     void notify();
     bool hasPendingPublications() const;
+    // Whether the live chat has anyone to show it to: a moderator online, or
+    // presence not read yet.
+    bool liveAudience() const;
+    // A snapshot is wanted and may go out now (its spacing has passed).
+    bool snapshotDue() const;
 
     std::unique_ptr<ModerationRelayApi> _api;
     CommandHandler _handler;
@@ -129,6 +137,7 @@ private:
     QMetaObject::Connection _projectionSubscription;
     QList<OnlineModerator> _onlineModerators;
     std::optional<UtcTime> _lastPresenceRead;
+    std::optional<Clock::Duration> _lastSnapshotAt; // monotonic
     bool _readingPresence = false;
     LifetimeGuard _lifetime;
 };
