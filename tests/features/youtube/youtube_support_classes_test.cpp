@@ -136,6 +136,37 @@ TEST(YouTubePollingScheduler, ReconnectsAtMostThreeTimesAndAnEarlySuccessStartsO
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
+TEST(YouTubePollingScheduler, ABreakReportedWhileAnAttemptRunsIsNotLostWithThatAttempt)
+{
+    for (const bool attemptSucceeds : {true, false}) {
+        SCOPED_TRACE(attemptSucceeds ? "the attempt succeeds" : "the attempt fails");
+        VirtualClock clock;
+        YouTubePollingScheduler scheduler(clock);
+        int attempts = 0;
+        bool breakDuringAttempt = true;
+        std::function<QCoro::Task<bool>()> attempt = [&]() -> QCoro::Task<bool> {
+            ++attempts;
+            co_await clock.sleep(1s);
+            if (std::exchange(breakDuringAttempt, false)) // the chat breaks while the attempt runs
+                scheduler.startReconnect(attempt, {}, {}, QStringLiteral("broke again"));
+            co_await clock.sleep(1s);
+            co_return attemptSucceeds || attempts > 1;
+        };
+        scheduler.startReconnect(attempt, {}, {}, QStringLiteral("broke"));
+        clock.advance(5s);
+        EXPECT_TRUE(scheduler.isAttemptRunning());
+        clock.advance(2s);
+        EXPECT_FALSE(scheduler.isAttemptRunning());
+        EXPECT_TRUE(scheduler.isReconnectPending()) << "the break during the attempt still brings the chat back";
+        EXPECT_EQ(scheduler.reconnectAttempts(), attemptSucceeds ? 1 : 2) << "one schedule, counted once";
+        clock.advance(30s);
+        clock.advance(5s);
+        EXPECT_EQ(attempts, 2);
+        EXPECT_FALSE(scheduler.isReconnectPending());
+        EXPECT_EQ(scheduler.reconnectAttempts(), 0);
+    }
+}
+
 TEST(YouTubePollingScheduler, AGuardedTickDoesNotOverlapItsRun)
 {
     VirtualClock clock;

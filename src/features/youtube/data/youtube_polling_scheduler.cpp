@@ -97,8 +97,15 @@ QCoro::Task<void> YouTubePollingScheduler::runAttempt(Attempt attempt, MessageCa
     if (!*alive)
         co_return;
     _attemptRunning = false;
-    if (back)
+    // A break reported while the attempt ran has scheduled a reconnect of
+    // its own: after a success it starts a new schedule (the channel broke
+    // again, so it must not be cancelled with the one that succeeded), after
+    // a failure it already is the next attempt.
+    const bool brokeMeanwhile = _reconnectTimer != nullptr;
+    if (back && brokeMeanwhile)
+        _reconnectAttempts = 1;
+    else if (back)
         resetReconnect();
-    else
+    else if (!brokeMeanwhile)
         scheduleReconnect(std::move(attempt), std::move(onExhausted), std::move(message));
 }
