@@ -218,6 +218,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     };
     management.importedThemes = p.importedThemes.get();
     management.bootstrapAddress = inputs.bootstrapAddress;
+    management.clock = &clock;
     p.management = std::make_unique<WidgetManagementController>(std::move(management));
     co_return std::unique_ptr<WidgetStack>(new WidgetStack(std::move(parts)));
 }

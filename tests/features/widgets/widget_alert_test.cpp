@@ -218,7 +218,7 @@ TEST_F(WidgetAlertQueueTest, ATestAlertShowsOnAConnectedRendererAndAPageThatConn
     EXPECT_FALSE(awaitTask(alertQueue->enqueueTestAlert(QStringLiteral("a"), AlertEventKind::kickFollow, std::nullopt)));
     ASSERT_TRUE(waitUntil([&] { return first->framesOf(QStringLiteral("alertShow")).size() == 1; }));
     const Json alert = first->framesOf(QStringLiteral("alertShow"))[0]["alert"];
-    EXPECT_EQ(alert["text"], "Lumora Tester followed on Twitch");
+    EXPECT_EQ(alert["text"], "Sam followed on Twitch");
     EXPECT_EQ(alert["durationMs"], 6000);
     EXPECT_FALSE(alert.contains("volume"));
     auto second = connectRenderer(QStringLiteral("a"));

@@ -79,7 +79,7 @@ TEST_F(WidgetBrowserSourceTest, ShowsLiveChatFromTheRoadSwitchesThemeAndShowsATe
 
     const QString alerts = openLive(QStringLiteral("alerts-1"));
     ASSERT_TRUE(awaitTask(alertQueue->enqueueTestAlert(QStringLiteral("alerts-1"), AlertEventKind::twitchFollow, std::nullopt)));
-    EXPECT_TRUE(browser.waitFor(alerts, QStringLiteral("document.body.textContent.includes('Lumora Tester followed on Twitch')")));
+    EXPECT_TRUE(browser.waitFor(alerts, QStringLiteral("document.body.textContent.includes('Sam followed on Twitch')")));
 }
 
 TEST_F(WidgetBrowserSourceTest, PublicTextReachesThePageAsTextAndRunsNoScript)
@@ -138,7 +138,7 @@ TEST_F(WidgetBrowserSourceTest, PublicTextReachesThePageAsTextAndRunsNoScript)
         rule.textTemplate = QStringLiteral("{name} ") + text;
         ASSERT_TRUE(awaitTask(alertQueue->enqueueTestAlert(QStringLiteral("alerts-x"), AlertEventKind::twitchFollow, rule)));
         EXPECT_TRUE(browser.waitFor(alerts, QStringLiteral("document.body.textContent.includes(%1)")
-                                                .arg(jsString(QStringLiteral("Lumora Tester ") + text.trimmed()))))
+                                                .arg(jsString(QStringLiteral("Sam ") + text.trimmed()))))
             << text.toStdString();
         clock.advance(std::chrono::seconds(6));
     }

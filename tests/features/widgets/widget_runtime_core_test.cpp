@@ -175,11 +175,15 @@ TEST_F(WidgetRuntimeCoreTest, TestDataWithholdsLiveFramesButNotSettingsThemeOrRe
     settle();
     awaitTask(instances->updateTheme(QStringLiteral("chat-1"), WidgetThemeConfig(QStringLiteral("lumora.night"), 1)));
     ASSERT_TRUE(waitUntil([&] { return chat->types().contains(QStringLiteral("themeUpdate")); }));
-    EXPECT_TRUE(chat->framesOf(QStringLiteral("event")).isEmpty());
+    // Only the ten sample events, never the live one.
+    const QList<Json> shown = chat->framesOf(QStringLiteral("event"));
+    EXPECT_EQ(shown.size(), 10);
+    for (const Json &frame : shown)
+        EXPECT_TRUE(frame["event"]["eventId"].get<std::string>().starts_with("preview-runtime-test-chat-1-"));
 
     const qsizetype before = chat->frames.size();
     awaitTask(core->clearTestData(QStringLiteral("chat-1")));
-    ASSERT_TRUE(waitUntil([&] { return chat->framesOf(QStringLiteral("event")).size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return chat->framesOf(QStringLiteral("event")).size() == 11; }));
     const QStringList after = chat->types().mid(before);
     EXPECT_EQ(after, (QStringList{QStringLiteral("reset"), QStringLiteral("settingsUpdate"), QStringLiteral("pinnedMessage"),
                                   QStringLiteral("event")}));

@@ -3,8 +3,6 @@
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/application/unified_event_bus.h"
-#include "core/events/domain/payloads/generic_event_payload.h"
-#include "core/events/domain/payloads/gift_payload.h"
 #include "core/policy/application/identity_resolver.h"
 #include "features/widgets/application/widget_alert_audio_output.h"
 #include "features/widgets/application/widget_instance_service.h"
@@ -18,34 +16,6 @@ namespace {
 
 const QString alertsWidgetType = QStringLiteral("alerts");
 
-// A stand-in event of the kind for the studio's test alert.
-UnifiedEvent sampleAlertEvent(AlertEventKind kind, const QString &eventId, UtcTime now)
-{
-    EventPayloadPtr payload;
-    switch (alertEventKindEventType(kind)) {
-    case UnifiedEventType::gift:
-        payload = std::make_shared<GiftPayload>(std::nullopt, QStringLiteral("Rose"), 5, 25);
-        break;
-    default: {
-        Json data = Json::object();
-        data["bits"] = 100;
-        data["giftMembershipsCount"] = 5;
-        data["total"] = 5;
-        data["amountMicros"] = 4'990'000;
-        data["amountDisplayString"] = "$4.99";
-        payload = std::make_shared<GenericEventPayload>(QStringLiteral("Thank you for the stream!"), SharedJson(data));
-        break;
-    }
-    }
-    Json metadata = Json::object();
-    if (kind == AlertEventKind::youtubeMembership)
-        metadata["youtubeLiveChatType"] = "newSponsorEvent";
-    const StreamPlatform platform = alertEventKindPlatform(kind);
-    PlatformUser user(platform, QStringLiteral("lumora-test-viewer"), QStringLiteral("Lumora Tester"));
-    return UnifiedEvent(eventId, 1, alertEventKindEventType(kind), platform, std::nullopt, std::nullopt, std::nullopt,
-                        now, now, 0, std::move(user), std::move(payload), EventPolicyDecision{}, SharedJson(metadata));
-}
-
 } // namespace
 
 WidgetAlertQueueRuntime::WidgetAlertQueueRuntime(WidgetAlertAudioOutput &audioOutput, UnifiedEventBus &bus,
@@ -55,7 +25,7 @@ WidgetAlertQueueRuntime::WidgetAlertQueueRuntime(WidgetAlertAudioOutput &audioOu
                                                  QObject *parent)
     : QObject(parent), _audioOutput(audioOutput), _bus(bus), _identityResolver(identityResolver),
       _instances(instances), _mediaAddress(std::move(mediaAddress)), _diagnostic(std::move(diagnostic)),
-      _registry(registry), _clock(clock)
+      _registry(registry), _clock(clock), _testEvents(clock)
 {
     _subscriptions.append(_bus.subscribe(this, [this](const UnifiedEvent &event) { takeEvent(event); }));
     _subscriptions.append(connect(&_instances, &WidgetInstanceService::changed, this,
@@ -334,19 +304,30 @@ QCoro::Task<bool> WidgetAlertQueueRuntime::enqueueTestAlert(QString instanceId, 
                                                             std::optional<AlertRuleSettings> rule)
 {
     const LifetimeToken alive = _lifetime.token();
-    if (_disposed || !_alertInstances.contains(instanceId))
+    if (_disposed)
         co_return false;
-    const WidgetInstance instance = _alertInstances.value(instanceId);
+    std::optional<WidgetInstance> found;
+    if (const auto cached = _alertInstances.constFind(instanceId); cached != _alertInstances.cend())
+        found = *cached;
+    else
+        found = co_await _instances.findById(instanceId);
+    if (!alive || _disposed || !found || !found->isAvailable() || found->widgetType() != alertsWidgetType)
+        co_return false;
+    const WidgetInstance instance = *found;
     const WidgetSettingsPtr &settingsPtr = instance.settings();
     const auto *settings = settingsAs<AlertWidgetSettings>(settingsPtr);
-    if (!settings || !settings->isActive(kind))
+    if (!settings)
         co_return false;
     AlertRuleSettings chosen = rule.value_or(settings->ruleFor(kind));
-    chosen.kind = kind;
+    if (chosen.kind != kind || !settings->configuredKinds().contains(kind) || !chosen.enabled)
+        co_return false;
     chosen.minimumAmount = 0;
-    const UnifiedEvent event =
-        sampleAlertEvent(kind, QStringLiteral("preview-runtime-test-%1").arg(++_testAlertCounter), _clock.now());
-    const ResolvedPlatformUser viewer = _identityResolver.resolve(event.user());
+    const WidgetPreviewEvent sample = _testEvents.createAlert(kind, QStringLiteral("runtime-test-") + instanceId);
+    const std::optional<WidgetDefinition> definition = _registry.tryResolve(instance.widgetType());
+    if (!definition || !definition->allowsEvent(sample.event))
+        co_return false;
+    const UnifiedEvent &event = sample.event;
+    const ResolvedPlatformUser &viewer = sample.user;
     std::optional<WidgetAlertPresentation> presentation =
         co_await _factory.create(event, instanceId, _mediaAddress, chosen, viewer);
     if (!alive || _disposed || !presentation)

@@ -7,6 +7,7 @@
 #include "features/widgets/domain/widget_alert_presentation_factory.h"
 #include "features/widgets/domain/widget_instance.h"
 #include "features/widgets/domain/widget_instance_change.h"
+#include "features/widgets/domain/widget_preview_event_factory.h"
 
 #include <QHash>
 #include <QList>
@@ -104,7 +105,7 @@ private:
     std::unique_ptr<ScheduledTimer> _audioStopTimer;
     std::deque<UnifiedEvent> _intake;
     bool _draining = false;
-    int _testAlertCounter = 0;
+    WidgetPreviewEventFactory _testEvents;
     bool _disposed = false;
     QList<QMetaObject::Connection> _subscriptions;
     LifetimeGuard _lifetime;

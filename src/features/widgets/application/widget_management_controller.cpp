@@ -4,9 +4,38 @@
 #include "features/widgets/application/widget_customization_service.h"
 #include "features/widgets/application/widget_instance_service.h"
 #include "features/widgets/application/widget_media_library_service.h"
+#include "features/widgets/application/widget_preview_session.h"
+#include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
 #include "features/widgets/domain/widget_definition_registry.h"
 
 #include <algorithm>
+
+namespace {
+
+// An address only for an asset whose file is still there.
+WidgetPreviewSession::MediaAddressResolver previewMediaResolver(WidgetMediaLibraryService *media,
+                                                                std::function<QUrl(const QString &)> address)
+{
+    return [media, address](QString assetId) -> QCoro::Task<std::optional<QUrl>> {
+        if (!media || !address)
+            co_return std::nullopt;
+        const std::optional<QString> file = co_await media->fileFor(assetId);
+        if (!file)
+            co_return std::nullopt;
+        const QUrl url = address(assetId);
+        co_return url.isEmpty() ? std::nullopt : std::optional<QUrl>(url);
+    };
+}
+
+WidgetPreviewSession::LogSink previewLogSink(std::function<void(const QString &)> diagnostic)
+{
+    return [diagnostic](const QString &line) {
+        if (diagnostic)
+            diagnostic(line);
+    };
+}
+
+} // namespace
 
 WidgetManagementController::WidgetManagementController(WidgetManagementCollaborators collaborators, QObject *parent)
     : QObject(parent), _collaborators(std::move(collaborators))
@@ -203,6 +232,21 @@ QCoro::Task<std::optional<QString>> WidgetManagementController::mediaFileFor(QSt
 QUrl WidgetManagementController::mediaAddress(const QString &assetId) const
 {
     return _collaborators.widgetMediaUri ? _collaborators.widgetMediaUri(assetId) : QUrl();
+}
+
+QCoro::Task<std::unique_ptr<WidgetPreviewSession>> WidgetManagementController::createPreviewSession(QString instanceId)
+{
+    const WidgetInstance instance = requireInstance(instanceId);
+    std::optional<WidgetDefinition> definition = _collaborators.registry->tryResolve(instance.widgetType());
+    std::optional<QString> page;
+    if (instance.isAvailable() && definition && _collaborators.assetProvider)
+        page = co_await _collaborators.assetProvider->pageFor(instance.widgetType(), instance.theme());
+    auto session = std::make_unique<WidgetPreviewSession>(
+        std::move(definition), instance, *_collaborators.instances,
+        previewMediaResolver(_collaborators.mediaLibrary, _collaborators.widgetMediaUri),
+        previewLogSink(_collaborators.diagnostic), std::move(page), *_collaborators.clock);
+    co_await session->initialize();
+    co_return session;
 }
 
 bool WidgetManagementController::isRuntimeTestDataActive(const QString &instanceId) const

@@ -18,14 +18,17 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class Clock;
 class HostedWidgetRendererAssetProvider;
 class ImportedWidgetThemeCatalog;
 class WidgetCustomizationService;
 class WidgetDefinitionRegistry;
 class WidgetInstanceService;
 class WidgetMediaLibraryService;
+class WidgetPreviewSession;
 
 // What the widget management facade is built with.
 struct WidgetManagementCollaborators {
@@ -45,6 +48,8 @@ struct WidgetManagementCollaborators {
         enqueueTestAlert;
     ImportedWidgetThemeCatalog *importedThemes = nullptr;
     QUrl bootstrapAddress;
+    // The clock of preview sessions (their alert timers and sample times).
+    Clock *clock = nullptr;
 };
 
 // The one object through which the widgets screen reaches the widget
@@ -105,6 +110,11 @@ public:
     QCoro::Task<WidgetMediaAsset> importMedia(WidgetMediaKind kind, QString sourcePath);
     QCoro::Task<std::optional<QString>> mediaFileFor(QString assetId);
     QUrl mediaAddress(const QString &assetId) const;
+
+    // A live preview of the instance, initialized; the renderer page is
+    // fetched only for an available instance of a known kind (else the
+    // session is unsupported). The caller owns the session and closes it.
+    QCoro::Task<std::unique_ptr<WidgetPreviewSession>> createPreviewSession(QString instanceId);
 
     bool isRuntimeTestDataActive(const QString &instanceId) const;
     QCoro::Task<void> showRuntimeTestData(QString instanceId);

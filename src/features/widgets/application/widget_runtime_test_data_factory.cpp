@@ -2,8 +2,12 @@
 
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
+#include "features/widgets/domain/alert_widget_settings.h"
+#include "features/widgets/domain/widget_alert_presentation_factory.h"
 #include "features/widgets/domain/widget_definition.h"
 #include "features/widgets/domain/widget_instance.h"
+#include "features/widgets/domain/widget_public_event_serializer.h"
+#include "features/widgets/domain/widget_runtime_protocol.h"
 #include "features/widgets/domain/widget_state_snapshot.h"
 
 namespace {
@@ -72,7 +76,7 @@ Json musicSampleRequest(const MusicSample &sample, UtcTime now)
 } // namespace
 
 WidgetRuntimeTestDataFactory::WidgetRuntimeTestDataFactory(Clock &clock, MediaAddress mediaAddress)
-    : _clock(clock), _mediaAddress(std::move(mediaAddress))
+    : _clock(clock), _mediaAddress(std::move(mediaAddress)), _events(clock)
 {
 }
 
@@ -81,13 +85,15 @@ QCoro::Task<QList<Json>> WidgetRuntimeTestDataFactory::create(std::optional<Aler
                                                               const WidgetInstance &instance,
                                                               std::optional<AlertRuleSettings> alertRuleOverride)
 {
-    Q_UNUSED(kind);
-    Q_UNUSED(alertRuleOverride);
     if (definition.type() != instance.widgetType())
         throw ArgumentError(QStringLiteral("Widget definition does not match the instance."));
     const QString &type = instance.widgetType();
     QList<Json> messages;
-    if (type == QStringLiteral("topLikers") || type == QStringLiteral("topDonators")) {
+    if (type == QStringLiteral("chat")) {
+        messages = chatMessages(instance);
+    } else if (type == QStringLiteral("alerts")) {
+        messages = co_await alertMessages(kind, instance, std::move(alertRuleOverride));
+    } else if (type == QStringLiteral("topLikers") || type == QStringLiteral("topDonators")) {
         messages.append(WidgetStateSnapshot{type, 1, rankingState(type)}.toRuntimeMessage());
     } else if (type == QStringLiteral("ticker")) {
         Json message = Json::object();
@@ -133,4 +139,57 @@ Json WidgetRuntimeTestDataFactory::musicQueueState() const
     state["history"] = Json::array({musicSampleRequest(musicSamples[4], now), musicSampleRequest(musicSamples[5], now)});
     state["queueLength"] = 3;
     return state;
+}
+
+QList<Json> WidgetRuntimeTestDataFactory::chatMessages(const WidgetInstance &instance)
+{
+    static const UnifiedEventType chatSampleTypes[10] = {
+        UnifiedEventType::chatMessage, UnifiedEventType::gift,        UnifiedEventType::chatMessage,
+        UnifiedEventType::subscription, UnifiedEventType::chatMessage, UnifiedEventType::chatMessage,
+        UnifiedEventType::chatMessage, UnifiedEventType::chatMessage, UnifiedEventType::chatMessage,
+        UnifiedEventType::chatMessage,
+    };
+    const QString tag = QStringLiteral("runtime-test-") + instance.id();
+    const WidgetPublicEventSerializer serializer;
+    QList<Json> messages;
+    for (const UnifiedEventType type : chatSampleTypes) {
+        const WidgetPreviewEvent sample = _events.create(type, tag);
+        messages.append(WidgetRuntimeProtocol::eventFrame(serializer.serialize(sample.event, sample.user)));
+    }
+    return messages;
+}
+
+QCoro::Task<QList<Json>> WidgetRuntimeTestDataFactory::alertMessages(std::optional<AlertEventKind> kind,
+                                                                    const WidgetInstance &instance,
+                                                                    std::optional<AlertRuleSettings> alertRuleOverride)
+{
+    if (kind && alertRuleOverride && alertRuleOverride->kind != *kind)
+        throw ArgumentError(QStringLiteral("Alert rule override does not match selected kind."));
+    const auto *settings = settingsAs<AlertWidgetSettings>(instance.settings());
+    if (!settings)
+        co_return QList<Json>{};
+    std::optional<AlertRuleSettings> rule = alertRuleOverride;
+    if (!rule && !kind) {
+        for (const AlertRuleSettings &candidate : settings->rules()) {
+            if (settings->isActive(candidate.kind)) {
+                rule = candidate;
+                break;
+            }
+        }
+    } else if (!rule) {
+        rule = settings->ruleFor(*kind);
+    }
+    if (!rule || !settings->isActive(rule->kind))
+        co_return QList<Json>{};
+    const WidgetPreviewEvent sample = _events.createAlert(rule->kind, QStringLiteral("runtime-test-") + instance.id());
+    const WidgetAlertPresentationFactory presentations;
+    const std::optional<WidgetAlertPresentation> presentation =
+        co_await presentations.create(sample.event, instance.id(), _mediaAddress, *rule, sample.user);
+    if (!presentation)
+        co_return QList<Json>{};
+    Json message = Json::object();
+    message["type"] = "alertShow";
+    message["protocolVersion"] = 1;
+    message["alert"] = presentation->toRuntimeJson();
+    co_return QList<Json>{std::move(message)};
 }
