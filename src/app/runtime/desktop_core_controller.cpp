@@ -21,6 +21,11 @@
 #include "app/runtime/widget_stack.h"
 #include "app/runtime/workspace_recovery.h"
 #include "app/runtime/youtube_runtime_controller.h"
+// The runtime controllers are built on the connectors themselves.
+#include "features/kick/application/kick_platform_connector.h"
+#include "features/tiktok/application/tiktok_platform_connector.h"
+#include "features/twitch/application/twitch_platform_connector.h"
+#include "features/youtube/data/youtube_platform_connector.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/common/clock.h"
 #include "core/common/core_runtime_error.h"

@@ -5,6 +5,7 @@
 #include "app/runtime/summary_chat_feed.h"
 #include "app/runtime/summary_voice_selection.h"
 #include "core/common/async_write_queue.h"
+#include "app/runtime/debug_event_emitters.h"
 #include "core/common/core_runtime_error.h"
 #include "core/common/lifetime_guard.h"
 #include "core/events/data/event_repository.h"
@@ -175,7 +176,7 @@ struct DesktopCoreEnvironment {
 // what it built when a step fails. `shutdown` takes it all down again in a
 // fixed order, draining every queued settings write before the database
 // closes. Everything runs on the Qt event loop.
-class DesktopCoreController final : public DesktopCoreFacade {
+class DesktopCoreController final : public DesktopCoreFacade, public DebugEventEmitters {
     Q_OBJECT
 
 public:
@@ -567,6 +568,27 @@ public:
     QCoro::Task<void> loadDemoData() override;
     void clearDemoData() override;
 
+    // --- Developer tools' synthetic traffic (_debug.cpp) -------------------------
+    DebugEventEmitters *debugEvents() override { return this; }
+    MusicRequestCoordinator *musicRequestCoordinator() const override { return &musicRequests(); }
+    TikTokRuntimeController *tiktokRuntimeController() const override { return &tiktokRuntime(); }
+    std::optional<QString> musicLinkLastError() const override;
+    std::optional<QString> spotifyDeviceLastError() const override;
+    QCoro::Task<void> emitDebugChat(StreamPlatform platform, QString text,
+                                    std::optional<QString> twitchSharedSourceName = std::nullopt) override;
+    QCoro::Task<void> emitDebugTtsBurst(StreamPlatform platform) override;
+    QCoro::Task<void> emitDebugRichTtsSample(StreamPlatform platform) override;
+    QCoro::Task<void> emitDebugGift(StreamPlatform platform) override;
+    QCoro::Task<void> emitDebugSubscription(StreamPlatform platform) override;
+    QCoro::Task<void> emitDebugFollow(StreamPlatform platform) override;
+    QCoro::Task<void> emitDebugMusicRequest(StreamPlatform platform, QString request,
+                                            std::optional<QString> userName = std::nullopt,
+                                            QString userSuffix = QStringLiteral("chat")) override;
+    QCoro::Task<void> emitDebugMusicMixedQueue() override;
+    QCoro::Task<void> emitDebugMusicYandexYouTubeSpotifyQueue() override;
+    // Debug events emitted so far by this core.
+    qint64 debugEventCount() const { return _debugEventCounter; }
+
 private:
     // What the speech settings screens show; compared to move the revision.
     struct TtsSettingsUiState {
@@ -617,6 +639,10 @@ private:
 
     // Music requests.
     bool isTtsMusicCommand(const QString &text) const;
+
+    // Developer tools.
+    QCoro::Task<void> emitDebugEvent(UnifiedEventType type, EventPayloadPtr payload, StreamPlatform platform,
+                                     QString userSuffix, std::optional<QString> userName);
 
     // Viewers, messages and the moderators' relay.
     UserOverride overrideSeed(const PlatformUser &user) const;
@@ -680,6 +706,8 @@ private:
 
     std::unique_ptr<RevisionNotifier> _ttsSettingsRevision;
     std::unique_ptr<RevisionNotifier> _ttsQueueRevision;
+    // Debug events emitted by this core; numbers their ids.
+    qint64 _debugEventCounter = 0;
     std::unique_ptr<RevisionNotifier> _summarySettingsRevision;
     std::unique_ptr<RevisionNotifier> _summaryRuntimeRevision;
     std::unique_ptr<RevisionNotifier> _workspaceSettingsRevision;

@@ -21,6 +21,9 @@
 #include <utility>
 
 class AuthController;
+class DebugEventEmitters;
+class MusicRequestCoordinator;
+class TikTokRuntimeController;
 class ModerationScreenSource;
 class LumoraNotesController;
 class PlatformScreenFacade;
@@ -75,6 +78,16 @@ public:
     // What the moderation screen reads; none where the account has no
     // moderation side (screen tests).
     virtual ModerationScreenSource *moderationScreen() const { return nullptr; }
+    // The developer tabs' synthetic traffic; none where the account has no
+    // event road (screen tests).
+    virtual DebugEventEmitters *debugEvents() { return nullptr; }
+    // The song requests (the developer music tab) and the TikTok runtime
+    // (the developer connector switch); none in screen tests.
+    virtual MusicRequestCoordinator *musicRequestCoordinator() const { return nullptr; }
+    virtual TikTokRuntimeController *tiktokRuntimeController() const { return nullptr; }
+    // The last errors of the link and Spotify song request paths.
+    virtual std::optional<QString> musicLinkLastError() const { return std::nullopt; }
+    virtual std::optional<QString> spotifyDeviceLastError() const { return std::nullopt; }
     // The opt-in YouTube client log (the diagnostics settings card); none
     // where the account has no YouTube side (screen tests).
     virtual YouTubeTemporaryDiagnostics *youtubeDiagnostics() const { return nullptr; }

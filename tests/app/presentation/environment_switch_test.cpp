@@ -4,6 +4,7 @@
 #include "ui/design_system/controls/lumora_select.h"
 #include "app/distribution/presentation/desktop_update_host.h"
 #include "app/presentation/debug/debug_overlay_host.h"
+#include "app/presentation/debug/widgets/general_dev_tools.h"
 #include "app/presentation/debug/dev_tools_panel.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/environment_session_factory.h"
@@ -344,20 +345,20 @@ TEST_F(EnvironmentSwitchTest, TheApplicationsOverlayRestoresDeveloperModeAndDriv
     click(overlay->launcher());
     settle();
     ASSERT_NE(overlay->panel(), nullptr);
-    LumoraSelect<AppServerEnvironment> *select = overlay->panel()->environmentSelect();
+    ASSERT_NE(overlay->generalTab(), nullptr);
+    LumoraSelect<AppServerEnvironment> *select = overlay->generalTab()->environmentSelect();
     QTest::mouseClick(select, Qt::LeftButton);
     settle();
     ASSERT_TRUE(select->isOpen());
-    QTest::mouseClick(select->listWidget(), Qt::LeftButton, {}, QPoint(20, 10)); // the first row: local
-    settle();
-    ASSERT_EQ(select->value(), AppServerEnvironment::local);
-
-    click(overlay->panel()->switchButton());
+    // The first row, local: choosing it starts the switch.
+    QTest::mouseClick(select->listWidget(), Qt::LeftButton, {}, QPoint(20, 10));
     ASSERT_TRUE(waitUntil([&] { return &app->auth() != &auth; }));
     EXPECT_EQ(factory.log, (QStringList{QStringLiteral("updates local"), QStringLiteral("auth local")}));
     // The overlay outlives the rebuild: same host, panel still open, on the new session.
     EXPECT_EQ(app->gate()->overlayHost(), overlay);
     EXPECT_TRUE(overlay->isPanelOpen());
-    EXPECT_FALSE(overlay->panel()->state().switching);
+    ASSERT_NE(overlay->generalTab(), nullptr);
+    EXPECT_FALSE(overlay->generalTab()->shownTexts().contains(
+        app->context().text("ui.switchingServerAndRestoringItsSavedSession_027ceb")));
     EXPECT_EQ(app->gate()->updateHost()->parentWidget(), overlay);
 }

@@ -1,4 +1,5 @@
 #include "features/settings/presentation/cards/appearance_settings_card.h"
+#include "features/debug/domain/dev_tools_accent_tap_notification.h"
 #include "features/settings/presentation/cards/application_behavior_settings_card.h"
 #include "features/settings/presentation/cards/application_update_settings_card.h"
 #include "features/settings/presentation/cards/compact_overlay_settings_card.h"
@@ -85,6 +86,41 @@ TEST_F(SettingsCardsTest, AppearanceCardStoresModeAndAccentAndReportsEverySwatch
     click(card.accentPicker()->swatches()[2]);
     EXPECT_EQ(taps, (QList<int>{2, 2})) << "the selected swatch reports its tap too";
     EXPECT_EQ(themes.accentPreset(), LumoraAccentPreset::blue);
+}
+
+// Records the accent tap notifications that travel up to it.
+class AccentTapRecorder final : public QWidget {
+public:
+    QList<int> taps;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != DevToolsAccentTapNotification::eventType())
+            return QWidget::event(event);
+        taps << static_cast<DevToolsAccentTapNotification *>(event)->presetIndex();
+        event->accept();
+        return true;
+    }
+};
+
+TEST_F(SettingsCardsTest, AccentSwatchTapsTravelUpTheViewTree)
+{
+    QTemporaryDir folder;
+    LumoraThemeController themes{LumoraThemePreferencesStore(folder.path())};
+    themes.initialize();
+    auto *recorder = new AccentTapRecorder;
+    recorder->setParent(&window);
+    recorder->setGeometry(0, 0, 720, 1400);
+    auto *card = new AppearanceSettingsCard(context, themes, {});
+    card->setParent(recorder);
+    card->setGeometry(0, 0, 720, 1400);
+    window.show();
+    settle();
+    click(card->accentPicker()->swatches()[5]);
+    settle();
+    click(card->accentPicker()->swatches()[0]);
+    EXPECT_EQ(recorder->taps, (QList<int>{5, 0}));
 }
 
 TEST_F(SettingsCardsTest, LanguageCardSwitchesTheInterfaceLanguage)

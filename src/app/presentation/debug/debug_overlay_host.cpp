@@ -1,18 +1,24 @@
 #include "app/presentation/debug/debug_overlay_host.h"
 
-#include "ui/design_system/controls/lumora_button.h"
-#include "ui/design_system/toast/lumora_toast_controller.h"
 #include "app/distribution/desktop_update_controller.h"
 #include "app/presentation/debug/dev_tools_panel.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
+#include "app/presentation/debug/widgets/desktop_update_dev_tools.h"
+#include "app/presentation/debug/widgets/general_dev_tools.h"
+#include "app/presentation/debug/widgets/music_dev_tools.h"
+#include "app/presentation/debug/widgets/tts_dev_tools.h"
 #include "app/presentation/shell_context.h"
 #include "app/runtime/desktop_core_facade.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/credential_store.h"
-#include "core/common/lumora_exception.h"
+#include "core/common/clock.h"
+#include "features/debug/domain/dev_tools_accent_tap_notification.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 
 namespace {
 
@@ -46,13 +52,6 @@ private:
     std::function<void()> _onClick;
 };
 
-bool devToolsBlocksSwitch(AuthStatus status)
-{
-    // A switch would cut a sign-in or a restore short.
-    return status == AuthStatus::restoring || status == AuthStatus::waitingForBrowser
-           || status == AuthStatus::exchanging;
-}
-
 } // namespace
 
 DebugOverlayHost::DebugOverlayHost(const ShellContext &context, CredentialStore *credentials, QWidget *page,
@@ -60,25 +59,29 @@ DebugOverlayHost::DebugOverlayHost(const ShellContext &context, CredentialStore 
                                    AppEnvironmentController *environment, bool switchingEnvironment,
                                    SwitchAction onSwitchEnvironment, DesktopCoreFacade *core, QWidget *parent)
     : QWidget(parent), _context(context), _credentials(credentials), _environment(environment), _core(core),
-      _switching(switchingEnvironment), _onSwitch(std::move(onSwitchEnvironment)),
-      _chosen(AppEnvironment::activeServerEnvironment())
+      _switching(switchingEnvironment), _onSwitch(std::move(onSwitchEnvironment))
 {
+    setFocusPolicy(Qt::StrongFocus);
     _launcher = new LumoraButton(context.theme, context.text("ui.dev_2fada4"), LumoraButtonVariant::secondary,
                                  LumoraButtonSize::small, this);
     _launcher->setObjectName(QStringLiteral("devToolsLauncher"));
     connect(_launcher, &LumoraButton::clicked, this, [this] { togglePanel(); });
     _scrim = new DevToolsScrim([this] { togglePanel(); }, this);
-    DevToolsPanel::Actions actions;
-    actions.choose = [this](AppServerEnvironment chosen) {
-        _chosen = chosen;
-        refreshPanel();
-    };
-    actions.switchEnvironment = [this] { switchToChosenEnvironment(); };
-    actions.close = [this] { closePanel(); };
-    _panel = new DevToolsPanel(context, std::move(actions), this);
+    QStringList labels;
+    for (const QString &key : tabLabelKeys())
+        labels.append(context.translator.text(key));
+    _panel = new DevToolsPanel(
+        context, labels, [this](int index) { selectTab(static_cast<Tab>(index)); }, [this] { togglePanel(); }, this);
+
+    // Held keys repeat the toggle, as a held shortcut does everywhere.
+    _shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this);
+    _shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    _shortcut->setAutoRepeat(true);
+    _shortcut->setEnabled(false);
+    connect(_shortcut, &QShortcut::activated, this, [this] { togglePanel(); });
 
     if (environment)
-        connect(environment, &AppEnvironmentController::changed, this, [this] { refreshPanel(); });
+        connect(environment, &AppEnvironmentController::changed, this, [this] { refreshGeneralTab(); });
     if (context.devTools)
         connect(context.devTools, &DevToolsVisibility::changed, this, [this] { applyVisibility(); });
     setControllers(auth, updates);
@@ -88,6 +91,12 @@ DebugOverlayHost::DebugOverlayHost(const ShellContext &context, CredentialStore 
 }
 
 DebugOverlayHost::~DebugOverlayHost() { _lifetime.dispose(); }
+
+QStringList DebugOverlayHost::tabLabelKeys()
+{
+    return {QStringLiteral("ui.general_9239ee"), QStringLiteral("ui.tts_eacaf3"), QStringLiteral("ui.music_131260"),
+            QStringLiteral("ui.updates_c76d18")};
+}
 
 void DebugOverlayHost::setPage(QWidget *page)
 {
@@ -107,11 +116,14 @@ void DebugOverlayHost::setControllers(AuthController &auth, DesktopUpdateControl
     for (const QMetaObject::Connection &connection : std::as_const(_sessionConnections))
         disconnect(connection);
     _sessionConnections.clear();
+    const bool updatesChanged = _updates != &updates;
     _auth = &auth;
     _updates = &updates;
-    _sessionConnections.append(connect(&auth, &AuthController::changed, this, [this] { refreshPanel(); }));
-    _sessionConnections.append(connect(&updates, &DesktopUpdateController::changed, this, [this] { refreshPanel(); }));
-    refreshPanel();
+    _sessionConnections.append(connect(&auth, &AuthController::changed, this, [this] { refreshGeneralTab(); }));
+    if (updatesChanged && _selectedTab == Tab::updates)
+        rebuildTab();
+    else
+        refreshGeneralTab();
 }
 
 void DebugOverlayHost::setSwitchingEnvironment(bool switching)
@@ -119,7 +131,7 @@ void DebugOverlayHost::setSwitchingEnvironment(bool switching)
     if (_switching == switching)
         return;
     _switching = switching;
-    refreshPanel();
+    refreshGeneralTab();
 }
 
 void DebugOverlayHost::setCore(DesktopCoreFacade *core)
@@ -130,8 +142,15 @@ void DebugOverlayHost::setCore(DesktopCoreFacade *core)
         disconnect(_core, &QObject::destroyed, this, nullptr);
     _core = core;
     if (core)
-        connect(core, &QObject::destroyed, this, [this] { refreshPanel(); });
-    refreshPanel();
+        connect(core, &QObject::destroyed, this, [this] {
+            if (_selectedTab != Tab::general && _selectedTab != Tab::updates)
+                rebuildTab();
+        });
+    // The speech and music tabs belong to one core: a new one builds them anew.
+    if (_selectedTab == Tab::general || _selectedTab == Tab::updates)
+        refreshGeneralTab();
+    else
+        rebuildTab();
 }
 
 bool DebugOverlayHost::developerModeOn() const { return _context.devTools && _context.devTools->isEnabled(); }
@@ -152,9 +171,19 @@ void DebugOverlayHost::closePanel()
     applyVisibility();
 }
 
+void DebugOverlayHost::selectTab(Tab tab)
+{
+    _selectedTab = tab;
+    _panel->setSelectedIndex(static_cast<int>(tab));
+    rebuildTab();
+}
+
 LumoraButton *DebugOverlayHost::launcher() const { return _launcher->isHidden() ? nullptr : _launcher; }
 DevToolsPanel *DebugOverlayHost::panel() const { return _panel->isHidden() ? nullptr : _panel; }
 QWidget *DebugOverlayHost::scrim() const { return _scrim->isHidden() ? nullptr : _scrim; }
+QWidget *DebugOverlayHost::tabContent() const { return _panel->isHidden() ? nullptr : _panel->content(); }
+
+GeneralDevTools *DebugOverlayHost::generalTab() const { return qobject_cast<GeneralDevTools *>(tabContent()); }
 
 int DebugOverlayHost::panelWidthFor(int windowWidth)
 {
@@ -166,40 +195,151 @@ void DebugOverlayHost::applyVisibility()
     const bool on = developerModeOn();
     if (!on)
         _panelOpen = false;
-    _launcher->setVisible(on);
-    _scrim->setVisible(on && _panelOpen);
-    _panel->setVisible(on && _panelOpen);
-    if (on) {
-        refreshPanel();
+    const bool covered = !_pushed.isNull();
+    const bool wasOpen = !_panel->isHidden();
+    _launcher->setVisible(on && !covered);
+    _scrim->setVisible(on && _panelOpen && !covered);
+    _panel->setVisible(on && _panelOpen && !covered);
+    _shortcut->setEnabled(on && !covered);
+    if (_panelOpen && !wasOpen)
+        rebuildTab();
+    else if (!_panelOpen && _panel->content())
+        _panel->setContent(new QWidget); // closing the panel drops the tab's state
+    if (on && !covered) {
         // The tools lie over the page, the panel over its scrim and launcher.
         _launcher->raise();
         _scrim->raise();
         _panel->raise();
     }
+    if (_pushed)
+        _pushed->raise();
     place();
 }
 
-bool DebugOverlayHost::switchBlocked() const { return _switching || !_auth || devToolsBlocksSwitch(_auth->status()); }
-
-void DebugOverlayHost::refreshPanel()
+void DebugOverlayHost::rebuildTab()
 {
-    DevToolsPanelState state;
-    state.activeEnvironment = _environment ? _environment->selectedEnvironment()
-                                           : AppEnvironment::activeServerEnvironment();
-    state.chosenEnvironment = _chosen;
-    state.apiBaseUrl = AppEnvironment::apiBaseUrl();
-    if (_auth) {
-        state.authStatus = toName(_auth->status());
-        if (_auth->user())
-            state.user = _auth->user()->bestName();
+    if (_panel->isHidden())
+        return;
+    QWidget *content = nullptr;
+    auto unavailable = [this] {
+        auto *message = new LumoraText(
+            _context.theme, _context.text("ui.desktopCoreIsNotAvailableInThis_8734a4"),
+            [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::muted);
+        message->setWrap(true);
+        return message;
+    };
+    switch (_selectedTab) {
+    case Tab::general:
+        content = new GeneralDevTools(_context, {});
+        break;
+    case Tab::tts:
+        content = _core ? static_cast<QWidget *>(new TtsDevTools(_context, *_core)) : unavailable();
+        break;
+    case Tab::music:
+        content = _core ? static_cast<QWidget *>(new MusicDevTools(_context, *_core)) : unavailable();
+        break;
+    case Tab::updates:
+        content = _updates ? static_cast<QWidget *>(new DesktopUpdateDevTools(_context, *_updates)) : unavailable();
+        break;
     }
-    if (_updates)
-        state.updateStatus = toName(_updates->snapshot().status);
-    state.coreRunning = !_core.isNull();
-    state.switching = _switching;
-    state.canSwitch = _onSwitch && !switchBlocked();
-    state.switchError = _switchError;
-    _panel->setState(state);
+    _panel->setSelectedIndex(static_cast<int>(_selectedTab));
+    _panel->setContent(content);
+    refreshGeneralTab();
+}
+
+void DebugOverlayHost::refreshGeneralTab()
+{
+    GeneralDevTools *general = generalTab();
+    if (!general)
+        return;
+    GeneralDevTools::Fields fields;
+    fields.auth = _auth;
+    fields.core = _core;
+    fields.environment = _environment;
+    fields.switchingEnvironment = _switching;
+    fields.onSwitchEnvironment = _onSwitch;
+    fields.onClose = [this] { closePanel(); };
+    fields.onOpenPlayground = [this] { openPlayground(); };
+    general->setFields(std::move(fields));
+}
+
+void DebugOverlayHost::openPlayground()
+{
+    if (!_playgroundFactory)
+        return;
+    QPointer<DebugOverlayHost> self(this);
+    QWidget *page = _playgroundFactory([self] {
+        if (self)
+            self->popPage();
+    });
+    if (page)
+        pushPage(page);
+}
+
+void DebugOverlayHost::pushPage(QWidget *page)
+{
+    popPage();
+    _pushed = page;
+    page->setParent(this);
+    page->setGeometry(rect());
+    page->show();
+    page->setFocus();
+    applyVisibility();
+}
+
+void DebugOverlayHost::popPage()
+{
+    if (!_pushed)
+        return;
+    QWidget *page = _pushed;
+    _pushed = nullptr;
+    page->hide();
+    page->deleteLater();
+    applyVisibility();
+    if (developerModeOn())
+        setFocus();
+}
+
+bool DebugOverlayHost::event(QEvent *event)
+{
+    if (event->type() == DevToolsAccentTapNotification::eventType()) {
+        const auto *tap = static_cast<DevToolsAccentTapNotification *>(event);
+        if (_accentSequence.registerTap(tap->presetIndex()))
+            setDeveloperMode(!developerModeOn());
+        event->accept(); // the notification goes no further up
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+QCoro::Task<void> DebugOverlayHost::setDeveloperMode(bool on)
+{
+    _visibilityChangedByUser = true;
+    _accentSequence.reset();
+    if (_context.devTools)
+        _context.devTools->setEnabled(on);
+    applyVisibility();
+    if (on)
+        focusAfterNextFrame();
+    if (!_credentials)
+        co_return;
+    CredentialStore &store = *_credentials;
+    try {
+        QString key = QString::fromLatin1(visibilityKey);
+        QString value = QString::fromLatin1(on ? "true" : "false");
+        co_await store.write(std::move(key), std::move(value));
+    } catch (...) {
+        // The switch stays changed for this run.
+    }
+}
+
+void DebugOverlayHost::focusAfterNextFrame()
+{
+    // So Ctrl+Shift+D works at once after the sequence turned the tools on.
+    _focusTimer = _context.clock.singleShot(Clock::Duration::zero(), [this] {
+        if (developerModeOn())
+            setFocus();
+    });
 }
 
 void DebugOverlayHost::resizeEvent(QResizeEvent *event)
@@ -212,6 +352,8 @@ void DebugOverlayHost::place()
 {
     if (_page)
         _page->setGeometry(rect());
+    if (_pushed)
+        _pushed->setGeometry(rect());
     const QSize launcherSize = _launcher->sizeHint();
     _launcher->setGeometry(width() - devToolsLauncherMargin - launcherSize.width(),
                            height() - devToolsLauncherMargin - launcherSize.height(), launcherSize.width(),
@@ -220,30 +362,6 @@ void DebugOverlayHost::place()
     const int panelWidth = panelWidthFor(width());
     _panel->setGeometry(width() - devToolsPanelMargin - panelWidth, devToolsPanelMargin, panelWidth,
                         std::max(0, height() - 2 * devToolsPanelMargin));
-}
-
-QCoro::Task<void> DebugOverlayHost::switchToChosenEnvironment()
-{
-    const AppServerEnvironment target = _chosen;
-    if (!_onSwitch || switchBlocked() || target == AppEnvironment::activeServerEnvironment())
-        co_return;
-    const LifetimeToken alive = _lifetime.token();
-    _switchError.reset();
-    refreshPanel();
-    SwitchAction action = _onSwitch;
-    std::optional<QString> failure;
-    try {
-        co_await action(target);
-    } catch (const std::exception &error) {
-        failure = exceptionText(error);
-    } catch (...) {
-        failure = QStringLiteral("Unknown error");
-    }
-    if (!alive || !failure)
-        co_return;
-    _switchError = QStringLiteral("Could not switch server: ") + *failure;
-    refreshPanel();
-    _context.toasts.error(*_switchError);
 }
 
 QCoro::Task<void> DebugOverlayHost::restoreDeveloperMode()
@@ -263,7 +381,8 @@ QCoro::Task<void> DebugOverlayHost::restoreDeveloperMode()
         co_await store.remove(QString::fromLatin1(legacyVisibilityKey));
     } catch (...) {
     }
-    if (!alive)
+    // A change through the hidden sequence meanwhile wins over the stored value.
+    if (!alive || _visibilityChangedByUser)
         co_return;
     _context.devTools->setEnabled(stored && *stored == QLatin1String("true"));
     applyVisibility();

@@ -1,85 +1,114 @@
 #pragma once
 
-#include "core/config/app_environment.h"
+#include "app/presentation/debug/dev_tools_accent_sequence.h"
+#include "app/presentation/environment_switch.h"
 #include "core/common/lifetime_guard.h"
+#include "core/config/app_environment.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <QCoroTask>
 
 #include <functional>
-#include <optional>
+#include <memory>
 
 class AuthController;
 class CredentialStore;
 class DesktopCoreFacade;
 class DesktopUpdateController;
 class DevToolsPanel;
+class GeneralDevTools;
 class LumoraButton;
+class QShortcut;
+class ScheduledTimer;
 struct ShellContext;
 
 // The developer overlay around everything the root gate shows. While
 // developer mode is off only the wrapped page is there. While it is on, a
 // small launcher at the bottom right opens the developer panel over the page
-// (behind it a scrim that closes it again): the server environment with its
-// switch, and the account, update and core state.
+// (behind it a scrim that closes it again) with four tabs: general, speech,
+// music and updates. Ctrl+Shift+D opens and closes the panel while the focus
+// is anywhere inside the overlay.
 //
-// At start it restores developer mode from the secure store (exactly "true"
-// means on; failures leave it off) and removes the key older builds kept.
-// The gate hands it new values whenever it rebuilds; its own state (panel
-// open, the environment chosen, the last switch failure) survives that.
+// Developer mode has no visible control: a hidden sequence of taps on the
+// accent presets of the appearance settings flips it (the picker's tap
+// notifications travel up to this overlay). The choice is kept in the
+// secure store: at start it is restored (exactly "true" means on; failures
+// leave it off) unless the sequence already changed it, and the key older
+// builds kept is removed.
+//
+// Pages opened from the panel (the stream playground) lie above the overlay
+// and hide it until they are closed. The gate hands the overlay new values
+// whenever it rebuilds; its own state survives that.
 class DebugOverlayHost final : public QWidget {
     Q_OBJECT
 
 public:
-    using SwitchAction = std::function<QCoro::Task<void>(AppServerEnvironment)>;
+    using SwitchAction = EnvironmentSwitchAction;
+    enum class Tab { general, tts, music, updates };
+    // Builds the stream playground page; none leaves the general tab's
+    // playground button without effect.
+    using PlaygroundFactory = std::function<QWidget *(std::function<void()> close)>;
 
     static constexpr const char *visibilityKey = "lumora.dev.tools_visible.accent_v2";
     static constexpr const char *legacyVisibilityKey = "lumora.dev.tools_visible";
 
-    // `credentials` may be null (nothing is restored); so may `environment`
-    // (the active environment is shown) and `core`.
+    // `credentials` may be null (nothing is restored or stored); so may
+    // `environment` and `core`.
     DebugOverlayHost(const ShellContext &context, CredentialStore *credentials, QWidget *page, AuthController &auth,
                      DesktopUpdateController &updates, AppEnvironmentController *environment,
                      bool switchingEnvironment, SwitchAction onSwitchEnvironment, DesktopCoreFacade *core,
                      QWidget *parent = nullptr);
     ~DebugOverlayHost() override;
 
-    // The page fills the host and lies under the developer tools. The
-    // previous page is left to its owner.
     QWidget *page() const { return _page; }
     void setPage(QWidget *page);
     void setControllers(AuthController &auth, DesktopUpdateController &updates);
     void setSwitchingEnvironment(bool switching);
     void setCore(DesktopCoreFacade *core);
+    void setPlaygroundFactory(PlaygroundFactory factory) { _playgroundFactory = std::move(factory); }
 
     bool isSwitchingEnvironment() const { return _switching; }
     bool developerModeOn() const;
     bool isPanelOpen() const { return _panelOpen; }
     void togglePanel();
     void closePanel();
+    Tab selectedTab() const { return _selectedTab; }
+    void selectTab(Tab tab);
+    // Flips developer mode as the completed hidden sequence does.
+    QCoro::Task<void> setDeveloperMode(bool on);
+    const DevToolsAccentSequence &accentSequence() const { return _accentSequence; }
 
-    // Asks the application to switch to the chosen environment; a failure
-    // shows in the panel.
-    QCoro::Task<void> switchToChosenEnvironment();
+    // A full page above the overlay (the stream playground); closing it
+    // shows the overlay again.
+    void pushPage(QWidget *page);
+    void popPage();
+    QWidget *pushedPage() const { return _pushed; }
 
     // Present only while developer mode is on (and the panel open).
     LumoraButton *launcher() const;
     DevToolsPanel *panel() const;
     QWidget *scrim() const;
-    // The panel's width for a window width.
+    // The selected tab's content while the panel is open.
+    QWidget *tabContent() const;
+    GeneralDevTools *generalTab() const;
+    static QStringList tabLabelKeys();
     static int panelWidthFor(int windowWidth);
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     QCoro::Task<void> restoreDeveloperMode();
     void applyVisibility();
-    void refreshPanel();
+    void rebuildTab();
+    void refreshGeneralTab();
     void place();
-    bool switchBlocked() const;
+    void openPlayground();
+    void focusAfterNextFrame();
 
     const ShellContext &_context;
     CredentialStore *_credentials;
@@ -90,12 +119,17 @@ private:
     QPointer<DesktopCoreFacade> _core;
     bool _switching = false;
     SwitchAction _onSwitch;
+    PlaygroundFactory _playgroundFactory;
     bool _panelOpen = false;
-    AppServerEnvironment _chosen;
-    std::optional<QString> _switchError;
+    bool _visibilityChangedByUser = false;
+    DevToolsAccentSequence _accentSequence;
+    Tab _selectedTab = Tab::general;
     LumoraButton *_launcher;
     QWidget *_scrim;
     DevToolsPanel *_panel;
+    QShortcut *_shortcut;
+    QPointer<QWidget> _pushed;
+    std::unique_ptr<ScheduledTimer> _focusTimer;
     QList<QMetaObject::Connection> _sessionConnections;
     LifetimeGuard _lifetime;
 };

@@ -1,38 +1,120 @@
 #include "app/presentation/debug/dev_tools_panel.h"
 
-#include "ui/design_system/controls/lumora_button.h"
+#include "app/presentation/shell_context.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
-#include "ui/design_system/controls/lumora_select.h"
+#include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
-#include "app/presentation/shell_context.h"
 
 #include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
 
 namespace {
 
-// The label column of an information row.
-constexpr int devToolsInfoLabelWidth = 64;
+constexpr int devToolsTabRadius = 8;
+constexpr int devToolsTabPaddingX = 12;
+constexpr int devToolsTabPaddingY = 6;
+
+QFrame *devToolsDivider(LumoraThemeScope &theme, QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    auto paint = [line, &theme] {
+        QPalette colors = line->palette();
+        colors.setColor(QPalette::Window, theme.palette().border);
+        line->setPalette(colors);
+    };
+    paint();
+    QObject::connect(&theme, &LumoraThemeScope::changed, line, paint);
+    return line;
+}
 
 } // namespace
 
-DevToolsPanel::DevToolsPanel(const ShellContext &context, Actions actions, QWidget *parent)
-    : QWidget(parent), _context(context), _actions(std::move(actions))
+DevToolsTabButton::DevToolsTabButton(const ShellContext &context, const QString &label, std::function<void()> onTap,
+                                     QWidget *parent)
+    : QWidget(parent), _context(context), _label(label), _onTap(std::move(onTap))
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&context.theme, &LumoraThemeScope::changed, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void DevToolsTabButton::setSelected(bool selected)
+{
+    if (_selected == selected)
+        return;
+    _selected = selected;
+    updateGeometry();
+    update();
+}
+
+QFont DevToolsTabButton::labelFont() const
+{
+    LumoraTextStyle style = _context.theme.textTheme().labelSmall;
+    return _context.theme.font(style.withWeight(_selected ? 800 : 600));
+}
+
+QSize DevToolsTabButton::sizeHint() const
+{
+    const QFontMetrics metrics(labelFont());
+    return QSize(metrics.horizontalAdvance(_label) + 2 * devToolsTabPaddingX,
+                 metrics.height() + 2 * devToolsTabPaddingY);
+}
+
+void DevToolsTabButton::paintEvent(QPaintEvent *)
+{
+    const LumoraPalette &palette = _context.theme.palette();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = _selected ? palette.surfacePressed : palette.surfaceHover;
+    if (!_selected)
+        fill.setAlphaF(fill.alphaF() * 0.4f);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), devToolsTabRadius, devToolsTabRadius);
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(_selected ? palette.borderStrong : palette.border, 1));
+    painter.drawPath(shape);
+    painter.setFont(labelFont());
+    painter.setPen(_selected ? _context.theme.theme().colorScheme().onSurface : palette.textMuted);
+    painter.drawText(rect(), Qt::AlignCenter, _label);
+}
+
+void DevToolsTabButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (rect().contains(event->position().toPoint()) && _onTap)
+        _onTap();
+}
+
+DevToolsPanel::DevToolsPanel(const ShellContext &context, QStringList tabLabels, std::function<void(int)> onSelectTab,
+                             std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent), _context(context)
 {
     LumoraThemeScope &theme = context.theme;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     _card = new LumoraCard(theme);
+    _card->setPadding(QMarginsF());
+    _card->setClipBehavior(LumoraClipBehavior::antiAlias);
     outer->addWidget(_card);
 
     auto *inside = new QWidget;
     auto *column = new QVBoxLayout(inside);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(0);
 
     auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 12, 10, 12);
     header->setSpacing(10);
     auto *icon = new LumoraSvgIcon(QStringLiteral("assets/svg/developer.svg"), 20, theme.palette().textMuted, inside);
     connect(&theme, &LumoraThemeScope::changed, icon, [icon, &theme] { icon->setColor(theme.palette().textMuted); });
@@ -41,115 +123,64 @@ DevToolsPanel::DevToolsPanel(const ShellContext &context, Actions actions, QWidg
         theme, context.text("ui.developerTools_4fc1a4"), [](const LumoraTextTheme &t) { return t.titleMedium; },
         LumoraTextColor::primary, inside);
     header->addWidget(title, 1);
-    _texts.append(title);
     _closeButton = new LumoraIconButton(theme, QStringLiteral("assets/svg/close.svg"), context.text("ui.close_bbfa77"),
                                         LumoraButtonVariant::ghost, LumoraButtonSize::small, inside);
-    connect(_closeButton, &LumoraIconButton::clicked, this, [this] {
-        if (_actions.close)
-            _actions.close();
+    connect(_closeButton, &LumoraIconButton::clicked, this, [onClose] {
+        if (onClose)
+            onClose();
     });
     header->addWidget(_closeButton);
     column->addLayout(header);
+    column->addWidget(devToolsDivider(theme, inside));
 
-    auto *heading = new LumoraText(
-        theme, context.text("ui.serverEnvironment_390591"), [](const LumoraTextTheme &t) { return t.labelLarge; },
-        LumoraTextColor::primary, inside);
-    column->addWidget(heading);
-    _texts.append(heading);
-
-    auto *choice = new QHBoxLayout;
-    choice->setSpacing(8);
-    // The environments' own labels, never translated.
-    _select = new LumoraSelect<AppServerEnvironment>(
-        theme, [](const AppServerEnvironment &environment) { return displayLabel(environment); }, inside);
-    _select->setItems({AppServerEnvironment::local, AppServerEnvironment::production});
-    choice->addWidget(_select, 1);
-    _switchButton = new LumoraButton(theme, context.text("ui.devToolsSwitchServer"), LumoraButtonVariant::primary,
-                                     LumoraButtonSize::small, inside);
-    connect(_switchButton, &LumoraButton::clicked, this, [this] {
-        if (_actions.switchEnvironment)
-            _actions.switchEnvironment();
-    });
-    choice->addWidget(_switchButton);
-    column->addLayout(choice);
-
-    _switchingNotice = new LumoraText(
-        theme, context.text("ui.switchingServerAndRestoringItsSavedSession_027ceb"),
-        [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted, inside);
-    _switchingNotice->setWrap(true);
-    column->addWidget(_switchingNotice);
-    _texts.append(_switchingNotice);
-    _errorLine = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
-                                LumoraTextColor::danger, inside);
-    _errorLine->setWrap(true);
-    _errorLine->setObjectName(QStringLiteral("switchError"));
-    column->addWidget(_errorLine);
-    _texts.append(_errorLine);
-
-    _activeValue = addInfoRow(inside, column, "ui.devToolsActiveEnvironment");
-    _apiValue = addInfoRow(inside, column, "ui.api_d93d10");
-    _authValue = addInfoRow(inside, column, "ui.auth_35d0f5");
-    _userValue = addInfoRow(inside, column, "ui.user_9f8a23");
-    _updateValue = addInfoRow(inside, column, "ui.updates_c76d18");
-    _coreValue = addInfoRow(inside, column, "ui.devToolsCore");
-    column->addStretch(1);
-    _card->setContent(inside);
-    setState(_state);
-}
-
-LumoraText *DevToolsPanel::addInfoRow(QWidget *inside, QVBoxLayout *column, const char *labelKey)
-{
-    LumoraThemeScope &theme = _context.theme;
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(8);
-    auto *label = new LumoraText(theme, _context.text(labelKey), [](const LumoraTextTheme &t) { return t.bodySmall; },
-                                 LumoraTextColor::muted, inside);
-    label->setFixedWidth(devToolsInfoLabelWidth);
-    row->addWidget(label, 0, Qt::AlignTop);
-    auto *value = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
-                                 LumoraTextColor::primary, inside);
-    value->setWrap(true);
-    row->addWidget(value, 1);
-    column->addLayout(row);
-    _texts.append(label);
-    _texts.append(value);
-    return value;
-}
-
-void DevToolsPanel::setState(const DevToolsPanelState &state)
-{
-    _state = state;
-    _select->setValue(state.chosenEnvironment);
-    if (state.canSwitch)
-        _select->setOnChanged([this](const AppServerEnvironment &environment) {
-            if (_actions.choose)
-                _actions.choose(environment);
+    auto *tabRow = new QWidget;
+    auto *tabs = new QHBoxLayout(tabRow);
+    tabs->setContentsMargins(16, 10, 16, 10);
+    tabs->setSpacing(8);
+    for (int i = 0; i < tabLabels.size(); ++i) {
+        auto *button = new DevToolsTabButton(context, tabLabels[i], [onSelectTab, i] {
+            if (onSelectTab)
+                onSelectTab(i);
         });
-    else
-        _select->setOnChanged({});
-    // Switching to the environment in force would change nothing.
-    _switchButton->setEnabled(state.canSwitch && state.chosenEnvironment != state.activeEnvironment);
-    _switchingNotice->setVisible(state.switching);
-    _errorLine->setText(state.switchError.value_or(QString()));
-    _errorLine->setVisible(state.switchError.has_value());
-    _activeValue->setText(displayLabel(state.activeEnvironment));
-    _apiValue->setText(state.apiBaseUrl);
-    _authValue->setText(state.authStatus);
-    _userValue->setText(state.user.value_or(QStringLiteral("—")));
-    _updateValue->setText(state.updateStatus);
-    _coreValue->setText(state.coreRunning ? _context.text("ui.devToolsCoreRunning")
-                                          : _context.text("ui.desktopCoreIsNotAvailableInThis_8734a4"));
+        tabs->addWidget(button);
+        _tabs.append(button);
+    }
+    tabs->addStretch(1);
+    QScrollArea *tabScroll = newLumoraScrollArea(theme, tabRow, true, inside);
+    tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabScroll->setFixedHeight(tabRow->sizeHint().height());
+    column->addWidget(tabScroll);
+    column->addWidget(devToolsDivider(theme, inside));
+
+    _scroll = newLumoraScrollArea(theme, new QWidget, true, inside);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(_scroll, 1);
+    _card->setContent(inside);
+    setSelectedIndex(0);
 }
 
-QStringList DevToolsPanel::shownTexts() const
+void DevToolsPanel::setSelectedIndex(int index)
 {
-    QStringList shown;
-    for (LumoraText *text : _texts) {
-        if (!text->isHidden() && !text->text().isEmpty())
-            shown.append(text->text());
-    }
-    return shown;
+    _selected = index;
+    for (int i = 0; i < _tabs.size(); ++i)
+        _tabs[i]->setSelected(i == index);
+}
+
+void DevToolsPanel::setContent(QWidget *content)
+{
+    auto *frame = new QWidget;
+    auto *padding = new QVBoxLayout(frame);
+    padding->setContentsMargins(16, 16, 16, 16);
+    padding->addWidget(content);
+    padding->addStretch(1);
+    QWidget *old = _scroll->takeWidget();
+    _scroll->setWidget(frame);
+    // QScrollArea paints its widget's background; the card shows through.
+    frame->setAutoFillBackground(false);
+    _content = content;
+    if (old)
+        old->deleteLater();
 }
 
 #include "moc_dev_tools_panel.cpp"

@@ -9,6 +9,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
 #include "app/presentation/shell_context.h"
 #include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/lumora_exception.h"

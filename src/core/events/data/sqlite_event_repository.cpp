@@ -297,8 +297,10 @@ public:
         for (std::size_t i = 0; i < _writes.size(); ++i) {
             EventWriteOutcome &outcome = _outcomes[static_cast<qsizetype>(i)];
             try {
-                if (!connection.inTransaction())
+                if (!connection.inTransaction()) {
                     connection.execute(begin);
+                    catchUpWithStoredSequence(connection);
+                }
                 connection.execute(savepoint);
             } catch (...) {
                 outcome.error = std::current_exception();
@@ -346,6 +348,20 @@ public:
     }
 
 private:
+    // Another core on the same file (the developer playground beside the
+    // account's own) numbers its events too. The write lock is held from
+    // BEGIN IMMEDIATE on, so numbering after the highest stored sequence
+    // read here can clash with no one: a number the other core took
+    // meanwhile is skipped instead of refusing (and losing) the event.
+    void catchUpWithStoredSequence(SqliteConnection &connection)
+    {
+        static const SqliteStatement highestStored(
+            QStringLiteral("SELECT COALESCE(MAX(sequence), 0) AS value FROM unified_events"));
+        const SqliteRows rows = connection.select(highestStored);
+        if (!rows.isEmpty())
+            _lastSequence = std::max<qint64>(_lastSequence, rows.first().integer(QStringLiteral("value")));
+    }
+
     // The events of the current transaction are lost with it.
     void failTransaction(const std::exception_ptr &error)
     {

@@ -3,7 +3,14 @@
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_select.h"
+#include "app/presentation/debug/dev_tools_accent_sequence.h"
 #include "app/presentation/debug/dev_tools_panel.h"
+#include "app/presentation/debug/widgets/desktop_update_dev_tools.h"
+#include "app/presentation/debug/widgets/general_dev_tools.h"
+#include "app/presentation/debug/widgets/music_dev_tools.h"
+#include "app/presentation/debug/widgets/tts_dev_tools.h"
+#include "features/debug/domain/dev_tools_accent_tap_notification.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/root_gate.h"
 #include "core/common/lumora_exception.h"
@@ -11,6 +18,7 @@
 #include "../shell_fixture.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -55,15 +63,32 @@ protected:
     // Picks an environment in the panel's select the way the user does.
     void choose(AppServerEnvironment target)
     {
-        LumoraSelect<AppServerEnvironment> *select = overlay->panel()->environmentSelect();
+        LumoraSelect<AppServerEnvironment> *select = general()->environmentSelect();
         QTest::mouseClick(select, Qt::LeftButton);
         settle();
         ASSERT_TRUE(select->isOpen());
         const int row = static_cast<int>(select->items().indexOf(target));
         QTest::mouseClick(select->listWidget(), Qt::LeftButton, {}, QPoint(20, row * 32 + 10));
         settle();
-        ASSERT_EQ(select->value(), target);
     }
+
+    GeneralDevTools *general() const { return overlay->generalTab(); }
+
+    // The hidden sequence, tapped from inside the page.
+    void tapSequence()
+    {
+        for (int index : DevToolsAccentSequence::presetIndices)
+            DevToolsAccentTapNotification::dispatch(tapOrigin(), index);
+        settle();
+    }
+    QWidget *tapOrigin()
+    {
+        if (!swatch)
+            swatch = new QWidget(page);
+        return swatch;
+    }
+
+    QPointer<QWidget> swatch;
 
     DevToolsVisibility devTools;
     AppEnvironmentController environment{store};
@@ -102,9 +127,10 @@ TEST_F(DebugOverlayTest, LauncherOpensThePanelAndTheScrimOrTurningOffClosesIt)
     openPanel();
     ASSERT_NE(overlay->scrim(), nullptr);
     EXPECT_EQ(overlay->panel()->geometry(), QRect(900 - 18 - 420, 18, 420, 700 - 36));
-    const QStringList texts = overlay->panel()->shownTexts();
-    for (const QString &expected : {QStringLiteral("Production"), QStringLiteral("signedOut"), QStringLiteral("—"),
-                                    QStringLiteral("idle"), context.text("ui.desktopCoreIsNotAvailableInThis_8734a4")})
+    ASSERT_NE(general(), nullptr) << "the panel opens on the general tab";
+    const QStringList texts = general()->shownTexts();
+    for (const QString &expected : {QStringLiteral("signedOut"), QStringLiteral("—"), AppEnvironment::apiBaseUrl(),
+                                    context.text("ui.ctrlShiftD_c31ffd")})
         EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " in " << texts.join('|').toStdString();
 
     click(overlay->scrim(), QPoint(20, 20));
@@ -123,17 +149,38 @@ TEST_F(DebugOverlayTest, LauncherOpensThePanelAndTheScrimOrTurningOffClosesIt)
     EXPECT_FALSE(overlay->isPanelOpen()); // back on with the panel closed
 }
 
-TEST_F(DebugOverlayTest, PanelStateFollowsTheGatesNewValues)
+TEST_F(DebugOverlayTest, TabsNeedACoreForSpeechAndMusicAndAreBuiltFreshOnEverySelection)
 {
     restoreSignedOut();
     makeOverlay();
     devTools.setEnabled(true);
     openPanel();
+    const QString unavailable = context.text("ui.desktopCoreIsNotAvailableInThis_8734a4");
+    for (DebugOverlayHost::Tab tab : {DebugOverlayHost::Tab::tts, DebugOverlayHost::Tab::music}) {
+        overlay->selectTab(tab);
+        auto *message = qobject_cast<LumoraText *>(overlay->tabContent());
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), unavailable);
+    }
+    overlay->selectTab(DebugOverlayHost::Tab::updates);
+    auto *updatesTab = qobject_cast<DesktopUpdateDevTools *>(overlay->tabContent());
+    ASSERT_NE(updatesTab, nullptr);
+    EXPECT_TRUE(updatesTab->rows().contains(context.text("ui.state_a72502") + QStringLiteral(": idle")));
+
     FakeDesktopCore core;
     overlay->setCore(&core);
-    EXPECT_TRUE(overlay->panel()->state().coreRunning);
-    EXPECT_TRUE(overlay->panel()->shownTexts().contains(context.text("ui.devToolsCoreRunning")));
-    // A new page keeps the panel open above it.
+    overlay->selectTab(DebugOverlayHost::Tab::music);
+    QPointer<QWidget> first = overlay->tabContent();
+    ASSERT_NE(qobject_cast<MusicDevTools *>(first), nullptr);
+    overlay->selectTab(DebugOverlayHost::Tab::general);
+    overlay->selectTab(DebugOverlayHost::Tab::music);
+    settle();
+    EXPECT_TRUE(first.isNull()) << "the old music tab and its state are gone";
+    EXPECT_NE(qobject_cast<MusicDevTools *>(overlay->tabContent()), nullptr);
+    overlay->selectTab(DebugOverlayHost::Tab::tts);
+    EXPECT_NE(qobject_cast<TtsDevTools *>(overlay->tabContent()), nullptr);
+
+    // A new page keeps the panel open above it; losing the core brings the message back.
     auto *next = new QWidget;
     overlay->setPage(next);
     settle();
@@ -141,7 +188,7 @@ TEST_F(DebugOverlayTest, PanelStateFollowsTheGatesNewValues)
     EXPECT_EQ(next->geometry(), overlay->rect());
     delete page;
     overlay->setCore(nullptr);
-    EXPECT_FALSE(overlay->panel()->state().coreRunning);
+    EXPECT_NE(qobject_cast<LumoraText *>(overlay->tabContent()), nullptr);
 }
 
 struct DevPanelWidthCase {
@@ -167,36 +214,28 @@ INSTANTIATE_TEST_SUITE_P(Widths, DebugOverlayWidthTest,
                          ::testing::Values(DevPanelWidthCase{456, 420}, DevPanelWidthCase{455, 423},
                                            DevPanelWidthCase{300, 268}));
 
-TEST_F(DebugOverlayTest, SwitchButtonAsksForTheChosenEnvironmentAndIsOffWhileSwitching)
+TEST_F(DebugOverlayTest, ChoosingAServerSwitchesToItAndTheSelectIsOffWhileSwitching)
 {
     restoreSignedOut();
     makeOverlay();
     devTools.setEnabled(true);
     openPanel();
-    DevToolsPanel *panel = overlay->panel();
-    // The active environment is production: asking for it does nothing.
-    EXPECT_FALSE(panel->switchButton()->isEnabled());
-    click(panel->switchButton());
-    awaitTask(overlay->switchToChosenEnvironment());
-    settle();
+    // The active environment is production: choosing it does nothing.
+    awaitTask(general()->changeEnvironment(AppServerEnvironment::production));
     EXPECT_TRUE(requested.isEmpty());
 
     choose(AppServerEnvironment::local);
-    click(panel->switchButton());
-    settle();
     EXPECT_EQ(requested, QList<AppServerEnvironment>{AppServerEnvironment::local});
 
     overlay->setSwitchingEnvironment(true);
-    EXPECT_FALSE(panel->switchButton()->isEnabled());
-    EXPECT_FALSE(panel->environmentSelect()->isEnabled());
-    EXPECT_TRUE(panel->shownTexts().contains(context.text("ui.switchingServerAndRestoringItsSavedSession_027ceb")));
-    click(panel->switchButton());
-    awaitTask(overlay->switchToChosenEnvironment());
+    EXPECT_FALSE(general()->environmentSelect()->isEnabled());
+    EXPECT_TRUE(general()->shownTexts().contains(context.text("ui.switchingServerAndRestoringItsSavedSession_027ceb")));
+    awaitTask(general()->changeEnvironment(AppServerEnvironment::local));
     EXPECT_EQ(requested.size(), 1);
 
     overlay->setSwitchingEnvironment(false);
-    EXPECT_TRUE(panel->switchButton()->isEnabled());
-    EXPECT_FALSE(panel->shownTexts().contains(context.text("ui.switchingServerAndRestoringItsSavedSession_027ceb")));
+    EXPECT_TRUE(general()->environmentSelect()->isEnabled());
+    EXPECT_FALSE(general()->shownTexts().contains(context.text("ui.switchingServerAndRestoringItsSavedSession_027ceb")));
 }
 
 TEST_F(DebugOverlayTest, NoSwitchWhileTheAccountIsRestoringOrSigningIn)
@@ -204,12 +243,12 @@ TEST_F(DebugOverlayTest, NoSwitchWhileTheAccountIsRestoringOrSigningIn)
     makeOverlay(); // the account is still restoring
     devTools.setEnabled(true);
     openPanel();
-    EXPECT_FALSE(overlay->panel()->environmentSelect()->isEnabled());
+    EXPECT_FALSE(general()->environmentSelect()->isEnabled());
     restoreSignedOut();
     settle();
-    EXPECT_TRUE(overlay->panel()->environmentSelect()->isEnabled());
+    EXPECT_TRUE(general()->environmentSelect()->isEnabled());
     choose(AppServerEnvironment::local);
-    EXPECT_TRUE(overlay->panel()->switchButton()->isEnabled());
+    EXPECT_EQ(requested.size(), 1);
 }
 
 TEST_F(DebugOverlayTest, AFailedSwitchShowsItsErrorUntilTheNextAttempt)
@@ -218,21 +257,134 @@ TEST_F(DebugOverlayTest, AFailedSwitchShowsItsErrorUntilTheNextAttempt)
     makeOverlay();
     devTools.setEnabled(true);
     openPanel();
-    choose(AppServerEnvironment::local);
     failure = QStringLiteral("local server down");
-    click(overlay->panel()->switchButton());
-    settle();
+    choose(AppServerEnvironment::local);
     const QString shown = QStringLiteral("Could not switch server: Bad state: local server down");
-    EXPECT_EQ(overlay->panel()->state().switchError, shown);
-    EXPECT_TRUE(overlay->panel()->shownTexts().contains(shown));
+    EXPECT_EQ(general()->environmentError(), shown);
+    EXPECT_TRUE(general()->shownTexts().contains(shown));
     ASSERT_FALSE(toasts.entries().isEmpty());
     EXPECT_EQ(toasts.entries().last().message, shown);
 
     failure.reset();
-    click(overlay->panel()->switchButton());
-    settle();
+    choose(AppServerEnvironment::local);
     EXPECT_EQ(requested.size(), 2);
-    EXPECT_FALSE(overlay->panel()->state().switchError.has_value());
+    EXPECT_FALSE(general()->environmentError().has_value());
+}
+
+TEST_F(DebugOverlayTest, ClearingTheLocalSessionClosesThePanel)
+{
+    restoreSignedIn();
+    makeOverlay();
+    devTools.setEnabled(true);
+    openPanel();
+    EXPECT_TRUE(general()->shownTexts().contains(QStringLiteral("Ada")));
+    awaitTask(general()->clearLocalAuthSession());
+    settle();
+    EXPECT_FALSE(overlay->isPanelOpen());
+    EXPECT_EQ(auth.status(), AuthStatus::signedOut);
+}
+
+struct AccentTapCase {
+    const char *name;
+    QList<int> taps;
+    // Completions reported, tap by tap.
+    QList<bool> completes;
+};
+
+class DevToolsAccentSequenceTest : public ::testing::TestWithParam<AccentTapCase> {};
+
+TEST_P(DevToolsAccentSequenceTest, CompletesOnlyOnTheFullSequence)
+{
+    DevToolsAccentSequence sequence;
+    QList<bool> seen;
+    for (int tap : GetParam().taps)
+        seen.append(sequence.registerTap(tap));
+    EXPECT_EQ(seen, GetParam().completes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, DevToolsAccentSequenceTest,
+    ::testing::Values(
+        AccentTapCase{"RightTaps", {5, 6, 5, 6, 0}, {false, false, false, false, true}},
+        AccentTapCase{"WrongTapInTheMiddle", {5, 6, 2, 5, 6, 0}, {false, false, false, false, false, false}},
+        AccentTapCase{"WrongTapThenTheWholeSequence", {5, 6, 2, 5, 6, 5, 6, 0},
+                      {false, false, false, false, false, false, false, true}},
+        AccentTapCase{"RepeatedTapBreaksIt", {5, 5, 6, 5, 6, 0}, {false, false, false, false, false, false}},
+        AccentTapCase{"TwiceInARow", {5, 6, 5, 6, 0, 5, 6, 5, 6, 0},
+                      {false, false, false, false, true, false, false, false, false, true}}),
+    [](const ::testing::TestParamInfo<AccentTapCase> &row) { return std::string(row.param.name); });
+
+TEST_F(DebugOverlayTest, TheHiddenSequenceFlipsDeveloperModeAndStoresIt)
+{
+    restoreSignedOut();
+    makeOverlay(&store);
+    ASSERT_TRUE(waitUntil([&] { return store.count(FakeCredentialStore::Operation::remove) > 0; }));
+    EXPECT_FALSE(devTools.isEnabled());
+    tapSequence();
+    EXPECT_TRUE(devTools.isEnabled());
+    EXPECT_NE(overlay->launcher(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return store.value(QString::fromLatin1(DebugOverlayHost::visibilityKey)) == QStringLiteral("true"); }));
+
+    openPanel();
+    tapSequence();
+    EXPECT_FALSE(devTools.isEnabled());
+    EXPECT_EQ(overlay->panel(), nullptr) << "turning off closes the panel";
+    EXPECT_EQ(overlay->launcher(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return store.value(QString::fromLatin1(DebugOverlayHost::visibilityKey)) == QStringLiteral("false"); }));
+
+    // Where no overlay is an ancestor a tap changes nothing.
+    QWidget lonely;
+    auto *child = new QWidget(&lonely);
+    for (int index : DevToolsAccentSequence::presetIndices)
+        EXPECT_FALSE(DevToolsAccentTapNotification::dispatch(child, index));
+    EXPECT_FALSE(devTools.isEnabled());
+}
+
+TEST_F(DebugOverlayTest, ALateRestoreGivesWayToTheHiddenSequence)
+{
+    restoreSignedOut();
+    store.setValue(QString::fromLatin1(DebugOverlayHost::visibilityKey), QStringLiteral("true"));
+    makeUpdates();
+    page = new QWidget;
+    // No turn of the event loop yet: the store's read is still on its way.
+    overlay = std::make_unique<DebugOverlayHost>(context, &store, page, auth, *updates, &environment, false,
+                                                 [this](AppServerEnvironment target) { return runSwitch(target); },
+                                                 nullptr);
+    for (int index : DevToolsAccentSequence::presetIndices) // on, then...
+        DevToolsAccentTapNotification::dispatch(tapOrigin(), index);
+    for (int index : DevToolsAccentSequence::presetIndices) // ...off again
+        DevToolsAccentTapNotification::dispatch(tapOrigin(), index);
+    EXPECT_FALSE(devTools.isEnabled());
+    EXPECT_EQ(store.count(FakeCredentialStore::Operation::remove), 0);
+    ASSERT_TRUE(waitUntil([&] { return store.count(FakeCredentialStore::Operation::remove) > 0; }));
+    settle();
+    EXPECT_FALSE(devTools.isEnabled()) << "the stored true must not override the streamer's change";
+}
+
+TEST_F(DebugOverlayTest, CtrlShiftDTogglesThePanelOnlyWhileDeveloperModeIsOn)
+{
+    restoreSignedOut();
+    makeOverlay();
+    auto *field = new QLineEdit(page);
+    field->show();
+    field->setFocus();
+    settle();
+    QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_FALSE(overlay->isPanelOpen());
+
+    devTools.setEnabled(true);
+    settle();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_TRUE(overlay->isPanelOpen());
+    QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    settle();
+    EXPECT_TRUE(overlay->isPanelOpen()) << "Alt is not part of the shortcut";
+    QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_FALSE(overlay->isPanelOpen());
 }
 
 struct DevModeRestoreCase {
@@ -310,6 +462,28 @@ TEST_P(DebugOverlayScreenshotTest, OpenPanel)
     const QPoint inPanel = gate.overlayHost()->panel()->geometry().center() * 2;
     const QPoint inScrim(40, 40);
     EXPECT_NE(image.pixel(inPanel), image.pixel(inScrim));
+
+    // Every tab, with a core for the speech and music tabs.
+    FakeDesktopCore core;
+    gate.overlayHost()->setCore(&core);
+    const QString tabs = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/debug");
+    QDir().mkpath(tabs);
+    const QStringList names{QStringLiteral("general"), QStringLiteral("tts"), QStringLiteral("music"),
+                            QStringLiteral("updates")};
+    for (int i = 0; i < names.size(); ++i) {
+        gate.overlayHost()->selectTab(static_cast<DebugOverlayHost::Tab>(i));
+        settle();
+        QImage shot(gate.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        shot.setDevicePixelRatio(2);
+        shot.fill(Qt::transparent);
+        QPainter tabPainter(&shot);
+        gate.render(&tabPainter);
+        tabPainter.end();
+        const QString tabFile = QStringLiteral("%1/developer_tab_%2_%3.png")
+                                    .arg(tabs, names[i], GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
+        ASSERT_TRUE(shot.save(tabFile)) << tabFile.toStdString();
+    }
+    gate.overlayHost()->setCore(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, DebugOverlayScreenshotTest, ::testing::Bool(),

@@ -1,5 +1,7 @@
 #include "features/settings/presentation/cards/appearance_settings_card.h"
 
+#include "features/debug/domain/dev_tools_accent_tap_notification.h"
+
 #include "features/settings/presentation/rows/settings_field.h"
 #include "features/settings/presentation/rows/settings_panel.h"
 #include "features/settings/presentation/settings_view_context.h"
@@ -14,6 +16,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -120,12 +123,17 @@ AccentPresetPicker::AccentPresetPicker(LumoraThemeScope &theme, LumoraAccentPres
     wrap->setContentsMargins(0, 0, 0, 0);
     int index = 0;
     for (const LumoraAccentPreset preset : enumValues<LumoraAccentPreset>()) {
-        auto *swatch = new AccentSwatch(theme, preset, preset == selected, [onChanged, onAccentTap, preset, index] {
-            if (onChanged)
-                onChanged(preset);
+        auto origin = std::make_shared<QPointer<QWidget>>();
+        auto *swatch = new AccentSwatch(theme, preset, preset == selected, [onChanged, onAccentTap, preset, index, origin] {
+            // Sent before the choice is applied: applying it rebuilds the
+            // card, and the notification travels up from this swatch.
+            DevToolsAccentTapNotification::dispatch(origin->data(), index);
             if (onAccentTap)
                 onAccentTap(index);
+            if (onChanged)
+                onChanged(preset);
         });
+        *origin = swatch;
         wrap->addWidget(swatch);
         _swatches << swatch;
         ++index;

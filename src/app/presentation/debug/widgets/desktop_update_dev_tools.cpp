@@ -1,0 +1,82 @@
+#include "app/presentation/debug/widgets/desktop_update_dev_tools.h"
+
+#include "app/distribution/desktop_update_controller.h"
+#include "app/presentation/shell_context.h"
+#include "features/debug/presentation/widgets/debug_info_row.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_text.h"
+
+#include <QVBoxLayout>
+
+DesktopUpdateDevTools::DesktopUpdateDevTools(const ShellContext &context, DesktopUpdateController &controller,
+                                             QWidget *parent)
+    : QWidget(parent), _context(context), _controller(&controller)
+{
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    connect(&controller, &DesktopUpdateController::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void DesktopUpdateDevTools::rebuild()
+{
+    if (_body) {
+        _body->hide();
+        _body->deleteLater();
+    }
+    _rows.clear();
+    if (!_controller)
+        return;
+    LumoraThemeScope &theme = _context.theme;
+    DesktopUpdateController &controller = *_controller;
+    auto *body = new QWidget(this);
+    _body = body;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new LumoraText(
+        theme, _context.text("ui.distributionUpdates_2b9178"), [](const LumoraTextTheme &t) { return t.labelLarge; },
+        LumoraTextColor::primary, body));
+
+    const DesktopUpdateSnapshot &snapshot = controller.snapshot();
+    const bool beta = controller.preferences().receiveBetaUpdates;
+    QList<std::pair<QString, QString>> rows{
+        {_context.text("ui.build_bbd80c"), snapshot.buildInfo.displayVersion()},
+        {_context.text("ui.source_6da13a"), toName(snapshot.buildInfo.installSource)},
+        {_context.text("ui.betaUpdates_ad1b14"), beta ? QStringLiteral("included") : QStringLiteral("stable only")},
+        {_context.text("ui.state_a72502"), toName(snapshot.status)},
+    };
+    if (snapshot.error)
+        rows.append({_context.text("ui.error_7f2f6a"), *snapshot.error});
+    for (const auto &[label, value] : std::as_const(rows)) {
+        column->addWidget(new DebugInfoRow(theme, label, value, body));
+        _rows.append(label + QStringLiteral(": ") + value);
+    }
+
+    auto addButton = [&](const QString &label, LumoraButtonVariant variant, std::function<void()> action) {
+        auto *button = new LumoraButton(theme, label, variant, LumoraButtonSize::medium, body);
+        button->setExpand(true);
+        connect(button, &LumoraButton::clicked, this, std::move(action));
+        column->addWidget(button);
+        return button;
+    };
+    QPointer<DesktopUpdateController> target = _controller;
+    _betaButton = addButton(_context.text(beta ? "ui.devUseStableUpdatesOnly_d9adb3" : "ui.devIncludeBetaUpdates_a686e0"),
+                            LumoraButtonVariant::secondary, [target, beta] {
+                                if (target)
+                                    target->setReceiveBetaUpdates(!beta);
+                            });
+    // The update controller has no simulated states: these four buttons
+    // change nothing; the real check below is what shows a state.
+    for (const char *key : {"ui.simulateUpToDate_fec1e5", "ui.simulateOptionalUpdate_4b21d4",
+                            "ui.simulateRequiredUpdate_a99ea8", "ui.simulateCheckFailure_485e5d"})
+        addButton(_context.text(key), LumoraButtonVariant::secondary, [] {});
+    _checkButton = addButton(_context.text("ui.checkRealBackend_fb235c"), LumoraButtonVariant::primary, [target] {
+        if (target)
+            target->checkRealBackend();
+    });
+    _checkButton->setLeadingIcon(QStringLiteral("assets/svg/refresh.svg"));
+    _layout->addWidget(body);
+}
+
+#include "moc_desktop_update_dev_tools.cpp"
