@@ -81,11 +81,15 @@ public:
     QCoro::Task<QByteArray> readToEnd(qint64 maxBytes = defaultMaxRemainderBytes);
     // Stops reading: the reply is aborted and no further data arrives.
     void abort();
+    // Keeps `owner` (the client whose network manager carries the reply)
+    // alive as long as the stream, for a stream with a client of its own.
+    void keepOwnerAlive(std::shared_ptr<void> owner) { _owner = std::move(owner); }
 
 private:
     friend class HttpClient;
     void readStatus();
 
+    std::shared_ptr<void> _owner; // released after the reply is aborted
     QPointer<QNetworkReply> _reply;
     int _statusCode = 0;
 };

@@ -39,7 +39,8 @@ Json objectBody(const QByteArray &body)
 
 } // namespace
 
-KickApi::KickApi(const QString &baseUrl, AccessTokenProvider accessToken) : _client(baseUrl, std::move(accessToken))
+KickApi::KickApi(const QString &baseUrl, AccessTokenProvider accessToken)
+    : _baseUrl(baseUrl), _accessToken(accessToken), _client(baseUrl, std::move(accessToken))
 {
 }
 
@@ -105,7 +106,11 @@ QCoro::Task<std::unique_ptr<HttpStream>> KickApi::openFeed(std::optional<QString
     if (after && !after->isEmpty())
         feed.query.addQueryItem(QStringLiteral("after"), QString::fromLatin1(QUrl::toPercentEncoding(*after)));
     feed.headers.append(qMakePair(QByteArray("Accept"), QByteArray("text/event-stream")));
-    std::unique_ptr<HttpStream> stream = co_await _client.openStream(std::move(feed));
+    if (_client.isDisposed())
+        throw StateError(QStringLiteral("The product API client was disposed."));
+    auto feedClient = std::make_shared<ProductApiClient>(_baseUrl, _accessToken);
+    std::unique_ptr<HttpStream> stream = co_await feedClient->openStream(std::move(feed));
+    stream->keepOwnerAlive(feedClient);
     if (stream->statusCode() != 200) {
         const int status = stream->statusCode();
         stream->abort();

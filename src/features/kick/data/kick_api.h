@@ -42,7 +42,9 @@ public:
     // Opens the server-sent event feed after the event `after` (from the
     // start when absent or empty). Only 200 is success; any other status
     // fails with StateError "Kick event stream failed (<status>)" without
-    // reading the body. Destroying or aborting the stream ends the request.
+    // reading the body. Each feed has an HTTP client of its own, so that no
+    // connection is shared with another request or an earlier feed, and
+    // destroying or aborting the stream ends the request and its connection.
     QCoro::Task<std::unique_ptr<HttpStream>> openFeed(std::optional<QString> after);
 
     // Closes the HTTP client: requests in flight and later ones fail.
@@ -52,5 +54,7 @@ public:
 private:
     QCoro::Task<Json> request(QByteArray verb, QString route);
 
+    QString _baseUrl;
+    AccessTokenProvider _accessToken;
     ProductApiClient _client;
 };
