@@ -528,6 +528,25 @@ TtsTextPreview FakeDesktopCore::previewTtsText(StreamPlatform platform, const QS
             processor.renderUtterance(false, platform, processed, settings, viewer), processed, payload.plainText()};
 }
 
+QCoro::Task<void> FakeDesktopCore::previewGlobalTtsVoice(QString phrase)
+{
+    enter(QStringLiteral("previewGlobalTtsVoice"), phrase);
+    if (previewPlaying)
+        co_return;
+    previewError = previewRefusal;
+    previewPlaying = !previewRefusal;
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
+QCoro::Task<void> FakeDesktopCore::stopTtsVoicePreview()
+{
+    enter(QStringLiteral("stopTtsVoicePreview"));
+    if (!previewPlaying)
+        co_return;
+    previewPlaying = false;
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
 QList<std::pair<QString, QString>> FakeDesktopCore::ttsAudioOutputOptions() const
 {
     QList<std::pair<QString, QString>> options = audioOutputs;
