@@ -528,6 +528,18 @@ TtsTextPreview FakeDesktopCore::previewTtsText(StreamPlatform platform, const QS
             processor.renderUtterance(false, platform, processed, settings, viewer), processed, payload.plainText()};
 }
 
+QCoro::Task<void> FakeDesktopCore::setTtsEnabled(bool enabled)
+{
+    if (enabled && ttsProvider == QStringLiteral("gemini") && !geminiKey) {
+        enter(QStringLiteral("setTtsEnabled"), QString::number(enabled));
+        status = QStringLiteral("Connect Gemini in TTS settings before enabling chat speech.");
+        notify();
+        co_return;
+    }
+    co_await FakeStreamWorkspace<DesktopCoreFacade>::setTtsEnabled(enabled);
+    _ttsSettingsRevision->bump();
+}
+
 QCoro::Task<void> FakeDesktopCore::previewGlobalTtsVoice(QString phrase)
 {
     enter(QStringLiteral("previewGlobalTtsVoice"), phrase);

@@ -195,6 +195,10 @@ public:
     // The real text rules with the current settings and the given template.
     TtsTextPreview previewTtsText(StreamPlatform platform, const QString &message, const QString &templateText,
                                   const std::optional<QString> &userName = std::nullopt) const override;
+    // As the controller: switching on is refused (with the status line)
+    // while Gemini speaks the chat without a key; the flag moves the speech
+    // settings revision.
+    QCoro::Task<void> setTtsEnabled(bool enabled) override;
     // The preview records "previewGlobalTtsVoice <line>" and runs until
     // stopped (or `previewRefusal` refuses it with its text).
     bool previewPlaying = false;
