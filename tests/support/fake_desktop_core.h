@@ -340,7 +340,9 @@ private:
     void bumpAndNotify(RevisionNotifier &revision);
     void updateTextSettings(const TtsTextSettings &settings, const char *call, const QString &detail);
     void saveGemini(const GeminiTtsSettings &settings, const char *call, const QString &detail);
-    QCoro::Task<void> changeSummary(const char *call, const QString &detail, std::function<void()> change);
+    // A plain call, not a coroutine: g++ 12 destroys temporaries built inside
+    // a co_await expression twice.
+    void changeSummary(const char *call, const QString &detail, const std::function<void()> &change);
 
     std::unique_ptr<RevisionNotifier> _ttsSettingsRevision = std::make_unique<RevisionNotifier>();
     std::unique_ptr<RevisionNotifier> _ttsQueueRevision = std::make_unique<RevisionNotifier>();

@@ -164,14 +164,16 @@ QCoro::Task<void> DesktopCoreController::previewGlobalTtsVoice(QString phrase)
 {
     if (_disposed)
         co_return;
-    co_await _wiring->voicePreview->preview(std::move(phrase));
+    QCoro::Task<void> previewing = _wiring->voicePreview->preview(std::move(phrase));
+    co_await std::move(previewing);
 }
 
 QCoro::Task<void> DesktopCoreController::stopTtsVoicePreview()
 {
     if (_disposed)
         co_return;
-    co_await _wiring->voicePreview->stop();
+    QCoro::Task<void> stopping = _wiring->voicePreview->stop();
+    co_await std::move(stopping);
 }
 
 bool DesktopCoreController::ttsVoicePreviewPlaying() const

@@ -76,11 +76,11 @@ TEST_F(SpeechCardsTest, GeneralPanelShowsTheOutputAndStoresEachChange)
     settle();
     EXPECT_DOUBLE_EQ(core.chatVolume, 0.5);
     EXPECT_EQ(panel.volumeRow()->valueText()->text(), QStringLiteral("50%"));
-    for (const auto &[volume, shown] : {std::pair{0.0, "0%"}, std::pair{1.0, "100%"}, std::pair{0.285, "29%"}}) {
+    for (const auto &[volume, percent] : {std::pair{0.0, "0%"}, std::pair{1.0, "100%"}, std::pair{0.285, "29%"}}) {
         core.chatVolume = volume;
         core.ttsSettingsRevision().bump();
         settle();
-        EXPECT_EQ(panel.volumeRow()->valueText()->text(), QString::fromLatin1(shown)) << volume;
+        EXPECT_EQ(panel.volumeRow()->valueText()->text(), QString::fromLatin1(percent)) << volume;
     }
 }
 
@@ -320,12 +320,12 @@ TEST_F(SpeechCardsTest, InstalledVoicesPanelScansListsAndPointsToTheSystemSettin
     EXPECT_EQ(core.windowsVoice, QStringLiteral("windows:espeak:en-us"));
 
     // The rate moves in whole steps and reads with its sign.
-    for (const auto &[position, stored, shown] :
+    for (const auto &[position, stored, rateText] :
          {std::tuple{2.6, 3, "+3"}, std::tuple{-1.5, -2, "-2"}, std::tuple{0.4, 0, "0"}}) {
         Q_EMIT panel.rateRow()->slider()->changed(position);
         settle();
         EXPECT_EQ(core.windowsRate, stored) << position;
-        EXPECT_EQ(panel.rateRow()->valueText()->text(), QString::fromLatin1(shown)) << position;
+        EXPECT_EQ(panel.rateRow()->valueText()->text(), QString::fromLatin1(rateText)) << position;
     }
 }
 

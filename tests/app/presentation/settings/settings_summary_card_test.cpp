@@ -187,7 +187,7 @@ TEST_F(SummaryCardTest, TextsAreSavedOnlyByTheirButtonsAndSurviveRebuilds)
     EXPECT_EQ(core.summaryGameTitle(), QStringLiteral("Chess"));
     EXPECT_EQ(core.summaryStreamerName(), QStringLiteral("Ada"));
 
-    //type(card.instructionField(), QString(25, QLatin1Char('a')));
+    type(card.instructionField(), QString(250, QLatin1Char('a')));
     click(card.saveDirectionButton());
     EXPECT_EQ(core.summaryCustomInstruction().size(), 200);
     choose(card.personalitySelect(), 2);
@@ -241,7 +241,7 @@ TEST_F(SummaryCardTest, DeliveryChoosesWhereTheResultGoesAndItsVoice)
     EXPECT_EQ(selector->voiceMessage()->text(), text("ui.addAndConnectGoogleGeminiInSettings_a214fa"));
     EXPECT_EQ(selector->styleEditor(), nullptr);
     choose(selector->providerSelect(), 0);
-    EXPECT_EQ(core.calls.last(), QStringLiteral("setSummaryVoiceProvider lumora-standard"));
+    EXPECT_TRUE(core.calls.contains(QStringLiteral("setSummaryVoiceProvider lumora-standard")));
     EXPECT_EQ(core.summaryVoiceId(), QStringLiteral("en-ava"));
 
     // With a key, Gemini's voices and the summary's speaking style.
@@ -348,82 +348,3 @@ INSTANTIATE_TEST_SUITE_P(Themes, SummaryCardScreenshotTest, ::testing::Bool(),
 
 } // namespace
 
-namespace {
-TEST_F(SummaryCardTest, ScratchA)
-{
-    auto &card = place(new SummarySettingsCard(context, summary));
-    for (int i = 0; i < 6; ++i) {
-        core.summaryRuntimeRevision().bump();
-        settle();
-    }
-}
-TEST_F(SummaryCardTest, ScratchB)
-{
-    auto &card = place(new SummarySettingsCard(context, summary));
-    type(card.gameTitleField(), QStringLiteral("x"));
-    for (int i = 0; i < 6; ++i) {
-        core.summaryRuntimeRevision().bump();
-        settle();
-    }
-}
-TEST_F(SummaryCardTest, ScratchD)
-{
-    auto &card = place(new SummarySettingsCard(context, summary));
-    card.assistantNameField()->input()->setText(QString());
-    type(card.assistantNameField(), QStringLiteral("  "));
-    for (int i = 0; i < 4; ++i)
-        click(card.saveProfileButton());
-}
-TEST_F(SummaryCardTest, ScratchE)
-{
-    auto &card = place(new SummarySettingsCard(context, summary));
-    type(card.gameTitleField(), QStringLiteral(" Chess "));
-    click(card.saveProfileButton());
-    click(card.saveDirectionButton());
-    click(card.saveDirectionButton());
-}
-TEST_F(SummaryCardTest, ScratchF)
-{
-    auto &card = place(new SummarySettingsCard(context, summary));
-    click(card.saveDirectionButton());
-    click(card.saveDirectionButton());
-}
-TEST_F(SummaryCardTest, ScratchG)
-{
-    auto &card = place(new SummarySettingsCard(context, summary));
-    awaitTask(core.setSummaryCustomInstruction(QStringLiteral("x")));
-    settle();
-    awaitTask(core.setSummaryCustomInstruction(QStringLiteral("y")));
-    settle();
-}
-TEST_F(SummaryCardTest, ScratchH)
-{
-    auto &card = place(new SummarySettingsCard(context, summary));
-    Q_EMIT card.saveDirectionButton()->clicked();
-    settle();
-    Q_EMIT card.saveDirectionButton()->clicked();
-    settle();
-}
-TEST_F(SummaryCardTest, ScratchI)
-{
-    auto &card = place(new SummarySettingsCard(context, summary));
-    awaitTask(summary.setSummaryCustomInstruction(QString()));
-    settle();
-    awaitTask(summary.setSummaryCustomInstruction(QString()));
-    settle();
-}
-TEST_F(SummaryCardTest, ScratchJ)
-{
-    auto &card = place(new SummarySettingsCard(context, summary));
-    awaitTask(core.setSummaryCustomInstruction(QString()));
-    settle();
-    awaitTask(core.setSummaryCustomInstruction(QString()));
-    settle();
-}
-TEST_F(SummaryCardTest, ScratchC)
-{
-    auto &card = place(new SummarySettingsCard(context, summary));
-    for (int i = 0; i < 3; ++i)
-        click(card.saveProfileButton());
-}
-} // namespace

@@ -70,7 +70,8 @@ QCoro::Task<void> GeminiTtsConnectionPanel::connectKey()
     rebuild();
     bool connected = false;
     try {
-        co_await speech->connectGeminiTts(key);
+        QCoro::Task<void> connecting = speech->connectGeminiTts(key);
+        co_await std::move(connecting);
         connected = true;
     } catch (...) {
         // The failure's own text may name the key's trouble in detail; the

@@ -18,7 +18,7 @@ SummaryPanelGrid::SummaryPanelGrid(QWidget *leftTop, QWidget *leftBottom, QWidge
 int SummaryPanelGrid::heightOf(const QWidget *child, int width)
 {
     const int forWidth = child->hasHeightForWidth() ? child->heightForWidth(width) : -1;
-    return std::max(forWidth > 0 ? forWidth : child->sizeHint().height(), child->minimumSizeHint().height());
+    return forWidth > 0 ? forWidth : child->sizeHint().height();
 }
 
 int SummaryPanelGrid::arrange(int width, bool place)

@@ -61,8 +61,8 @@ SummarySettingsCard::SummarySettingsCard(const SettingsViewContext &context, Set
       _instruction(summaryCardField(context.theme, 3, summary.summaryCustomInstruction())),
       _lastResult(new SummaryLastResultPanel(context, summary))
 {
-    connect(&summary, &SettingsSummaryPort::settingsChanged, this, &SummarySettingsCard::rebuild, Qt::QueuedConnection);
-    connect(&summary, &SettingsSummaryPort::runtimeChanged, this, &SummarySettingsCard::rebuild, Qt::QueuedConnection);
+    connect(&summary, &SettingsSummaryPort::settingsChanged, this, &SummarySettingsCard::rebuild);
+    connect(&summary, &SettingsSummaryPort::runtimeChanged, this, &SummarySettingsCard::rebuild);
     rebuild();
 }
 

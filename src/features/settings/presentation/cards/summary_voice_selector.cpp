@@ -79,7 +79,9 @@ QWidget *SummaryVoiceSelector::build()
         if (self)
             self->chooseProvider(id);
     });
-    content->add(new SettingsField(context.theme, text("ui.voiceProvider_1f791e"), _provider));
+    auto *providerField = new SettingsField(context.theme, text("ui.voiceProvider_1f791e"), _provider);
+    providerField->layout()->setAlignment(_provider, {});
+    content->add(providerField);
 
     _voice = nullptr;
     _message = nullptr;

@@ -78,10 +78,12 @@ QCoro::Task<void> TtsProvidersPanel::removeGemini()
     LumoraConfirmationDialog::Options options;
     options.confirmVariant = LumoraButtonVariant::danger;
     options.cancelLabel = context.text(QStringLiteral("ui.cancel_77dfd2"));
-    const bool confirmed = co_await LumoraConfirmationDialog::show(
+    // Named first: g++ 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<bool> asking = LumoraConfirmationDialog::show(
         this, context.theme, context.text(QStringLiteral("ui.remove_e96390")), QStringLiteral("assets/svg/trash.svg"),
         context.text(QStringLiteral("ui.areYouSureYouWantToRemove_93e609")),
         context.text(QStringLiteral("ui.removeGoogleGemini_4f6219")), options);
+    const bool confirmed = co_await std::move(asking);
     if (!self || !speech || !confirmed)
         co_return;
     co_await speech->removeGeminiProvider();

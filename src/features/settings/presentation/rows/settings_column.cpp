@@ -6,13 +6,16 @@ SettingsColumn::SettingsColumn(QWidget *parent) : QWidget(parent), _layout(new Q
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
+    // Height given beyond what the widgets need stays below the last one.
+    _layout->addStretch(1);
 }
 
 SettingsColumn &SettingsColumn::add(QWidget *child, int gapBefore, Qt::Alignment alignment)
 {
-    if (_layout->count() > 0 && gapBefore > 0)
-        _layout->addSpacing(gapBefore);
-    _layout->addWidget(child, 0, alignment);
+    const int end = _layout->count() - 1;
+    if (end > 0 && gapBefore > 0)
+        _layout->insertSpacing(end, gapBefore);
+    _layout->insertWidget(_layout->count() - 1, child, 0, alignment);
     return *this;
 }
 
