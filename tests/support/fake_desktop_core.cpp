@@ -528,6 +528,37 @@ TtsTextPreview FakeDesktopCore::previewTtsText(StreamPlatform platform, const QS
             processor.renderUtterance(false, platform, processed, settings, viewer), processed, payload.plainText()};
 }
 
+QCoro::Task<void> FakeDesktopCore::setTtsEnabled(bool enabled)
+{
+    if (enabled && ttsProvider == QStringLiteral("gemini") && !geminiKey) {
+        enter(QStringLiteral("setTtsEnabled"), QString::number(enabled));
+        status = QStringLiteral("Connect Gemini in TTS settings before enabling chat speech.");
+        notify();
+        co_return;
+    }
+    co_await FakeStreamWorkspace<DesktopCoreFacade>::setTtsEnabled(enabled);
+    _ttsSettingsRevision->bump();
+}
+
+QCoro::Task<void> FakeDesktopCore::previewGlobalTtsVoice(QString phrase)
+{
+    enter(QStringLiteral("previewGlobalTtsVoice"), phrase);
+    if (previewPlaying)
+        co_return;
+    previewError = previewRefusal;
+    previewPlaying = !previewRefusal;
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
+QCoro::Task<void> FakeDesktopCore::stopTtsVoicePreview()
+{
+    enter(QStringLiteral("stopTtsVoicePreview"));
+    if (!previewPlaying)
+        co_return;
+    previewPlaying = false;
+    bumpAndNotify(*_ttsSettingsRevision);
+}
+
 QList<std::pair<QString, QString>> FakeDesktopCore::ttsAudioOutputOptions() const
 {
     QList<std::pair<QString, QString>> options = audioOutputs;
@@ -673,89 +704,100 @@ QCoro::Task<void> FakeDesktopCore::refreshGeminiVoices(bool force)
 
 // --- AI summary settings --------------------------------------------------------------------
 
-QCoro::Task<void> FakeDesktopCore::changeSummary(const char *call, const QString &detail, std::function<void()> change)
+void FakeDesktopCore::changeSummary(const char *call, const QString &detail, const std::function<void()> &change)
 {
     enter(QString::fromLatin1(call), detail);
     change();
     _summarySettingsRevision->bump();
     bumpAndNotify(*_summaryRuntimeRevision);
-    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryEnabled(bool enabled)
 {
-    co_await changeSummary("setSummaryEnabled", QString::number(enabled), [this, enabled] { summaryOn = enabled; });
+    changeSummary("setSummaryEnabled", QString::number(enabled), [this, enabled] { summaryOn = enabled; });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryTriggerMode(QString modeId)
 {
     const QString mode = modeId == QStringLiteral("interval") ? modeId : QStringLiteral("message_count");
-    co_await changeSummary("setSummaryTriggerMode", modeId, [this, mode] { summaryMode = mode; });
+    changeSummary("setSummaryTriggerMode", modeId, [this, mode] { summaryMode = mode; });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryIntervalMinutes(int minutes)
 {
-    co_await changeSummary("setSummaryIntervalMinutes", QString::number(minutes),
+    changeSummary("setSummaryIntervalMinutes", QString::number(minutes),
                            [this, minutes] { summaryInterval = minutes; });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryMessageThreshold(int threshold)
 {
-    co_await changeSummary("setSummaryMessageThreshold", QString::number(threshold),
+    changeSummary("setSummaryMessageThreshold", QString::number(threshold),
                            [this, threshold] { summaryThreshold = threshold; });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryContext(SummaryContext context)
 {
-    co_await changeSummary("setSummaryContext", context.assistantName, [this, context] {
+    changeSummary("setSummaryContext", context.assistantName, [this, context] {
         const QString assistant = context.assistantName.trimmed();
         summaryAssistant = assistant.isEmpty() ? QStringLiteral("Lumora") : assistant;
         summaryGame = context.gameTitle.trimmed();
         summaryStreamer = context.streamerName.trimmed();
     });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryLanguageCode(QString languageCode)
 {
-    co_await changeSummary("setSummaryLanguageCode", languageCode,
+    changeSummary("setSummaryLanguageCode", languageCode,
                            [this, languageCode] { summaryLanguage = languageCode; });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryPersonality(QString personalityId)
 {
     static const QStringList known{QStringLiteral("cute"), QStringLiteral("bandit"), QStringLiteral("poet")};
     const QString personality = known.contains(personalityId) ? personalityId : QStringLiteral("none");
-    co_await changeSummary("setSummaryPersonality", personalityId,
+    changeSummary("setSummaryPersonality", personalityId,
                            [this, personality] { summaryPersonality = personality; });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryCustomInstruction(QString instruction)
 {
-    co_await changeSummary("setSummaryCustomInstruction", instruction,
+    changeSummary("setSummaryCustomInstruction", instruction,
                            [this, instruction] { summaryInstruction = instruction.trimmed().left(200); });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummarySpoilerProtectionEnabled(bool enabled)
 {
-    co_await changeSummary("setSummarySpoilerProtectionEnabled", QString::number(enabled),
+    changeSummary("setSummarySpoilerProtectionEnabled", QString::number(enabled),
                            [this, enabled] { summarySpoilerProtection = enabled; });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryExcludeWidgetDisabledUsers(bool exclude)
 {
-    co_await changeSummary("setSummaryExcludeWidgetDisabledUsers", QString::number(exclude),
+    changeSummary("setSummaryExcludeWidgetDisabledUsers", QString::number(exclude),
                            [this, exclude] { summaryExcludeWidgetDisabled = exclude; });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryAddResultToChat(bool add)
 {
-    co_await changeSummary("setSummaryAddResultToChat", QString::number(add), [this, add] { summaryAddToChat = add; });
+    changeSummary("setSummaryAddResultToChat", QString::number(add), [this, add] { summaryAddToChat = add; });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryVoiceEnabled(bool enabled)
 {
-    co_await changeSummary("setSummaryVoiceEnabled", QString::number(enabled),
+    changeSummary("setSummaryVoiceEnabled", QString::number(enabled),
                            [this, enabled] { summaryVoiceOn = enabled; });
+    co_return;
 }
 
 QString FakeDesktopCore::effectiveSummaryLanguageCode() const
@@ -779,7 +821,8 @@ QCoro::Task<void> FakeDesktopCore::setSummaryVoice(QString voiceId)
         calls << QStringLiteral("setSummaryVoice %1").arg(voiceId);
         co_return;
     }
-    co_await changeSummary("setSummaryVoice", id, [this, id] { summaryVoice = id; });
+    changeSummary("setSummaryVoice", id, [this, id] { summaryVoice = id; });
+    co_return;
 }
 
 QCoro::Task<void> FakeDesktopCore::setSummaryVoiceProvider(QString providerId)

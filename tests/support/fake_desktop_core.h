@@ -195,6 +195,19 @@ public:
     // The real text rules with the current settings and the given template.
     TtsTextPreview previewTtsText(StreamPlatform platform, const QString &message, const QString &templateText,
                                   const std::optional<QString> &userName = std::nullopt) const override;
+    // As the controller: switching on is refused (with the status line)
+    // while Gemini speaks the chat without a key; the flag moves the speech
+    // settings revision.
+    QCoro::Task<void> setTtsEnabled(bool enabled) override;
+    // The preview records "previewGlobalTtsVoice <line>" and runs until
+    // stopped (or `previewRefusal` refuses it with its text).
+    bool previewPlaying = false;
+    std::optional<QString> previewError;
+    std::optional<QString> previewRefusal;
+    QCoro::Task<void> previewGlobalTtsVoice(QString phrase) override;
+    QCoro::Task<void> stopTtsVoicePreview() override;
+    bool ttsVoicePreviewPlaying() const override { return previewPlaying; }
+    std::optional<QString> ttsVoicePreviewError() const override { return previewError; }
 
     QList<std::pair<QString, QString>> ttsAudioOutputOptions() const override;
     QString selectedTtsAudioOutputDeviceId() const override { return audioOutputDevice; }
@@ -281,6 +294,15 @@ public:
     QCoro::Task<void> setSummaryExcludeWidgetDisabledUsers(bool exclude) override;
     QCoro::Task<void> setSummaryAddResultToChat(bool add) override;
     QCoro::Task<void> setSummaryVoiceEnabled(bool enabled) override;
+    QString summaryFallbackName = QStringLiteral("Streamer");
+    bool summarySpeaking = false;
+    int summaryWaiting = 0;
+    std::optional<QString> summaryVoiceFailure;
+    QString summaryFallbackStreamerName() const override { return summaryFallbackName; }
+    QString summaryInterfaceLanguageCode() const override { return applicationLanguage; }
+    bool summaryVoiceSpeaking() const override { return summarySpeaking; }
+    int summaryVoiceQueueLength() const override { return summaryWaiting; }
+    std::optional<QString> summaryVoiceError() const override { return summaryVoiceFailure; }
     std::optional<QString> summaryVoiceId() const override { return summaryVoice; }
     QString summaryVoiceProviderId() const override { return summaryVoiceProviderIdFor(summaryVoice); }
     QString effectiveSummaryLanguageCode() const override;
@@ -318,7 +340,9 @@ private:
     void bumpAndNotify(RevisionNotifier &revision);
     void updateTextSettings(const TtsTextSettings &settings, const char *call, const QString &detail);
     void saveGemini(const GeminiTtsSettings &settings, const char *call, const QString &detail);
-    QCoro::Task<void> changeSummary(const char *call, const QString &detail, std::function<void()> change);
+    // A plain call, not a coroutine: g++ 12 destroys temporaries built inside
+    // a co_await expression twice.
+    void changeSummary(const char *call, const QString &detail, const std::function<void()> &change);
 
     std::unique_ptr<RevisionNotifier> _ttsSettingsRevision = std::make_unique<RevisionNotifier>();
     std::unique_ptr<RevisionNotifier> _ttsQueueRevision = std::make_unique<RevisionNotifier>();

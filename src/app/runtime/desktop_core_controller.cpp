@@ -17,6 +17,7 @@
 #include "app/runtime/serialized_tts_playback.h"
 #include "app/runtime/summary_voice_controller.h"
 #include "app/runtime/tiktok_runtime_controller.h"
+#include "app/runtime/tts_voice_preview.h"
 #include "app/runtime/twitch_runtime_controller.h"
 #include "app/runtime/widget_stack.h"
 #include "app/runtime/workspace_recovery.h"
@@ -178,6 +179,16 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
         *_wiring->chatRouting, [&identities](const PlatformUser &user) { return identities.resolve(user); },
         [this](const PlatformUser &user) { return voiceFor(user); });
     _wiring->speech->start();
+
+    // The voice preview: the chat engines, on its own player outside the gate.
+    _wiring->voicePreview = std::make_unique<TtsVoicePreview>(*_wiring->chatRouting, *_wiring->voicePreviewPlayback,
+                                                              [this] { return previewVoice(); });
+    connect(_wiring->voicePreview.get(), &TtsVoicePreview::changed, this, [this] {
+        if (_disposed)
+            return;
+        bump(*_ttsSettingsRevision);
+        notify();
+    });
 
     // 13. The settings states the revisions compare against.
     _ttsSettingsUiSnapshot = captureTtsSettingsUiState();
@@ -692,13 +703,9 @@ QCoro::Task<void> DesktopCoreController::shutdown()
     co_await steps.run("TikTok automation writes", [&] { return w.platforms->automationWritesIdle(); });
 
     // 12. The voice preview.
-    steps.runNow("voice preview", [&] {
-        if (w.voicePreviewToken) {
-            w.voicePreviewToken->cancel();
-            w.voicePreviewToken.reset();
-        }
-    });
-    co_await steps.run("voice preview playback", [&] { return w.voicePreviewPlayback->dispose(); });
+    // Cancels a running preview, then disposes its player.
+    disconnect(w.voicePreview.get(), nullptr, this, nullptr);
+    co_await steps.run("voice preview", [&] { return w.voicePreview->shutdown(); });
 
     // 13. Hotkeys.
     if (w.hotkeys) {

@@ -436,6 +436,15 @@ public:
     // How a chat message would be spoken with `templateText`; nothing is said.
     TtsTextPreview previewTtsText(StreamPlatform platform, const QString &message, const QString &templateText,
                                   const std::optional<QString> &userName = std::nullopt) const override;
+    // Why the system speech settings cannot be opened where Windows is not.
+    static QString speechSettingsUnavailableText()
+    {
+        return QStringLiteral("not available on this system (its installed voices come from espeak-ng).");
+    }
+    QCoro::Task<void> previewGlobalTtsVoice(QString phrase) override;
+    QCoro::Task<void> stopTtsVoicePreview() override;
+    bool ttsVoicePreviewPlaying() const override;
+    std::optional<QString> ttsVoicePreviewError() const override;
 
     // Where speech is heard.
     QList<std::pair<QString, QString>> ttsAudioOutputOptions() const override;
@@ -508,6 +517,11 @@ public:
     QCoro::Task<void> setSummaryExcludeWidgetDisabledUsers(bool exclude) override;
     QCoro::Task<void> setSummaryAddResultToChat(bool add) override;
     QCoro::Task<void> setSummaryVoiceEnabled(bool enabled) override;
+    QString summaryFallbackStreamerName() const override;
+    QString summaryInterfaceLanguageCode() const override;
+    bool summaryVoiceSpeaking() const override;
+    int summaryVoiceQueueLength() const override;
+    std::optional<QString> summaryVoiceError() const override;
 
     // The summary's own voice: a hosted voice of the summary language or a
     // Gemini voice.
@@ -657,6 +671,8 @@ private:
 
     // Chat speech.
     std::optional<QString> voiceFor(const PlatformUser &user) const;
+    // The chat provider's voice without a viewer's own choice.
+    std::optional<QString> previewVoice() const;
     QString speechLanguagePrimary() const;
     std::optional<QString> resolveWindowsTtsVoice(const std::optional<QString> &requested) const;
     TtsSettingsUiState captureTtsSettingsUiState() const;

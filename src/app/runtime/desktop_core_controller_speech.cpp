@@ -8,6 +8,7 @@
 #include "app/runtime/revision_notifier.h"
 #include "app/runtime/serialized_tts_playback.h"
 #include "app/runtime/summary_voice_controller.h"
+#include "app/runtime/tts_voice_preview.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
@@ -147,6 +148,44 @@ std::optional<QString> DesktopCoreController::voiceFor(const PlatformUser &user)
     return _wiring->voiceCatalog->resolveEffectiveVoice(ttsVoiceOverrideFor(user));
 }
 
+std::optional<QString> DesktopCoreController::previewVoice() const
+{
+    const QString provider = globalTtsProviderId();
+    if (provider == QStringLiteral("gemini")) {
+        const QString voice = _geminiSettings.chatVoiceId();
+        return voice.isEmpty() ? std::nullopt : std::optional<QString>(voice);
+    }
+    if (provider == QStringLiteral("windows"))
+        return resolveWindowsTtsVoice(std::nullopt);
+    return _wiring->voiceCatalog->resolveEffectiveVoice(std::nullopt);
+}
+
+QCoro::Task<void> DesktopCoreController::previewGlobalTtsVoice(QString phrase)
+{
+    if (_disposed)
+        co_return;
+    QCoro::Task<void> previewing = _wiring->voicePreview->preview(std::move(phrase));
+    co_await std::move(previewing);
+}
+
+QCoro::Task<void> DesktopCoreController::stopTtsVoicePreview()
+{
+    if (_disposed)
+        co_return;
+    QCoro::Task<void> stopping = _wiring->voicePreview->stop();
+    co_await std::move(stopping);
+}
+
+bool DesktopCoreController::ttsVoicePreviewPlaying() const
+{
+    return _wiring->voicePreview->isPlaying();
+}
+
+std::optional<QString> DesktopCoreController::ttsVoicePreviewError() const
+{
+    return _wiring->voicePreview->error();
+}
+
 QCoro::Task<void> DesktopCoreController::refreshWindowsTtsVoices()
 {
     const LifetimeToken alive = _lifetime.token();
@@ -188,6 +227,7 @@ void DesktopCoreController::handleTtsTemporarilyUnavailable()
         return;
     const QString text = QStringLiteral("Standard TTS is temporarily unavailable. Please try again later.");
     _statusMessage = text;
+    _wiring->voicePreview->noteTemporarilyUnavailable(text);
     if (globalTtsProviderId() == QStringLiteral("lumora-standard") && _wiring->speech->snapshot().enabled)
         startDetached(_wiring->speech->setEnabled(false));
     bump(*_ttsSettingsRevision);
@@ -384,8 +424,18 @@ QCoro::Task<void> DesktopCoreController::openWindowsSpeechSettings()
     try {
         if (_environment.startProcess) {
             _environment.startProcess(program, arguments);
-        } else if (!QProcess::startDetached(program, arguments)) {
-            throw StateError(QStringLiteral("%1 could not be started.").arg(program));
+        } else {
+#ifdef Q_OS_WIN
+            if (!QProcess::startDetached(program, arguments))
+                throw StateError(QStringLiteral("%1 could not be started.").arg(program));
+#else
+            // Only Windows has these settings; say so rather than fail on a
+            // program that is not there.
+            _windowsTtsError = QStringLiteral("Could not open Windows speech settings: ") +
+                               speechSettingsUnavailableText();
+            bump(*_ttsSettingsRevision);
+            co_return;
+#endif
         }
     } catch (...) {
         _windowsTtsError = QStringLiteral("Could not open Windows speech settings: ") +

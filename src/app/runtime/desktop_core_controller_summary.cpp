@@ -40,6 +40,19 @@ double DesktopCoreController::summaryProgress() const
 
 std::optional<QString> DesktopCoreController::summaryError() const { return _parts->summary->snapshot().lastError; }
 
+QString DesktopCoreController::summaryFallbackStreamerName() const { return _parts->summary->fallbackStreamerName(); }
+
+QString DesktopCoreController::summaryInterfaceLanguageCode() const
+{
+    return _parts->summary->interfaceLanguageCode();
+}
+
+bool DesktopCoreController::summaryVoiceSpeaking() const { return summaryVoiceController().isSpeaking(); }
+
+int DesktopCoreController::summaryVoiceQueueLength() const { return summaryVoiceController().queueLength(); }
+
+std::optional<QString> DesktopCoreController::summaryVoiceError() const { return summaryVoiceController().error(); }
+
 QCoro::Task<void> DesktopCoreController::generateSummaryNow() { co_await _parts->summary->generateNow(); }
 
 QCoro::Task<void> DesktopCoreController::setSummaryEnabled(bool enabled)

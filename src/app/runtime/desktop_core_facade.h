@@ -210,6 +210,13 @@ public:
     virtual TtsTextPreview previewTtsText(StreamPlatform platform, const QString &message,
                                           const QString &templateText,
                                           const std::optional<QString> &userName = std::nullopt) const = 0;
+    // Speaks a test line with the chat provider's voice on a player of its
+    // own, outside the speech queue; one at a time (a second call while one
+    // runs is dropped). A refusal or failure becomes ttsVoicePreviewError.
+    virtual QCoro::Task<void> previewGlobalTtsVoice(QString phrase) = 0;
+    virtual QCoro::Task<void> stopTtsVoicePreview() = 0;
+    virtual bool ttsVoicePreviewPlaying() const = 0;
+    virtual std::optional<QString> ttsVoicePreviewError() const = 0;
 
     // --- Speech settings: audio output -------------------------------------
     // (id, label) pairs: "auto" first, then the devices.
@@ -279,6 +286,14 @@ public:
     virtual QCoro::Task<void> setSummaryExcludeWidgetDisabledUsers(bool exclude) = 0;
     virtual QCoro::Task<void> setSummaryAddResultToChat(bool add) = 0;
     virtual QCoro::Task<void> setSummaryVoiceEnabled(bool enabled) = 0;
+    // The account's best name when the core was made ("Streamer" without
+    // one), and the interface language the core was made with.
+    virtual QString summaryFallbackStreamerName() const = 0;
+    virtual QString summaryInterfaceLanguageCode() const = 0;
+    // The summary voice: speaking now, summaries waiting behind it, its error.
+    virtual bool summaryVoiceSpeaking() const = 0;
+    virtual int summaryVoiceQueueLength() const = 0;
+    virtual std::optional<QString> summaryVoiceError() const = 0;
     // The summary's own voice: a hosted voice of the summary language or a
     // Gemini voice.
     virtual std::optional<QString> summaryVoiceId() const = 0;

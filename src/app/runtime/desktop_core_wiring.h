@@ -26,6 +26,7 @@ class TtsController;
 class TtsPlayback;
 class TtsPlaybackCoordinator;
 class TtsVoiceCatalogController;
+class TtsVoicePreview;
 class TwitchRuntimeController;
 class WindowsSapiTtsProvider;
 class YouTubeRuntimeController;
@@ -50,7 +51,7 @@ struct DesktopCoreController::Wiring {
     std::unique_ptr<SummaryVoiceController> summaryVoice;
     std::unique_ptr<LumoraHotkeyController> hotkeys;
     std::unique_ptr<ModerationRelayController> moderationRelay;
-    std::optional<TtsCancellationToken> voicePreviewToken;
+    std::unique_ptr<TtsVoicePreview> voicePreview;
     QList<StreamMarker> workspaceMarkers;
     SummarySettings summarySettingsSnapshot;
 };

@@ -8,6 +8,7 @@
 #include "features/tts/application/tts_voice_catalog_controller.h"
 #include "features/tts/data/gemini_tts_settings_store.h"
 #include "support/fake_gemini_api.h"
+#include "support/fake_tts_gateway.h"
 
 #include <QFile>
 
@@ -123,6 +124,18 @@ TEST_F(SettingsMembersTest, OpeningTheWindowsSpeechSettingsStartsExplorerAndRepo
     awaitTask(core->shutdown());
 }
 
+#ifndef Q_OS_WIN
+TEST_F(SettingsMembersTest, WithoutWindowsTheSpeechSettingsActionSaysItIsNotAvailable)
+{
+    std::unique_ptr<DesktopCoreController> core = create();
+    ASSERT_TRUE(waitUntil([&] { return !core->windowsTtsVoicesLoading(); }));
+    awaitTask(core->openWindowsSpeechSettings());
+    EXPECT_EQ(core->windowsTtsError(), std::optional<QString>(QStringLiteral("Could not open Windows speech settings: ") +
+                                                              DesktopCoreController::speechSettingsUnavailableText()));
+    awaitTask(core->shutdown());
+}
+#endif
+
 TEST_F(SettingsMembersTest, HostedVoiceTierAndLanguageChoices)
 {
     std::unique_ptr<DesktopCoreController> core = create();
@@ -218,6 +231,97 @@ TEST_F(SettingsMembersTest, PreviewAndAudioOutputMembers)
     EXPECT_EQ(core->selectedTtsAudioOutputDeviceId(), QStringLiteral("auto"));
     awaitTask(core->setTtsChatVolume(0.25));
     EXPECT_DOUBLE_EQ(core->ttsChatVolume(), 0.25);
+    awaitTask(core->shutdown());
+}
+
+namespace {
+
+// The hosted synthesis endpoint: `status` 200 answers a second of WAV with
+// the request id echoed, anything else the error code given.
+void routeHostedSynthesis(FakeHttpServer &server, int status = 200, const char *code = "")
+{
+    server.route("POST", QStringLiteral("/api/v1/tts/synthesize"), [status, code](const RecordedRequest &request) {
+        const QByteArray id = QByteArray::fromStdString(request.json().value("requestId", std::string()));
+        if (status != 200)
+            return FakeResponse::json(status, Json{{"code", code}}).withHeader("x-lumora-tts-request-id", id);
+        return FakeResponse::text(200, FakeTtsGateway::wav(48000, 48000), "audio/wav")
+            .withHeader("x-lumora-tts-request-id", id);
+    });
+}
+
+QList<RecordedRequest> hostedSyntheses(const FakeHttpServer &server)
+{
+    return server.requestsTo("POST", QStringLiteral("/api/v1/tts/synthesize"));
+}
+
+} // namespace
+
+TEST_F(SettingsMembersTest, VoicePreviewPlaysOnItsOwnPlayerUntilStopped)
+{
+    routeHostedSynthesis(server);
+    std::unique_ptr<DesktopCoreController> core = create();
+    waitForCatalog(*core);
+    awaitTask(core->setGlobalTtsVoice(QStringLiteral("en-us-ava")));
+    RevisionNotifier &revision = core->ttsSettingsRevision();
+
+    awaitTask(core->previewGlobalTtsVoice(QStringLiteral("   ")));
+    EXPECT_EQ(core->ttsVoicePreviewError(), std::optional<QString>(QStringLiteral("Enter a test phrase first.")));
+    EXPECT_FALSE(core->ttsVoicePreviewPlaying());
+
+    const int before = revision.value();
+    QCoro::Task<void> running = core->previewGlobalTtsVoice(QStringLiteral("  Hello there "));
+    EXPECT_TRUE(core->ttsVoicePreviewPlaying());
+    EXPECT_EQ(core->ttsVoicePreviewError(), std::nullopt) << "a new preview clears the old error";
+    EXPECT_GT(revision.value(), before);
+    const auto opened = [this] {
+        return std::count_if(players.begin(), players.end(), [](const std::shared_ptr<FakeTtsAudioPlayer> &player) {
+            return player->log.filter(QStringLiteral("open ")).size() > 0;
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] { return opened() == 1; }));
+    ASSERT_EQ(hostedSyntheses(server).size(), 1);
+    EXPECT_EQ(hostedSyntheses(server).first().json().value("text", std::string()), "Hello there");
+    EXPECT_EQ(hostedSyntheses(server).first().json().value("voiceId", std::string()), "en-us-ava");
+    EXPECT_EQ(core->ttsSnapshot().items.size(), 0) << "the chat queue is not involved";
+
+    awaitTask(core->previewGlobalTtsVoice(QStringLiteral("Again")));
+    EXPECT_EQ(hostedSyntheses(server).size(), 1) << "one preview at a time; the second is dropped";
+
+    awaitTask(core->stopTtsVoicePreview());
+    EXPECT_FALSE(core->ttsVoicePreviewPlaying());
+    awaitTask(std::move(running));
+    EXPECT_EQ(core->ttsVoicePreviewError(), std::nullopt) << "a stopped preview leaves no error";
+    const auto previewPlayer = std::find_if(players.begin(), players.end(), [](const auto &player) {
+        return player->log.filter(QStringLiteral("open ")).size() > 0;
+    });
+    ASSERT_NE(previewPlayer, players.end());
+    EXPECT_TRUE((*previewPlayer)->log.contains(QStringLiteral("stop")));
+    awaitTask(core->shutdown());
+    EXPECT_TRUE((*previewPlayer)->disposed);
+}
+
+TEST_F(SettingsMembersTest, VoicePreviewReportsAMissingVoiceAndAnOutage)
+{
+    routeHostedSynthesis(server, 503, "TTS_TEMPORARILY_UNAVAILABLE");
+    std::unique_ptr<DesktopCoreController> core = create();
+    awaitTask(core->setGlobalTtsProvider(QStringLiteral("windows")));
+    ASSERT_TRUE(core->windowsTtsVoicesForLanguage().isEmpty());
+    awaitTask(core->previewGlobalTtsVoice(QString()));
+    EXPECT_EQ(core->ttsVoicePreviewError(),
+              std::optional<QString>(QStringLiteral("Select an available TTS voice for the chosen language first.")))
+        << "the missing voice comes before the missing phrase";
+
+    awaitTask(core->setGlobalTtsProvider(QStringLiteral("lumora-standard")));
+    waitForCatalog(*core);
+    awaitTask(core->setGlobalTtsVoice(QStringLiteral("en-us-ava")));
+    awaitTask(core->setTtsEnabled(true));
+    awaitTask(core->previewGlobalTtsVoice(QStringLiteral("Hello")));
+    EXPECT_FALSE(core->ttsVoicePreviewPlaying());
+    ASSERT_TRUE(core->ttsVoicePreviewError().has_value());
+    EXPECT_FALSE(core->ttsVoicePreviewError()->isEmpty());
+    EXPECT_EQ(core->statusMessage(),
+              std::optional<QString>(QStringLiteral("Standard TTS is temporarily unavailable. Please try again later.")));
+    EXPECT_TRUE(waitUntil([&] { return !core->ttsSnapshot().enabled; })) << "hosted chat speech goes off";
     awaitTask(core->shutdown());
 }
 

@@ -7,6 +7,8 @@
 #include "app/presentation/home/links_platform_source.h"
 #include "app/presentation/settings/settings_account_adapter.h"
 #include "app/presentation/settings/settings_core_adapter.h"
+#include "app/presentation/settings/settings_speech_adapter.h"
+#include "app/presentation/settings/settings_summary_adapter.h"
 #include "app/presentation/settings/settings_overlay_adapter.h"
 #include "app/presentation/settings/settings_update_adapter.h"
 #include "app/presentation/settings/settings_window_adapter.h"
@@ -436,6 +438,8 @@ QWidget *HomeScreen::buildSettingsScreen(DesktopCoreFacade &core)
         _context.devTools && _context.devTools->isEnabled());
     // The adapters live as long as the screen that shows them.
     services.core = new SettingsCoreAdapter(core, screen);
+    services.speech = new SettingsSpeechAdapter(core, screen);
+    services.summary = new SettingsSummaryAdapter(core, screen);
     services.window = new SettingsWindowAdapter(_window, screen);
     services.updates = new SettingsUpdateAdapter(_updates, screen);
     services.account = new SettingsAccountAdapter(_auth, screen);

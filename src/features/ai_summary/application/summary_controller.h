@@ -77,6 +77,10 @@ public:
     void start();
     SummarySnapshot snapshot() const;
     const SummarySettings &settings() const { return _settings; }
+    // The streamer name used while the settings name none.
+    const QString &fallbackStreamerName() const { return _inputs.fallbackStreamerName; }
+    // The interface language the summary speaks for "auto".
+    const QString &interfaceLanguageCode() const { return _inputs.localeCode; }
 
     // Completes after the settings are written; a failed write becomes the
     // last error ("Could not save AI Summary settings: …").

@@ -10,6 +10,8 @@ class QWidget;
 class SettingsAccountPort;
 class SettingsCorePort;
 class SettingsOverlayPort;
+class SettingsSpeechPort;
+class SettingsSummaryPort;
 class SettingsUpdatePort;
 class SettingsWindowPort;
 class YouTubeTemporaryDiagnostics;
@@ -20,6 +22,8 @@ struct SettingsScreenServices {
     QPointer<LumoraThemeController> themes;
     QPointer<LumoraLocalization> localization;
     QPointer<SettingsCorePort> core;
+    QPointer<SettingsSpeechPort> speech;
+    QPointer<SettingsSummaryPort> summary;
     QPointer<SettingsWindowPort> window;
     QPointer<SettingsUpdatePort> updates;
     QPointer<SettingsOverlayPort> overlay;

@@ -9,12 +9,16 @@
 #include "features/settings/presentation/cards/hotkeys_settings_card.h"
 #include "features/settings/presentation/cards/language_settings_card.h"
 #include "features/settings/presentation/cards/profile_settings_card.h"
+#include "features/settings/presentation/cards/summary_settings_card.h"
+#include "features/settings/presentation/cards/tts_settings_card.h"
 #include "features/settings/presentation/cards/youtube_temporary_diagnostics_card.h"
 #include "features/settings/presentation/rows/settings_panel_group.h"
 
 #include "features/settings/application/settings_account_port.h"
 #include "features/settings/application/settings_core_port.h"
 #include "features/settings/application/settings_overlay_port.h"
+#include "features/settings/application/settings_speech_port.h"
+#include "features/settings/application/settings_summary_port.h"
 #include "features/settings/application/settings_update_port.h"
 #include "features/settings/application/settings_window_port.h"
 #include "features/youtube/data/youtube_temporary_diagnostics.h"
@@ -62,7 +66,13 @@ SettingsSectionContent::SettingsSectionContent(const SettingsViewContext &contex
             _cards << new ProfileSettingsCard(context, *services.account);
         break;
     case SettingsSection::voiceTts:
+        if (services.speech)
+            _cards << new TtsSettingsCard(context, *services.speech);
+        break;
     case SettingsSection::aiAssistant:
+        if (services.summary)
+            _cards << new SummarySettingsCard(context, *services.summary);
+        break;
     case SettingsSection::streamHistory:
         break;
     }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "features/settings/presentation/rows/settings_notice.h"
 #include "features/settings/presentation/settings_card_host.h"
 
 #include <QList>
 #include <QPointer>
 
-class SettingsNotice;
 class SettingsToggleRow;
 class SettingsWindowPort;
 struct SettingsViewContext;
