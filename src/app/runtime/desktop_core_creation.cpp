@@ -49,6 +49,7 @@
 #include "features/music_links/data/music_link_api.h"
 #include "features/music_links/data/music_link_request_store.h"
 #include "features/music/data/music_request_settings_store.h"
+#include "features/music/data/mpris_spotify_desktop_control.h"
 #include "features/music/data/spotify_prototype_api.h"
 #include "features/music/data/spotify_request_store.h"
 #include "features/notes/application/lumora_notes_controller.h"
@@ -405,7 +406,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
             *p.youtubeNormalizer, clock, *environment.browser, *p.youtubeDiagnostics);
 
         step(DesktopCoreCreationStep::makeSpotifyApi);
-        p.spotifyApi = std::make_unique<SpotifyPrototypeApi>(tokens, apiBase);
+        p.spotifyApi = std::make_unique<SpotifyPrototypeApi>(tokens, apiBase, clock);
+        p.spotifyDesktop = std::make_unique<MprisSpotifyDesktopControl>(QDBusConnection::sessionBus());
 
         step(DesktopCoreCreationStep::makeRepositories);
         p.eventRepository = std::make_unique<SqliteEventRepository>(*p.database);
@@ -448,7 +450,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         {
             SpotifyRequestStore store(support);
             SpotifyRequestStoredState stored = co_await store.read();
-            p.spotifyRequests = std::make_unique<SpotifySongRequestController>(*p.spotifyApi, std::move(stored),
+            p.spotifyRequests = std::make_unique<SpotifySongRequestController>(*p.spotifyApi, *p.spotifyDesktop, std::move(stored),
                                                                                std::move(store), clock);
             co_await p.spotifyRequests->initialize();
         }

@@ -12,6 +12,8 @@
 #include "music_test_requests.h"
 #include "support/await_task.h"
 #include "support/fake_music_link_service.h"
+#include "support/fake_spotify_desktop_control.h"
+#include "support/fake_spotify_service.h"
 #include "support/virtual_clock.h"
 
 #include <QCoreApplication>
@@ -35,8 +37,8 @@ protected:
                QList<MusicLinkRequest> linkHistory = {}, MusicLinkSettings linkSettings = {})
     {
         spotify = std::make_unique<SpotifySongRequestController>(
-            spotifyApi, SpotifyRequestStoredState{{}, std::move(spotifyHistory)}, SpotifyRequestStore(folder.path()),
-            clock);
+            spotifyApi, spotifyDesktop, SpotifyRequestStoredState{{}, std::move(spotifyHistory)},
+            SpotifyRequestStore(folder.path()), clock);
         links = std::make_unique<MusicLinkRequestController>(
             linkApi, MusicLinkStoredState{linkSettings, std::move(linkHistory)}, MusicLinkRequestStore(folder.path()),
             clock);
@@ -83,7 +85,9 @@ protected:
     VirtualClock clock;
     UnifiedEventBus bus;
     QString blockedViewer = QStringLiteral("blocked");
-    SpotifyPrototypeApi spotifyApi{musicTestToken, QStringLiteral("http://127.0.0.1:1/api")};
+    FakeSpotifyService spotifyService{&clock};
+    SpotifyPrototypeApi spotifyApi{musicTestToken, spotifyService.baseUrl(), clock};
+    FakeSpotifyDesktopControl spotifyDesktop;
     FakeMusicLinkService service{&clock};
     MusicLinkApi linkApi{musicTestToken, service.baseUrl(), clock};
     qint64 sequence = 0;
@@ -247,6 +251,10 @@ TEST_F(MusicCoordinatorFixture, LiveStateMergesBothProvidersByOrderKey)
            linkTestRequest(QStringLiteral("l-mid"), SpotifySongRequestStatus::queued, 300),
            linkTestRequest(QStringLiteral("l-ended"), SpotifySongRequestStatus::skipped, 20)},
           MusicLinkSettings().copyWith({.allowYouTube = false, .allowVk = false, .allowYandex = false}));
+    // The linked account lists no device it can control.
+    spotifyService.status = FakeSpotifyService::linkedStatus(Json::array());
+    awaitTask(spotify->refreshStatus());
+    ASSERT_TRUE(spotify->spotifyDeviceUnavailable());
     // Equal keys: the Spotify request is the merged queue's head.
     ASSERT_TRUE(coordinator->oldestQueuedRef().has_value());
     EXPECT_EQ(coordinator->oldestQueuedRef()->text(), QStringLiteral("spotify:s-head"));
@@ -262,7 +270,7 @@ TEST_F(MusicCoordinatorFixture, LiveStateMergesBothProvidersByOrderKey)
     EXPECT_EQ(state["spotifyDeviceUnavailable"], true);
     // A request without an end time sorts by its request time.
     EXPECT_EQ(musicItemIds(state["history"]), (QStringList{QStringLiteral("s-old"), QStringLiteral("l-ended")}));
-    EXPECT_EQ(state["linked"], false);
+    EXPECT_EQ(state["linked"], true);
 
     const Json &link = state["queue"][1];
     EXPECT_FALSE(link.contains("requester"));
