@@ -475,8 +475,10 @@ QCoro::Task<void> MusicRequestCoordinator::setPlaybackPaused(bool paused, QStrin
             trace(desired + QStringLiteral(" provider=spotify request=") + spotify->id());
             bool succeeded = false;
             try {
-                succeeded = paused ? co_await _spotifyRequests.pauseManagedPlayback()
-                                   : co_await _spotifyRequests.resumeManagedPlayback();
+                if (paused)
+                    succeeded = co_await _spotifyRequests.pauseManagedPlayback();
+                else
+                    succeeded = co_await _spotifyRequests.resumeManagedPlayback();
             } catch (const std::exception &) {
                 // Kept as the controller's device error.
             }

@@ -82,8 +82,9 @@ QCoro::Task<void> SpotifySongRequestController::serialize(std::function<QCoro::T
         co_await work();
         co_return true;
     };
+    std::function<QCoro::Task<bool>()> step = std::move(asBool);
     try {
-        co_await serializeResult<bool>(asBool, true);
+        co_await serializeResult<bool>(std::move(step), true);
     } catch (const std::exception &) {
         // Shown as the device error by serializeResult; a plain step never fails.
     }
@@ -927,9 +928,13 @@ QCoro::Task<bool> SpotifySongRequestController::adoptPlaybackAfterExternalLaunch
                 }
             }
             if (!stop && isTrack(track, state) && state->playing) {
+                // A named step: no temporary lives across the wait.
                 const SpotifyPlaybackState playing = *state;
-                co_return co_await serializeResult<bool>(
-                    [this, requestId, playing] { return adoptPlayingState(requestId, playing); }, false);
+                std::function<QCoro::Task<bool>()> adoption = [this, requestId, playing] {
+                    return adoptPlayingState(requestId, playing);
+                };
+                const bool adopted = co_await serializeResult<bool>(std::move(adoption), false);
+                co_return adopted;
             }
             if (!stop && state->device && state->device->isUsable()) {
                 _lastKnownDevice = state->device;
