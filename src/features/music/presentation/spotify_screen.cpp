@@ -26,9 +26,11 @@ SpotifyScreen::SpotifyScreen(SpotifyScreenContext context, SpotifySongRequestCon
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     useLumoraScrollBars(*scroll, context.theme);
+    // The page shows through: no viewport fill of the platform's palette.
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto *body = new QWidget;
-    body->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -52,6 +54,7 @@ SpotifyScreen::SpotifyScreen(SpotifyScreenContext context, SpotifySongRequestCon
     column->addWidget(_diagnostics);
     column->addStretch(1);
     scroll->setWidget(body);
+    body->setAutoFillBackground(false); // setWidget turned it on
 
     connect(&_spotify, &SpotifySongRequestController::changed, this, &SpotifyScreen::rebuild);
     connect(&_coordinator, &MusicRequestCoordinator::changed, this, &SpotifyScreen::rebuild);

@@ -52,9 +52,13 @@ ConnectionSurface::ConnectionSurface(LumoraThemeScope &theme, const QString &ico
     tile->setColor(accent);
     layout->addWidget(tile, 0, Qt::AlignVCenter);
     info->setParent(this);
-    layout->addWidget(info, 3);
+    layout->addWidget(info, 1);
+    // The actions keep their full labels; the information gives way.
     actions->setParent(this);
-    layout->addWidget(actions, 2, Qt::AlignRight | Qt::AlignVCenter);
+    actions->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    for (QWidget *button : actions->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        button->setMinimumWidth(button->sizeHint().width());
+    layout->addWidget(actions, 0, Qt::AlignRight | Qt::AlignVCenter);
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
 }
 
