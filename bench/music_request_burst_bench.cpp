@@ -14,6 +14,7 @@
 #include "core/events/domain/unified_event.h"
 #include "support/await_task.h"
 #include "support/fake_music_link_service.h"
+#include "support/fake_spotify_desktop_control.h"
 #include "support/virtual_clock.h"
 
 #include "resident_memory.h"
@@ -37,9 +38,10 @@ int main(int argc, char **argv)
     VirtualClock clock;
     UnifiedEventBus bus;
     FakeMusicLinkService service(&clock);
-    SpotifyPrototypeApi spotifyApi(benchToken, QStringLiteral("http://127.0.0.1:1/api"));
+    SpotifyPrototypeApi spotifyApi(benchToken, QStringLiteral("http://127.0.0.1:1/api"), clock);
+    FakeSpotifyDesktopControl spotifyDesktop;
     MusicLinkApi linkApi(benchToken, service.baseUrl(), clock);
-    SpotifySongRequestController spotify(spotifyApi, {}, SpotifyRequestStore(folder.path()), clock);
+    SpotifySongRequestController spotify(spotifyApi, spotifyDesktop, {}, SpotifyRequestStore(folder.path()), clock);
     MusicLinkRequestController links(linkApi, {}, MusicLinkRequestStore(folder.path()), clock);
     const MusicRequestSettings settings =
         MusicRequestSettings().copyWith({.queueLimit = 100, .perViewerLimit = 20, .allowDuplicates = true});

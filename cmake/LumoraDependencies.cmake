@@ -2,6 +2,9 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network WebSockets HttpServer Svg SvgWidgets Test)
 find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets)
 find_package(QCoro6 0.8 REQUIRED COMPONENTS Core Network WebSockets)
+# The Spotify desktop player's MPRIS interface.
+find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
+find_package(QCoro6 0.8 REQUIRED COMPONENTS DBus)
 find_package(Qt6Keychain REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)

@@ -49,6 +49,11 @@
 #include "features/music_links/data/music_link_api.h"
 #include "features/music_links/data/music_link_request_store.h"
 #include "features/music/data/music_request_settings_store.h"
+#ifdef Q_OS_WIN
+#include "features/music/data/windows_spotify_desktop_control.h"
+#else
+#include "features/music/data/mpris_spotify_desktop_control.h"
+#endif
 #include "features/music/data/spotify_prototype_api.h"
 #include "features/music/data/spotify_request_store.h"
 #include "features/notes/application/lumora_notes_controller.h"
@@ -405,7 +410,12 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
             *p.youtubeNormalizer, clock, *environment.browser, *p.youtubeDiagnostics);
 
         step(DesktopCoreCreationStep::makeSpotifyApi);
-        p.spotifyApi = std::make_unique<SpotifyPrototypeApi>(tokens, apiBase);
+        p.spotifyApi = std::make_unique<SpotifyPrototypeApi>(tokens, apiBase, clock);
+#ifdef Q_OS_WIN
+        p.spotifyDesktop = std::make_unique<WindowsSpotifyDesktopControl>();
+#else
+        p.spotifyDesktop = std::make_unique<MprisSpotifyDesktopControl>(QDBusConnection::sessionBus());
+#endif
 
         step(DesktopCoreCreationStep::makeRepositories);
         p.eventRepository = std::make_unique<SqliteEventRepository>(*p.database);
@@ -448,7 +458,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         {
             SpotifyRequestStore store(support);
             SpotifyRequestStoredState stored = co_await store.read();
-            p.spotifyRequests = std::make_unique<SpotifySongRequestController>(*p.spotifyApi, std::move(stored),
+            p.spotifyRequests = std::make_unique<SpotifySongRequestController>(*p.spotifyApi, *p.spotifyDesktop, std::move(stored),
                                                                                std::move(store), clock);
             co_await p.spotifyRequests->initialize();
         }

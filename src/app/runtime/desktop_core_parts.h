@@ -35,6 +35,7 @@ class MusicLinkRequestController;
 class MusicRequestCoordinator;
 class PlayerTtsAudioOutputBackend;
 class ProcessWavePlayerLauncher;
+class SpotifyDesktopMediaController;
 class SpotifyPrototypeApi;
 class SpotifySongRequestController;
 class SqliteEventRepository;
@@ -112,6 +113,7 @@ public:
     std::unique_ptr<YouTubeEventNormalizer> youtubeNormalizer;
     QPointer<YouTubePlatformConnector> youtube;
     std::unique_ptr<SpotifyPrototypeApi> spotifyApi;
+    std::unique_ptr<SpotifyDesktopMediaController> spotifyDesktop;
 
     std::unique_ptr<SqliteEventRepository> eventRepository;
     std::unique_ptr<SqliteSessionRepository> sessionRepository;

@@ -15,6 +15,7 @@
 #include "features/stream/presentation/stream_music_queue_panel.h"
 #include "features/stream/presentation/stream_music_queue_row.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
+#include "support/fake_spotify_desktop_control.h"
 #include "support/await_task.h"
 #include "support/fake_music_link_service.h"
 
@@ -69,9 +70,10 @@ protected:
     QTemporaryDir data;
     FakeMusicLinkService service{&clock};
     UnifiedEventBus bus;
-    SpotifyPrototypeApi spotifyApi{programMusicToken, QStringLiteral("http://127.0.0.1:1/api")};
+    SpotifyPrototypeApi spotifyApi{programMusicToken, QStringLiteral("http://127.0.0.1:1/api"), clock};
+    FakeSpotifyDesktopControl spotifyDesktop;
     MusicLinkApi linkApi{programMusicToken, service.baseUrl(), clock};
-    SpotifySongRequestController spotify{spotifyApi, {}, SpotifyRequestStore(data.path()), clock};
+    SpotifySongRequestController spotify{spotifyApi, spotifyDesktop, {}, SpotifyRequestStore(data.path()), clock};
     MusicLinkRequestController links{linkApi, {}, MusicLinkRequestStore(data.path()), clock};
     MusicRequestCoordinator coordinator{[](const PlatformUser &) { return true; }, bus, MusicRequestSettings(), links,
                                         MusicRequestSettingsStore(data.path()), spotify, clock};

@@ -12,6 +12,8 @@
 #include "music_test_requests.h"
 #include "support/await_task.h"
 #include "support/fake_music_link_service.h"
+#include "support/fake_spotify_desktop_control.h"
+#include "support/fake_spotify_service.h"
 #include "support/virtual_clock.h"
 
 #include <QCoreApplication>
@@ -35,8 +37,8 @@ protected:
                QList<MusicLinkRequest> linkHistory = {}, MusicLinkSettings linkSettings = {})
     {
         spotify = std::make_unique<SpotifySongRequestController>(
-            spotifyApi, SpotifyRequestStoredState{{}, std::move(spotifyHistory)}, SpotifyRequestStore(folder.path()),
-            clock);
+            spotifyApi, spotifyDesktop, SpotifyRequestStoredState{{}, std::move(spotifyHistory)},
+            SpotifyRequestStore(folder.path()), clock);
         links = std::make_unique<MusicLinkRequestController>(
             linkApi, MusicLinkStoredState{linkSettings, std::move(linkHistory)}, MusicLinkRequestStore(folder.path()),
             clock);
@@ -83,7 +85,9 @@ protected:
     VirtualClock clock;
     UnifiedEventBus bus;
     QString blockedViewer = QStringLiteral("blocked");
-    SpotifyPrototypeApi spotifyApi{musicTestToken, QStringLiteral("http://127.0.0.1:1/api")};
+    FakeSpotifyService spotifyService{&clock};
+    SpotifyPrototypeApi spotifyApi{musicTestToken, spotifyService.baseUrl(), clock};
+    FakeSpotifyDesktopControl spotifyDesktop;
     FakeMusicLinkService service{&clock};
     MusicLinkApi linkApi{musicTestToken, service.baseUrl(), clock};
     qint64 sequence = 0;
@@ -247,6 +251,10 @@ TEST_F(MusicCoordinatorFixture, LiveStateMergesBothProvidersByOrderKey)
            linkTestRequest(QStringLiteral("l-mid"), SpotifySongRequestStatus::queued, 300),
            linkTestRequest(QStringLiteral("l-ended"), SpotifySongRequestStatus::skipped, 20)},
           MusicLinkSettings().copyWith({.allowYouTube = false, .allowVk = false, .allowYandex = false}));
+    // The linked account lists no device it can control.
+    spotifyService.status = FakeSpotifyService::linkedStatus(Json::array());
+    awaitTask(spotify->refreshStatus());
+    ASSERT_TRUE(spotify->spotifyDeviceUnavailable());
     // Equal keys: the Spotify request is the merged queue's head.
     ASSERT_TRUE(coordinator->oldestQueuedRef().has_value());
     EXPECT_EQ(coordinator->oldestQueuedRef()->text(), QStringLiteral("spotify:s-head"));
@@ -262,7 +270,7 @@ TEST_F(MusicCoordinatorFixture, LiveStateMergesBothProvidersByOrderKey)
     EXPECT_EQ(state["spotifyDeviceUnavailable"], true);
     // A request without an end time sorts by its request time.
     EXPECT_EQ(musicItemIds(state["history"]), (QStringList{QStringLiteral("s-old"), QStringLiteral("l-ended")}));
-    EXPECT_EQ(state["linked"], false);
+    EXPECT_EQ(state["linked"], true);
 
     const Json &link = state["queue"][1];
     EXPECT_FALSE(link.contains("requester"));
@@ -593,4 +601,98 @@ TEST_F(MusicCoordinatorFixture, SettingsWritesLandInCallOrder)
     awaitTask(std::move(second));
     EXPECT_EQ(awaitTask(MusicRequestSettingsStore(folder.path()).read())->queueLimit(), 9);
     EXPECT_EQ(coordinator->settingsRevision(), 2);
+}
+
+namespace {
+
+// The coordinator over a linked Spotify account on the fake product API.
+class MusicCoordinatorWithSpotify : public MusicCoordinatorFixture {
+protected:
+    void SetUp() override
+    {
+        build();
+        coordinator->setDeveloperMode([] { return true; });
+        awaitTask(coordinator->initialize(false));
+        awaitTask(spotify->initialize());
+        runFor(std::chrono::milliseconds(0));
+        ASSERT_TRUE(spotify->isLinked());
+    }
+    void TearDown() override
+    {
+        coordinator->dispose();
+        spotify->dispose();
+        runFor(std::chrono::milliseconds(0));
+    }
+    // Moves the clock in steps, letting every Spotify call and chained action end.
+    void runFor(Clock::Duration total)
+    {
+        Clock::Duration passed{0};
+        do {
+            for (int round = 0; round < 50; ++round) {
+                waitUntil([&] { return spotifyApi.callsInFlight() == 0; }, 10000);
+                awaitTask(coordinator->actionsSettled());
+                for (int turn = 0; turn < 4; ++turn)
+                    QCoreApplication::processEvents();
+                if (spotifyApi.callsInFlight() == 0)
+                    break;
+            }
+            if (passed >= total)
+                return;
+            clock.advance(std::chrono::milliseconds(50));
+            passed += std::chrono::milliseconds(50);
+        } while (true);
+    }
+    void chat(const QString &userId, const QString &text)
+    {
+        ++sequence;
+        bus.publish(UnifiedEvent(QStringLiteral("e%1").arg(sequence), 1, UnifiedEventType::chatMessage,
+                                 StreamPlatform::twitch, std::nullopt, std::nullopt, std::nullopt, clock.now(),
+                                 clock.now(), sequence, PlatformUser(StreamPlatform::twitch, userId, userId),
+                                 std::make_shared<ChatMessagePayload>(text), EventPolicyDecision()));
+        runFor(std::chrono::milliseconds(0));
+    }
+};
+
+} // namespace
+
+TEST_F(MusicCoordinatorWithSpotify, AChatSearchIsQueuedStartedAndTracedWithItsTrack)
+{
+    chat(QStringLiteral("ann"), QStringLiteral("!play around the world"));
+    EXPECT_EQ(spotifyService.requestsTo("GET", "search").first().query.queryItemValue(QStringLiteral("q"),
+                                                                                       QUrl::FullyDecoded),
+              QStringLiteral("around the world"));
+    EXPECT_TRUE(traced(QStringLiteral("queued spotify id=")));
+    runFor(std::chrono::seconds(1));
+    ASSERT_TRUE(spotify->nowPlaying().has_value());
+    EXPECT_EQ(spotify->nowPlaying()->requester().displayName, QStringLiteral("ann"));
+    EXPECT_TRUE(traced(QStringLiteral("spotify started request=")));
+    // The start applies the shared volume.
+    EXPECT_EQ(spotifyService.count("POST", "volume"), 1);
+}
+
+TEST_F(MusicCoordinatorWithSpotify, ASpotifyPauseThatKeepsFailingHoldsALinkForThreeRoundsOnly)
+{
+    chat(QStringLiteral("ann"), QStringLiteral("!play around the world"));
+    runFor(std::chrono::seconds(1));
+    ASSERT_TRUE(spotify->nowPlaying().has_value());
+    chat(QStringLiteral("bob"), QStringLiteral("!play https://youtu.be/b1"));
+    ASSERT_EQ(linkStatuses(), QStringList{QStringLiteral("b1:queued")});
+
+    // Somebody plays another track in Spotify: the request ends, the link
+    // is next, but Spotify cannot be paused.
+    for (int i = 0; i < 5; ++i)
+        spotifyService.enqueue("POST", "pause", FakeResponse::json(502, Json{{"message", "Pause refused"}}));
+    spotifyService.setPlaying(FakeSpotifyService::track(QStringLiteral("0000000000000000000099"), 100000), true, 10);
+    for (int step = 0; step < 200 && spotifyService.count("POST", "pause") < 2; ++step)
+        runFor(std::chrono::milliseconds(50));
+    ASSERT_EQ(spotifyService.count("POST", "pause"), 2);
+    EXPECT_EQ(linkStatuses(), QStringList{QStringLiteral("b1:queued")});
+    EXPECT_TRUE(coordinator->widgetState(false, false, 10)["spotifyDeviceError"].is_null());
+
+    for (int step = 0; step < 200 && linkStatuses() != QStringList{QStringLiteral("b1:playing")}; ++step)
+        runFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(linkStatuses(), QStringList{QStringLiteral("b1:playing")});
+    EXPECT_EQ(spotifyService.count("POST", "pause"), 3);
+    EXPECT_EQ(coordinator->widgetState(false, false, 10)["spotifyDeviceError"], "Pause refused");
+    EXPECT_TRUE(traced(QStringLiteral("spotify pause failed 3 times; starting link anyway")));
 }

@@ -6,6 +6,7 @@
 #include "features/music/data/spotify_request_store.h"
 
 #include "music_test_requests.h"
+#include "support/fake_spotify_desktop_control.h"
 #include "support/await_task.h"
 #include "support/failure_text.h"
 #include "support/virtual_clock.h"
@@ -231,11 +232,12 @@ TEST_F(MusicRequestFilesTest, ControllersEndARequestThatWasPlayingAtRestartAndSt
 {
     clock.setNow(UtcTime::fromMicros(9'000'000));
     SpotifyPrototypeApi spotifyApi([](bool) -> QCoro::Task<QString> { co_return QStringLiteral("t"); },
-                                   QStringLiteral("http://127.0.0.1:1/api"));
+                                   QStringLiteral("http://127.0.0.1:1/api"), clock);
+    FakeSpotifyDesktopControl desktop;
     MusicLinkApi linkApi([](bool) -> QCoro::Task<QString> { co_return QStringLiteral("t"); },
                          QStringLiteral("http://127.0.0.1:1/api"), clock);
     SpotifySongRequestController spotify(
-        spotifyApi, {SpotifyRequestSettings(), {spotifyTestRequest(QStringLiteral("s"), SpotifySongRequestStatus::playing, 10)}},
+        spotifyApi, desktop, {SpotifyRequestSettings(), {spotifyTestRequest(QStringLiteral("s"), SpotifySongRequestStatus::playing, 10)}},
         spotifyStore, clock);
     MusicLinkRequestController links(
         linkApi,

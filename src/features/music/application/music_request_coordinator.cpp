@@ -66,7 +66,7 @@ MusicRequestCoordinator::MusicRequestCoordinator(PerViewerPolicy perViewerPolicy
     }
     _eventSubscription = _bus.subscribe(this, [this](const UnifiedEvent &event) { consumeEvent(event); });
     connect(&_linkRequests, &MusicLinkRequestController::changed, this, &MusicRequestCoordinator::providerChanged);
-    connect(&_spotifyRequests, &SpotifySongRequestController::changed, this,
+    connect(&_spotifyRequests, &SpotifySongRequestController::changes, this,
             &MusicRequestCoordinator::providerChanged);
     _scheduleTimer = _clock.periodic(scheduleInterval, [this] { requestSchedule(); });
 }
@@ -212,7 +212,7 @@ QCoro::Task<void> MusicRequestCoordinator::handleChatCommand(UnifiedEvent event)
         if ((scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) && !uri.host().isEmpty())
             co_await handleLinkRequest(std::move(event), query);
         else
-            co_await handleSpotifyRequest(query);
+            co_await handleSpotifyRequest(std::move(event), query);
         co_return;
     }
     if (matchesCommand(text, _settings.revokeCommand()))
@@ -247,16 +247,24 @@ QCoro::Task<void> MusicRequestCoordinator::handleLinkRequest(UnifiedEvent event,
     }
 }
 
-QCoro::Task<void> MusicRequestCoordinator::handleSpotifyRequest(QString query)
+QCoro::Task<void> MusicRequestCoordinator::handleSpotifyRequest(UnifiedEvent event, QString query)
 {
     if (!_settings.allowSpotify() || !_developerMode || !_developerMode()) {
         trace(QStringLiteral("spotify request ignored because Spotify is disabled or developer mode is off"));
         co_return;
     }
-    // Search requests need a linked Spotify account, which this controller
-    // does not keep yet: the request is refused as the unlinked account would.
-    trace(QStringLiteral("spotify request rejected query=") + query + QStringLiteral(" error=")
-          + _spotifyRequests.spotifyDeviceError().value_or(QStringLiteral("-")));
+    const LifetimeToken alive = _lifetime.token();
+    const std::optional<SpotifySongRequest> queued = co_await _spotifyRequests.enqueueSearch(std::move(event), query);
+    if (!alive)
+        co_return;
+    if (!queued) {
+        trace(QStringLiteral("spotify request rejected query=") + query + QStringLiteral(" error=")
+              + _spotifyRequests.spotifyDeviceError().value_or(QStringLiteral("-")));
+    } else {
+        const SpotifyPrototypeTrack &track = queued->track();
+        trace(QStringLiteral("queued spotify id=") + queued->id() + QStringLiteral(" track=")
+              + track.id.value_or(track.uri.value_or(QStringLiteral("-"))));
+    }
     requestSchedule();
 }
 

@@ -60,6 +60,8 @@ public:
     static constexpr std::chrono::seconds scheduleInterval{1};
     static constexpr std::chrono::milliseconds volumeSyncDelay{180};
     static constexpr double audibleVolume = 0.0001;
+    // Scheduling rounds whose Spotify pause failed before a link starts anyway.
+    static constexpr int spotifyPauseRounds = 3;
 
     // The head of the merged queue.
     struct HeadRef {
@@ -181,7 +183,7 @@ private:
     void consumeEvent(const UnifiedEvent &event);
     QCoro::Task<void> handleChatCommand(UnifiedEvent event);
     QCoro::Task<void> handleLinkRequest(UnifiedEvent event, QString query);
-    QCoro::Task<void> handleSpotifyRequest(QString query);
+    QCoro::Task<void> handleSpotifyRequest(UnifiedEvent event, QString query);
     bool withinLimits(const UnifiedEvent &event) const;
     bool linkTrackAllowed(const MusicLinkTrack &track) const;
     bool isDuplicateLink(const MusicLinkTrack &track) const;
@@ -246,6 +248,10 @@ private:
     bool _scheduleRetryPosted = false;
     int _busyCount = 0;
     bool _managedSpotifyActive = false;
+    int _failedSpotifyPauseRounds = 0;
+    QString _lastSpotifyPauseError;
+    // The pause failure shown after a link started over a sounding Spotify track.
+    std::optional<QString> _spotifyPauseError;
     bool _spotifyCleanupRunning = false;
     bool _paused = false;
     bool _muted = false;

@@ -156,6 +156,7 @@ QCoro::Task<void> MusicRequestCoordinator::schedule()
             co_return;
         }
         _managedSpotifyActive = true;
+        _spotifyPauseError.reset();
         trace(QStringLiteral("spotify started request=") + started->id());
         const bool applied = co_await applySpotifyPlaybackVolume(QStringLiteral("track-start"),
                                                                  effectivePlaybackVolume());
@@ -179,8 +180,18 @@ QCoro::Task<void> MusicRequestCoordinator::schedule()
           + link->id());
     const bool wasManaged = _managedSpotifyActive;
     const bool pausedSpotify = co_await pauseSpotifyBestEffort(wasManaged);
-    if (!alive || (wasManaged && !pausedSpotify))
+    if (!alive)
         co_return;
+    if (wasManaged && !pausedSpotify) {
+        // A pause that keeps failing must not hold every link back: after a
+        // few rounds the failure is shown and the link starts anyway.
+        if (++_failedSpotifyPauseRounds < spotifyPauseRounds)
+            co_return;
+        trace(QStringLiteral("spotify pause failed %1 times; starting link anyway error=").arg(_failedSpotifyPauseRounds)
+              + _lastSpotifyPauseError);
+        _spotifyPauseError = _lastSpotifyPauseError;
+    }
+    _failedSpotifyPauseRounds = 0;
     _managedSpotifyActive = false;
     co_await _linkRequests.start(link->id());
     if (!alive)
@@ -198,12 +209,16 @@ QCoro::Task<bool> MusicRequestCoordinator::pauseSpotifyBestEffort(bool force)
 {
     if (!_spotifyRequests.isLinked())
         co_return true;
-    if (!force && !_spotifyRequests.nowPlaying())
+    const std::optional<SpotifyPlaybackState> &playback = _spotifyRequests.playback();
+    const bool knownPlaying = playback && playback->playing;
+    if (!(!playback || knownPlaying) || !(force || knownPlaying))
         co_return true;
     try {
         co_await _spotifyRequests.pausePlayback();
+        _spotifyPauseError.reset();
         co_return true;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        _lastSpotifyPauseError = exceptionText(error);
         co_return false;
     }
 }
@@ -455,12 +470,27 @@ QCoro::Task<void> MusicRequestCoordinator::setPlaybackPaused(bool paused, QStrin
     }
     if (hasManagedPlayback() || !hasSpotifyWaitingHead()) {
         if (spotify) {
-            // Pausing a Spotify playback needs the linked account's player.
             if (paused == _spotifyRequests.managedPlaybackPaused())
                 co_return;
             trace(desired + QStringLiteral(" provider=spotify request=") + spotify->id());
-            if (_spotifyRequests.spotifyDeviceUnavailable())
+            bool succeeded = false;
+            try {
+                if (paused)
+                    succeeded = co_await _spotifyRequests.pauseManagedPlayback();
+                else
+                    succeeded = co_await _spotifyRequests.resumeManagedPlayback();
+            } catch (const std::exception &) {
+                // Kept as the controller's device error.
+            }
+            if (!alive)
+                co_return;
+            if (!succeeded && _spotifyRequests.spotifyDeviceUnavailable())
                 _spotifyDeviceWarningDismissed = false;
+            if (succeeded && !paused) {
+                co_await applySpotifyPlaybackVolume(QStringLiteral("resume"), effectivePlaybackVolume());
+                if (!alive)
+                    co_return;
+            }
             publish();
         } else if (link) {
             _restoredQueueStaged = false;
@@ -745,13 +775,31 @@ QCoro::Task<void> MusicRequestCoordinator::repeatItem(QString id, QString provid
             repeatDemoItem(id, provider);
             co_return;
         }
-        // Spotify repeats need the linked account's search and playback.
-        if (pendingCount() >= _settings.queueLimit() || provider == QStringLiteral("spotify"))
+        if (pendingCount() >= _settings.queueLimit())
             co_return;
+        const LifetimeToken alive = _lifetime.token();
+        if (provider == QStringLiteral("spotify")) {
+            const QList<SpotifySongRequest> &requests = _spotifyRequests.requests();
+            std::optional<SpotifySongRequest> source;
+            for (qsizetype i = requests.size() - 1; i >= 0 && !source; --i) {
+                if (requests[i].id() == id)
+                    source = requests[i];
+            }
+            if (!source)
+                co_return;
+            const std::optional<SpotifySongRequest> queued =
+                co_await _spotifyRequests.enqueueManual(source->track(), nextQueueOrderKey());
+            if (!alive || !queued)
+                co_return;
+            trace(QStringLiteral("repeat spotify source=") + id + QStringLiteral(" queued=") + queued->id()
+                  + QStringLiteral(" actionBy=Streamer"));
+            publish();
+            requestSchedule();
+            co_return;
+        }
         const std::optional<MusicLinkRequest> source = linkRequestById(id);
         if (!source || !linkTrackAllowed(source->track()))
             co_return;
-        const LifetimeToken alive = _lifetime.token();
         const MusicLinkRequest queued = co_await _linkRequests.enqueueManual(source->track(), nextQueueOrderKey());
         if (!alive)
             co_return;
@@ -822,10 +870,23 @@ void MusicRequestCoordinator::restoreSpotifyDeviceWarning()
 QCoro::Task<bool> MusicRequestCoordinator::adoptSpotifyPlaybackAfterExternalLaunch(QString requestId)
 {
     trace(QStringLiteral("spotify external launch; waiting to adopt request=") + requestId);
-    // Adopting needs the linked account's playback state; an unlinked account never adopts.
-    trace(QStringLiteral("spotify external launch not adopted request=") + requestId);
+    const LifetimeToken alive = _lifetime.token();
+    const bool adopted = co_await _spotifyRequests.adoptPlaybackAfterExternalLaunch(requestId);
+    if (!alive)
+        co_return adopted;
+    if (!adopted) {
+        trace(QStringLiteral("spotify external launch not adopted request=") + requestId);
+        publish();
+        co_return false;
+    }
+    _restoredQueueStaged = false;
+    _paused = false;
+    _managedSpotifyActive = true;
+    _spotifyDeviceWarningDismissed = true;
+    trace(QStringLiteral("spotify external playback adopted request=") + requestId);
+    scheduleSpotifyVolumeSync(effectivePlaybackVolume());
     publish();
-    co_return false;
+    co_return true;
 }
 
 // --- Demo data ------------------------------------------------------------------------------

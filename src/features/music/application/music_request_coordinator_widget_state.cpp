@@ -181,7 +181,9 @@ Json MusicRequestCoordinator::liveWidgetState(bool includeHistory, bool showRequ
     state["queueLength"] = queued.size();
     state["spotifyDeviceUnavailable"] = _spotifyRequests.spotifyDeviceUnavailable();
     state["spotifyDeviceWarningVisible"] = spotifyDeviceWarningVisible();
-    const std::optional<QString> deviceError = _spotifyRequests.spotifyDeviceError();
+    std::optional<QString> deviceError = _spotifyRequests.spotifyDeviceError();
+    if (!deviceError)
+        deviceError = _spotifyPauseError;
     state["spotifyDeviceError"] = deviceError ? Json(*deviceError) : Json(nullptr);
     return state;
 }

@@ -3,8 +3,24 @@
 #include "core/common/json_number.h"
 #include "features/music/domain/music_json_fields.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
+
+QString SpotifyPrototypeTrack::artistText() const
+{
+    return artists.isEmpty() ? QStringLiteral("Unknown artist") : artists.join(QStringLiteral(", "));
+}
+
+bool SpotifyPrototypeTrack::isTrackUri(const QString &uri)
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("spotify:track:[0-9A-Za-z]{22}")),
+        QRegularExpression::CaseInsensitiveOption);
+    // The scheme and kind may come in any case; the id is base 62 either way.
+    return pattern.match(uri).hasMatch();
+}
 
 Json SpotifyPrototypeTrack::toJson() const
 {

@@ -21,6 +21,13 @@ struct SpotifyPrototypeTrack {
     bool explicitContent = false;
     std::optional<QString> spotifyUrl;
 
+    // The artist names joined by ", ", or "Unknown artist" without any.
+    QString artistText() const;
+    // Whether the text is exactly a Spotify track URI: "spotify:track:"
+    // (any case) and 22 base-62 characters. Only such a text is handed to
+    // the desktop player.
+    static bool isTrackUri(const QString &uri);
+
     // {"id", "uri", "name", "artists", "album", "artworkUrl", "durationMs",
     // "explicit", "spotifyUrl"}.
     Json toJson() const;

@@ -1,0 +1,180 @@
+#include "features/music/data/mpris_spotify_desktop_control.h"
+
+#include "support/await_task.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// The player interface of a desktop player as MPRIS describes it: Play,
+// OpenUri and the Volume property. It records what it was asked.
+class FakeMprisPlayer : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
+
+public:
+    explicit FakeMprisPlayer(QObject *parent) : QDBusAbstractAdaptor(parent) {}
+
+    double volume() const { return _volume; }
+    void setVolume(double volume)
+    {
+        _volume = volume;
+        ++volumeWrites;
+    }
+
+    int plays = 0;
+    int volumeWrites = 0;
+    QStringList openedUris;
+
+public Q_SLOTS:
+    void Play() { ++plays; }
+    void OpenUri(const QString &uri) { openedUris.append(uri); }
+
+private:
+    double _volume = 0.5;
+};
+
+// A private session bus for one test: its own dbus-daemon, the player's
+// connection and the client's.
+class MprisBusTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        daemon.setProgram(QStringLiteral("dbus-daemon"));
+        daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        daemon.start();
+        ASSERT_TRUE(daemon.waitForStarted(10000)) << "dbus-daemon is not installed";
+        ASSERT_TRUE(waitUntil([&] {
+            daemon.waitForReadyRead(50);
+            address += QString::fromUtf8(daemon.readAllStandardOutput());
+            return address.contains(QLatin1Char('\n'));
+        }, 10000));
+        address = address.trimmed();
+        playerBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("player")));
+        clientBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("client")));
+        ASSERT_TRUE(playerBus->isConnected());
+        ASSERT_TRUE(clientBus->isConnected());
+        control = std::make_unique<MprisSpotifyDesktopControl>(*clientBus);
+    }
+
+    void TearDown() override
+    {
+        control.reset();
+        playerBus.reset();
+        clientBus.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("player"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+        daemon.terminate();
+        daemon.waitForFinished(5000);
+    }
+
+    // Spotify starts: its player appears on the bus under that name.
+    FakeMprisPlayer *startSpotify(const QString &name = QString::fromLatin1(MprisSpotifyDesktopControl::serviceName))
+    {
+        root = std::make_unique<QObject>();
+        auto *player = new FakeMprisPlayer(root.get());
+        EXPECT_TRUE(playerBus->registerObject(QString::fromLatin1(MprisSpotifyDesktopControl::objectPath), root.get(),
+                                              QDBusConnection::ExportAdaptors));
+        EXPECT_TRUE(playerBus->registerService(name));
+        return player;
+    }
+
+    QProcess daemon;
+    QString address;
+    std::unique_ptr<QDBusConnection> playerBus;
+    std::unique_ptr<QDBusConnection> clientBus;
+    std::unique_ptr<QObject> root;
+    std::unique_ptr<MprisSpotifyDesktopControl> control;
+};
+
+TEST_F(MprisBusTest, PlayReachesTheRunningPlayer)
+{
+    FakeMprisPlayer *player = startSpotify();
+    EXPECT_TRUE(awaitTask(control->sendAppCommand()));
+    EXPECT_EQ(player->plays, 1);
+}
+
+TEST_F(MprisBusTest, AnInstanceNameOfSpotifyIsFoundToo)
+{
+    FakeMprisPlayer *player = startSpotify(QStringLiteral("org.mpris.MediaPlayer2.spotify.instance42"));
+    EXPECT_TRUE(awaitTask(control->sendAppCommand()));
+    EXPECT_EQ(player->plays, 1);
+}
+
+TEST_F(MprisBusTest, NothingReachesAPlayerThatDoesNotRun)
+{
+    // Another player on the bus is not Spotify.
+    startSpotify(QStringLiteral("org.mpris.MediaPlayer2.vlc"));
+    EXPECT_FALSE(awaitTask(control->sendAppCommand()));
+    EXPECT_FALSE(awaitTask(control->setVolume(0.4)));
+    EXPECT_FALSE(awaitTask(control->openTrackUri(QStringLiteral("spotify:track:4uLU6hMCjMI75M1A2tKUQC"))));
+}
+
+struct VolumeLevelCase {
+    const char *name;
+    double volume;
+    double level;
+};
+
+void PrintTo(const VolumeLevelCase &level, std::ostream *out) { *out << level.name; }
+
+class MprisVolume : public MprisBusTest, public testing::WithParamInterface<VolumeLevelCase> {};
+
+TEST_P(MprisVolume, SetsThePlayersLevelClamped)
+{
+    FakeMprisPlayer *player = startSpotify();
+    EXPECT_TRUE(awaitTask(control->setVolume(GetParam().volume)));
+    EXPECT_EQ(player->volumeWrites, 1);
+    EXPECT_DOUBLE_EQ(player->volume(), GetParam().level);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MprisVolume,
+                         testing::Values(VolumeLevelCase{"silent", 0.0, 0.0}, VolumeLevelCase{"part", 0.3, 0.3},
+                                         VolumeLevelCase{"above_one", 1.7, 1.0}, VolumeLevelCase{"below_zero", -1.0, 0.0},
+                                         VolumeLevelCase{"not_a_number", std::nan(""), 1.0},
+                                         VolumeLevelCase{"infinite", std::numeric_limits<double>::infinity(), 1.0}));
+
+struct TrackUriCase {
+    const char *name;
+    const char *uri;
+    bool handedOn;
+};
+
+void PrintTo(const TrackUriCase &uri, std::ostream *out) { *out << uri.name; }
+
+class MprisTrackUri : public MprisBusTest, public testing::WithParamInterface<TrackUriCase> {};
+
+TEST_P(MprisTrackUri, OnlyAnExactTrackUriIsHandedOnUnchanged)
+{
+    FakeMprisPlayer *player = startSpotify();
+    const QString uri = QString::fromUtf8(GetParam().uri);
+    EXPECT_EQ(awaitTask(control->openTrackUri(uri)), GetParam().handedOn);
+    EXPECT_EQ(player->openedUris, GetParam().handedOn ? QStringList{uri} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MprisTrackUri,
+    testing::Values(TrackUriCase{"track", "spotify:track:4uLU6hMCjMI75M1A2tKUQC", true},
+                    TrackUriCase{"capital_prefix", "SPOTIFY:TRACK:4uLU6hMCjMI75M1A2tKUQC", true},
+                    TrackUriCase{"album", "spotify:album:4uLU6hMCjMI75M1A2tKUQC", false},
+                    TrackUriCase{"web_address", "https://open.spotify.com/track/4uLU6hMCjMI75M1A2tKUQC", false},
+                    TrackUriCase{"id_too_short", "spotify:track:4uLU6hMCjMI75M1A2tKUQ", false},
+                    TrackUriCase{"id_too_long", "spotify:track:4uLU6hMCjMI75M1A2tKUQCx", false},
+                    TrackUriCase{"not_base62", "spotify:track:4uLU6hMCjMI75M1A2tKU-C", false},
+                    TrackUriCase{"trailing_command", "spotify:track:4uLU6hMCjMI75M1A2tKUQC\n--x", false},
+                    TrackUriCase{"empty", "", false}));
+
+} // namespace
+
+#include "mpris_spotify_desktop_control_test.moc"
