@@ -22,6 +22,7 @@
 
 class AuthController;
 class ModerationScreenSource;
+class MusicScreenSource;
 class LumoraNotesController;
 class PlatformScreenFacade;
 class RevisionNotifier;
@@ -75,6 +76,9 @@ public:
     // What the moderation screen reads; none where the account has no
     // moderation side (screen tests).
     virtual ModerationScreenSource *moderationScreen() const { return nullptr; }
+    // What the music screen reads; none where the account has no music side
+    // (screen tests).
+    virtual MusicScreenSource *musicScreen() const { return nullptr; }
     // The opt-in YouTube client log (the diagnostics settings card); none
     // where the account has no YouTube side (screen tests).
     virtual YouTubeTemporaryDiagnostics *youtubeDiagnostics() const { return nullptr; }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/design_system/controls/lumora_button.h"
+#include "features/music_screen/presentation/music_resolved_track_preview.h"
+#include "features/music_screen/presentation/music_setting_row.h"
 #include "core/common/lifetime_guard.h"
 #include "features/music_links/domain/music_link_settings.h"
 #include "features/music_links/domain/music_link_track.h"

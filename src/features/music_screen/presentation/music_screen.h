@@ -1,5 +1,10 @@
 #pragma once
 
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_chip.h"
+#include "ui/design_system/controls/lumora_page_shell.h"
+#include "features/music_screen/presentation/music_navigation_panel.h"
+#include <QScrollArea>
 #include "features/music_screen/presentation/music_screen_services.h"
 #include "features/music_screen/presentation/music_section.h"
 #include "features/music_screen/presentation/music_view_context.h"

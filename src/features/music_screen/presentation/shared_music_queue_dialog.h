@@ -2,6 +2,7 @@
 
 #include "core/common/json.h"
 #include "features/music/application/music_request_coordinator.h"
+#include "features/music_screen/presentation/music_view_context.h"
 
 #include <QList>
 #include <QWidget>
@@ -12,7 +13,6 @@
 class LumoraDialogRoute;
 class LumoraIconButton;
 class QVBoxLayout;
-struct MusicViewContext;
 
 // One entry of the shared queue: its title, artist, provider and requester,
 // the drag handle of a queued row, and its action (skip for what plays,
@@ -70,7 +70,7 @@ private:
     void redraw();
     void setSubtitle();
 
-    const MusicViewContext &_context;
+    MusicViewContext _context;
     MusicRequestCoordinator &_coordinator;
     LumoraDialogRoute *_route = nullptr;
     QVBoxLayout *_body;

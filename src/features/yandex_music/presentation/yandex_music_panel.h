@@ -1,5 +1,9 @@
 #pragma once
 
+#include "features/music_screen/presentation/music_resolved_track_preview.h"
+#include "features/music_screen/presentation/music_setting_row.h"
+#include "features/yandex_music/presentation/yandex_music_connection_status.h"
+#include "features/yandex_music/presentation/yandex_music_info_row.h"
 #include "core/common/lifetime_guard.h"
 #include "features/music_links/domain/music_link_track.h"
 #include "features/music_screen/presentation/music_action_runner.h"
