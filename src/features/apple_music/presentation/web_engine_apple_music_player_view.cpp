@@ -132,4 +132,6 @@ void WebEngineAppleMusicPlayerView::stop()
 
 QWidget *WebEngineAppleMusicPlayerView::widget() const { return _view.data(); }
 
+bool WebEngineAppleMusicPlayerView::isInitialized() const { return !_view.isNull(); }
+
 #include "moc_web_engine_apple_music_player_view.cpp"

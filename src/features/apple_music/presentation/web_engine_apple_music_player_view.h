@@ -21,7 +21,7 @@ public:
     ~WebEngineAppleMusicPlayerView() override;
 
     QCoro::Task<void> initialize(QColor background) override;
-    bool isInitialized() const override { return _view != nullptr; }
+    bool isInitialized() const override;
     void load(const QUrl &address) override;
     QCoro::Task<void> runScript(QString script) override;
     void stop() override;
