@@ -84,7 +84,8 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     _demoDataRevision = std::make_unique<RevisionNotifier>();
 
     _moderationScreen = std::make_unique<DesktopModerationScreenSource>(*this);
-    _musicScreen = std::make_unique<DesktopMusicScreenSource>(p);
+    _musicScreen = std::make_unique<DesktopMusicScreenSource>(*p.musicRequests, *p.musicLinkRequests,
+                                                              p.yandexMusicConnection.get(), p.appleMusicApi.get());
 
     // 2. The stored settings become the controller's.
     _chatBehaviorSettings = p.chatBehaviorSettings;

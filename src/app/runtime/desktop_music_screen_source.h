@@ -2,18 +2,23 @@
 
 #include "features/music_screen/application/music_screen_source.h"
 
-class DesktopCoreParts;
-
-// The music screen's view of the application controller's parts.
+// The music screen's view of the application controller's music parts.
 class DesktopMusicScreenSource final : public MusicScreenSource {
 public:
-    explicit DesktopMusicScreenSource(DesktopCoreParts &parts) : _parts(parts) {}
+    DesktopMusicScreenSource(MusicRequestCoordinator &coordinator, MusicLinkRequestController &links,
+                             YandexMusicConnectionController *yandex, AppleMusicApi *apple)
+        : _coordinator(coordinator), _links(links), _yandex(yandex), _apple(apple)
+    {
+    }
 
-    MusicRequestCoordinator &musicRequests() const override;
-    MusicLinkRequestController &musicLinkRequests() const override;
-    YandexMusicConnectionController *yandexMusicConnection() const override;
-    AppleMusicApi *appleMusicApi() const override;
+    MusicRequestCoordinator &musicRequests() const override { return _coordinator; }
+    MusicLinkRequestController &musicLinkRequests() const override { return _links; }
+    YandexMusicConnectionController *yandexMusicConnection() const override { return _yandex; }
+    AppleMusicApi *appleMusicApi() const override { return _apple; }
 
 private:
-    DesktopCoreParts &_parts;
+    MusicRequestCoordinator &_coordinator;
+    MusicLinkRequestController &_links;
+    YandexMusicConnectionController *_yandex;
+    AppleMusicApi *_apple;
 };

@@ -13,6 +13,7 @@
 #include "support/fake_yandex_music_service.h"
 #include "support/qt_printers.h"
 
+#include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -130,6 +131,17 @@ TEST_F(YandexMusicPanelTest, SignsInThroughTheDeviceCodeAndShowsWhatTheAccountAl
     awaitTask(panel->disconnectAccount());
     EXPECT_EQ(connection->phase(), YandexMusicConnectionPhase::disconnected);
     EXPECT_TRUE(credentials.values().isEmpty());
+}
+
+TEST_F(YandexMusicPanelTest, WithoutTheBuildsClientTheSignInIsNotOffered)
+{
+    awaitTask(connection->initialize());
+    open();
+    panel->setSignInConfigured(false);
+    settle();
+    EXPECT_NE(panel->findChild<LumoraText *>(QStringLiteral("yandexNotConfigured")), nullptr);
+    ASSERT_EQ(panel->status()->buttons().size(), 1);
+    EXPECT_FALSE(panel->status()->buttons().first()->isEnabled());
 }
 
 TEST_F(YandexMusicPanelTest, OnlyASecureVerificationAddressIsOpened)

@@ -6,6 +6,7 @@
 #include "features/apple_music/presentation/web_engine_apple_music_player_view.h"
 #include "features/music_screen/application/music_screen_source.h"
 #include "features/music_screen/presentation/music_screen.h"
+#include "features/yandex_music/data/yandex_music_endpoints.h"
 #include "features/yandex_music/presentation/yandex_music_panel.h"
 
 #include <QClipboard>
@@ -24,7 +25,9 @@ QWidget *buildHomeMusicSection(const ShellContext &context, MusicScreenSource &s
         MusicRequestCoordinator *coordinator = &source.musicRequests();
         MusicLinkRequestController *links = &source.musicLinkRequests();
         services.yandexMusicPage = [music, coordinator, links, yandex]() -> QWidget * {
-            return new YandexMusicPanel(music, *coordinator, *links, *yandex);
+            auto *panel = new YandexMusicPanel(music, *coordinator, *links, *yandex);
+            panel->setSignInConfigured(YandexMusicEndpoints::fromBuild().signInConfigured());
+            return panel;
         };
     }
     if (AppleMusicApi *apple = source.appleMusicApi()) {

@@ -63,6 +63,12 @@ YandexMusicPanel::~YandexMusicPanel()
     _lifetime.dispose();
 }
 
+void YandexMusicPanel::setSignInConfigured(bool configured)
+{
+    _signInConfigured = configured;
+    redraw();
+}
+
 void YandexMusicPanel::setExpanded(bool expanded)
 {
     _expanded = expanded;
@@ -258,6 +264,18 @@ void YandexMusicPanel::redraw()
          .reconnect = [this, detached] { detached(reconnect()); },
          .disconnect = [this, detached] { detached(disconnectAccount()); }});
     connectionColumn->addWidget(_status);
+    if (!_signInConfigured) {
+        for (LumoraButton *button : _status->buttons()) {
+            if (button->objectName() == QLatin1String("yandexConnect") ||
+                button->objectName() == QLatin1String("yandexReconnect"))
+                button->setEnabled(false);
+        }
+        auto *note = new LumoraText(theme, _context.tr(QStringLiteral("ui.yandexMusicSignInNotConfigured")),
+                                    [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
+        note->setObjectName(QStringLiteral("yandexNotConfigured"));
+        note->setWrap(true);
+        connectionColumn->addWidget(note);
+    }
     if (_connection.phase() == YandexMusicConnectionPhase::waitingForAuthorization && _connection.deviceCode())
         connectionColumn->addWidget(new YandexMusicDeviceCodeCard(
             _context, *_connection.deviceCode(), [this] { copyCode(); },

@@ -42,6 +42,10 @@ public:
 
     static QString sampleLink() { return QStringLiteral("https://music.yandex.ru/album/3192570/track/1695233"); }
 
+    // Without the build's OAuth client the sign-in is not offered.
+    void setSignInConfigured(bool configured);
+    bool isSignInConfigured() const { return _signInConfigured; }
+
     bool isBusy() const { return _runner.isBusy(); }
     const std::optional<QString> &errorText() const { return _runner.errorText(); }
     const std::optional<MusicLinkTrack> &resolvedTrack() const { return _resolved; }
@@ -77,6 +81,7 @@ private:
     MusicActionRunner _runner;
     std::optional<MusicLinkTrack> _resolved;
     bool _expanded = false;
+    bool _signInConfigured = true;
     LumoraTextField *_link;
     QVBoxLayout *_column;
     QPointer<YandexMusicConnectionStatus> _status;
