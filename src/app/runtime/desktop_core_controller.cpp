@@ -4,6 +4,9 @@
 
 #include "app/runtime/desktop_core_controller.h"
 #include "app/runtime/desktop_moderation_screen_source.h"
+#include "app/runtime/desktop_music_screen_source.h"
+#include "features/yandex_music/application/yandex_music_connection_controller.h"
+#include "features/yandex_music/data/yandex_music_client.h"
 #include "features/moderation/application/moderator_command_authorizer.h"
 #include "app/runtime/music_queue_panel_adapter.h"
 
@@ -87,6 +90,8 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     _demoDataRevision = std::make_unique<RevisionNotifier>();
 
     _moderationScreen = std::make_unique<DesktopModerationScreenSource>(*this);
+    _musicScreen = std::make_unique<DesktopMusicScreenSource>(*p.musicRequests, *p.musicLinkRequests,
+                                                              p.yandexMusicConnection.get(), p.appleMusicApi.get());
 
     // 2. The stored settings become the controller's.
     _chatBehaviorSettings = p.chatBehaviorSettings;
@@ -682,6 +687,10 @@ QCoro::Task<void> DesktopCoreController::shutdown()
     // 8. Music.
     steps.runNow("music", [&] {
         p.appleMusicApi->dispose();
+        if (p.yandexMusicConnection)
+            p.yandexMusicConnection->dispose();
+        if (p.yandexMusicClient)
+            p.yandexMusicClient->close();
         p.musicRequests->dispose();
         p.musicLinkRequests->dispose();
         p.musicLinkApi->dispose();

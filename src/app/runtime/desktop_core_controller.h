@@ -241,6 +241,7 @@ public:
     PlatformConnectionsCoordinator &platforms() const;
     PlatformScreenFacade *platformScreen() const override;
     ModerationScreenSource *moderationScreen() const override { return _moderationScreen.get(); }
+    MusicScreenSource *musicScreen() const override { return _musicScreen.get(); }
     TikTokAutomationSettings tiktokAutomationSettings() const;
     // The chat speech controller and the hosted voice catalog, for the
     // screens that show the queue and the voice selectors.
@@ -763,6 +764,7 @@ private:
     std::unique_ptr<ModerationRelayCommandHandler> _relayCommands;
     std::unique_ptr<ModeratorCommandAuthorizer> _relayAccess;
     std::unique_ptr<ModerationScreenSource> _moderationScreen;
+    std::unique_ptr<MusicScreenSource> _musicScreen;
 
     LifetimeGuard _lifetime;
 };

@@ -28,6 +28,8 @@
 #include "core/sessions/application/session_manager.h"
 #include "core/sessions/data/sqlite_session_repository.h"
 #include "core/storage/database/lumora_database.h"
+#include "features/yandex_music/application/yandex_music_connection_controller.h"
+#include "features/yandex_music/data/yandex_music_client.h"
 #include "features/ai_summary/application/summary_controller.h"
 #include "features/ai_summary/data/api_summary_generator.h"
 #include "features/ai_summary/data/summary_api.h"
@@ -471,6 +473,14 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
             p.musicLinkRequests = std::make_unique<MusicLinkRequestController>(*p.musicLinkApi, std::move(stored),
                                                                                std::move(store), clock);
             co_await p.musicLinkRequests->initialize();
+        }
+        // The Yandex Music account: its first check runs on in the background.
+        p.yandexMusicClient =
+            std::make_unique<YandexMusicClient>(YandexMusicEndpoints::fromBuild(), *environment.credentials, clock);
+        p.yandexMusicConnection = std::make_unique<YandexMusicConnectionController>(*p.yandexMusicClient, clock);
+        {
+            QCoro::Task<void> checking = p.yandexMusicConnection->initialize();
+            Q_UNUSED(checking);
         }
 
         step(DesktopCoreCreationStep::initializeMusicRequests);

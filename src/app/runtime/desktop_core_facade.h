@@ -25,6 +25,7 @@ class DebugEventEmitters;
 class MusicRequestCoordinator;
 class TikTokRuntimeController;
 class ModerationScreenSource;
+class MusicScreenSource;
 class LumoraNotesController;
 class PlatformScreenFacade;
 class RevisionNotifier;
@@ -88,6 +89,9 @@ public:
     // The last errors of the link and Spotify song request paths.
     virtual std::optional<QString> musicLinkLastError() const { return std::nullopt; }
     virtual std::optional<QString> spotifyDeviceLastError() const { return std::nullopt; }
+    // What the music screen reads; none where the account has no music side
+    // (screen tests).
+    virtual MusicScreenSource *musicScreen() const { return nullptr; }
     // The opt-in YouTube client log (the diagnostics settings card); none
     // where the account has no YouTube side (screen tests).
     virtual YouTubeTemporaryDiagnostics *youtubeDiagnostics() const { return nullptr; }

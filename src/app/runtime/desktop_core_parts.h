@@ -16,6 +16,8 @@
 #include <optional>
 
 class AppleMusicApi;
+class YandexMusicClient;
+class YandexMusicConnectionController;
 class BlacklistStore;
 class ChatBehaviorSettingsStore;
 class GatewayTtsProvider;
@@ -132,6 +134,9 @@ public:
     std::unique_ptr<MusicLinkRequestController> musicLinkRequests;
     std::unique_ptr<MusicRequestCoordinator> musicRequests;
     std::unique_ptr<AppleMusicApi> appleMusicApi;
+    // The streamer's Yandex Music account and its sign-in.
+    std::unique_ptr<YandexMusicClient> yandexMusicClient;
+    std::unique_ptr<YandexMusicConnectionController> yandexMusicConnection;
     std::unique_ptr<SummaryController> summary;
     std::unique_ptr<WidgetStack> widgets;
     std::unique_ptr<ModerationManagementController> moderationManagement;

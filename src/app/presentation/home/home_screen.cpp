@@ -2,6 +2,7 @@
 
 #include "app/presentation/connections/connections_screen.h"
 #include "app/presentation/history/history_screen_dialog.h"
+#include "app/presentation/home/home_music_section.h"
 #include "app/presentation/home/home_stream_section.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/home/links_platform_source.h"
@@ -139,6 +140,14 @@ QWidget *HomeContent::sectionPage(HomeSection section, DesktopCoreFacade *core)
         auto *screen = new ModerationScreen(std::move(moderation), *core->moderationScreen());
         screen->setAccessibleName(sectionTitle(_context, section));
         return screen;
+    }
+    if (section == HomeSection::music && core && core->musicScreen()) {
+        std::function<QWidget *()> spotify;
+        if (_spotifyPageFactory)
+            spotify = [factory = _spotifyPageFactory, core] { return factory(*core); };
+        QWidget *music = buildHomeMusicSection(_context, *core->musicScreen(), std::move(spotify));
+        music->setAccessibleName(sectionTitle(_context, section));
+        return music;
     }
     if (section == HomeSection::settings && core && _settingsSectionFactory) {
         QWidget *settings = _settingsSectionFactory(*core);

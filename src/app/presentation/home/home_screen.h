@@ -85,6 +85,12 @@ public:
     {
         _linksSectionFactory = std::move(factory);
     }
+    // Builds the music screen's Spotify page over a running account; without
+    // it that page shows its placeholder.
+    void setSpotifyPageFactory(std::function<QWidget *(DesktopCoreFacade &)> factory)
+    {
+        _spotifyPageFactory = std::move(factory);
+    }
     // Writes the links page's pending change, when it is shown (the
     // program closes).
     QCoro::Task<void> flushLinks();
@@ -93,6 +99,7 @@ private:
     std::function<QWidget *(DesktopCoreFacade &)> _streamSectionFactory;
     std::function<QWidget *(DesktopCoreFacade &)> _linksSectionFactory;
     std::function<QWidget *(DesktopCoreFacade &)> _settingsSectionFactory;
+    std::function<QWidget *(DesktopCoreFacade &)> _spotifyPageFactory;
 
     const ShellContext &_context;
     QStackedLayout *_stack;

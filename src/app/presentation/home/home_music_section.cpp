@@ -1,0 +1,42 @@
+#include "app/presentation/home/home_music_section.h"
+
+#include "app/presentation/shell_context.h"
+#include "core/auth/domain/system_browser.h"
+#include "features/apple_music/presentation/apple_music_prototype_panel.h"
+#include "features/apple_music/presentation/web_engine_apple_music_player_view.h"
+#include "features/music_screen/application/music_screen_source.h"
+#include "features/music_screen/presentation/music_screen.h"
+#include "features/yandex_music/data/yandex_music_endpoints.h"
+#include "features/yandex_music/presentation/yandex_music_panel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+QWidget *buildHomeMusicSection(const ShellContext &context, MusicScreenSource &source,
+                               std::function<QWidget *()> spotifyPage)
+{
+    SystemBrowser *browser = &context.browser;
+    MusicViewContext music{context.theme, context.translator, context.clock,
+                           [browser](const QUrl &url) { return browser->open(url); },
+                           [](const QString &text) { QGuiApplication::clipboard()->setText(text); }};
+    MusicScreenServices services{source.musicRequests(), source.musicLinkRequests(), {}, {}, std::move(spotifyPage),
+                                 {}, {}};
+    if (YandexMusicConnectionController *yandex = source.yandexMusicConnection()) {
+        MusicRequestCoordinator *coordinator = &source.musicRequests();
+        MusicLinkRequestController *links = &source.musicLinkRequests();
+        services.yandexMusicPage = [music, coordinator, links, yandex]() -> QWidget * {
+            auto *panel = new YandexMusicPanel(music, *coordinator, *links, *yandex);
+            panel->setSignInConfigured(YandexMusicEndpoints::fromBuild().signInConfigured());
+            return panel;
+        };
+    }
+    if (AppleMusicApi *apple = source.appleMusicApi()) {
+        MusicRequestCoordinator *coordinator = &source.musicRequests();
+        services.appleMusicPage = [music, apple, coordinator]() -> QWidget * {
+            return new AppleMusicPrototypePanel(music, AppleMusicCore{*apple, *coordinator}, [] {
+                return std::make_unique<WebEngineAppleMusicPlayerView>();
+            });
+        };
+    }
+    return new MusicScreen(std::move(music), std::move(services));
+}

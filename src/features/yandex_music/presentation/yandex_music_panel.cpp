@@ -1,0 +1,371 @@
+#include "features/yandex_music/presentation/yandex_music_panel.h"
+
+#include "core/auth/domain/browser_address_policy.h"
+#include "core/common/lumora_exception.h"
+#include "features/music/application/music_request_coordinator.h"
+#include "features/music_links/application/music_link_request_controller.h"
+#include "features/music_screen/presentation/music_diagnostics_header.h"
+#include "features/music_screen/presentation/music_resolved_track_preview.h"
+#include "features/music_screen/presentation/music_setting_row.h"
+#include "features/music_screen/presentation/music_settings_panel_body.h"
+#include "features/yandex_music/application/yandex_music_connection_controller.h"
+#include "features/yandex_music/presentation/yandex_music_connection_status.h"
+#include "features/yandex_music/presentation/yandex_music_device_code_card.h"
+#include "features/yandex_music/presentation/yandex_music_info_row.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_card.h"
+#include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_section_title.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_text_field.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+LumoraText *yandexDangerText(LumoraThemeScope &theme, const QString &text, const char *name)
+{
+    auto *label = new LumoraText(theme, text, [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                 LumoraTextColor::danger);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWrap(true);
+    return label;
+}
+
+} // namespace
+
+YandexMusicPanel::YandexMusicPanel(const MusicViewContext &context, MusicRequestCoordinator &coordinator,
+                                   MusicLinkRequestController &linkRequests,
+                                   YandexMusicConnectionController &connection, QWidget *parent)
+    : QWidget(parent), _context(context), _coordinator(coordinator), _links(linkRequests), _connection(connection),
+      _runner([this] { redraw(); })
+{
+    setObjectName(QStringLiteral("yandexMusicPanel"));
+    _link = new LumoraTextField(_context.theme, std::nullopt);
+    _link->setParent(this);
+    _link->input()->setLeadingIcon(QStringLiteral("assets/svg/link.svg"));
+    _link->input()->setPlaceholder(QStringLiteral("https://music.yandex.ru/album/…/track/…"));
+    _link->input()->setText(sampleLink());
+    connect(_link->input(), &LumoraInput::submitted, this, [this] {
+        QCoro::Task<void> resolving = resolve();
+        Q_UNUSED(resolving);
+    });
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    connect(&_links, &MusicLinkRequestController::changed, this, [this] { redraw(); });
+    connect(&_connection, &YandexMusicConnectionController::changed, this, [this] { redraw(); });
+    redraw();
+}
+
+YandexMusicPanel::~YandexMusicPanel()
+{
+    _lifetime.dispose();
+}
+
+void YandexMusicPanel::setSignInConfigured(bool configured)
+{
+    _signInConfigured = configured;
+    redraw();
+}
+
+void YandexMusicPanel::setExpanded(bool expanded)
+{
+    _expanded = expanded;
+    redraw();
+}
+
+void YandexMusicPanel::openAddress(const YandexMusicDeviceCode &code) const
+{
+    const QUrl address(code.verificationUrl.trimmed(), QUrl::StrictMode);
+    // Only a secure web address reaches the browser.
+    if (!isOpenableBrowserAddress(address, BrowserAddressPolicy::production))
+        throw StateError(_context.tr(QStringLiteral("ui.yandexReturnedAnInvalidAuthorizationURL_44b351")));
+    if (!_context.openInBrowser || !_context.openInBrowser(address))
+        throw StateError(_context.tr(QStringLiteral("ui.couldNotOpenYandexAuthorizationInThe_11299b")));
+}
+
+QCoro::Task<void> YandexMusicPanel::connectAccount()
+{
+    if (!_runner.begin())
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    std::optional<QString> failure;
+    try {
+        const YandexMusicDeviceCode code = co_await _connection.connectAccount();
+        if (!alive)
+            co_return;
+        openAddress(code);
+    } catch (const std::exception &error) {
+        failure = MusicActionRunner::failureText(error);
+    }
+    if (alive)
+        _runner.end(failure);
+}
+
+QCoro::Task<void> YandexMusicPanel::refresh()
+{
+    if (!_runner.begin())
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    co_await _connection.refreshStatus();
+    if (alive)
+        _runner.end(std::nullopt);
+}
+
+QCoro::Task<void> YandexMusicPanel::reconnect()
+{
+    if (!_runner.begin())
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    std::optional<QString> failure;
+    try {
+        co_await _connection.disconnectAccount();
+        if (!alive)
+            co_return;
+        const YandexMusicDeviceCode code = co_await _connection.connectAccount();
+        if (!alive)
+            co_return;
+        openAddress(code);
+    } catch (const std::exception &error) {
+        failure = MusicActionRunner::failureText(error);
+    }
+    if (alive)
+        _runner.end(failure);
+}
+
+QCoro::Task<void> YandexMusicPanel::disconnectAccount()
+{
+    if (!_runner.begin())
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    std::optional<QString> failure;
+    try {
+        co_await _connection.disconnectAccount();
+    } catch (const std::exception &error) {
+        failure = MusicActionRunner::failureText(error);
+    }
+    if (alive)
+        _runner.end(failure);
+}
+
+QCoro::Task<void> YandexMusicPanel::openVerification()
+{
+    if (!_runner.begin())
+        co_return;
+    std::optional<QString> failure;
+    try {
+        if (const std::optional<YandexMusicDeviceCode> &code = _connection.deviceCode())
+            openAddress(*code);
+    } catch (const std::exception &error) {
+        failure = MusicActionRunner::failureText(error);
+    }
+    _runner.end(failure);
+}
+
+QCoro::Task<void> YandexMusicPanel::resolve()
+{
+    if (!_runner.begin())
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    const QString link = _link->input()->text().trimmed();
+    std::optional<QString> failure;
+    if (!link.isEmpty()) {
+        try {
+            const MusicLinkTrack track = co_await _links.resolve(link);
+            if (!alive)
+                co_return;
+            if (track.provider != MusicLinkProvider::yandex)
+                failure = _context.tr(QStringLiteral("ui.thisLinkDoesNotBelongToYandex_d0a8b3"));
+            else
+                _resolved = track;
+        } catch (const std::exception &error) {
+            failure = MusicActionRunner::failureText(error);
+        }
+    }
+    if (alive)
+        _runner.end(failure);
+}
+
+QCoro::Task<void> YandexMusicPanel::queueResolved()
+{
+    if (!_resolved || !_runner.begin())
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    const MusicLinkTrack track = *_resolved;
+    std::optional<QString> failure;
+    try {
+        co_await _coordinator.queueManualLink(track);
+    } catch (const std::exception &error) {
+        failure = MusicActionRunner::failureText(error);
+    }
+    if (alive)
+        _runner.end(failure);
+}
+
+QCoro::Task<void> YandexMusicPanel::setAllowed(bool allowed)
+{
+    if (!_runner.begin())
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    std::optional<QString> failure;
+    try {
+        const MusicLinkSettings next = _links.settings().copyWith({.allowYandex = allowed});
+        co_await _links.updateSettings(next);
+    } catch (const std::exception &error) {
+        failure = MusicActionRunner::failureText(error);
+    }
+    if (alive)
+        _runner.end(failure);
+}
+
+void YandexMusicPanel::copyCode()
+{
+    if (const std::optional<YandexMusicDeviceCode> &code = _connection.deviceCode(); code && _context.copyToClipboard)
+        _context.copyToClipboard(code->userCode);
+}
+
+void YandexMusicPanel::cancelConnection()
+{
+    _connection.cancelConnection();
+}
+
+void YandexMusicPanel::redraw()
+{
+    while (QLayoutItem *old = _column->takeAt(0)) {
+        if (QWidget *widget = old->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete old;
+    }
+    _link->setParent(this);
+    LumoraThemeScope &theme = _context.theme;
+    const bool busy = _runner.isBusy();
+    const bool connected = _connection.isConnected();
+    const std::optional<YandexMusicAccountStatus> &account = _connection.accountStatus();
+    const bool allowYandex = _links.settings().allowYandex();
+    const auto detached = [](QCoro::Task<void> task) { Q_UNUSED(task); };
+
+    // Connection card.
+    auto *connectionCard = new LumoraCard(theme);
+    connectionCard->setAccentStripe(true);
+    auto *connectionBody = new QWidget;
+    auto *connectionColumn = new QVBoxLayout(connectionBody);
+    connectionColumn->setContentsMargins(0, 0, 0, 0);
+    connectionColumn->setSpacing(12);
+    connectionColumn->addWidget(new LumoraSectionTitle(
+        theme, QStringLiteral("Yandex Music"),
+        _context.tr(QStringLiteral("ui.connectYandexMusicAndChooseWhetherYandex_e041ad"))));
+    _status = new YandexMusicConnectionStatus(
+        _context, _connection, busy,
+        {.connect = [this, detached] { detached(connectAccount()); },
+         .refresh = [this, detached] { detached(refresh()); },
+         .reconnect = [this, detached] { detached(reconnect()); },
+         .disconnect = [this, detached] { detached(disconnectAccount()); }});
+    connectionColumn->addWidget(_status);
+    if (!_signInConfigured) {
+        for (LumoraButton *button : _status->buttons()) {
+            if (button->objectName() == QLatin1String("yandexConnect") ||
+                button->objectName() == QLatin1String("yandexReconnect"))
+                button->setEnabled(false);
+        }
+        auto *note = new LumoraText(theme, _context.tr(QStringLiteral("ui.yandexMusicSignInNotConfigured")),
+                                    [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
+        note->setObjectName(QStringLiteral("yandexNotConfigured"));
+        note->setWrap(true);
+        connectionColumn->addWidget(note);
+    }
+    if (_connection.phase() == YandexMusicConnectionPhase::waitingForAuthorization && _connection.deviceCode())
+        connectionColumn->addWidget(new YandexMusicDeviceCodeCard(
+            _context, *_connection.deviceCode(), [this] { copyCode(); },
+            [this, detached] { detached(openVerification()); }, [this] { cancelConnection(); }));
+    if (const std::optional<QString> &error = _connection.errorText())
+        connectionColumn->addWidget(yandexDangerText(theme, *error, "yandexConnectionError"));
+    _allowRow = new MusicToggleSettingRow(theme, _context.tr(QStringLiteral("ui.acceptYandexMusicRequests_6761d6")),
+                                          _context.tr(QStringLiteral("ui.allowSupportedYandexMusicTrackLinksFrom_d730e3")),
+                                          allowYandex, [this, detached](bool allowed) { detached(setAllowed(allowed)); });
+    connectionColumn->addWidget(_allowRow);
+    connectionCard->setContent(connectionBody);
+
+    // Playback card.
+    auto *playbackCard = new LumoraCard(theme);
+    auto *playbackBody = new QWidget;
+    auto *playbackColumn = new QVBoxLayout(playbackBody);
+    playbackColumn->setContentsMargins(0, 0, 0, 0);
+    playbackColumn->setSpacing(10);
+    playbackColumn->addWidget(new LumoraSectionTitle(
+        theme, _context.tr(QStringLiteral("ui.playback_c8e308")),
+        _context.tr(QStringLiteral("ui.accountAndPlaybackCapabilitiesForYandexMusic_833031"))));
+    struct Indication {
+        const char *label;
+        LumoraChipTone tone;
+        const char *description;
+    };
+    Indication full{"ui.previewOnly_2579fc", LumoraChipTone::warning,
+                    "ui.withoutAccountAuthorizationYandexNormallyReturnsOnly_5c1c47"};
+    if (connected) {
+        if (account->hasPlus() == true)
+            full = {"ui.ready_503e21", LumoraChipTone::success, "ui.playbackURLsAreResolvedOnlyWhenA_a4d1a6"};
+        else if (account->hasPlus() == false)
+            full = {"ui.plusRequired_61b894", LumoraChipTone::warning, "ui.theAccountIsConnectedButYandexReports_5a25fd"};
+        else
+            full = {"ui.connected_c2f9b7", LumoraChipTone::success, "ui.playbackURLsAreResolvedOnlyWhenA_a4d1a6"};
+    }
+    _playbackRow = new YandexMusicInfoRow(theme, QStringLiteral("assets/svg/play.svg"),
+                                          _context.tr(QStringLiteral("ui.fullTrackPlayback_a244b2")),
+                                          _context.tr(QString::fromLatin1(full.label)), full.tone,
+                                          _context.tr(QString::fromLatin1(full.description)));
+    playbackColumn->addWidget(_playbackRow);
+    const std::optional<YandexMusicAuthSession> &session = _connection.authSession();
+    const char *authorization = !session ? "ui.notConnected_8b02f3"
+                                : session->canRefresh() ? "ui.autoRefresh_14fea7"
+                                                        : "ui.accessToken_f69d5c";
+    _authorizationRow = new YandexMusicInfoRow(
+        theme, QStringLiteral("assets/svg/shield.svg"), _context.tr(QStringLiteral("ui.authorization_5e25ce")),
+        _context.tr(QString::fromLatin1(authorization)), connected ? LumoraChipTone::success : LumoraChipTone::neutral,
+        _context.tr(QStringLiteral("ui.tokensAreStoredLocallyInOSSecure_8f0e05")));
+    playbackColumn->addWidget(_authorizationRow);
+    playbackCard->setContent(playbackBody);
+
+    // Manual resolution card.
+    auto *testCard = new LumoraCard(theme);
+    auto *testBody = new QWidget;
+    auto *test = new QVBoxLayout(testBody);
+    test->setContentsMargins(0, 0, 0, 0);
+    test->setSpacing(12);
+    test->addWidget(new MusicDiagnosticsHeader(_context, std::nullopt,
+                                               _context.tr(QStringLiteral("ui.resolveAYandexMusicLinkManuallyWhen_675978")),
+                                               _expanded, [this] { setExpanded(!_expanded); }));
+    if (_expanded) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(_link, 1);
+        _link->show();
+        auto *resolveButton = new LumoraButton(theme, _context.tr(QStringLiteral("ui.resolve_ac7f95")),
+                                               LumoraButtonVariant::primary, LumoraButtonSize::medium);
+        resolveButton->setObjectName(QStringLiteral("yandexResolve"));
+        resolveButton->setLeadingIcon(QStringLiteral("assets/svg/search.svg"));
+        resolveButton->setEnabled(!busy);
+        connect(resolveButton, &LumoraButton::clicked, this, [this, detached] { detached(resolve()); });
+        row->addWidget(resolveButton, 0, Qt::AlignBottom);
+        test->addLayout(row);
+        if (_resolved) {
+            _preview = new MusicResolvedTrackPreview(_context, *_resolved, allowYandex && !busy,
+                                                     [this, detached] { detached(queueResolved()); });
+            test->addWidget(_preview);
+        } else {
+            _preview = nullptr;
+        }
+        if (const std::optional<QString> &error = _runner.errorText())
+            test->addWidget(yandexDangerText(theme, *error, "yandexPanelError"));
+    } else {
+        _link->hide();
+        _preview = nullptr;
+    }
+    testCard->setContent(testBody);
+
+    _column->addWidget(new MusicSettingsPanelBody({connectionCard, playbackCard, testCard}));
+}
+
+#include "moc_yandex_music_panel.cpp"

@@ -1,0 +1,442 @@
+#include "features/music_screen/presentation/music_compact_navigation.h"
+#include "features/music_screen/presentation/music_general_settings_panel.h"
+#include "features/music_screen/presentation/music_links_panel.h"
+#include "features/music_screen/presentation/music_navigation_panel.h"
+#include "features/music_screen/presentation/music_resolved_track_preview.h"
+#include "features/music_screen/presentation/music_screen.h"
+#include "features/music_screen/presentation/music_setting_row.h"
+#include "features/music_screen/presentation/shared_music_queue_dialog.h"
+
+#include "music_ui_fixture.h"
+
+#include "support/qt_printers.h"
+
+#include "ui/design_system/controls/lumora_chip.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_number_field.h"
+#include "ui/design_system/controls/lumora_overlay.h"
+#include "ui/design_system/controls/lumora_page_shell.h"
+#include "ui/design_system/controls/lumora_slider.h"
+#include "ui/design_system/controls/lumora_switch.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_text_field.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+MusicLinkRequest queuedLink(const QString &id, qint64 order)
+{
+    MusicLinkTrack track;
+    track.provider = MusicLinkProvider::youtube;
+    track.canonicalUrl = QStringLiteral("https://youtu.be/") + id;
+    track.title = QStringLiteral("Song ") + id;
+    track.author = QStringLiteral("Band ") + id;
+    track.providerItemId = id;
+    return MusicLinkRequest(id, track,
+                            SpotifySongRequester{QStringLiteral("twitch:") + id, QStringLiteral("Viewer ") + id,
+                                                 StreamPlatform::twitch, std::nullopt},
+                            UtcTime::fromMicros(order), SpotifySongRequestStatus::queued, order);
+}
+
+Json demoItem(const char *id, const char *name, const char *provider)
+{
+    return Json{{"id", id},
+                {"status", "queued"},
+                {"provider", provider},
+                {"track", Json{{"name", name}, {"artists", Json::array({"Artist"})}, {"providerLabel", "YouTube"}}},
+                {"requester", Json{{"displayName", "Ann"}}}};
+}
+
+class MusicScreenTest : public MusicUiFixture, public ::testing::Test {
+protected:
+    ~MusicScreenTest() override
+    {
+        screen.reset();
+        panel.reset();
+        settle();
+    }
+    MusicScreen &open(int width = 1100)
+    {
+        screen = std::make_unique<MusicScreen>(context(), services());
+        screen->resize(width, 800);
+        screen->show();
+        settle();
+        return *screen;
+    }
+    LumoraDialogRoute *topRoute() const
+    {
+        const QList<LumoraOverlay *> open = LumoraOverlay::openOverlays(screen->window());
+        for (auto it = open.crbegin(); it != open.crend(); ++it) {
+            if (auto *route = qobject_cast<LumoraDialogRoute *>(*it); route && !route->isClosed())
+                return route;
+        }
+        return nullptr;
+    }
+    void settleWrites()
+    {
+        awaitTask(coordinator->actionsSettled());
+        awaitTask(links->idle());
+        settle();
+    }
+
+    std::unique_ptr<MusicScreen> screen;
+    std::unique_ptr<QWidget> panel;
+};
+
+TEST_F(MusicScreenTest, NavigationBesideTheContentFrom820AndASelectBelow)
+{
+    build();
+    open(820);
+    EXPECT_TRUE(screen->isWide());
+    ASSERT_NE(screen->navigationPanel(), nullptr);
+    EXPECT_EQ(screen->compactNavigation(), nullptr);
+    EXPECT_EQ(screen->navigationPanel()->items().size(), 6);
+    EXPECT_EQ(screen->section(), MusicSection::general);
+    EXPECT_NE(qobject_cast<MusicGeneralSettingsPanel *>(screen->content()), nullptr);
+
+    screen->resize(819, 800);
+    settle();
+    EXPECT_FALSE(screen->isWide());
+    EXPECT_EQ(screen->navigationPanel(), nullptr);
+    auto *compact = qobject_cast<MusicCompactNavigation *>(screen->compactNavigation());
+    ASSERT_NE(compact, nullptr);
+    EXPECT_EQ(compact->select()->items().size(), 6);
+    EXPECT_EQ(MusicCompactNavigation::entryText(context(), MusicSection::spotify),
+              tr("ui.musicGroupServices") + QStringLiteral(" · Spotify · ") + tr("ui.comingSoonStatus"));
+
+    // Choosing in the select shows that section.
+    QTest::mouseClick(compact->select(), Qt::LeftButton);
+    ASSERT_TRUE(compact->select()->isOpen());
+    QTest::mouseClick(compact->select()->listWidget(), Qt::LeftButton, {}, QPoint(20, 1 * 32 + 10));
+    settle();
+    settle();
+    EXPECT_EQ(screen->section(), MusicSection::youtube);
+    EXPECT_NE(qobject_cast<MusicLinksPanel *>(screen->content()), nullptr);
+}
+
+TEST_F(MusicScreenTest, SelectingTheShownSectionKeepsTheScrollPosition)
+{
+    build();
+    open(1100);
+    screen->resize(1100, 360);
+    settle();
+    QScrollBar *bar = screen->contentScroll()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 60) << "the settings are taller than the view";
+    bar->setValue(60);
+    screen->select(MusicSection::general);
+    EXPECT_EQ(screen->contentScroll()->verticalScrollBar()->value(), 60);
+    click(screen->navigationPanel()->items()[1]);
+    settle();
+    EXPECT_EQ(screen->section(), MusicSection::youtube);
+    EXPECT_EQ(screen->contentScroll()->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(screen->navigationPanel()->items()[1]->isSelected());
+}
+
+TEST_F(MusicScreenTest, ThePlayControlFollowsTheCoordinator)
+{
+    // Nothing plays and nothing waits: disabled.
+    build();
+    open();
+    EXPECT_FALSE(screen->playButton()->isEnabled());
+    EXPECT_EQ(screen->queueChip()->tone(), LumoraChipTone::neutral);
+
+    // A queue restored at start-up is staged paused: "resume".
+    screen.reset();
+    build({}, {queuedLink(QStringLiteral("a"), 10), queuedLink(QStringLiteral("b"), 20)});
+    open();
+    EXPECT_TRUE(coordinator->restoredQueueStaged());
+    EXPECT_EQ(screen->playButton()->label(), tr("ui.resume_b3bd0b"));
+    EXPECT_EQ(screen->playButton()->leadingIcon(), u"assets/svg/play.svg");
+    EXPECT_EQ(screen->queueChip()->tone(), LumoraChipTone::accent);
+    EXPECT_TRUE(screen->queueChip()->label().contains(QLatin1Char('2')));
+    click(screen->playButton());
+    settleWrites();
+    EXPECT_TRUE(coordinator->debugTrace().join('\n').contains(u"ui playback click surface=music desired=resume"));
+    EXPECT_FALSE(coordinator->restoredQueueStaged());
+}
+
+TEST_F(MusicScreenTest, QueueReorderHandsTheNewOrderOn)
+{
+    const QList<Json> three{demoItem("1", "One", "youtube"), demoItem("2", "Two", "vk"), demoItem("3", "Three", "spotify")};
+    const auto order = [](const std::optional<QList<MusicQueueEntryRef>> &refs) {
+        QStringList ids;
+        for (const MusicQueueEntryRef &ref : refs.value_or(QList<MusicQueueEntryRef>()))
+            ids << ref.provider + QLatin1Char(':') + ref.id;
+        return ids;
+    };
+    struct Case {
+        int from;
+        int to;
+        std::optional<QStringList> expected;
+    };
+    const Case cases[] = {
+        {0, 3, QStringList{QStringLiteral("vk:2"), QStringLiteral("spotify:3"), QStringLiteral("youtube:1")}},
+        {2, 0, QStringList{QStringLiteral("spotify:3"), QStringLiteral("youtube:1"), QStringLiteral("vk:2")}},
+        {1, 1, std::nullopt},
+        {1, 2, std::nullopt}, // its own place, counted with itself
+        {0, 9, std::nullopt},
+        {-1, 0, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto refs = SharedMusicQueueDialog::reorderedRefs(three, c.from, c.to);
+        EXPECT_EQ(refs.has_value(), c.expected.has_value()) << c.from << "->" << c.to;
+        if (c.expected)
+            EXPECT_EQ(order(refs), *c.expected);
+    }
+    // An item without an id moves but is left out of the list handed on.
+    QList<Json> withoutId = three;
+    withoutId[1].erase("id");
+    EXPECT_EQ(order(SharedMusicQueueDialog::reorderedRefs(withoutId, 0, 3)),
+              (QStringList{QStringLiteral("spotify:3"), QStringLiteral("youtube:1")}));
+}
+
+TEST_F(MusicScreenTest, TheQueueDialogSkipsRemovesAndReordersRealRequests)
+{
+    build({}, {queuedLink(QStringLiteral("a"), 10), queuedLink(QStringLiteral("b"), 20),
+               queuedLink(QStringLiteral("c"), 30)});
+    open();
+    SharedMusicQueueDialog *dialog = screen->openQueue();
+    settle();
+    // The staged head shows as the current row with the skip action.
+    ASSERT_NE(dialog->currentRow(), nullptr);
+    EXPECT_EQ(dialog->queueRows().size(), 2);
+    EXPECT_EQ(SharedMusicQueueRow::subtitleOf(context(), coordinator->widgetState(false, true, 5, 4)["queue"][0]),
+              u"Band b · YouTube · Viewer b");
+
+    click(dialog->queueRows()[1]->actionButton()); // remove "c"
+    settleWrites();
+    EXPECT_EQ(links->queue().size(), 2);
+    EXPECT_EQ(links->requests().last().status(), SpotifySongRequestStatus::revoked);
+
+    click(dialog->currentRow()->actionButton()); // skip the staged head "a"
+    settleWrites();
+    ASSERT_EQ(links->queue().size(), 1);
+    EXPECT_EQ(links->queue().first().id(), u"b");
+
+    // Demo data: the whole queue is listed; moving the first below the last.
+    coordinator->setDemoSnapshot(MusicDemoSnapshot{Json(), {demoItem("1", "One", "youtube"), demoItem("2", "Two", "vk"),
+                                                            demoItem("3", "Three", "spotify")}, {}, 1.0, false, false});
+    settle();
+    ASSERT_EQ(dialog->queueRows().size(), 3);
+    EXPECT_EQ(dialog->currentRow(), nullptr);
+    dialog->reorder(0, 3);
+    settleWrites();
+    EXPECT_EQ(SharedMusicQueueRow::titleOf(context(), coordinator->demoSnapshot()->queue.last()), u"One");
+    topRoute()->close();
+}
+
+TEST_F(MusicScreenTest, GeneralSettingsSaveAfterAPauseOrOnSubmit)
+{
+    build();
+    panel = std::make_unique<MusicGeneralSettingsPanel>(context(), *coordinator);
+    auto &general = static_cast<MusicGeneralSettingsPanel &>(*panel);
+    general.resize(900, 900);
+    general.show();
+    settle();
+    int revision = coordinator->settingsRevision();
+
+    // Typing, and typing again within 550 ms, postpones the one save.
+    general.requestCommandField()->input()->setText(QStringLiteral("song please"));
+    general.scheduleFieldSave();
+    clock.advance(500ms);
+    general.queueLimitField()->setText(QStringLiteral("0"));
+    general.scheduleFieldSave();
+    clock.advance(500ms);
+    EXPECT_EQ(coordinator->settingsRevision(), revision);
+    clock.advance(50ms);
+    settleWrites();
+    EXPECT_EQ(coordinator->settingsRevision(), revision + 1);
+    EXPECT_EQ(coordinator->settings().requestCommand(), u"!song");
+    EXPECT_EQ(coordinator->settings().queueLimit(), 1);
+    EXPECT_EQ(general.requestCommandField()->input()->text(), u"song please") << "the field keeps what was typed";
+
+    // Submitting saves at once and drops the pending save.
+    struct Case {
+        const char *request;
+        const char *queueLimit;
+        const char *expectedCommand;
+        int expectedLimit;
+    };
+    for (const Case c : {Case{"", "500", "!play", 100}, Case{"!req extra", "abc", "!req", 100},
+                         Case{"  x  ", " 7 ", "!x", 7}}) {
+        general.requestCommandField()->input()->setText(QString::fromUtf8(c.request));
+        general.queueLimitField()->setText(QString::fromUtf8(c.queueLimit));
+        general.scheduleFieldSave();
+        awaitTask(general.saveFields());
+        EXPECT_FALSE(general.hasPendingSave());
+        EXPECT_EQ(coordinator->settings().requestCommand(), QString::fromUtf8(c.expectedCommand)) << c.request;
+        EXPECT_EQ(coordinator->settings().queueLimit(), c.expectedLimit) << c.queueLimit;
+    }
+    revision = coordinator->settingsRevision();
+    clock.advance(1s);
+    settleWrites();
+    EXPECT_EQ(coordinator->settingsRevision(), revision);
+
+    // The slider sets the volume in whole percent.
+    emit general.volumeSlider()->changed(0.456);
+    settleWrites();
+    EXPECT_DOUBLE_EQ(coordinator->settings().playbackVolume(), 0.46);
+    EXPECT_EQ(general.volumeLabel()->text(), u"46%");
+
+    // Switches act at once.
+    emit general.duplicatesRow()->toggle()->changed(true);
+    settleWrites();
+    EXPECT_TRUE(coordinator->settings().allowDuplicates());
+
+    // A save still waiting when the panel closes is written, not lost.
+    general.perViewerField()->setText(QStringLiteral("5"));
+    general.scheduleFieldSave();
+    panel.reset();
+    settleWrites();
+    EXPECT_EQ(coordinator->settings().perViewerLimit(), 5);
+}
+
+TEST_F(MusicScreenTest, AFailedSaveShowsItsTextUntilTheNextSucceeds)
+{
+    // The settings file's folder is a file: every write fails.
+    const QString blocked = folder.filePath(QStringLiteral("blocked"));
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    build({}, {}, {}, blocked);
+    panel = std::make_unique<MusicGeneralSettingsPanel>(context(), *coordinator);
+    auto &general = static_cast<MusicGeneralSettingsPanel &>(*panel);
+    general.show();
+    awaitTask(general.quick(coordinator->settings().copyWith({.enabled = false})), 30000);
+    ASSERT_TRUE(general.saveError().has_value());
+    EXPECT_FALSE(coordinator->settings().enabled()) << "the new settings are in force";
+    auto *error = general.findChild<LumoraText *>(QStringLiteral("musicSettingsError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+}
+
+TEST_F(MusicScreenTest, TheLinksPageResolvesChecksTheProviderAndQueues)
+{
+    build();
+    const QString yandex = QStringLiteral("https://music.yandex.ru/album/7/track/42");
+    Json yandexTrack = FakeMusicLinkService::youtubeTrack(yandex, QStringLiteral("42"));
+    yandexTrack["provider"] = "yandex";
+    linkService.setTrack(yandex, yandexTrack);
+    panel = std::make_unique<MusicLinksPanel>(context(), services(), MusicLinkProvider::youtube);
+    auto &page = static_cast<MusicLinksPanel &>(*panel);
+    page.resize(900, 700);
+    page.show();
+    page.setExpanded(true);
+
+    // A blank field resolves nothing and clears the error.
+    page.linkField()->input()->setText(QStringLiteral("   "));
+    awaitTask(page.resolve());
+    EXPECT_FALSE(page.isBusy());
+    EXPECT_FALSE(page.errorText().has_value());
+    EXPECT_TRUE(linkService.requests().isEmpty());
+
+    page.linkField()->input()->setText(QStringLiteral("https://youtu.be/abc"));
+    awaitTask(page.resolve());
+    ASSERT_TRUE(page.resolvedTrack().has_value()) << page.errorText().value_or(QString()).toStdString();
+    EXPECT_EQ(page.resolvedTrack()->providerItemId, QStringLiteral("abc"));
+
+    // Another provider's link: refused by name, the earlier track stays.
+    page.linkField()->input()->setText(yandex);
+    awaitTask(page.resolve());
+    ASSERT_TRUE(page.errorText().has_value());
+    EXPECT_TRUE(page.errorText()->contains(u"Yandex Music")) << page.errorText()->toStdString();
+    EXPECT_EQ(page.resolvedTrack()->providerItemId, QStringLiteral("abc"));
+    settle();
+    EXPECT_NE(page.findChild<LumoraText *>(QStringLiteral("musicLinksError")), nullptr);
+
+    click(page.preview()->queueButton());
+    settleWrites();
+    ASSERT_EQ(links->requests().size(), 1); // queued, and started at once
+    EXPECT_EQ(links->requests().first().requester().displayName, u"Streamer");
+
+    // The video preview switch acts even while a resolve runs.
+    linkService.answerNextWith(FakeResponse::json(200, FakeMusicLinkService::youtubeTrack(
+                                                           QStringLiteral("https://youtu.be/late"), QStringLiteral("late")))
+                                   .heldBack());
+    page.linkField()->input()->setText(QStringLiteral("https://youtu.be/late"));
+    QCoro::Task<void> resolving = page.resolve();
+    ASSERT_TRUE(waitUntil([&] { return linkService.server().heldCount() == 1; }));
+    EXPECT_TRUE(page.isBusy());
+    EXPECT_FALSE(page.resolveButton()->isEnabled());
+    const bool before = coordinator->settings().showYouTubePreview();
+    awaitTask(page.setShowVideoPreview(!before));
+    EXPECT_EQ(coordinator->settings().showYouTubePreview(), !before);
+    linkService.server().releaseHeld();
+    awaitTask(std::move(resolving));
+    EXPECT_FALSE(page.isBusy());
+
+    // Another provider: the track and the error are forgotten, the sample link is in.
+    page.setProvider(MusicLinkProvider::vk);
+    EXPECT_FALSE(page.resolvedTrack().has_value());
+    EXPECT_FALSE(page.errorText().has_value());
+    EXPECT_EQ(page.linkField()->input()->text(), MusicLinksPanel::sampleLink(MusicLinkProvider::vk));
+}
+
+TEST_F(MusicScreenTest, WithVkSwitchedOffAResolvedTrackCannotBeQueued)
+{
+    build({}, {}, MusicLinkSettings().copyWith({.allowVk = false}));
+    const QString link = QStringLiteral("https://vk.com/audio-1_2");
+    Json vk = FakeMusicLinkService::youtubeTrack(link, QStringLiteral("-1_2"));
+    vk["provider"] = "vk";
+    linkService.setTrack(link, vk);
+    panel = std::make_unique<MusicLinksPanel>(context(), services(), MusicLinkProvider::vk);
+    auto &page = static_cast<MusicLinksPanel &>(*panel);
+    page.show();
+    page.setExpanded(true);
+    page.linkField()->input()->setText(link);
+    awaitTask(page.resolve());
+    settle();
+    ASSERT_NE(page.preview(), nullptr);
+    EXPECT_FALSE(page.preview()->queueButton()->isEnabled());
+    // The switch turns VK requests on.
+    awaitTask(page.setAllowed(true));
+    settle();
+    EXPECT_TRUE(links->settings().allowVk());
+    EXPECT_TRUE(page.preview()->queueButton()->isEnabled());
+}
+
+// Every screen and panel of this feature, light and dark, in build/artifacts/music/.
+class MusicScreenshotTest : public MusicScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MusicScreenshotTest, WritesTheScreenPagesAndTheQueueDialog)
+{
+    const QString theme = GetParam() ? QStringLiteral("dark") : QStringLiteral("light");
+    useTheme(GetParam());
+    build({}, {queuedLink(QStringLiteral("a"), 10), queuedLink(QStringLiteral("b"), 20),
+               queuedLink(QStringLiteral("c"), 30)});
+    open(1180);
+    screen->resize(1180, 860);
+    savePng(screen.get(), QStringLiteral("music_general_") + theme);
+
+    screen->select(MusicSection::youtube);
+    settle();
+    auto *youtube = qobject_cast<MusicLinksPanel *>(screen->content());
+    ASSERT_NE(youtube, nullptr);
+    youtube->setExpanded(true);
+    awaitTask(youtube->resolve());
+    savePng(screen.get(), QStringLiteral("music_youtube_") + theme);
+
+    screen->select(MusicSection::vkMusic);
+    savePng(screen.get(), QStringLiteral("music_vk_") + theme);
+    screen->select(MusicSection::spotify);
+    savePng(screen.get(), QStringLiteral("music_spotify_placeholder_") + theme);
+
+    screen->select(MusicSection::general);
+    screen->openQueue();
+    savePng(screen.get(), QStringLiteral("music_queue_dialog_") + theme);
+    topRoute()->close();
+    settle();
+
+    screen->resize(760, 860);
+    savePng(screen.get(), QStringLiteral("music_general_narrow_") + theme);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, MusicScreenshotTest, ::testing::Bool());
+
+} // namespace
