@@ -5,6 +5,7 @@
 #include "app/distribution/desktop_update_controller.h"
 #include "app/distribution/presentation/desktop_update_host.h"
 #include "app/presentation/debug/debug_overlay_host.h"
+#include "app/presentation/debug/stream_playground_page.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "app/windowing/window_drag_area.h"
@@ -42,6 +43,7 @@ RootGate::RootGate(const ShellContext &context, AuthController &auth, DesktopWin
     _overlay = new DebugOverlayHost(context, _developerTools.credentials, _host, auth, updates,
                                     _developerTools.environment, false, _developerTools.switchEnvironment, nullptr,
                                     this);
+    _overlay->setPlaygroundFactory(streamPlaygroundPageFactory(context, [this] { return currentCore(); }));
     noteSessionStatus();
     listen();
     if (const auto *localization = dynamic_cast<const LumoraLocalization *>(&context.translator))

@@ -204,7 +204,7 @@ void DebugOverlayHost::applyVisibility()
     if (_panelOpen && !wasOpen)
         rebuildTab();
     else if (!_panelOpen && _panel->content())
-        _panel->setContent(new QWidget); // closing the panel drops the tab's state
+        _panel->setContent(nullptr); // closing the panel drops the tab's state
     if (on && !covered) {
         // The tools lie over the page, the panel over its scrim and launcher.
         _launcher->raise();

@@ -172,7 +172,8 @@ void DevToolsPanel::setContent(QWidget *content)
     auto *frame = new QWidget;
     auto *padding = new QVBoxLayout(frame);
     padding->setContentsMargins(16, 16, 16, 16);
-    padding->addWidget(content);
+    if (content)
+        padding->addWidget(content);
     padding->addStretch(1);
     QWidget *old = _scroll->takeWidget();
     _scroll->setWidget(frame);

@@ -52,7 +52,8 @@ public:
 
     void setSelectedIndex(int index);
     int selectedIndex() const { return _selected; }
-    // Replaces the content; the previous one is deleted later.
+    // Replaces the content (none empties the panel); the previous one is
+    // deleted later.
     void setContent(QWidget *content);
     QWidget *content() const { return _content; }
     const QList<DevToolsTabButton *> &tabButtons() const { return _tabs; }

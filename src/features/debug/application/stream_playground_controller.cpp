@@ -130,8 +130,19 @@ QCoro::Task<std::unique_ptr<StreamPlaygroundController>> StreamPlaygroundControl
         failure = std::current_exception();
     }
     if (failure) {
+        // The core is closed here, not by the controller's destructor.
+        if (controller)
+            controller->_shutDown = true;
         controller.reset();
-        core->runtime.reset();
+        if (core->runtime) {
+            core->closing = true;
+            try {
+                co_await core->runtime->dispose();
+            } catch (...) {
+                // The creation failure is what the caller needs to see.
+            }
+            core->runtime.reset();
+        }
         if (core->database)
             co_await core->database->close();
         std::rethrow_exception(failure);

@@ -1,0 +1,40 @@
+#include "features/debug/presentation/stream_playground_view_context.h"
+
+QColor streamPlaygroundAccent(StreamPlatform platform)
+{
+    switch (platform) {
+    case StreamPlatform::youtube:
+        return QColor::fromRgba(0xFFFF5A5F);
+    case StreamPlatform::twitch:
+        return QColor::fromRgba(0xFF9B6CFF);
+    case StreamPlatform::tiktok:
+        return QColor::fromRgba(0xFF5EDFE0);
+    case StreamPlatform::kick:
+        return QColor::fromRgba(0xFF53FC18);
+    }
+    return {};
+}
+
+QString streamPlaygroundShortCode(StreamPlatform platform)
+{
+    switch (platform) {
+    case StreamPlatform::youtube:
+        return QStringLiteral("YT");
+    case StreamPlatform::twitch:
+        return QStringLiteral("TW");
+    case StreamPlatform::tiktok:
+        return QStringLiteral("TT");
+    case StreamPlatform::kick:
+        return QStringLiteral("KI");
+    }
+    return {};
+}
+
+QString streamPlaygroundCompactSessionId(const std::optional<QString> &sessionId)
+{
+    if (!sessionId)
+        return QStringLiteral("none");
+    if (sessionId->size() <= 18)
+        return *sessionId;
+    return sessionId->left(8) + QChar(0x2026) + sessionId->right(6);
+}

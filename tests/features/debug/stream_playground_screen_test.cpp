@@ -1,0 +1,243 @@
+#include "features/debug/presentation/stream_playground_screen.h"
+
+#include "core/common/lumora_exception.h"
+#include "core/storage/database/lumora_database.h"
+#include "features/debug/presentation/widgets/stream_control_panel.h"
+#include "features/debug/presentation/widgets/stream_event_card.h"
+#include "features/debug/presentation/widgets/stream_platform_card.h"
+#include "features/debug/presentation/widgets/stream_timeline.h"
+#include "support/await_task.h"
+#include "support/virtual_clock.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_spinner.h"
+#include "ui/design_system/fonts/lumora_fonts.h"
+#include "ui/design_system/theme/lumora_theme.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/lumora_localization.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The playground page over a temporary database on a virtual clock.
+class StreamPlaygroundScreenTest : public ::testing::Test {
+protected:
+    StreamPlaygroundScreenTest()
+    {
+        loadLumoraFonts();
+        theme.setAnimationsEnabled(false);
+        localization.initialize();
+    }
+    ~StreamPlaygroundScreenTest() override
+    {
+        screen.reset();
+        waitUntil([] { return false; }, 100);
+    }
+
+    StreamPlaygroundEnvironment environment()
+    {
+        StreamPlaygroundEnvironment env;
+        env.clock = &clock;
+        const QString path = directory.filePath(QStringLiteral("lumora.sqlite"));
+        env.openDatabase = [path, this]() -> QCoro::Task<std::unique_ptr<LumoraDatabase>> {
+            if (failOpen)
+                throw StateError(QStringLiteral("disk on fire"));
+            return LumoraDatabase::openAt(path);
+        };
+        return env;
+    }
+
+    void open(int width = 1280)
+    {
+        screen = std::make_unique<StreamPlaygroundScreen>(
+            StreamPlaygroundViewContext{theme, localization, clock}, environment(), [this] { ++backs; });
+        screen->resize(width, 860);
+        screen->show();
+        ASSERT_TRUE(waitUntil([&] { return screen->controller() || screen->creationError(); }));
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    void connect(StreamPlatform platform)
+    {
+        StreamPlatformCard *card = panel()->platformCard(platform);
+        ASSERT_NE(card->toggleButton(), nullptr);
+        QTest::mouseClick(card->toggleButton(), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(card->spinner()->isVisibleTo(card)) << "a spinner while dialling";
+        EXPECT_EQ(card->toggleButton(), nullptr);
+        clock.advance(220ms);
+        ASSERT_TRUE(waitUntil([&] { return card->toggleButton() != nullptr; }));
+        settle();
+    }
+    StreamControlPanel *panel() const { return screen->controlPanel(); }
+    void press(const char *key)
+    {
+        LumoraButton *button = panel()->button(localization.text(QString::fromLatin1(key)));
+        ASSERT_NE(button, nullptr) << key;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QList<StreamEventCard *> waitForCards(int count)
+    {
+        EXPECT_TRUE(waitUntil([&] { return screen->timeline()->cards().size() == count; }))
+            << screen->timeline()->cards().size();
+        settle();
+        return screen->timeline()->cards();
+    }
+
+    QTemporaryDir directory;
+    VirtualClock clock;
+    LumoraThemeScope theme{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    QTemporaryDir localeFolder;
+    LumoraLocalization localization{localeFolder.filePath(QStringLiteral("locale")), QStringLiteral("en")};
+    std::unique_ptr<StreamPlaygroundScreen> screen;
+    bool failOpen = false;
+    int backs = 0;
+};
+
+TEST_F(StreamPlaygroundScreenTest, AFailedStartShowsItsErrorWithoutAPage)
+{
+    failOpen = true;
+    open();
+    EXPECT_EQ(screen->creationError(), QStringLiteral("Bad state: disk on fire"));
+    EXPECT_EQ(screen->backButton(), nullptr);
+}
+
+TEST_F(StreamPlaygroundScreenTest, ClosingWhileTheDatabaseOpensLeavesNoCoreRunning)
+{
+    screen = std::make_unique<StreamPlaygroundScreen>(StreamPlaygroundViewContext{theme, localization, clock},
+                                                      environment(), [] {});
+    screen.reset();
+    // The controller that arrives later shuts down and closes its file: a
+    // new playground opens the same file and finds no open session.
+    open();
+    ASSERT_NE(screen->controller(), nullptr);
+    EXPECT_FALSE(screen->controller()->activeSession().has_value());
+}
+
+TEST_F(StreamPlaygroundScreenTest, ThePanelStandsBesideTheTimelineFrom1050Pixels)
+{
+    open(1049);
+    EXPECT_FALSE(screen->showsPanelBesideTimeline());
+    screen->resize(1050, 860);
+    settle();
+    EXPECT_TRUE(screen->showsPanelBesideTimeline());
+    QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(StreamPlaygroundScreenTest, ConnectedPlatformsCountTheirViewersAndEventsShowAsCards)
+{
+    open();
+    EXPECT_TRUE(screen->timeline()->showsEmptyTimeline());
+    connect(StreamPlatform::youtube);
+    connect(StreamPlatform::kick);
+    EXPECT_EQ(screen->viewersText(), QStringLiteral("149 viewers"));
+
+    panel()->setSelectedPlatform(StreamPlatform::youtube);
+    panel()->chatInput()->setText(QStringLiteral("   "));
+    press("ui.message_68f414");
+    settle();
+    EXPECT_TRUE(screen->controller()->events().isEmpty()) << "blanks send nothing";
+    panel()->chatInput()->setText(QStringLiteral("  hello there  "));
+    press("ui.message_68f414");
+    QList<StreamEventCard *> cards = waitForCards(1);
+    EXPECT_TRUE(cards[0]->texts().contains(QStringLiteral("hello there")));
+
+    press("ui.userOverride_608f1a");
+    cards = waitForCards(2);
+    for (StreamEventCard *card : cards) {
+        EXPECT_TRUE(card->texts().contains(QStringLiteral("RenamedUser"))) << card->texts().join('|').toStdString();
+        EXPECT_TRUE(card->texts().contains(QStringLiteral("(HappyViewer)")));
+    }
+
+    panel()->setSelectedPlatform(StreamPlatform::kick);
+    press("ui.blocked_99613c");
+    cards = waitForCards(3);
+    const QStringList blocked = cards.last()->texts();
+    EXPECT_TRUE(blocked.contains(localization.text(QStringLiteral("ui.blacklisted_ba6e2b"))));
+    for (const char *flag : {"widget: no", "tts: no", "summary: no"})
+        EXPECT_TRUE(blocked.contains(QString::fromLatin1(flag))) << flag;
+    EXPECT_TRUE(panel()->blacklistLine().contains(QStringLiteral("spoiler")));
+    EXPECT_TRUE(panel()->databaseLine().startsWith(QStringLiteral("DB: ")));
+
+    panel()->setSelectedPlatform(StreamPlatform::twitch);
+    press("ui.gift_8d0a32");
+    settle();
+    EXPECT_EQ(panel()->statusLine(), QStringLiteral("Bad state: Twitch is not connected."));
+}
+
+struct CompactIdCase {
+    std::optional<QString> id;
+    QString shown;
+};
+
+class StreamCompactSessionIdTest : public ::testing::TestWithParam<CompactIdCase> {};
+
+TEST_P(StreamCompactSessionIdTest, ShortensOnlyLongIds)
+{
+    EXPECT_EQ(streamPlaygroundCompactSessionId(GetParam().id), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, StreamCompactSessionIdTest,
+    ::testing::Values(CompactIdCase{std::nullopt, QStringLiteral("none")},
+                      CompactIdCase{QStringLiteral("abcdefghijklmnopqr"), QStringLiteral("abcdefghijklmnopqr")},
+                      CompactIdCase{QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
+                                    QStringLiteral("abcdefgh") + QChar(0x2026) + QStringLiteral("uvwxyz")}));
+
+TEST(StreamEventCardInitial, TakesTheFirstCodePointInUpperCase)
+{
+    EXPECT_EQ(StreamEventCard::initialOf(QStringLiteral("  ada")), QStringLiteral("A"));
+    EXPECT_EQ(StreamEventCard::initialOf(QStringLiteral("   ")), QStringLiteral("?"));
+    EXPECT_EQ(StreamEventCard::initialOf(QString::fromUcs4(U"\U0001D4D0x", 2)), QString::fromUcs4(U"\U0001D4D0", 1));
+}
+
+// The page with a few events, in both themes.
+class StreamPlaygroundScreenshotTest : public StreamPlaygroundScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StreamPlaygroundScreenshotTest, MainView)
+{
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    theme.setTheme(GetParam() ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+    open(1280);
+    connect(StreamPlatform::youtube);
+    connect(StreamPlatform::twitch);
+    screen->controller()->emitBurst();
+    panel()->setSelectedPlatform(StreamPlatform::twitch);
+    press("ui.blocked_99613c");
+    waitForCards(5);
+    const QString directoryPath = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/debug");
+    QDir().mkpath(directoryPath);
+    QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    screen->render(&painter);
+    painter.end();
+    const QString file = QStringLiteral("%1/stream_playground_%2.png")
+                             .arg(directoryPath, GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
+    ASSERT_TRUE(image.save(file)) << file.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, StreamPlaygroundScreenshotTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &theme) {
+                             return std::string(theme.param ? "dark" : "light");
+                         });
+
+} // namespace
