@@ -3,6 +3,8 @@
 // members lives in a file of its own, desktop_core_controller_<family>.cpp.
 
 #include "app/runtime/desktop_core_controller.h"
+
+#include "features/widgets/application/managed_widget_studio_facade.h"
 #include "app/runtime/desktop_moderation_screen_source.h"
 #include "features/moderation/application/moderator_command_authorizer.h"
 #include "app/runtime/music_queue_panel_adapter.h"
@@ -81,6 +83,8 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     _demoDataRevision = std::make_unique<RevisionNotifier>();
 
     _moderationScreen = std::make_unique<DesktopModerationScreenSource>(*this);
+    _widgetStudio = std::make_unique<ManagedWidgetStudioFacade>(p.widgets->management(),
+                                                                ManagedWidgetStudioFacade::Extensions{});
 
     // 2. The stored settings become the controller's.
     _chatBehaviorSettings = p.chatBehaviorSettings;
@@ -255,6 +259,7 @@ TikTokAutomationSettings DesktopCoreController::tiktokAutomationSettings() const
     return _wiring->platforms->tiktokAutomationSettings();
 }
 PlatformScreenFacade *DesktopCoreController::platformScreen() const { return _wiring->platforms.get(); }
+WidgetStudioFacade *DesktopCoreController::widgetStudio() const { return _widgetStudio.get(); }
 
 // --- Lifecycle and status ---------------------------------------------------
 

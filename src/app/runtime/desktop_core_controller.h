@@ -52,6 +52,7 @@ class MusicQueuePanelAdapter;
 class MusicLinkRequestController;
 class SpotifySongRequestController;
 class SummaryController;
+class ManagedWidgetStudioFacade;
 class WidgetManagementController;
 class LumoraHotkeyController;
 class StreamMarkerService;
@@ -240,6 +241,7 @@ public:
     PlatformConnectionsCoordinator &platforms() const;
     PlatformScreenFacade *platformScreen() const override;
     ModerationScreenSource *moderationScreen() const override { return _moderationScreen.get(); }
+    WidgetStudioFacade *widgetStudio() const override;
     TikTokAutomationSettings tiktokAutomationSettings() const;
     // The chat speech controller and the hosted voice catalog, for the
     // screens that show the queue and the voice selectors.
@@ -719,6 +721,7 @@ private:
     std::unique_ptr<ModerationRelayCommandHandler> _relayCommands;
     std::unique_ptr<ModeratorCommandAuthorizer> _relayAccess;
     std::unique_ptr<ModerationScreenSource> _moderationScreen;
+    std::unique_ptr<ManagedWidgetStudioFacade> _widgetStudio;
 
     LifetimeGuard _lifetime;
 };

@@ -22,6 +22,7 @@
 
 class AuthController;
 class ModerationScreenSource;
+class WidgetStudioFacade;
 class LumoraNotesController;
 class PlatformScreenFacade;
 class RevisionNotifier;
@@ -75,6 +76,9 @@ public:
     // What the moderation screen reads; none where the account has no
     // moderation side (screen tests).
     virtual ModerationScreenSource *moderationScreen() const { return nullptr; }
+    // What the widgets section acts through; none where the account has no
+    // widget engine (screen tests).
+    virtual WidgetStudioFacade *widgetStudio() const { return nullptr; }
     // The opt-in YouTube client log (the diagnostics settings card); none
     // where the account has no YouTube side (screen tests).
     virtual YouTubeTemporaryDiagnostics *youtubeDiagnostics() const { return nullptr; }

@@ -29,7 +29,19 @@ WidgetsScreen::WidgetsScreen(WidgetStudioContext context, WidgetStudioFacade &fa
 
 WidgetsScreen::~WidgetsScreen() { _lifetime.dispose(); }
 
-void WidgetsScreen::refresh() { build(); }
+WidgetsPage *WidgetsScreen::page() const { return _page.data(); }
+
+WidgetDetailHost *WidgetsScreen::detailHost() const { return _host.data(); }
+
+void WidgetsScreen::refresh()
+{
+    // The core notifies often; only a changed runtime status changes the list.
+    const WidgetRuntimeStatus status = _facade.runtimeStatus();
+    if (_drawnStatus && status.running == _drawnStatus->running && status.port == _drawnStatus->port &&
+        status.host == _drawnStatus->host && status.error == _drawnStatus->error)
+        return;
+    build();
+}
 
 void WidgetsScreen::showPage(QWidget *page)
 {
@@ -74,7 +86,8 @@ void WidgetsScreen::build()
     actions.onMediaLibrary = [this] { openMediaLibrary(); };
     actions.onOpen = [this](const QString &id) { openDetail(id); };
     actions.onMore = [this](const QString &id) { showInstanceActions(id); };
-    auto *page = new WidgetsPage(_context, _facade.instances(), _facade.definitions(), _facade.runtimeStatus(),
+    _drawnStatus = _facade.runtimeStatus();
+    auto *page = new WidgetsPage(_context, _facade.instances(), _facade.definitions(), *_drawnStatus,
                                  std::move(actions));
     _page = page;
     _host = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/lifetime_guard.h"
+#include "features/widgets/domain/widget_runtime_status.h"
 #include "features/widgets/presentation/widget_studio_context.h"
 
 #include <QPointer>
@@ -27,10 +28,11 @@ public:
     ~WidgetsScreen() override;
 
     const std::optional<QString> &openedInstanceId() const { return _openedInstanceId; }
-    WidgetsPage *page() const { return _page; }
-    WidgetDetailHost *detailHost() const { return _host; }
+    WidgetsPage *page() const;
+    WidgetDetailHost *detailHost() const;
 
-    // Draws the list again (the runtime status has no notification of its own).
+    // Draws the list again when the runtime's status changed (it has no
+    // notification of its own).
     Q_INVOKABLE void refresh();
     void openDetail(const QString &instanceId);
 
@@ -51,6 +53,7 @@ private:
     WidgetStudioContext _context;
     WidgetStudioFacade &_facade;
     std::optional<QString> _openedInstanceId;
+    std::optional<WidgetRuntimeStatus> _drawnStatus;
     QVBoxLayout *_layout;
     QPointer<QWidget> _current;
     QPointer<WidgetsPage> _page;
