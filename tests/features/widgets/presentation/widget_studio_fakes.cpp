@@ -118,6 +118,12 @@ void FakeWidgetStudioFacade::replace(const WidgetInstance &instance)
     Q_EMIT changed();
 }
 
+void FakeWidgetStudioFacade::drop(const QString &instanceId)
+{
+    _instances.removeIf([&instanceId](const WidgetInstance &instance) { return instance.id() == instanceId; });
+    Q_EMIT changed();
+}
+
 WidgetInstance FakeWidgetStudioFacade::store(const WidgetInstance &instance)
 {
     for (WidgetInstance &existing : _instances)

@@ -74,6 +74,8 @@ public:
     WidgetInstance add(const QString &id, const QString &type, const QString &name = {},
                        WidgetSettingsPtr settings = nullptr, std::optional<QString> loadError = std::nullopt);
     void replace(const WidgetInstance &instance);
+    // Removes an instance at once, as another window would.
+    void drop(const QString &instanceId);
 
     void hold(const QString &operation);
     void release(const QString &operation);

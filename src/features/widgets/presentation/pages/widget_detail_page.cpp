@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -159,6 +160,22 @@ WidgetDetailPage::WidgetDetailPage(const WidgetStudioContext &context, const Wid
 
     _body = new Body(*this);
     _body->setObjectName(QStringLiteral("widget-detail-body"));
+    _modes = new QStackedLayout(_body);
+    auto *sideBySide = new QWidget;
+    auto *row = new QHBoxLayout(sideBySide);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(24);
+    _settingsScroll = newLumoraScrollArea(theme, new QWidget, true, nullptr);
+    _previewScroll = newLumoraScrollArea(theme, new QWidget, true, nullptr);
+    row->addWidget(_settingsScroll, 1);
+    row->addWidget(_previewScroll, 0);
+    _modes->addWidget(sideBySide);
+    _singleColumn = new QWidget;
+    _singleLayout = new QVBoxLayout(_singleColumn);
+    _singleLayout->setContentsMargins(0, 0, 0, 0);
+    _singleLayout->setSpacing(20);
+    _singleScroll = newLumoraScrollArea(theme, _singleColumn, true, nullptr);
+    _modes->addWidget(_singleScroll);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -184,47 +201,32 @@ void WidgetDetailPage::arrange(int width)
     const bool wide = width >= wideBodyWidth;
     const int previewWidth = wide ? previewWidthFor(width) : std::min(width, 560);
     _previewHost->setFixedWidth(std::max(previewWidth, 0));
-    if (_previewScroll)
+    // The side-by-side page keeps no width of its own while hidden, so the
+    // body can shrink below it.
+    if (wide) {
         _previewScroll->setFixedWidth(previewWidthFor(width));
+    } else {
+        _previewScroll->setMinimumWidth(0);
+        _previewScroll->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
     if (_arranged && wide == _wide)
         return;
     _arranged = true;
     _wide = wide;
-    // Take both columns out of whatever holds them now.
-    for (QScrollArea *scroll : {_settingsScroll, _previewScroll, _singleScroll})
-        if (scroll)
-            scroll->takeWidget();
-    if (_singleColumn) {
-        _settingsColumn->setParent(nullptr);
-        _previewColumn->setParent(nullptr);
-    }
-    delete _body->layout();
-    for (QScrollArea *scroll : {_settingsScroll, _previewScroll, _singleScroll})
-        delete scroll;
-    delete _singleColumn;
-    _settingsScroll = _previewScroll = _singleScroll = nullptr;
-    _singleColumn = nullptr;
-
+    // The two columns move between the side-by-side areas and the single
+    // column; nothing is deleted, as this runs inside a resize.
     if (wide) {
-        auto *row = new QHBoxLayout(_body);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(24);
-        _settingsScroll = newLumoraScrollArea(_context.theme, _settingsColumn, true, nullptr);
-        _previewScroll = newLumoraScrollArea(_context.theme, _previewColumn, true, nullptr);
-        row->addWidget(_settingsScroll, 1);
-        row->addWidget(_previewScroll, 0);
-        _previewScroll->setFixedWidth(previewWidthFor(width));
+        _singleLayout->removeWidget(_previewColumn);
+        _singleLayout->removeWidget(_settingsColumn);
+        setUpLumoraScrollArea(*_settingsScroll, _context.theme, _settingsColumn, true);
+        setUpLumoraScrollArea(*_previewScroll, _context.theme, _previewColumn, true);
+        _modes->setCurrentIndex(0);
     } else {
-        _singleColumn = new QWidget;
-        auto *column = new QVBoxLayout(_singleColumn);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(20);
-        column->addWidget(_previewColumn);
-        column->addWidget(_settingsColumn);
-        auto *layout = new QVBoxLayout(_body);
-        layout->setContentsMargins(0, 0, 0, 0);
-        _singleScroll = newLumoraScrollArea(_context.theme, _singleColumn, true, nullptr);
-        layout->addWidget(_singleScroll);
+        _settingsScroll->takeWidget();
+        _previewScroll->takeWidget();
+        _singleLayout->insertWidget(0, _previewColumn);
+        _singleLayout->insertWidget(1, _settingsColumn);
+        _modes->setCurrentIndex(1);
     }
     _settingsColumn->show();
     _previewColumn->show();

@@ -13,6 +13,8 @@ class LumoraButton;
 class LumoraChip;
 class LumoraText;
 class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
 
 // The detail page of one widget: the header (back, the name with the kind's
 // chips, copy address, more) over the settings column and the preview. From
@@ -66,6 +68,8 @@ private:
     QScrollArea *_previewScroll = nullptr;
     QScrollArea *_singleScroll = nullptr;
     QWidget *_singleColumn = nullptr;
+    QVBoxLayout *_singleLayout = nullptr;
+    QStackedLayout *_modes = nullptr;
     bool _wide = true;
     bool _arranged = false;
 };
