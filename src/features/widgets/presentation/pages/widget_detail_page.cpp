@@ -89,6 +89,7 @@ WidgetDetailPage::WidgetDetailPage(const WidgetStudioContext &context, const Wid
     headerRow->setSpacing(12);
     auto *back = new LumoraIconButton(theme, QStringLiteral("assets/svg/arrow.svg"), context.text("widgets.detail.back"));
     back->setObjectName(QStringLiteral("widget-detail-back"));
+    back->setIconRotation(180); // the arrow points right
     connect(back, &LumoraIconButton::clicked, this, [onBack = actions.onBack] {
         if (onBack)
             onBack();

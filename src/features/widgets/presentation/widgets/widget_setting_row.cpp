@@ -46,7 +46,10 @@ WidgetSettingRow::WidgetSettingRow(LumoraThemeScope &theme, const QString &title
     _layout->setSpacing(16);
 
     auto applyOpacity = [this] {
-        _opacity->setOpacity(settingRowDisabledOpacity + (1.0 - settingRowDisabledOpacity) * _fade->value());
+        const qreal opacity = settingRowDisabledOpacity + (1.0 - settingRowDisabledOpacity) * _fade->value();
+        _opacity->setOpacity(opacity);
+        // A fully opaque row draws directly, without the effect's offscreen pass.
+        _opacity->setEnabled(opacity < 1.0);
     };
     _fade->setOnStep(applyOpacity);
     applyOpacity();
