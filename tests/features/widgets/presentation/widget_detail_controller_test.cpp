@@ -220,13 +220,13 @@ TEST_F(WidgetDetailControllerTest, DraftsThatCannotBeBuiltChangeNothing)
     struct Case {
         const char *failing;
         std::function<void(WidgetDetailController &)> edit;
-        const char *toastKey;
+        QString toast;
     };
     const QList<Case> cases{
         {"buildDraft", [](WidgetDetailController &d) { d.updateAppearance(QStringLiteral("--lm-x"), QStringLiteral("1")); },
-         "ui.couldNotUpdateWidgetAppearanceError_fabdbf"},
-        {"buildReset", [](WidgetDetailController &d) { d.resetAppearance(); }, "ui.couldNotResetAppearance_67612e"},
-        {"buildDraft", [](WidgetDetailController &d) { d.updateZoom(1.2); }, "ui.couldNotUpdateWidgetZoom_3a4e52"},
+         text("ui.couldNotUpdateWidgetAppearanceError_fabdbf", {{QStringLiteral("error"), QStringLiteral("Unknown variable.")}})},
+        {"buildReset", [](WidgetDetailController &d) { d.resetAppearance(); }, text("ui.couldNotResetAppearance_67612e")},
+        {"buildDraft", [](WidgetDetailController &d) { d.updateZoom(1.2); }, text("ui.couldNotUpdateWidgetZoom_3a4e52")},
     };
     WidgetDetailController &detail = open(QStringLiteral("chat"));
     for (const Case &row : cases) {
@@ -234,8 +234,8 @@ TEST_F(WidgetDetailControllerTest, DraftsThatCannotBeBuiltChangeNothing)
         const int before = static_cast<int>(errors().size());
         row.edit(detail);
         advance(400ms);
-        ASSERT_EQ(errors().size(), before + 1) << row.toastKey;
-        EXPECT_TRUE(errors().last().startsWith(text(row.toastKey))) << row.toastKey;
+        ASSERT_EQ(errors().size(), before + 1) << row.toast.toStdString();
+        EXPECT_EQ(errors().last(), row.toast);
     }
     EXPECT_EQ(preview().count(QStringLiteral("draftTheme")), 0);
     EXPECT_TRUE(facade.storedThemes.isEmpty());
@@ -300,7 +300,8 @@ TEST_F(WidgetDetailControllerTest, AThemeThatCannotBeAppliedGivesThePreviewItsPr
     EXPECT_EQ(detail.theme().themeId(), QStringLiteral("lumora.default"));
     ASSERT_TRUE(preview().draftTheme);
     EXPECT_EQ(preview().draftTheme->themeId(), QStringLiteral("lumora.default"));
-    EXPECT_EQ(errors(), QStringList{text("ui.couldNotApplyThisThemeError_c50021")});
+    EXPECT_EQ(errors(), QStringList{text("ui.couldNotApplyThisThemeError_c50021",
+                                         {{QStringLiteral("error"), QStringLiteral("selectTheme failed.")}})});
     EXPECT_FALSE(detail.isApplyingTheme());
 }
 
@@ -311,7 +312,9 @@ TEST_F(WidgetDetailControllerTest, ImportedPackagesAreSelectedOnlyForTheirKinds)
     const auto other = awaitTask(detail.importTheme(QStringLiteral("/tmp/alerts.zip")));
     ASSERT_TRUE(other);
     EXPECT_EQ(facade.count(QStringLiteral("selectTheme")), 0);
-    EXPECT_EQ(toastLog.messages(LumoraToastTone::info), QStringList{text("ui.nameImportedItDoesNotTargetWidget_a077c0")});
+    EXPECT_EQ(toastLog.messages(LumoraToastTone::info),
+              QStringList{text("ui.nameImportedItDoesNotTargetWidget_a077c0",
+                               {{QStringLiteral("name"), QStringLiteral("Neon")}, {QStringLiteral("widget"), QStringLiteral("chat")}})});
     EXPECT_EQ(detail.themes().size(), 1) << "the package stays installed";
 
     facade.importedPackage = importedTheme(QStringLiteral("for-chat"), {QStringLiteral("chat"), QStringLiteral("alerts")});
@@ -320,7 +323,8 @@ TEST_F(WidgetDetailControllerTest, ImportedPackagesAreSelectedOnlyForTheirKinds)
 
     facade.importedPackage.reset();
     EXPECT_EQ(awaitTask(detail.importTheme(QStringLiteral("/tmp/broken.zip"))), std::nullopt);
-    EXPECT_EQ(errors(), QStringList{text("ui.couldNotImportThemeError_8c3056")});
+    EXPECT_EQ(errors(), QStringList{text("ui.couldNotImportThemeError_8c3056",
+                                         {{QStringLiteral("error"), QStringLiteral("Not a theme package: /tmp/broken.zip")}})});
 }
 
 TEST_F(WidgetDetailControllerTest, DeletingTheImportedThemeInUseMovesTheDraftToTheDefault)

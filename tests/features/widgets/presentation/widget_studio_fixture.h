@@ -52,7 +52,10 @@ protected:
     static void settle();
     // Advances the virtual clock and lets what it woke run.
     void advance(std::chrono::milliseconds by);
-    QString text(const char *key) const { return texts.text(QString::fromLatin1(key)); }
+    QString text(const char *key, const QHash<QString, QString> &arguments = {}) const
+    {
+        return texts.text(QString::fromLatin1(key), arguments);
+    }
     // The widget rendered into an image at twice its size, written to
     // build/artifacts/widgets/<name>.png.
     QImage screenshot(QWidget &widget, const QString &name);
