@@ -3,6 +3,8 @@
 // members lives in a file of its own, desktop_core_controller_<family>.cpp.
 
 #include "app/runtime/desktop_core_controller.h"
+
+#include "features/widgets/application/managed_widget_studio_facade.h"
 #include "app/runtime/desktop_moderation_screen_source.h"
 #include "app/runtime/desktop_music_screen_source.h"
 #include "features/yandex_music/application/yandex_music_connection_controller.h"
@@ -92,6 +94,8 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     _moderationScreen = std::make_unique<DesktopModerationScreenSource>(*this);
     _musicScreen = std::make_unique<DesktopMusicScreenSource>(*p.musicRequests, *p.musicLinkRequests,
                                                               p.yandexMusicConnection.get(), p.appleMusicApi.get());
+    _widgetStudio = std::make_unique<ManagedWidgetStudioFacade>(p.widgets->management(),
+                                                                ManagedWidgetStudioFacade::Extensions{});
 
     // 2. The stored settings become the controller's.
     _chatBehaviorSettings = p.chatBehaviorSettings;
@@ -276,6 +280,7 @@ TikTokAutomationSettings DesktopCoreController::tiktokAutomationSettings() const
     return _wiring->platforms->tiktokAutomationSettings();
 }
 PlatformScreenFacade *DesktopCoreController::platformScreen() const { return _wiring->platforms.get(); }
+WidgetStudioFacade *DesktopCoreController::widgetStudio() const { return _widgetStudio.get(); }
 
 // --- Lifecycle and status ---------------------------------------------------
 

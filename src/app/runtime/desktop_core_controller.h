@@ -53,6 +53,7 @@ class MusicQueuePanelAdapter;
 class MusicLinkRequestController;
 class SpotifySongRequestController;
 class SummaryController;
+class ManagedWidgetStudioFacade;
 class WidgetManagementController;
 class LumoraHotkeyController;
 class StreamMarkerService;
@@ -242,6 +243,7 @@ public:
     PlatformScreenFacade *platformScreen() const override;
     ModerationScreenSource *moderationScreen() const override { return _moderationScreen.get(); }
     MusicScreenSource *musicScreen() const override { return _musicScreen.get(); }
+    WidgetStudioFacade *widgetStudio() const override;
     TikTokAutomationSettings tiktokAutomationSettings() const;
     // The chat speech controller and the hosted voice catalog, for the
     // screens that show the queue and the voice selectors.
@@ -765,6 +767,7 @@ private:
     std::unique_ptr<ModeratorCommandAuthorizer> _relayAccess;
     std::unique_ptr<ModerationScreenSource> _moderationScreen;
     std::unique_ptr<MusicScreenSource> _musicScreen;
+    std::unique_ptr<ManagedWidgetStudioFacade> _widgetStudio;
 
     LifetimeGuard _lifetime;
 };

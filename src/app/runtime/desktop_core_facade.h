@@ -26,6 +26,7 @@ class MusicRequestCoordinator;
 class TikTokRuntimeController;
 class ModerationScreenSource;
 class MusicScreenSource;
+class WidgetStudioFacade;
 class LumoraNotesController;
 class PlatformScreenFacade;
 class RevisionNotifier;
@@ -92,6 +93,9 @@ public:
     // What the music screen reads; none where the account has no music side
     // (screen tests).
     virtual MusicScreenSource *musicScreen() const { return nullptr; }
+    // What the widgets section acts through; none where the account has no
+    // widget engine (screen tests).
+    virtual WidgetStudioFacade *widgetStudio() const { return nullptr; }
     // The opt-in YouTube client log (the diagnostics settings card); none
     // where the account has no YouTube side (screen tests).
     virtual YouTubeTemporaryDiagnostics *youtubeDiagnostics() const { return nullptr; }

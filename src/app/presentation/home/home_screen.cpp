@@ -19,6 +19,10 @@
 #include "ui/localization/lumora_localization.h"
 #include "features/links/presentation/lumora_links_screen.h"
 #include "features/moderation/presentation/moderation_screen.h"
+#include "features/widgets/presentation/widget_studio_dialogs.h"
+#include "features/widgets/presentation/widgets/web_engine_widget_preview_view.h"
+#include "features/widgets/presentation/widgets_screen.h"
+#include "ui/webview/webview_environment.h"
 
 #include "app/windowing/compact_overlay_controller.h"
 
@@ -134,6 +138,11 @@ QWidget *HomeContent::sectionPage(HomeSection section, DesktopCoreFacade *core)
             links->setAccessibleName(sectionTitle(_context, section));
             return links;
         }
+    }
+    if (section == HomeSection::widgets && core && core->widgetStudio() && _widgetsSectionFactory) {
+        QWidget *widgets = _widgetsSectionFactory(*core);
+        widgets->setAccessibleName(sectionTitle(_context, section));
+        return widgets;
     }
     if (section == HomeSection::moderation && core && core->moderationScreen()) {
         ModerationViewContext moderation{_context.theme, _context.translator, _context.toasts, &copyToSystemClipboard};
@@ -300,6 +309,25 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
         });
 
     _content->setSettingsSectionFactory([this](DesktopCoreFacade &core) { return buildSettingsScreen(core); });
+
+    _content->setWidgetsSectionFactory([this](DesktopCoreFacade &core) -> QWidget * {
+        if (!_widgetDialogs)
+            _widgetDialogs = std::make_unique<LumoraWidgetStudioDialogs>(_context.theme, _context.translator);
+        WidgetStudioContext studio{_context.theme,
+                                   _context.translator,
+                                   _context.toasts,
+                                   _context.clock,
+                                   *_widgetDialogs,
+                                   &copyToSystemClipboard,
+                                   WidgetPreviewWebViews{&WebviewEnvironment::ensureReady,
+                                                         [] { return std::make_unique<WebEngineWidgetPreviewView>(); }},
+                                   [](const QString &line) { qInfo().noquote() << line; },
+                                   nullptr};
+        auto *screen = new WidgetsScreen(std::move(studio), *core.widgetStudio());
+        // The runtime's status has no notification of its own.
+        connect(&core, &DesktopCoreFacade::changed, screen, &WidgetsScreen::refresh);
+        return screen;
+    });
 
     _content->setLinksSectionFactory([this](DesktopCoreFacade &core) -> QWidget * {
         const auto &user = _auth.user();

@@ -16,6 +16,7 @@
 
 class AuthController;
 class CompactOverlayController;
+class LumoraWidgetStudioDialogs;
 class DesktopUpdateController;
 class DesktopWindowController;
 class HomeNavigation;
@@ -80,6 +81,12 @@ public:
         _settingsSectionFactory = std::move(factory);
     }
 
+    // Builds the widgets section over a running account.
+    void setWidgetsSectionFactory(std::function<QWidget *(DesktopCoreFacade &)> factory)
+    {
+        _widgetsSectionFactory = std::move(factory);
+    }
+
     // Builds the links section over a running account.
     void setLinksSectionFactory(std::function<QWidget *(DesktopCoreFacade &)> factory)
     {
@@ -98,6 +105,7 @@ public:
 private:
     std::function<QWidget *(DesktopCoreFacade &)> _streamSectionFactory;
     std::function<QWidget *(DesktopCoreFacade &)> _linksSectionFactory;
+    std::function<QWidget *(DesktopCoreFacade &)> _widgetsSectionFactory;
     std::function<QWidget *(DesktopCoreFacade &)> _settingsSectionFactory;
     std::function<QWidget *(DesktopCoreFacade &)> _spotifyPageFactory;
 
@@ -177,6 +185,7 @@ private:
     SettingsSection _settingsSection = SettingsSection::application;
     std::unique_ptr<DesktopCoreFacade> _core;
     std::unique_ptr<CompactOverlayController> _overlay;
+    std::unique_ptr<LumoraWidgetStudioDialogs> _widgetDialogs;
     std::optional<QString> _error;
     std::optional<QString> _lastToast;
     bool _backgroundStarted = false;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "features/widgets/presentation/widget_studio_context.h"
+
+class LumoraDialogRoute;
+class LumoraThemeScope;
+class Translator;
+
+// The studio's questions as the kit's dialogs over the window, and the
+// system's file dialogs.
+class LumoraWidgetStudioDialogs final : public WidgetStudioDialogs {
+public:
+    LumoraWidgetStudioDialogs(LumoraThemeScope &theme, const Translator &translator);
+
+    QCoro::Task<std::optional<QString>> chooseWidgetType(QWidget *context,
+                                                         QList<WidgetDefinition> definitions) override;
+    QCoro::Task<std::optional<QString>> chooseInstanceAction(QWidget *context, bool available, QString name) override;
+    QCoro::Task<std::optional<QString>> askWidgetName(QWidget *context, QString currentName) override;
+    QCoro::Task<std::optional<WidgetMediaAsset>> openMediaLibrary(QWidget *context,
+                                                                  std::optional<WidgetMediaKind> kind,
+                                                                  std::optional<QString> selectedAssetId) override;
+    QCoro::Task<bool> confirm(QWidget *context, Confirmation confirmation) override;
+    QCoro::Task<std::optional<QString>> openFile(QWidget *context, QString groupLabel, QStringList extensions) override;
+    QCoro::Task<std::optional<QString>> saveFile(QWidget *context, QString suggestedName) override;
+
+    // The dialogs opened without waiting, for callers that are not coroutines
+    // and for tests; each closes with its answer as text.
+    LumoraDialogRoute *openCatalog(QWidget *context, const QList<WidgetDefinition> &definitions);
+    LumoraDialogRoute *openInstanceActions(QWidget *context, bool available, const QString &name);
+    LumoraDialogRoute *openRename(QWidget *context, const QString &currentName);
+
+    // A name the rename dialog accepts: trimmed, 1 to 120 characters.
+    static std::optional<QString> validWidgetName(const QString &typed);
+
+private:
+    LumoraThemeScope &_theme;
+    const Translator &_translator;
+};

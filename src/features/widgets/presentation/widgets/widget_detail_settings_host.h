@@ -1,0 +1,103 @@
+#pragma once
+
+#include "features/widgets/domain/alert_event_kind.h"
+#include "features/widgets/domain/widget_customization_schema.h"
+#include "features/widgets/domain/widget_instance.h"
+#include "features/widgets/domain/widget_media_asset.h"
+#include "features/widgets/domain/widget_theme_descriptor.h"
+
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+class WidgetDetailController;
+class WidgetStudioFacade;
+
+// The settings editor of a settings class.
+enum class WidgetSettingsEditorKind { topLikers, topDonators, ticker, spotifyQueue, chat, alerts };
+
+// The editor kind for the class of a settings draft; none for settings that
+// could not be read.
+std::optional<WidgetSettingsEditorKind> widgetSettingsEditorKind(const WidgetSettingsPtr &settings);
+
+// What the settings host gives the theme section.
+struct WidgetThemeSectionInputs {
+    QString widgetName;
+    QList<WidgetThemeDescriptor> themes;
+    WidgetThemeConfig theme;
+    bool isLoading = false;
+    std::function<void(const WidgetThemeDescriptor &)> onSelect;
+    std::function<void()> onImport;
+    std::function<void()> onExport;
+    std::function<void(const WidgetThemeDescriptor &)> onDeleteImported;
+};
+
+// What the settings host gives the appearance editor.
+struct WidgetAppearanceInputs {
+    WidgetCustomizationSchema schema;
+    WidgetThemeConfig theme;
+    WidgetThemeConfig::CssVariables themeDefaults;
+    std::function<void(const QString &variable, const std::optional<QString> &value)> onChange;
+    std::function<void()> onReset;
+    QStringList fontFamilies;
+    bool isChat = false;
+};
+
+// What the settings host gives a settings editor.
+struct WidgetSettingsEditorInputs {
+    WidgetSettingsPtr settings;
+    std::function<void(WidgetSettingsPtr)> onChange;
+    QWidget *themeSection = nullptr;
+    QWidget *zoomSection = nullptr;
+    QWidget *advancedSection = nullptr;
+    // Alerts only.
+    AlertEventKind selectedAlertKind = AlertEventKind::tiktokGift;
+    QList<WidgetInstance> otherAlertWidgets;
+    std::function<void(AlertEventKind)> onKindSelect;
+    std::function<QCoro::Task<std::optional<QString>>(WidgetMediaKind, std::optional<QString>)> onPickMedia;
+    std::function<QString(const QString &assetId)> assetNameFor;
+    QStringList fontFamilies;
+};
+
+// Builds the sections and editors the settings host puts together; a
+// builder that is missing (or gives none) leaves its part out.
+struct WidgetDetailEditors {
+    std::function<QWidget *(const WidgetThemeSectionInputs &)> themeSection;
+    std::function<QWidget *(double zoom, std::function<void(double)> onChange)> zoomSection;
+    // The appearance editor inside its collapsible advanced section.
+    std::function<QWidget *(const WidgetAppearanceInputs &)> advancedSection;
+    std::function<QWidget *(WidgetSettingsEditorKind, const WidgetSettingsEditorInputs &)> settingsEditor;
+};
+
+// The settings column of the detail page: the editor chosen by the class of
+// the settings draft, given the theme, zoom and appearance sections. Shows
+// nothing without a definition or with unreadable settings.
+class WidgetDetailSettingsHost final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<QCoro::Task<std::optional<QString>>(WidgetMediaKind, std::optional<QString>)> onPickMedia;
+        std::function<void()> onImportTheme;
+        std::function<void()> onExportThemeTemplate;
+        std::function<void(const WidgetThemeDescriptor &)> onDeleteImportedTheme;
+    };
+
+    WidgetDetailSettingsHost(WidgetDetailController &controller, WidgetStudioFacade &facade,
+                             const WidgetDetailEditors &editors, Actions actions, QWidget *parent = nullptr);
+
+    QWidget *editor() const { return _editor; }
+    void rebuild();
+
+private:
+    WidgetDetailController &_controller;
+    WidgetStudioFacade &_facade;
+    const WidgetDetailEditors &_editors;
+    Actions _actions;
+    QVBoxLayout *_layout;
+    QWidget *_editor = nullptr;
+};

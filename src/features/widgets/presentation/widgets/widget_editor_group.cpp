@@ -1,0 +1,59 @@
+#include "features/widgets/presentation/widgets/widget_editor_group.h"
+
+#include "ui/design_system/theme/lumora_theme_scope.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+WidgetEditorGroup::WidgetEditorGroup(const QList<QWidget *> &children, QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (QWidget *child : children)
+        layout->addWidget(child);
+    if (children.isEmpty())
+        setFixedSize(0, 0);
+}
+
+WidgetInsetSurface::WidgetInsetSurface(LumoraThemeScope &theme, QWidget *child, QWidget *parent)
+    : QWidget(parent), _theme(theme)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(child);
+    connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+}
+
+void WidgetInsetSurface::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = _theme.palette().surfaceHover;
+    fill.setAlphaF(fill.alphaF() * 0.24f);
+    QColor border = _theme.palette().border;
+    border.setAlphaF(border.alphaF() * 0.56f);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(path, fill);
+    painter.setPen(QPen(border, 1));
+    painter.drawPath(path);
+}
+
+WidgetSettingDivider::WidgetSettingDivider(LumoraThemeScope &theme, QWidget *parent) : QWidget(parent), _theme(theme)
+{
+    setFixedHeight(9);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+}
+
+void WidgetSettingDivider::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor line = _theme.palette().border;
+    line.setAlphaF(line.alphaF() * 0.4f);
+    painter.fillRect(QRect(0, 4, width(), 1), line);
+}
+
+#include "moc_widget_editor_group.cpp"

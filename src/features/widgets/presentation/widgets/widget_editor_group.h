@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+// Editor sections stacked top to bottom, left-aligned, 12 px apart; with no
+// section it is empty and takes no space.
+class WidgetEditorGroup final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WidgetEditorGroup(const QList<QWidget *> &children, QWidget *parent = nullptr);
+};
+
+// A panel for a column of controls: radius 8, 12 px inside, the hover
+// surface at 0.24 opacity with a border at 0.56.
+class WidgetInsetSurface final : public QWidget {
+    Q_OBJECT
+
+public:
+    WidgetInsetSurface(class LumoraThemeScope &theme, QWidget *child, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    LumoraThemeScope &_theme;
+};
+
+// A 1 px line in the border colour at 0.4 opacity, 4 px of space above and
+// below.
+class WidgetSettingDivider final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WidgetSettingDivider(LumoraThemeScope &theme, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {0, 9}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    LumoraThemeScope &_theme;
+};

@@ -1,0 +1,73 @@
+#include "features/widgets/presentation/widgets/widget_step_slider_setting.h"
+
+#include "features/widgets/presentation/widgets/widget_slider_setting.h"
+#include "ui/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_slider.h"
+#include "ui/localization/translator.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+int WidgetStepSliderSetting::stepped(int value, int min, int max, int delta)
+{
+    const qint64 next = static_cast<qint64>(value) + delta;
+    return static_cast<int>(std::clamp<qint64>(next, min, std::max(min, max)));
+}
+
+int WidgetStepSliderSetting::snapped(double position, int min, int max, int step)
+{
+    // std::round takes halves away from zero.
+    const double grid = std::round(position / step) * step;
+    return static_cast<int>(std::clamp(grid, static_cast<double>(min), static_cast<double>(std::max(min, max))));
+}
+
+WidgetStepSliderSetting::WidgetStepSliderSetting(LumoraThemeScope &theme, const Translator &translator,
+                                                 const QString &label, const QString &valueLabel, int value, int min,
+                                                 int max, int step, std::function<void(int)> onChanged,
+                                                 QWidget *parent)
+    : QWidget(parent),
+      _minus(new LumoraIconButton(theme, QStringLiteral("assets/svg/minus.svg"),
+                                  translator.text(QStringLiteral("widgets.editor.decrease"),
+                                                  {{QStringLiteral("label"), label}}))),
+      _slider(new LumoraSlider(theme)),
+      _plus(new LumoraIconButton(theme, QStringLiteral("assets/svg/add.svg"),
+                                 translator.text(QStringLiteral("widgets.editor.increase"),
+                                                 {{QStringLiteral("label"), label}})))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(widgetSliderCaptionRow(theme, label, valueLabel));
+    auto *controls = new QHBoxLayout;
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(8);
+    controls->addWidget(_minus);
+    controls->addWidget(_slider, 1);
+    controls->addWidget(_plus);
+    layout->addLayout(controls);
+
+    _minus->setObjectName(QStringLiteral("decrease"));
+    _plus->setObjectName(QStringLiteral("increase"));
+    _slider->setRange(min, max);
+    _slider->setValue(value);
+    _slider->setAccessibleName(label);
+    _slider->setAccessibleDescription(valueLabel);
+    const bool acts = static_cast<bool>(onChanged);
+    _minus->setEnabled(acts && value > min);
+    _plus->setEnabled(acts && value < max);
+    _slider->setEnabled(acts);
+    if (!acts)
+        return;
+    auto report = std::make_shared<std::function<void(int)>>(std::move(onChanged));
+    connect(_minus, &LumoraIconButton::clicked, this,
+            [report, value, min, max, step] { (*report)(stepped(value, min, max, -step)); });
+    connect(_plus, &LumoraIconButton::clicked, this,
+            [report, value, min, max, step] { (*report)(stepped(value, min, max, step)); });
+    connect(_slider, &LumoraSlider::changed, this,
+            [report, min, max, step](qreal position) { (*report)(snapped(position, min, max, step)); });
+}
+
+#include "moc_widget_step_slider_setting.cpp"

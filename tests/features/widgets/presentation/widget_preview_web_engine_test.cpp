@@ -1,0 +1,87 @@
+#include "widget_studio_fixture.h"
+
+#include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
+#include "features/widgets/domain/widget_theme_config.h"
+#include "features/widgets/presentation/widgets/web_engine_widget_preview_view.h"
+#include "features/widgets/presentation/widgets/widget_detail_preview_host.h"
+#include "features/widgets/presentation/widgets/widget_preview_canvas.h"
+#include "features/widgets/presentation/widgets/widget_preview_panel.h"
+#include "support/fake_widget_web_site.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/webview/webview_environment.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+
+namespace {
+
+// Runs a script in the page and gives its result as text.
+QString pageText(QWebEnginePage &page, const QString &script)
+{
+    std::optional<QString> result;
+    page.runJavaScript(script, [&result](const QVariant &value) { result = value.toString(); });
+    waitUntil([&result] { return result.has_value(); }, 30'000);
+    return result.value_or(QStringLiteral("<no answer>"));
+}
+
+} // namespace
+
+// The renderer page of the fake widget web site runs in the real engine: it
+// mounts, reports ready through the bridge, and shows the alert the panel's
+// test button sends.
+TEST_F(WidgetStudioFixture, ThePreviewPageMountsReportsReadyAndShowsATestAlert)
+{
+    QTemporaryDir storage;
+    WebviewEnvironment::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironment::ensureReady(), 120'000);
+    if (!WebviewEnvironment::profile())
+        GTEST_SKIP() << "The web engine cannot start here: no profile.";
+
+    FakeWidgetWebSite site;
+    HostedWidgetRendererAssetProvider assets(site.bootstrapAddress(), [](const QString &) {}, clock);
+    const std::optional<QString> page =
+        awaitTask(assets.pageFor(QStringLiteral("alerts"), WidgetThemeConfig()), 30'000);
+    ASSERT_TRUE(page.has_value());
+
+    auto session = std::make_shared<FakePreviewSession>(WidgetPreviewSessionPort::State::loading, page);
+    const WidgetStudioContext studio = context();
+    WidgetPreviewPanel::Options options;
+    options.eventsBuilder = [&studio, session](const std::shared_ptr<WidgetPreviewSessionPort> &shown) {
+        return new AlertPreviewControls(studio, shown->state() == WidgetPreviewSessionPort::State::ready,
+                                        [session] { session->sendAlertFixture(AlertEventKind::tiktokGift); });
+    };
+    WidgetPreviewWebViews engine{&WebviewEnvironment::ensureReady,
+                                 [] { return std::make_unique<WebEngineWidgetPreviewView>(); }};
+    WidgetPreviewPanel panel(theme, texts, clock, engine, session, options);
+    panel.resize(460, panel.sizeHint().height());
+    panel.show();
+
+    // One generous hang limit: the engine starts its processes on first use.
+    ASSERT_TRUE(waitUntil([&session] {
+        return session->state() == WidgetPreviewSessionPort::State::ready || session->count(QStringLiteral("recovering")) > 0;
+    }, 120'000));
+    if (session->count(QStringLiteral("recovering")) > 0)
+        GTEST_SKIP() << "The web engine cannot run the page here: "
+                     << session->calls.filter(QStringLiteral("failed:")).join(QLatin1Char(' ')).toStdString();
+    auto *view = qobject_cast<WebEngineWidgetPreviewView *>(panel.canvas()->webView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->page(), nullptr);
+    EXPECT_EQ(pageText(*view->page(), QStringLiteral("document.getElementById('lumora-widget-root').getAttribute('data-mounted')")),
+              QStringLiteral("yes"));
+    EXPECT_EQ(pageText(*view->page(), QStringLiteral("window.__LUMORA_RUNTIME_BOOTSTRAP__.mode")), QStringLiteral("preview"));
+    ASSERT_TRUE(waitUntil([&] {
+        return pageText(*view->page(), QStringLiteral("document.getElementById('lumora-widget-root').getAttribute('data-runtime-state')")) ==
+               QStringLiteral("live");
+    }, 30'000)) << "the welcome reached the page";
+
+    settle();
+    auto *test = panel.findChild<LumoraButton *>(QStringLiteral("test-alert"));
+    ASSERT_NE(test, nullptr);
+    ASSERT_TRUE(test->isEnabled());
+    QTest::mouseClick(test, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] {
+        return pageText(*view->page(), QStringLiteral("(document.querySelector('.lumora-test-alert') || {}).textContent || ''")) ==
+               QStringLiteral("Lumora Tester sent a Rose");
+    }, 30'000));
+}

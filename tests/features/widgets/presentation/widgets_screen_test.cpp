@@ -1,0 +1,219 @@
+#include "widget_studio_fixture.h"
+
+#include "features/widgets/domain/alert_widget_settings.h"
+#include "features/widgets/presentation/controllers/widget_detail_controller.h"
+#include "features/widgets/presentation/pages/widgets_page.h"
+#include "features/widgets/presentation/widgets/empty_widgets_state.h"
+#include "features/widgets/presentation/widgets/widget_detail_host.h"
+#include "features/widgets/presentation/widgets/widget_instance_card.h"
+#include "features/widgets/presentation/widgets/widgets_grid.h"
+#include "features/widgets/presentation/widgets_screen.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_chip.h"
+#include "ui/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_text.h"
+
+#include <QTest>
+
+namespace {
+
+class WidgetsScreenTest : public WidgetStudioFixture {
+protected:
+    WidgetsScreen &show(int width = 1180, int height = 900)
+    {
+        screen = std::make_unique<WidgetsScreen>(context(), facade);
+        screen->resize(width, height);
+        screen->show();
+        settle();
+        return *screen;
+    }
+    template <typename T>
+    T *find(const QString &name) const
+    {
+        return screen->findChild<T *>(name);
+    }
+    static void click(QWidget *widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() / 2));
+        settle();
+    }
+    QString textOf(QWidget *parent, const QString &name) const
+    {
+        auto *label = parent ? parent->findChild<LumoraText *>(name) : nullptr;
+        return label ? label->text() : QString();
+    }
+
+    std::unique_ptr<WidgetsScreen> screen;
+};
+
+} // namespace
+
+TEST_F(WidgetsScreenTest, WithoutInstancesTheEmptyStateAndTheHeaderBothAdd)
+{
+    dialogs.widgetType = QStringLiteral("ticker");
+    show();
+    ASSERT_NE(find<EmptyWidgetsState>(QStringLiteral("widgets-empty")), nullptr);
+    EXPECT_EQ(find<QWidget>(QStringLiteral("runtime-chip")), nullptr);
+    click(find<LumoraButton>(QStringLiteral("empty-add")));
+    ASSERT_EQ(facade.instances().size(), 1);
+    EXPECT_EQ(facade.instances()[0].name(), QStringLiteral("Ticker"));
+    EXPECT_EQ(screen->openedInstanceId(), facade.instances()[0].id()) << "a new widget opens at once";
+    EXPECT_EQ(toastLog.messages(LumoraToastTone::success), QStringList{text("widgets.feedback.created")});
+
+    screen->detailHost()->close();
+    settle();
+    dialogs.widgetType.reset();
+    click(find<LumoraButton>(QStringLiteral("add-widget")));
+    EXPECT_EQ(dialogs.asked.count(QStringLiteral("catalog")), 2);
+    EXPECT_EQ(facade.instances().size(), 1) << "a dismissed catalog adds nothing";
+}
+
+TEST_F(WidgetsScreenTest, ARuntimeThatIsDownShowsItsChipAndCardUntilItRuns)
+{
+    facade.add(QStringLiteral("c1"), QStringLiteral("chat"));
+    facade.status = {.running = false, .host = QStringLiteral("127.0.0.1"), .port = 17816,
+                     .error = QStringLiteral("portUnavailable")};
+    show();
+    EXPECT_NE(find<LumoraChip>(QStringLiteral("runtime-chip")), nullptr);
+    QWidget *card = find<QWidget>(QStringLiteral("widget-runtime-status"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(textOf(card, QStringLiteral("widget-runtime-address")), QStringLiteral("127.0.0.1:17816"));
+    EXPECT_TRUE(textOf(card, QStringLiteral("widget-runtime-description")).contains(QStringLiteral("17816")));
+    EXPECT_EQ(textOf(card, QStringLiteral("widget-runtime-state")), text("widgets.runtime.unavailable"));
+
+    facade.status.running = true;
+    facade.status.error.reset();
+    screen->refresh();
+    settle();
+    EXPECT_EQ(find<QWidget>(QStringLiteral("runtime-chip")), nullptr);
+    EXPECT_EQ(find<QWidget>(QStringLiteral("widget-runtime-status")), nullptr);
+}
+
+TEST_F(WidgetsScreenTest, TheGridHasOneToThreeColumnsByWidth)
+{
+    for (const auto &[width, columns] : {std::pair{615, 1}, std::pair{616, 2}, std::pair{931, 2}, std::pair{932, 3}})
+        EXPECT_EQ(WidgetsGrid::columnsFor(width), columns) << width;
+    for (int index = 0; index < 4; ++index)
+        facade.add(QStringLiteral("t%1").arg(index), QStringLiteral("ticker"));
+    show();
+    auto *grid = screen->findChild<WidgetsGrid *>();
+    ASSERT_NE(grid, nullptr);
+    grid->resize(932, grid->heightForWidth(932));
+    settle();
+    const int cardWidth = (932 - 2 * 16) / 3;
+    EXPECT_EQ(grid->cards()[2]->geometry(), QRect(2 * (cardWidth + 16), 0, cardWidth, 160));
+    EXPECT_EQ(grid->cards()[3]->geometry(), QRect(0, 176, cardWidth, 160));
+    EXPECT_EQ(grid->height(), 336);
+}
+
+TEST_F(WidgetsScreenTest, AnInstanceOfAVanishedKindCannotOpenButKeepsItsMenuWithoutDuplicate)
+{
+    facade.add(QStringLiteral("old"), QStringLiteral("retired"), QStringLiteral("Old widget"));
+    show();
+    auto *card = find<WidgetInstanceCard>(QStringLiteral("widget-old"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->isAvailable());
+    EXPECT_EQ(textOf(card, QStringLiteral("kind")), text("widgets.types.unsupported.name"));
+    EXPECT_EQ(textOf(card, QStringLiteral("description")), text("ui.thisWidgetTypeIsNoLongerAvailable_45bf43"));
+    EXPECT_EQ(card->findChild<LumoraText *>(QStringLiteral("kind"))->textColor(), theme.palette().danger);
+    click(card);
+    EXPECT_EQ(screen->openedInstanceId(), std::nullopt);
+
+    dialogs.action = QStringLiteral("duplicate");
+    click(card->findChild<LumoraIconButton *>(QStringLiteral("more")));
+    EXPECT_EQ(dialogs.lastAvailable, false);
+    EXPECT_EQ(facade.count(QStringLiteral("duplicate")), 0);
+}
+
+TEST_F(WidgetsScreenTest, ANewAlertsWidgetTakesTheAccentColourOnEveryRule)
+{
+    theme.setTheme(LumoraTheme::light(QColor(255, 0, 0)));
+    dialogs.widgetType = QStringLiteral("alerts");
+    show();
+    awaitTask(screen->addWidget());
+    settle();
+    ASSERT_EQ(facade.instances().size(), 1);
+    const auto *alerts = settingsAs<AlertWidgetSettings>(facade.instances()[0].settings());
+    ASSERT_NE(alerts, nullptr);
+    ASSERT_EQ(alerts->rules().size(), 16);
+    for (const AlertRuleSettings &rule : alerts->rules())
+        EXPECT_EQ(rule.accentColor, QStringLiteral("#FF0000FF"));
+    EXPECT_EQ(screen->openedInstanceId(), facade.instances()[0].id());
+
+    screen->detailHost()->close();
+    settle();
+    facade.failing.insert(QStringLiteral("updateSettings"));
+    awaitTask(screen->addWidget());
+    settle();
+    EXPECT_EQ(facade.instances().size(), 2) << "the new widget stays with its default colours";
+    EXPECT_EQ(screen->openedInstanceId(), std::nullopt);
+    EXPECT_EQ(toastLog.messages(LumoraToastTone::error), QStringList{text("widgets.feedback.error")});
+}
+
+TEST_F(WidgetsScreenTest, InstanceActionsRunThroughTheFacadeWithTheirToasts)
+{
+    facade.add(QStringLiteral("c1"), QStringLiteral("chat"), QStringLiteral("Main chat"));
+    show();
+    dialogs.action = QStringLiteral("copy");
+    awaitTask(screen->showInstanceActions(QStringLiteral("c1")));
+    ASSERT_EQ(clipboard.size(), 1);
+    EXPECT_TRUE(clipboard[0].contains(QStringLiteral("instance=c1")));
+
+    facade.widgetWebConfigured = false;
+    awaitTask(screen->showInstanceActions(QStringLiteral("c1")));
+    EXPECT_EQ(toastLog.messages(LumoraToastTone::error), QStringList{text("widgets.feedback.widgetWebNotConfigured")});
+
+    dialogs.action = QStringLiteral("rename");
+    dialogs.name = QStringLiteral("  Stream chat  ");
+    awaitTask(screen->showInstanceActions(QStringLiteral("c1")));
+    EXPECT_EQ(facade.findById(QStringLiteral("c1"))->name(), QStringLiteral("Stream chat"));
+
+    dialogs.action = QStringLiteral("duplicate");
+    awaitTask(screen->showInstanceActions(QStringLiteral("c1")));
+    EXPECT_EQ(facade.instances().size(), 2);
+    EXPECT_EQ(facade.instances()[1].name(), QStringLiteral("Stream chat copy"));
+    EXPECT_EQ(screen->openedInstanceId(), std::nullopt) << "the list stays after a duplicate";
+
+    dialogs.action = QStringLiteral("delete");
+    dialogs.confirmed = false;
+    awaitTask(screen->showInstanceActions(QStringLiteral("c1")));
+    EXPECT_EQ(facade.instances().size(), 2);
+    ASSERT_TRUE(dialogs.lastConfirmation);
+    EXPECT_EQ(dialogs.lastConfirmation->icon, QStringLiteral("assets/svg/trash.svg"));
+    dialogs.confirmed = true;
+    awaitTask(screen->showInstanceActions(QStringLiteral("c1")));
+    EXPECT_FALSE(facade.findById(QStringLiteral("c1")));
+    EXPECT_EQ(toastLog.messages(LumoraToastTone::success),
+              (QStringList{text("widgets.feedback.copied"), text("widgets.feedback.renamed"),
+                           text("widgets.feedback.duplicated"), text("widgets.feedback.deleted")}));
+}
+
+TEST_F(WidgetsScreenTest, AnOpenedInstanceThatVanishesGivesTheListBack)
+{
+    facade.add(QStringLiteral("c1"), QStringLiteral("chat"));
+    show();
+    click(find<WidgetInstanceCard>(QStringLiteral("widget-c1")));
+    ASSERT_NE(screen->detailHost(), nullptr);
+    EXPECT_EQ(screen->detailHost()->objectName(), QStringLiteral("widget-detail-c1"));
+    facade.drop(QStringLiteral("c1"));
+    EXPECT_NE(screen->page(), nullptr) << "the list is shown at once";
+    EXPECT_EQ(screen->openedInstanceId(), QStringLiteral("c1"));
+    settle();
+    EXPECT_EQ(screen->openedInstanceId(), std::nullopt) << "and the opened id is cleared after that frame";
+}
+
+TEST_F(WidgetsScreenTest, NoToastOnceTheSectionIsGone)
+{
+    facade.add(QStringLiteral("c1"), QStringLiteral("chat"));
+    show();
+    dialogs.action = QStringLiteral("copy");
+    facade.hold(QStringLiteral("browserSourceUrl"));
+    QCoro::Task<void> copying = screen->showInstanceActions(QStringLiteral("c1"));
+    settle();
+    screen.reset();
+    facade.release(QStringLiteral("browserSourceUrl"));
+    awaitTask(std::move(copying));
+    EXPECT_TRUE(toastLog.all().isEmpty());
+    EXPECT_TRUE(clipboard.isEmpty());
+}
