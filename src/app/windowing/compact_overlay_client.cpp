@@ -7,9 +7,13 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-#include <QCoroAbstractSocket>
+#include <QCoroSignal>
 
 namespace {
+
+// Built in a plain function: GCC mishandles the temporaries of an
+// initializer list (as in a Json{{...}}) inside a coroutine.
+Json overlayTypeMessage(const char *type) { return Json{{"type", type}}; }
 
 QString overlayMessageType(const Json &message)
 {
@@ -26,8 +30,11 @@ QCoro::Task<std::unique_ptr<CompactOverlayClient>> CompactOverlayClient::connect
 {
     auto socket = std::make_unique<QTcpSocket>();
     QTcpSocket *raw = socket.get();
-    const bool connected = co_await qCoro(raw).connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port),
-                                                             QIODevice::ReadWrite, std::chrono::milliseconds(-1));
+    raw->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port));
+    // A loopback connection is made or refused at once; wait for either.
+    while (raw->state() == QAbstractSocket::HostLookupState || raw->state() == QAbstractSocket::ConnectingState)
+        co_await qCoro(raw, &QAbstractSocket::stateChanged);
+    const bool connected = raw->state() == QAbstractSocket::ConnectedState;
     if (!connected)
         throw StateError(QStringLiteral("The main window does not answer on port %1: %2")
                              .arg(port)
@@ -169,7 +176,7 @@ QCoro::Task<void> CompactOverlayClient::activateAfterFirstFrame()
     if (_isShutDown || !_windowReady || _activated)
         co_return;
     _activated = true;
-    sendMessage(Json{{"type", "ready"}});
+    sendMessage(overlayTypeMessage("ready"));
     if (_wantsVisible)
         co_await showWindow();
 }

@@ -11,7 +11,10 @@
 
 namespace {
 
+// Messages are built in plain functions: GCC mishandles the temporaries of
+// an initializer list (as in a Json{{...}}) inside a coroutine.
 Json overlayMessage(const char *type) { return Json{{"type", type}}; }
+Json overlaySetLockedMessage(bool locked) { return Json{{"type", "setLocked"}, {"locked", locked}}; }
 
 // The failure's own words, without the "Bad state: " of the project's errors.
 QString overlayFailureText(const std::exception &error)
@@ -224,7 +227,7 @@ QCoro::Task<void> CompactOverlayController::setLocked(bool locked)
     if (!alive)
         co_return;
     // The overlay has the snapshot with the new value first, then this.
-    send(Json{{"type", "setLocked"}, {"locked", locked}});
+    send(overlaySetLockedMessage(locked));
 }
 
 QCoro::Task<void> CompactOverlayController::setShowChat(bool show)

@@ -52,6 +52,40 @@ QStringList overlayWrappedLines(const QString &text, const QFont &font, int widt
     return lines;
 }
 
+// Sizes a list's content to its rows at the viewport's width (rows wrap,
+// so their height depends on it), never shorter than the viewport; again
+// whenever the viewport changes size.
+class CompactOverlayListFitter final : public QObject {
+public:
+    CompactOverlayListFitter(QScrollArea &scroll, QWidget &content) : QObject(&scroll), _scroll(scroll), _content(content)
+    {
+        scroll.setWidgetResizable(false);
+        scroll.viewport()->installEventFilter(this);
+    }
+
+    void fit()
+    {
+        const int width = _scroll.viewport()->width();
+        QLayout *layout = _content.layout();
+        const int needed = layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
+        _content.resize(width, std::max(needed, _scroll.viewport()->height()));
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea &_scroll;
+    QWidget &_content;
+};
+
+void fitCompactOverlayList(QObject *fitter) { static_cast<CompactOverlayListFitter *>(fitter)->fit(); }
+
 } // namespace
 
 // --- Section card ----------------------------------------------------------------
@@ -251,8 +285,16 @@ CompactOverlayChatSection::CompactOverlayChatSection(const CompactOverlayViewCon
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->viewport()->setAutoFillBackground(false);
-    _scroll->setStyleSheet(QString());
+    _fitter = new CompactOverlayListFitter(*_scroll, *_content);
     _card = new CompactOverlaySectionCard(context, QString(), _scroll, true, false, this);
+    // A list that shows its newest line keeps showing it when its size or
+    // content changes, unless a scroll to the end is already on its way.
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { _followingEnd = distanceFromEnd() < followDistance; });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (_followingEnd && !_animating)
+            _scroll->verticalScrollBar()->setValue(_scroll->verticalScrollBar()->maximum());
+    });
 }
 
 CompactOverlayChatSection::~CompactOverlayChatSection() = default;
@@ -284,13 +326,20 @@ void CompactOverlayChatSection::setSnapshot(const CompactOverlaySnapshot &snapsh
             delete item->widget();
             delete item;
         }
-        for (const CompactOverlayMessageEntry &entry : _messages)
-            _column->addWidget(new CompactOverlayChatRow(_context, entry, _fontScale, _content));
-        // Few lines sit at the top of the list, as in any chat that starts empty.
+        // Few lines sit at the bottom, next to what comes below, as in a chat.
         _column->addStretch(1);
+        for (const CompactOverlayMessageEntry &entry : _messages) {
+            auto *row = new CompactOverlayChatRow(_context, entry, _fontScale, _content);
+            _column->addWidget(row);
+            row->show(); // laid out now, not on a later turn
+        }
     }
+    if (rebuild)
+        fitCompactOverlayList(_fitter);
     if (_firstBuild) {
         _firstBuild = false;
+        QScrollBar *bar = _scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
         scrollToEndAfterFrame(false);
         return;
     }
@@ -306,13 +355,13 @@ void CompactOverlayChatSection::setSnapshot(const CompactOverlaySnapshot &snapsh
 void CompactOverlayChatSection::scrollToEndAfterFrame(bool animated)
 {
     Clock &clock = _context.theme.clock();
+    _animating = animated;
     _scrollTimer = clock.singleShot(std::chrono::milliseconds(16), [this, animated, &clock] {
-        _content->adjustSize();
-        _scroll->widget()->updateGeometry();
+        fitCompactOverlayList(_fitter);
         QScrollBar *bar = _scroll->verticalScrollBar();
         if (!isVisible() || !_context.theme.animationsEnabled() || !animated) {
+            _animating = false;
             bar->setValue(bar->maximum());
-            _scrollTimer.reset();
             return;
         }
         const int from = bar->value();
@@ -325,8 +374,10 @@ void CompactOverlayChatSection::scrollToEndAfterFrame(bool animated)
             const double eased = 1 - std::pow(1 - t, 3); // ease-out cubic
             const int target = scrollBar->maximum();
             scrollBar->setValue(from + int(std::lround((target - from) * eased)));
-            if (t >= 1)
+            if (t >= 1) {
+                _animating = false;
                 _scrollTimer.reset();
+            }
         });
     });
 }
@@ -346,6 +397,7 @@ CompactOverlayEventsSection::CompactOverlayEventsSection(const CompactOverlayVie
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->viewport()->setAutoFillBackground(false);
+    _fitter = new CompactOverlayListFitter(*_scroll, *_content);
     _card = new CompactOverlaySectionCard(context, context.text("ui.recentEVENTS_7c70e9"), _scroll, false, true, this);
 }
 
@@ -367,8 +419,12 @@ void CompactOverlayEventsSection::setSnapshot(const CompactOverlaySnapshot &snap
         delete item->widget();
         delete item;
     }
-    for (const CompactOverlayEventEntry &entry : snapshot.events)
-        _column->addWidget(new CompactOverlayEventRow(_context, entry, _fontScale, _content));
+    for (const CompactOverlayEventEntry &entry : snapshot.events) {
+        auto *row = new CompactOverlayEventRow(_context, entry, _fontScale, _content);
+        _column->addWidget(row);
+        row->show(); // measured now, not on a later turn
+    }
+    fitCompactOverlayList(_fitter);
 }
 
 int CompactOverlayEventsSection::preferredHeight(int width) const

@@ -119,6 +119,9 @@ public:
     // How far the list is from its end, in pixels.
     int distanceFromEnd() const;
 
+    // Whether the list keeps its newest line in view.
+    bool isFollowingEnd() const { return _followingEnd; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -130,9 +133,12 @@ private:
     QScrollArea *_scroll;
     QWidget *_content;
     QVBoxLayout *_column;
+    QObject *_fitter = nullptr; // sizes the list to its rows
     QList<CompactOverlayMessageEntry> _messages;
     double _fontScale = 1;
     bool _firstBuild = true;
+    bool _followingEnd = true;
+    bool _animating = false;
     std::unique_ptr<ScheduledTimer> _scrollTimer;
 };
 
@@ -158,5 +164,6 @@ private:
     QScrollArea *_scroll;
     QWidget *_content;
     QVBoxLayout *_column;
+    QObject *_fitter = nullptr; // sizes the list to its rows
     double _fontScale = 1;
 };

@@ -105,9 +105,12 @@ void CompactOverlayStatusSection::setSnapshot(const CompactOverlaySnapshot &snap
         delete item->widget();
         delete item;
     }
-    for (const CompactOverlayPlatformEntry &platform : active)
-        layout()->addWidget(new CompactOverlayPlatformStatusChip(
-            _context, compactOverlayPlatformColor(platform.platform), chipText(platform), _fontScale, this));
+    for (const CompactOverlayPlatformEntry &platform : active) {
+        auto *chip = new CompactOverlayPlatformStatusChip(_context, compactOverlayPlatformColor(platform.platform),
+                                                          chipText(platform), _fontScale, this);
+        layout()->addWidget(chip);
+        chip->show(); // measured now, not on a later turn
+    }
 }
 
 // --- Empty message -----------------------------------------------------------------

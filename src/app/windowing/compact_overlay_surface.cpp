@@ -316,7 +316,7 @@ void CompactOverlayUnlockHandle::cancelPress()
 CompactOverlaySurface::CompactOverlaySurface(const CompactOverlayViewContext &context, CompactOverlayClient &client,
                                              QWidget *parent)
     : QWidget(parent), _context(context), _client(&client), _content(new QWidget(this)),
-      _opacity(new QGraphicsOpacityEffect(_content))
+      _opacity(new QGraphicsOpacityEffect)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     _content->setGraphicsEffect(_opacity);

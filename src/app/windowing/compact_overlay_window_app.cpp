@@ -88,10 +88,12 @@ QCoro::Task<void> runCompactOverlayWindow(int port, QString token, int windowId,
     }
     QPointer<CompactOverlayClient> started;
     try {
-        std::unique_ptr<CompactOverlayClient> client = co_await CompactOverlayClient::connect(
-            port, token,
-            CompactOverlayClient::Services{*window, *environment.displays, *environment.clock,
-                                           environment.supportDirectory});
+        // Named, not a temporary of the co_await: GCC destroys such
+        // temporaries twice in a coroutine.
+        CompactOverlayClient::Services services{*window, *environment.displays, *environment.clock,
+                                                environment.supportDirectory};
+        std::unique_ptr<CompactOverlayClient> client =
+            co_await CompactOverlayClient::connect(port, token, std::move(services));
         if (!window)
             co_return; // the main window gave up on this window meanwhile
         // From here on the client goes with its window.

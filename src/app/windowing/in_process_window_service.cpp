@@ -25,7 +25,11 @@ QCoro::Task<ManagedWindow *> InProcessWindowService::createWindow(QStringList ar
     ManagedWindow *created = window.get();
     connect(created, &ManagedWindow::closed, this, [this, id] { release(id); });
     _windows[id] = Entry{std::move(window), false};
-    _program(QStringList{QString::number(id)} + arguments, *this);
+    // Built outside a braced list: GCC mishandles the temporaries of an
+    // initializer list inside a coroutine.
+    QStringList programArguments = arguments;
+    programArguments.prepend(QString::number(id));
+    _program(std::move(programArguments), *this);
     const auto entry = _windows.find(id);
     if (entry == _windows.end())
         co_return nullptr; // the program closed its window at once
@@ -36,6 +40,14 @@ QCoro::Task<ManagedWindow *> InProcessWindowService::createWindow(QStringList ar
         co_return nullptr;
     }
     co_return created;
+}
+
+QList<ManagedWindow *> InProcessWindowService::windows() const
+{
+    QList<ManagedWindow *> list;
+    for (const auto &[id, entry] : _windows)
+        list.append(entry.window.get());
+    return list;
 }
 
 ManagedWindow *InProcessWindowService::attach(int windowId)

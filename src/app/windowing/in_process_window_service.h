@@ -35,8 +35,9 @@ public:
     // a second attach.
     ManagedWindow *attach(int windowId);
 
-    // Windows created and not closed yet.
+    // Windows created and not closed yet, oldest first.
     int windowCount() const { return int(_windows.size()); }
+    QList<ManagedWindow *> windows() const;
 
 private:
     struct Entry {

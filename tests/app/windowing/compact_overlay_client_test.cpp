@@ -308,3 +308,15 @@ TEST_F(CompactOverlayClientTest, RestoresASavedPlacementAndResetsIt)
     EXPECT_EQ(window.currentBounds.center(), window.centreArea.center());
     ASSERT_TRUE(waitUntil([&] { return store.read().bounds == window.currentBounds; }));
 }
+
+TEST_F(CompactOverlayClientTest, ConnectingFailsWhenTheMainWindowIsNotListening)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const int port = closed.serverPort();
+    closed.close();
+    EXPECT_THROW(awaitTask(CompactOverlayClient::connect(
+                     port, QStringLiteral("TOKEN"),
+                     CompactOverlayClient::Services{window, displays, clock, directory.path()})),
+                 StateError);
+}

@@ -117,7 +117,7 @@ TEST(CompactOverlaySnapshotJson, WritesTheKeysInOrderAndReadsThemBack)
     snapshot.events = {{.id = "e1", .platform = "twitch", .title = "Raid", .user = "Cy"}};
     snapshot.platforms = {{.label = "TW", .platform = "twitch", .status = "connected", .viewers = 1234, .viewersAvailable = true}};
     const Json json = snapshot.toJson();
-    EXPECT_EQ(dumpJsonText(json).left(60), QStringLiteral(R"({"generation":4,"preferences":{"schemaVersion":3,"locked":true,)"));
+    EXPECT_TRUE(dumpJsonText(json).startsWith(QStringLiteral(R"({"generation":4,"preferences":{"schemaVersion":3,"locked":true,)")));
     EXPECT_EQ(dumpJsonText(json["messages"][0]),
               QStringLiteral(R"({"id":"m1","platform":"kick","user":"Ada","text":"hé ❤","spoiler":false,"hidden":true})"));
     EXPECT_EQ(dumpJsonText(json["platforms"][0]),
