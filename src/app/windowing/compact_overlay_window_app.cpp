@@ -65,6 +65,8 @@ CompactOverlayApp::~CompactOverlayApp()
     delete _surface.data();
 }
 
+CompactOverlaySurface *CompactOverlayApp::surface() const { return _surface; }
+
 CompactOverlayApp *compactOverlayAppOf(const ManagedWindow &window)
 {
     return window.findChild<CompactOverlayApp *>(QStringLiteral("compact_overlay_app"), Qt::FindDirectChildrenOnly);

@@ -47,7 +47,7 @@ public:
     ~CompactOverlayApp() override;
 
     CompactOverlayClient &client() const { return *_client; }
-    CompactOverlaySurface *surface() const { return _surface; }
+    CompactOverlaySurface *surface() const;
     LumoraThemeScope &theme() const { return *_theme; }
 
 private:
