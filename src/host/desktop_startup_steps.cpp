@@ -11,7 +11,9 @@
 #include "app/presentation/environment_session_factory.h"
 #include "app/presentation/single_instance_lock.h"
 #include "app/runtime/desktop_core_controller.h"
+#include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/desktop_window_controller.h"
+#include "app/windowing/in_process_window_service.h"
 #include "ui/webview/webview_environment.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/data/auth_api.h"
@@ -138,9 +140,23 @@ QCoro::Task<void> DesktopStartupSteps::registerUrlScheme()
 
 void DesktopStartupSteps::createWindowController()
 {
+    DesktopWindowPlatform platform = DesktopWindowPlatform::forThisDesktop(_dataDirectory);
+    // The compact overlay opens as a window tree of its own, with its own
+    // localization engine over the same saved language.
+    const QString dataDirectory = _dataDirectory;
+    platform.secondaryWindows = makeCompactOverlayWindowService(CompactOverlayEnvironment{
+        .clock = _clock.get(),
+        .displays = platform.displays.get(),
+        .supportDirectory = dataDirectory,
+        .makeTranslator = [dataDirectory]() -> std::unique_ptr<Translator> {
+            auto localization = std::make_unique<LumoraLocalization>(
+                dataDirectory, QLocale::system().name().section(QLatin1Char('_'), 0, 0));
+            localization->initialize();
+            return localization;
+        }});
     _window = std::make_unique<DesktopWindowController>(DesktopWindowPreferencesStore(_dataDirectory),
-                                                        DesktopWindowPlatform::forThisDesktop(_dataDirectory),
-                                                        *_clock, [](int code) { QCoreApplication::exit(code); });
+                                                        std::move(platform), *_clock,
+                                                        [](int code) { QCoreApplication::exit(code); });
 }
 
 QCoro::Task<void> DesktopStartupSteps::initializeWindowController() { return _window->initialize(); }

@@ -1,187 +1,213 @@
 #include "app/windowing/compact_overlay_controller.h"
 
-#include "features/stream/application/stream_workspace_facade.h"
+#include "app/windowing/compact_overlay_launch_protocol.h"
+#include "app/windowing/compact_overlay_link_server.h"
+#include "app/windowing/compact_overlay_snapshot_builder.h"
+#include "app/windowing/secondary_window_service.h"
+#include "app/windowing/window_management.h"
 #include "core/common/clock.h"
-#include "ui/design_system/theme/stream_platform_colors.h"
-
-#include <QGuiApplication>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QScreen>
+#include "core/common/lumora_exception.h"
+#include "features/stream/application/stream_workspace_facade.h"
 
 namespace {
 
-const QColor overlayBackground(12, 12, 18);
-const QColor overlayText(245, 245, 250);
-const QColor overlayMuted(190, 190, 205);
+// Messages are built in plain functions: GCC mishandles the temporaries of
+// an initializer list (as in a Json{{...}}) inside a coroutine.
+Json overlayMessage(const char *type) { return Json{{"type", type}}; }
+Json overlaySetLockedMessage(bool locked) { return Json{{"type", "setLocked"}, {"locked", locked}}; }
+
+// The failure's own words, without the "Bad state: " of the project's errors.
+QString overlayFailureText(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const LumoraException *>(&error))
+        return own->message();
+    return exceptionText(error);
+}
 
 } // namespace
 
-CompactOverlayView CompactOverlayView::build(const StreamWorkspaceFacade &core,
-                                             const CompactOverlayPreferences &preferences)
+QCoro::Task<std::unique_ptr<CompactOverlayController>>
+CompactOverlayController::create(StreamWorkspaceFacade &core, Clock &clock, QString supportDirectory,
+                                 SecondaryWindowService *windows)
 {
-    CompactOverlayView view;
-    for (const PlatformConnection &connection : core.connections())
-        if (isActiveConnectionStatus(connection.status()))
-            view.connections << connection;
-    const QList<UnifiedEvent> events = core.events();
-    for (auto it = events.crbegin(); it != events.crend(); ++it) {
-        const UnifiedEvent &event = *it;
-        if (!core.shouldShowEventInStreamWorkspace(event))
-            continue;
-        const MessageModerationDisposition moderation = core.messageModerationFor(event);
-        if (moderation == MessageModerationDisposition::hidden)
-            continue;
-        if (event.type() == UnifiedEventType::chatMessage) {
-            // The overlay sits on top of other programs (and of a captured
-            // screen): a spoiler stays covered until the streamer reveals it.
-            const bool covered = moderation == MessageModerationDisposition::spoiler &&
-                                 !core.isSpoilerRevealedForStreamer(event);
-            if (view.messages.size() < preferences.maxMessages)
-                view.messages.prepend({core.resolveUser(event.user()).displayName(),
-                                       covered ? QStringLiteral("Spoiler message") : core.eventSummary(event),
-                                       event.platform()});
-        } else if (view.events.size() < preferences.maxEvents) {
-            view.events.prepend({QString(), core.eventSummary(event), event.platform()});
-        }
-        if (view.messages.size() >= preferences.maxMessages && view.events.size() >= preferences.maxEvents)
-            break;
-    }
-    return view;
-}
-
-CompactOverlayWindow::CompactOverlayWindow(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowTitle(QStringLiteral("Lumora Compact Overlay"));
-    resize(360, 480);
-}
-
-void CompactOverlayWindow::present(CompactOverlayView view, CompactOverlayPreferences preferences)
-{
-    _view = std::move(view);
-    _preferences = preferences;
-    update();
-}
-
-void CompactOverlayWindow::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor background = overlayBackground;
-    background.setAlphaF(float(_preferences.backgroundOpacity));
-    QPainterPath frame;
-    frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(frame, background);
-    painter.setOpacity(_preferences.contentOpacity);
-
-    QFont font = painter.font();
-    font.setPixelSize(int(13 * _preferences.fontScale));
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
-    const qreal lineHeight = metrics.height() + 4;
-    const qreal left = 12;
-    const qreal width = this->width() - 24;
-    qreal y = 10;
-
-    if (_preferences.showCounters && !_view.connections.isEmpty()) {
-        qreal x = left;
-        for (const PlatformConnection &connection : _view.connections) {
-            const QString label = displayLabel(connection.platform()) + QStringLiteral(" ") +
-                                  (connection.viewerCountAvailable() ? QString::number(connection.viewerCount())
-                                                                     : QStringLiteral("–"));
-            painter.setPen(streamPlatformColor(connection.platform()));
-            painter.drawText(QPointF(x, y + lineHeight - 6), label);
-            x += metrics.horizontalAdvance(label) + 14;
-        }
-        y += lineHeight + 4;
-    }
-    if (_preferences.showEvents) {
-        painter.setPen(overlayMuted);
-        for (const CompactOverlayView::Line &line : _view.events) {
-            painter.drawText(QRectF(left, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(line.text, Qt::ElideRight, width));
-            y += lineHeight;
-        }
-        if (!_view.events.isEmpty())
-            y += 4;
-    }
-    if (_preferences.showChat) {
-        // The newest lines sit at the bottom, as in a chat.
-        qreal bottom = height() - 10;
-        for (auto it = _view.messages.crbegin(); it != _view.messages.crend() && bottom - lineHeight >= y; ++it) {
-            const QString author = it->author + QStringLiteral(": ");
-            const qreal authorWidth = metrics.horizontalAdvance(author);
-            const QRectF row(left, bottom - lineHeight, width, lineHeight);
-            painter.setPen(streamPlatformColor(it->platform));
-            painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, author);
-            painter.setPen(overlayText);
-            painter.drawText(row.adjusted(authorWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(it->text, Qt::ElideRight, width - authorWidth));
-            bottom -= lineHeight;
-        }
-    }
-}
-
-void CompactOverlayWindow::mousePressEvent(QMouseEvent *event)
-{
-    if (!_preferences.locked && event->button() == Qt::LeftButton)
-        _dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-}
-
-void CompactOverlayWindow::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!_preferences.locked && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - _dragOffset);
-}
-
-QCoro::Task<std::unique_ptr<CompactOverlayController>> CompactOverlayController::create(StreamWorkspaceFacade &core,
-                                                                                       Clock &clock,
-                                                                                       QString supportDirectory)
-{
-    const CompactOverlayPreferences preferences = co_await CompactOverlayPreferencesStore(supportDirectory).read();
-    co_return std::unique_ptr<CompactOverlayController>(new CompactOverlayController(core, clock, preferences));
+    CompactOverlayPreferencesStore store(supportDirectory);
+    const CompactOverlayPreferences preferences = co_await store.read();
+    co_return std::unique_ptr<CompactOverlayController>(
+        new CompactOverlayController(core, clock, std::move(store), preferences, windows));
 }
 
 CompactOverlayController::CompactOverlayController(StreamWorkspaceFacade &core, Clock &clock,
-                                                   CompactOverlayPreferences preferences)
-    : _core(&core), _clock(clock), _preferences(preferences)
+                                                   CompactOverlayPreferencesStore store,
+                                                   CompactOverlayPreferences preferences,
+                                                   SecondaryWindowService *windows)
+    : _core(&core), _clock(clock), _store(std::move(store)), _preferences(preferences), _windows(windows)
 {
-    connect(&core, &StreamWorkspaceFacade::changed, this, [this] { schedulePush(); });
+    connect(&core, &StreamWorkspaceFacade::changed, this, &CompactOverlayController::handleCoreChange);
 }
 
 CompactOverlayController::~CompactOverlayController()
 {
+    _lifetime.dispose();
+    _shuttingDown = true;
     _pushTimer.reset();
-    delete _window.data();
+    // A shutdown cut short by the deletion still takes the window down.
+    if (_window)
+        closeWindow(_window);
+    if (_server) {
+        _server->disconnect(this);
+        _server->close();
+    }
 }
+
+quint16 CompactOverlayController::port() const { return _server ? _server->port() : 0; }
 
 QCoro::Task<void> CompactOverlayController::show()
 {
-    if (_shutDown)
+    if (_shuttingDown)
         co_return;
-    if (!_window) {
-        _window = new CompactOverlayWindow;
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            _window->move(screen->availableGeometry().topLeft() + QPoint(10, 10));
+    const LifetimeToken alive = _lifetime.token();
+    if (!_window && _preferences.locked) {
+        // A newly opened overlay starts in edit mode, where it can be found and moved.
+        co_await updatePreferences(_preferences.copyWith({.locked = false}));
+        if (!alive || _shuttingDown)
+            co_return;
     }
     _visible = true;
-    pushNow();
-    _window->show();
+    _lastError.reset();
     Q_EMIT changed();
+    try {
+        co_await ensureWindow();
+        if (!alive)
+            co_return;
+        send(overlayMessage("show"));
+        pushSnapshotNow();
+    } catch (const std::exception &error) {
+        if (!alive)
+            co_return;
+        _visible = false;
+        recordError(QString::fromLatin1(openFailurePrefix) + overlayFailureText(error));
+    }
+}
+
+void CompactOverlayController::ensureServer()
+{
+    if (_server)
+        return;
+    auto server = std::make_unique<CompactOverlayLinkServer>(_clock);
+    server->listen();
+    connect(server.get(), &CompactOverlayLinkServer::clientAuthenticated, this,
+            &CompactOverlayController::handleAuthenticated);
+    connect(server.get(), &CompactOverlayLinkServer::clientDisconnected, this,
+            &CompactOverlayController::handleClientDisconnected);
+    connect(server.get(), &CompactOverlayLinkServer::messageReceived, this,
+            &CompactOverlayController::handleClientMessage);
+    _server = std::move(server);
+}
+
+QCoro::Task<void> CompactOverlayController::ensureWindow()
+{
+    if (_window)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    ensureServer();
+    const QString token = CompactOverlayLaunchProtocol::newToken();
+    _token = token;
+    _server->expectToken(token);
+    if (!_windows)
+        throw StateError(QString::fromLatin1(noWindowsText));
+    SecondaryWindowService &windows = *_windows;
+    QStringList arguments;
+    arguments.append(CompactOverlayLaunchProtocol::encode(_server->port(), token));
+    ManagedWindow *created = co_await windows.createWindow(std::move(arguments));
+    if (!alive) {
+        if (created)
+            closeWindow(created);
+        co_return;
+    }
+    if (!created)
+        throw StateError(QString::fromLatin1(noWindowsText));
+    const QPointer<ManagedWindow> window(created);
+    _window = window;
+
+    const UtcTime deadline = UtcTime::fromMicros(_clock.now().micros() +
+                                                 std::chrono::duration_cast<std::chrono::microseconds>(helloTimeout).count());
+    while (!_connected && _clock.now().micros() < deadline.micros()) {
+        co_await _clock.sleep(helloPoll);
+        if (!alive)
+            co_return;
+    }
+    if (_connected)
+        co_return;
+    if (window)
+        closeWindow(window);
+    if (_window == window)
+        _window = nullptr;
+    throw StateError(QString::fromLatin1(noSurfaceText));
+}
+
+void CompactOverlayController::closeWindow(ManagedWindow *window)
+{
+    try {
+        window->setPreventClose(false);
+        window->close();
+    } catch (...) {
+        // The first refusal ends the attempt; the window goes with its program.
+    }
+}
+
+void CompactOverlayController::handleAuthenticated()
+{
+    _connected = true;
+    _lastError.reset();
+    Q_EMIT changed();
+    pushSnapshotNow();
+    send(overlayMessage(_visible ? "show" : "hide"));
+}
+
+void CompactOverlayController::handleClientMessage(const Json &message)
+{
+    const auto type = message.find("type");
+    const QString kind = type == message.end() ? QString()
+                         : type->is_string()   ? fromJsonString(type->get<std::string>())
+                                               : fromJsonString(type->dump());
+    if (kind == QStringLiteral("ready")) {
+        pushSnapshotNow();
+    } else if (kind == QStringLiteral("requestHide")) {
+        QCoro::Task<void> detached = hide();
+    } else if (kind == QStringLiteral("requestLocked")) {
+        const auto locked = message.find("locked");
+        if (locked != message.end() && locked->is_boolean())
+            QCoro::Task<void> detached = setLocked(locked->get<bool>());
+    }
+}
+
+void CompactOverlayController::handleClientDisconnected()
+{
+    _connected = false;
+    if (_shuttingDown)
+        return;
+    // The overlay closes its own window when its link ends.
+    _window = nullptr;
+    _visible = false;
+    if (!_lastError)
+        _lastError = QString::fromLatin1(disconnectedText);
+    Q_EMIT changed();
+}
+
+void CompactOverlayController::handleCoreChange()
+{
+    if (!_connected || _shuttingDown)
+        return;
+    _pushTimer = _clock.singleShot(pushDelay, [this] { pushSnapshotNow(); });
 }
 
 QCoro::Task<void> CompactOverlayController::hide()
 {
-    if (_shutDown || !_visible)
+    if (_shuttingDown)
         co_return;
     _visible = false;
-    _pushTimer.reset();
-    if (_window)
-        _window->hide();
     Q_EMIT changed();
+    send(overlayMessage("hide"));
 }
 
 QCoro::Task<void> CompactOverlayController::toggleVisible()
@@ -192,37 +218,137 @@ QCoro::Task<void> CompactOverlayController::toggleVisible()
         co_await show();
 }
 
-void CompactOverlayController::schedulePush()
+QCoro::Task<void> CompactOverlayController::setLocked(bool locked)
 {
-    if (_shutDown || !_visible || _pushTimer)
-        return;
-    _pushTimer = _clock.singleShot(std::chrono::milliseconds(pushDelayMs), [this] {
-        _pushTimer.reset();
-        pushNow();
-    });
+    if (_shuttingDown || locked == _preferences.locked)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    co_await updatePreferences(_preferences.copyWith({.locked = locked}));
+    if (!alive)
+        co_return;
+    // The overlay has the snapshot with the new value first, then this.
+    send(overlaySetLockedMessage(locked));
 }
 
-void CompactOverlayController::pushNow()
+QCoro::Task<void> CompactOverlayController::setShowChat(bool show)
 {
-    if (_shutDown || !_window || !_core)
+    return updatePreferences(_preferences.copyWith({.showChat = show}));
+}
+
+QCoro::Task<void> CompactOverlayController::setShowCounters(bool show)
+{
+    return updatePreferences(_preferences.copyWith({.showCounters = show}));
+}
+
+QCoro::Task<void> CompactOverlayController::setShowEvents(bool show)
+{
+    return updatePreferences(_preferences.copyWith({.showEvents = show}));
+}
+
+QCoro::Task<void> CompactOverlayController::setMaxMessages(int count)
+{
+    return updatePreferences(_preferences.copyWith({.maxMessages = count}));
+}
+
+QCoro::Task<void> CompactOverlayController::setMaxEvents(int count)
+{
+    return updatePreferences(_preferences.copyWith({.maxEvents = count}));
+}
+
+QCoro::Task<void> CompactOverlayController::setContentOpacity(double opacity)
+{
+    return updatePreferences(_preferences.copyWith({.contentOpacity = opacity}));
+}
+
+QCoro::Task<void> CompactOverlayController::setBackgroundOpacity(double opacity)
+{
+    return updatePreferences(_preferences.copyWith({.backgroundOpacity = opacity}));
+}
+
+QCoro::Task<void> CompactOverlayController::setFontScale(double scale)
+{
+    return updatePreferences(_preferences.copyWith({.fontScale = scale}));
+}
+
+QCoro::Task<void> CompactOverlayController::updatePreferences(CompactOverlayPreferences value)
+{
+    if (_shuttingDown)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    _preferences = value;
+    // The store orders its writes: the latest value is the one left on disk.
+    co_await _store.write(value);
+    if (!alive)
+        co_return;
+    Q_EMIT changed();
+    pushSnapshotNow();
+}
+
+void CompactOverlayController::pushSnapshotNow()
+{
+    if (!_connected || _shuttingDown || !_core)
         return;
-    _window->present(CompactOverlayView::build(*_core, _preferences), _preferences);
+    _pushTimer.reset();
+    ++_generation;
+    const CompactOverlaySnapshot snapshot =
+        CompactOverlaySnapshotBuilder::build(*_core, _generation, _preferences, _clock.now());
+    send(Json{{"type", "snapshot"}, {"snapshot", snapshot.toJson()}});
+}
+
+void CompactOverlayController::send(const Json &message)
+{
+    if (!_server || !_server->hasClient())
+        return;
+    try {
+        _server->send(message);
+    } catch (const std::exception &error) {
+        recordError(QString::fromLatin1(ipcFailurePrefix) + overlayFailureText(error));
+    }
+}
+
+void CompactOverlayController::recordError(const QString &text)
+{
+    _lastError = text;
+    if (!_shuttingDown)
+        Q_EMIT changed();
+}
+
+QCoro::Task<void> CompactOverlayController::resetWindowPlacement()
+{
+    if (_shuttingDown)
+        co_return;
+    const LifetimeToken alive = _lifetime.token();
+    if (!_window) {
+        co_await show();
+        if (!alive)
+            co_return;
+    }
+    send(overlayMessage("resetPlacement"));
 }
 
 QCoro::Task<void> CompactOverlayController::shutdown()
 {
-    if (_shutDown)
+    if (_shuttingDown)
         co_return;
-    _shutDown = true;
+    const LifetimeToken alive = _lifetime.token();
+    _shuttingDown = true;
     _pushTimer.reset();
     if (_core)
         disconnect(_core.data(), nullptr, this, nullptr);
-    if (_window) {
-        _window->close();
-        _window->deleteLater();
-        _window = nullptr;
+    send(overlayMessage("shutdown"));
+    if (_window || _connected) {
+        // The overlay saves its placement and closes itself meanwhile.
+        co_await _clock.sleep(shutdownGrace);
+        if (!alive)
+            co_return; // the destructor closed what was left
     }
-    _visible = false;
+    if (_window)
+        closeWindow(_window);
+    if (_server)
+        _server->close();
+    _server.reset();
+    _window = nullptr;
+    _connected = false;
 }
 
 void CompactOverlayController::dispose()

@@ -1,97 +1,120 @@
 #pragma once
 
 #include "app/windowing/compact_overlay_preferences.h"
-#include "core/events/domain/unified_event.h"
-#include "core/platform/domain/platform_connection.h"
+#include "core/common/json.h"
+#include "core/common/lifetime_guard.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
+#include <QString>
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class Clock;
+class CompactOverlayLinkServer;
+class ManagedWindow;
 class ScheduledTimer;
+class SecondaryWindowService;
 class StreamWorkspaceFacade;
 
-// What the compact overlay shows at one moment, built from the core.
-struct CompactOverlayView {
-    struct Line {
-        QString author; // empty for an event line
-        QString text;
-        StreamPlatform platform = StreamPlatform::twitch;
-    };
-    QList<PlatformConnection> connections; // the live ones, for the counters
-    QList<Line> events;                    // newest last, at most maxEvents
-    QList<Line> messages;                  // newest last, at most maxMessages
-
-    static CompactOverlayView build(const StreamWorkspaceFacade &core, const CompactOverlayPreferences &preferences);
-};
-
-// The small always-on-top window that mirrors the live chat over other
-// programs: platform counters, the newest events and chat lines on a
-// see-through background.
-class CompactOverlayWindow final : public QWidget {
-    Q_OBJECT
-public:
-    explicit CompactOverlayWindow(QWidget *parent = nullptr);
-
-    void present(CompactOverlayView view, CompactOverlayPreferences preferences);
-    const CompactOverlayView &view() const { return _view; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-
-private:
-    CompactOverlayView _view;
-    CompactOverlayPreferences _preferences;
-    QPoint _dragOffset;
-};
-
-// The main window's controller of the compact overlay. It owns the overlay
-// window, shows and hides it, and pushes the core's live state to it
-// (debounced to one redraw per 90 ms) while it is shown. Observable: it
-// notifies on every change of its visible flag.
+// The main window's side of the compact overlay: the overlay preferences,
+// the loopback link server, the overlay window and its one authenticated
+// connection. It pushes snapshots of the core's live state to the overlay
+// (at once after a change of its own, 90 ms after the last change of the
+// core) and carries the overlay's requests back. Observable: changed()
+// follows every change the settings card and the workspace show.
+//
+// The overlay window is a window tree of its own that shares nothing with
+// this one; the two speak only over the link, authenticated by a one-time
+// token handed to the new window in memory.
 class CompactOverlayController final : public QObject {
     Q_OBJECT
-public:
-    static constexpr int pushDelayMs = 90;
 
-    // Reads the overlay preferences of `supportDirectory` and listens to the core.
+public:
+    static constexpr std::chrono::milliseconds pushDelay{90};
+    static constexpr std::chrono::milliseconds helloTimeout{5000};
+    static constexpr std::chrono::milliseconds helloPoll{80};
+    static constexpr std::chrono::milliseconds shutdownGrace{220};
+
+    static constexpr const char *openFailurePrefix = "Could not open Compact Overlay: ";
+    static constexpr const char *noWindowsText = "Multi-window runtime is unavailable in this build.";
+    static constexpr const char *noSurfaceText =
+        "The Compact Overlay window was created but its UI surface did not connect. "
+        "Restart Lumora and try again; if it keeps happening, reinstall Lumora.";
+    static constexpr const char *ipcFailurePrefix = "Compact Overlay IPC failed: ";
+    static constexpr const char *disconnectedText = "Compact Overlay disconnected unexpectedly.";
+
+    // Reads the preferences of `supportDirectory` and listens to the core.
+    // Without `windows` the overlay cannot open (show reports it).
     static QCoro::Task<std::unique_ptr<CompactOverlayController>> create(StreamWorkspaceFacade &core, Clock &clock,
-                                                                         QString supportDirectory);
+                                                                         QString supportDirectory,
+                                                                         SecondaryWindowService *windows);
     ~CompactOverlayController() override;
 
     bool isVisible() const { return _visible; }
+    bool isConnected() const { return _connected; }
+    bool hasWindow() const { return _window != nullptr; }
     const CompactOverlayPreferences &preferences() const { return _preferences; }
-    CompactOverlayWindow *window() const { return _window; }
+    const std::optional<QString> &lastError() const { return _lastError; }
+    // The link's port; 0 before the first show.
+    quint16 port() const;
+    int generation() const { return _generation; }
 
     QCoro::Task<void> show();
     QCoro::Task<void> hide();
     QCoro::Task<void> toggleVisible();
-    // Once: stops pushing, closes the window and stops listening.
+    QCoro::Task<void> setLocked(bool locked);
+    QCoro::Task<void> setShowChat(bool show);
+    QCoro::Task<void> setShowCounters(bool show);
+    QCoro::Task<void> setShowEvents(bool show);
+    QCoro::Task<void> setMaxMessages(int count);
+    QCoro::Task<void> setMaxEvents(int count);
+    QCoro::Task<void> setContentOpacity(double opacity);
+    QCoro::Task<void> setBackgroundOpacity(double opacity);
+    QCoro::Task<void> setFontScale(double scale);
+    QCoro::Task<void> resetWindowPlacement();
+    // Once: tells the overlay to go, gives it a moment to save its
+    // placement, then closes its window and the link. Nothing works after it.
     QCoro::Task<void> shutdown();
-    // shutdown() without waiting; no notification follows.
+    // shutdown() without waiting.
     void dispose();
 
 Q_SIGNALS:
     void changed();
 
 private:
-    CompactOverlayController(StreamWorkspaceFacade &core, Clock &clock, CompactOverlayPreferences preferences);
+    CompactOverlayController(StreamWorkspaceFacade &core, Clock &clock, CompactOverlayPreferencesStore store,
+                             CompactOverlayPreferences preferences, SecondaryWindowService *windows);
 
-    void schedulePush();
-    void pushNow();
+    QCoro::Task<void> ensureWindow();
+    void ensureServer();
+    void handleAuthenticated();
+    void handleClientMessage(const Json &message);
+    void handleClientDisconnected();
+    void handleCoreChange();
+    QCoro::Task<void> updatePreferences(CompactOverlayPreferences value);
+    void pushSnapshotNow();
+    void send(const Json &message);
+    void recordError(const QString &text);
+    void closeWindow(ManagedWindow *window);
 
     QPointer<StreamWorkspaceFacade> _core;
     Clock &_clock;
+    CompactOverlayPreferencesStore _store;
     CompactOverlayPreferences _preferences;
-    QPointer<CompactOverlayWindow> _window;
+    SecondaryWindowService *_windows;
+    std::unique_ptr<CompactOverlayLinkServer> _server;
+    QPointer<ManagedWindow> _window;
     std::unique_ptr<ScheduledTimer> _pushTimer;
+    std::optional<QString> _token;
+    int _generation = 0;
     bool _visible = false;
-    bool _shutDown = false;
+    bool _connected = false;
+    bool _shuttingDown = false;
+    std::optional<QString> _lastError;
+    LifetimeGuard _lifetime;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/windowing/desktop_window_preferences.h"
+#include "app/windowing/secondary_window_service.h"
 #include "app/windowing/startup_registration.h"
 #include "app/windowing/tray_icon_service.h"
 #include "app/windowing/window_management.h"
@@ -33,6 +34,9 @@ struct DesktopWindowPlatform {
     std::unique_ptr<DisplayService> displays;
     std::unique_ptr<TrayIconService> tray;
     std::unique_ptr<StartupRegistration> startup;
+    // Further windows of this process (the compact overlay); none where
+    // the program opens no other window.
+    std::unique_ptr<SecondaryWindowService> secondaryWindows;
     QString supportDirectory;
     TranslationLoader loadTranslations;
 
@@ -81,6 +85,8 @@ public:
     // The main window; the application view fills it.
     QWidget *window() const;
     ManagedWindow &managedWindow() const { return *_platform.window; }
+    DisplayService &displays() const { return *_platform.displays; }
+    SecondaryWindowService *secondaryWindows() const { return _platform.secondaryWindows.get(); }
 
     // Once: reads the preferences, checks the start-at-login entry, hides the
     // title bar, applies the minimum size, prevent-close and always-on-top,

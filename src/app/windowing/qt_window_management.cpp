@@ -88,6 +88,13 @@ QtManagedWindow::QtManagedWindow(QObject *parent) : ManagedWindow(parent)
     _widget->installEventFilter(this);
 }
 
+QtManagedWindow::QtManagedWindow(const QString &title, QPoint origin, QSize size, QObject *parent)
+    : QtManagedWindow(parent)
+{
+    _widget->setWindowTitle(title);
+    _widget->setGeometry(QRect(origin, size));
+}
+
 QtManagedWindow::~QtManagedWindow()
 {
     if (_edgeCursor)
@@ -241,4 +248,80 @@ void QtManagedWindow::setEdgeCursor(Qt::Edges edges)
     else
         QGuiApplication::setOverrideCursor(*shape);
     _edgeCursor = shape;
+}
+
+void QtManagedWindow::setFlagKeepingVisibility(Qt::WindowType flag, bool on)
+{
+    if (_widget->windowFlags().testFlag(flag) == on)
+        return;
+    const bool wasVisible = _widget->isVisible();
+    _widget->setWindowFlag(flag, on);
+    // Changing a window flag hides a shown window; bring it back.
+    if (wasVisible)
+        _widget->show();
+}
+
+void QtManagedWindow::showWithoutActivating()
+{
+    _widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    _widget->show();
+    _widget->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    watchHandle();
+}
+
+void QtManagedWindow::setSkipTaskbar(bool on)
+{
+    // A tool window has no taskbar entry on the desktops Qt supports.
+    setFlagKeepingVisibility(Qt::Tool, on);
+}
+
+void QtManagedWindow::setTransparentBackground()
+{
+    _widget->setAttribute(Qt::WA_TranslucentBackground, true);
+    _widget->setAutoFillBackground(false);
+}
+
+void QtManagedWindow::setShadow(bool on) { setFlagKeepingVisibility(Qt::NoDropShadowWindowHint, !on); }
+
+void QtManagedWindow::setSize(QSizeF size) { _widget->resize(size.toSize()); }
+
+void QtManagedWindow::center()
+{
+    const QScreen *screen = _widget->screen() ? _widget->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        throw StateError(QStringLiteral("No screen to centre the window on"));
+    QRect frame = _widget->geometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    _widget->move(frame.topLeft());
+}
+
+void QtManagedWindow::startDragging()
+{
+    if (QWindow *handle = _widget->windowHandle())
+        handle->startSystemMove();
+}
+
+void QtManagedWindow::startResizing(Qt::Edges edges)
+{
+    if (QWindow *handle = _widget->windowHandle())
+        handle->startSystemResize(edges);
+}
+
+void QtManagedWindow::setIgnoreMouseEvents(bool ignore, bool)
+{
+    // Pointer moves are not forwarded on these desktops; the overlay
+    // watches the cursor position itself.
+    _ignoreMouse = ignore;
+    _widget->setAttribute(Qt::WA_TransparentForMouseEvents, ignore);
+    _widget->winId(); // the native window must exist to take the flag
+    if (QWindow *handle = _widget->windowHandle())
+        handle->setFlag(Qt::WindowTransparentForInput, ignore);
+}
+
+void QtManagedWindow::close()
+{
+    if (_preventClose)
+        throw StateError(QStringLiteral("The window prevents closing"));
+    _widget->hide();
+    Q_EMIT closed();
 }

@@ -3,6 +3,7 @@
 #include "app/windowing/window_management.h"
 
 #include <QPointer>
+#include <QRect>
 
 #include <optional>
 
@@ -31,6 +32,8 @@ public:
     static constexpr double resizeMargin = 6;
 
     explicit QtManagedWindow(QObject *parent = nullptr);
+    // A window titled `title` of `size` at `origin`, created hidden.
+    QtManagedWindow(const QString &title, QPoint origin, QSize size, QObject *parent = nullptr);
     ~QtManagedWindow() override;
 
     QWidget *widget() const override;
@@ -52,6 +55,17 @@ public:
     QRectF bounds() const override;
     void setBounds(const QRectF &bounds) override;
     void requestFrame() override;
+    void showWithoutActivating() override;
+    void setSkipTaskbar(bool on) override;
+    void setTransparentBackground() override;
+    void setShadow(bool on) override;
+    void setSize(QSizeF size) override;
+    void center() override;
+    void startDragging() override;
+    void startResizing(Qt::Edges edges) override;
+    void setIgnoreMouseEvents(bool ignore, bool forward) override;
+    void close() override;
+    bool isIgnoringMouseEvents() const { return _ignoreMouse; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,7 +77,10 @@ private:
 
     QPointer<QWidget> _widget;
     QPointer<QWindow> _handle;
+    void setFlagKeepingVisibility(Qt::WindowType flag, bool on);
+
     bool _preventClose = false;
+    bool _ignoreMouse = false;
     // The resize cursor shown over an edge; none away from the edges.
     std::optional<Qt::CursorShape> _edgeCursor;
 };

@@ -68,6 +68,25 @@ public:
     // Asks for the content to be drawn again at the next frame.
     virtual void requestFrame() = 0;
 
+    // What a small tool window on top of other programs needs (the compact
+    // overlay). Shown without taking the focus from the program in front.
+    virtual void showWithoutActivating() = 0;
+    virtual void setSkipTaskbar(bool on) = 0;
+    // A see-through background: only what the content paints is drawn.
+    virtual void setTransparentBackground() = 0;
+    virtual void setShadow(bool on) = 0;
+    virtual void setSize(QSizeF size) = 0;
+    // Centres the window on its display's visible area.
+    virtual void center() = 0;
+    // Hands a press to the window manager to move or resize the window.
+    virtual void startDragging() = 0;
+    virtual void startResizing(Qt::Edges edges) = 0;
+    // Click-through: while on, the pointer reaches the windows below.
+    // `forward` keeps pointer moves reported where the system can.
+    virtual void setIgnoreMouseEvents(bool ignore, bool forward) = 0;
+    // Closes the window for good (prevent-close must be off); closed() follows.
+    virtual void close() = 0;
+
 Q_SIGNALS:
     void closeRequested();
     void minimized();
@@ -76,4 +95,5 @@ Q_SIGNALS:
     void restored();
     void moved();
     void resized();
+    void closed();
 };

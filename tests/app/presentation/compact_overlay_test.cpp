@@ -1,12 +1,29 @@
 #include "app/runtime/demo_workspace_data.h"
+#include "app/windowing/compact_overlay_client.h"
 #include "app/windowing/compact_overlay_controller.h"
+#include "app/windowing/compact_overlay_lists.h"
+#include "app/windowing/compact_overlay_sections.h"
+#include "app/windowing/compact_overlay_surface.h"
+#include "app/windowing/compact_overlay_window_app.h"
+#include "app/windowing/in_process_window_service.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
+#include "ui/design_system/controls/lumora_icon_button.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
+// The main window's overlay controller and the overlay's own window tree,
+// in one process, over the real loopback link.
 class CompactOverlayTest : public ShellTest {
 protected:
     void SetUp() override
@@ -16,21 +33,97 @@ protected:
         core.platformConnections = demo.connections;
     }
 
-    std::unique_ptr<CompactOverlayController> make()
+    void TearDown() override
     {
-        return awaitTask(CompactOverlayController::create(core, clock, temp.path()));
+        if (overlay) {
+            QCoro::Task<void> ending = overlay->shutdown();
+            clock.advance(CompactOverlayController::shutdownGrace);
+            awaitTask(std::move(ending));
+            overlay.reset();
+        }
+        settle();
     }
 
-    void writePreferences(const QByteArray &json)
+    InProcessWindowService &windows() { return static_cast<InProcessWindowService &>(*window.secondaryWindows()); }
+
+    void make()
     {
-        QFile file(CompactOverlayPreferencesStore(temp.path()).filePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(json);
+        overlay = awaitTask(CompactOverlayController::create(core, clock, temp.path(), window.secondaryWindows()));
+    }
+
+    // Shows the overlay and lets its window draw its first frame and receive the state.
+    void showOverlay()
+    {
+        QCoro::Task<void> showing = overlay->show();
+        ASSERT_TRUE(waitUntil([&] { return overlay->isConnected(); }, 30'000));
+        clock.advance(CompactOverlayController::helloPoll);
+        awaitTask(std::move(showing));
+        ASSERT_EQ(windows().windowCount(), 1);
+        clock.advance(CompactOverlayApp::frameTime);
+        ASSERT_TRUE(waitUntil([&] { return app() && app()->client().isWindowShown(); }, 30'000));
+        waitForGeneration(overlay->generation());
+    }
+
+    ManagedWindow *overlayWindow() { return windows().windows().value(0); }
+    CompactOverlayApp *app()
+    {
+        ManagedWindow *managed = overlayWindow();
+        return managed ? compactOverlayAppOf(*managed) : nullptr;
+    }
+    CompactOverlayClient &client() { return app()->client(); }
+    CompactOverlaySurface &surface() { return *app()->surface(); }
+
+    // Waits until the overlay window holds the snapshot of this generation.
+    void waitForGeneration(int generation)
+    {
+        ASSERT_TRUE(waitUntil(
+            [&] { return client().snapshot() && client().snapshot()->generation >= generation; }, 30'000));
+        settle();
+        clock.advance(CompactOverlayApp::frameTime); // the frame after which the views settle
+        settle();
+    }
+
+    QStringList shownChat()
+    {
+        QStringList texts;
+        for (const CompactOverlayChatRow *row : surface().sections()->chat()->rows())
+            texts.append(row->entry().text);
+        return texts;
+    }
+
+    void saveScreenshot(const QString &name)
+    {
+        const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/overlay");
+        QDir().mkpath(directory);
+        QWidget *host = overlayWindow()->widget();
+        for (const bool dark : {false, true}) {
+            // The overlay is see-through: it is drawn over a desktop of each brightness.
+            QImage image(host->size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            QPainter painter(&image);
+            QLinearGradient desktop(0, 0, host->width(), host->height());
+            desktop.setColorAt(0, dark ? QColor(0x1B, 0x1D, 0x26) : QColor(0xF3, 0xF1, 0xEA));
+            desktop.setColorAt(1, dark ? QColor(0x0E, 0x2A, 0x3A) : QColor(0xC9, 0xD8, 0xE8));
+            painter.fillRect(QRect(QPoint(), host->size()), desktop);
+            host->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.end();
+            const QString file = QStringLiteral("%1/overlay_%2_%3.png").arg(directory, name, dark ? "dark" : "light");
+            EXPECT_TRUE(image.save(file)) << file.toStdString();
+        }
     }
 
     DemoWorkspaceData demo;
     FakeDesktopCore core;
+    std::unique_ptr<CompactOverlayController> overlay;
 };
+
+UnifiedEvent liveChat(qint64 sequence, const QString &text, UtcTime at)
+{
+    return UnifiedEvent(QStringLiteral("event-live-%1").arg(sequence), 1, UnifiedEventType::chatMessage,
+                        StreamPlatform::youtube, std::nullopt, std::nullopt, QStringLiteral("s1"), at, at,
+                        100'000 + sequence, PlatformUser(StreamPlatform::youtube, QStringLiteral("y1"), QStringLiteral("Mia")),
+                        std::make_shared<ChatMessagePayload>(text), EventPolicyDecision{}, SharedJson(Json::object()));
+}
 
 } // namespace
 
@@ -49,94 +142,139 @@ TEST_F(CompactOverlayTest, PreferencesFallBackFieldByFieldAndAreClamped)
     CompactOverlayPreferences partial;
     partial.locked = true;
     partial.showChat = false;
+    const QString path = CompactOverlayPreferencesStore(temp.path()).filePath();
     for (const Row &row : {Row{"not json", {}}, Row{"[1,2]", {}},
                            Row{R"({"maxMessages": 99, "maxEvents": -4, "contentOpacity": 0.1,
                                   "backgroundOpacity": 3, "fontScale": 9})",
                                clamped},
                            Row{R"({"locked": true, "showChat": false, "maxMessages": "ten"})", partial}}) {
         SCOPED_TRACE(row.json.toStdString());
-        writePreferences(row.json);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.json);
+        file.close();
         EXPECT_EQ(awaitTask(CompactOverlayPreferencesStore(temp.path()).read()), row.expected);
     }
 }
 
-TEST_F(CompactOverlayTest, TheViewHoldsTheNewestLinesWithinTheLimitsAndLeavesHiddenMessagesOut)
+TEST_F(CompactOverlayTest, TheOverlayWindowMirrorsTheChatAndFollowsTheLock)
 {
-    CompactOverlayPreferences preferences;
-    preferences.maxMessages = 4;
-    preferences.maxEvents = 2;
+    make();
+    showOverlay();
+    ManagedWindow &managed = *overlayWindow();
+    EXPECT_TRUE(managed.isVisible());
+    EXPECT_FALSE(client().isLocked()) << "a new overlay opens in edit mode";
+    ASSERT_NE(surface().toolbar(), nullptr);
+    EXPECT_EQ(surface().unlockHandle(), nullptr);
+    EXPECT_EQ(managed.widget()->windowTitle(), localization.text(QStringLiteral("ui.lumoraCompactOverlay_85337c")));
+
+    // The newest chat lines of the core, oldest first, within the limit.
+    const QStringList shown = shownChat();
+    ASSERT_EQ(shown.size(), overlay->preferences().maxMessages);
     QList<UnifiedEvent> chat;
     for (const UnifiedEvent &event : demo.events)
         if (event.type() == UnifiedEventType::chatMessage)
-            chat << event;
-    ASSERT_GT(chat.size(), 5);
-    core.moderation.insert(chat.last().eventId(), MessageModerationDisposition::hidden);
+            chat.append(event);
+    EXPECT_EQ(shown.last(), chat.last().payload()->summary());
 
-    const CompactOverlayView view = CompactOverlayView::build(core, preferences);
-    ASSERT_EQ(view.messages.size(), 4);
-    // Newest last, the hidden one skipped.
-    EXPECT_EQ(view.messages.last().text, core.eventSummary(chat[chat.size() - 2]));
-    EXPECT_EQ(view.messages.first().text, core.eventSummary(chat[chat.size() - 5]));
-    EXPECT_EQ(view.events.size(), 2);
-    EXPECT_EQ(view.connections.size(), demo.connections.size());
+    // A new chat message appears after the debounce.
+    core.liveEvents.append(liveChat(1, QStringLiteral("first time here, love the stream"), clock.now()));
+    core.notify();
+    clock.advance(CompactOverlayController::pushDelay);
+    waitForGeneration(overlay->generation());
+    EXPECT_EQ(shownChat().last(), QStringLiteral("first time here, love the stream"));
+
+    // Lock: the window lets the pointer through after a moment; the handle
+    // replaces the toolbar. Unlock: at once.
+    auto &qtWindow = static_cast<QtManagedWindow &>(managed);
+    EXPECT_FALSE(qtWindow.isIgnoringMouseEvents());
+    awaitTask(overlay->setLocked(true));
+    waitForGeneration(overlay->generation());
+    clock.advance(CompactOverlayClient::lockDelay);
+    ASSERT_TRUE(waitUntil([&] { return qtWindow.isIgnoringMouseEvents(); }, 30'000));
+    EXPECT_EQ(surface().toolbar(), nullptr);
+    ASSERT_NE(surface().unlockHandle(), nullptr);
+    EXPECT_EQ(surface().unlockHandle()->geometry().topRight(),
+              QPoint(surface().width() - 1 - CompactOverlaySurface::handleInset, CompactOverlaySurface::handleInset));
+
+    awaitTask(overlay->setLocked(false));
+    waitForGeneration(overlay->generation());
+    ASSERT_TRUE(waitUntil([&] { return !qtWindow.isIgnoringMouseEvents(); }, 30'000));
+    ASSERT_NE(surface().toolbar(), nullptr);
+
+    // The toolbar asks the main window: hide.
+    QTest::mouseClick(surface().toolbar()->hideButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !overlay->isVisible(); }, 30'000));
+    ASSERT_TRUE(waitUntil([&] { return !managed.isVisible(); }, 30'000));
+    EXPECT_TRUE(overlay->isConnected());
 }
 
-TEST_F(CompactOverlayTest, ASpoilerStaysCoveredUntilTheStreamerRevealsIt)
+TEST_F(CompactOverlayTest, SpoilersStayCoveredOnTheOverlayAndHiddenMessagesAreMarked)
 {
     QList<UnifiedEvent> chat;
     for (const UnifiedEvent &event : demo.events)
         if (event.type() == UnifiedEventType::chatMessage)
-            chat << event;
-    ASSERT_FALSE(chat.isEmpty());
-    const UnifiedEvent &newest = chat.last();
-    core.moderation.insert(newest.eventId(), MessageModerationDisposition::spoiler);
-    const QString realText = core.eventSummary(newest);
-    ASSERT_NE(realText, QStringLiteral("Spoiler message"));
+            chat.append(event);
+    ASSERT_GE(chat.size(), 3);
+    core.moderation.insert(chat.last().eventId(), MessageModerationDisposition::spoiler);
+    core.moderation.insert(chat[chat.size() - 2].eventId(), MessageModerationDisposition::hidden);
+    make();
+    showOverlay();
+    const QList<CompactOverlayChatRow *> rows = surface().sections()->chat()->rows();
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_EQ(rows.last()->entry().text, QStringLiteral("Spoiler message"));
+    EXPECT_TRUE(rows.last()->entry().spoiler);
+    EXPECT_TRUE(rows[rows.size() - 2]->entry().hidden);
+    EXPECT_EQ(rows[rows.size() - 2]->entry().text, chat[chat.size() - 2].payload()->summary());
 
-    CompactOverlayView view = CompactOverlayView::build(core, CompactOverlayPreferences());
-    ASSERT_FALSE(view.messages.isEmpty());
-    EXPECT_EQ(view.messages.last().text, QStringLiteral("Spoiler message"));
-
-    core.revealSpoilerForStreamer(newest.eventId());
-    view = CompactOverlayView::build(core, CompactOverlayPreferences());
-    EXPECT_EQ(view.messages.last().text, realText);
+    core.revealSpoilerForStreamer(chat.last().eventId());
+    clock.advance(CompactOverlayController::pushDelay);
+    waitForGeneration(overlay->generation());
+    EXPECT_EQ(surface().sections()->chat()->rows().last()->entry().text, chat.last().payload()->summary());
 }
 
-TEST_F(CompactOverlayTest, ShowsHidesAndPushesTheCoreDebounced)
+TEST_F(CompactOverlayTest, ExitingTheMainWindowTakesTheOverlayWindowDown)
 {
-    std::unique_ptr<CompactOverlayController> overlay = make();
-    int changes = 0;
-    QObject::connect(overlay.get(), &CompactOverlayController::changed, [&] { ++changes; });
-    awaitTask(overlay->toggleVisible());
-    ASSERT_TRUE(overlay->isVisible());
-    ASSERT_NE(overlay->window(), nullptr);
-    EXPECT_TRUE(overlay->window()->isVisible());
-    EXPECT_EQ(changes, 1);
-    const qsizetype shown = overlay->window()->view().messages.size();
-
-    core.liveEvents.clear();
-    core.notify();
-    core.notify();
-    EXPECT_EQ(overlay->window()->view().messages.size(), shown);
-    clock.advance(std::chrono::milliseconds(CompactOverlayController::pushDelayMs));
-    EXPECT_TRUE(overlay->window()->view().messages.isEmpty());
-
-    awaitTask(overlay->toggleVisible());
-    EXPECT_FALSE(overlay->isVisible());
-    EXPECT_FALSE(overlay->window()->isVisible());
-    EXPECT_EQ(changes, 2);
-}
-
-TEST_F(CompactOverlayTest, ShutdownClosesTheWindowAndStopsListening)
-{
-    std::unique_ptr<CompactOverlayController> overlay = make();
-    awaitTask(overlay->show());
-    awaitTask(overlay->shutdown());
+    make();
+    showOverlay();
+    QPointer<ManagedWindow> managed(overlayWindow());
+    QCoro::Task<void> ending = overlay->shutdown();
+    ASSERT_TRUE(waitUntil([&] { return !managed || windows().windowCount() == 0; }, 30'000))
+        << "the overlay closes itself on the shutdown message";
+    clock.advance(CompactOverlayController::shutdownGrace);
+    awaitTask(std::move(ending));
     settle();
-    EXPECT_FALSE(overlay->isVisible());
-    EXPECT_EQ(overlay->window(), nullptr);
-    awaitTask(overlay->show());
-    EXPECT_FALSE(overlay->isVisible());
-    core.notify();
-    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(managed.isNull() || !managed->isVisible());
+    EXPECT_EQ(windows().windowCount(), 0);
+    EXPECT_FALSE(overlay->hasWindow());
+    EXPECT_TRUE(QFile::exists(temp.filePath(QStringLiteral("window/compact_overlay_window_placement.json"))));
 }
+
+TEST_F(CompactOverlayTest, WritesScreenshots)
+{
+    core.moderation.insert(demo.events.last().eventId(), MessageModerationDisposition::spoiler);
+    make();
+    awaitTask(overlay->setMaxEvents(3));
+    showOverlay();
+    overlayWindow()->setBounds(QRectF(40, 40, 420, 560));
+    settle();
+    saveScreenshot(QStringLiteral("edit"));
+
+    awaitTask(overlay->setLocked(true));
+    waitForGeneration(overlay->generation());
+    saveScreenshot(QStringLiteral("locked"));
+
+    awaitTask(overlay->setFontScale(1.3));
+    awaitTask(overlay->setBackgroundOpacity(0.8));
+    waitForGeneration(overlay->generation());
+    saveScreenshot(QStringLiteral("locked_large"));
+
+    awaitTask(overlay->setLocked(false));
+    awaitTask(overlay->setShowChat(false));
+    awaitTask(overlay->setShowEvents(false));
+    awaitTask(overlay->setShowCounters(false));
+    waitForGeneration(overlay->generation());
+    EXPECT_TRUE(surface().sections()->emptyMessage()->isVisible());
+    saveScreenshot(QStringLiteral("empty"));
+}
+

@@ -369,10 +369,16 @@ TEST_F(RootGateTest, TheDesktopMenuDrivesTheRunningAccountAndItsCompactOverlay)
     offered[3].action();
     EXPECT_FALSE(core->topLikersPanel);
 
-    // Exit takes the overlay down, then the core.
+    // Exit takes the overlay down (it gives the overlay window a moment to
+    // save its place), then the core.
     awaitTask(window.initialize());
     auto exiting = window.exitApplication();
-    ASSERT_TRUE(waitUntil([&] { return !quitCodes.isEmpty(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock.advance(std::chrono::milliseconds(20));
+            return !quitCodes.isEmpty();
+        },
+        30'000));
     EXPECT_EQ(core->shutdowns, 1);
 }
 

@@ -8,7 +8,9 @@
 #include "app/distribution/desktop_update_controller.h"
 #include "ui/localization/lumora_localization.h"
 #include "app/presentation/shell_context.h"
+#include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/desktop_window_controller.h"
+#include "app/windowing/in_process_window_service.h"
 #include "app/windowing/qt_window_management.h"
 #include "app/windowing/xdg_autostart_registration.h"
 #include "core/auth/application/auth_controller.h"
@@ -36,12 +38,26 @@
 // texts, and a theme scope on a virtual clock with animations off.
 
 // The real Qt window and screens, no tray (close and minimise then end or
-// minimise the program as on a desktop without one) and a private autostart folder.
-inline DesktopWindowPlatform shellWindowPlatform(const QString &directory)
+// minimise the program as on a desktop without one), a private autostart
+// folder, and the compact overlay as a window tree of its own on `clock`,
+// in English, without animations.
+inline DesktopWindowPlatform shellWindowPlatform(const QString &directory, Clock *clock = nullptr)
 {
     DesktopWindowPlatform platform;
     platform.window = std::make_unique<QtManagedWindow>();
     platform.displays = std::make_unique<QtDisplayService>();
+    if (clock)
+        platform.secondaryWindows = makeCompactOverlayWindowService(CompactOverlayEnvironment{
+            .clock = clock,
+            .displays = platform.displays.get(),
+            .supportDirectory = directory,
+            .makeTranslator = [directory]() -> std::unique_ptr<Translator> {
+                auto localization = std::make_unique<LumoraLocalization>(directory + QStringLiteral("/overlay-locale"),
+                                                                         QStringLiteral("en"));
+                localization->initialize();
+                return localization;
+            },
+            .animations = false});
     platform.startup = std::make_unique<XdgAutostartRegistration>(directory + QStringLiteral("/autostart"),
                                                                   QStringLiteral("/opt/lumora/lumora_desk"));
     platform.supportDirectory = directory;
@@ -148,6 +164,6 @@ protected:
     std::unique_ptr<DesktopUpdateController> updates;
     QList<int> quitCodes;
     DesktopWindowController window{DesktopWindowPreferencesStore(temp.filePath(QStringLiteral("window"))),
-                                   shellWindowPlatform(temp.filePath(QStringLiteral("window"))), clock,
+                                   shellWindowPlatform(temp.filePath(QStringLiteral("window")), &clock), clock,
                                    [this](int code) { quitCodes.append(code); }};
 };

@@ -81,6 +81,47 @@ public:
             Q_EMIT resized();
     }
     void requestFrame() override { ++frames; }
+    void showWithoutActivating() override
+    {
+        check("show");
+        visible = true;
+        ++shows;
+        ++inactiveShows;
+    }
+    void setSkipTaskbar(bool on) override { skipTaskbar = on; }
+    void setTransparentBackground() override { transparent = true; }
+    void setShadow(bool on) override
+    {
+        check("setShadow");
+        shadow = on;
+    }
+    void setSize(QSizeF size) override { setBounds(QRectF(currentBounds.topLeft(), size)); }
+    void center() override
+    {
+        QRectF centred = currentBounds;
+        centred.moveCenter(centreArea.center());
+        setBounds(centred);
+    }
+    void startDragging() override
+    {
+        check("startDragging");
+        ++drags;
+    }
+    void startResizing(Qt::Edges edges) override { resizeStarts.append(edges); }
+    void setIgnoreMouseEvents(bool ignore, bool forward) override
+    {
+        check("setIgnoreMouseEvents");
+        ignoringMouse = ignore;
+        forwarding = forward;
+        clickThroughChanges.append(ignore);
+    }
+    void close() override
+    {
+        check("close");
+        closedState = true;
+        visible = false;
+        Q_EMIT closed();
+    }
 
     // A move by the user (not through the controller).
     void userMove(QPointF to)
@@ -101,8 +142,19 @@ public:
     QRectF currentBounds{100, 100, 1000, 800};
     QList<QRectF> boundsSet;
     int shows = 0;
+    int inactiveShows = 0;
     int focuses = 0;
     int frames = 0;
+    bool skipTaskbar = false;
+    bool transparent = false;
+    bool shadow = true;
+    QRectF centreArea{0, 0, 1920, 1080};
+    int drags = 0;
+    QList<Qt::Edges> resizeStarts;
+    bool ignoringMouse = false;
+    bool forwarding = false;
+    QList<bool> clickThroughChanges;
+    bool closedState = false;
 
 private:
     void check(const char *operation) const

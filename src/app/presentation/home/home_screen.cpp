@@ -528,7 +528,8 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         _core = std::move(built);
         if (!_context.supportDirectory.isEmpty()) {
             std::unique_ptr<CompactOverlayController> overlay =
-                co_await CompactOverlayController::create(*core, _context.clock, _context.supportDirectory);
+                co_await CompactOverlayController::create(*core, _context.clock, _context.supportDirectory,
+                                                          _window.secondaryWindows());
             if (!alive || !core) {
                 overlay->dispose();
                 co_return;

@@ -8,35 +8,15 @@ SettingsOverlayAdapter::SettingsOverlayAdapter(CompactOverlayController &overlay
     connect(&overlay, &CompactOverlayController::changed, this, &SettingsOverlayPort::changed);
 }
 
-void SettingsOverlayAdapter::setEditor(Editor editor)
-{
-    _editor = std::move(editor);
-    _error.reset();
-    emit changed();
-}
+bool SettingsOverlayAdapter::isVisible() const { return _overlay && _overlay->isVisible(); }
 
-bool SettingsOverlayAdapter::isVisible() const
-{
-    return _overlay && _overlay->isVisible();
-}
+bool SettingsOverlayAdapter::hasWindow() const { return _overlay && _overlay->hasWindow(); }
 
-bool SettingsOverlayAdapter::hasWindow() const
-{
-    return _overlay && _overlay->window() != nullptr;
-}
-
-bool SettingsOverlayAdapter::isConnected() const
-{
-    // Without a link of its own the overlay window is drawn in this process
-    // and so is ready as soon as it exists.
-    return _editor.isConnected ? _editor.isConnected() : hasWindow();
-}
+bool SettingsOverlayAdapter::isConnected() const { return _overlay && _overlay->isConnected(); }
 
 std::optional<QString> SettingsOverlayAdapter::lastError() const
 {
-    if (_error)
-        return _error;
-    return _editor.lastError ? _editor.lastError() : std::nullopt;
+    return _overlay ? _overlay->lastError() : std::nullopt;
 }
 
 SettingsOverlayPort::Preferences SettingsOverlayAdapter::preferences() const
@@ -55,84 +35,78 @@ SettingsOverlayPort::Preferences SettingsOverlayAdapter::preferences() const
                        .backgroundOpacity = stored.backgroundOpacity};
 }
 
+// Each action holds the controller in its frame: the adapter may go with
+// its screen while the controller's work is still running.
 QCoro::Task<void> SettingsOverlayAdapter::toggleVisible()
 {
-    if (_overlay)
-        co_await _overlay->toggleVisible();
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->toggleVisible();
 }
 
 QCoro::Task<void> SettingsOverlayAdapter::show()
 {
-    if (_overlay)
-        co_await _overlay->show();
-}
-
-QCoro::Task<void> SettingsOverlayAdapter::edit(std::function<void(Preferences &)> change)
-{
-    const QPointer<SettingsOverlayAdapter> self(this);
-    if (!_editor.setPreferences) {
-        _error = QString::fromLatin1(editingUnavailable);
-        emit changed();
-        co_return;
-    }
-    Preferences next = preferences();
-    change(next);
-    co_await _editor.setPreferences(next);
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->show();
 }
 
 QCoro::Task<void> SettingsOverlayAdapter::setLocked(bool locked)
 {
-    return edit([locked](Preferences &p) { p.locked = locked; });
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->setLocked(locked);
 }
 
 QCoro::Task<void> SettingsOverlayAdapter::resetWindowPlacement()
 {
-    if (!_editor.resetWindowPlacement) {
-        _error = QString::fromLatin1(editingUnavailable);
-        emit changed();
-        co_return;
-    }
-    co_await _editor.resetWindowPlacement();
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->resetWindowPlacement();
 }
 
 QCoro::Task<void> SettingsOverlayAdapter::setShowChat(bool show)
 {
-    return edit([show](Preferences &p) { p.showChat = show; });
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->setShowChat(show);
 }
 
 QCoro::Task<void> SettingsOverlayAdapter::setShowCounters(bool show)
 {
-    return edit([show](Preferences &p) { p.showCounters = show; });
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->setShowCounters(show);
 }
 
 QCoro::Task<void> SettingsOverlayAdapter::setShowEvents(bool show)
 {
-    return edit([show](Preferences &p) { p.showEvents = show; });
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->setShowEvents(show);
 }
 
 QCoro::Task<void> SettingsOverlayAdapter::setMaxMessages(int count)
 {
-    return edit([count](Preferences &p) { p.maxMessages = count; });
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->setMaxMessages(count);
 }
 
 QCoro::Task<void> SettingsOverlayAdapter::setMaxEvents(int count)
 {
-    return edit([count](Preferences &p) { p.maxEvents = count; });
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->setMaxEvents(count);
 }
 
 QCoro::Task<void> SettingsOverlayAdapter::setFontScale(double scale)
 {
-    return edit([scale](Preferences &p) { p.fontScale = scale; });
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->setFontScale(scale);
 }
 
 QCoro::Task<void> SettingsOverlayAdapter::setContentOpacity(double opacity)
 {
-    return edit([opacity](Preferences &p) { p.contentOpacity = opacity; });
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->setContentOpacity(opacity);
 }
 
 QCoro::Task<void> SettingsOverlayAdapter::setBackgroundOpacity(double opacity)
 {
-    return edit([opacity](Preferences &p) { p.backgroundOpacity = opacity; });
+    if (QPointer<CompactOverlayController> overlay = _overlay)
+        co_await overlay->setBackgroundOpacity(opacity);
 }
 
 #include "moc_settings_overlay_adapter.cpp"

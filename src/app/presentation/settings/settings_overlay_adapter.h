@@ -4,31 +4,16 @@
 
 #include <QPointer>
 
-#include <functional>
-
 class CompactOverlayController;
 
-// The overlay card's view of the compact overlay controller: visibility,
-// the window and the preferences it shows. The controller of this build
-// shows, hides and draws the overlay; editing its preferences, locking and
-// re-placing it are handed in with setEditor by the controller that offers
-// them. Without an editor those changes report that they are not available.
+// The overlay card's view of the compact overlay controller: its state, and
+// every change through the controller's own setters (which clamp, store,
+// notify and push the change to the overlay window).
 class SettingsOverlayAdapter final : public SettingsOverlayPort {
     Q_OBJECT
 
 public:
-    struct Editor {
-        std::function<bool()> isConnected;
-        std::function<std::optional<QString>()> lastError;
-        std::function<QCoro::Task<void>(Preferences)> setPreferences;
-        std::function<QCoro::Task<void>()> resetWindowPlacement;
-    };
-
-    static constexpr const char *editingUnavailable = "Changing the overlay is not available in this build.";
-
     explicit SettingsOverlayAdapter(CompactOverlayController &overlay, QObject *parent = nullptr);
-
-    void setEditor(Editor editor);
 
     bool isVisible() const override;
     bool hasWindow() const override;
@@ -50,9 +35,5 @@ public:
     QCoro::Task<void> setBackgroundOpacity(double opacity) override;
 
 private:
-    QCoro::Task<void> edit(std::function<void(Preferences &)> change);
-
     QPointer<CompactOverlayController> _overlay;
-    Editor _editor;
-    std::optional<QString> _error;
 };

@@ -1,0 +1,158 @@
+#include "app/windowing/compact_overlay_snapshot_builder.h"
+
+#include "core/events/domain/payloads/gift_payload.h"
+#include "core/events/domain/unified_event.h"
+#include "core/platform/domain/platform_connection.h"
+#include "features/stream/application/stream_workspace_facade.h"
+#include "features/stream/domain/stream_events_panel_projection.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The name the streamer knows the viewer by: a custom name wins.
+QString overlayViewerName(const StreamWorkspaceFacade &core, const UnifiedEvent &event)
+{
+    return core.resolveUser(event.user()).displayName();
+}
+
+// A gift combo that is still counting gets its line once it ends.
+bool isRunningGiftCombo(const UnifiedEvent &event)
+{
+    const GiftPayload *gift = payloadAs<GiftPayload>(event.payload());
+    return gift && gift->isCombo() && !gift->comboEnded();
+}
+
+} // namespace
+
+QString CompactOverlaySnapshotBuilder::platformLabel(StreamPlatform platform)
+{
+    switch (platform) {
+    case StreamPlatform::youtube:
+        return QStringLiteral("YT");
+    case StreamPlatform::twitch:
+        return QStringLiteral("TW");
+    case StreamPlatform::tiktok:
+        return QStringLiteral("TT");
+    case StreamPlatform::kick:
+        return QStringLiteral("KI");
+    }
+    return QString();
+}
+
+QString CompactOverlaySnapshotBuilder::fallbackTitle(UnifiedEventType type)
+{
+    switch (type) {
+    case UnifiedEventType::chatMessage:
+        return QStringLiteral("Message");
+    case UnifiedEventType::follow:
+        return QStringLiteral("Follow");
+    case UnifiedEventType::subscription:
+        return QStringLiteral("Subscription");
+    case UnifiedEventType::subscriptionEnd:
+        return QStringLiteral("Subscription ended");
+    case UnifiedEventType::giftSubscription:
+        return QStringLiteral("Gift subscription");
+    case UnifiedEventType::membership:
+        return QStringLiteral("Membership");
+    case UnifiedEventType::gift:
+        return QStringLiteral("Gift");
+    case UnifiedEventType::superChat:
+        return QStringLiteral("Super Chat");
+    case UnifiedEventType::superSticker:
+        return QStringLiteral("Super Sticker");
+    case UnifiedEventType::cheer:
+        return QStringLiteral("Bits");
+    case UnifiedEventType::raid:
+        return QStringLiteral("Raid");
+    case UnifiedEventType::likeBatch:
+        return QStringLiteral("Likes");
+    case UnifiedEventType::channelReward:
+        return QStringLiteral("Channel reward");
+    case UnifiedEventType::userTimeout:
+        return QStringLiteral("Timeout");
+    case UnifiedEventType::userBan:
+        return QStringLiteral("Ban");
+    case UnifiedEventType::moderatorAction:
+        return QStringLiteral("Moderator action");
+    case UnifiedEventType::pinnedMessage:
+        return QStringLiteral("Pinned message");
+    case UnifiedEventType::streamOnline:
+        return QStringLiteral("Stream online");
+    case UnifiedEventType::streamOffline:
+        return QStringLiteral("Stream offline");
+    case UnifiedEventType::channelUpdate:
+        return QStringLiteral("Channel update");
+    case UnifiedEventType::platformEvent:
+        return QStringLiteral("Platform event");
+    case UnifiedEventType::unknown:
+        return QStringLiteral("Unknown event");
+    }
+    return QStringLiteral("Unknown event");
+}
+
+CompactOverlaySnapshot CompactOverlaySnapshotBuilder::build(const StreamWorkspaceFacade &core, int generation,
+                                                            const CompactOverlayPreferences &preferences, UtcTime now)
+{
+    CompactOverlaySnapshot snapshot;
+    snapshot.generation = generation;
+    snapshot.preferences = preferences;
+    const QList<UnifiedEvent> events = core.events();
+
+    // The newest chat messages, walked from the newest end. The overlay sits
+    // on top of other programs (and of a captured screen), so a spoiler
+    // goes out covered until the streamer reveals it; a hidden message goes
+    // out with its mark, and the overlay shows it as hidden.
+    for (auto it = events.crbegin(); it != events.crend(); ++it) {
+        if (snapshot.messages.size() >= preferences.maxMessages)
+            break;
+        const UnifiedEvent &event = *it;
+        if (event.type() != UnifiedEventType::chatMessage)
+            continue;
+        const MessageModerationDisposition disposition = core.messageModerationFor(event);
+        const bool spoiler =
+            disposition == MessageModerationDisposition::spoiler && !core.isSpoilerRevealedForStreamer(event);
+        const bool hidden = disposition == MessageModerationDisposition::hidden;
+        snapshot.messages.append(CompactOverlayMessageEntry{
+            .hidden = hidden,
+            .id = event.eventId(),
+            .platform = toName(event.platform()),
+            .spoiler = spoiler,
+            .text = spoiler ? QString::fromLatin1(spoilerText)
+                            : (event.payload() ? event.payload()->summary() : QString()),
+            .user = overlayViewerName(core, event)});
+    }
+    std::reverse(snapshot.messages.begin(), snapshot.messages.end());
+
+    // The newest events as the events panel shows them.
+    const QList<UnifiedEvent> projected = StreamEventsPanelProjection::project(events, now).events;
+    for (auto it = projected.crbegin(); it != projected.crend(); ++it) {
+        if (snapshot.events.size() >= preferences.maxEvents)
+            break;
+        const UnifiedEvent &event = *it;
+        QString title;
+        if (!isRunningGiftCombo(event)) {
+            title = core.eventSummary(event).trimmed();
+            if (title.isEmpty())
+                title = fallbackTitle(event.type());
+        }
+        if (title.isEmpty())
+            continue;
+        snapshot.events.append(CompactOverlayEventEntry{.id = event.eventId(),
+                                                        .platform = toName(event.platform()),
+                                                        .title = title,
+                                                        .user = overlayViewerName(core, event)});
+    }
+    std::reverse(snapshot.events.begin(), snapshot.events.end());
+
+    for (const PlatformConnection &connection : core.connections())
+        snapshot.platforms.append(
+            CompactOverlayPlatformEntry{.label = platformLabel(connection.platform()),
+                                        .platform = toName(connection.platform()),
+                                        .status = toName(connection.status()),
+                                        .viewers = int(std::clamp<qint64>(connection.viewerCount(), 0,
+                                                                          std::numeric_limits<int>::max())),
+                                        .viewersAvailable = connection.viewerCountAvailable()});
+    return snapshot;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/windowing/compact_overlay_snapshot.h"
+#include "core/common/utc_time.h"
+#include "core/events/domain/unified_event_type.h"
+#include "core/platform/domain/stream_platform.h"
+
+class StreamWorkspaceFacade;
+
+// Turns the live state of the signed-in account's core into what the
+// compact overlay shows: the newest chat messages with their moderation
+// marks, the newest events as one-line titles and every platform
+// connection. Reads the core at the moment of the call; keeps nothing.
+class CompactOverlaySnapshotBuilder {
+public:
+    static constexpr const char *spoilerText = "Spoiler message";
+
+    // `now` is the time the events panel's projection runs at.
+    static CompactOverlaySnapshot build(const StreamWorkspaceFacade &core, int generation,
+                                        const CompactOverlayPreferences &preferences, UtcTime now);
+
+    // "YT", "TW", "TT", "KI".
+    static QString platformLabel(StreamPlatform platform);
+    // The title of an event whose summary is empty ("Follow", "Bits"...).
+    static QString fallbackTitle(UnifiedEventType type);
+};

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "app/windowing/compact_overlay_view_context.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class CompactOverlayClient;
+class CompactOverlaySections;
+class LumoraIconButton;
+class QGraphicsOpacityEffect;
+class ScheduledTimer;
+
+// Shown until the first snapshot: a small box in the middle of the
+// see-through window with "Connecting..." or the link's error text.
+class CompactOverlayConnectingSurface final : public QWidget {
+    Q_OBJECT
+
+public:
+    CompactOverlayConnectingSurface(const CompactOverlayViewContext &context, std::optional<QString> error,
+                                    QWidget *parent = nullptr);
+    const QString &text() const { return _text; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const CompactOverlayViewContext &_context;
+    QString _text;
+};
+
+// The edit mode's bar: a drag area with the overlay's name, then reset
+// placement, lock and hide. Every button asks the main window; the overlay
+// acts on its answer.
+class CompactOverlayEditToolbar final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int barHeight = 52;
+
+    CompactOverlayEditToolbar(const CompactOverlayViewContext &context, CompactOverlayClient &client,
+                              QWidget *parent = nullptr);
+
+    QWidget *dragArea() const { return _dragArea; }
+    LumoraIconButton *resetButton() const { return _reset; }
+    LumoraIconButton *lockButton() const { return _lock; }
+    LumoraIconButton *hideButton() const { return _hide; }
+
+private:
+    QWidget *_dragArea;
+    LumoraIconButton *_reset;
+    LumoraIconButton *_lock;
+    LumoraIconButton *_hide;
+};
+
+// Eight invisible grips along the edit mode's edges and corners; a press in
+// one starts the window manager's resize from that edge.
+class CompactOverlayResizeBorder final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int edgeThickness = 8;
+    static constexpr int cornerSize = 16;
+
+    explicit CompactOverlayResizeBorder(CompactOverlayClient &client, QWidget *parent = nullptr);
+
+    // The grip of each edge (one or two of Qt::Edges), in zone order.
+    QList<QWidget *> zones() const { return _zones; }
+    static Qt::Edges edgesOf(const QWidget *zone);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QList<QWidget *> _zones;
+};
+
+// The locked mode's only control: a round lock at the top right. Hold it to
+// ask for edit mode; drag it to move the window.
+class CompactOverlayUnlockHandle final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int diameter = 38;
+    static constexpr std::chrono::milliseconds longPressDelay{500};
+    static constexpr int dragThreshold = 4;
+
+    CompactOverlayUnlockHandle(const CompactOverlayViewContext &context, CompactOverlayClient &client,
+                               QWidget *parent = nullptr);
+    ~CompactOverlayUnlockHandle() override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void cancelPress();
+
+    const CompactOverlayViewContext &_context;
+    QPointer<CompactOverlayClient> _client;
+    std::unique_ptr<ScheduledTimer> _longPress;
+    std::optional<QPointF> _pressedAt;
+};
+
+// The overlay window's whole content, rebuilt from the client's state on
+// every change: the connecting box before the first snapshot, then the
+// panel with its blocks (and the toolbar and grips in edit mode, the
+// unlock handle in locked mode). The blocks stay, so the chat list keeps
+// its scroll position from snapshot to snapshot.
+class CompactOverlaySurface final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int panelRadius = 16;
+    static constexpr int panelPadding = 12;
+    static constexpr int handleInset = 8;
+
+    CompactOverlaySurface(const CompactOverlayViewContext &context, CompactOverlayClient &client,
+                          QWidget *parent = nullptr);
+
+    CompactOverlayConnectingSurface *connecting() const { return _connecting; }
+    CompactOverlayEditToolbar *toolbar() const { return _toolbar; }
+    CompactOverlaySections *sections() const { return _sections; }
+    CompactOverlayResizeBorder *resizeBorder() const { return _resizeBorder; }
+    CompactOverlayUnlockHandle *unlockHandle() const { return _unlockHandle; }
+    QWidget *content() const { return _content; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void place();
+
+    const CompactOverlayViewContext &_context;
+    QPointer<CompactOverlayClient> _client;
+    QPointer<CompactOverlayConnectingSurface> _connecting;
+    QWidget *_content;
+    QGraphicsOpacityEffect *_opacity;
+    QPointer<CompactOverlayEditToolbar> _toolbar;
+    CompactOverlaySections *_sections;
+    QPointer<CompactOverlayResizeBorder> _resizeBorder;
+    QPointer<CompactOverlayUnlockHandle> _unlockHandle;
+};

@@ -1,0 +1,322 @@
+#include "app/windowing/compact_overlay_client.h"
+
+#include "app/windowing/compact_overlay_line_reader.h"
+#include "fake_desktop_platform.h"
+#include "support/await_task.h"
+#include "support/virtual_clock.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The main window's end of the link, scripted: it records what the overlay
+// says and sends what a test tells it to.
+class ScriptedMainWindow {
+public:
+    ScriptedMainWindow() { EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0)); }
+
+    int port() const { return server.serverPort(); }
+    QTcpSocket &peer()
+    {
+        if (!socket) {
+            EXPECT_TRUE(waitUntil([&] { return server.hasPendingConnections(); }, 30'000));
+            socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] {
+                for (const QString &line : reader.feed(socket->readAll()))
+                    received.append(parseJson(line));
+            });
+        }
+        return *socket;
+    }
+    void send(const Json &message)
+    {
+        peer().write(compactOverlayLine(message));
+        peer().flush();
+    }
+    void sendRaw(const QByteArray &bytes)
+    {
+        peer().write(bytes);
+        peer().flush();
+    }
+    QStringList types() const
+    {
+        QStringList list;
+        for (const Json &message : received)
+            list.append(jsonStringValue(message["type"]));
+        return list;
+    }
+    bool waitForType(const char *type)
+    {
+        return waitUntil([&] { return types().contains(QString::fromLatin1(type)); }, 30'000);
+    }
+
+    QTcpServer server;
+    QTcpSocket *socket = nullptr;
+    CompactOverlayLineReader reader{1 << 20};
+    QList<Json> received;
+};
+
+Json snapshotMessage(bool locked, int generation)
+{
+    CompactOverlaySnapshot snapshot;
+    snapshot.generation = generation;
+    snapshot.preferences.locked = locked;
+    snapshot.messages = {{.hidden = false, .id = "m1", .platform = "twitch", .spoiler = false, .text = "hi", .user = "Ada"}};
+    return Json{{"type", "snapshot"}, {"snapshot", snapshot.toJson()}};
+}
+
+class CompactOverlayClientTest : public ::testing::Test {
+protected:
+    CompactOverlayClientTest()
+    {
+        window.currentBounds = QRectF(0, 0, 100, 100);
+        displays.list = {display("main", {0, 0}, {1920, 1080}, 40)};
+        displays.primaryId = QStringLiteral("main");
+        displays.cursor = QPointF(5, 5);
+    }
+
+    void start()
+    {
+        client = awaitTask(CompactOverlayClient::connect(
+            mainWindow.port(), QStringLiteral("TOKEN"),
+            CompactOverlayClient::Services{window, displays, clock, directory.path()}));
+        mainWindow.peer();
+        ASSERT_TRUE(mainWindow.waitForType("hello"));
+        awaitTask(client->initializeWindow());
+    }
+
+    // Sends a snapshot and waits until the client holds it.
+    void deliverSnapshot(bool locked)
+    {
+        const int generation = ++_generation;
+        mainWindow.send(snapshotMessage(locked, generation));
+        ASSERT_TRUE(waitUntil([&] { return client->snapshot() && client->snapshot()->generation == generation; },
+                              30'000));
+    }
+
+    void shown()
+    {
+        awaitTask(client->activateAfterFirstFrame());
+        mainWindow.send(Json{{"type", "show"}});
+        ASSERT_TRUE(waitUntil([&] { return client->isWindowShown(); }, 30'000));
+    }
+
+    int _generation = 0;
+
+    QTemporaryDir directory;
+    VirtualClock clock;
+    FakeManagedWindow window;
+    FakeDisplayService displays;
+    ScriptedMainWindow mainWindow;
+    std::unique_ptr<CompactOverlayClient> client;
+};
+
+} // namespace
+
+TEST_F(CompactOverlayClientTest, SaysHelloSetsTheWindowUpAndShowsAfterTheFirstFrame)
+{
+    start();
+    EXPECT_EQ(mainWindow.received.first(), (Json{{"type", "hello"}, {"token", "TOKEN"}}));
+    EXPECT_TRUE(window.preventClose);
+    EXPECT_TRUE(window.alwaysOnTop);
+    EXPECT_TRUE(window.skipTaskbar);
+    EXPECT_TRUE(window.transparent);
+    EXPECT_TRUE(window.titleBarHidden);
+    EXPECT_FALSE(window.shadow);
+    EXPECT_EQ(window.minimum, QSizeF(320, 240));
+    EXPECT_EQ(window.currentBounds.size(), QSizeF(540, 680)) << "no saved placement: default size, centred";
+    EXPECT_EQ(window.currentBounds.center(), window.centreArea.center());
+    EXPECT_TRUE(window.ignoringMouse) << "before any snapshot the overlay behaves as locked";
+    EXPECT_FALSE(window.visible);
+
+    // A "show" before the first frame waits for it.
+    mainWindow.send(Json{{"type", "show"}});
+    ASSERT_TRUE(waitUntil([&] { return client->wantsVisible(); }, 30'000));
+    EXPECT_FALSE(window.visible);
+    awaitTask(client->activateAfterFirstFrame());
+    EXPECT_TRUE(mainWindow.waitForType("ready"));
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(window.inactiveShows, 1) << "locked: shown without taking the focus";
+    EXPECT_TRUE(client->isHotspotWatchRunning());
+}
+
+TEST_F(CompactOverlayClientTest, TheHotspotTakesThePointerOnlyWhileTheCursorIsInIt)
+{
+    start();
+    window.currentBounds = QRectF(100, 100, 540, 680);
+    shown();
+    EXPECT_TRUE(window.ignoringMouse);
+    EXPECT_TRUE(window.forwarding);
+    const struct {
+        const char *name;
+        QPointF cursor;
+        bool interactive;
+    } path[] = {
+        {"inside the top right square", {639, 100}, true},
+        {"still inside", {586, 153}, true},
+        {"left of it", {585, 120}, false},
+        {"below it", {600, 154}, false},
+        {"at its right edge (outside)", {640, 110}, false},
+        {"back in", {620, 110}, true},
+    };
+    for (const auto &step : path) {
+        SCOPED_TRACE(step.name);
+        displays.cursor = step.cursor;
+        clock.advance(CompactOverlayClient::hotspotInterval);
+        EXPECT_EQ(client->isHotspotInteractive(), step.interactive);
+        EXPECT_EQ(window.ignoringMouse, !step.interactive);
+    }
+    // Holding the handle keeps the pointer, wherever the cursor goes.
+    client->beginLockedHandleInteraction();
+    displays.cursor = QPointF(300, 500);
+    clock.advance(CompactOverlayClient::hotspotInterval * 3);
+    EXPECT_FALSE(window.ignoringMouse);
+    client->endLockedHandleInteraction();
+    EXPECT_TRUE(window.ignoringMouse) << "released away from the hotspot";
+}
+
+TEST_F(CompactOverlayClientTest, DraggingTheHandleMovesTheWindowAndSavesThePlacementLater)
+{
+    start();
+    window.currentBounds = QRectF(100, 100, 540, 680);
+    shown();
+    displays.cursor = QPointF(620, 110);
+    clock.advance(CompactOverlayClient::hotspotInterval);
+    ASSERT_TRUE(client->isHotspotInteractive());
+    awaitTask(client->startDraggingLockedHandle());
+    EXPECT_EQ(window.drags, 1);
+    window.userMove(QPointF(300, 200));
+    CompactOverlayWindowPlacementStore store(directory.path());
+    clock.advance(CompactOverlayClient::placementSaveDelay - 10ms);
+    EXPECT_EQ(store.read().bounds, std::nullopt);
+    clock.advance(10ms);
+    ASSERT_TRUE(waitUntil([&] { return store.read().bounds.has_value(); }));
+    EXPECT_EQ(store.read().bounds, QRectF(300, 200, 540, 680));
+
+    // Edit-mode moves and resizes need edit mode.
+    awaitTask(client->startDragging());
+    awaitTask(client->startResizing(Qt::LeftEdge));
+    EXPECT_EQ(window.drags, 1);
+    EXPECT_TRUE(window.resizeStarts.isEmpty());
+}
+
+TEST_F(CompactOverlayClientTest, LockingWaitsAMomentUnlockingFocusesAtOnce)
+{
+    start();
+    shown();
+    deliverSnapshot(false);
+    ASSERT_FALSE(client->isLocked());
+    ASSERT_TRUE(waitUntil([&] { return !window.ignoringMouse; }));
+    clock.advance(1ms);
+    EXPECT_FALSE(window.ignoringMouse);
+    EXPECT_FALSE(client->isHotspotWatchRunning());
+    const int focusesBefore = window.focuses;
+
+    deliverSnapshot(true);
+    clock.advance(CompactOverlayClient::lockDelay - 1ms);
+    EXPECT_FALSE(window.ignoringMouse) << "the click on the lock button ends first";
+    clock.advance(1ms);
+    EXPECT_TRUE(window.ignoringMouse);
+    EXPECT_TRUE(client->isHotspotWatchRunning());
+
+    mainWindow.send(Json{{"type", "setLocked"}, {"locked", false}});
+    deliverSnapshot(false);
+    ASSERT_TRUE(waitUntil([&] { return !window.ignoringMouse; }));
+    EXPECT_GT(window.focuses, focusesBefore);
+
+    awaitTask(client->startDragging());
+    awaitTask(client->startResizing(Qt::TopEdge | Qt::LeftEdge));
+    EXPECT_EQ(window.drags, 1);
+    EXPECT_EQ(window.resizeStarts, (QList<Qt::Edges>{Qt::TopEdge | Qt::LeftEdge}));
+}
+
+TEST_F(CompactOverlayClientTest, AsksTheMainWindowInsteadOfActingOnItsOwn)
+{
+    start();
+    shown();
+    client->requestLocked(false);
+    client->requestHide();
+    ASSERT_TRUE(mainWindow.waitForType("requestHide"));
+    EXPECT_EQ(mainWindow.received[mainWindow.received.size() - 2], (Json{{"type", "requestLocked"}, {"locked", false}}));
+    EXPECT_TRUE(client->isLocked()) << "only the main window's answer unlocks";
+    EXPECT_TRUE(window.visible);
+
+    // The system's close command hides the window and tells the main window.
+    const qsizetype before = mainWindow.received.size();
+    window.userClose();
+    ASSERT_TRUE(waitUntil([&] { return mainWindow.received.size() > before; }));
+    EXPECT_EQ(mainWindow.types().last(), QStringLiteral("requestHide"));
+    EXPECT_FALSE(window.visible);
+    EXPECT_FALSE(window.closedState);
+}
+
+TEST_F(CompactOverlayClientTest, AnInvalidLineIsShownAndTheLinkStays)
+{
+    start();
+    int changes = 0;
+    QObject::connect(client.get(), &CompactOverlayClient::changed, [&] { ++changes; });
+    mainWindow.sendRaw("{not json\n");
+    ASSERT_TRUE(waitUntil([&] { return changes > 0; }));
+    ASSERT_TRUE(client->errorText().has_value());
+    EXPECT_TRUE(client->errorText()->startsWith(QStringLiteral("Overlay IPC message was invalid: ")));
+    deliverSnapshot(true);
+    EXPECT_TRUE(client->snapshot().has_value());
+    EXPECT_FALSE(client->isShutDown());
+}
+
+TEST_F(CompactOverlayClientTest, ShutdownSavesThePlacementAndClosesTheWindow)
+{
+    start();
+    window.currentBounds = QRectF(40, 50, 600, 500);
+    shown();
+    mainWindow.send(Json{{"type", "shutdown"}});
+    ASSERT_TRUE(waitUntil([&] { return window.closedState; }, 30'000));
+    EXPECT_TRUE(client->isShutDown());
+    EXPECT_FALSE(window.preventClose);
+    EXPECT_FALSE(window.ignoringMouse);
+    EXPECT_EQ(CompactOverlayWindowPlacementStore(directory.path()).read().bounds, QRectF(40, 50, 600, 500));
+}
+
+TEST_F(CompactOverlayClientTest, TheEndOfTheLinkEndsTheOverlayAndSmallOrMinimisedWindowsAreNotSaved)
+{
+    start();
+    window.currentBounds = QRectF(40, 50, 270, 500);
+    shown();
+    mainWindow.socket->abort();
+    ASSERT_TRUE(waitUntil([&] { return window.closedState; }, 30'000));
+    EXPECT_FALSE(QFile::exists(CompactOverlayWindowPlacementStore(directory.path()).filePath()));
+}
+
+TEST_F(CompactOverlayClientTest, RestoresASavedPlacementAndResetsIt)
+{
+    CompactOverlayWindowPlacementStore store(directory.path());
+    awaitTask(store.write({QRectF(1700, 900, 300, 200)}));
+    start();
+    EXPECT_EQ(window.currentBounds, QRectF(1600, 800, 320, 240)) << "clamped into the visible area, at least 320 x 240";
+
+    shown();
+    mainWindow.send(Json{{"type", "resetPlacement"}});
+    ASSERT_TRUE(waitUntil([&] { return window.currentBounds.size() == QSizeF(540, 680); }));
+    EXPECT_EQ(window.currentBounds.center(), window.centreArea.center());
+    ASSERT_TRUE(waitUntil([&] { return store.read().bounds == window.currentBounds; }));
+}
+
+TEST_F(CompactOverlayClientTest, ConnectingFailsWhenTheMainWindowIsNotListening)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const int port = closed.serverPort();
+    closed.close();
+    EXPECT_THROW(awaitTask(CompactOverlayClient::connect(
+                     port, QStringLiteral("TOKEN"),
+                     CompactOverlayClient::Services{window, displays, clock, directory.path()})),
+                 StateError);
+}

@@ -1,0 +1,346 @@
+#include "app/windowing/compact_overlay_controller.h"
+
+#include "app/windowing/compact_overlay_launch_protocol.h"
+#include "app/windowing/compact_overlay_line_reader.h"
+#include "app/windowing/compact_overlay_snapshot.h"
+#include "app/windowing/secondary_window_service.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "fake_desktop_platform.h"
+#include "support/await_task.h"
+#include "support/fake_stream_workspace_facade.h"
+#include "support/virtual_clock.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Opens fake windows and remembers the arguments each was started with.
+class FakeSecondaryWindows final : public SecondaryWindowService {
+public:
+    QCoro::Task<ManagedWindow *> createWindow(QStringList arguments) override
+    {
+        launches.append(arguments);
+        if (refuse)
+            co_return nullptr;
+        windows.push_back(std::make_unique<FakeManagedWindow>());
+        co_return windows.back().get();
+    }
+    QString lastToken() const
+    {
+        return CompactOverlayLaunchProtocol::decode(launches.last().value(0)).value_or(CompactOverlayLaunchProtocol::Decoded()).token;
+    }
+    int lastPort() const { return CompactOverlayLaunchProtocol::decode(launches.last().value(0)).value_or(CompactOverlayLaunchProtocol::Decoded()).port; }
+
+    bool refuse = false;
+    QList<QStringList> launches;
+    std::vector<std::unique_ptr<FakeManagedWindow>> windows;
+};
+
+// The overlay window's end of the link, scripted.
+class ScriptedOverlay {
+public:
+    ScriptedOverlay(int port, const QString &token)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] {
+            for (const QString &line : reader.feed(socket.readAll()))
+                received.append(parseJson(line));
+        });
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 30'000));
+        send(Json{{"type", "hello"}, {"token", token}});
+    }
+    void send(const Json &message)
+    {
+        socket.write(compactOverlayLine(message));
+        socket.flush();
+    }
+    QStringList types() const
+    {
+        QStringList list;
+        for (const Json &message : received)
+            list.append(jsonStringValue(message["type"]));
+        return list;
+    }
+    QList<CompactOverlaySnapshot> snapshots() const
+    {
+        QList<CompactOverlaySnapshot> list;
+        for (const Json &message : received)
+            if (jsonStringValue(message["type"]) == QStringLiteral("snapshot"))
+                list.append(CompactOverlaySnapshot::fromJson(message["snapshot"]));
+        return list;
+    }
+    bool waitForCount(qsizetype count) { return waitUntil([&] { return received.size() >= count; }, 30'000); }
+
+    QTcpSocket socket;
+    CompactOverlayLineReader reader{1 << 22};
+    QList<Json> received;
+};
+
+class CompactOverlayControllerTest : public ::testing::Test {
+protected:
+    CompactOverlayControllerTest()
+    {
+        core.liveEvents = {UnifiedEvent(QStringLiteral("event-1"), 1, UnifiedEventType::chatMessage,
+                                        StreamPlatform::kick, std::nullopt, std::nullopt, QStringLiteral("s1"),
+                                        clock.now(), clock.now(), 1,
+                                        PlatformUser(StreamPlatform::kick, QStringLiteral("k1"), QStringLiteral("Kai")),
+                                        std::make_shared<ChatMessagePayload>(QStringLiteral("hello overlay")),
+                                        EventPolicyDecision{}, SharedJson(Json::object()))};
+    }
+
+    void make()
+    {
+        overlay = awaitTask(CompactOverlayController::create(core, clock, directory.path(), &windows));
+        QObject::connect(overlay.get(), &CompactOverlayController::changed, [this] { ++changes; });
+    }
+
+    // show() with the overlay's hello arriving while the controller waits for it.
+    void showConnected()
+    {
+        QCoro::Task<void> showing = overlay->show();
+        ASSERT_FALSE(windows.launches.isEmpty());
+        peer = std::make_unique<ScriptedOverlay>(windows.lastPort(), windows.lastToken());
+        ASSERT_TRUE(waitUntil([&] { return overlay->isConnected(); }, 30'000));
+        clock.advance(CompactOverlayController::helloPoll);
+        awaitTask(std::move(showing));
+    }
+
+    CompactOverlayPreferences storedPreferences()
+    {
+        return awaitTask(CompactOverlayPreferencesStore(directory.path()).read());
+    }
+
+    QTemporaryDir directory;
+    VirtualClock clock;
+    FakeStreamWorkspaceFacade core;
+    FakeSecondaryWindows windows;
+    std::unique_ptr<CompactOverlayController> overlay;
+    std::unique_ptr<ScriptedOverlay> peer;
+    int changes = 0;
+};
+
+} // namespace
+
+TEST_F(CompactOverlayControllerTest, ShowOpensAWindowWithAOneTimeTokenAndStartsInEditMode)
+{
+    awaitTask(CompactOverlayPreferencesStore(directory.path()).write(CompactOverlayPreferences().copyWith({.locked = true})));
+    make();
+    ASSERT_TRUE(overlay->preferences().locked);
+    showConnected();
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(overlay->hasWindow());
+    EXPECT_FALSE(overlay->lastError());
+    EXPECT_FALSE(storedPreferences().locked) << "a new overlay opens unlocked";
+    ASSERT_EQ(windows.launches.size(), 1);
+    ASSERT_EQ(windows.launches[0].size(), 1);
+    EXPECT_TRUE(windows.launches[0][0].startsWith(QStringLiteral("lumora_compact_overlay|")));
+    EXPECT_EQ(windows.lastToken().size(), 22);
+
+    // On the hello: a snapshot, then what the overlay should be; then show's own.
+    ASSERT_TRUE(peer->waitForCount(4));
+    EXPECT_EQ(peer->types().mid(0, 4), (QStringList{"snapshot", "show", "show", "snapshot"}));
+    const QList<CompactOverlaySnapshot> snapshots = peer->snapshots();
+    EXPECT_EQ(snapshots[0].generation, 1);
+    EXPECT_EQ(snapshots[1].generation, 2);
+    ASSERT_EQ(snapshots[0].messages.size(), 1);
+    EXPECT_EQ(snapshots[0].messages[0].text, QStringLiteral("hello overlay"));
+    EXPECT_FALSE(snapshots[0].preferences.locked);
+
+    // Hide and show again use the same window.
+    awaitTask(overlay->hide());
+    awaitTask(overlay->show());
+    ASSERT_TRUE(peer->waitForCount(7));
+    EXPECT_EQ(peer->types().mid(4, 3), (QStringList{"hide", "show", "snapshot"}));
+    EXPECT_EQ(windows.launches.size(), 1);
+}
+
+TEST_F(CompactOverlayControllerTest, ABurstOfCoreChangesGivesOneSnapshotAfterTheLast)
+{
+    make();
+    showConnected();
+    ASSERT_TRUE(peer->waitForCount(4));
+    const qsizetype before = peer->snapshots().size();
+    for (int i = 0; i < 100; ++i) {
+        core.notify();
+        clock.advance(10ms);
+    }
+    clock.advance(CompactOverlayController::pushDelay - 10ms - 1ms);
+    waitUntil([&] { return peer->snapshots().size() > before; }, 200);
+    EXPECT_EQ(peer->snapshots().size(), before) << "nothing while the core keeps changing";
+    clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return peer->snapshots().size() == before + 1; }, 30'000));
+    clock.advance(1s);
+    waitUntil([&] { return peer->snapshots().size() > before + 1; }, 200);
+    EXPECT_EQ(peer->snapshots().size(), before + 1);
+}
+
+TEST_F(CompactOverlayControllerTest, SettersClampStoreNotifyAndPush)
+{
+    make();
+    showConnected();
+    ASSERT_TRUE(peer->waitForCount(4));
+    const int changesBefore = changes;
+    awaitTask(overlay->setMaxMessages(50));
+    EXPECT_EQ(overlay->preferences().maxMessages, 30);
+    EXPECT_EQ(storedPreferences().maxMessages, 30);
+    EXPECT_EQ(changes, changesBefore + 1);
+    ASSERT_TRUE(peer->waitForCount(5));
+    EXPECT_EQ(peer->snapshots().last().preferences.maxMessages, 30);
+
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<void>()> set;
+        std::function<bool(const CompactOverlayPreferences &)> stored;
+    } setters[] = {
+        {"chat", [&] { return overlay->setShowChat(false); }, [](const auto &p) { return !p.showChat; }},
+        {"counters", [&] { return overlay->setShowCounters(false); }, [](const auto &p) { return !p.showCounters; }},
+        {"events", [&] { return overlay->setShowEvents(false); }, [](const auto &p) { return !p.showEvents; }},
+        {"events rows", [&] { return overlay->setMaxEvents(0); }, [](const auto &p) { return p.maxEvents == 1; }},
+        {"content", [&] { return overlay->setContentOpacity(0.1); }, [](const auto &p) { return p.contentOpacity == 0.25; }},
+        {"background", [&] { return overlay->setBackgroundOpacity(0.5); }, [](const auto &p) { return p.backgroundOpacity == 0.5; }},
+        {"font", [&] { return overlay->setFontScale(0.5); }, [](const auto &p) { return p.fontScale == 0.75; }},
+    };
+    for (const auto &setter : setters) {
+        SCOPED_TRACE(setter.name);
+        const qsizetype sent = peer->received.size();
+        awaitTask(setter.set());
+        EXPECT_TRUE(setter.stored(overlay->preferences()));
+        EXPECT_TRUE(setter.stored(storedPreferences()));
+        ASSERT_TRUE(peer->waitForCount(sent + 1));
+        EXPECT_TRUE(setter.stored(peer->snapshots().last().preferences));
+    }
+
+    // Locking: the snapshot with the new value first, then the message.
+    qsizetype sent = peer->received.size();
+    awaitTask(overlay->setLocked(true));
+    ASSERT_TRUE(peer->waitForCount(sent + 2));
+    EXPECT_TRUE(peer->snapshots().last().preferences.locked);
+    EXPECT_EQ(peer->received.last(), (Json{{"type", "setLocked"}, {"locked", true}}));
+    // The same value again: nothing written, nothing sent.
+    QFile::remove(CompactOverlayPreferencesStore(directory.path()).filePath());
+    sent = peer->received.size();
+    awaitTask(overlay->setLocked(true));
+    waitUntil([&] { return peer->received.size() > sent; }, 200);
+    EXPECT_EQ(peer->received.size(), sent);
+    EXPECT_FALSE(QFile::exists(CompactOverlayPreferencesStore(directory.path()).filePath()));
+}
+
+TEST_F(CompactOverlayControllerTest, CarriesOutTheOverlaysRequests)
+{
+    make();
+    showConnected();
+    ASSERT_TRUE(peer->waitForCount(4));
+    peer->send(Json{{"type", "requestLocked"}, {"locked", "yes"}});
+    peer->send(Json{{"type", "requestLocked"}, {"locked", true}});
+    ASSERT_TRUE(waitUntil([&] { return overlay->preferences().locked; }, 30'000));
+    peer->send(Json{{"type", "requestHide"}});
+    ASSERT_TRUE(waitUntil([&] { return !overlay->isVisible(); }, 30'000));
+    ASSERT_TRUE(waitUntil([&] { return peer->types().contains(QStringLiteral("hide")); }, 30'000));
+    const qsizetype sent = peer->received.size();
+    peer->send(Json{{"type", "ready"}});
+    ASSERT_TRUE(peer->waitForCount(sent + 1));
+    EXPECT_EQ(peer->types().last(), QStringLiteral("snapshot"));
+    EXPECT_TRUE(overlay->hasWindow()) << "hiding keeps the window open and connected";
+    EXPECT_TRUE(overlay->isConnected());
+}
+
+TEST_F(CompactOverlayControllerTest, AWindowWhoseSurfaceNeverConnectsIsClosedAndALateHelloStillCounts)
+{
+    make();
+    QCoro::Task<void> showing = overlay->show();
+    // The last look at the connection comes after the wait that passes the deadline.
+    clock.advance(CompactOverlayController::helloTimeout - 1ms);
+    EXPECT_TRUE(overlay->hasWindow());
+    clock.advance(CompactOverlayController::helloPoll);
+    awaitTask(std::move(showing));
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(overlay->hasWindow());
+    ASSERT_TRUE(overlay->lastError());
+    EXPECT_TRUE(overlay->lastError()->startsWith(QStringLiteral("Could not open Compact Overlay: ")));
+    EXPECT_TRUE(overlay->lastError()->contains(QStringLiteral("did not connect")));
+    ASSERT_EQ(windows.windows.size(), 1u);
+    EXPECT_TRUE(windows.windows[0]->closedState);
+    EXPECT_FALSE(windows.windows[0]->preventClose);
+
+    // The token stays valid until the next window: the late overlay is told to hide.
+    peer = std::make_unique<ScriptedOverlay>(windows.lastPort(), windows.lastToken());
+    ASSERT_TRUE(peer->waitForCount(2));
+    EXPECT_EQ(peer->types(), (QStringList{"snapshot", "hide"}));
+    EXPECT_TRUE(overlay->isConnected());
+    EXPECT_FALSE(overlay->lastError());
+}
+
+TEST_F(CompactOverlayControllerTest, ReportsAMissingWindowServiceAndAnUnexpectedDisconnect)
+{
+    make();
+    windows.refuse = true;
+    awaitTask(overlay->show());
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(overlay->lastError(), QStringLiteral("Could not open Compact Overlay: ") +
+                                        QString::fromLatin1(CompactOverlayController::noWindowsText));
+
+    windows.refuse = false;
+    showConnected();
+    EXPECT_FALSE(overlay->lastError());
+    peer->socket.abort();
+    ASSERT_TRUE(waitUntil([&] { return !overlay->isConnected(); }, 30'000));
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(overlay->hasWindow());
+    EXPECT_EQ(overlay->lastError(), QStringLiteral("Compact Overlay disconnected unexpectedly."));
+
+    // The next show starts a fresh window with a new token on the same port.
+    const QString firstToken = windows.lastToken();
+    const int port = windows.lastPort();
+    showConnected();
+    EXPECT_EQ(windows.launches.size(), 3);
+    EXPECT_NE(windows.lastToken(), firstToken);
+    EXPECT_EQ(windows.lastPort(), port);
+}
+
+TEST_F(CompactOverlayControllerTest, ResettingThePlacementOpensTheOverlayFirst)
+{
+    make();
+    QCoro::Task<void> resetting = overlay->resetWindowPlacement();
+    peer = std::make_unique<ScriptedOverlay>(windows.lastPort(), windows.lastToken());
+    ASSERT_TRUE(waitUntil([&] { return overlay->isConnected(); }, 30'000));
+    clock.advance(CompactOverlayController::helloPoll);
+    awaitTask(std::move(resetting));
+    ASSERT_TRUE(waitUntil([&] { return peer->types().contains(QStringLiteral("resetPlacement")); }, 30'000));
+    EXPECT_TRUE(overlay->isVisible());
+}
+
+TEST_F(CompactOverlayControllerTest, ShutdownRunsOnceAndEndsEverything)
+{
+    make();
+    showConnected();
+    ASSERT_TRUE(peer->waitForCount(4));
+    QCoro::Task<void> first = overlay->shutdown();
+    QCoro::Task<void> second = overlay->shutdown();
+    awaitTask(std::move(second));
+    ASSERT_TRUE(waitUntil([&] { return peer->types().contains(QStringLiteral("shutdown")); }, 30'000));
+    EXPECT_FALSE(windows.windows[0]->closedState) << "the overlay gets a moment to save and close itself";
+    clock.advance(CompactOverlayController::shutdownGrace);
+    awaitTask(std::move(first));
+    EXPECT_TRUE(windows.windows[0]->closedState);
+    EXPECT_FALSE(overlay->isConnected());
+    EXPECT_FALSE(overlay->hasWindow());
+    ASSERT_TRUE(waitUntil([&] { return peer->socket.state() == QAbstractSocket::UnconnectedState; }, 30'000));
+    EXPECT_EQ(peer->types().count(QStringLiteral("shutdown")), 1);
+
+    const int changesBefore = changes;
+    awaitTask(overlay->show());
+    awaitTask(overlay->hide());
+    awaitTask(overlay->setShowChat(false));
+    core.notify();
+    clock.advance(1s);
+    EXPECT_EQ(changes, changesBefore);
+    EXPECT_EQ(windows.launches.size(), 1);
+    EXPECT_TRUE(overlay->preferences().showChat);
+}
