@@ -588,6 +588,7 @@ public:
     // --- Developer tools' synthetic traffic (_debug.cpp) -------------------------
     DebugEventEmitters *debugEvents() override { return this; }
     MusicRequestCoordinator *musicRequestCoordinator() const override { return &musicRequests(); }
+    SpotifySongRequestController *spotifySongRequests() const override { return &spotifyRequests(); }
     TikTokRuntimeController *tiktokRuntimeController() const override { return &tiktokRuntime(); }
     std::optional<QString> musicLinkLastError() const override;
     std::optional<QString> spotifyDeviceLastError() const override;

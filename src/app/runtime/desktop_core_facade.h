@@ -23,6 +23,7 @@
 class AuthController;
 class DebugEventEmitters;
 class MusicRequestCoordinator;
+class SpotifySongRequestController;
 class TikTokRuntimeController;
 class ModerationScreenSource;
 class MusicScreenSource;
@@ -86,6 +87,9 @@ public:
     // The song requests (the developer music tab) and the TikTok runtime
     // (the developer connector switch); none in screen tests.
     virtual MusicRequestCoordinator *musicRequestCoordinator() const { return nullptr; }
+    // The Spotify song requests (the music screen's Spotify page); none in
+    // screen tests.
+    virtual SpotifySongRequestController *spotifySongRequests() const { return nullptr; }
     virtual TikTokRuntimeController *tiktokRuntimeController() const { return nullptr; }
     // The last errors of the link and Spotify song request paths.
     virtual std::optional<QString> musicLinkLastError() const { return std::nullopt; }

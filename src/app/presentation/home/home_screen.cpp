@@ -1,5 +1,7 @@
 #include "app/presentation/home/home_screen.h"
 
+#include "features/music/presentation/spotify_screen.h"
+
 #include "app/presentation/connections/connections_screen.h"
 #include "app/presentation/history/history_screen_dialog.h"
 #include "app/presentation/home/home_music_section.h"
@@ -328,6 +330,21 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
         connect(&core, &DesktopCoreFacade::changed, screen, &WidgetsScreen::refresh);
         return screen;
     });
+
+    if (context.images)
+        _content->setSpotifyPageFactory([this](DesktopCoreFacade &core) -> QWidget * {
+            SpotifySongRequestController *spotify = core.spotifySongRequests();
+            MusicRequestCoordinator *coordinator = core.musicRequestCoordinator();
+            if (!spotify || !coordinator)
+                return nullptr;
+            auto *page = new SpotifyScreen(
+                SpotifyScreenContext{_context.theme, _context.translator, *_context.images, _context.browser,
+                                     _context.clock},
+                *spotify, *coordinator, [devTools = _context.devTools] { return devTools && devTools->isEnabled(); });
+            if (_context.devTools)
+                connect(_context.devTools, &DevToolsVisibility::changed, page, &SpotifyScreen::developerModeChanged);
+            return page;
+        });
 
     _content->setLinksSectionFactory([this](DesktopCoreFacade &core) -> QWidget * {
         const auto &user = _auth.user();
