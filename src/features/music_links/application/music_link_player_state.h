@@ -159,6 +159,7 @@ private:
                                       QString id);
     QCoro::Task<void> applyPlaybackState(bool retry = false);
     QCoro::Task<void> runPauseScript(QPointer<MusicLinkWebView> view, bool paused);
+    QCoro::Task<void> repeatPauseScript(QPointer<MusicLinkWebView> view, bool paused);
     QCoro::Task<void> applyVolume(bool retry = false);
     QCoro::Task<void> runVolumeScript(QPointer<MusicLinkWebView> view, QString provider, double volume);
     double desiredVolume() const;

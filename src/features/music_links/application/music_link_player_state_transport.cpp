@@ -191,7 +191,7 @@ QCoro::Task<void> MusicLinkPlayerState::applyPlaybackState(bool retry)
         try {
             if (!paused) {
                 const std::optional<MusicLinkRequest> playing = nowPlaying();
-                if (!_playbackStarted && playing && playing->id() == _activeRequestId)
+                if (changed && !_playbackStarted && playing && playing->id() == _activeRequestId)
                     armStartupWatchdog(*playing);
                 const std::optional<QString> id = _activeRequestId;
                 if (id)
@@ -233,7 +233,7 @@ QCoro::Task<void> MusicLinkPlayerState::applyPlaybackState(bool retry)
     co_await runPauseScript(view, paused);
     if (!alive.isAlive())
         co_return;
-    if (!paused && playing && playing->id() == _activeRequestId) {
+    if (!paused && changed && playing && playing->id() == _activeRequestId) {
         if (!_playbackStarted)
             armStartupWatchdog(*playing);
         if (playing->track().provider == MusicLinkProvider::vk) {
@@ -243,6 +243,13 @@ QCoro::Task<void> MusicLinkPlayerState::applyPlaybackState(bool retry)
     }
     if (provider == QStringLiteral("vk") || !(retry || (provider == QStringLiteral("youtube") && changed)))
         co_return;
+    // The repetitions go on by themselves; the caller only waits for the first run.
+    QCoro::Task<void> repeated = repeatPauseScript(view, paused);
+}
+
+QCoro::Task<void> MusicLinkPlayerState::repeatPauseScript(QPointer<MusicLinkWebView> view, bool paused)
+{
+    const LifetimeToken alive = _lifetime.token();
     for (const int delayMs : {350, 900}) {
         co_await _clock.sleep(std::chrono::milliseconds(delayMs));
         if (!alive.isAlive() || !_attached || !view || _webView != view || _appliedPaused != paused)
