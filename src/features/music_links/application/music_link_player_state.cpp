@@ -99,6 +99,9 @@ void MusicLinkPlayerState::setPreviewVisible(bool visible)
     }
 }
 
+MusicLinkWebView *MusicLinkPlayerState::webView() const { return _webView; }
+MusicLinkMediaPlayer *MusicLinkPlayerState::mediaPlayer() const { return _yandexPlayer; }
+
 std::optional<MusicLinkRequest> MusicLinkPlayerState::nowPlaying() const
 {
     return _linkRequests ? _linkRequests->nowPlaying() : std::nullopt;

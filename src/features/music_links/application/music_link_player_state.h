@@ -77,7 +77,7 @@ public:
 
     // --- What the surface draws ------------------------------------------
     std::optional<MusicLinkRequest> nowPlaying() const;
-    MusicLinkWebView *webView() const { return _webView; }
+    MusicLinkWebView *webView() const;
     const std::optional<QString> &errorText() const { return _errorText; }
     bool vkPlaying() const { return _vkPlaying; }
     const std::optional<QString> &activeRequestId() const { return _activeRequestId; }
@@ -86,7 +86,7 @@ public:
     int loadGeneration() const { return _loadGeneration; }
     // The secret page messages of the current load must carry (empty while unbound).
     const QString &messageSecret() const { return _messageSecret; }
-    MusicLinkMediaPlayer *mediaPlayer() const { return _yandexPlayer; }
+    MusicLinkMediaPlayer *mediaPlayer() const;
     // How long playback has run, pauses left out.
     qint64 effectivePlaybackElapsedMs() const;
     // The address a YouTube track loads.
