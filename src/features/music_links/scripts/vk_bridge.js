@@ -185,6 +185,8 @@
       element.addEventListener("play", onPlay);
       element.addEventListener("playing", onPlay);
       element.addEventListener("timeupdate", function () {
+        // A medium started before it was wired (created in code) binds on its first progress.
+        if (!s.target && !element.paused && !element.ended) onPlay();
         if (s.target !== element) return;
         var position = element.currentTime;
         if (isFinite(position) && position > s.lastTargetPosition + 0.01) {
@@ -209,6 +211,7 @@
           post("warning", { code: "vk_target_media_replaced" });
         }
       });
+      if (!element.paused && !element.ended) onPlay();
     });
   }
   function targetSignal() {
