@@ -609,3 +609,92 @@ INSTANTIATE_TEST_SUITE_P(
         YandexFailureCase{"player_error", "https://streams.example/track.mp3", "loading failed",
                           "Yandex Music playback failed: loading failed"}),
     [](const testing::TestParamInfo<YandexFailureCase> &info) { return std::string(info.param.name); });
+
+// --- VK browser session -------------------------------------------------------------
+
+#include "features/music_links/application/vk_browser_cookies.h"
+#include "features/music_links/application/vk_music_browser_session_controller.h"
+
+namespace {
+
+class FakeVkCookies final : public VkBrowserCookies {
+public:
+    QCoro::Task<void> ensureReady() override { co_return; }
+    QCoro::Task<QStringList> cookieNames(QUrl origin) override
+    {
+        if (failing.contains(origin.host()))
+            throw StateError(QStringLiteral("cookies of ") + origin.host() + QStringLiteral(" unreadable"));
+        co_return byHost.value(origin.host());
+    }
+    QCoro::Task<void> deleteCookie(QString name, QUrl origin) override
+    {
+        byHost[origin.host()].removeAll(name);
+        deleted.append(origin.host() + QLatin1Char(':') + name);
+        co_return;
+    }
+    QHash<QString, QStringList> byHost;
+    QStringList failing;
+    QStringList deleted;
+};
+
+struct VkCookieCase {
+    const char *name;
+    const char *host;
+    const char *cookie;
+    VkMusicBrowserSessionState expected;
+};
+
+void PrintTo(const VkCookieCase &c, std::ostream *out) { *out << c.name; }
+
+class VkSessionCookies : public testing::TestWithParam<VkCookieCase> {};
+
+} // namespace
+
+TEST_P(VkSessionCookies, ASessionIsARemixsidCookieOnEitherSessionOrigin)
+{
+    FakeVkCookies cookies;
+    cookies.byHost[QString::fromUtf8(GetParam().host)] = {QStringLiteral("other"), QString::fromUtf8(GetParam().cookie)};
+    VkMusicBrowserSessionController session(cookies);
+    awaitTask(session.refresh());
+    EXPECT_EQ(session.state(), GetParam().expected);
+    EXPECT_FALSE(session.errorText().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cookies, VkSessionCookies,
+    testing::Values(VkCookieCase{"national", "vk.ru", "remixsid", VkMusicBrowserSessionState::connected},
+                    VkCookieCase{"international_capitals", "vk.com", "REMIXSID_2", VkMusicBrowserSessionState::connected},
+                    VkCookieCase{"shorter_prefix", "vk.com", "remixsi", VkMusicBrowserSessionState::disconnected},
+                    VkCookieCase{"other_origin", "id.vk.com", "remixsid", VkMusicBrowserSessionState::disconnected}),
+    [](const testing::TestParamInfo<VkCookieCase> &info) { return std::string(info.param.name); });
+
+TEST(VkSession, SignOutDeletesEveryOriginsCookiesAndStopsAtAFailure)
+{
+    FakeVkCookies cookies;
+    cookies.byHost[QStringLiteral("vk.ru")] = {QStringLiteral("remixsid"), QStringLiteral("a")};
+    cookies.byHost[QStringLiteral("oauth.vk.com")] = {QStringLiteral("b")};
+    VkMusicBrowserSessionController session(cookies);
+    int notified = 0;
+    QObject::connect(&session, &VkMusicBrowserSessionController::changed, &session, [&notified] { ++notified; });
+    awaitTask(session.disconnect());
+    EXPECT_EQ(session.state(), VkMusicBrowserSessionState::disconnected);
+    EXPECT_EQ(cookies.deleted, (QStringList{QStringLiteral("vk.ru:remixsid"), QStringLiteral("vk.ru:a"),
+                                            QStringLiteral("oauth.vk.com:b")}));
+    EXPECT_EQ(notified, 2); // checking, then disconnected
+
+    // A failing origin stops the sign-out there: later origins keep their cookies.
+    cookies.deleted.clear();
+    cookies.byHost[QStringLiteral("vk.ru")] = {QStringLiteral("remixsid")};
+    cookies.byHost[QStringLiteral("id.vk.com")] = {QStringLiteral("c")};
+    cookies.failing = {QStringLiteral("vk.com")};
+    awaitTask(session.disconnect());
+    EXPECT_EQ(session.state(), VkMusicBrowserSessionState::error);
+    EXPECT_EQ(session.errorText(), QStringLiteral("Bad state: cookies of vk.com unreadable"));
+    EXPECT_EQ(cookies.deleted, QStringList{QStringLiteral("vk.ru:remixsid")});
+
+    // After dispose nothing changes or notifies.
+    session.dispose();
+    const int before = notified;
+    awaitTask(session.refresh());
+    EXPECT_EQ(notified, before);
+}

@@ -74,5 +74,5 @@ QCoro::Task<QString> MusicLinkApi::resolvePlaybackUrl(MusicLinkTrack track)
         throw MusicLinkApiException(QStringLiteral(
             "Yandex Music returned only a preview for the connected account. Check that Yandex Plus/full playback "
             "is available for this account and track."));
-    co_return playback.streamUrl;
+    co_return QString(playback.streamUrl);
 }
