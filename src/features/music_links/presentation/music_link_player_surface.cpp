@@ -119,7 +119,7 @@ void MusicLinkPlayerSurface::setModel(const Model &model)
         model.webView->setMinimumSize(0, 0);
         model.webView->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         model.webView->show();
-    } else {
+    } else if (!model.errorText) {
         _spinner = new LumoraSpinner(_theme, 24, 2, this);
         _spinner->show();
     }
