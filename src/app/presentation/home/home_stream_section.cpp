@@ -135,6 +135,8 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
     layout->addWidget(_workspace);
 }
 
+MusicLinkPlayer *HomeStreamSection::linkPlayer() const { return _linkPlayer; }
+
 void HomeStreamSection::retranslate() { _workspace->retranslate(); }
 
 HomeStreamSection::~HomeStreamSection()

@@ -38,7 +38,7 @@ public:
     ~HomeStreamSection() override;
 
     StreamWorkspace *workspace() const { return _workspace; }
-    MusicLinkPlayer *linkPlayer() const { return _linkPlayer; }
+    MusicLinkPlayer *linkPlayer() const;
 
 public Q_SLOTS:
     // Keeps the live timeline where it is and lets the workspace redraw

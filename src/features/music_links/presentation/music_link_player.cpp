@@ -32,8 +32,8 @@ MusicLinkPlayer::~MusicLinkPlayer()
 
 void MusicLinkPlayer::setServices(MusicRequestCoordinator *coordinator, MusicLinkRequestController *linkRequests)
 {
+    // The state moves its listener and asks for a forced pass only on a change.
     _state->setServices(coordinator, linkRequests);
-    rebuild();
 }
 
 void MusicLinkPlayer::setPreviewVisible(bool visible)

@@ -57,8 +57,8 @@ MusicLinkPlayerSurface::MusicLinkPlayerSurface(LumoraThemeScope &theme, std::fun
 MusicLinkPlayerSurface::~MusicLinkPlayerSurface()
 {
     // The web view belongs to the player's state, never to this surface.
-    if (_model.webView && _model.webView->parentWidget())
-        _model.webView->setParent(nullptr);
+    if (_heldView && _heldView->parentWidget())
+        _heldView->setParent(nullptr);
 }
 
 bool MusicLinkPlayerSurface::showsVkCover() const { return _cover != nullptr; }
@@ -70,8 +70,9 @@ QString MusicLinkPlayerSurface::vkStatusText() const { return _vkStatus; }
 void MusicLinkPlayerSurface::setModel(const Model &model)
 {
     // Take the web view out before the old layers go, so it survives them.
-    if (_model.webView && _model.webView != model.webView && _model.webView->parentWidget())
-        _model.webView->setParent(nullptr);
+    if (_heldView && _heldView != model.webView && _heldView->parentWidget())
+        _heldView->setParent(nullptr);
+    _heldView = model.webView;
     if (model.webView && _clip && model.webView->parentWidget() == _clip)
         model.webView->setParent(this);
     for (QPointer<QWidget> *layer : {&_clip, &_frame, &_spinner, &_cover, &_error, &_banner}) {
@@ -200,8 +201,8 @@ void MusicLinkPlayerSurface::layoutLayers()
     const QRect all = rect();
     if (_frame)
         _frame->setGeometry(all);
-    if (_model.webView && _model.webView->parentWidget() == this)
-        _model.webView->setGeometry(all.adjusted(1, 1, -1, -1));
+    if (_heldView && _heldView->parentWidget() == this)
+        _heldView->setGeometry(all.adjusted(1, 1, -1, -1));
     if (_spinner)
         _spinner->setGeometry(QRect(all.center() - QPoint(12, 12), QSize(24, 24)));
     if (_cover)

@@ -59,6 +59,8 @@ private:
     LumoraImageLoader *_images;
     Layer _layer = Layer::none;
     Model _model;
+    // The page shown now; the player's state may delete it at any time.
+    QPointer<QWidget> _heldView;
     QPointer<QWidget> _clip;      // the 1 x 1 window of the hidden page
     QPointer<QWidget> _frame;     // the visible frame
     QPointer<QWidget> _spinner;
