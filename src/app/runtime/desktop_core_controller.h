@@ -330,6 +330,8 @@ public:
     // --- Music requests (_music.cpp) --------------------------------------
     bool showMusicWorkspacePanel() const override;
     MusicQueuePanelSource *musicQueuePanelSource() const override;
+    MusicRequestCoordinator *musicCoordinator() const override;
+    MusicLinkRequestController *musicLinkRequestController() const override;
     QCoro::Task<void> setShowMusicWorkspacePanel(bool show) override;
 
     // --- Viewers, messages and moderators (_moderation.cpp) ---------------

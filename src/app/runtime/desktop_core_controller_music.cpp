@@ -23,6 +23,16 @@ QCoro::Task<void> DesktopCoreController::setShowMusicWorkspacePanel(bool show)
 
 MusicQueuePanelSource *DesktopCoreController::musicQueuePanelSource() const { return _musicQueuePanel.get(); }
 
+MusicRequestCoordinator *DesktopCoreController::musicCoordinator() const
+{
+    return _parts ? _parts->musicRequests.get() : nullptr;
+}
+
+MusicLinkRequestController *DesktopCoreController::musicLinkRequestController() const
+{
+    return _parts ? _parts->musicLinkRequests.get() : nullptr;
+}
+
 bool DesktopCoreController::isTtsMusicCommand(const QString &text) const
 {
     // The coordinator's own command match, so speech and the music requests

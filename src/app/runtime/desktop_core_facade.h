@@ -39,12 +39,20 @@ class YouTubeTemporaryDiagnostics;
 // shutdown), and the members of the settings cards, the history screens and
 // the stream marker dialogs. `DesktopCoreController` is the implementation; the home screen
 // gets one from a `DesktopCoreFactory` and never builds one itself.
+class MusicLinkRequestController;
+class MusicRequestCoordinator;
+
 class DesktopCoreFacade : public StreamWorkspaceFacade {
     Q_OBJECT
 
 public:
     using StreamWorkspaceFacade::StreamWorkspaceFacade;
     ~DesktopCoreFacade() override = default;
+
+    // The account's song-request coordinator and link requests that the
+    // workspace's link player follows; none while they do not exist.
+    virtual MusicRequestCoordinator *musicCoordinator() const { return nullptr; }
+    virtual MusicLinkRequestController *musicLinkRequestController() const { return nullptr; }
 
     // Drops the status line after the home screen has shown it (no
     // notification when there was none).

@@ -228,6 +228,36 @@ TEST_F(WorkspaceScreen, TheLinkPlayerMovesWithTheMusicPanelAndIsNeverRecreated)
     EXPECT_EQ(player->height(), 1);
 }
 
+TEST_F(WorkspaceScreen, ThePreviewSlotOpensOnlyForAHostedLinkPlayer)
+{
+    // A YouTube link plays with the preview on: without a link player the
+    // panel keeps no empty slot; with one the player fills it and is told so.
+    music.panelShown = true;
+    music.linkProvider = QStringLiteral("youtube");
+    build();
+    ASSERT_NE(workspace->musicPanel(), nullptr);
+    EXPECT_FALSE(workspace->musicPanel()->linkPreviewVisible());
+    EXPECT_EQ(workspace->musicPanel()->linkPlayerSlot()->height(), 1);
+    workspace.reset();
+
+    auto *player = new QWidget;
+    std::optional<std::pair<bool, int>> layout;
+    StreamWorkspace::Config config;
+    config.musicLinkPlayer = player;
+    config.musicLinkPlayerLayout = [&layout](bool visible, int height) { layout = std::pair{visible, height}; };
+    build(std::move(config));
+    ASSERT_NE(workspace->musicPanel(), nullptr);
+    EXPECT_TRUE(workspace->musicPanel()->linkPreviewVisible());
+    EXPECT_EQ(player->height(), 200);
+    EXPECT_EQ(layout, (std::pair{true, 200}));
+
+    music.linkProvider = QStringLiteral("yandex");
+    core.notify();
+    settle();
+    EXPECT_EQ(layout, (std::pair{false, 200}));
+    EXPECT_EQ(player->height(), 1);
+}
+
 // --- Header ----------------------------------------------------------------------
 
 TEST_F(WorkspaceScreen, ChipsFollowTheirConnectionAndActOnAPress)

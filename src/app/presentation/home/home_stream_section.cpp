@@ -14,6 +14,11 @@
 #include "features/notes/presentation/lumora_notes_dialog.h"
 #include "features/notes/presentation/lumora_notes_picker_dialog.h"
 #include "features/notes/presentation/stream_notes_panel.h"
+#include "core/auth/domain/browser_address_policy.h"
+#include "core/config/app_environment.h"
+#include "features/music_links/application/music_link_player_state.h"
+#include "features/music_links/presentation/music_link_player.h"
+#include "features/music_links/presentation/web_engine_music_link_backends.h"
 
 #include <QVBoxLayout>
 
@@ -97,18 +102,49 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
             status->setSideLayout(sideWidth, sideGap);
     };
 
+    // The one link player: it plays the link request now playing wherever
+    // the workspace hosts it (the music panel's preview slot or hidden).
+    MusicLinkPlayerState::Options linkOptions;
+    linkOptions.apiBaseUrl = AppEnvironment::apiBaseUrl();
+    linkOptions.streamPolicy = browserAddressPolicyFor(QUrl(linkOptions.apiBaseUrl));
+    MpvMusicLinkMediaPlayer::Options media;
+    // A local deployment (the product API on loopback http) may stream from loopback too.
+    if (linkOptions.streamPolicy == BrowserAddressPolicy::development)
+        media.networkProtocols = QStringLiteral("http,https,tls,tcp");
+    _linkBackends = std::make_unique<WebEngineMusicLinkBackends>(media);
+    const Translator *translator = &shell.translator;
+    linkOptions.translate = [translator](const QString &key) { return translator->text(key); };
+    auto *linkPlayer = new MusicLinkPlayer(
+        std::make_unique<MusicLinkPlayerState>(shell.clock, *_linkBackends, linkOptions), shell.theme,
+        linkOptions.translate, shell.images);
+    _linkPlayer = linkPlayer;
+    const auto followCore = [linkPlayer, corePtr] {
+        linkPlayer->setServices(corePtr->musicCoordinator(), corePtr->musicLinkRequestController());
+    };
+    followCore();
+    connect(&core, &DesktopCoreFacade::changed, linkPlayer, followCore);
+    config.musicLinkPlayer = linkPlayer;
+    config.musicLinkPlayerLayout = [linkPlayer](bool previewVisible, int height) {
+        linkPlayer->setViewportHeight(height);
+        linkPlayer->setPreviewVisible(previewVisible);
+    };
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _workspace = new StreamWorkspace(_workspaceContext, std::move(config));
     layout->addWidget(_workspace);
 }
 
+MusicLinkPlayer *HomeStreamSection::linkPlayer() const { return _linkPlayer; }
+
 void HomeStreamSection::retranslate() { _workspace->retranslate(); }
 
 HomeStreamSection::~HomeStreamSection()
 {
-    // The workspace's views hold the contexts: they go first.
+    // The workspace's views hold the contexts: they go first, the link
+    // player (hosted inside the workspace) with them, before its backends.
     delete _workspace;
+    delete _linkPlayer.data();
 }
 
 #include "moc_home_stream_section.cpp"

@@ -11,6 +11,8 @@
 #include <memory>
 
 class CompactOverlayController;
+class MusicLinkPlayer;
+class MusicLinkPlaybackBackends;
 class DesktopCoreFacade;
 class StreamWorkspace;
 class StreamWorkspaceWindow;
@@ -36,6 +38,7 @@ public:
     ~HomeStreamSection() override;
 
     StreamWorkspace *workspace() const { return _workspace; }
+    MusicLinkPlayer *linkPlayer() const;
 
 public Q_SLOTS:
     // Keeps the live timeline where it is and lets the workspace redraw
@@ -48,4 +51,6 @@ private:
     HistoryDialogContext _notesContext;
     QPointer<CompactOverlayController> _overlay;
     StreamWorkspace *_workspace = nullptr;
+    std::unique_ptr<MusicLinkPlaybackBackends> _linkBackends;
+    QPointer<MusicLinkPlayer> _linkPlayer;
 };

@@ -73,6 +73,21 @@ QCoro::Task<MusicLinkTrack> MusicLinkRequestController::resolve(QString url)
     }
 }
 
+QCoro::Task<QString> MusicLinkRequestController::resolvePlaybackUrl(MusicLinkTrack track)
+{
+    const LifetimeToken alive = _lifetime.token();
+    const bool yandex = track.provider == MusicLinkProvider::yandex;
+    std::exception_ptr failure;
+    try {
+        co_return co_await _api.resolvePlaybackUrl(std::move(track));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (yandex && alive.isAlive() && _yandexPlaybackFailed)
+        _yandexPlaybackFailed();
+    std::rethrow_exception(failure);
+}
+
 namespace {
 
 // Who sent a chat request: a blank display name reads "Viewer".

@@ -9,6 +9,8 @@
 
 #include <QCoroTask>
 
+#include <functional>
+
 #include <optional>
 
 class Clock;
@@ -62,6 +64,15 @@ public:
     // The track behind a link. A failure is kept as the last error,
     // published, and passed on.
     QCoro::Task<MusicLinkTrack> resolve(QString url);
+    // The address the link player opens for a track (MusicLinkApi). A failed
+    // Yandex Music address first tells the Yandex Music connection (see
+    // setYandexPlaybackFailed) so it re-reads the account, then passes the
+    // failure on unchanged.
+    QCoro::Task<QString> resolvePlaybackUrl(MusicLinkTrack track);
+    // Called, without waiting, when a Yandex Music stream address could not
+    // be had (the application points it at the Yandex Music connection's
+    // status refresh).
+    void setYandexPlaybackFailed(std::function<void()> onFailure) { _yandexPlaybackFailed = std::move(onFailure); }
     // Queues a viewer's request (none when its provider is switched off);
     // publishes after the write.
     QCoro::Task<std::optional<MusicLinkRequest>> enqueueResolved(UnifiedEvent event, MusicLinkTrack track);
@@ -104,6 +115,7 @@ private:
     MusicLinkSettings _settings;
     QList<MusicLinkRequest> _requests;
     std::optional<QString> _lastError;
+    std::function<void()> _yandexPlaybackFailed;
     int _idCounter = 0;
     bool _disposed = false;
     LifetimeGuard _lifetime;

@@ -1,5 +1,7 @@
 #include "features/music_links/data/music_link_api.h"
 
+#include "features/music_links/data/yandex_music_stream_source.h"
+
 #include "core/common/cancellation_token.h"
 #include "core/common/first_of.h"
 #include "features/music_links/domain/vk_music_track_locator.h"
@@ -63,5 +65,14 @@ QCoro::Task<QString> MusicLinkApi::resolvePlaybackUrl(MusicLinkTrack track)
         co_return track.canonicalUrl;
     if (track.providerItemId.value_or(QString()).trimmed().isEmpty())
         throw MusicLinkApiException(QStringLiteral("Yandex Music track is missing its provider id."));
-    throw MusicLinkApiException(QStringLiteral("Yandex Music playback needs a connected Yandex Music account."));
+    if (!_yandex)
+        throw MusicLinkApiException(QStringLiteral("Yandex Music playback needs a connected Yandex Music account."));
+    YandexMusicStreamSource *source = _yandex;
+    const YandexMusicStreamSource::PlaybackSource playback = co_await source->playbackSource(
+        track.providerItemId->trimmed());
+    if (playback.preview && source->hasToken())
+        throw MusicLinkApiException(QStringLiteral(
+            "Yandex Music returned only a preview for the connected account. Check that Yandex Plus/full playback "
+            "is available for this account and track."));
+    co_return QString(playback.streamUrl);
 }

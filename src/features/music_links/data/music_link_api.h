@@ -14,6 +14,7 @@
 #include <optional>
 
 class Clock;
+class YandexMusicStreamSource;
 
 // A failed music-link call: the message to show and the HTTP status when
 // an answer came.
@@ -51,9 +52,14 @@ public:
     // wrong type) or the token provider's error.
     QCoro::Task<MusicLinkTrack> resolve(QString url);
     // The address the link player opens: the canonical URL of a YouTube or
-    // VK track. A Yandex Music track needs the music service's own client,
-    // which this build does not have: MusicLinkApiException.
+    // VK track; for a Yandex Music track the stream address of the Yandex
+    // Music client (set with setYandexStreamSource). A preview-only source is
+    // refused while the account is connected. Fails with
+    // MusicLinkApiException (no item id, no client, the client's error).
     QCoro::Task<QString> resolvePlaybackUrl(MusicLinkTrack track);
+    // The Yandex Music client the stream addresses come from (none: Yandex
+    // Music tracks cannot play). Not owned; it must outlive this client.
+    void setYandexStreamSource(YandexMusicStreamSource *source) { _yandex = source; }
 
     void dispose() { _client.dispose(); }
     bool isDisposed() const { return _client.isDisposed(); }
@@ -61,4 +67,5 @@ public:
 private:
     ProductApiClient _client;
     Clock &_clock;
+    YandexMusicStreamSource *_yandex = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 
 std::optional<QString> VkMusicTrackLocator::exactAudioId(const QString &url,
                                                          const std::optional<QString> &providerItemId)
@@ -20,4 +21,24 @@ std::optional<QString> VkMusicTrackLocator::exactAudioId(const QString &url,
             return match.captured(1);
     }
     return std::nullopt;
+}
+
+QUrl VkMusicTrackLocator::mobilePlaybackUri(const QString &audioId, const QString &sourceLink, const VkMusicSite &site)
+{
+    const QUrl source(sourceLink.trimmed(), QUrl::StrictMode);
+    const QString host = source.isValid() ? source.host().toLower() : QString();
+    const bool international = !site.internationalDomain.isEmpty() && host.endsWith(site.internationalDomain);
+    QUrl result = international ? site.internationalMobile : site.nationalMobile;
+    result.setPath(result.path().chopped(result.path().endsWith(QLatin1Char('/')) ? 1 : 0) + QStringLiteral("/audio")
+                   + audioId);
+    const QUrlQuery sourceQuery(source);
+    QUrlQuery query;
+    for (const QString key : {QStringLiteral("access_key"), QStringLiteral("access_hash")}) {
+        const QString value = sourceQuery.queryItemValue(key, QUrl::FullyDecoded).trimmed();
+        if (!value.isEmpty())
+            query.addQueryItem(key, value);
+    }
+    if (!query.isEmpty())
+        result.setQuery(query);
+    return result;
 }

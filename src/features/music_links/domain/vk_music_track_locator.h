@@ -1,6 +1,9 @@
 #pragma once
 
+#include "features/music_links/domain/vk_music_site.h"
+
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -13,4 +16,10 @@ public:
     // its percent-decoded form. Case is ignored.
     static std::optional<QString> exactAudioId(const QString &url,
                                                const std::optional<QString> &providerItemId = std::nullopt);
+    // The mobile audio page of one exact track: "/audio<id>" on the mobile
+    // site of the source link's domain (the national one unless the link is
+    // on the international domain), keeping the link's non-blank
+    // "access_key" and "access_hash".
+    static QUrl mobilePlaybackUri(const QString &audioId, const QString &sourceLink,
+                                  const VkMusicSite &site = VkMusicSite());
 };

@@ -325,7 +325,7 @@ void StreamMusicQueuePanel::refresh()
     const Json raw = _source.widgetState(stateLimit, _source.queuedCount() + 1);
     _state = StreamMusicQueueState::fromWidgetState(raw);
     const std::optional<QString> linkProvider = _source.linkRequestNowPlayingProvider();
-    _linkPreviewVisible = !_context.facade.demoData() && linkProvider
+    _linkPreviewVisible = _linkPlayerAvailable && !_context.facade.demoData() && linkProvider
                           && (*linkProvider == QStringLiteral("vk")
                               || (*linkProvider == QStringLiteral("youtube") && _source.showYouTubePreview()));
     _linkSlot->setFixedHeight(_linkPreviewVisible ? 200 + 12 : 1);
@@ -338,6 +338,14 @@ void StreamMusicQueuePanel::refresh()
         return;
     _sectionsSignature = signature;
     rebuildSections();
+}
+
+void StreamMusicQueuePanel::setLinkPlayerAvailable(bool available)
+{
+    if (_linkPlayerAvailable == available)
+        return;
+    _linkPlayerAvailable = available;
+    refresh();
 }
 
 void StreamMusicQueuePanel::refreshTransport()

@@ -38,6 +38,9 @@ public:
     // the height it gets (200 while the preview is visible, else 1).
     QWidget *linkPlayerSlot() const { return _linkSlot; }
     bool linkPreviewVisible() const { return _linkPreviewVisible; }
+    // Whether a link player is hosted at all (default false): without one
+    // the preview slot stays closed.
+    void setLinkPlayerAvailable(bool available);
 
     const StreamMusicQueueState &state() const { return _state; }
     bool isShowingEmptyState() const;
@@ -70,6 +73,7 @@ private:
     MusicQueuePanelSource &_source;
     StreamMusicQueueState _state;
     bool _linkPreviewVisible = false;
+    bool _linkPlayerAvailable = false;
     std::unique_ptr<StreamMusicVolumeThrottle> _volumeThrottle;
     LumoraWorkspaceIconButton *_mute = nullptr;
     LumoraSlider *_volume = nullptr;

@@ -319,6 +319,8 @@ void StreamWorkspace::syncMusicPanel()
     const bool shown = source && _side.musicShown;
     if (shown && !_musicPanel) {
         _musicPanel = new StreamMusicQueuePanel(_context, *source, _body);
+        // Without a link player there is nothing to preview: no slot is kept free.
+        _musicPanel->setLinkPlayerAvailable(_config.musicLinkPlayer != nullptr);
         _musicPanel->setObjectName(QStringLiteral("music-panel"));
         _musicPanel->show();
     } else if (!shown && _musicPanel) {
@@ -336,10 +338,10 @@ void StreamWorkspace::syncMusicPanel()
             host->layout()->addWidget(player);
             player->show();
         }
-        if (!_musicPanel)
-            player->setFixedHeight(1);
-        else
-            player->setFixedHeight(_musicPanel->linkPreviewVisible() ? 200 : 1);
+        const bool preview = _musicPanel && _musicPanel->linkPreviewVisible();
+        player->setFixedHeight(preview ? 200 : 1);
+        if (_config.musicLinkPlayerLayout)
+            _config.musicLinkPlayerLayout(preview, 200);
     }
     _hiddenPlayerBox->setVisible(!_musicPanel);
 }

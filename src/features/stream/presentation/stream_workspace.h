@@ -65,6 +65,9 @@ public:
         std::function<void(QWidget *footer, double sideWidth, double sideGap)> footerSideLayout;
         std::function<QWidget *()> buildNotesPanel;
         QWidget *musicLinkPlayer = nullptr;
+        // Where the link player now shows: its preview (visible, at least
+        // `height` high) in the music panel, or hidden.
+        std::function<void(bool previewVisible, int height)> musicLinkPlayerLayout;
     };
 
     StreamWorkspace(StreamWorkspaceContext context, Config config, QWidget *parent = nullptr);

@@ -15,6 +15,10 @@ namespace {
 
 const char *const memoryProtocol = "lumora-tts-memory";
 constexpr quint64 deviceListObserver = 1;
+constexpr quint64 coreIdleObserver = 2;
+constexpr quint64 durationObserver = 3;
+constexpr quint64 positionObserver = 4;
+constexpr quint64 volumeObserver = 5;
 
 // Reads one registered WAV from memory on mpv's stream thread.
 struct MemoryCursor {
@@ -99,6 +103,13 @@ MpvTtsAudioPlayer::MpvTtsAudioPlayer(const Options &options, QObject *parent)
     set("title", options.title);
     if (!options.audioOutput.isEmpty())
         set("ao", options.audioOutput);
+    // FFmpeg opens network streams; it may only use the protocols allowed
+    // here (none by default), so an address cannot reach a local file or
+    // another protocol.
+    set("stream-lavf-o", QStringLiteral("protocol_whitelist=[%1]")
+                             .arg(options.networkProtocols.isEmpty() ? QStringLiteral("none") : options.networkProtocols));
+    set("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[%1]")
+                              .arg(options.networkProtocols.isEmpty() ? QStringLiteral("none") : options.networkProtocols));
     if (const int error = mpv_initialize(_handle); error < 0) {
         mpv_terminate_destroy(_handle);
         _handle = nullptr;
@@ -106,6 +117,10 @@ MpvTtsAudioPlayer::MpvTtsAudioPlayer(const Options &options, QObject *parent)
     }
     mpv_stream_cb_add_ro(_handle, memoryProtocol, _streams.get(), &MemoryStreams::open);
     mpv_observe_property(_handle, deviceListObserver, "audio-device-list", MPV_FORMAT_NODE);
+    mpv_observe_property(_handle, coreIdleObserver, "core-idle", MPV_FORMAT_FLAG);
+    mpv_observe_property(_handle, durationObserver, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(_handle, positionObserver, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(_handle, volumeObserver, "volume", MPV_FORMAT_DOUBLE);
     // Runs on mpv's threads: it only queues the drain onto this object's thread.
     mpv_set_wakeup_callback(
         _handle,
@@ -199,6 +214,38 @@ QCoro::Task<void> MpvTtsAudioPlayer::open(QByteArray wavBytes)
     co_await reply.wait();
 }
 
+QCoro::Task<void> MpvTtsAudioPlayer::openStream(QUrl address, bool paused)
+{
+    throwIfTerminated();
+    co_await setFlag("pause", paused);
+    throwIfTerminated();
+    _completed = false;
+    _duration.reset();
+    _position = 0;
+    quint64 id = 0;
+    const Completion reply = beginRequest(id);
+    const QByteArray uriBytes = address.toString(QUrl::FullyEncoded).toUtf8();
+    const char *command[] = {"loadfile", uriBytes.constData(), "replace", nullptr};
+    if (const int error = mpv_command_async(_handle, id, command); error < 0)
+        failRequest(id, error);
+    co_await reply.wait();
+}
+
+QCoro::Task<void> MpvTtsAudioPlayer::play() { return setFlag("pause", false); }
+QCoro::Task<void> MpvTtsAudioPlayer::pause() { return setFlag("pause", true); }
+QCoro::Task<void> MpvTtsAudioPlayer::setMuted(bool muted) { return setFlag("mute", muted); }
+
+QCoro::Task<void> MpvTtsAudioPlayer::setFlag(const char *name, bool value)
+{
+    throwIfTerminated();
+    quint64 id = 0;
+    const Completion reply = beginRequest(id);
+    int flag = value ? 1 : 0;
+    if (const int error = mpv_set_property_async(_handle, id, name, MPV_FORMAT_FLAG, &flag); error < 0)
+        failRequest(id, error);
+    co_await reply.wait();
+}
+
 QCoro::Task<void> MpvTtsAudioPlayer::stop()
 {
     throwIfTerminated();
@@ -247,6 +294,29 @@ void MpvTtsAudioPlayer::handleEvent(const mpv_event &event)
     }
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto *property = static_cast<const mpv_event_property *>(event.data);
+        if (event.reply_userdata == coreIdleObserver) {
+            const bool playing = property->format == MPV_FORMAT_FLAG && *static_cast<const int *>(property->data) == 0;
+            if (playing != _playing) {
+                _playing = playing;
+                Q_EMIT playingChanged(playing);
+            }
+            return;
+        }
+        if (event.reply_userdata == durationObserver || event.reply_userdata == positionObserver
+            || event.reply_userdata == volumeObserver) {
+            if (property->format != MPV_FORMAT_DOUBLE)
+                return;
+            const double value = *static_cast<const double *>(property->data);
+            if (event.reply_userdata == positionObserver) {
+                _position = value;
+            } else if (event.reply_userdata == volumeObserver) {
+                _volume = value;
+            } else if (_duration != value) {
+                _duration = value;
+                Q_EMIT durationChanged(value);
+            }
+            return;
+        }
         if (event.reply_userdata != deviceListObserver || property->format != MPV_FORMAT_NODE)
             return;
         const auto *node = static_cast<const mpv_node *>(property->data);

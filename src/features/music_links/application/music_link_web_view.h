@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/common/json.h"
+
+#include <QColor>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+class QWidget;
+
+// The embedded web view the link player drives: one per bound YouTube or
+// VK request. Pages talk back only through pageMessage(); the player
+// controls them only through its scripts (the view takes no pointer input).
+class MusicLinkWebView : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Prepares the view on the shared browser profile.
+    virtual QCoro::Task<void> initialize() = 0;
+    virtual bool isInitialized() const = 0;
+    virtual void setBackgroundColor(QColor color) = 0;
+    // The user agent of this view's requests and of navigator.userAgent.
+    virtual void setUserAgent(const QString &userAgent) = 0;
+    // The size the page is laid out at while the view is off screen.
+    virtual void setLayoutSize(QSize size) = 0;
+    // A script run at the creation of every document, child frames
+    // included, before the page's own scripts.
+    virtual void addDocumentScript(const QString &source, bool childFrames) = 0;
+    // Completes when the page has loaded; fails when it could not.
+    virtual QCoro::Task<void> load(QUrl url) = 0;
+    // Runs a script in the page and gives its result as JSON (null for
+    // undefined or a value that has no JSON form).
+    virtual QCoro::Task<Json> runScript(QString source) = 0;
+    virtual QCoro::Task<void> stop() = 0;
+    virtual QCoro::Task<void> dispose() = 0;
+    // The widget that shows the page; none for views without one.
+    virtual QWidget *widget() const = 0;
+
+Q_SIGNALS:
+    // A text a page script handed to the program.
+    void pageMessage(const QString &text);
+    // A page or one of its resources failed to load.
+    void loadError(const QString &status);
+    void addressChanged(const QUrl &address);
+};

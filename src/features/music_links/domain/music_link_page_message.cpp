@@ -1,0 +1,45 @@
+#include "features/music_links/domain/music_link_page_message.h"
+
+#include "core/common/lumora_exception.h"
+
+std::optional<MusicLinkPageMessage> MusicLinkPageMessage::parse(const QString &text, const QString &secret,
+                                                                const QString &defaultProvider)
+{
+    Json body;
+    try {
+        body = parseJson(text);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    if (!body.is_object())
+        return std::nullopt;
+    const auto textOf = [&body](const char *key) -> std::optional<QString> {
+        const auto it = body.find(key);
+        if (it == body.end() || !it->is_string())
+            return std::nullopt;
+        return QString::fromStdString(it->get<std::string>());
+    };
+    if (textOf("type") != QStringLiteral("musicLink"))
+        return std::nullopt;
+    const std::optional<QString> carried = textOf("secret");
+    if (secret.isEmpty() || !carried || *carried != secret)
+        return std::nullopt;
+    body.erase("secret");
+    MusicLinkPageMessage message;
+    message.provider = textOf("provider").value_or(defaultProvider);
+    message.source = textOf("source").value_or(QString());
+    message.event = textOf("event").value_or(QString());
+    message.body = std::move(body);
+    return message;
+}
+
+bool MusicLinkPageMessage::isTrustedYouTube() const
+{
+    return provider == QStringLiteral("youtube")
+           && (source == QLatin1String(youtubeBridgeSource) || source == QLatin1String(youtubeWrapperSource));
+}
+
+bool MusicLinkPageMessage::isBoundVk() const
+{
+    return provider == QStringLiteral("vk") && source == QLatin1String(vkBridgeSource);
+}

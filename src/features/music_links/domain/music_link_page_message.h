@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/common/json.h"
+
+#include <QString>
+
+#include <optional>
+
+// One message a page script handed to the program: {"type": "musicLink",
+// "provider", "source", "event", …}. Any frame of a page can write one, so
+// a message counts only when it carries the secret of the current load,
+// which only the program's own scripts know.
+struct MusicLinkPageMessage {
+    static constexpr const char *youtubeBridgeSource = "lumora-youtube-bridge-v2";
+    static constexpr const char *youtubeWrapperSource = "lumora-youtube-wrapper-v2";
+    static constexpr const char *vkBootstrapSource = "lumora-vk-bootstrap-v6";
+    static constexpr const char *vkBridgeSource = "lumora-vk-bridge-v10";
+
+    QString provider;
+    QString source; // empty when the message names none
+    QString event;
+    Json body;
+
+    // None unless the text is a JSON object of type "musicLink" carrying
+    // `secret`; a missing provider becomes `defaultProvider`.
+    static std::optional<MusicLinkPageMessage> parse(const QString &text, const QString &secret,
+                                                     const QString &defaultProvider);
+
+    // From the YouTube bridge or the hosted YouTube page.
+    bool isTrustedYouTube() const;
+    // From the VK exact-track bridge (the document bootstrap's are not bound).
+    bool isBoundVk() const;
+};

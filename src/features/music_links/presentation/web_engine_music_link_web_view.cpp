@@ -1,0 +1,215 @@
+#include "features/music_links/presentation/web_engine_music_link_web_view.h"
+
+#include "core/common/lumora_exception.h"
+#include "features/music_links/application/music_link_page_scripts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+// Gives the requests of one page a user agent of their own (the profile's
+// stays as it is for every other page).
+class MusicLinkUserAgentInterceptor final : public QWebEngineUrlRequestInterceptor {
+public:
+    QByteArray userAgent;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (!userAgent.isEmpty())
+            info.setHttpHeader("User-Agent", userAgent);
+    }
+};
+
+class MusicLinkWebEnginePage final : public QWebEnginePage {
+public:
+    MusicLinkWebEnginePage(QWebEngineProfile *profile, WebEngineMusicLinkWebView *owner)
+        : QWebEnginePage(profile, owner), _owner(owner)
+    {
+    }
+
+    std::function<void(const QString &)> onMessage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
+    {
+        static const QString marker = QString::fromUtf8(MusicLinkPageScripts::messageMarker);
+        if (onMessage && message.startsWith(marker))
+            onMessage(message.mid(marker.size()));
+    }
+    // Pop-ups open in this same page.
+    QWebEnginePage *createWindow(WebWindowType) override { return this; }
+
+private:
+    WebEngineMusicLinkWebView *_owner;
+};
+
+// Script results by call number, completed from the engine's callbacks.
+struct WebEngineMusicLinkWebView::ScriptResults {
+    QHash<int, std::pair<Completion, std::shared_ptr<Json>>> pending;
+};
+
+WebEngineMusicLinkWebView::WebEngineMusicLinkWebView(QWebEngineProfile *profile, QObject *parent)
+    : MusicLinkWebView(parent), _profile(profile), _results(std::make_shared<ScriptResults>())
+{
+}
+
+WebEngineMusicLinkWebView::~WebEngineMusicLinkWebView()
+{
+    // The view (and the page it shows) goes with this object, wherever the
+    // surface has put it.
+    delete _view.data();
+    if (_page)
+        _page->setUrlRequestInterceptor(nullptr);
+    delete _page;
+    const auto pending = std::exchange(_results->pending, {});
+    for (const auto &entry : pending)
+        entry.first.fail(std::make_exception_ptr(StateError(QStringLiteral("The web view was disposed."))));
+}
+
+QCoro::Task<void> WebEngineMusicLinkWebView::initialize()
+{
+    if (_view)
+        co_return;
+    if (!_profile)
+        throw StateError(QStringLiteral("The web view environment is not available."));
+    _view = new QWebEngineView();
+    _view->setContextMenuPolicy(Qt::NoContextMenu);
+    _view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _view->setFocusPolicy(Qt::NoFocus);
+    _page = new MusicLinkWebEnginePage(_profile, this);
+    _page->onMessage = [this](const QString &text) { Q_EMIT pageMessage(text); };
+    _interceptor = std::make_unique<MusicLinkUserAgentInterceptor>();
+    _page->setUrlRequestInterceptor(_interceptor.get());
+    _page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    _page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    connect(_page, &QWebEnginePage::urlChanged, this, &MusicLinkWebView::addressChanged);
+    connect(_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            Q_EMIT loadError(info.errorString().isEmpty() ? QString::number(info.errorCode()) : info.errorString());
+    });
+    _view->setPage(_page);
+    co_return;
+}
+
+bool WebEngineMusicLinkWebView::isInitialized() const { return _view && _page; }
+
+void WebEngineMusicLinkWebView::setBackgroundColor(QColor color)
+{
+    if (_page)
+        _page->setBackgroundColor(color);
+}
+
+void WebEngineMusicLinkWebView::setUserAgent(const QString &userAgent)
+{
+    if (_interceptor)
+        _interceptor->userAgent = userAgent.toUtf8();
+}
+
+void WebEngineMusicLinkWebView::setLayoutSize(QSize size)
+{
+    if (_view)
+        _view->setFixedSize(size);
+}
+
+void WebEngineMusicLinkWebView::addDocumentScript(const QString &source, bool childFrames)
+{
+    if (!_page)
+        return;
+    QWebEngineScript script;
+    script.setName(QStringLiteral("lumora-%1").arg(_page->scripts().count()));
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(childFrames);
+    _page->scripts().insert(script);
+}
+
+QCoro::Task<void> WebEngineMusicLinkWebView::load(QUrl url)
+{
+    if (!_page)
+        throw StateError(QStringLiteral("The web view is not initialized."));
+    Completion loaded;
+    QMetaObject::Connection finished
+        = connect(_page, &QWebEnginePage::loadFinished, this, [loaded](bool) {
+              if (!loaded.isSettled())
+                  loaded.complete();
+          });
+    _page->load(url);
+    const QPointer<WebEngineMusicLinkWebView> self(this);
+    co_await loaded.wait();
+    if (self)
+        disconnect(finished);
+}
+
+QCoro::Task<Json> WebEngineMusicLinkWebView::runScript(QString source)
+{
+    if (!_page)
+        throw StateError(QStringLiteral("The web view is not initialized."));
+    const int id = ++_scriptCount;
+    Completion done;
+    auto result = std::make_shared<Json>(nullptr);
+    _results->pending.insert(id, {done, result});
+    const std::weak_ptr<ScriptResults> results = _results;
+    _page->runJavaScript(source, QWebEngineScript::MainWorld, [results, id](const QVariant &value) {
+        const std::shared_ptr<ScriptResults> live = results.lock();
+        if (!live)
+            return;
+        const auto entry = live->pending.take(id);
+        if (entry.first.isSettled())
+            return;
+        const QJsonValue json = QJsonValue::fromVariant(value);
+        if (json.isObject() || json.isArray()) {
+            try {
+                *entry.second = parseJson(json.isObject() ? QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact)
+                                                          : QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact));
+            } catch (...) {
+            }
+        } else if (json.isBool()) {
+            *entry.second = json.toBool();
+        } else if (json.isDouble()) {
+            *entry.second = json.toDouble();
+        } else if (json.isString()) {
+            *entry.second = toJsonString(json.toString());
+        }
+        entry.first.complete();
+    });
+    co_await done.wait();
+    co_return Json(*result);
+}
+
+QCoro::Task<void> WebEngineMusicLinkWebView::stop()
+{
+    if (_page)
+        _page->triggerAction(QWebEnginePage::Stop);
+    co_return;
+}
+
+QCoro::Task<void> WebEngineMusicLinkWebView::dispose()
+{
+    const auto pending = std::exchange(_results->pending, {});
+    for (const auto &entry : pending)
+        entry.first.fail(std::make_exception_ptr(StateError(QStringLiteral("The web view was disposed."))));
+    if (_view) {
+        _view->deleteLater();
+    }
+    if (_page) {
+        _page->setUrlRequestInterceptor(nullptr);
+        _page->deleteLater();
+        _page = nullptr;
+    }
+    _view = nullptr;
+    co_return;
+}
+
+QWidget *WebEngineMusicLinkWebView::widget() const { return _view; }
+
+#include "moc_web_engine_music_link_web_view.cpp"

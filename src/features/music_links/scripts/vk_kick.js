@@ -1,0 +1,5 @@
+(function () {
+  if (typeof window.__lumoraVkMusicKick !== "function") return false;
+  try { window.__lumoraVkMusicKick(); } catch (e) {}
+  return true;
+})();

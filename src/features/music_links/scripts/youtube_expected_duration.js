@@ -1,0 +1,4 @@
+(function () {
+  if (window.__lumoraYouTubeBridge) window.__lumoraYouTubeBridge.expectedDuration = __LUMORA_SECONDS__;
+  return true;
+})();

@@ -1,0 +1,139 @@
+#include "features/music_links/domain/music_link_page_message.h"
+#include "features/music_links/domain/vk_music_track_locator.h"
+
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MobileAddressCase {
+    const char *name;
+    const char *audioId;
+    const char *link;
+    const char *expected;
+};
+
+void PrintTo(const MobileAddressCase &c, std::ostream *out) { *out << c.name; }
+
+class VkMobileAddress : public testing::TestWithParam<MobileAddressCase> {};
+
+struct PageMessageCase {
+    const char *name;
+    const char *text;
+    bool accepted;
+    const char *provider;
+    bool trustedYouTube;
+    bool boundVk;
+};
+
+void PrintTo(const PageMessageCase &c, std::ostream *out) { *out << c.name; }
+
+class PageMessageParse : public testing::TestWithParam<PageMessageCase> {};
+
+} // namespace
+
+TEST_P(VkMobileAddress, PointsAtTheMobileAudioPageOfTheRightDomain)
+{
+    const MobileAddressCase &c = GetParam();
+    EXPECT_EQ(VkMusicTrackLocator::mobilePlaybackUri(QString::fromUtf8(c.audioId), QString::fromUtf8(c.link)).toString(),
+              QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, VkMobileAddress,
+    testing::Values(
+        MobileAddressCase{"national", "1_2", "https://vk.ru/audio1_2", "https://m.vk.ru/audio1_2"},
+        MobileAddressCase{"international_music_site", "1_2", "https://music.vk.com/audio1_2", "https://m.vk.com/audio1_2"},
+        MobileAddressCase{"unparsable", "1_2", "::not a link::", "https://m.vk.ru/audio1_2"},
+        MobileAddressCase{"negative_owner", "-2001_77", "https://vk.com/audio-2001_77", "https://m.vk.com/audio-2001_77"},
+        MobileAddressCase{"blank_key_kept_hash", "1_2", "https://vk.com/audio1_2?access_key=%20%20&access_hash=abc",
+                          "https://m.vk.com/audio1_2?access_hash=abc"},
+        MobileAddressCase{"both_keys", "1_2", "https://vk.com/audio1_2?access_hash=h&x=1&access_key=k",
+                          "https://m.vk.com/audio1_2?access_key=k&access_hash=h"}),
+    [](const testing::TestParamInfo<MobileAddressCase> &info) { return std::string(info.param.name); });
+
+TEST_P(PageMessageParse, CountsOnlyMessagesWithTheSecretOfTheLoad)
+{
+    const PageMessageCase &c = GetParam();
+    const std::optional<MusicLinkPageMessage> message
+        = MusicLinkPageMessage::parse(QString::fromUtf8(c.text), QStringLiteral("s3cret"), QStringLiteral("vk"));
+    ASSERT_EQ(message.has_value(), c.accepted);
+    if (!message)
+        return;
+    EXPECT_EQ(message->provider, QString::fromUtf8(c.provider));
+    EXPECT_EQ(message->isTrustedYouTube(), c.trustedYouTube);
+    EXPECT_EQ(message->isBoundVk(), c.boundVk);
+    EXPECT_FALSE(message->body.contains("secret"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, PageMessageParse,
+    testing::Values(
+        PageMessageCase{"youtube_bridge", R"({"type":"musicLink","provider":"youtube","source":"lumora-youtube-bridge-v2","event":"ended","secret":"s3cret"})", true, "youtube", true, false},
+        PageMessageCase{"youtube_wrapper", R"({"type":"musicLink","provider":"youtube","source":"lumora-youtube-wrapper-v2","event":"ended","secret":"s3cret"})", true, "youtube", true, false},
+        PageMessageCase{"youtube_other_source", R"({"type":"musicLink","provider":"youtube","source":"x","event":"ended","secret":"s3cret"})", true, "youtube", false, false},
+        PageMessageCase{"vk_bridge_default_provider", R"({"type":"musicLink","source":"lumora-vk-bridge-v10","event":"playing","secret":"s3cret"})", true, "vk", false, true},
+        PageMessageCase{"vk_bootstrap", R"({"type":"musicLink","provider":"vk","source":"lumora-vk-bootstrap-v6","event":"playing","secret":"s3cret"})", true, "vk", false, false},
+        PageMessageCase{"no_secret", R"({"type":"musicLink","provider":"youtube","source":"lumora-youtube-bridge-v2","event":"ended"})", false, "", false, false},
+        PageMessageCase{"wrong_secret", R"({"type":"musicLink","provider":"vk","source":"lumora-vk-bridge-v10","event":"ended","secret":"guess"})", false, "", false, false},
+        PageMessageCase{"secret_not_text", R"({"type":"musicLink","event":"ended","secret":1})", false, "", false, false},
+        PageMessageCase{"other_type", R"({"type":"appleMusic","event":"ended","secret":"s3cret"})", false, "", false, false},
+        PageMessageCase{"not_json", "ended", false, "", false, false},
+        PageMessageCase{"not_an_object", R"(["musicLink"])", false, "", false, false}),
+    [](const testing::TestParamInfo<PageMessageCase> &info) { return std::string(info.param.name); });
+
+// --- The address a track plays from ---------------------------------------------
+
+#include "features/music_links/data/music_link_api.h"
+#include "features/music_links/data/yandex_music_stream_source.h"
+
+#include "support/await_task.h"
+#include "support/virtual_clock.h"
+
+namespace {
+
+QCoro::Task<QString> playbackAddressToken(bool) { co_return QStringLiteral("token"); }
+
+class ScriptedYandexSource final : public YandexMusicStreamSource {
+public:
+    QCoro::Task<PlaybackSource> playbackSource(QString) override { co_return PlaybackSource(source); }
+    bool hasToken() const override { return token; }
+    PlaybackSource source{QStringLiteral("https://streams.example/full.mp3"), false};
+    bool token = true;
+};
+
+QString playbackAddressOf(MusicLinkApi &api, MusicLinkTrack track)
+{
+    try {
+        return awaitTask(api.resolvePlaybackUrl(std::move(track)));
+    } catch (const MusicLinkApiException &error) {
+        return QStringLiteral("error: ") + error.message();
+    }
+}
+
+} // namespace
+
+TEST(MusicLinkPlaybackAddress, YandexTracksAskTheClientAndRefuseAPreviewForAConnectedAccount)
+{
+    VirtualClock clock;
+    MusicLinkApi api(playbackAddressToken, QStringLiteral("http://127.0.0.1:1/api"), clock);
+    MusicLinkTrack youtube;
+    youtube.canonicalUrl = QStringLiteral("https://youtu.be/x");
+    EXPECT_EQ(playbackAddressOf(api, youtube), QStringLiteral("https://youtu.be/x"));
+
+    MusicLinkTrack yandex;
+    yandex.provider = MusicLinkProvider::yandex;
+    EXPECT_EQ(playbackAddressOf(api, yandex), QStringLiteral("error: Yandex Music track is missing its provider id."));
+    yandex.providerItemId = QStringLiteral(" 42 ");
+    EXPECT_TRUE(playbackAddressOf(api, yandex).startsWith(QStringLiteral("error: ")));
+
+    ScriptedYandexSource source;
+    api.setYandexStreamSource(&source);
+    EXPECT_EQ(playbackAddressOf(api, yandex), QStringLiteral("https://streams.example/full.mp3"));
+    source.source.preview = true;
+    EXPECT_TRUE(playbackAddressOf(api, yandex).startsWith(
+        QStringLiteral("error: Yandex Music returned only a preview for the connected account.")));
+    source.token = false;
+    EXPECT_EQ(playbackAddressOf(api, yandex), QStringLiteral("https://streams.example/full.mp3"));
+}

@@ -1,0 +1,135 @@
+#include "support/fake_music_link_pages.h"
+
+#include <QtEndian>
+
+namespace {
+
+const char *const youtubeFixturePage = R"HTML(<!doctype html><html><head><title>player</title></head><body>
+<div id="player">Loading video...</div>
+<script>
+(function () {
+  var query = new URLSearchParams(location.search);
+  var duration = Number(query.get("duration") || 20), mode = query.get("mode") || "play";
+  var position = 0, state = -1, lastPlayingAt = 0, confirmed = false, timer = null, paused = false;
+  function post(event, fields) {
+    var message = { type: "musicLink", provider: "youtube", source: "lumora-youtube-wrapper-v2", event: event };
+    for (var key in fields || {}) message[key] = fields[key];
+    if (window.chrome && window.chrome.webview) window.chrome.webview.postMessage(message);
+  }
+  window.lumoraLinkPlayer = {
+    snapshot: function () { return { state: state, position: position, maxPosition: position, duration: duration,
+                                     lastPlayingAt: lastPlayingAt, playbackConfirmed: confirmed }; },
+    setPaused: function (value) { paused = !!value; return true; },
+    setVolume: function () { return true; },
+    stop: function () { if (timer) clearInterval(timer); state = 2; document.title = "stopped"; },
+    player: null
+  };
+  post("ready");
+  if (mode === "forged") {
+    var forged = JSON.stringify({ type: "musicLink", provider: "youtube", source: "lumora-youtube-wrapper-v2", event: "loginRequired" });
+    try { window.__lumoraHostPost(forged); } catch (e) {}
+    var frame = document.createElement("iframe");
+    frame.srcdoc = "<script>console.debug('\u0001lumora-host-message:' + " + JSON.stringify(JSON.stringify(forged)) + ");<\/script>";
+    document.body.appendChild(frame);
+  }
+  if (mode === "error") { setTimeout(function () { post("error", { code: 150 }); }, 100); return; }
+  setTimeout(function () {
+    state = 1; confirmed = true; lastPlayingAt = Date.now();
+    document.getElementById("player").textContent = "";
+    post("playing");
+    timer = setInterval(function () {
+      if (paused) return;
+      position = Math.min(duration, position + 1);
+      lastPlayingAt = Date.now();
+      post("progress", { positionMs: Math.round(position * 1000), durationMs: duration * 1000, playing: position < duration });
+      if (position >= duration) { clearInterval(timer); state = 0; post("ended"); }
+    }, 60);
+  }, 300);
+})();
+</script></body></html>)HTML";
+
+const char *const vkFixturePage = R"HTML(<!doctype html><html><head><title>vk</title></head><body>
+<div class="audio_item" data-id="-2001_78" data-audio='[78,-2001,"","Previous Song","Somebody",200]'>
+  <button class="audio_item__play_btn" style="width:20px;height:20px" onclick="play('previous')">Play</button>
+</div>
+<div class="audio_item" data-id="%ID%" data-audio='[%AUDIO%,%OWNER%,"","Fixture &amp; Song","<b>Fixture Band</b>",10.5,0,0,"",0,0,"","","","https://example.test/a.jpg,https://example.test/b.jpg"]'>
+  <button class="audio_item__play_btn" style="width:20px;height:20px" onclick="play('requested')">Play</button>
+  <span class="audio_item__duration">0:10</span>
+</div>
+<script>
+  window.played = [];
+  function play(which) {
+    window.played.push(which);
+    var audio = new Audio("/clip.wav?seconds=" + (which === "requested" ? "10.5" : "30"));
+    audio.playbackRate = 4;
+    audio.play().catch(function () {});
+  }
+  // VK restores the last song of the session by itself.
+  var restored = new Audio("/clip.wav?seconds=30");
+  restored.play().catch(function () {});
+  window.restoredPlayed = function () { return !restored.paused && restored.currentTime > 0; };
+</script></body></html>)HTML";
+
+} // namespace
+
+FakeMusicLinkPages::FakeMusicLinkPages()
+{
+    _server.setFallback([](const RecordedRequest &request) -> FakeResponse {
+        const QString path = request.path;
+        if (path == QStringLiteral("/youtube/player"))
+            return FakeResponse::text(200, youtubeFixturePage, "text/html; charset=utf-8");
+        if (path.startsWith(QStringLiteral("/audio"))) {
+            const QString id = path.mid(6);
+            const qsizetype split = id.indexOf(QLatin1Char('_'));
+            QByteArray page(vkFixturePage);
+            page.replace("%ID%", id.toUtf8());
+            page.replace("%OWNER%", id.left(split).toUtf8());
+            page.replace("%AUDIO%", id.mid(split + 1).toUtf8());
+            return FakeResponse::text(200, page, "text/html; charset=utf-8");
+        }
+        if (path == QStringLiteral("/login"))
+            return FakeResponse::text(200, "<!doctype html><form><input name=login></form>", "text/html; charset=utf-8");
+        if (path == QStringLiteral("/clip.wav"))
+            return FakeResponse::text(200, silentWav(request.query.queryItemValue(QStringLiteral("seconds")).toDouble()),
+                                      "audio/wav");
+        if (path == QStringLiteral("/session/set"))
+            return FakeResponse::text(200, "<!doctype html><title>in</title>", "text/html")
+                .withHeader("Set-Cookie", "REMIXSID_fixture=1; Path=/; Max-Age=3600");
+        if (path == QStringLiteral("/session/clear"))
+            return FakeResponse::text(200, "<!doctype html><title>out</title>", "text/html")
+                .withHeader("Set-Cookie", "REMIXSID_fixture=; Path=/; Max-Age=0");
+        return FakeResponse::text(404, "not found");
+    });
+}
+
+QByteArray FakeMusicLinkPages::silentWav(double seconds)
+{
+    const quint32 rate = 8000;
+    const quint32 samples = static_cast<quint32>(std::max(0.1, seconds) * rate);
+    const quint32 dataSize = samples * 2;
+    QByteArray wav;
+    const auto add32 = [&wav](quint32 value) {
+        char bytes[4];
+        qToLittleEndian(value, bytes);
+        wav.append(bytes, 4);
+    };
+    const auto add16 = [&wav](quint16 value) {
+        char bytes[2];
+        qToLittleEndian(value, bytes);
+        wav.append(bytes, 2);
+    };
+    wav.append("RIFF");
+    add32(36 + dataSize);
+    wav.append("WAVEfmt ");
+    add32(16);
+    add16(1);
+    add16(1);
+    add32(rate);
+    add32(rate * 2);
+    add16(2);
+    add16(16);
+    wav.append("data");
+    add32(dataSize);
+    wav.append(QByteArray(static_cast<qsizetype>(dataSize), '\0'));
+    return wav;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/fake_http_server.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+// Pages on 127.0.0.1 that behave like the embeds the link player drives:
+//  - "/youtube/player?mode=…&duration=…": the hosted YouTube player page
+//    (its `lumoraLinkPlayer` object and wrapper messages through
+//    chrome.webview.postMessage); mode "play" plays to its end on a fast
+//    timeline, "error" reports error 150 and never plays, "forged" also
+//    writes messages without the load's secret from the page and a frame;
+//  - "/audio<owner>_<id>": a VK mobile audio page with the requested row,
+//    another row, a previous song that starts by itself, and a play button
+//    that plays a short clip fast; "/login" for a signed-out page;
+//  - "/clip.wav?seconds=…": silent audio of that length (also for mpv);
+//  - "/session/set" and "/session/clear": set or expire a "remixsid" cookie.
+class FakeMusicLinkPages {
+public:
+    FakeMusicLinkPages();
+
+    FakeHttpServer &server() { return _server; }
+    QUrl url(const QString &pathAndQuery) const { return _server.url(pathAndQuery); }
+
+    // A 16-bit mono 8 kHz WAV of silence.
+    static QByteArray silentWav(double seconds);
+
+private:
+    FakeHttpServer _server;
+};
