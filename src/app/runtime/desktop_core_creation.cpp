@@ -30,6 +30,7 @@
 #include "core/storage/database/lumora_database.h"
 #include "features/yandex_music/application/yandex_music_connection_controller.h"
 #include "features/yandex_music/data/yandex_music_client.h"
+#include "app/runtime/yandex_music_stream_link.h"
 #include "features/ai_summary/application/summary_controller.h"
 #include "features/ai_summary/data/api_summary_generator.h"
 #include "features/ai_summary/data/summary_api.h"
@@ -482,6 +483,14 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
             QCoro::Task<void> checking = p.yandexMusicConnection->initialize();
             Q_UNUSED(checking);
         }
+        p.yandexStreamLink = std::make_unique<YandexMusicStreamLink>(*p.yandexMusicClient, *p.yandexMusicConnection);
+        p.musicLinkApi->setYandexStreamSource(p.yandexStreamLink.get());
+        // A stream address that could not be had may mean the account lost
+        // its sign-in: the connection reads the account again.
+        p.musicLinkRequests->setYandexPlaybackFailed([connection = p.yandexMusicConnection.get()] {
+            QCoro::Task<void> refreshing = connection->refreshStatus();
+            Q_UNUSED(refreshing);
+        });
 
         step(DesktopCoreCreationStep::initializeMusicRequests);
         {

@@ -18,6 +18,7 @@
 class AppleMusicApi;
 class YandexMusicClient;
 class YandexMusicConnectionController;
+class YandexMusicStreamLink;
 class BlacklistStore;
 class ChatBehaviorSettingsStore;
 class GatewayTtsProvider;
@@ -137,6 +138,9 @@ public:
     // The streamer's Yandex Music account and its sign-in.
     std::unique_ptr<YandexMusicClient> yandexMusicClient;
     std::unique_ptr<YandexMusicConnectionController> yandexMusicConnection;
+    // The link player's Yandex Music stream addresses (used by musicLinkApi,
+    // which is disposed first at shutdown).
+    std::unique_ptr<YandexMusicStreamLink> yandexStreamLink;
     std::unique_ptr<SummaryController> summary;
     std::unique_ptr<WidgetStack> widgets;
     std::unique_ptr<ModerationManagementController> moderationManagement;
