@@ -187,28 +187,32 @@ TEST_F(WidgetRuntimeServicesTest, ManagementFacadeListsInstancesInCreationOrderA
     EXPECT_EQ(changes.count(), 2);
 }
 
-TEST(WidgetThemeCatalogs, OfferTheBuiltInThemeFirstAndInstalledPackagesOfKnownKindsOnly)
+TEST(WidgetThemeCatalogs, OfferTheBuiltInThemeFirstAndInstalledPackagesOfTheirKindsOnly)
 {
     QTemporaryDir themes;
-    ASSERT_TRUE(QDir(themes.path()).mkpath(QStringLiteral("chat/neon")));
-    ASSERT_TRUE(QDir(themes.path()).mkpath(QStringLiteral("chat/lumora.default")));
-    ASSERT_TRUE(QDir(themes.path()).mkpath(QStringLiteral("poll/stolen")));
     const WidgetDefinitionRegistry registry = WidgetDefinitionRegistry::standard();
     EmbeddedWidgetThemeCatalog embedded;
     HostedWidgetThemeCatalog hosted(QUrl(QStringLiteral("https://widgets.example/app/bootstrap.html")));
-    ImportedWidgetThemeCatalog imported(themes.path(), registry);
+    ImportedWidgetThemeCatalog imported(themes.filePath(QStringLiteral("widget_themes")), registry);
     CompositeWidgetThemeCatalog composite({&embedded, &hosted, &imported});
     EXPECT_EQ(hosted.baseAddress(), QUrl(QStringLiteral("https://widgets.example/app/")));
+    EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("chat"))).isEmpty()); // no folder yet
+
+    const QString archive = themes.filePath(QStringLiteral("chat.zip"));
+    awaitTask(imported.exportTemplate(archive, QStringLiteral("chat")));
+    const WidgetThemeDescriptor installed = awaitTask(imported.importPackage(archive));
+    // Folders that are not whole packages are passed over.
+    ASSERT_TRUE(QDir(imported.folder()).mkpath(QStringLiteral("chat/neon")));
+    ASSERT_TRUE(QDir(imported.folder()).mkpath(QStringLiteral("lumora.user.0000000000000000")));
 
     const QList<WidgetThemeDescriptor> chat = awaitTask(composite.themesFor(QStringLiteral("chat")));
     ASSERT_EQ(chat.size(), 2);
     EXPECT_EQ(chat[0].id, QStringLiteral("lumora.default"));
     EXPECT_EQ(chat[0].source, QStringLiteral("embedded"));
-    EXPECT_EQ(chat[1].id, QStringLiteral("neon"));
+    EXPECT_EQ(chat[1].id, installed.id);
     EXPECT_EQ(chat[1].source, QStringLiteral("imported"));
-    // A kind that is not registered never becomes a folder to look into.
     EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("poll"))).isEmpty());
-    EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("../chat"))).isEmpty());
+    EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("ticker"))).isEmpty());
 }
 
 TEST(WidgetRandomIds, AccessKeysAndAssetIdsAreLongRandomAndUrlSafe)

@@ -25,24 +25,6 @@ QCoro::Task<QList<WidgetThemeDescriptor>> HostedWidgetThemeCatalog::themesFor(QS
     co_return QList<WidgetThemeDescriptor>{};
 }
 
-ImportedWidgetThemeCatalog::ImportedWidgetThemeCatalog(QString folder, const WidgetDefinitionRegistry &registry)
-    : _folder(std::move(folder)), _registry(registry)
-{
-}
-
-QCoro::Task<QList<WidgetThemeDescriptor>> ImportedWidgetThemeCatalog::themesFor(QString widgetType)
-{
-    QList<WidgetThemeDescriptor> themes;
-    // The kind names a folder: only a registered kind is looked up, so no
-    // outside text becomes a path.
-    if (_registry.tryResolve(widgetType)) {
-        const QDir kindFolder(QDir(_folder).filePath(widgetType));
-        for (const QString &themeId : kindFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-            themes.append(WidgetThemeDescriptor{themeId, widgetType, themeId, QStringLiteral("imported")});
-    }
-    co_return themes;
-}
-
 CompositeWidgetThemeCatalog::CompositeWidgetThemeCatalog(QList<WidgetThemeCatalog *> catalogs)
     : _catalogs(std::move(catalogs))
 {

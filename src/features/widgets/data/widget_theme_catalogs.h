@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/widgets/data/imported_widget_theme_catalog.h"
 #include "features/widgets/domain/widget_theme_catalog.h"
 
 #include <QList>
@@ -26,20 +27,6 @@ public:
 
 private:
     QUrl _baseAddress;
-};
-
-// Theme packages installed in the "widget_themes" folder, one sub-folder per
-// kind and package ("<folder>/<widgetType>/<themeId>/"), for known kinds only.
-class ImportedWidgetThemeCatalog final : public WidgetThemeCatalog {
-public:
-    ImportedWidgetThemeCatalog(QString folder, const WidgetDefinitionRegistry &registry);
-
-    const QString &folder() const { return _folder; }
-    QCoro::Task<QList<WidgetThemeDescriptor>> themesFor(QString widgetType) override;
-
-private:
-    QString _folder;
-    const WidgetDefinitionRegistry &_registry;
 };
 
 // Several catalogs as one: their themes in catalog order, a theme id offered

@@ -13,6 +13,7 @@ struct WidgetThemeDescriptor {
     QString widgetType;
     QString name;
     QString source; // "embedded", "hosted" or "imported"
+    QString author{};
     int themeApiVersion = 1;
     // The kinds the theme is made for; empty means the one `widgetType`.
     QStringList supportedWidgetTypes{};
@@ -23,6 +24,8 @@ struct WidgetThemeDescriptor {
     std::optional<QString> compositionJson{};
     // The theme's starting values of "--lm-*" variables, in order.
     QList<QPair<QString, QString>> defaultVariables{};
+    // The Google Fonts families an installed package requests, in order.
+    QStringList googleFontFamilies{};
 
     bool isImported() const { return source == QLatin1String("imported"); }
     // The theme API version is 1 and the theme is made for the kind.
