@@ -12,6 +12,7 @@
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/policy/application/identity_resolver.h"
 
+#include "support/fake_http_server.h"
 #include "support/failure_text.h"
 #include "support/fake_tts_audio_player.h"
 #include "support/in_memory_user_override_repository.h"
@@ -191,11 +192,13 @@ TEST(WidgetThemeCatalogs, OfferTheBuiltInThemeFirstAndInstalledPackagesOfTheirKi
 {
     QTemporaryDir themes;
     const WidgetDefinitionRegistry registry = WidgetDefinitionRegistry::standard();
+    VirtualClock clock;
+    FakeHttpServer site(&clock); // answers 404: no hosted themes
     EmbeddedWidgetThemeCatalog embedded;
-    HostedWidgetThemeCatalog hosted(QUrl(QStringLiteral("https://widgets.example/app/bootstrap.html")));
+    HostedWidgetThemeCatalog hosted(site.url(QStringLiteral("/app/bootstrap.html")), clock);
     ImportedWidgetThemeCatalog imported(themes.filePath(QStringLiteral("widget_themes")), registry);
     CompositeWidgetThemeCatalog composite({&embedded, &hosted, &imported});
-    EXPECT_EQ(hosted.baseAddress(), QUrl(QStringLiteral("https://widgets.example/app/")));
+    EXPECT_EQ(hosted.baseAddress(), site.url(QStringLiteral("/app/")));
     EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("chat"))).isEmpty()); // no folder yet
 
     const QString archive = themes.filePath(QStringLiteral("chat.zip"));

@@ -14,7 +14,7 @@ QString templateDecimal(double value)
     return text;
 }
 
-QList<QPair<QString, QString>> templateDefaultVariables(const QString &kind)
+QList<QPair<QString, QString>> templateDefaultVariablesOf(const QString &kind)
 {
     if (kind == QStringLiteral("chat")) {
         return {{"--lm-text-color", "#ffffff"},
@@ -69,7 +69,7 @@ QList<QPair<QString, QString>> templateDefaultVariables(const QString &kind)
 QByteArray templateManifest(const QString &kind)
 {
     Json variables = Json::object();
-    for (const auto &[name, value] : templateDefaultVariables(kind))
+    for (const auto &[name, value] : templateDefaultVariablesOf(kind))
         variables[name.toStdString()] = value.toStdString();
     Json manifest = Json::object();
     manifest["formatVersion"] = 1;
@@ -532,6 +532,11 @@ QList<QPair<QString, QString>> rankingExtraFiles(bool likers, const WidgetCustom
 }
 
 } // namespace
+
+QList<QPair<QString, QString>> widgetThemeStarterVariables(const QString &widgetType)
+{
+    return templateDefaultVariablesOf(widgetType);
+}
 
 QString widgetThemeKindDisplayName(const QString &widgetType)
 {

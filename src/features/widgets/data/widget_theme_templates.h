@@ -16,6 +16,10 @@
 QList<QPair<QString, QByteArray>> widgetThemeTemplateFiles(const QString &widgetType,
                                                            const WidgetCustomizationSchema &schema);
 
+// The starting values of the appearance variables a template (and, for
+// chat and the rankings, the built-in default theme) gives the kind.
+QList<QPair<QString, QString>> widgetThemeStarterVariables(const QString &widgetType);
+
 // "Chat", "Alerts", "Top Likers", "Top Donators", "Ticker".
 QString widgetThemeKindDisplayName(const QString &widgetType);
 

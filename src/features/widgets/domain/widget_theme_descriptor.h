@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -24,6 +25,10 @@ struct WidgetThemeDescriptor {
     std::optional<QString> compositionJson{};
     // The theme's starting values of "--lm-*" variables, in order.
     QList<QPair<QString, QString>> defaultVariables{};
+    // Chat settings that choosing the theme applies to a chat widget:
+    // "showAvatars", "showPlatformIndicator", "showBadges", "showEventLabels"
+    // (bool) and "messageLayout" ("inline" or "stacked").
+    QList<QPair<QString, QVariant>> chatSettingsPreset{};
     // The Google Fonts families an installed package requests, in order.
     QStringList googleFontFamilies{};
 
