@@ -7,9 +7,11 @@
 #include "features/widgets/data/widget_theme_templates.h"
 
 #include "support/failure_text.h"
+#include "widget_settings_json.h"
 #include "widget_test_support.h"
 
 #include <QDirIterator>
+#include <QSignalSpy>
 
 #include <zip.h>
 
@@ -444,4 +446,69 @@ TEST_F(WidgetThemePackageTest, AFailedExportDeletesNothingThatWasThere)
     EXPECT_EQ(kept.readAll(), QByteArray("the streamer's own file"));
     EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("mine.zip")});
+}
+
+namespace {
+
+class WidgetThemeFacadeTest : public WidgetStoreFixture {
+protected:
+    void SetUp() override
+    {
+        WidgetStoreFixture::SetUp();
+        catalog = std::make_unique<ImportedWidgetThemeCatalog>(folder.filePath(QStringLiteral("widget_themes")), registry);
+        WidgetManagementCollaborators collaborators;
+        collaborators.instances = instances.get();
+        collaborators.registry = &registry;
+        collaborators.mediaLibrary = mediaLibrary.get();
+        collaborators.importedThemes = catalog.get();
+        collaborators.clock = &clock;
+        management = std::make_unique<WidgetManagementController>(collaborators);
+    }
+
+    std::unique_ptr<ImportedWidgetThemeCatalog> catalog;
+    std::unique_ptr<WidgetManagementController> management;
+};
+
+} // namespace
+
+TEST_F(WidgetThemeFacadeTest, DeletingAnImportedThemeMovesItsUsersToTheDefaultFirst)
+{
+    const QString chatSettings = QString::fromUtf8(widgetSettingsJson(QStringLiteral("chat")));
+    for (const char *id : {"installed", "copied", "other"})
+        insertInstance(QString::fromUtf8(id), QStringLiteral("chat"), chatSettings.toUtf8(), 6);
+    awaitTask(management->initialize());
+    QSignalSpy changes(management.get(), &WidgetManagementController::changed);
+
+    const QString archive = folder.filePath(QStringLiteral("chat.zip"));
+    awaitTask(management->exportThemeTemplate(archive, QStringLiteral("chat")));
+    const WidgetThemeDescriptor theme = awaitTask(management->importThemePackage(archive));
+    EXPECT_EQ(changes.count(), 1);
+
+    const WidgetThemeConfig::CssVariables variables{{QStringLiteral("--lm-chat-gap"), QStringLiteral("20px")}};
+    awaitTask(instances->updateTheme(QStringLiteral("installed"),
+                                     WidgetThemeConfig(theme.id, 1, variables, theme.customCss, theme.compositionJson, theme.id)));
+    awaitTask(instances->updateTheme(QStringLiteral("copied"), WidgetThemeConfig(QStringLiteral("lumora.default"), 1, variables,
+                                                                                 theme.customCss, theme.compositionJson)));
+    awaitTask(instances->updateTheme(QStringLiteral("other"), WidgetThemeConfig(QStringLiteral("lumora.default"), 1, {},
+                                                                                QStringLiteral(".x{}"))));
+    changes.clear();
+
+    EXPECT_EQ(failureTextOf([&] {
+                  WidgetThemeDescriptor builtIn = theme;
+                  builtIn.source = QStringLiteral("embedded");
+                  awaitTask(management->deleteImportedTheme(builtIn));
+              }),
+              QStringLiteral("Invalid argument(s): Only imported themes can be deleted."));
+
+    awaitTask(management->deleteImportedTheme(theme));
+    for (const char *id : {"installed", "copied"}) {
+        const WidgetThemeConfig reset = management->findById(QString::fromUtf8(id))->theme();
+        EXPECT_EQ(reset.themeId(), QStringLiteral("lumora.default")) << id;
+        EXPECT_EQ(reset.cssVariables(), variables) << id;
+        EXPECT_FALSE(reset.customCss().has_value()) << id;
+        EXPECT_FALSE(reset.installedThemeId().has_value()) << id;
+    }
+    EXPECT_EQ(management->findById(QStringLiteral("other"))->theme().customCss(), QStringLiteral(".x{}"));
+    EXPECT_TRUE(awaitTask(catalog->themesFor(QStringLiteral("chat"))).isEmpty());
+    EXPECT_EQ(changes.count(), 3); // two instance changes and the deletion
 }
