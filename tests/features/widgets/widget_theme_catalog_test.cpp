@@ -125,13 +125,15 @@ TEST_F(HostedThemeCatalogTest, ASlowSiteTimesOutOnTheClock)
 {
     site.route("GET", QStringLiteral("/app/widget-web/themes/catalog/chat"), FakeResponse::json(200, Json::array()).heldBack());
     bool failed = false;
-    auto task = [&]() -> QCoro::Task<void> {
+    // The lambda outlives its coroutine: the captures live in it.
+    const auto body = [&]() -> QCoro::Task<void> {
         try {
             co_await catalog.themesFor(QStringLiteral("chat"));
         } catch (const LumoraException &error) {
             failed = error.toString().startsWith(QStringLiteral("TimeoutException"));
         }
-    }();
+    };
+    QCoro::Task<void> task = body();
     ASSERT_TRUE(site.waitForRequests(1));
     clock.advance(std::chrono::milliseconds(HostedWidgetThemeCatalog::requestTimeoutMs));
     ASSERT_TRUE(waitUntil([&] { return failed; }));
