@@ -68,6 +68,37 @@ TEST_F(OnboardingTest, TheBackdropMovesWithTheClockWhenMotionIsAllowed)
     EXPECT_NEAR(shell->backdrop()->phase(), 0.25, 0.01);
 }
 
+TEST_F(OnboardingTest, TheBackdropDrawsEachFrameOnceAndTenFramesASecond)
+{
+    scope.setAnimationsEnabled(true);
+    makeShell();
+    WelcomeBackdrop *backdrop = shell->backdrop();
+    backdrop->resize(400, 300);
+    const QImage first = backdrop->grab().toImage();
+    const int drawn = backdrop->renderedFrames();
+    backdrop->grab();
+    backdrop->grab(QRect(10, 10, 40, 40));
+    EXPECT_EQ(backdrop->renderedFrames(), drawn) << "repaints within a frame copy the drawn frame";
+
+    clock.advance(60ms);
+    backdrop->grab();
+    EXPECT_EQ(backdrop->renderedFrames(), drawn) << "no new frame before a tenth of a second";
+    clock.advance(1s);
+    const QImage later = backdrop->grab().toImage();
+    EXPECT_GE(backdrop->renderedFrames(), drawn + 1);
+    EXPECT_LE(backdrop->renderedFrames(), drawn + 10) << "at most ten frames a second";
+    EXPECT_NE(first, later) << "the backdrop moved";
+
+    // The copy shows exactly what drawing the frame directly shows.
+    QImage direct(backdrop->size(), QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    QPainter painter(&direct);
+    WelcomeBackdrop::paint(painter, backdrop->size(), backdrop->phase(), scope.palette().background, scope.accent(),
+                           scope.theme().isDark());
+    painter.end();
+    EXPECT_EQ(later.convertToFormat(QImage::Format_ARGB32_Premultiplied), direct);
+}
+
 TEST_F(OnboardingTest, AnEmptyAreaDrawsNoBackdrop)
 {
     QImage image(10, 10, QImage::Format_ARGB32);

@@ -6,6 +6,7 @@
 #include "core/common/clock.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -78,8 +79,9 @@ void LumoraBrandLogo::paintEvent(QPaintEvent *)
 }
 
 OnboardingAmbientPhase::OnboardingAmbientPhase(QWidget &owner, LumoraThemeScope &theme,
-                                               std::chrono::milliseconds period)
-    : QObject(&owner), _owner(owner), _theme(theme), _period(period)
+                                               std::chrono::milliseconds period,
+                                               std::chrono::milliseconds frameInterval)
+    : QObject(&owner), _owner(owner), _theme(theme), _period(period), _frameInterval(frameInterval)
 {
     owner.installEventFilter(this);
     connect(&theme, &LumoraThemeScope::changed, this, [this] { refresh(); });
@@ -109,8 +111,7 @@ void OnboardingAmbientPhase::refresh()
         return;
     _startedAt = _theme.clock().monotonicNow() - std::chrono::duration_cast<std::chrono::microseconds>(
                                                      std::chrono::duration<double, std::milli>(_value * _period.count()));
-    // About 30 frames a second: the motion is slow, the backdrop large.
-    _timer = _theme.clock().periodic(std::chrono::milliseconds(33), [this] { tick(); });
+    _timer = _theme.clock().periodic(_frameInterval, [this] { tick(); });
 }
 
 void OnboardingAmbientPhase::tick()
@@ -181,17 +182,38 @@ void OnboardingBrandAura::paintEvent(QPaintEvent *)
 }
 
 WelcomeBackdrop::WelcomeBackdrop(LumoraThemeScope &theme, QWidget *parent)
-    : QWidget(parent), _theme(theme), _phase(new OnboardingAmbientPhase(*this, theme, std::chrono::milliseconds(24000)))
+    : QWidget(parent), _theme(theme),
+      _phase(new OnboardingAmbientPhase(*this, theme, std::chrono::milliseconds(24000), std::chrono::milliseconds(100)))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
 }
 
-void WelcomeBackdrop::paintEvent(QPaintEvent *)
+void WelcomeBackdrop::paintEvent(QPaintEvent *event)
 {
+    const FrameKey key{size(), devicePixelRatioF(), _phase->value(), _theme.palette().background, _theme.accent(),
+                       _theme.theme().isDark()};
+    if (!(key == _frameKey) || _frame.isNull()) {
+        _frame = QPixmap((QSizeF(key.size) * key.pixelRatio).toSize());
+        _frame.setDevicePixelRatio(key.pixelRatio);
+        _frame.fill(key.base);
+        QPainter frame(&_frame);
+        paint(frame, key.size, key.phase, key.base, key.accent, key.dark);
+        _frameKey = key;
+        ++_renderedFrames;
+    }
     QPainter painter(this);
-    paint(painter, size(), _phase->value(), _theme.palette().background, _theme.accent(), _theme.theme().isDark());
+    const QRect area = event->rect();
+    painter.drawPixmap(QRectF(area), _frame, QRectF(QPointF(area.topLeft()) * key.pixelRatio, QSizeF(area.size()) * key.pixelRatio));
+}
+
+void WelcomeBackdrop::hideEvent(QHideEvent *event)
+{
+    // A window-sized pixmap is not kept for a page nobody sees.
+    _frame = QPixmap();
+    _frameKey = FrameKey();
+    QWidget::hideEvent(event);
 }
 
 void WelcomeBackdrop::paint(QPainter &painter, const QSizeF &size, qreal ambient, const QColor &base,

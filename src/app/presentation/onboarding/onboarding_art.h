@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <memory>
@@ -33,7 +34,9 @@ class OnboardingAmbientPhase final : public QObject {
     Q_OBJECT
 
 public:
-    OnboardingAmbientPhase(QWidget &owner, LumoraThemeScope &theme, std::chrono::milliseconds period);
+    // The phase advances every `frameInterval` while it runs.
+    OnboardingAmbientPhase(QWidget &owner, LumoraThemeScope &theme, std::chrono::milliseconds period,
+                           std::chrono::milliseconds frameInterval = std::chrono::milliseconds(33));
     ~OnboardingAmbientPhase() override;
 
     qreal value() const { return _value; }
@@ -49,6 +52,7 @@ private:
     QWidget &_owner;
     LumoraThemeScope &_theme;
     std::chrono::milliseconds _period;
+    std::chrono::milliseconds _frameInterval;
     std::unique_ptr<ScheduledTimer> _timer;
     std::chrono::microseconds _startedAt{0};
     qreal _value = 0;
@@ -77,6 +81,9 @@ private:
 
 // The animated backdrop of the onboarding pages: three soft glows, six
 // flowing lines and fifteen drifting dots over the background (24 s cycle).
+// It fills the window, so each frame is drawn once into a pixmap: repaints
+// the pages above it ask for (a hover, a caret, the logo's halo) copy from
+// it, and the motion, a few pixels a second, advances ten times a second.
 class WelcomeBackdrop final : public QWidget {
     Q_OBJECT
 
@@ -88,12 +95,29 @@ public:
     static void paint(QPainter &painter, const QSizeF &size, qreal ambient, const QColor &base,
                       const QColor &accent, bool dark);
 
+    // Frames drawn into the cached pixmap so far.
+    int renderedFrames() const { return _renderedFrames; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    struct FrameKey {
+        QSize size;
+        qreal pixelRatio = 0;
+        qreal phase = -1;
+        QColor base;
+        QColor accent;
+        bool dark = false;
+        bool operator==(const FrameKey &) const = default;
+    };
+
     LumoraThemeScope &_theme;
     OnboardingAmbientPhase *_phase;
+    FrameKey _frameKey;
+    QPixmap _frame;
+    int _renderedFrames = 0;
 };
 
 // The accent with its hue turned by `degrees`.

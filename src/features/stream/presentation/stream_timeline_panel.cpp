@@ -7,6 +7,7 @@
 #include "ui/design_system/controls/lumora_workspace_divider.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "ui/design_system/controls/lumora_workspace_toggle.h"
+#include "ui/design_system/theme/lumora_palette.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/localization/translator.h"
 #include "features/stream/application/stream_workspace_facade.h"
@@ -183,6 +184,13 @@ void StreamTimelinePanel::createList()
     list->setPadding(QMarginsF(0, 8, 0, 8));
     list->setGrowInPlace(true);
     list->setEstimatedRowHeight(72);
+    // The list lies on the chat panel's surface: painting it opaquely keeps
+    // the panel and its shadow out of every frame of a row's entry.
+    list->setBackground([&theme = _context.theme] { return LumoraWorkspacePalette::resolve(theme.theme()).panelSurface; });
+    connect(&_context.theme, &LumoraThemeScope::changed, list, [list] {
+        list->update();
+        list->viewport()->update();
+    });
     const bool following = _model.followingLiveEdge();
     list->setInsertDuration(following ? timelineInsertDuration : std::chrono::milliseconds(0));
     list->setRemoveDuration(following ? timelineRemoveDuration : std::chrono::milliseconds(0));

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -124,6 +126,17 @@ void LumoraAnimatedListView::setGrowInPlace(bool growInPlace)
 void LumoraAnimatedListView::setEstimatedRowHeight(double height)
 {
     updateOptions([&](auto &options) { options.estimatedRowHeight = height; });
+}
+
+void LumoraAnimatedListView::setBackground(std::function<QColor()> fill)
+{
+    _background = std::move(fill);
+    // The list itself too: its scroll bar, which moves with every frame,
+    // lies on it.
+    setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_background));
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_background));
+    update();
+    viewport()->update();
 }
 
 QWidget *LumoraAnimatedListView::rowForKey(const QString &key) const
@@ -311,6 +324,15 @@ void LumoraAnimatedListView::scrollContentsBy(int, int)
     _model.endUserScroll();
 }
 
+bool LumoraAnimatedListView::event(QEvent *event)
+{
+    if (event->type() == QEvent::Paint && _background) {
+        QPainter painter(this);
+        painter.fillRect(static_cast<QPaintEvent *>(event)->rect(), _background());
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 bool LumoraAnimatedListView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Wheel) {
@@ -322,6 +344,11 @@ bool LumoraAnimatedListView::viewportEvent(QEvent *event)
         if (delta != 0)
             _model.wheel(delta);
         wheel->accept();
+        return true;
+    }
+    if (event->type() == QEvent::Paint && _background) {
+        QPainter painter(viewport());
+        painter.fillRect(static_cast<QPaintEvent *>(event)->rect(), _background());
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);

@@ -57,6 +57,12 @@ public:
     void setGrowInPlace(bool growInPlace);
     // The height assumed for rows not built yet, until rows are measured.
     void setEstimatedRowHeight(double height);
+    // For a list on a surface of one colour: the list paints that colour
+    // under its rows itself and its viewport is opaque, so a row that moves
+    // or animates repaints the list alone, not every widget beneath it (the
+    // panels and their shadows). `fill` is read at each paint, so it may
+    // follow the theme; the owner updates the list when it changes.
+    void setBackground(std::function<QColor()> fill);
 
     bool liveEdge() const { return _model.liveEdge(); }
     // Row widgets alive (built for the entries in view and a small margin).
@@ -86,6 +92,7 @@ protected:
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -113,6 +120,7 @@ private:
     bool _syncingScrollBar = false;
     bool _sliderDown = false;
     double _lastWidth = -1;
+    std::function<QColor()> _background;
 };
 
 // The typed list: items of T with a key, a row builder and optionally an

@@ -32,12 +32,13 @@ protected:
     {
         QPainter painter(this);
         const QRectF box = QRectF(_panel.geometry()).translated(-pos());
-        paintLumoraBoxShadow(painter, box, _panel.radius(), _panel.shadowColor(), panelShadowBlur, panelShadowSpread,
-                             QPointF(0, panelShadowOffsetY));
+        _cache.paint(painter, box, _panel.radius(), _panel.shadowColor(), panelShadowBlur, panelShadowSpread,
+                     QPointF(0, panelShadowOffsetY));
     }
 
 private:
     LumoraWorkspacePanel &_panel;
+    LumoraCachedBoxShadow _cache;
 };
 
 LumoraWorkspacePanel::LumoraWorkspacePanel(LumoraThemeScope &theme, QWidget *child, Options options, QWidget *parent)

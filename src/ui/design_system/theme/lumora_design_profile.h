@@ -10,7 +10,8 @@
 // instances of the four metric sets. The theme builder installs exactly these.
 struct LumoraDesignProfile {
     QString fontFamily;
-    // Families tried, in order, for characters the design font lacks (CJK).
+    // Families tried, in order, for characters the design font lacks (CJK,
+    // emoji in colour).
     QStringList fallbackFamilies;
     const LumoraPalette &lightPalette;
     const LumoraPalette &darkPalette;

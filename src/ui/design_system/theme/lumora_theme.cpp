@@ -8,7 +8,7 @@ const LumoraDesignProfile &LumoraDesignProfile::standard()
     static const LumoraDesignProfile profile{
         QStringLiteral("Montserrat"),
         {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK KR"), QStringLiteral("Noto Sans CJK SC"),
-         QStringLiteral("Noto Sans CJK TC")},
+         QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Color Emoji")},
         LumoraPalette::light(),
         LumoraPalette::dark(),
         LumoraComponentTheme::standard(),

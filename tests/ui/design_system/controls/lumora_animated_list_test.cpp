@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -176,3 +177,66 @@ TEST_F(AnimatedListTest, AnUpdaterKeepsTheRowOfAnEditedItem)
 }
 
 } // namespace
+
+namespace {
+
+// Counts its own paints: the widget beneath a list, as a panel would be.
+class PaintCountingSurface final : public QWidget {
+public:
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        painted += event->region();
+    }
+};
+
+} // namespace
+
+TEST(AnimatedListBackgroundTest, AListWithItsOwnBackgroundAnimatesWithoutRepaintingWhatLiesBeneath)
+{
+    for (const bool ownBackground : {false, true}) {
+        SCOPED_TRACE(ownBackground ? "own background" : "transparent");
+        VirtualClock clock;
+        PaintCountingSurface surface;
+        auto *list = new LumoraAnimatedList<Row>(
+            clock, [](const Row &row) { return QString::number(row.id); },
+            [](const Row &row) {
+                auto *label = new QLabel(row.text);
+                label->setFixedHeight(row.height);
+                return label;
+            },
+            &surface);
+        if (ownBackground)
+            list->setBackground([] { return QColor(30, 40, 50); });
+        list->setInsertDuration(260ms);
+        list->setGeometry(0, 0, 320, 240);
+        surface.resize(320, 240);
+        list->setItems(rows(0, 40));
+        surface.show();
+        list->layoutRows();
+        QApplication::processEvents();
+
+        const int paintsBefore = surface.paints;
+        list->setItems(rows(0, 45));
+        for (int frame = 0; frame < 20; ++frame) {
+            clock.advance(16ms);
+            list->layoutRows();
+            QApplication::processEvents();
+        }
+        EXPECT_FALSE(list->model().isAnimating());
+        if (ownBackground) {
+            EXPECT_EQ(surface.paints, paintsBefore) << surface.painted.boundingRect().x() << ","
+                                                    << surface.painted.boundingRect().y() << " "
+                                                    << surface.painted.boundingRect().width() << "x"
+                                                    << surface.painted.boundingRect().height();
+            const QImage shown = list->viewport()->grab().toImage();
+            EXPECT_EQ(shown.pixelColor(shown.width() - 2, 1), QColor(30, 40, 50)) << "the fill shows beside the rows";
+        } else {
+            EXPECT_GT(surface.paints, paintsBefore) << "a transparent list repaints the surface beneath";
+        }
+    }
+}

@@ -1,3 +1,4 @@
+#include "ui/design_system/controls/lumora_box_shadow.h"
 #include "ui/design_system/controls/lumora_workspace_action_button.h"
 #include "ui/design_system/controls/lumora_workspace_count_badge.h"
 #include "ui/design_system/controls/lumora_workspace_divider.h"
@@ -8,6 +9,8 @@
 #include "ui/design_system/theme/lumora_palette.h"
 #include "active_kit_test.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -125,3 +128,63 @@ TEST_F(WorkspaceTest, CountBadgeShowsTheNumber)
 }
 
 } // namespace
+
+namespace {
+
+QImage shadowImage(const std::function<void(QPainter &)> &draw, qreal pixelRatio)
+{
+    QImage image(QSize(160, 120) * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    draw(painter);
+    return image;
+}
+
+int largestChannelDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+TEST(CachedBoxShadowTest, CopiesWhatTheShadowDrawsAndDrawsAnewOnlyWhenTheLookChanges)
+{
+    const QColor color(20, 10, 40, 90);
+    for (const qreal pixelRatio : {1.0, 2.0}) {
+        for (const QRectF box : {QRectF(30, 24, 90, 60), QRectF(30.5, 24.25, 90, 60)}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << pixelRatio << " box " << box.x() << "," << box.y());
+            const QImage direct = shadowImage(
+                [&](QPainter &p) { paintLumoraBoxShadow(p, box, 16, color, 24, -12, QPointF(0, 8)); }, pixelRatio);
+            LumoraCachedBoxShadow cached;
+            const QImage copied = shadowImage(
+                [&](QPainter &p) { cached.paint(p, box, 16, color, 24, -12, QPointF(0, 8)); }, pixelRatio);
+            EXPECT_LE(largestChannelDifference(direct, copied), 1);
+            EXPECT_GT(qAlpha(direct.pixel(QPoint(75, 90) * pixelRatio)), 0) << "the shadow shows below the box";
+            EXPECT_EQ(cached.renderCount(), 1);
+        }
+    }
+
+    LumoraCachedBoxShadow cached;
+    const auto paintAt = [&](const QRectF &box, const QColor &shade) {
+        shadowImage([&](QPainter &p) { cached.paint(p, box, 16, shade, 24, -12, QPointF(0, 8)); }, 1.0);
+    };
+    paintAt(QRectF(30, 24, 90, 60), color);
+    paintAt(QRectF(30, 24, 90, 60), color);
+    paintAt(QRectF(40, 30, 90, 60), color); // moved by whole pixels: the same pixmap
+    EXPECT_EQ(cached.renderCount(), 1);
+    paintAt(QRectF(40, 30, 90, 70), color);
+    EXPECT_EQ(cached.renderCount(), 2);
+    paintAt(QRectF(40, 30, 90, 70), QColor(0, 0, 0, 40));
+    EXPECT_EQ(cached.renderCount(), 3);
+    paintAt(QRectF(40, 30, 90, 70), Qt::transparent);
+    EXPECT_EQ(cached.renderCount(), 3) << "an invisible shadow draws nothing";
+}
