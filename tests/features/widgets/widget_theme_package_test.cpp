@@ -389,25 +389,25 @@ TEST_F(WidgetThemePackageTest, EveryKindsTemplateImportsAsDeliveredUnderOneId)
         {"ticker", common},
     };
     const QString target = work.filePath(QStringLiteral("out/template.zip"));
-    ImportedWidgetThemeCatalog catalog(root(), registry); // the real limits: a chat template has 11 files
+    ImportedWidgetThemeCatalog fullCatalog(root(), registry); // the real limits: a chat template has 11 files
     for (const Case &c : cases) {
         const QString kind = QString::fromUtf8(c.kind);
-        awaitTask(catalog.exportTemplate(target, kind));
+        awaitTask(fullCatalog.exportTemplate(target, kind));
         const WidgetThemeArchiveReader reader(target);
         EXPECT_EQ(reader.entryNames(), c.files) << c.kind;
-        const WidgetThemeDescriptor first = awaitTask(catalog.importPackage(target));
+        const WidgetThemeDescriptor first = awaitTask(fullCatalog.importPackage(target));
         EXPECT_TRUE(first.supports(kind)) << c.kind;
         EXPECT_EQ(first.name, QStringLiteral("My Lumora %1 Theme").arg(widgetThemeKindDisplayName(kind)));
-        awaitTask(catalog.exportTemplate(target, kind)); // over the earlier archive
-        EXPECT_EQ(awaitTask(catalog.importPackage(target)).id, first.id) << c.kind;
+        awaitTask(fullCatalog.exportTemplate(target, kind)); // over the earlier archive
+        EXPECT_EQ(awaitTask(fullCatalog.importPackage(target)).id, first.id) << c.kind;
         // Each example layout is valid when copied to the root.
         for (const QString &name : reader.entryNames()) {
             if (name.startsWith(QStringLiteral("examples/")))
                 EXPECT_NO_THROW(WidgetThemeLayoutCompiler().compile(QString::fromUtf8(reader.read(name, 65536)), kind)) << name.toStdString();
         }
     }
-    EXPECT_EQ(awaitTask(catalog.themesFor(QStringLiteral("chat"))).size(), 1);
-    EXPECT_EQ(failureTextOf([&] { awaitTask(catalog.exportTemplate(work.filePath(QStringLiteral("queue.zip")), QStringLiteral("spotifyQueue"))); }),
+    EXPECT_EQ(awaitTask(fullCatalog.themesFor(QStringLiteral("chat"))).size(), 1);
+    EXPECT_EQ(failureTextOf([&] { awaitTask(fullCatalog.exportTemplate(work.filePath(QStringLiteral("queue.zip")), QStringLiteral("spotifyQueue"))); }),
               QStringLiteral("Invalid argument(s): Unsupported widget type."));
     EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("queue.zip"))));
 }
