@@ -27,6 +27,15 @@ if(NOT TARGET xcb::xcb)
                                             INTERFACE_INCLUDE_DIRECTORIES "${XCB_INCLUDE_DIR}")
 endif()
 
+# libzip (theme packages: reading imported archives, writing templates), found like libmpv.
+find_path(LIBZIP_INCLUDE_DIR zip.h REQUIRED)
+find_library(LIBZIP_LIBRARY zip REQUIRED)
+if(NOT TARGET libzip::zip)
+  add_library(libzip::zip UNKNOWN IMPORTED)
+  set_target_properties(libzip::zip PROPERTIES IMPORTED_LOCATION "${LIBZIP_LIBRARY}"
+                                               INTERFACE_INCLUDE_DIRECTORIES "${LIBZIP_INCLUDE_DIR}")
+endif()
+
 if(LUMORA_BUILD_TESTS)
   find_package(GTest REQUIRED)
   # XCB's XTEST: the hotkey tests press keys on an X display.

@@ -156,7 +156,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
 
     // Themes and customization.
     p.embeddedThemes = std::make_unique<EmbeddedWidgetThemeCatalog>();
-    p.hostedThemes = std::make_unique<HostedWidgetThemeCatalog>(inputs.bootstrapAddress);
+    p.hostedThemes = std::make_unique<HostedWidgetThemeCatalog>(inputs.bootstrapAddress, clock);
     p.themes = std::make_unique<CompositeWidgetThemeCatalog>(
         QList<WidgetThemeCatalog *>{p.embeddedThemes.get(), p.hostedThemes.get(), p.importedThemes.get()});
     p.customization = std::make_unique<WidgetCustomizationService>(*p.instances, p.registry, *p.themes);

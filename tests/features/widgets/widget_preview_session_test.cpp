@@ -11,7 +11,6 @@
 
 namespace {
 
-const QByteArray previewDefaultTheme = R"({"themeId":"lumora.default","themeApiVersion":1,"cssVariables":{}})";
 
 class WidgetPreviewSessionTest : public WidgetStoreFixture {
 protected:

@@ -188,6 +188,17 @@ TEST_F(WidgetRuntimeCoreTest, TestDataWithholdsLiveFramesButNotSettingsThemeOrRe
     EXPECT_EQ(after, (QStringList{QStringLiteral("reset"), QStringLiteral("settingsUpdate"), QStringLiteral("pinnedMessage"),
                                   QStringLiteral("event")}));
     EXPECT_THROW(awaitTask(core->showTestData(QStringLiteral("chat-broken"), std::nullopt, std::nullopt)), StateError);
+    EXPECT_TRUE(log.contains(QStringLiteral("Widget test data cleared for chat-1.")));
+}
+
+TEST_F(WidgetRuntimeCoreTest, ClearingTestDataNobodyWatchesSaysNothing)
+{
+    awaitTask(core->showTestData(QStringLiteral("chat-1"), std::nullopt, std::nullopt));
+    EXPECT_TRUE(core->isTestDataActive(QStringLiteral("chat-1")));
+    awaitTask(core->clearTestData(QStringLiteral("chat-1")));
+    awaitTask(core->clearTestData(QStringLiteral("chat-1")));
+    EXPECT_FALSE(core->isTestDataActive(QStringLiteral("chat-1")));
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QStringLiteral("test data cleared")));
 }
 
 TEST_F(WidgetRuntimeCoreTest, DeletingAWidgetClosesItsRenderersAndRefusesThemAfterwards)

@@ -12,6 +12,7 @@
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/policy/application/identity_resolver.h"
 
+#include "support/fake_http_server.h"
 #include "support/failure_text.h"
 #include "support/fake_tts_audio_player.h"
 #include "support/in_memory_user_override_repository.h"
@@ -187,28 +188,34 @@ TEST_F(WidgetRuntimeServicesTest, ManagementFacadeListsInstancesInCreationOrderA
     EXPECT_EQ(changes.count(), 2);
 }
 
-TEST(WidgetThemeCatalogs, OfferTheBuiltInThemeFirstAndInstalledPackagesOfKnownKindsOnly)
+TEST(WidgetThemeCatalogs, OfferTheBuiltInThemeFirstAndInstalledPackagesOfTheirKindsOnly)
 {
     QTemporaryDir themes;
-    ASSERT_TRUE(QDir(themes.path()).mkpath(QStringLiteral("chat/neon")));
-    ASSERT_TRUE(QDir(themes.path()).mkpath(QStringLiteral("chat/lumora.default")));
-    ASSERT_TRUE(QDir(themes.path()).mkpath(QStringLiteral("poll/stolen")));
     const WidgetDefinitionRegistry registry = WidgetDefinitionRegistry::standard();
+    VirtualClock clock;
+    FakeHttpServer site(&clock); // answers 404: no hosted themes
     EmbeddedWidgetThemeCatalog embedded;
-    HostedWidgetThemeCatalog hosted(QUrl(QStringLiteral("https://widgets.example/app/bootstrap.html")));
-    ImportedWidgetThemeCatalog imported(themes.path(), registry);
+    HostedWidgetThemeCatalog hosted(site.url(QStringLiteral("/app/bootstrap.html")), clock);
+    ImportedWidgetThemeCatalog imported(themes.filePath(QStringLiteral("widget_themes")), registry);
     CompositeWidgetThemeCatalog composite({&embedded, &hosted, &imported});
-    EXPECT_EQ(hosted.baseAddress(), QUrl(QStringLiteral("https://widgets.example/app/")));
+    EXPECT_EQ(hosted.baseAddress(), site.url(QStringLiteral("/app/")));
+    EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("chat"))).isEmpty()); // no folder yet
+
+    const QString archive = themes.filePath(QStringLiteral("chat.zip"));
+    awaitTask(imported.exportTemplate(archive, QStringLiteral("chat")));
+    const WidgetThemeDescriptor installed = awaitTask(imported.importPackage(archive));
+    // Folders that are not whole packages are passed over.
+    ASSERT_TRUE(QDir(imported.folder()).mkpath(QStringLiteral("chat/neon")));
+    ASSERT_TRUE(QDir(imported.folder()).mkpath(QStringLiteral("lumora.user.0000000000000000")));
 
     const QList<WidgetThemeDescriptor> chat = awaitTask(composite.themesFor(QStringLiteral("chat")));
     ASSERT_EQ(chat.size(), 2);
     EXPECT_EQ(chat[0].id, QStringLiteral("lumora.default"));
     EXPECT_EQ(chat[0].source, QStringLiteral("embedded"));
-    EXPECT_EQ(chat[1].id, QStringLiteral("neon"));
+    EXPECT_EQ(chat[1].id, installed.id);
     EXPECT_EQ(chat[1].source, QStringLiteral("imported"));
-    // A kind that is not registered never becomes a folder to look into.
     EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("poll"))).isEmpty());
-    EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("../chat"))).isEmpty());
+    EXPECT_TRUE(awaitTask(imported.themesFor(QStringLiteral("ticker"))).isEmpty());
 }
 
 TEST(WidgetRandomIds, AccessKeysAndAssetIdsAreLongRandomAndUrlSafe)

@@ -6,6 +6,7 @@
 #include "features/widgets/application/widget_media_library_service.h"
 #include "features/widgets/application/widget_preview_session.h"
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
+#include "features/widgets/data/imported_widget_theme_catalog.h"
 #include "features/widgets/domain/widget_definition_registry.h"
 
 #include <algorithm>
@@ -232,6 +233,58 @@ QCoro::Task<std::optional<QString>> WidgetManagementController::mediaFileFor(QSt
 QUrl WidgetManagementController::mediaAddress(const QString &assetId) const
 {
     return _collaborators.widgetMediaUri ? _collaborators.widgetMediaUri(assetId) : QUrl();
+}
+
+QCoro::Task<WidgetThemeDescriptor> WidgetManagementController::importThemePackage(QString archivePath)
+{
+    const LifetimeToken alive = _lifetime.token();
+    if (!_collaborators.importedThemes)
+        throw StateError(QStringLiteral("Theme packages are unavailable."));
+    WidgetThemeDescriptor descriptor = co_await _collaborators.importedThemes->importPackage(archivePath);
+    if (alive && _initialized)
+        notify();
+    co_return descriptor;
+}
+
+QCoro::Task<void> WidgetManagementController::exportThemeTemplate(QString targetPath, QString widgetType)
+{
+    if (!_collaborators.importedThemes)
+        throw StateError(QStringLiteral("Theme packages are unavailable."));
+    co_await _collaborators.importedThemes->exportTemplate(targetPath, widgetType);
+}
+
+QCoro::Task<void> WidgetManagementController::deleteImportedTheme(WidgetThemeDescriptor descriptor)
+{
+    const LifetimeToken alive = _lifetime.token();
+    if (!descriptor.isImported())
+        throw ArgumentError(QStringLiteral("Only imported themes can be deleted."));
+    if (!_collaborators.importedThemes)
+        throw StateError(QStringLiteral("Theme packages are unavailable."));
+    QList<WidgetInstance> users;
+    for (const WidgetInstance &instance : std::as_const(_instances)) {
+        const WidgetThemeConfig &theme = instance.theme();
+        const bool installed = theme.installedThemeId() == descriptor.id;
+        const bool copied = !theme.installedThemeId()
+                            && theme.themeId() == QLatin1String(WidgetThemeConfig::defaultThemeId)
+                            && theme.customCss() == descriptor.customCss
+                            && theme.compositionJson() == descriptor.compositionJson;
+        if (installed || copied)
+            users.append(instance);
+    }
+    ImportedWidgetThemeCatalog *catalog = _collaborators.importedThemes;
+    WidgetInstanceService *instances = _collaborators.instances;
+    const WidgetDefinitionRegistry *registry = _collaborators.registry;
+    for (const WidgetInstance &instance : users) {
+        registry->resolve(instance.widgetType()); // "Unknown widget type" stops the deletion
+        co_await instances->updateTheme(
+            instance.id(), WidgetThemeConfig(QString::fromLatin1(WidgetThemeConfig::defaultThemeId), 1,
+                                             instance.theme().cssVariables()));
+        if (!alive)
+            co_return;
+    }
+    co_await catalog->deletePackage(descriptor.id);
+    if (alive && _initialized)
+        notify();
 }
 
 QCoro::Task<std::unique_ptr<WidgetPreviewSession>> WidgetManagementController::createPreviewSession(QString instanceId)

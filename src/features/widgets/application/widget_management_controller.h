@@ -105,6 +105,14 @@ public:
                                                    const std::optional<WidgetThemeConfig> &baseTheme = std::nullopt) const;
     WidgetThemeConfig buildResetCustomizationDraft(const QString &instanceId, const WidgetThemeConfig &theme,
                                                    const WidgetThemeConfig::CssVariables &defaults) const;
+    // Theme packages. The import and the deletion notify once initialized.
+    QCoro::Task<WidgetThemeDescriptor> importThemePackage(QString archivePath);
+    QCoro::Task<void> exportThemeTemplate(QString targetPath, QString widgetType);
+    // Moves every instance that uses the package back to "lumora.default"
+    // (keeping its variables), then removes the package. ArgumentError
+    // "Only imported themes can be deleted." for another theme; when a reset
+    // fails, the package stays.
+    QCoro::Task<void> deleteImportedTheme(WidgetThemeDescriptor descriptor);
     // Images and sounds, newest first; one kind only when given.
     QCoro::Task<QList<WidgetMediaAsset>> mediaAssets(std::optional<WidgetMediaKind> kind = std::nullopt);
     QCoro::Task<WidgetMediaAsset> importMedia(WidgetMediaKind kind, QString sourcePath);

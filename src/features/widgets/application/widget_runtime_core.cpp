@@ -597,18 +597,21 @@ QCoro::Task<void> WidgetRuntimeCore::clearTestData(QString instanceId)
     const LifetimeToken alive = _lifetime.token();
     if (_testData.remove(instanceId) == 0)
         co_return;
-    report(QStringLiteral("Widget test data cleared for %1.").arg(instanceId));
+    // Without a connected page there is nothing to restore and nothing to say.
     const QList<QPointer<QWebSocket>> sockets = socketsOf(instanceId);
     if (sockets.isEmpty())
         co_return;
     sendTo(sockets, WidgetRuntimeProtocol::resetFrame(), false);
     const std::optional<WidgetInstance> instance = co_await _collaborators.instances->findById(instanceId);
-    if (!alive || !instance || !instance->isAvailable())
-        co_return;
-    co_await sendCurrentState(*instance, sockets, false, true);
     if (!alive)
         co_return;
-    replayChatHistory(*instance, sockets);
+    if (instance && instance->isAvailable()) {
+        co_await sendCurrentState(*instance, sockets, false, true);
+        if (!alive)
+            co_return;
+        replayChatHistory(*instance, sockets);
+    }
+    report(QStringLiteral("Widget test data cleared for %1.").arg(instanceId));
 }
 
 QCoro::Task<void> WidgetRuntimeCore::dispose()

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -13,6 +14,7 @@ struct WidgetThemeDescriptor {
     QString widgetType;
     QString name;
     QString source; // "embedded", "hosted" or "imported"
+    QString author{};
     int themeApiVersion = 1;
     // The kinds the theme is made for; empty means the one `widgetType`.
     QStringList supportedWidgetTypes{};
@@ -23,6 +25,12 @@ struct WidgetThemeDescriptor {
     std::optional<QString> compositionJson{};
     // The theme's starting values of "--lm-*" variables, in order.
     QList<QPair<QString, QString>> defaultVariables{};
+    // Chat settings that choosing the theme applies to a chat widget:
+    // "showAvatars", "showPlatformIndicator", "showBadges", "showEventLabels"
+    // (bool) and "messageLayout" ("inline" or "stacked").
+    QList<QPair<QString, QVariant>> chatSettingsPreset{};
+    // The Google Fonts families an installed package requests, in order.
+    QStringList googleFontFamilies{};
 
     bool isImported() const { return source == QLatin1String("imported"); }
     // The theme API version is 1 and the theme is made for the kind.
