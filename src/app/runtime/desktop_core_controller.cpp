@@ -5,6 +5,7 @@
 #include "app/runtime/desktop_core_controller.h"
 
 #include "features/widgets/application/managed_widget_studio_facade.h"
+#include "features/widgets/application/widget_studio_engine_extensions.h"
 #include "app/runtime/desktop_moderation_screen_source.h"
 #include "app/runtime/desktop_music_screen_source.h"
 #include "features/yandex_music/application/yandex_music_connection_controller.h"
@@ -95,7 +96,7 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     _musicScreen = std::make_unique<DesktopMusicScreenSource>(*p.musicRequests, *p.musicLinkRequests,
                                                               p.yandexMusicConnection.get(), p.appleMusicApi.get());
     _widgetStudio = std::make_unique<ManagedWidgetStudioFacade>(p.widgets->management(),
-                                                                ManagedWidgetStudioFacade::Extensions{});
+                                                                widgetStudioEngineExtensions(p.widgets->management()));
 
     // 2. The stored settings become the controller's.
     _chatBehaviorSettings = p.chatBehaviorSettings;
