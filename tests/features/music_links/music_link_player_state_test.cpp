@@ -11,6 +11,7 @@
 
 #include "fake_link_player_backends.h"
 #include "support/await_task.h"
+#include "support/fake_spotify_desktop_control.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
 
@@ -68,7 +69,7 @@ protected:
 
     void buildServices(MusicLinkRequest playing, double volume = 1.0)
     {
-        spotify = std::make_unique<SpotifySongRequestController>(spotifyApi, SpotifyRequestStoredState{},
+        spotify = std::make_unique<SpotifySongRequestController>(spotifyApi, spotifyDesktop, SpotifyRequestStoredState{},
                                                                  SpotifyRequestStore(folder.path()), clock);
         linkApi.setYandexStreamSource(&yandex);
         links = std::make_unique<MusicLinkRequestController>(
@@ -170,7 +171,8 @@ protected:
     QTemporaryDir folder;
     VirtualClock clock;
     UnifiedEventBus bus;
-    SpotifyPrototypeApi spotifyApi{linkPlayerTestToken, QStringLiteral("http://127.0.0.1:1/api")};
+    SpotifyPrototypeApi spotifyApi{linkPlayerTestToken, QStringLiteral("http://127.0.0.1:1/api"), clock};
+    FakeSpotifyDesktopControl spotifyDesktop;
     MusicLinkApi linkApi{linkPlayerTestToken, QStringLiteral("http://127.0.0.1:1/api"), clock};
     FakeYandexStreams yandex;
     FakeMusicLinkBackends backends;

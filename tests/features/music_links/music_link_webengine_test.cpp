@@ -15,6 +15,7 @@
 #include "core/events/application/unified_event_bus.h"
 
 #include "support/await_task.h"
+#include "support/fake_spotify_desktop_control.h"
 #include "support/fake_music_link_pages.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
@@ -58,7 +59,7 @@ protected:
 
     void start(MusicLinkTrack track)
     {
-        spotify = std::make_unique<SpotifySongRequestController>(spotifyApi, SpotifyRequestStoredState{},
+        spotify = std::make_unique<SpotifySongRequestController>(spotifyApi, spotifyDesktop, SpotifyRequestStoredState{},
                                                                  SpotifyRequestStore(folder.path()), clock);
         linkApi.setYandexStreamSource(&yandex);
         MusicLinkRequest queued(QStringLiteral("r1"), std::move(track),
@@ -131,7 +132,8 @@ protected:
     std::chrono::milliseconds virtualElapsed{0};
     UnifiedEventBus bus;
     FakeMusicLinkPages pages;
-    SpotifyPrototypeApi spotifyApi{webEngineTestToken, QStringLiteral("http://127.0.0.1:1/api")};
+    SpotifyPrototypeApi spotifyApi{webEngineTestToken, QStringLiteral("http://127.0.0.1:1/api"), clock};
+    FakeSpotifyDesktopControl spotifyDesktop;
     MusicLinkApi linkApi{webEngineTestToken, QStringLiteral("http://127.0.0.1:1/api"), clock};
     FixtureYandexStreams yandex;
     std::unique_ptr<WebEngineMusicLinkBackends> backends;

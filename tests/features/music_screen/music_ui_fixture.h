@@ -16,6 +16,7 @@
 
 #include "support/await_task.h"
 #include "support/fake_music_link_service.h"
+#include "support/fake_spotify_desktop_control.h"
 #include "support/virtual_clock.h"
 
 #include <QCoreApplication>
@@ -57,7 +58,7 @@ public:
         links.reset();
         spotify.reset();
         spotify = std::make_unique<SpotifySongRequestController>(
-            spotifyApi, SpotifyRequestStoredState{{}, {}}, SpotifyRequestStore(folder.path()), clock);
+            spotifyApi, spotifyDesktop, SpotifyRequestStoredState{{}, {}}, SpotifyRequestStore(folder.path()), clock);
         links = std::make_unique<MusicLinkRequestController>(
             linkApi, MusicLinkStoredState{linkSettings, std::move(linkHistory)}, MusicLinkRequestStore(folder.path()),
             clock);
@@ -135,7 +136,8 @@ public:
     VirtualClock clock;
     LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     UnifiedEventBus bus;
-    SpotifyPrototypeApi spotifyApi{musicUiTestToken, QStringLiteral("http://127.0.0.1:1/api")};
+    SpotifyPrototypeApi spotifyApi{musicUiTestToken, QStringLiteral("http://127.0.0.1:1/api"), clock};
+    FakeSpotifyDesktopControl spotifyDesktop;
     FakeMusicLinkService linkService{&clock};
     MusicLinkApi linkApi{musicUiTestToken, linkService.baseUrl(), clock};
     std::unique_ptr<SpotifySongRequestController> spotify;
