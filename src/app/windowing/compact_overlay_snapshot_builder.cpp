@@ -1,4 +1,5 @@
 #include "app/windowing/compact_overlay_snapshot_builder.h"
+#include "core/platform/domain/stream_platform_code.h"
 
 #include "core/events/domain/payloads/gift_payload.h"
 #include "core/events/domain/unified_event.h"
@@ -28,17 +29,7 @@ bool isRunningGiftCombo(const UnifiedEvent &event)
 
 QString CompactOverlaySnapshotBuilder::platformLabel(StreamPlatform platform)
 {
-    switch (platform) {
-    case StreamPlatform::youtube:
-        return QStringLiteral("YT");
-    case StreamPlatform::twitch:
-        return QStringLiteral("TW");
-    case StreamPlatform::tiktok:
-        return QStringLiteral("TT");
-    case StreamPlatform::kick:
-        return QStringLiteral("KI");
-    }
-    return QString();
+    return shortCode(platform);
 }
 
 QString CompactOverlaySnapshotBuilder::fallbackTitle(UnifiedEventType type)

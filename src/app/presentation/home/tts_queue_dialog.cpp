@@ -1,4 +1,5 @@
 #include "app/presentation/home/tts_queue_dialog.h"
+#include "core/platform/domain/stream_platform_code.h"
 
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_checkbox.h"
@@ -86,17 +87,7 @@ TtsQueueItemCard::TtsQueueItemCard(LumoraThemeScope &theme, TtsQueueItem item, b
 
 QString TtsQueueItemCard::platformCode(StreamPlatform platform)
 {
-    switch (platform) {
-    case StreamPlatform::youtube:
-        return QStringLiteral("YT");
-    case StreamPlatform::twitch:
-        return QStringLiteral("TW");
-    case StreamPlatform::tiktok:
-        return QStringLiteral("TT");
-    case StreamPlatform::kick:
-        return QStringLiteral("KI");
-    }
-    return QString();
+    return shortCode(platform);
 }
 
 QStringList TtsQueueItemCard::messageLines(int width) const

@@ -1,4 +1,5 @@
 #include "features/debug/presentation/stream_playground_view_context.h"
+#include "core/platform/domain/stream_platform_code.h"
 
 QColor streamPlaygroundAccent(StreamPlatform platform)
 {
@@ -17,17 +18,7 @@ QColor streamPlaygroundAccent(StreamPlatform platform)
 
 QString streamPlaygroundShortCode(StreamPlatform platform)
 {
-    switch (platform) {
-    case StreamPlatform::youtube:
-        return QStringLiteral("YT");
-    case StreamPlatform::twitch:
-        return QStringLiteral("TW");
-    case StreamPlatform::tiktok:
-        return QStringLiteral("TT");
-    case StreamPlatform::kick:
-        return QStringLiteral("KI");
-    }
-    return {};
+    return shortCode(platform);
 }
 
 QString streamPlaygroundCompactSessionId(const std::optional<QString> &sessionId)

@@ -1,4 +1,5 @@
 #include "app/presentation/debug/widgets/tts_dev_tools.h"
+#include "core/platform/domain/stream_platform_code.h"
 
 #include "app/presentation/shell_context.h"
 #include "app/runtime/debug_event_emitters.h"
@@ -24,17 +25,7 @@ const QString ttsDefaultTemplate = QStringLiteral("{name}: {message}");
 
 QString ttsPlatformTag(StreamPlatform platform)
 {
-    switch (platform) {
-    case StreamPlatform::youtube:
-        return QStringLiteral("YT");
-    case StreamPlatform::twitch:
-        return QStringLiteral("TW");
-    case StreamPlatform::tiktok:
-        return QStringLiteral("TT");
-    case StreamPlatform::kick:
-        return QStringLiteral("KI");
-    }
-    return {};
+    return shortCode(platform);
 }
 
 QString ttsQueueLine(const TtsQueueItem &item)
