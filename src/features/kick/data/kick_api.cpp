@@ -44,6 +44,13 @@ KickApi::KickApi(const QString &baseUrl, AccessTokenProvider accessToken)
 {
 }
 
+void KickApi::dispose()
+{
+    _client.dispose();
+    if (const std::shared_ptr<ProductApiClient> feed = _feedClient.lock())
+        feed->dispose();
+}
+
 QCoro::Task<Json> KickApi::request(QByteArray verb, QString route)
 {
     ProductApiRequest sent;
@@ -109,6 +116,7 @@ QCoro::Task<std::unique_ptr<HttpStream>> KickApi::openFeed(std::optional<QString
     if (_client.isDisposed())
         throw StateError(QStringLiteral("The product API client was disposed."));
     auto feedClient = std::make_shared<ProductApiClient>(_baseUrl, _accessToken);
+    _feedClient = feedClient;
     std::unique_ptr<HttpStream> stream = co_await feedClient->openStream(std::move(feed));
     stream->keepOwnerAlive(feedClient);
     if (stream->statusCode() != 200) {

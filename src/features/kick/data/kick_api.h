@@ -47,8 +47,9 @@ public:
     // destroying or aborting the stream ends the request and its connection.
     QCoro::Task<std::unique_ptr<HttpStream>> openFeed(std::optional<QString> after);
 
-    // Closes the HTTP client: requests in flight and later ones fail.
-    void dispose() { _client.dispose(); }
+    // Closes the HTTP clients (also the newest feed's): requests in flight
+    // and later ones fail.
+    void dispose();
     ProductApiClient &client() { return _client; }
 
 private:
@@ -57,4 +58,5 @@ private:
     QString _baseUrl;
     AccessTokenProvider _accessToken;
     ProductApiClient _client;
+    std::weak_ptr<ProductApiClient> _feedClient; // the newest feed's, while it lives
 };

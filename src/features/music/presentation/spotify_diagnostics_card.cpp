@@ -95,8 +95,7 @@ void SpotifyDiagnosticsCard::apply(const State &state)
                                   LumoraTextColor::primary, _result);
     _resultLine = new LumoraText(_context.theme,
                                  _context.translator.text(QStringLiteral("ui.spotifyPlaybackStartedOn"),
-                                                          {{QStringLiteral("artist"), result.track.artistText()},
-                                                           {QStringLiteral("device"), result.device.name}}),
+                                                          {{QStringLiteral("device"), result.device.name}}),
                                  [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted, _result);
     texts->addWidget(_resultTitle);
     texts->addWidget(_resultLine);
