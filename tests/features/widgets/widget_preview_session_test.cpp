@@ -1,5 +1,7 @@
 #include "features/widgets/application/widget_management_controller.h"
 #include "features/widgets/application/widget_preview_session.h"
+#include "features/widgets/application/widget_preview_session_adapter.h"
+#include "features/widgets/application/widget_studio_engine_extensions.h"
 #include "features/widgets/domain/alert_widget_settings.h"
 #include "features/widgets/domain/ranking_widget_settings.h"
 
@@ -305,4 +307,42 @@ TEST_F(WidgetPreviewSessionTest, TheFacadeMakesSessionsAndRefusesUnknownInstance
     EXPECT_EQ(failureTextOf([&] { awaitTask(management.createPreviewSession(QStringLiteral("missing"))); }),
               QStringLiteral("Bad state: Widget instance not found."));
     awaitTask(session->close());
+}
+
+// The studio sees the engine's session through its port: states, frames,
+// fixtures and notifications pass through unchanged.
+TEST_F(WidgetPreviewSessionTest, TheStudioPortCarriesTheEngineSession)
+{
+    insertInstance(QStringLiteral("chat"), QStringLiteral("chat"), widgetSettingsJson(QStringLiteral("chat")), 6);
+    WidgetPreviewSessionAdapter port(open(QStringLiteral("chat")));
+    QList<Json> seen;
+    QObject::connect(&port, &WidgetPreviewSessionPort::message, &port, [&](const Json &frame) { seen.append(frame); });
+    QSignalSpy changes(&port, &WidgetPreviewSessionPort::changed);
+
+    EXPECT_EQ(port.state(), WidgetPreviewSessionPort::State::loading);
+    ASSERT_FALSE(port.fixtures().isEmpty());
+    EXPECT_EQ(port.fixtures().first().labelKey, port.session().fixtures().first().labelKey);
+    port.rendererReady();
+    EXPECT_EQ(port.state(), WidgetPreviewSessionPort::State::ready);
+    EXPECT_EQ(changes.count(), 1);
+    port.sendFixture(UnifiedEventType::gift);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0]["type"], "welcome");
+    EXPECT_EQ(seen[1]["event"]["eventType"], "gift");
+    awaitTask(port.close());
+    EXPECT_EQ(port.state(), WidgetPreviewSessionPort::State::disposed);
+
+    WidgetManagementCollaborators collaborators;
+    collaborators.instances = instances.get();
+    collaborators.registry = &registry;
+    collaborators.mediaLibrary = mediaLibrary.get();
+    collaborators.clock = &clock;
+    WidgetManagementController management(collaborators);
+    awaitTask(management.initialize());
+    const ManagedWidgetStudioFacade::Extensions engine = widgetStudioEngineExtensions(management);
+    const std::shared_ptr<WidgetPreviewSessionPort> opened = awaitTask(engine.createPreviewSession(QStringLiteral("chat")));
+    EXPECT_NE(opened->state(), WidgetPreviewSessionPort::State::disposed);
+    awaitTask(opened->close());
+    EXPECT_EQ(failureTextOf([&] { awaitTask(engine.createPreviewSession(QStringLiteral("missing"))); }),
+              QStringLiteral("Bad state: Widget instance not found."));
 }
