@@ -23,6 +23,7 @@
 #include "features/moderation/presentation/moderation_screen.h"
 #include "features/widgets/presentation/widget_studio_dialogs.h"
 #include "features/widgets/presentation/widgets/web_engine_widget_preview_view.h"
+#include "features/widgets/presentation/editors/lumora_widget_detail_editors.h"
 #include "features/widgets/presentation/widgets_screen.h"
 #include "ui/webview/webview_environment.h"
 
@@ -325,6 +326,7 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
                                                          [] { return std::make_unique<WebEngineWidgetPreviewView>(); }},
                                    [](const QString &line) { qInfo().noquote() << line; },
                                    nullptr};
+        studio.editors = makeLumoraWidgetDetailEditors(studio);
         auto *screen = new WidgetsScreen(std::move(studio), *core.widgetStudio());
         // The runtime's status has no notification of its own.
         connect(&core, &DesktopCoreFacade::changed, screen, &WidgetsScreen::refresh);

@@ -1,0 +1,36 @@
+#include "features/widgets/presentation/editors/lumora_widget_detail_editors.h"
+
+#include "features/widgets/presentation/widgets/widget_detail_settings_host.h"
+
+namespace {
+
+QWidget *settingsEditorFor(const WidgetStudioContext &, WidgetSettingsEditorKind kind, const WidgetSettingsEditorInputs &)
+{
+    switch (kind) {
+    case WidgetSettingsEditorKind::alerts:
+        return nullptr;
+    case WidgetSettingsEditorKind::chat:
+        return nullptr;
+    case WidgetSettingsEditorKind::topLikers:
+    case WidgetSettingsEditorKind::topDonators:
+        return nullptr;
+    case WidgetSettingsEditorKind::ticker:
+        return nullptr;
+    case WidgetSettingsEditorKind::spotifyQueue:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<const WidgetDetailEditors> makeLumoraWidgetDetailEditors(const WidgetStudioContext &context)
+{
+    WidgetStudioContext own = context;
+    own.editors = nullptr;
+    auto editors = std::make_shared<WidgetDetailEditors>();
+    editors->settingsEditor = [own](WidgetSettingsEditorKind kind, const WidgetSettingsEditorInputs &inputs) {
+        return settingsEditorFor(own, kind, inputs);
+    };
+    return editors;
+}
