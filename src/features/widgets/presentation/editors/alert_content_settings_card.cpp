@@ -31,7 +31,7 @@ AlertContentSettingsCard::AlertContentSettingsCard(const AlertEditorServices &se
         services.theme,
         QStringLiteral("Variables: {name}, {amount}, {gift}, {count}, {tier}, {message}, {platform}."),
         [](const LumoraTextTheme &t) { return t.bodySmall.withHeight(1.4); }, LumoraTextColor::muted);
-    variables->setWrap(true);
+    wrapAlertEditorText(variables);
     variables->setObjectName(QStringLiteral("alert-template-variables"));
     column->addWidget(variables);
     column->addSpacing(4);

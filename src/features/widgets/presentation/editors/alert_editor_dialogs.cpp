@@ -40,8 +40,10 @@ public:
                 index == 0 ? LumoraText::Style([](const LumoraTextTheme &t) { return t.labelLarge; })
                            : LumoraText::Style([](const LumoraTextTheme &t) { return t.bodySmall; }),
                 index == 0 ? LumoraText::Color(LumoraTextColor::primary) : LumoraText::Color(LumoraTextColor::muted));
-            text->setWrap(index == 0 && wrapFirst);
-            text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            if (index == 0 && wrapFirst)
+                wrapAlertEditorText(text);
+            else
+                text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             texts->addWidget(text);
         }
         row->addLayout(texts, 1);

@@ -1,6 +1,7 @@
 #include "features/widgets/presentation/editors/alert_editor_services.h"
 
 #include "core/platform/domain/stream_platform.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "ui/localization/translator.h"
 
 QString AlertEditorServices::text(const char *key) const { return translator.text(QString::fromLatin1(key)); }
@@ -93,4 +94,13 @@ QList<AlertKindGroup> alertKindGroups(const QList<AlertEventKind> &configured)
             groups.append(group);
     }
     return groups;
+}
+
+void wrapAlertEditorText(LumoraText *text)
+{
+    text->setWrap(true);
+    QSizePolicy policy = text->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    policy.setVerticalPolicy(QSizePolicy::Minimum);
+    text->setSizePolicy(policy);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class LumoraFontCatalog;
+class LumoraText;
 class LumoraThemeScope;
 class Translator;
 class WidgetStudioDialogs;
@@ -42,3 +43,7 @@ struct AlertKindGroup {
 // The kinds not yet configured, grouped by platform in the order Twitch,
 // YouTube, TikTok, Kick; a platform without such a kind has no group.
 QList<AlertKindGroup> alertKindGroups(const QList<AlertEventKind> &configured);
+
+// Lets a text wrap and take the height its lines need (a text that does
+// not wrap keeps one fixed line).
+void wrapAlertEditorText(LumoraText *text);

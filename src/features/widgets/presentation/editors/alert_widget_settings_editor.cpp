@@ -60,7 +60,7 @@ AlertWidgetSettingsEditor::AlertWidgetSettingsEditor(AlertEditorServices service
     auto *introText = new LumoraText(theme, _services.text("ui.alertConfiguredIntro"),
                                      [](const LumoraTextTheme &t) { return t.bodySmall.withHeight(1.4); },
                                      LumoraTextColor::muted);
-    introText->setWrap(true);
+    wrapAlertEditorText(introText);
     introColumn->addWidget(introText);
     intro->setContent(introContent);
 
@@ -92,7 +92,7 @@ AlertWidgetSettingsEditor::AlertWidgetSettingsEditor(AlertEditorServices service
     _empty = new LumoraText(theme, _services.text("ui.alertEmptyDescription"),
                             [](const LumoraTextTheme &t) { return t.bodySmall.withHeight(1.4); },
                             LumoraTextColor::muted);
-    _empty->setWrap(true);
+    wrapAlertEditorText(_empty);
     _empty->setObjectName(QStringLiteral("alert-empty"));
     column->addWidget(_empty);
     _list = new QVBoxLayout;

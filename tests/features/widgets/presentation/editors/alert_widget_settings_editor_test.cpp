@@ -543,7 +543,6 @@ TEST_F(AlertEditorTest, Screenshots)
     for (const bool dark : {false, true}) {
         useDarkTheme(dark);
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
-        alerts.resize(alerts.width(), alerts.sizeHint().height());
         const QImage shot = screenshot(alerts, QStringLiteral("alert_editor") + suffix);
         EXPECT_FALSE(shot.isNull());
         click(alerts.addButton());
