@@ -60,7 +60,10 @@ protected:
         facade.add(QStringLiteral("w1"), QStringLiteral("alerts"), QStringLiteral("Main alerts"), shared(settings));
         WidgetStudioContext studio = context();
         studio.fontCatalog = std::make_shared<AlertTestFonts>();
-        studio.editors = makeLumoraWidgetDetailEditors(studio);
+        auto editors = std::make_shared<WidgetDetailEditors>(*makeLumoraWidgetDetailEditors(studio));
+        if (withSections)
+            withSections(*editors);
+        studio.editors = editors;
         host = std::make_unique<WidgetDetailHost>(studio, facade, *facade.findById(QStringLiteral("w1")), [] {});
         host->resize(width, 1400);
         host->show();
@@ -124,6 +127,7 @@ protected:
     }
 
     std::unique_ptr<WidgetDetailHost> host;
+    std::function<void(WidgetDetailEditors &)> withSections;
 };
 
 } // namespace
@@ -527,6 +531,47 @@ TEST_F(AlertEditorTest, MediaIsChosenFromTheLibraryAndCleared)
     settle();
     EXPECT_EQ(alerts.contentCard()->soundRow()->description(), text("ui.missingMediaAsset_ae2935"));
     EXPECT_EQ(rule(AlertEventKind::twitchFollow).audioAssetId, QStringLiteral("gone"));
+}
+
+TEST_F(AlertEditorTest, TheSectionsStandBelowTheAlertsAndOnlyAThemeChangeRenewsThem)
+{
+    int themeSections = 0;
+    withSections = [&themeSections](WidgetDetailEditors &editors) {
+        editors.themeSection = [&themeSections](const WidgetThemeSectionInputs &) {
+            auto *section = new QWidget;
+            section->setObjectName(QStringLiteral("theme-section-") + QString::number(++themeSections));
+            section->setMinimumHeight(40);
+            return section;
+        };
+        editors.zoomSection = [](double zoom, std::function<void(double)>) {
+            auto *section = new QWidget;
+            section->setObjectName(QStringLiteral("zoom-section-") + QString::number(zoom));
+            section->setMinimumHeight(40);
+            return section;
+        };
+    };
+    AlertWidgetSettingsEditor &alerts = open(alertsWith({AlertEventKind::twitchCheer}));
+    openKind(AlertEventKind::twitchCheer);
+    const auto section = [&alerts](const QString &name) { return alerts.findChild<QWidget *>(name); };
+    QPointer<QWidget> theme = section(QStringLiteral("theme-section-1"));
+    ASSERT_NE(theme, nullptr);
+    QWidget *zoom = section(QStringLiteral("zoom-section-1"));
+    ASSERT_NE(zoom, nullptr);
+    const auto top = [&alerts](QWidget *widget) { return widget->mapTo(&alerts, QPoint()).y(); };
+    EXPECT_GT(top(theme), top(alerts.textStyleSection())) << "below the alert cards";
+    EXPECT_GT(top(zoom), top(theme));
+
+    Q_EMIT alerts.playbackCard()->volume()->slider()->changed(0.5);
+    settle();
+    EXPECT_EQ(section(QStringLiteral("theme-section-1")), theme.data()) << "a settings edit keeps the sections";
+    EXPECT_EQ(themeSections, 1);
+
+    host->controller().updateZoom(1.5);
+    settle();
+    EXPECT_EQ(theme, nullptr) << "a theme change gives new sections";
+    EXPECT_NE(section(QStringLiteral("theme-section-2")), nullptr);
+    EXPECT_NE(section(QStringLiteral("zoom-section-1.5")), nullptr);
+    EXPECT_EQ(alerts.expandedKind(), AlertEventKind::twitchCheer) << "and the same editor";
 }
 
 TEST_F(AlertEditorTest, Screenshots)
