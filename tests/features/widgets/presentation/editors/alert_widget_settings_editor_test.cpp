@@ -168,6 +168,9 @@ TEST_F(AlertEditorTest, EachControlOfTheOpenKindStoresItsValueWithinItsLimits)
              EXPECT_EQ(r.textTemplate, QStringLiteral("Thanks {name}! ")) << "stored as typed";
              EXPECT_EQ(alerts.contentCard()->templateField()->input()->text(), QStringLiteral("Thanks {name}! "));
          }},
+        {"template longer than 500",
+         [&] { type(alerts.contentCard()->templateField()->input(), QString(501, QLatin1Char('x'))); },
+         [](const AlertRuleSettings &r) { EXPECT_EQ(r.textTemplate, QString(500, QLatin1Char('x'))); }},
         {"volume above 1", [&] { slider(alerts.playbackCard()->volume(), 1.3); },
          [&](const AlertRuleSettings &r) {
              EXPECT_EQ(r.volume, 1.0);
@@ -272,8 +275,10 @@ TEST_F(AlertEditorTest, OpeningAKindSelectsItAndClosingLeavesTheSelection)
     EXPECT_EQ(alerts.expandedKind(), AlertEventKind::tiktokFollow);
     EXPECT_FALSE(alerts.playbackSection()->isExpanded()) << "a newly opened kind starts with its sections closed";
     EXPECT_EQ(alerts.eventCard()->minimumField(), nullptr);
-    click(alerts.header(AlertEventKind::tiktokFollow));
-    EXPECT_EQ(alerts.expandedKind(), std::nullopt);
+    alerts.header(AlertEventKind::tiktokFollow)->setFocus();
+    QTest::keyClick(alerts.header(AlertEventKind::tiktokFollow), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(alerts.expandedKind(), std::nullopt) << "the keyboard closes it too";
     EXPECT_EQ(alerts.eventCard(), nullptr);
     EXPECT_EQ(host->controller().selectedAlertKind(), AlertEventKind::tiktokFollow) << "closing keeps the selection";
 
