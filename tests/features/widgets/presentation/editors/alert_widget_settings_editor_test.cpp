@@ -599,5 +599,9 @@ TEST_F(AlertEditorTest, Screenshots)
         ASSERT_NE(dialog(), nullptr);
         screenshot(*host->window(), QStringLiteral("alert_editor_add_dialog") + suffix);
         click(inDialog(QStringLiteral("cancel")));
+        click(alerts.copyButton());
+        ASSERT_NE(inDialog(QStringLiteral("source-2")), nullptr) << "two kinds here, one in the other widget";
+        screenshot(*host->window(), QStringLiteral("alert_editor_copy_dialog") + suffix);
+        click(inDialog(QStringLiteral("cancel")));
     }
 }
