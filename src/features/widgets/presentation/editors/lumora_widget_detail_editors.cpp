@@ -1,23 +1,28 @@
 #include "features/widgets/presentation/editors/lumora_widget_detail_editors.h"
 
+#include "features/widgets/presentation/editors/widget_chat_settings_editor.h"
+#include "features/widgets/presentation/editors/widget_music_queue_settings_editor.h"
+#include "features/widgets/presentation/editors/widget_ranking_settings_editor.h"
+#include "features/widgets/presentation/editors/widget_ticker_settings_editor.h"
 #include "features/widgets/presentation/widgets/widget_detail_settings_host.h"
 
 namespace {
 
-QWidget *settingsEditorFor(const WidgetStudioContext &, WidgetSettingsEditorKind kind, const WidgetSettingsEditorInputs &)
+QWidget *settingsEditorFor(const WidgetStudioContext &context, WidgetSettingsEditorKind kind,
+                           const WidgetSettingsEditorInputs &inputs)
 {
     switch (kind) {
     case WidgetSettingsEditorKind::alerts:
         return nullptr;
     case WidgetSettingsEditorKind::chat:
-        return nullptr;
+        return makeChatWidgetSettingsEditor(context, inputs);
     case WidgetSettingsEditorKind::topLikers:
     case WidgetSettingsEditorKind::topDonators:
-        return nullptr;
+        return makeRankingWidgetSettingsEditor(context, inputs);
     case WidgetSettingsEditorKind::ticker:
-        return nullptr;
+        return makeTickerWidgetSettingsEditor(context, inputs);
     case WidgetSettingsEditorKind::spotifyQueue:
-        return nullptr;
+        return makeSpotifyQueueWidgetSettingsEditor(context, inputs);
     }
     return nullptr;
 }

@@ -37,10 +37,20 @@ WidgetDetailSettingsHost::WidgetDetailSettingsHost(WidgetDetailController &contr
 {
     setObjectName(QStringLiteral("widget-detail-settings"));
     _layout->setContentsMargins(0, 0, 0, 0);
-    for (auto signal : {&WidgetDetailController::settingsChanged, &WidgetDetailController::themeChanged,
+    connect(&_controller, &WidgetDetailController::settingsChanged, this, &WidgetDetailSettingsHost::showSettings);
+    for (auto signal : {&WidgetDetailController::themeChanged,
                         &WidgetDetailController::themesChanged, &WidgetDetailController::loadingThemesChanged,
                         &WidgetDetailController::mediaChanged, &WidgetDetailController::selectedAlertKindChanged})
         connect(&_controller, signal, this, &WidgetDetailSettingsHost::rebuild);
+    rebuild();
+}
+
+void WidgetDetailSettingsHost::showSettings()
+{
+    auto *view = dynamic_cast<WidgetSettingsEditorView *>(_editor);
+    if (view && !_controller.isDisposed() && widgetSettingsEditorKind(_controller.settings()) == _editorKind &&
+        view->showSettings(_controller.settings()))
+        return;
     rebuild();
 }
 
@@ -104,6 +114,7 @@ void WidgetDetailSettingsHost::rebuild()
         inputs.fontFamilies = _controller.currentThemeFontFamilies();
     }
     _editor = _editors.settingsEditor(*kind, inputs);
+    _editorKind = kind;
     if (_editor)
         _layout->addWidget(_editor);
     else

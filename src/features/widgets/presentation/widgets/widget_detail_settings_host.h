@@ -24,6 +24,15 @@ enum class WidgetSettingsEditorKind { topLikers, topDonators, ticker, spotifyQue
 // could not be read.
 std::optional<WidgetSettingsEditorKind> widgetSettingsEditorKind(const WidgetSettingsPtr &settings);
 
+// A settings editor that shows a new draft in place, so a drag, the caret of
+// a text and the open sections survive each edit. The host rebuilds an
+// editor that is not one (or that answers false) on every change.
+class WidgetSettingsEditorView {
+public:
+    virtual ~WidgetSettingsEditorView() = default;
+    virtual bool showSettings(const WidgetSettingsPtr &settings) = 0;
+};
+
 // What the settings host gives the theme section.
 struct WidgetThemeSectionInputs {
     QString widgetName;
@@ -94,10 +103,14 @@ public:
     void rebuild();
 
 private:
+    // A new settings draft: shown in place by an editor that can, else rebuilt.
+    void showSettings();
+
     WidgetDetailController &_controller;
     WidgetStudioFacade &_facade;
     const WidgetDetailEditors &_editors;
     Actions _actions;
     QVBoxLayout *_layout;
     QWidget *_editor = nullptr;
+    std::optional<WidgetSettingsEditorKind> _editorKind;
 };
