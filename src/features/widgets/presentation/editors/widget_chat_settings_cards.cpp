@@ -14,6 +14,7 @@
 #include "ui/localization/translator.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,6 +27,28 @@ QVBoxLayout *chatCardColumn(QWidget *owner, int spacing)
     layout->setSpacing(spacing);
     return layout;
 }
+
+// A platform's checkbox with its name; a click on the name toggles the box
+// as a click on the box does.
+class ChatPlatformEntry final : public QWidget {
+public:
+    explicit ChatPlatformEntry(LumoraCheckbox *box) : _box(box) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->setAccepted(event->button() == Qt::LeftButton);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _box->isEnabled())
+            Q_EMIT _box->changed(!_box->value());
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    LumoraCheckbox *_box;
+};
 
 LumoraText *chatCardMutedText(LumoraThemeScope &theme, const QString &text)
 {
@@ -82,11 +105,11 @@ ChatWidgetContentSettingsCard::ChatWidgetContentSettingsCard(LumoraThemeScope &t
     auto *wrap = new LumoraWrapLayout(Qt::AlignLeft, 20, 8, platforms);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const StreamPlatform platform : enumValues<StreamPlatform>()) {
-        auto *entry = new QWidget;
+        auto *box = new LumoraCheckbox(theme);
+        auto *entry = new ChatPlatformEntry(box);
         auto *entryLayout = new QHBoxLayout(entry);
         entryLayout->setContentsMargins(0, 0, 0, 0);
         entryLayout->setSpacing(8);
-        auto *box = new LumoraCheckbox(theme);
         box->setObjectName(toName(platform));
         box->setAccessibleName(displayLabel(platform));
         entryLayout->addWidget(box);

@@ -194,7 +194,11 @@ TEST_F(ChatEditorFixture, TheLastCheckedPlatformCannotBeUnchecked)
     tap(tiktok);
     EXPECT_TRUE(reported.empty()) << "a chat without platforms would show nothing";
 
-    tap(youtube);
+    tap(tiktok->parentWidget(), tiktok->parentWidget()->rect().bottomRight() - QPoint(2, 2));
+    EXPECT_TRUE(reported.empty()) << "nor by its name";
+
+    // A click on a platform's name works as a click on its box.
+    tap(youtube->parentWidget(), youtube->parentWidget()->rect().bottomRight() - QPoint(2, 2));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(last().platforms(), (QList<StreamPlatform>{StreamPlatform::tiktok, StreamPlatform::youtube}));
     EXPECT_TRUE(tiktok->isEnabled());
@@ -394,5 +398,30 @@ TEST_F(ChatEditorFixture, ScreenshotsOfTheChatEditor)
                                                       : QStringLiteral("chat-editor-light"));
         EXPECT_FALSE(image.isNull());
         EXPECT_GT(image.height(), image.width()) << "every section open";
+    }
+}
+
+TEST_F(WidgetStudioFixture, ACollapsibleSectionOpensFromItsHeaderInEitherForm)
+{
+    WidgetAdvancedSettingsSection card(theme, texts, new QWidget, {});
+    EXPECT_EQ(card.title(), text("ui.advancedAppearance_58739a"));
+    EXPECT_EQ(card.description(), text("ui.optionalFineTuneTypographyColorsSpacingAnimation_3f0266"));
+    WidgetAdvancedSettingsSection compact(theme, texts, new QWidget,
+                                          {.title = QStringLiteral("Typography"), .compact = true});
+    EXPECT_TRUE(compact.description().isEmpty()) << "the compact form has no description";
+    for (WidgetAdvancedSettingsSection *section : {&card, &compact}) {
+        section->resize(480, 200);
+        section->show();
+        settle();
+        EXPECT_FALSE(section->isExpanded());
+        EXPECT_FALSE(section->content()->isVisible());
+        tap(section->header());
+        EXPECT_TRUE(section->isExpanded());
+        EXPECT_TRUE(section->content()->isVisible());
+        EXPECT_DOUBLE_EQ(section->chevronRotation(), 180.0);
+        QTest::keyClick(section->header(), Qt::Key_Space);
+        EXPECT_FALSE(section->isExpanded());
+        EXPECT_FALSE(section->content()->isVisible());
+        EXPECT_DOUBLE_EQ(section->chevronRotation(), 0.0);
     }
 }
