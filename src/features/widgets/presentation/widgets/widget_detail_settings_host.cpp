@@ -56,14 +56,14 @@ void WidgetDetailSettingsHost::refresh()
     update(false);
 }
 
-void WidgetDetailSettingsHost::update(bool sections)
+void WidgetDetailSettingsHost::update(bool sections, bool anew)
 {
     const std::optional<WidgetSettingsEditorKind> kind =
         _controller.definition() && !_controller.isDisposed() && _editors.settingsEditor
             ? widgetSettingsEditorKind(_controller.settings())
             : std::nullopt;
     auto *updates = dynamic_cast<WidgetSettingsEditorUpdates *>(_editor);
-    const bool inPlace = updates && kind && kind == _editorKind;
+    const bool inPlace = !anew && updates && kind && kind == _editorKind;
     if (_editor && !inPlace) {
         _layout->removeWidget(_editor);
         _editor->hide();
@@ -121,7 +121,11 @@ void WidgetDetailSettingsHost::update(bool sections)
         inputs.fontFamilies = _controller.currentThemeFontFamilies();
     }
     if (inPlace) {
-        updates->updateInputs(inputs);
+        if (updates->updateInputs(inputs))
+            return;
+        for (QWidget *unused : {inputs.themeSection, inputs.zoomSection, inputs.advancedSection})
+            delete unused;
+        update(true, true);
         return;
     }
     _editor = _editors.settingsEditor(*kind, inputs);

@@ -66,12 +66,20 @@ struct WidgetSettingsEditorInputs {
 // A settings editor that takes the host's next inputs in place, so that what
 // the streamer has open, the focus and a drag survive each edit. The host
 // gives it new sections only when theirs may have changed (none keeps the
-// ones shown); an editor without this interface is built anew each time.
+// ones shown). An editor that answers false, or lacks this interface, is
+// built anew.
 class WidgetSettingsEditorUpdates {
 public:
     virtual ~WidgetSettingsEditorUpdates() = default;
-    virtual void updateInputs(const WidgetSettingsEditorInputs &inputs) = 0;
+    virtual bool updateInputs(const WidgetSettingsEditorInputs &inputs) = 0;
 };
+
+// True when the inputs bring no new sections, so an editor that keeps the
+// sections it placed can show the rest in place.
+inline bool keepsSections(const WidgetSettingsEditorInputs &inputs)
+{
+    return !inputs.themeSection && !inputs.zoomSection && !inputs.advancedSection;
+}
 
 // Builds the sections and editors the settings host puts together; a
 // builder that is missing (or gives none) leaves its part out.
@@ -117,5 +125,5 @@ private:
     QWidget *_editor = nullptr;
     std::optional<WidgetSettingsEditorKind> _editorKind;
 
-    void update(bool sections);
+    void update(bool sections, bool anew = false);
 };
