@@ -61,6 +61,7 @@ void WidgetDetailSettingsHost::rebuild()
 
     WidgetSettingsEditorInputs inputs;
     inputs.settings = _controller.settings();
+    inputs.expansion = _expansion;
     inputs.onChange = [controller](WidgetSettingsPtr settings) { controller->updateSettings(std::move(settings)); };
     if (_editors.themeSection) {
         WidgetThemeSectionInputs theme;
@@ -91,6 +92,7 @@ void WidgetDetailSettingsHost::rebuild()
         advanced.onReset = [controller] { controller->resetAppearance(); };
         advanced.fontFamilies = _controller.currentThemeFontFamilies();
         advanced.isChat = _controller.widgetType() == QLatin1String("chat");
+        advanced.expansion = _expansion;
         inputs.advancedSection = _editors.advancedSection(advanced);
     }
     if (*kind == WidgetSettingsEditorKind::alerts) {

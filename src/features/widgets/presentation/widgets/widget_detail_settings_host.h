@@ -10,7 +10,10 @@
 
 #include <QCoroTask>
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -23,6 +26,11 @@ enum class WidgetSettingsEditorKind { topLikers, topDonators, ticker, spotifyQue
 // The editor kind for the class of a settings draft; none for settings that
 // could not be read.
 std::optional<WidgetSettingsEditorKind> widgetSettingsEditorKind(const WidgetSettingsPtr &settings);
+
+// Which collapsible parts of the editors are open, by a name of the
+// editor's own. The settings host keeps it while its page is open, so the
+// rebuild after an edit leaves open what the streamer opened.
+using WidgetEditorExpansion = std::shared_ptr<QHash<QString, bool>>;
 
 // What the settings host gives the theme section.
 struct WidgetThemeSectionInputs {
@@ -45,6 +53,7 @@ struct WidgetAppearanceInputs {
     std::function<void()> onReset;
     QStringList fontFamilies;
     bool isChat = false;
+    WidgetEditorExpansion expansion;
 };
 
 // What the settings host gives a settings editor.
@@ -61,6 +70,7 @@ struct WidgetSettingsEditorInputs {
     std::function<QCoro::Task<std::optional<QString>>(WidgetMediaKind, std::optional<QString>)> onPickMedia;
     std::function<QString(const QString &assetId)> assetNameFor;
     QStringList fontFamilies;
+    WidgetEditorExpansion expansion;
 };
 
 // Builds the sections and editors the settings host puts together; a
@@ -100,4 +110,5 @@ private:
     Actions _actions;
     QVBoxLayout *_layout;
     QWidget *_editor = nullptr;
+    WidgetEditorExpansion _expansion = std::make_shared<QHash<QString, bool>>();
 };
