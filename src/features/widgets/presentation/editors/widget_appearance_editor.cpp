@@ -288,8 +288,13 @@ WidgetAppearanceNumericField::WidgetAppearanceNumericField(LumoraThemeScope &the
             [report, number, shown] { (*report)(number.clamped(shown - number.step)); });
     connect(_plus, &LumoraIconButton::clicked, this,
             [report, number, shown] { (*report)(number.clamped(shown + number.step)); });
-    connect(_slider, &LumoraSlider::changed, this,
-            [report, number](qreal position) { (*report)(number.snapped(position)); });
+    connect(_slider, &LumoraSlider::changed, this, [this, report, number](qreal position) {
+        // The thumb and the value follow a drag at once.
+        const double snapped = number.snapped(position);
+        _slider->setValue(snapped);
+        _value->setText(number.text(snapped));
+        (*report)(snapped);
+    });
 }
 
 QString WidgetAppearanceNumericField::shownText() const { return _value->text(); }

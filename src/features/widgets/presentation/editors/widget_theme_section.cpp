@@ -61,11 +61,15 @@ WidgetThemeOptionCard::WidgetThemeOptionCard(LumoraThemeScope &theme, const Tran
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
-    auto *top = new QHBoxLayout;
+    auto *topRow = new QWidget;
+    // Every card keeps the height of one with a delete button.
+    topRow->setFixedHeight(28);
+    auto *top = new QHBoxLayout(topRow);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(6);
     auto *name = new LumoraText(theme, descriptor.name, [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(700); },
                                 LumoraTextColor::primary);
+    name->setObjectName(QStringLiteral("theme-name"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(name, 1);
     if (selected) {
@@ -84,7 +88,7 @@ WidgetThemeOptionCard::WidgetThemeOptionCard(LumoraThemeScope &theme, const Tran
         });
         top->addWidget(remove);
     }
-    column->addLayout(top);
+    column->addWidget(topRow);
     auto *author = new LumoraText(theme, translator.text(QStringLiteral("ui.themeAuthor"),
                                                          {{QStringLiteral("author"), descriptor.author}}),
                                   [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
@@ -193,7 +197,10 @@ WidgetThemeSection::WidgetThemeSection(LumoraThemeScope &theme, const Translator
     auto *tools = new QHBoxLayout;
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(8);
-    tools->addWidget(new LumoraSvgIcon(QStringLiteral("assets/svg/layers.svg"), 16, std::nullopt));
+    auto *layers = new LumoraSvgIcon(QStringLiteral("assets/svg/layers.svg"), 16, theme.palette().textPrimary);
+    connect(&theme, &LumoraThemeScope::changed, layers,
+            [layers, &theme] { layers->setColor(theme.palette().textPrimary); });
+    tools->addWidget(layers);
     tools->addWidget(new LumoraText(theme, translator.text(QStringLiteral("ui.themeTools_a79873")),
                                     [](const LumoraTextTheme &t) { return t.labelLarge; }, LumoraTextColor::primary));
     tools->addStretch(1);

@@ -57,7 +57,11 @@ WidgetZoomSection::WidgetZoomSection(LumoraThemeScope &theme, const Translator &
     column->addWidget(_slider);
     card->setContent(content);
     if (onChanged)
-        connect(_slider, &LumoraSlider::changed, this, [onChanged = std::move(onChanged)](qreal position) {
+        connect(_slider, &LumoraSlider::changed, this, [this, onChanged = std::move(onChanged)](qreal position) {
+            // The thumb and the percentage follow a drag at once, as the
+            // controller will store them.
+            _slider->setValue(WidgetZoom::normalize(position));
+            _percent->setText(percentText(position));
             onChanged(position);
         });
     else

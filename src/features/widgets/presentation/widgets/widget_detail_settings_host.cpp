@@ -8,6 +8,11 @@
 #include "features/widgets/domain/widget_zoom.h"
 #include "features/widgets/presentation/controllers/widget_detail_controller.h"
 
+#include "ui/design_system/controls/lumora_slider.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,8 +49,38 @@ WidgetDetailSettingsHost::WidgetDetailSettingsHost(WidgetDetailController &contr
     rebuild();
 }
 
+bool WidgetDetailSettingsHost::isDraggingInEditor() const
+{
+    if (!_editor)
+        return false;
+    const QList<LumoraSlider *> sliders = _editor->findChildren<LumoraSlider *>();
+    return std::any_of(sliders.begin(), sliders.end(), [](const LumoraSlider *slider) { return slider->isDragging(); });
+}
+
+bool WidgetDetailSettingsHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_rebuildPending && event->type() == QEvent::MouseButtonRelease) {
+        // After the slider has seen the release too.
+        QTimer::singleShot(0, this, [this] {
+            if (_rebuildPending && !isDraggingInEditor())
+                rebuild();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void WidgetDetailSettingsHost::rebuild()
 {
+    if (isDraggingInEditor()) {
+        if (!_rebuildPending)
+            qApp->installEventFilter(this);
+        _rebuildPending = true;
+        return;
+    }
+    if (_rebuildPending) {
+        qApp->removeEventFilter(this);
+        _rebuildPending = false;
+    }
     if (_editor) {
         _layout->removeWidget(_editor);
         _editor->hide();

@@ -101,9 +101,17 @@ public:
                              const WidgetDetailEditors &editors, Actions actions, QWidget *parent = nullptr);
 
     QWidget *editor() const { return _editor; }
+    // Builds the editor anew; while one of its sliders is dragged, once the
+    // drag ends (rebuilding under the pointer would end the drag).
     void rebuild();
+    bool isRebuildPending() const { return _rebuildPending; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool isDraggingInEditor() const;
+
     WidgetDetailController &_controller;
     WidgetStudioFacade &_facade;
     const WidgetDetailEditors &_editors;
@@ -111,4 +119,5 @@ private:
     QVBoxLayout *_layout;
     QWidget *_editor = nullptr;
     WidgetEditorExpansion _expansion = std::make_shared<QHash<QString, bool>>();
+    bool _rebuildPending = false;
 };

@@ -66,8 +66,13 @@ WidgetStepSliderSetting::WidgetStepSliderSetting(LumoraThemeScope &theme, const 
             [report, value, min, max, step] { (*report)(stepped(value, min, max, -step)); });
     connect(_plus, &LumoraIconButton::clicked, this,
             [report, value, min, max, step] { (*report)(stepped(value, min, max, step)); });
-    connect(_slider, &LumoraSlider::changed, this,
-            [report, min, max, step](qreal position) { (*report)(snapped(position, min, max, step)); });
+    // The thumb follows the drag at once; the owner's rebuild may wait for
+    // the drag to end.
+    connect(_slider, &LumoraSlider::changed, this, [slider = _slider, report, min, max, step](qreal position) {
+        const int value = snapped(position, min, max, step);
+        slider->setValue(value);
+        (*report)(value);
+    });
 }
 
 #include "moc_widget_step_slider_setting.cpp"
