@@ -385,6 +385,9 @@ TEST_P(SpotifyScreenPictures, EachCardStateLightAndDark)
     awaitTask(screen->playTest());
     settle();
     savePng(QStringLiteral("spotify_screen_linked_") + theme);
+    // Beside the account the actions keep their whole labels.
+    for (LumoraButton *button : {account()->openButton(), account()->refreshButton(), account()->disconnectButton()})
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->label().toStdString();
 
     service.status = FakeSpotifyService::linkedStatus(Json::array());
     service.enqueue("DELETE", "link", FakeResponse::json(500, Json{{"message", "Spotify could not be unlinked right now."}}));

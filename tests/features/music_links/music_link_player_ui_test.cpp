@@ -2,16 +2,27 @@
 #include "features/music_links/presentation/music_link_player_surface.h"
 #include "features/music_links/presentation/music_link_track_preview.h"
 #include "features/music_links/presentation/vk_music_debug_console.h"
+#include "features/music_links/presentation/vk_music_session_card.h"
+#include "features/music_links/application/vk_browser_cookies.h"
+#include "features/music_links/application/vk_music_browser_session_controller.h"
+#include "core/common/lumora_exception.h"
+#include "ui/design_system/controls/lumora_chip.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/fonts/lumora_fonts.h"
+#include "ui/localization/lumora_localization.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
+#include "support/await_task.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -201,5 +212,170 @@ TEST(LinkPlayerScreenshots, DrawsTheCoverTheFailureAndThePreview)
         const QString file = QStringLiteral("%1/link_player_%2.png").arg(directory, dark ? QStringLiteral("dark") : QStringLiteral("light"));
         ASSERT_TRUE(image.save(file)) << file.toStdString();
         EXPECT_GE(cover->height(), 200);
+    }
+}
+
+namespace {
+
+// The profile's cookies by origin; listing fails with `failure` when set.
+class ScriptedVkCookies final : public VkBrowserCookies {
+public:
+    QCoro::Task<void> ensureReady() override { co_return; }
+    QCoro::Task<QStringList> cookieNames(QUrl origin) override
+    {
+        if (failure)
+            throw StateError(*failure);
+        co_return names.value(origin.toString());
+    }
+    QCoro::Task<void> deleteCookie(QString name, QUrl origin) override
+    {
+        names[origin.toString()].removeAll(name);
+        co_return;
+    }
+
+    QHash<QString, QStringList> names;
+    std::optional<QString> failure;
+};
+
+// The session card over a real session controller on scripted cookies, in
+// English.
+class VkSessionCardTest : public testing::Test {
+protected:
+    VkSessionCardTest()
+    {
+        loadLumoraFonts();
+        localization.initialize();
+        scope.setAnimationsEnabled(false);
+        site.sessionOrigins = {QUrl(QStringLiteral("https://vk.test"))};
+        site.signOutOrigins = site.sessionOrigins;
+    }
+
+    std::unique_ptr<VkMusicSessionCard> card(VkMusicBrowserSessionController &session)
+    {
+        return std::make_unique<VkMusicSessionCard>(
+            scope, [this](const QString &key) { return localization.text(key); }, session, [this] { ++connects; },
+            [this, &session] {
+                ++disconnects;
+                awaitTask(session.disconnect());
+            });
+    }
+    void signIn() { cookies.names[QStringLiteral("https://vk.test")] = {QStringLiteral("REMIXSID_a1"), QStringLiteral("remixlang")}; }
+    QString text(const char *key) const { return localization.text(QString::fromLatin1(key)); }
+    static void click(QWidget *widget)
+    {
+        ASSERT_TRUE(widget->isVisibleTo(widget->window()));
+        ASSERT_TRUE(widget->isEnabled());
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() / 2));
+    }
+
+    QTemporaryDir textsFolder;
+    LumoraLocalization localization{textsFolder.path(), QStringLiteral("en")};
+    VirtualClock clock;
+    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    VkMusicSite site;
+    ScriptedVkCookies cookies;
+    int connects = 0;
+    int disconnects = 0;
+};
+
+} // namespace
+
+TEST_F(VkSessionCardTest, FollowsTheSessionAndRunsItsActions)
+{
+    VkMusicBrowserSessionController session(cookies, site);
+    QWidget window;
+    auto shown = card(session);
+    shown->setParent(&window);
+    window.resize(720, 160);
+    shown->resize(720, 160);
+    window.show();
+
+    // Checking: nothing can be done yet.
+    EXPECT_EQ(shown->stateChip()->label(), text("ui.checking_97876b"));
+    EXPECT_FALSE(shown->connectButton()->isEnabled());
+    EXPECT_FALSE(shown->disconnectButton()->isVisible());
+
+    // Signed out: "Connect VK" starts the sign-in.
+    awaitTask(session.refresh());
+    EXPECT_EQ(shown->stateChip()->label(), text("ui.notConnected_8b02f3"));
+    EXPECT_EQ(shown->stateChip()->tone(), LumoraChipTone::neutral);
+    EXPECT_EQ(shown->hintText(), text("ui.connectOnceSoVKMusicLinksDo_c1b51c"));
+    EXPECT_EQ(shown->connectButton()->label(), text("ui.connectVK_8f1e9b"));
+    EXPECT_FALSE(shown->disconnectButton()->isVisible());
+    click(shown->connectButton());
+    EXPECT_EQ(connects, 1);
+
+    // Signed in: "Open VK" and "Disconnect", which signs out.
+    signIn();
+    awaitTask(session.refresh());
+    EXPECT_EQ(shown->stateChip()->label(), text("ui.connected_c2f9b7"));
+    EXPECT_EQ(shown->stateChip()->tone(), LumoraChipTone::success);
+    EXPECT_EQ(shown->hintText(), text("ui.vkLoginIsStoredOnlyInThe_15815c"));
+    EXPECT_EQ(shown->connectButton()->label(), text("ui.openVK_7333ff"));
+    click(shown->connectButton());
+    EXPECT_EQ(connects, 2);
+    click(shown->disconnectButton());
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_EQ(session.state(), VkMusicBrowserSessionState::disconnected);
+    EXPECT_TRUE(cookies.names.value(QStringLiteral("https://vk.test")).isEmpty());
+    EXPECT_EQ(shown->connectButton()->label(), text("ui.connectVK_8f1e9b"));
+    EXPECT_FALSE(shown->disconnectButton()->isVisible());
+
+    // Failed: the failure shows as plain text and the sign-in can be tried again.
+    cookies.failure = QStringLiteral("<b>cookies</b> unavailable");
+    awaitTask(session.refresh());
+    EXPECT_EQ(shown->stateChip()->label(), text("ui.notConnected_8b02f3"));
+    EXPECT_EQ(shown->errorText(), QStringLiteral("Bad state: <b>cookies</b> unavailable"));
+    EXPECT_TRUE(shown->connectButton()->isEnabled());
+    cookies.failure.reset();
+    awaitTask(session.refresh());
+    EXPECT_TRUE(shown->errorText().isEmpty());
+}
+
+// The card in each state, light and dark, in build/artifacts/music/.
+TEST_F(VkSessionCardTest, Screenshots)
+{
+    for (const bool dark : {false, true}) {
+        scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+        // Checking, signed out, signed in and failed; the sessions outlive the page.
+        std::vector<std::unique_ptr<ScriptedVkCookies>> stores;
+        std::vector<std::unique_ptr<VkMusicBrowserSessionController>> sessions;
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, scope.theme().scaffoldBackground());
+        page.setPalette(palette);
+        auto *column = new QVBoxLayout(&page);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(16);
+        for (int state = 0; state < 4; ++state) {
+            stores.push_back(std::make_unique<ScriptedVkCookies>());
+            if (state == 2)
+                stores.back()->names[QStringLiteral("https://vk.test")] = {QStringLiteral("remixsid")};
+            if (state == 3)
+                stores.back()->failure = QStringLiteral("The browser profile could not list its cookies.");
+            sessions.push_back(std::make_unique<VkMusicBrowserSessionController>(*stores.back(), site));
+            if (state > 0)
+                awaitTask(sessions.back()->refresh());
+            column->addWidget(card(*sessions.back()).release());
+        }
+        column->addStretch(1);
+        page.resize(800, 560);
+        page.show();
+        for (int turn = 0; turn < 4; ++turn)
+            QCoreApplication::processEvents();
+        // Every text shows all its lines.
+        for (LumoraText *text : page.findChildren<LumoraText *>()) {
+            if (text->isVisible())
+                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        }
+        QImage image(page.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        page.render(&image);
+        const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/music");
+        QDir().mkpath(directory);
+        const QString file =
+            QStringLiteral("%1/vk_session_card_%2.png").arg(directory, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        ASSERT_TRUE(image.save(file)) << file.toStdString();
     }
 }

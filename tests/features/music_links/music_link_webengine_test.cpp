@@ -9,10 +9,24 @@
 #include "features/music_links/data/mpv_music_link_media_player.h"
 #include "features/music_links/data/yandex_music_stream_source.h"
 #include "features/music_links/presentation/web_engine_browser_cookies.h"
+#include "features/music_links/presentation/vk_music_session_card.h"
+#include "features/music_links/presentation/vk_music_session_section.h"
 #include "features/music_links/presentation/web_engine_music_link_backends.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_chip.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_dialog_surface.h"
+#include "ui/design_system/controls/lumora_overlay.h"
+#include "ui/design_system/controls/lumora_spinner.h"
+#include "ui/design_system/fonts/lumora_fonts.h"
+#include "ui/design_system/theme/lumora_theme.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/lumora_localization.h"
 #include "ui/webview/webview_environment.h"
 
 #include "core/events/application/unified_event_bus.h"
+
+#include "real_time_pump.h"
 
 #include "support/await_task.h"
 #include "support/fake_spotify_desktop_control.h"
@@ -21,7 +35,11 @@
 #include "support/virtual_clock.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+#include <QPointer>
+#include <QWebEngineView>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -99,24 +117,7 @@ protected:
             coordinator->dispose();
     }
 
-    // Turns the event loop, and the virtual clock about as fast as real time,
-    // until the condition holds (one generous hang limit).
-    bool pumpUntil(const std::function<bool()> &done, int limitMs = 60'000)
-    {
-        QElapsedTimer real;
-        real.start();
-        while (!done()) {
-            if (real.elapsed() > limitMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const auto target = std::chrono::milliseconds(real.elapsed());
-            if (target > virtualElapsed) {
-                clock.advance(target - virtualElapsed);
-                virtualElapsed = target;
-            }
-        }
-        return true;
-    }
+    bool pumpUntil(const std::function<bool()> &done, int limitMs = 60'000) { return pump.until(done, limitMs); }
 
     SpotifySongRequestStatus status() const { return links->requests().first().status(); }
     std::optional<QString> error() const { return links->requests().first().error(); }
@@ -129,7 +130,7 @@ protected:
     QTemporaryDir storage;
     QTemporaryDir folder;
     VirtualClock clock;
-    std::chrono::milliseconds virtualElapsed{0};
+    RealTimePump pump{clock};
     UnifiedEventBus bus;
     FakeMusicLinkPages pages;
     SpotifyPrototypeApi spotifyApi{webEngineTestToken, QStringLiteral("http://127.0.0.1:1/api"), clock};
@@ -279,4 +280,152 @@ TEST(VkBrowserSessionEngineTest, ACookieSetOnTheSiteConnectsAndDisconnectDeletes
     EXPECT_EQ(session.state(), VkMusicBrowserSessionState::disconnected);
     awaitTask(session.refresh());
     EXPECT_EQ(session.state(), VkMusicBrowserSessionState::disconnected);
+}
+
+namespace {
+
+// The VK sign-in dialog on a shown window, in English, with the sign-in
+// page and the session origins on the fixture server.
+class VkLoginDialogTest : public testing::Test {
+protected:
+    VkLoginDialogTest()
+    {
+        loadLumoraFonts();
+        localization.initialize();
+        scope.setAnimationsEnabled(false);
+        WebviewEnvironment::setStorageDirectory(storage.path());
+        site.signInPage = pages.url(QStringLiteral("/login"));
+        site.sessionOrigins = {pages.url(QStringLiteral("/"))};
+        site.signOutOrigins = site.sessionOrigins;
+        window.resize(1100, 800);
+        window.show();
+    }
+
+    // The sign-in dialog the card's connect action opened, with its result watched.
+    LumoraDialogRoute *openedDialog()
+    {
+        const QList<LumoraOverlay *> open = LumoraOverlay::openOverlays(&window);
+        auto *route = open.isEmpty() ? nullptr : qobject_cast<LumoraDialogRoute *>(open.last());
+        if (route)
+            QObject::connect(route, &LumoraOverlay::closed, &window,
+                             [this](const QVariant &value, bool hasResult) { result = hasResult && value.toBool(); });
+        return route;
+    }
+    LumoraButton *button(LumoraDialogRoute *route, const char *key) const
+    {
+        for (LumoraButton *candidate : route->findChildren<LumoraButton *>()) {
+            if (candidate->label() == localization.text(QString::fromLatin1(key)))
+                return candidate;
+        }
+        return nullptr;
+    }
+    LumoraChip *chip(LumoraDialogRoute *route) const { return route->findChild<LumoraChip *>(); }
+    static void click(QWidget *widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isEnabled());
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() / 2, widget->height() / 2));
+    }
+    void screenshot(const QString &name)
+    {
+        for (const bool dark : {false, true}) {
+            scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+            pump.until([] { return false; }, 200);
+            QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(scope.theme().scaffoldBackground());
+            QPainter painter(&image);
+            window.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            painter.end();
+            const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/music");
+            QDir().mkpath(directory);
+            const QString file = QStringLiteral("%1/%2_%3.png").arg(directory, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            ASSERT_TRUE(image.save(file)) << file.toStdString();
+        }
+    }
+
+    QTemporaryDir storage;
+    QTemporaryDir textsFolder;
+    LumoraLocalization localization{textsFolder.path(), QStringLiteral("en")};
+    VirtualClock clock;
+    RealTimePump pump{clock};
+    LumoraThemeScope scope{clock, LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA))};
+    FakeMusicLinkPages pages;
+    VkMusicSite site;
+    QWidget window;
+    std::optional<bool> result;
+};
+
+} // namespace
+
+TEST_F(VkLoginDialogTest, TheCardSignsInThroughVksPageAndSignsOut)
+{
+    auto *section = new VkMusicSessionSection(
+        scope, [this](const QString &key) { return localization.text(key); }, clock,
+        std::make_unique<WebEngineBrowserCookies>(), site, &window);
+    section->setGeometry(20, 20, 720, 120);
+    section->show();
+    VkMusicBrowserSessionController &session = section->session();
+    ASSERT_TRUE(pump.until([&] { return session.state() != VkMusicBrowserSessionState::checking; }));
+    if (!WebviewEnvironment::profile())
+        GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
+    EXPECT_EQ(session.state(), VkMusicBrowserSessionState::disconnected);
+
+    // Signing in: "Connect VK" opens VK's page in the dialog; the session is
+    // checked at once and every 2 seconds.
+    click(section->card()->connectButton());
+    LumoraDialogRoute *route = openedDialog();
+    ASSERT_NE(route, nullptr);
+    auto *view = route->findChild<QWebEngineView *>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(route->findChild<LumoraSpinner *>()->isVisible());
+    ASSERT_TRUE(pump.until([&] { return !pages.server().requestsTo("GET", QStringLiteral("/login")).isEmpty(); }));
+    EXPECT_EQ(chip(route)->label(), localization.text(QStringLiteral("ui.notConnected_8b02f3")));
+    EXPECT_EQ(chip(route)->tone(), LumoraChipTone::neutral);
+    // "Check connection" runs the session test now, between the timer's turns
+    // (the virtual clock stands still meanwhile).
+    int checks = 0;
+    QObject::connect(&session, &VkMusicBrowserSessionController::changed, &window, [&checks] { ++checks; });
+    click(button(route, "ui.checkConnection_14caef"));
+    ASSERT_TRUE(waitUntil([&] { return checks > 0; }, 10'000));
+    EXPECT_EQ(session.state(), VkMusicBrowserSessionState::disconnected);
+    screenshot(QStringLiteral("vk_sign_in_signed_out"));
+
+    // Signed in: VK sets its session cookie on its page; the periodic check sees it.
+    view->page()->load(pages.url(QStringLiteral("/session/set")));
+    ASSERT_TRUE(pump.until([&] { return session.state() == VkMusicBrowserSessionState::connected; }));
+    EXPECT_EQ(chip(route)->label(), localization.text(QStringLiteral("ui.connected_c2f9b7")));
+    EXPECT_EQ(chip(route)->tone(), LumoraChipTone::success);
+    screenshot(QStringLiteral("vk_sign_in_signed_in"));
+
+    // Done closes with the session, and the card checks it again.
+    checks = 0;
+    click(button(route, "ui.done_e9b450"));
+    ASSERT_TRUE(pump.until([&] { return result.has_value() && checks >= 2; }));
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(section->card()->connectButton()->label(), localization.text(QStringLiteral("ui.openVK_7333ff")));
+
+    // "Disconnect" signs out: VK's cookies are gone.
+    click(section->card()->disconnectButton());
+    ASSERT_TRUE(pump.until([&] { return session.state() == VkMusicBrowserSessionState::disconnected; }));
+    awaitTask(session.refresh());
+    EXPECT_EQ(session.state(), VkMusicBrowserSessionState::disconnected);
+
+    // Signed out, the frame's close button closes as Done does: false.
+    result.reset();
+    click(section->card()->connectButton());
+    route = openedDialog();
+    ASSERT_NE(route, nullptr);
+    click(route->surface()->closeButton());
+    ASSERT_TRUE(pump.until([&] { return result.has_value(); }));
+    EXPECT_EQ(result, false);
+
+    // The page going away with the dialog open takes the dialog along.
+    click(section->card()->connectButton());
+    route = openedDialog();
+    ASSERT_NE(route, nullptr);
+    const QPointer<LumoraDialogRoute> watched(route);
+    delete section;
+    pump.until([&] { return watched.isNull(); }, 2'000);
+    EXPECT_TRUE(watched.isNull() || watched->isClosed());
 }

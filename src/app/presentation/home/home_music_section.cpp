@@ -4,6 +4,9 @@
 #include "core/auth/domain/system_browser.h"
 #include "features/apple_music/presentation/apple_music_prototype_panel.h"
 #include "features/apple_music/presentation/web_engine_apple_music_player_view.h"
+#include "features/music_links/presentation/vk_music_debug_console.h"
+#include "features/music_links/presentation/vk_music_session_section.h"
+#include "features/music_links/presentation/web_engine_browser_cookies.h"
 #include "features/music_screen/application/music_screen_source.h"
 #include "features/music_screen/presentation/music_screen.h"
 #include "features/yandex_music/data/yandex_music_endpoints.h"
@@ -30,6 +33,17 @@ QWidget *buildHomeMusicSection(const ShellContext &context, MusicScreenSource &s
             return panel;
         };
     }
+    // The VK page's browser session (gone with the page) and its playback trace.
+    LumoraThemeScope *theme = &context.theme;
+    const Translator *translator = &context.translator;
+    Clock *clock = &context.clock;
+    const auto translate = [translator](const QString &key) { return translator->text(key); };
+    services.vkSessionCard = [theme, translate, clock]() -> QWidget * {
+        return new VkMusicSessionSection(*theme, translate, *clock, std::make_unique<WebEngineBrowserCookies>());
+    };
+    services.vkDebugConsole = [theme, translate, clock, coordinator = &source.musicRequests()]() -> QWidget * {
+        return new VkMusicDebugConsole(*theme, translate, *clock, coordinator);
+    };
     if (AppleMusicApi *apple = source.appleMusicApi()) {
         MusicRequestCoordinator *coordinator = &source.musicRequests();
         services.appleMusicPage = [music, apple, coordinator]() -> QWidget * {

@@ -449,6 +449,30 @@ void SpotifySongRequestController::finishCurrent(SpotifySongRequestStatus status
         _desktopRecoveryRequestId.reset();
 }
 
+// A start, a resume or an adoption saw the managed track play: that playback
+// is the managed one, its device works and the desktop session is live.
+void SpotifySongRequestController::takeManagedPlayback(const SpotifyPlaybackState &playing, qint64 maxProgressMs)
+{
+    _playback = playing;
+    if (playing.device)
+        _lastKnownDevice = playing.device;
+    _spotifyDeviceUnavailable = false;
+    _nextDeviceProbeAt.reset();
+    _desktopSessionActive = true;
+    _maxProgressMs = maxProgressMs;
+    _endPausePolls = 0;
+    _managedTrackSeen = true;
+    _spotifyDeviceError.reset();
+}
+
+bool SpotifySongRequestController::failManagedCommand(const QString &error, const QString &logLine)
+{
+    _spotifyDeviceError = error;
+    log(logLine);
+    publish();
+    return false;
+}
+
 void SpotifySongRequestController::setManagedPlaybackPaused()
 {
     const std::optional<SpotifySongRequest> managed = nowPlaying();
@@ -509,12 +533,9 @@ QCoro::Task<bool> SpotifySongRequestController::pauseManagedNow()
     }
     if (!alive)
         co_return false;
-    if (!paused) {
-        _spotifyDeviceError = failure;
-        log(QStringLiteral("pause failed request=") + managed->id() + QStringLiteral(" error=") + failure);
-        publish();
-        co_return false;
-    }
+    if (!paused)
+        co_return failManagedCommand(failure, QStringLiteral("pause failed request=") + managed->id()
+                                                  + QStringLiteral(" error=") + failure);
     setManagedPlaybackPaused();
     _spotifyDeviceError.reset();
     log(QStringLiteral("pause synced request=") + managed->id());
@@ -547,12 +568,10 @@ QCoro::Task<bool> SpotifySongRequestController::resumeManagedNow()
         if (read->device)
             _lastKnownDevice = read->device;
     }
-    if (!isTrack(managed->track(), _playback)) {
-        _spotifyDeviceError = QStringLiteral("Spotify is no longer on the Lumora-managed track.");
-        log(QStringLiteral("resume rejected request=") + id + QStringLiteral(": current Spotify track changed"));
-        publish();
-        co_return false;
-    }
+    if (!isTrack(managed->track(), _playback))
+        co_return failManagedCommand(QStringLiteral("Spotify is no longer on the Lumora-managed track."),
+                                     QStringLiteral("resume rejected request=") + id
+                                         + QStringLiteral(": current Spotify track changed"));
     const qint64 from = _playback->progressMs.value_or(_maxProgressMs);
     const bool sent = co_await _desktop.sendAppCommand();
     if (!alive)
@@ -583,19 +602,12 @@ QCoro::Task<bool> SpotifySongRequestController::resumeManagedNow()
             co_return false;
         if (!state || !state->playing || !isTrack(managed->track(), state))
             continue;
-        _playback = state;
-        if (state->device)
-            _lastKnownDevice = state->device;
-        if (state->progressMs && *state->progressMs > _maxProgressMs)
-            _maxProgressMs = *state->progressMs;
-        else if (from > _maxProgressMs)
-            _maxProgressMs = from;
-        _spotifyDeviceUnavailable = false;
-        _nextDeviceProbeAt.reset();
-        _desktopSessionActive = true;
-        _endPausePolls = 0;
-        _managedTrackSeen = true;
-        _spotifyDeviceError.reset();
+        qint64 maxProgressMs = _maxProgressMs;
+        if (state->progressMs && *state->progressMs > maxProgressMs)
+            maxProgressMs = *state->progressMs;
+        else if (from > maxProgressMs)
+            maxProgressMs = from;
+        takeManagedPlayback(*state, maxProgressMs);
         log(QStringLiteral("resumed Desktop playback request=") + id + QStringLiteral(" from=") + QString::number(from)
             + QStringLiteral("ms now=")
             + (state->progressMs ? QString::number(*state->progressMs) : QStringLiteral("-")) + QStringLiteral("ms"));
@@ -603,10 +615,8 @@ QCoro::Task<bool> SpotifySongRequestController::resumeManagedNow()
         co_return true;
     }
     const QString error = lastFailure.value_or(QStringLiteral("Spotify Desktop did not resume playback."));
-    _spotifyDeviceError = error;
-    log(QStringLiteral("resume verification failed request=") + id + QStringLiteral(" error=") + error);
-    publish();
-    co_return false;
+    co_return failManagedCommand(error, QStringLiteral("resume verification failed request=") + id
+                                            + QStringLiteral(" error=") + error);
 }
 
 // --- Start and recovery ---------------------------------------------------------
@@ -654,19 +664,13 @@ QCoro::Task<void> SpotifySongRequestController::startNextIfNeeded()
         if (!confirmed)
             throw SpotifyPrototypeApiException(_spotifyDeviceUnavailable ? noDeviceStartError
                                                                          : pausedSelectedTrackError);
-        _lastKnownDevice = confirmed->device ? confirmed->device : std::optional(device);
-        _spotifyDeviceUnavailable = false;
-        _nextDeviceProbeAt.reset();
-        _desktopSessionActive = true;
-        _playback = confirmed;
+        takeManagedPlayback(*confirmed, confirmed->progressMs.value_or(0));
+        if (!confirmed->device)
+            _lastKnownDevice = device;
         if (const std::optional<qsizetype> index =
                 indexOfSongRequest(_requests, id, SpotifySongRequestStatus::queued)) {
             _requests[*index] = _requests[*index].started(_clock.now());
         }
-        _maxProgressMs = confirmed->progressMs.value_or(0);
-        _endPausePolls = 0;
-        _managedTrackSeen = true;
-        _spotifyDeviceError.reset();
     } catch (const std::exception &error) {
         failure = exceptionText(error);
     }
@@ -969,16 +973,7 @@ QCoro::Task<bool> SpotifySongRequestController::adoptPlayingState(QString reques
     if (!index && !(playing && playing->id() == requestId))
         co_return false;
     const LifetimeToken alive = _lifetime.token();
-    _playback = state;
-    if (state.device)
-        _lastKnownDevice = state.device;
-    _spotifyDeviceUnavailable = false;
-    _nextDeviceProbeAt.reset();
-    _spotifyDeviceError.reset();
-    _maxProgressMs = state.progressMs.value_or(0);
-    _endPausePolls = 0;
-    _managedTrackSeen = true;
-    _desktopSessionActive = true;
+    takeManagedPlayback(state, state.progressMs.value_or(0));
     std::optional<SpotifyPrototypeStatus> read;
     QString failure;
     try {

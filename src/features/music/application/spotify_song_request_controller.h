@@ -178,6 +178,9 @@ private:
     QCoro::Task<bool> endQueued(QString requestId, SpotifySongRequestStatus status, QString actionBy);
 
     void finishCurrent(SpotifySongRequestStatus status, std::optional<QString> actionBy = std::nullopt);
+    void takeManagedPlayback(const SpotifyPlaybackState &playing, qint64 maxProgressMs);
+    // A pause or resume of the managed track failed: shown as the device error; false.
+    bool failManagedCommand(const QString &error, const QString &logLine);
     void setManagedPlaybackPaused();
     void rememberDevice(const std::optional<SpotifyPrototypeDevice> &device);
     void scheduleDeviceProbe();

@@ -1,5 +1,6 @@
 #include "features/music/presentation/spotify_account_card.h"
 
+#include "features/music_screen/presentation/music_service_connection_surface.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_chip.h"
@@ -127,9 +128,8 @@ void SpotifyAccountCard::apply(const State &state)
             state.linkingEnabled && !state.busy && !state.connecting, actions);
         row->addWidget(_connect);
     }
-    column->addWidget(new SpotifyScreenParts::ConnectionSurface(_context.theme, QStringLiteral("assets/svg/music.svg"),
-                                                                SpotifyScreenParts::spotifyGreen, info, actions,
-                                                                content));
+    column->addWidget(new MusicServiceConnectionSurface(_context.theme, QStringLiteral("assets/svg/music.svg"),
+                                                        spotifyGreen, info, actions, content));
     const std::optional<QString> message = state.errorText ? state.errorText : state.deviceError;
     if (message && !message->isEmpty()) {
         _message = new LumoraText(_context.theme, *message, [](const LumoraTextTheme &t) { return t.bodySmall; },

@@ -1,6 +1,7 @@
 #include "features/music/presentation/spotify_diagnostics_card.h"
 
 #include "features/music/presentation/spotify_track_artwork.h"
+#include "features/music_screen/presentation/music_diagnostics_header.h"
 
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
@@ -65,9 +66,11 @@ void SpotifyDiagnosticsCard::apply(const State &state)
             _header->hide();
             _header->deleteLater();
         }
-        _header = SpotifyScreenParts::diagnosticsHeader(
-            _context, _context.tr(QStringLiteral("ui.runAManualSpotifySearchAndPlayback_1ff1ff")), state.expanded,
-            _onToggle, &_toggle, _area->parentWidget());
+        auto *header = new MusicDiagnosticsHeader(
+            _context.musicView(), std::nullopt, _context.tr(QStringLiteral("ui.runAManualSpotifySearchAndPlayback_1ff1ff")),
+            state.expanded, _onToggle, _area->parentWidget());
+        _header = header;
+        _toggle = header->toggleButton();
         column->insertWidget(0, _header);
     }
     _area->setVisible(state.expanded);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/music/domain/spotify_prototype_play_result.h"
-#include "features/music/presentation/spotify_screen_parts.h"
+#include "features/music/presentation/spotify_screen_context.h"
 
 #include <QWidget>
 

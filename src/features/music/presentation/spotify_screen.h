@@ -2,7 +2,7 @@
 
 #include "core/common/lifetime_guard.h"
 #include "features/music/domain/spotify_prototype_play_result.h"
-#include "features/music/presentation/spotify_screen_parts.h"
+#include "features/music/presentation/spotify_screen_context.h"
 
 #include <QWidget>
 

@@ -1,5 +1,6 @@
 #include "features/music/presentation/spotify_settings_card.h"
 
+#include "features/music_screen/presentation/music_setting_row.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_section_title.h"
 #include "ui/design_system/controls/lumora_switch.h"
@@ -22,14 +23,17 @@ SpotifySettingsCard::SpotifySettingsCard(const SpotifyScreenContext &context,
     column->addWidget(new LumoraSectionTitle(context.theme, context.tr(QStringLiteral("ui.requests_f7194e")),
                                              context.tr(QStringLiteral("ui.spotifySpecificRulesSharedCommandsAndQueue_27b4a2")),
                                              nullptr, content));
-    column->addWidget(SpotifyScreenParts::toggleRow(
-        context, context.tr(QStringLiteral("ui.acceptSpotifyRequests_d034ff")),
-        context.tr(QStringLiteral("ui.allowTextSearchesFromLiveChatTo_2ded28")), false,
-        std::move(onAcceptSpotifyChanged), &_acceptSpotify, content));
-    column->addWidget(SpotifyScreenParts::toggleRow(
-        context, context.tr(QStringLiteral("ui.allowExplicitTracks_14e939")),
+    auto *accept = new MusicToggleSettingRow(context.theme, context.tr(QStringLiteral("ui.acceptSpotifyRequests_d034ff")),
+                                             context.tr(QStringLiteral("ui.allowTextSearchesFromLiveChatTo_2ded28")),
+                                             false, std::move(onAcceptSpotifyChanged), content);
+    _acceptSpotify = accept->toggle();
+    column->addWidget(accept);
+    auto *explicitTracks = new MusicToggleSettingRow(
+        context.theme, context.tr(QStringLiteral("ui.allowExplicitTracks_14e939")),
         context.tr(QStringLiteral("ui.whenDisabledExplicitSpotifySearchResultsAre_460610")), false,
-        std::move(onAllowExplicitChanged), &_allowExplicit, content));
+        std::move(onAllowExplicitChanged), content);
+    _allowExplicit = explicitTracks->toggle();
+    column->addWidget(explicitTracks);
     card->setContent(content);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/music/presentation/spotify_screen_parts.h"
+#include "features/music/presentation/spotify_screen_context.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "features/music/presentation/spotify_track_artwork.h"
 
-#include "features/music/presentation/spotify_screen_parts.h"
+#include "features/music/presentation/spotify_screen_context.h"
 
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/images/lumora_network_image.h"
@@ -36,7 +36,7 @@ void SpotifyTrackArtwork::paintPlaceholder(QPainter &painter, const QRectF &box)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
     clip.addRoundedRect(box, 8, 8);
-    QColor fill = SpotifyScreenParts::spotifyGreen;
+    QColor fill = spotifyGreen;
     fill.setAlphaF(0.08);
     painter.fillPath(clip, fill);
     const QRectF icon(box.center() - QPointF(10, 10), QSizeF(20, 20));

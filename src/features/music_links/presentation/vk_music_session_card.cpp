@@ -1,10 +1,9 @@
 #include "features/music_links/presentation/vk_music_session_card.h"
 
 #include "features/music_links/application/vk_music_browser_session_controller.h"
+#include "features/music_screen/presentation/music_service_connection_surface.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_chip.h"
-#include "ui/design_system/controls/lumora_icon_tile.h"
-#include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/controls/lumora_text.h"
 
 #include <QHBoxLayout>
@@ -15,38 +14,54 @@ VkMusicSessionCard::VkMusicSessionCard(LumoraThemeScope &theme, std::function<QS
                                        std::function<void()> onDisconnect, QWidget *parent)
     : QWidget(parent), _translate(std::move(translate)), _controller(controller)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
-    row->addWidget(new LumoraSvgIcon(QStringLiteral("assets/svg/music.svg"), 28, QColor(0x6B, 0xA9, 0xF8), this), 0,
-                   Qt::AlignTop);
-    auto *column = new QVBoxLayout;
+    auto *info = new QWidget;
+    auto *column = new QVBoxLayout(info);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *titleRow = new QHBoxLayout;
+    auto *head = new QWidget(info);
+    auto *titleRow = new QHBoxLayout(head);
+    titleRow->setContentsMargins(0, 0, 0, 0);
     titleRow->setSpacing(8);
     titleRow->addWidget(new LumoraText(
         theme, _translate(QStringLiteral("ui.vkBrowserSession_d5ade0")),
-        [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); }, LumoraTextColor::primary, this));
-    _chip = new LumoraChip(theme, QString(), LumoraChipTone::neutral, this);
+        [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); }, LumoraTextColor::primary, head));
+    _chip = new LumoraChip(theme, QString(), LumoraChipTone::neutral, head);
     titleRow->addWidget(_chip);
     titleRow->addStretch(1);
-    column->addLayout(titleRow);
+    column->addWidget(head);
     _hint = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
-                           LumoraTextColor::muted, this);
+                           LumoraTextColor::muted, info);
     _hint->setWrap(true);
     column->addWidget(_hint);
     // The error is shown as plain text.
     _error = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
-                            LumoraTextColor::danger, this);
+                            LumoraTextColor::danger, info);
     _error->setWrap(true);
     column->addWidget(_error);
-    row->addLayout(column, 1);
-    _connect = new LumoraButton(theme, QString(), LumoraButtonVariant::secondary, LumoraButtonSize::small, this);
+    // A wrapped text may take the height of its lines (beside the actions the
+    // info is narrower than the hint's one line).
+    for (LumoraText *wrapped : {_hint, _error}) {
+        QSizePolicy policy = wrapped->sizePolicy();
+        policy.setVerticalPolicy(QSizePolicy::Preferred);
+        wrapped->setSizePolicy(policy);
+    }
+
+    auto *actions = new QWidget;
+    auto *row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    _connect = new LumoraButton(theme, QString(), LumoraButtonVariant::secondary, LumoraButtonSize::small, actions);
     _disconnect = new LumoraButton(theme, _translate(QStringLiteral("ui.disconnect_ed28e0")), LumoraButtonVariant::danger,
-                                   LumoraButtonSize::small, this);
+                                   LumoraButtonSize::small, actions);
     _disconnect->setLeadingIcon(QStringLiteral("assets/svg/unlink.svg"));
-    row->addWidget(_connect, 0, Qt::AlignTop);
-    row->addWidget(_disconnect, 0, Qt::AlignTop);
+    row->addWidget(_connect);
+    row->addWidget(_disconnect);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new MusicServiceConnectionSurface(theme, QStringLiteral("assets/svg/music.svg"),
+                                                        QColor(0x6B, 0xA9, 0xF8), info, actions, this));
     connect(_connect, &LumoraButton::clicked, this, [onConnect] {
         if (onConnect)
             onConnect();

@@ -10,8 +10,9 @@ class LumoraText;
 class LumoraThemeScope;
 class VkMusicBrowserSessionController;
 
-// The VK browser session on the VK Music panel: its state, a hint, the
-// session's error and the connect (or open VK) and disconnect actions.
+// The VK browser session on the VK Music panel, on the music pages' service
+// connection surface: its state, a hint, the session's error and the
+// connect (or open VK) and disconnect actions.
 class VkMusicSessionCard final : public QWidget {
     Q_OBJECT
 

@@ -2,19 +2,16 @@
 
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music_links/application/music_link_request_controller.h"
-#include "features/music_screen/presentation/music_diagnostics_header.h"
+#include "features/music_screen/presentation/music_link_test_card.h"
+#include "features/music_screen/presentation/music_page_section.h"
 #include "features/music_screen/presentation/music_resolved_track_preview.h"
 #include "features/music_screen/presentation/music_setting_row.h"
 #include "features/music_screen/presentation/music_settings_panel_body.h"
 #include "ui/design_system/controls/lumora_button.h"
-#include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_input.h"
-#include "ui/design_system/controls/lumora_section_title.h"
 #include "ui/design_system/controls/lumora_select.h"
-#include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 QString MusicLinksPanel::sampleLink(MusicLinkProvider provider)
@@ -184,15 +181,11 @@ void MusicLinksPanel::redraw()
     const MusicLinkSettings &links = _services.linkRequests.settings();
 
     // Settings card.
-    auto *settingsCard = new LumoraCard(theme);
-    auto *settingsBody = new QWidget;
-    auto *settings = new QVBoxLayout(settingsBody);
-    settings->setContentsMargins(0, 0, 0, 0);
-    settings->setSpacing(4);
-    settings->addWidget(new LumoraSectionTitle(
-        theme, vk ? QStringLiteral("VK Music") : QStringLiteral("YouTube"),
-        _context.tr(vk ? QStringLiteral("ui.connectLocalVKPlaybackAndChooseWhether_a88c6c")
-                       : QStringLiteral("ui.chooseWhichYouTubeLinksCanEnterThe_63925e"))));
+    auto *settings = new MusicPageSection(
+        theme, {.title = vk ? QStringLiteral("VK Music") : QStringLiteral("YouTube"),
+                .subtitle = _context.tr(vk ? QStringLiteral("ui.connectLocalVKPlaybackAndChooseWhether_a88c6c")
+                                           : QStringLiteral("ui.chooseWhichYouTubeLinksCanEnterThe_63925e")),
+                .spacing = 4});
     _allowRow = new MusicToggleSettingRow(
         theme,
         _context.tr(vk ? QStringLiteral("ui.acceptVKMusicRequests_49aa37") : QStringLiteral("ui.acceptYouTubeRequests_ae4c25")),
@@ -239,61 +232,36 @@ void MusicLinksPanel::redraw()
             _vkSessionCard->show();
         }
     }
-    settingsCard->setContent(settingsBody);
 
     // Test card.
-    auto *testCard = new LumoraCard(theme);
-    auto *testBody = new QWidget;
-    auto *test = new QVBoxLayout(testBody);
-    test->setContentsMargins(0, 0, 0, 0);
-    test->setSpacing(12);
-    test->addWidget(new MusicDiagnosticsHeader(
-        _context, std::nullopt,
-        _context.tr(vk ? QStringLiteral("ui.resolveAVKMusicLinkManuallyWhen_168bad")
-                       : QStringLiteral("ui.resolveAYouTubeLinkManuallyWhenYou_3ce5b4")),
-        _expanded, [this] { setExpanded(!_expanded); }));
-    if (_expanded) {
-        _link->input()->setPlaceholder(vk ? QStringLiteral("https://vk.com/audio-123_456")
-                                          : QStringLiteral("https://music.youtube.com/watch?v=…"));
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(_link, 1);
-        _link->show();
-        _resolve = new LumoraButton(theme, _context.tr(QStringLiteral("ui.resolve_ac7f95")), LumoraButtonVariant::primary,
-                                    LumoraButtonSize::medium);
-        _resolve->setObjectName(QStringLiteral("musicResolve"));
-        _resolve->setLeadingIcon(QStringLiteral("assets/svg/search.svg"));
-        _resolve->setEnabled(!busy);
-        connect(_resolve, &LumoraButton::clicked, this, [this] {
-            QCoro::Task<void> resolving = resolve();
-            Q_UNUSED(resolving);
-        });
-        row->addWidget(_resolve, 0, Qt::AlignBottom);
-        test->addLayout(row);
-        if (_resolved) {
-            _preview = new MusicResolvedTrackPreview(_context, *_resolved, providerAllowed() && !busy, [this] {
-                QCoro::Task<void> queueing = queueResolved();
-                Q_UNUSED(queueing);
-            });
-            test->addWidget(_preview);
-        } else {
-            _preview = nullptr;
-        }
-        if (const std::optional<QString> &error = _runner.errorText()) {
-            auto *text = new LumoraText(theme, *error, [](const LumoraTextTheme &t) { return t.bodySmall; },
-                                        LumoraTextColor::danger);
-            text->setObjectName(QStringLiteral("musicLinksError"));
-            text->setWrap(true);
-            test->addWidget(text);
-        }
-    } else {
-        _link->hide();
-        _resolve = nullptr;
-        _preview = nullptr;
-    }
-    testCard->setContent(testBody);
+    _link->input()->setPlaceholder(vk ? QStringLiteral("https://vk.com/audio-123_456")
+                                      : QStringLiteral("https://music.youtube.com/watch?v=…"));
+    auto *test = new MusicLinkTestCard(
+        _context, _link,
+        {.subtitle = _context.tr(vk ? QStringLiteral("ui.resolveAVKMusicLinkManuallyWhen_168bad")
+                                    : QStringLiteral("ui.resolveAYouTubeLinkManuallyWhenYou_3ce5b4")),
+         .expanded = _expanded,
+         .busy = busy,
+         .resolved = _resolved,
+         .queueEnabled = providerAllowed(),
+         .error = _runner.errorText(),
+         .resolveName = QStringLiteral("musicResolve"),
+         .errorName = QStringLiteral("musicLinksError")},
+        {.toggle = [this] { setExpanded(!_expanded); },
+         .resolve =
+             [this] {
+                 QCoro::Task<void> resolving = resolve();
+                 Q_UNUSED(resolving);
+             },
+         .queue =
+             [this] {
+                 QCoro::Task<void> queueing = queueResolved();
+                 Q_UNUSED(queueing);
+             }});
+    _resolve = test->resolveButton();
+    _preview = test->preview();
 
-    QList<QWidget *> sections{settingsCard, testCard};
+    QList<QWidget *> sections{settings, test};
     if (vk && _expanded && _services.vkDebugConsole)
         sections.append(_services.vkDebugConsole());
     _column->addWidget(new MusicSettingsPanelBody(sections));

@@ -39,6 +39,8 @@ void MusicServiceConnectionSurface::arrange(bool wide)
         _layout->setSpacing(14);
         _layout->addWidget(_tile, 0, Qt::AlignTop);
         _layout->addWidget(_info, 3);
+        // Beside the info the actions keep their full labels; the info gives way.
+        _actions->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         _layout->addWidget(_actions, 2, Qt::AlignRight | Qt::AlignVCenter);
     } else {
         _headRow->addWidget(_tile, 0, Qt::AlignTop);
@@ -47,6 +49,7 @@ void MusicServiceConnectionSurface::arrange(bool wide)
         _layout->setDirection(QBoxLayout::TopToBottom);
         _layout->setSpacing(12);
         _layout->addWidget(_head);
+        _actions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         _layout->addWidget(_actions);
     }
 }

@@ -4,7 +4,8 @@
 #include "core/common/lumora_exception.h"
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music_links/application/music_link_request_controller.h"
-#include "features/music_screen/presentation/music_diagnostics_header.h"
+#include "features/music_screen/presentation/music_link_test_card.h"
+#include "features/music_screen/presentation/music_page_section.h"
 #include "features/music_screen/presentation/music_resolved_track_preview.h"
 #include "features/music_screen/presentation/music_setting_row.h"
 #include "features/music_screen/presentation/music_settings_panel_body.h"
@@ -13,13 +14,10 @@
 #include "features/yandex_music/presentation/yandex_music_device_code_card.h"
 #include "features/yandex_music/presentation/yandex_music_info_row.h"
 #include "ui/design_system/controls/lumora_button.h"
-#include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_input.h"
-#include "ui/design_system/controls/lumora_section_title.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -248,22 +246,17 @@ void YandexMusicPanel::redraw()
     const auto detached = [](QCoro::Task<void> task) { Q_UNUSED(task); };
 
     // Connection card.
-    auto *connectionCard = new LumoraCard(theme);
-    connectionCard->setAccentStripe(true);
-    auto *connectionBody = new QWidget;
-    auto *connectionColumn = new QVBoxLayout(connectionBody);
-    connectionColumn->setContentsMargins(0, 0, 0, 0);
-    connectionColumn->setSpacing(12);
-    connectionColumn->addWidget(new LumoraSectionTitle(
-        theme, QStringLiteral("Yandex Music"),
-        _context.tr(QStringLiteral("ui.connectYandexMusicAndChooseWhetherYandex_e041ad"))));
+    auto *connection = new MusicPageSection(
+        theme, {.title = QStringLiteral("Yandex Music"),
+                .subtitle = _context.tr(QStringLiteral("ui.connectYandexMusicAndChooseWhetherYandex_e041ad")),
+                .accentStripe = true});
     _status = new YandexMusicConnectionStatus(
         _context, _connection, busy,
         {.connect = [this, detached] { detached(connectAccount()); },
          .refresh = [this, detached] { detached(refresh()); },
          .reconnect = [this, detached] { detached(reconnect()); },
          .disconnect = [this, detached] { detached(disconnectAccount()); }});
-    connectionColumn->addWidget(_status);
+    connection->addWidget(_status);
     if (!_signInConfigured) {
         for (LumoraButton *button : _status->buttons()) {
             if (button->objectName() == QLatin1String("yandexConnect") ||
@@ -274,29 +267,24 @@ void YandexMusicPanel::redraw()
                                     [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
         note->setObjectName(QStringLiteral("yandexNotConfigured"));
         note->setWrap(true);
-        connectionColumn->addWidget(note);
+        connection->addWidget(note);
     }
     if (_connection.phase() == YandexMusicConnectionPhase::waitingForAuthorization && _connection.deviceCode())
-        connectionColumn->addWidget(new YandexMusicDeviceCodeCard(
+        connection->addWidget(new YandexMusicDeviceCodeCard(
             _context, *_connection.deviceCode(), [this] { copyCode(); },
             [this, detached] { detached(openVerification()); }, [this] { cancelConnection(); }));
     if (const std::optional<QString> &error = _connection.errorText())
-        connectionColumn->addWidget(yandexDangerText(theme, *error, "yandexConnectionError"));
+        connection->addWidget(yandexDangerText(theme, *error, "yandexConnectionError"));
     _allowRow = new MusicToggleSettingRow(theme, _context.tr(QStringLiteral("ui.acceptYandexMusicRequests_6761d6")),
                                           _context.tr(QStringLiteral("ui.allowSupportedYandexMusicTrackLinksFrom_d730e3")),
                                           allowYandex, [this, detached](bool allowed) { detached(setAllowed(allowed)); });
-    connectionColumn->addWidget(_allowRow);
-    connectionCard->setContent(connectionBody);
+    connection->addWidget(_allowRow);
 
     // Playback card.
-    auto *playbackCard = new LumoraCard(theme);
-    auto *playbackBody = new QWidget;
-    auto *playbackColumn = new QVBoxLayout(playbackBody);
-    playbackColumn->setContentsMargins(0, 0, 0, 0);
-    playbackColumn->setSpacing(10);
-    playbackColumn->addWidget(new LumoraSectionTitle(
-        theme, _context.tr(QStringLiteral("ui.playback_c8e308")),
-        _context.tr(QStringLiteral("ui.accountAndPlaybackCapabilitiesForYandexMusic_833031"))));
+    auto *playback = new MusicPageSection(
+        theme, {.title = _context.tr(QStringLiteral("ui.playback_c8e308")),
+                .subtitle = _context.tr(QStringLiteral("ui.accountAndPlaybackCapabilitiesForYandexMusic_833031")),
+                .spacing = 10});
     struct Indication {
         const char *label;
         LumoraChipTone tone;
@@ -316,7 +304,7 @@ void YandexMusicPanel::redraw()
                                           _context.tr(QStringLiteral("ui.fullTrackPlayback_a244b2")),
                                           _context.tr(QString::fromLatin1(full.label)), full.tone,
                                           _context.tr(QString::fromLatin1(full.description)));
-    playbackColumn->addWidget(_playbackRow);
+    playback->addWidget(_playbackRow);
     const std::optional<YandexMusicAuthSession> &session = _connection.authSession();
     const char *authorization = !session ? "ui.notConnected_8b02f3"
                                 : session->canRefresh() ? "ui.autoRefresh_14fea7"
@@ -325,47 +313,25 @@ void YandexMusicPanel::redraw()
         theme, QStringLiteral("assets/svg/shield.svg"), _context.tr(QStringLiteral("ui.authorization_5e25ce")),
         _context.tr(QString::fromLatin1(authorization)), connected ? LumoraChipTone::success : LumoraChipTone::neutral,
         _context.tr(QStringLiteral("ui.tokensAreStoredLocallyInOSSecure_8f0e05")));
-    playbackColumn->addWidget(_authorizationRow);
-    playbackCard->setContent(playbackBody);
+    playback->addWidget(_authorizationRow);
 
     // Manual resolution card.
-    auto *testCard = new LumoraCard(theme);
-    auto *testBody = new QWidget;
-    auto *test = new QVBoxLayout(testBody);
-    test->setContentsMargins(0, 0, 0, 0);
-    test->setSpacing(12);
-    test->addWidget(new MusicDiagnosticsHeader(_context, std::nullopt,
-                                               _context.tr(QStringLiteral("ui.resolveAYandexMusicLinkManuallyWhen_675978")),
-                                               _expanded, [this] { setExpanded(!_expanded); }));
-    if (_expanded) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(_link, 1);
-        _link->show();
-        auto *resolveButton = new LumoraButton(theme, _context.tr(QStringLiteral("ui.resolve_ac7f95")),
-                                               LumoraButtonVariant::primary, LumoraButtonSize::medium);
-        resolveButton->setObjectName(QStringLiteral("yandexResolve"));
-        resolveButton->setLeadingIcon(QStringLiteral("assets/svg/search.svg"));
-        resolveButton->setEnabled(!busy);
-        connect(resolveButton, &LumoraButton::clicked, this, [this, detached] { detached(resolve()); });
-        row->addWidget(resolveButton, 0, Qt::AlignBottom);
-        test->addLayout(row);
-        if (_resolved) {
-            _preview = new MusicResolvedTrackPreview(_context, *_resolved, allowYandex && !busy,
-                                                     [this, detached] { detached(queueResolved()); });
-            test->addWidget(_preview);
-        } else {
-            _preview = nullptr;
-        }
-        if (const std::optional<QString> &error = _runner.errorText())
-            test->addWidget(yandexDangerText(theme, *error, "yandexPanelError"));
-    } else {
-        _link->hide();
-        _preview = nullptr;
-    }
-    testCard->setContent(testBody);
+    auto *test = new MusicLinkTestCard(
+        _context, _link,
+        {.subtitle = _context.tr(QStringLiteral("ui.resolveAYandexMusicLinkManuallyWhen_675978")),
+         .expanded = _expanded,
+         .busy = busy,
+         .resolved = _resolved,
+         .queueEnabled = allowYandex,
+         .error = _runner.errorText(),
+         .resolveName = QStringLiteral("yandexResolve"),
+         .errorName = QStringLiteral("yandexPanelError")},
+        {.toggle = [this] { setExpanded(!_expanded); },
+         .resolve = [this, detached] { detached(resolve()); },
+         .queue = [this, detached] { detached(queueResolved()); }});
+    _preview = test->preview();
 
-    _column->addWidget(new MusicSettingsPanelBody({connectionCard, playbackCard, testCard}));
+    _column->addWidget(new MusicSettingsPanelBody({connection, playback, test}));
 }
 
 #include "moc_yandex_music_panel.cpp"
