@@ -29,6 +29,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
@@ -59,9 +62,9 @@ struct Road {
     qint64 published = 0;
     std::function<void(const UnifiedEvent &)> onPublished;
 
-    Road()
+    explicit Road(SqliteOptions options = {})
     {
-        database = awaitTask(LumoraDatabase::openAt(directory.filePath(QStringLiteral("lumora.sqlite"))));
+        database = awaitTask(LumoraDatabase::openAt(directory.filePath(QStringLiteral("lumora.sqlite")), options));
         events = std::make_unique<SqliteEventRepository>(*database);
         sessions = std::make_unique<SqliteSessionRepository>(*database, clock);
         overrides = std::make_unique<SqliteUserOverrideRepository>(*database, clock);
@@ -114,16 +117,42 @@ double roadEventsPerSecond(qint64 count)
     return static_cast<double>(count) / seconds;
 }
 
+// When the writer thread began each group write and its commit, for the
+// breakdown of the slowest events.
+struct WriteMarks {
+    std::mutex mutex;
+    std::vector<std::pair<SteadyClock::time_point, bool>> marks; // (time, is the commit)
+};
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+}
+
 void latencyAtSteadyRate(int count, int ratePerSecond)
 {
-    Road road;
+    auto writes = std::make_shared<WriteMarks>();
+    SqliteOptions options;
+    options.statementObserver = [writes](const QString &sql) {
+        const bool commit = sql == QLatin1String("COMMIT");
+        if (commit || sql == QLatin1String("BEGIN IMMEDIATE")) {
+            std::lock_guard lock(writes->mutex);
+            writes->marks.emplace_back(SteadyClock::now(), commit);
+        }
+    };
+    const double loadBefore = loadAverage();
+    Road road(options);
     std::vector<SteadyClock::time_point> emittedAt(static_cast<std::size_t>(count));
+    std::vector<SteadyClock::time_point> publishedAt(static_cast<std::size_t>(count));
     std::vector<double> latenciesUs;
     latenciesUs.reserve(static_cast<std::size_t>(count));
     road.onPublished = [&](const UnifiedEvent &event) {
         const auto index = static_cast<std::size_t>(event.sequence() - 1);
-        if (index < emittedAt.size())
-            latenciesUs.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - emittedAt[index]).count());
+        if (index < emittedAt.size()) {
+            publishedAt[index] = SteadyClock::now();
+            latenciesUs.push_back(std::chrono::duration<double, std::micro>(publishedAt[index] - emittedAt[index]).count());
+        }
     };
     int next = 0;
     QTimer pacer;
@@ -144,8 +173,36 @@ void latencyAtSteadyRate(int count, int ratePerSecond)
         return latenciesUs.empty() ? 0.0 : latenciesUs[static_cast<std::size_t>(quantile * (latenciesUs.size() - 1))];
     };
     std::printf("emit-to-publish latency at %d events/s over %zu events: p50 %.0f us, p99 %.0f us, max %.0f us "
-                "(goal: p99 under 2000 us)\n",
-                ratePerSecond, latenciesUs.size(), at(0.50), at(0.99), at(1.0));
+                "(goal: p99 under 2000 us; load average %.1f before, %.1f after)\n",
+                ratePerSecond, latenciesUs.size(), at(0.50), at(0.99), at(1.0), loadBefore, loadAverage());
+
+    // Where the slowest 1 % spent their time: before the writer began their
+    // group (the loop's work and the hand-over), inside the group write, and
+    // from the commit to the publication (the commit and the hand-back).
+    std::vector<std::array<double, 4>> parts; // total, before, writing, after
+    {
+        std::lock_guard lock(writes->mutex);
+        const auto &marks = writes->marks;
+        const auto us = [](SteadyClock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+        std::size_t m = 0;
+        for (std::size_t i = 0; i < emittedAt.size(); ++i) {
+            while (m < marks.size() && (marks[m].second || marks[m].first < emittedAt[i]))
+                ++m;
+            if (m + 1 >= marks.size() || !marks[m + 1].second)
+                break;
+            parts.push_back({us(publishedAt[i] - emittedAt[i]), us(marks[m].first - emittedAt[i]),
+                             us(marks[m + 1].first - marks[m].first), us(publishedAt[i] - marks[m + 1].first)});
+        }
+    }
+    std::sort(parts.begin(), parts.end());
+    const std::size_t tail = std::max<std::size_t>(1, parts.size() / 100);
+    std::array<double, 4> sums{};
+    for (std::size_t k = parts.size() - std::min(tail, parts.size()); k < parts.size(); ++k)
+        for (std::size_t j = 0; j < 4; ++j)
+            sums[j] += parts[k][j] / static_cast<double>(tail);
+    std::printf("  the slowest 1 %%, on average: %.0f us, of which %.0f us before the write began, %.0f us writing, "
+                "%.0f us from the commit to the publication\n",
+                sums[0], sums[1], sums[2], sums[3]);
 }
 
 void memoryOverEvents(qint64 count, qint64 batch)
