@@ -1,5 +1,7 @@
 // Figures of the event road: throughput through LumoraCoreRuntime against a
-// raw SQLite baseline, emit-to-publish latency at a steady 200 events/s, and
+// raw SQLite baseline, emit-to-publish latency at a steady 200 events/s (with
+// the machine's load average, where the slowest events spent their time and
+// the floor two bare thread hand-overs reach on the same machine), and
 // resident memory over a million events. It prints figures; it asserts nothing.
 
 #include "core/common/clock.h"
@@ -11,6 +13,7 @@
 #include "core/runtime/lumora_core_runtime.h"
 #include "core/sessions/data/sqlite_session_repository.h"
 #include "core/storage/database/lumora_database.h"
+#include "core/storage/database/sqlite_worker.h"
 #include "core/storage/serialization/event_payload_codec.h"
 #include "core/storage/serialization/event_policy_codec.h"
 #include "core/storage/serialization/json_value_codec.h"
@@ -205,6 +208,44 @@ void latencyAtSteadyRate(int count, int ratePerSecond)
                 sums[0], sums[1], sums[2], sums[3]);
 }
 
+// The floor under the latency figure on this machine: the same two hand-overs
+// as an event's write (loop to the writer thread and back) with no work at
+// all, at the same pace. On a loaded machine the road's tail sits on it.
+QCoro::Task<> handOverOnce(SqliteWorker &worker, QObject &context, std::vector<double> &latenciesUs)
+{
+    const auto started = SteadyClock::now();
+    SqliteJobAwaiter<void> awaiter(&worker, &context, [](std::unique_ptr<SqliteConnection> &) {});
+    co_await awaiter;
+    latenciesUs.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - started).count());
+}
+
+void handOverFloor(int count, int ratePerSecond)
+{
+    SqliteWorker worker("bench-handover");
+    QObject context;
+    std::vector<double> latenciesUs;
+    latenciesUs.reserve(static_cast<std::size_t>(count));
+    int next = 0;
+    QTimer pacer;
+    pacer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pacer, &QTimer::timeout, [&] {
+        if (next++ >= count) {
+            pacer.stop();
+            return;
+        }
+        handOverOnce(worker, context, latenciesUs);
+    });
+    pacer.start(1000 / ratePerSecond);
+    waitUntil([&] { return static_cast<int>(latenciesUs.size()) >= count; }, count * 1000 / ratePerSecond + 60000);
+    std::sort(latenciesUs.begin(), latenciesUs.end());
+    const auto at = [&](double quantile) {
+        return latenciesUs.empty() ? 0.0 : latenciesUs[static_cast<std::size_t>(quantile * (latenciesUs.size() - 1))];
+    };
+    std::printf("two thread hand-overs with no work at %d/s (this machine's floor): p50 %.0f us, p99 %.0f us, "
+                "max %.0f us (load average %.1f)\n",
+                ratePerSecond, at(0.50), at(0.99), at(1.0), loadAverage());
+}
+
 void memoryOverEvents(qint64 count, qint64 batch)
 {
     Road road;
@@ -233,6 +274,7 @@ int main(int argc, char **argv)
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     if (app.arguments().contains(QStringLiteral("--latency"))) {
         latencyAtSteadyRate(2000, 200);
+        handOverFloor(2000, 200);
         return 0;
     }
     const qint64 throughputEvents = quick ? 2000 : 20000;
@@ -261,6 +303,7 @@ int main(int argc, char **argv)
     std::printf("ratio: %.2f of the baseline (goal: at least 1.50)\n", road / baseline);
 
     latencyAtSteadyRate(quick ? 200 : 2000, 200);
+    handOverFloor(quick ? 200 : 2000, 200);
     memoryOverEvents(memoryEvents, 1000);
     return 0;
 }
