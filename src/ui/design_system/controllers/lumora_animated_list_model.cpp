@@ -40,16 +40,14 @@ struct LumoraAnimatedListModel::Target {
     const QString &keyAt(qsizetype i) const { return source->keyAt(sourceIndex(i)); }
 };
 
-namespace {
-double slotOf(double height, double value, bool moving)
+double LumoraAnimatedListModel::slotOf(const Entry &entry)
 {
-    return moving ? height * value : height;
+    return entry.motion != Motion::none && !entry.heldBack ? entry.height * entry.value : entry.height;
 }
-} // namespace
 
 void LumoraAnimatedListModel::Segment::insert(std::size_t index, Entry entry)
 {
-    const double slot = slotOf(entry.height, entry.value, entry.motion != Motion::none);
+    const double slot = slotOf(entry);
     keyRefs.insert(keyRefs.begin() + static_cast<std::ptrdiff_t>(index), KeyRef{entry.key.constData(), entry.key.size()});
     entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(index), std::move(entry));
     slotHeights.insert(slotHeights.begin() + static_cast<std::ptrdiff_t>(index), slot);
@@ -74,8 +72,7 @@ bool LumoraAnimatedListModel::Segment::keyEquals(std::size_t index, const QStrin
 
 void LumoraAnimatedListModel::Segment::refreshSlot(std::size_t index)
 {
-    const Entry &entry = entries[index];
-    const double slot = slotOf(entry.height, entry.value, entry.motion != Motion::none);
+    const double slot = slotOf(entries[index]);
     if (slotHeights[index] != slot) {
         slotHeights[index] = slot;
         markDirty(index);
@@ -422,9 +419,35 @@ void LumoraAnimatedListModel::startEntering(Part part, std::size_t index, TimePo
     Entry &entry = seg.entries[index];
     entry.motion = Motion::entering;
     entry.value = 0;
+    entry.heldBack = part == Part::tail && _options.growInPlace;
     seg.refreshSlot(index);
-    _motions.insert(entry.id, MotionState{part, index, now, _options.insertDuration, 0, 0});
+    const quint64 animation = joinAnimation(Motion::entering, now, _options.insertDuration, 0);
+    _motions.insert(entry.id, MotionState{part, index, animation});
     _tallestMoving = std::max(_tallestMoving, entry.height);
+}
+
+quint64 LumoraAnimatedListModel::joinAnimation(Motion kind, TimePoint now, Duration duration, double startProgress)
+{
+    // Entries that start moving before the next frame move together.
+    for (auto it = _animations.begin(); it != _animations.end(); ++it) {
+        Animation &animation = it.value();
+        if (animation.open && animation.kind == kind && animation.duration == duration
+            && animation.startProgress == startProgress) {
+            ++animation.members;
+            return it.key();
+        }
+    }
+    const quint64 id = _nextAnimationId++;
+    const double value = kind == Motion::entering ? enteringCurve(startProgress) : leavingCurve(startProgress);
+    _animations.insert(id, Animation{kind, now, duration, startProgress, startProgress, value, 1, true});
+    return id;
+}
+
+void LumoraAnimatedListModel::leaveAnimation(quint64 id)
+{
+    const auto it = _animations.find(id);
+    if (it != _animations.end() && --it->members <= 0)
+        _animations.erase(it);
 }
 
 void LumoraAnimatedListModel::startLeaving(Part part, std::size_t index, TimePoint now)
@@ -433,17 +456,25 @@ void LumoraAnimatedListModel::startLeaving(Part part, std::size_t index, TimePoi
     Entry &entry = seg.entries[index];
     seg.liveKeys.remove(entry.key);
     const bool animate = _controller->followTail() && _options.removeDuration.count() > 0;
+    const auto running = _motions.constFind(entry.id);
+    double progress = 1.0;
+    if (running != _motions.constEnd()) {
+        // A row still entering leaves from where its entrance got to.
+        if (const auto animation = _animations.constFind(running->animation); animation != _animations.constEnd())
+            progress = animation->progress;
+        leaveAnimation(running->animation);
+        _motions.erase(running);
+    }
     if (!animate) {
-        _motions.remove(entry.id);
         seg.erase(index);
         return;
     }
-    // A row still entering leaves from where its entrance got to.
-    const auto running = _motions.constFind(entry.id);
-    const double progress = running != _motions.constEnd() ? running->progress : 1.0;
     entry.motion = Motion::leaving;
+    entry.heldBack = false;
+    entry.value = leavingCurve(progress);
     seg.refreshSlot(index);
-    _motions.insert(entry.id, MotionState{part, index, now, _options.removeDuration, progress, progress});
+    const quint64 animation = joinAnimation(Motion::leaving, now, _options.removeDuration, progress);
+    _motions.insert(entry.id, MotionState{part, index, animation});
     _tallestMoving = std::max(_tallestMoving, entry.height);
 }
 
@@ -459,6 +490,8 @@ void LumoraAnimatedListModel::resetFrom(const Source &items)
     _head.clear();
     _tail.clear();
     _motions.clear();
+    _animations.clear();
+    _heldBack = 0;
     const qsizetype n = items.count();
     _tail.slotHeights.reserve(static_cast<std::size_t>(n));
     _tail.keyRefs.reserve(static_cast<std::size_t>(n));
@@ -511,39 +544,48 @@ bool LumoraAnimatedListModel::advance(TimePoint now)
     if (_motions.isEmpty())
         return false;
     const auto anchors = captureReadingAnchors();
+    // Each animation steps once per frame; its entries take its value.
+    for (Animation &animation : _animations) {
+        animation.open = false;
+        const double duration = static_cast<double>(animation.duration.count());
+        const double elapsed = std::max(0.0, static_cast<double>((now - animation.start).count()));
+        const double run = duration > 0 ? elapsed / duration : 1.0;
+        if (animation.kind == Motion::entering) {
+            animation.progress = std::min(1.0, animation.startProgress + run);
+            animation.value = std::clamp(enteringCurve(animation.progress), 0.0, 1.0);
+        } else {
+            animation.progress = std::max(0.0, animation.startProgress - run);
+            animation.value = std::clamp(leavingCurve(animation.progress), 0.0, 1.0);
+        }
+    }
     _tallestMoving = 0;
     for (auto it = _motions.begin(); it != _motions.end();) {
         MotionState &motion = it.value();
         Segment &seg = segment(motion.part);
         const std::optional<std::size_t> index = locate(motion.part, it.key(), motion.hint);
-        if (!index) {
+        const auto animation = _animations.constFind(motion.animation);
+        if (!index || animation == _animations.constEnd()) {
+            leaveAnimation(motion.animation);
             it = _motions.erase(it);
             continue;
         }
         motion.hint = *index;
         Entry &entry = seg.entries[*index];
-        const double duration = static_cast<double>(motion.duration.count());
-        const double elapsed = std::max(0.0, static_cast<double>((now - motion.start).count()));
-        const double run = duration > 0 ? elapsed / duration : 1.0;
-        if (entry.motion == Motion::entering) {
-            motion.progress = std::min(1.0, motion.startProgress + run);
-            if (motion.progress >= 1.0) {
+        const bool ended = entry.motion == Motion::entering ? animation->progress >= 1.0 : animation->progress <= 0.0;
+        if (ended) {
+            if (entry.motion == Motion::entering) {
                 entry.motion = Motion::none;
                 entry.value = 1;
+                entry.heldBack = false;
                 seg.refreshSlot(*index);
-                it = _motions.erase(it);
-                continue;
-            }
-            entry.value = std::clamp(enteringCurve(motion.progress), 0.0, 1.0);
-        } else {
-            motion.progress = std::max(0.0, motion.startProgress - run);
-            if (motion.progress <= 0.0) {
+            } else {
                 seg.erase(*index);
-                it = _motions.erase(it);
-                continue;
             }
-            entry.value = std::clamp(leavingCurve(motion.progress), 0.0, 1.0);
+            leaveAnimation(motion.animation);
+            it = _motions.erase(it);
+            continue;
         }
+        entry.value = animation->value;
         seg.refreshSlot(*index);
         _tallestMoving = std::max(_tallestMoving, entry.height);
         ++it;
@@ -665,7 +707,11 @@ LumoraAnimatedListModel::Placement LumoraAnimatedListModel::placementOf(Part par
     case Motion::none:
         break;
     case Motion::entering:
-        if (part == Part::head) {
+        if (entry.heldBack) {
+            // Whole in its slot; the end of the tail reveals it.
+            const double revealedEnd = _tail.extent() - _heldBack;
+            placement.layoutHeight = std::clamp(revealedEnd - placement.layoutTop, 0.0, h);
+        } else if (part == Part::head) {
             // Slides down from one height above, the row aligned at the top.
             placement.paintTop = placement.layoutTop - (1 - v) * h;
         } else if (!_options.growInPlace) {
@@ -734,7 +780,23 @@ double LumoraAnimatedListModel::contentTop() const
 
 double LumoraAnimatedListModel::contentBottom() const
 {
-    return _tail.extent() + std::max(0.0, _options.bottomPadding);
+    return _tail.extent() - _heldBack + std::max(0.0, _options.bottomPadding);
+}
+
+void LumoraAnimatedListModel::refreshHeldBack()
+{
+    _heldBack = 0;
+    for (auto it = _motions.begin(); it != _motions.end(); ++it) {
+        if (it->part != Part::tail)
+            continue;
+        const auto index = locate(Part::tail, it.key(), it->hint);
+        if (!index)
+            continue;
+        it->hint = *index;
+        const Entry &entry = _tail.entries[*index];
+        if (entry.heldBack)
+            _heldBack += entry.height * (1 - entry.value);
+    }
 }
 
 std::vector<LumoraAnimatedListModel::ReadingAnchor> LumoraAnimatedListModel::captureReadingAnchors() const
@@ -755,6 +817,7 @@ std::vector<LumoraAnimatedListModel::ReadingAnchor> LumoraAnimatedListModel::cap
 
 void LumoraAnimatedListModel::relayout(const std::vector<ReadingAnchor> &anchors)
 {
+    refreshHeldBack();
     if (!_controller->hasPosition())
         return;
     const double minExtent = contentTop();

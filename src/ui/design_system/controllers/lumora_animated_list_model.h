@@ -25,7 +25,14 @@ class LumoraLiveScrollController;
 // Each entry has a height: measured by the view once it built the entry's
 // row, else an estimate. Entries that are inserted or removed while the list
 // follows the live end animate their height; removed entries stay in their
-// part as "leaving" entries until their animation ends.
+// part as "leaving" entries until their animation ends. Entries that start
+// moving within one frame (between two advance() calls) share one animation,
+// so a burst of new rows moves as one block.
+//
+// With `growInPlace`, rows entering the tail are laid out whole at once and
+// the list holds back the part of them not yet revealed at its end: the end
+// of the content moves down smoothly and only the row at that edge is cut,
+// however many rows arrive while others still enter.
 //
 // While the list follows the live end the controller keeps the view at the
 // end as content grows. While it does not, every change (new entries, removed
@@ -103,6 +110,8 @@ public:
     // Runs the entries' animations up to `now`; true while any still runs.
     bool advance(TimePoint now);
     bool isAnimating() const { return !_motions.isEmpty(); }
+    // Animations running: each moves every entry that started within one frame.
+    int animationCount() const { return static_cast<int>(_animations.size()); }
 
     void setMeasuredHeight(quint64 id, double height);
     struct Measurement {
@@ -161,15 +170,28 @@ private:
         quint32 revision = 0;
         bool measured = false;
         Motion motion = Motion::none;
+        // Entering whole: its slot has its full height and what is not
+        // revealed yet is held back at the end of the tail.
+        bool heldBack = false;
     };
-    // The timing of one running motion (few at a time, kept aside).
+    // The height an entry takes in its part's layout.
+    static double slotOf(const Entry &entry);
+    // The timing shared by the entries that started moving in one frame.
+    struct Animation {
+        Motion kind = Motion::none;
+        TimePoint start{0};
+        Duration duration{0};
+        double startProgress = 0; // linear progress when it started
+        double progress = 0;      // linear, 0..1
+        double value = 0;         // after its curve
+        int members = 0;
+        bool open = true; // takes further entries until the next frame
+    };
+    // One moving entry (few at a time, kept aside).
     struct MotionState {
         Part part = Part::tail;
         std::size_t hint = 0; // the entry's last known place
-        TimePoint start{0};
-        Duration duration{0};
-        double startProgress = 0; // linear progress when the motion started
-        double progress = 0;      // linear, 0..1
+        quint64 animation = 0;
     };
     // Where a key's text lives: equal keys of one owner share it, so most key
     // comparisons need not read the text.
@@ -210,6 +232,9 @@ private:
     Entry makeEntry(const Source &items, qsizetype index);
     void startLeaving(Part part, std::size_t index, TimePoint now);
     void startEntering(Part part, std::size_t index, TimePoint now);
+    quint64 joinAnimation(Motion kind, TimePoint now, Duration duration, double startProgress);
+    void leaveAnimation(quint64 id);
+    void refreshHeldBack();
     Segment &segment(Part part) { return part == Part::head ? _head : _tail; }
     const Segment &segment(Part part) const { return part == Part::head ? _head : _tail; }
     double slotTop(Part part, std::size_t index) const;
@@ -232,6 +257,9 @@ private:
     quint64 _nextId = 1;
     quint64 _resetCount = 0;
     QHash<quint64, MotionState> _motions;
+    QHash<quint64, Animation> _animations;
+    quint64 _nextAnimationId = 1;
+    double _heldBack = 0; // the tail's growth not revealed yet (growInPlace)
     double _measuredSum = 0;
     quint64 _measuredCount = 0;
     bool _liveEdge = true;

@@ -158,7 +158,11 @@ void LumoraAnimatedListView::applyItems(const LumoraAnimatedListModel::Source &i
         _hasItems = true;
         _model.reset(items);
     } else {
+        // While frames run, the next frame lays the change out: a burst of
+        // updates costs one layout and one paint a frame.
+        _layoutOnNextFrame = _ticker != nullptr;
         _model.setItems(items, _clock.monotonicNow());
+        _layoutOnNextFrame = false;
     }
     startTicker();
 }
@@ -179,7 +183,7 @@ void LumoraAnimatedListView::tick()
 
 void LumoraAnimatedListView::scheduleLayout()
 {
-    if (_layoutPending || _inLayout)
+    if (_layoutPending || _inLayout || _layoutOnNextFrame)
         return;
     _layoutPending = true;
     QMetaObject::invokeMethod(
@@ -239,11 +243,15 @@ void LumoraAnimatedListView::layoutRows()
 
     // Build and measure the rows in view until the layout settles: a row
     // measured taller than its estimate can bring others into view.
-    std::vector<LumoraAnimatedListModel::Placement> placements;
-    for (int pass = 0; pass < maxLayoutPasses; ++pass) {
-        const double cache = viewportHeight * cacheShare;
+    const double cache = viewportHeight * cacheShare;
+    const auto placementsInView = [&] {
         const double top = controller()->pixels();
-        placements = _model.placements(top - cache, top + viewportHeight + cache);
+        return _model.placements(top - cache, top + viewportHeight + cache);
+    };
+    std::vector<LumoraAnimatedListModel::Placement> placements;
+    bool settled = false;
+    for (int pass = 0; pass < maxLayoutPasses && !settled; ++pass) {
+        placements = placementsInView();
         std::vector<LumoraAnimatedListModel::Measurement> measurements;
         for (const auto &placement : placements) {
             RowHost *host = hostFor(placement);
@@ -252,10 +260,15 @@ void LumoraAnimatedListView::layoutRows()
                 measurements.push_back({placement.id, placement.part, placement.index, measure(host->row())});
             }
         }
-        if (measurements.empty())
-            break;
-        _model.setMeasuredHeights(measurements);
+        settled = measurements.empty();
+        if (!settled)
+            _model.setMeasuredHeights(measurements);
     }
+    // The last pass measured rows: place them at their measured heights (the
+    // placements in hand still hold the estimates) and go on next turn with
+    // the rows that came into view.
+    if (!settled)
+        placements = placementsInView();
 
     QSet<quint64> shown;
     shown.reserve(static_cast<qsizetype>(placements.size()));
@@ -285,6 +298,8 @@ void LumoraAnimatedListView::layoutRows()
     }
     syncScrollBar();
     _inLayout = false;
+    if (!settled)
+        scheduleLayout();
 
     if (isVisible()) {
         _model.applyInitialTail();

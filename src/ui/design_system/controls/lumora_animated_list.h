@@ -116,6 +116,7 @@ private:
     std::unique_ptr<ScheduledTimer> _ticker;
     bool _hasItems = false;
     bool _layoutPending = false;
+    bool _layoutOnNextFrame = false;
     bool _inLayout = false;
     bool _syncingScrollBar = false;
     bool _sliderDown = false;

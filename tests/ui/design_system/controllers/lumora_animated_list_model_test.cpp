@@ -373,6 +373,129 @@ TEST_F(AnimatedListModelTest, GrowInPlaceOpensRowsAtTheEndWithoutSliding)
     EXPECT_DOUBLE_EQ(last.contentOffset, 0);
 }
 
+// What the live rows show: how many are cut (shown with part of their
+// height), and whether everything after the first row not shown whole is
+// hidden (rows are revealed in order, never a whole row below a cut one).
+struct EnteringView {
+    int cut = 0;
+    bool wholeAboveTheCut = true;
+};
+
+EnteringView enteringView(const Model &model)
+{
+    EnteringView view;
+    bool shortened = false;
+    for (const Model::Placement &placement : model.placements(-1e9, 1e9)) {
+        if (placement.leaving)
+            continue;
+        const bool whole = placement.layoutHeight >= placement.fullHeight - 1e-9;
+        if (placement.layoutHeight > 0 && !whole)
+            ++view.cut;
+        if (shortened && placement.layoutHeight > 0 && (whole || view.cut > 1))
+            view.wholeAboveTheCut = false;
+        shortened = shortened || !whole;
+    }
+    return view;
+}
+
+class GrowInPlaceModelTest : public AnimatedListModelTest {
+protected:
+    void SetUp() override
+    {
+        AnimatedListModelTest::SetUp();
+        Model::Options options = model.options();
+        options.growInPlace = true;
+        model.setOptions(options);
+    }
+
+    void frame()
+    {
+        now += 16ms;
+        model.advance(now);
+    }
+};
+
+TEST_F(GrowInPlaceModelTest, RowsArrivingWithinOneFrameShareOneAnimationAndEndWhole)
+{
+    create(range(0, 10));
+    update(range(0, 11));
+    now += 5ms;
+    update(range(0, 12));
+    now += 5ms;
+    update(range(0, 13));
+    EXPECT_EQ(model.animationCount(), 1);
+    EXPECT_DOUBLE_EQ(model.contentBottom(), 200) << "nothing is revealed before the first frame";
+
+    frame();
+    update(range(0, 14)); // a row during the animation: a second one
+    EXPECT_EQ(model.animationCount(), 2);
+    double bottom = model.contentBottom();
+    for (int i = 0; i < 10; ++i) {
+        frame();
+        EXPECT_GE(model.contentBottom(), bottom);
+        bottom = model.contentBottom();
+        EXPECT_DOUBLE_EQ(controller().pixels(), controller().maxScrollExtent());
+        const EnteringView view = enteringView(model);
+        EXPECT_LE(view.cut, 1) << "frame " << i;
+    }
+    now += 260ms;
+    model.advance(now);
+    EXPECT_FALSE(model.isAnimating());
+    EXPECT_EQ(model.animationCount(), 0);
+    EXPECT_DOUBLE_EQ(model.contentBottom(), 280);
+    EXPECT_EQ(enteringView(model).cut, 0);
+}
+
+TEST_F(GrowInPlaceModelTest, AtTwoHundredRowsASecondOnlyTheRowAtTheEndIsCutAndAllEndWhole)
+{
+    std::vector<Item> items = range(0, 100);
+    create(items);
+    int next = 100;
+    int maxAnimations = 0;
+    // One second of chat: a row every 5 ms, the oldest trimmed beyond 100 rows,
+    // a frame every 16 ms (frames come late now and then, as on a busy machine).
+    for (int ms = 5, nextFrame = 16; ms <= 1000; ms += 5) {
+        items.push_back({QStringLiteral("k%1").arg(next++), 0});
+        if (items.size() > 100)
+            items.erase(items.begin());
+        now += 5ms;
+        update(items);
+        if (ms >= nextFrame) {
+            model.advance(now);
+            nextFrame = ms + (ms % 160 == 0 ? 48 : 16);
+            maxAnimations = std::max(maxAnimations, model.animationCount());
+            const EnteringView view = enteringView(model);
+            ASSERT_LE(view.cut, 1) << ms << " ms";
+            ASSERT_TRUE(view.wholeAboveTheCut) << ms << " ms";
+            ASSERT_DOUBLE_EQ(controller().pixels(), controller().maxScrollExtent());
+        }
+    }
+    // At most one animation per frame of the last 260 ms (and one per kind: rows leave too).
+    EXPECT_LE(maxAnimations, 2 * (260 / 16 + 1));
+    now += 300ms;
+    model.advance(now);
+    EXPECT_FALSE(model.isAnimating());
+    EXPECT_EQ(model.tailKeys().size() + model.headKeys().size(), 100);
+    EXPECT_EQ(enteringView(model).cut, 0);
+    EXPECT_DOUBLE_EQ(model.contentBottom() - model.contentTop(), 100 * 20);
+}
+
+TEST_F(GrowInPlaceModelTest, AResetDuringAnAnimationLeavesEveryRowWholeAndNothingMoving)
+{
+    create(range(0, 10));
+    update(range(0, 14));
+    frame();
+    ASSERT_TRUE(model.isAnimating());
+    std::vector<Item> reordered = range(0, 14);
+    std::swap(reordered[2], reordered[12]);
+    update(reordered);
+    EXPECT_EQ(model.resetCount(), 1u);
+    EXPECT_FALSE(model.isAnimating());
+    EXPECT_EQ(model.animationCount(), 0);
+    EXPECT_EQ(enteringView(model).cut, 0);
+    EXPECT_DOUBLE_EQ(model.contentBottom(), 280);
+}
+
 TEST_F(AnimatedListModelTest, PlacementsHoldOnlyTheEntriesInTheAskedRange)
 {
     create(range(0, 10'000));

@@ -176,6 +176,101 @@ TEST_F(AnimatedListTest, AnUpdaterKeepsTheRowOfAnEditedItem)
     EXPECT_EQ(static_cast<QLabel *>(third)->text(), QStringLiteral("edited"));
 }
 
+// The rows on screen: each row widget sits whole in its host, the host clips it.
+struct ShownRows {
+    int cut = 0;       // hosts showing part of their row
+    int misfitted = 0; // rows not at the height their text needs
+};
+
+ShownRows shownRows(LumoraAnimatedListView &list)
+{
+    ShownRows shown;
+    for (QLabel *label : list.viewport()->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(list.viewport()))
+            continue;
+        const QWidget *host = label->parentWidget();
+        if (host->height() > 0 && host->height() < label->height())
+            ++shown.cut;
+        if (label->height() != label->heightForWidth(label->width()))
+            ++shown.misfitted;
+    }
+    return shown;
+}
+
+// Wrapped chat lines of one to three lines.
+class WrappedRowsListTest : public ::testing::Test {
+protected:
+    WrappedRowsListTest()
+        : list(
+              clock, [](const Row &row) { return QString::number(row.id); },
+              [](const Row &row) {
+                  auto *label = new QLabel(row.text);
+                  label->setWordWrap(true);
+                  return label;
+              })
+    {
+        list.setInsertDuration(260ms);
+        list.setRemoveDuration(180ms);
+        list.setGrowInPlace(true);
+        list.setEstimatedRowHeight(72);
+        list.resize(320, 240);
+    }
+
+    static Row row(int id)
+    {
+        return {id, 0, QStringLiteral("message %1 ").arg(id).repeated(1 + id % 3 * 4)};
+    }
+
+    QList<Row> items;
+    VirtualClock clock;
+    LumoraAnimatedList<Row> list;
+};
+
+TEST_F(WrappedRowsListTest, AtTwoHundredRowsASecondOnlyTheNewestRowIsCutAndEveryRowEndsWhole)
+{
+    for (int id = 0; id < 40; ++id)
+        items.append(row(id));
+    list.setItems(items);
+    list.show();
+    clock.advance(16ms);
+    int maxAnimations = 0;
+    for (int id = 40; id < 240; ++id) { // one second of chat, one row every 5 ms
+        items.append(row(id));
+        if (items.size() > 100)
+            items.removeFirst();
+        list.setItems(items);
+        clock.advance(5ms); // frames on the list's own 16 ms ticker
+        maxAnimations = std::max(maxAnimations, list.model().animationCount());
+        const ShownRows shown = shownRows(list);
+        ASSERT_LE(shown.cut, 1) << "row " << id;
+        ASSERT_EQ(shown.misfitted, 0) << "row " << id;
+    }
+    EXPECT_LE(maxAnimations, 2 * (260 / 16 + 1)); // one per frame for the rows entering, one for those leaving
+    clock.advance(300ms);
+    EXPECT_FALSE(list.model().isAnimating());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    EXPECT_EQ(shownRows(list).cut, 0);
+    QWidget *newest = list.rowForKey(QStringLiteral("239"));
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->parentWidget()->height(), newest->heightForWidth(newest->width()));
+    EXPECT_EQ(newest->mapTo(list.viewport(), QPoint(0, newest->height())).y(), list.viewport()->height());
+}
+
+TEST_F(WrappedRowsListTest, RowsMuchSmallerThanTheEstimateEndAtTheirMeasuredHeight)
+{
+    list.setEstimatedRowHeight(400); // more rows come into view with every pass
+    for (int id = 0; id < 60; ++id)
+        items.append(row(id * 3)); // one line each
+    list.setItems(items);
+    list.show();
+    list.layoutRows();
+    QCoreApplication::processEvents(); // the layout goes on with what came into view
+    EXPECT_EQ(shownRows(list).misfitted, 0);
+    QWidget *newest = list.rowForKey(QStringLiteral("177"));
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->mapTo(list.viewport(), QPoint(0, newest->height())).y(), list.viewport()->height());
+}
+
 } // namespace
 
 namespace {
