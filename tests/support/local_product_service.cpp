@@ -1,9 +1,15 @@
 #include "support/local_product_service.h"
 
 #include "core/common/json.h"
+#include "core/common/lumora_exception.h"
+#include "support/fake_youtube_api.h"
+
+#include <QDateTime>
 
 #include <QCryptographicHash>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +23,13 @@ qsizetype bytesOnTheWire(const RecordedRequest &request)
         bytes += name.size() + 2 + value.size() + 2;
     return bytes + 2 + request.body.size();
 }
+
+// Pages go out at most this often; a page holds every message due by then.
+constexpr int chatPageIntervalMs = 50;
+// A feed faster than any chat a streamer sees would only fill memory.
+constexpr double maxChatRate = 5000;
+const QString localBroadcastId = QStringLiteral("local-broadcast");
+const QString localChatId = QStringLiteral("local-chat");
 
 FakeResponse notFound() { return FakeResponse::json(404, Json{{"message", "Not found"}}); }
 
@@ -50,6 +63,15 @@ LocalProductService::LocalProductService(quint16 port)
             _observer(entry);
         return response;
     });
+    QObject::connect(_server.get(), &FakeHttpServer::eventStreamOpened, _server.get(), [this](FakeEventStream *stream) {
+        if (stream->request().path == FakeYouTubeApi::chatPath) {
+            stream->sendRaw("[");
+            _chatStreams.append(stream);
+        }
+    });
+    _broadcastStart = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
+    _chatTimer.setInterval(chatPageIntervalMs);
+    QObject::connect(&_chatTimer, &QTimer::timeout, _server.get(), [this] { feedChat(); });
 }
 
 LocalProductService::~LocalProductService() = default;
@@ -80,7 +102,85 @@ int LocalProductService::countOf(const QByteArray &method, const QString &path) 
 
 Json LocalProductService::stats() const
 {
-    return Json{{"requests", _log.size()}, {"signIns", _signIns}, {"relayBytesUploaded", _relayBytes}};
+    return Json{{"requests", _log.size()},
+                {"signIns", _signIns},
+                {"relayBytesUploaded", _relayBytes},
+                {"chatRate", _chatRate},
+                {"chatMessagesSent", _chatSent},
+                {"openChatStreams", openChatStreams()}};
+}
+
+int LocalProductService::openChatStreams() const
+{
+    int open = 0;
+    for (const QPointer<FakeEventStream> &stream : _chatStreams) {
+        if (stream && stream->isOpen())
+            ++open;
+    }
+    return open;
+}
+
+void LocalProductService::setChatRate(double perSecond)
+{
+    _chatRate = std::clamp(perSecond, 0.0, maxChatRate);
+    _chatDue = 0;
+    _chatClock.start();
+    if (_chatRate > 0)
+        _chatTimer.start();
+    else
+        _chatTimer.stop();
+}
+
+void LocalProductService::feedChat()
+{
+    _chatDue += _chatRate * double(_chatClock.restart()) / 1000.0;
+    const auto due = static_cast<qint64>(_chatDue);
+    if (due <= 0)
+        return;
+    _chatDue -= double(due);
+    QList<Json> items;
+    for (qint64 i = 0; i < due; ++i) {
+        const qint64 n = _chatSent + i + 1;
+        items.append(FakeYouTubeApi::textMessage(QStringLiteral("local-m-%1").arg(n),
+                                                 QStringLiteral("Chat message %1").arg(n),
+                                                 QStringLiteral("UCviewer%1").arg(n % 50),
+                                                 QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)));
+    }
+    _chatSent += due;
+    const QByteArray page = dumpJsonBytes(FakeYouTubeApi::page(items, QStringLiteral("local-page-%1").arg(_chatSent)));
+    for (const QPointer<FakeEventStream> &stream : _chatStreams) {
+        if (!stream || !stream->isOpen())
+            continue;
+        // The body is one JSON array of pages: "[" went out when it opened.
+        const bool first = !stream->property("paged").toBool();
+        stream->setProperty("paged", true);
+        stream->sendRaw(first ? page : "," + page);
+    }
+}
+
+FakeResponse LocalProductService::youTube(const QString &endpoint)
+{
+    if (endpoint == u"status")
+        return FakeResponse::json(200, Json{{"linked", true},
+                                            {"youtubeChannelId", "UClocalstreamer"},
+                                            {"displayName", userDisplayName},
+                                            {"scopes", Json::array({"youtube.readonly"})},
+                                            {"linkedAt", "2026-01-01T00:00:00Z"}});
+    if (endpoint == u"broadcasts")
+        return FakeResponse::json(
+            200, Json::array({FakeYouTubeApi::liveBroadcast(localBroadcastId, localChatId, _broadcastStart)}));
+    if (endpoint == u"broadcast-state")
+        return FakeResponse::json(200, Json{{"id", localBroadcastId},
+                                            {"lifeCycleStatus", "live"},
+                                            {"liveChatId", localChatId},
+                                            {"actualStartTime", _broadcastStart},
+                                            {"viewerCount", 40},
+                                            {"viewerCountAvailable", true}});
+    if (endpoint == u"subscribers/recent")
+        return FakeResponse::json(200, Json::array());
+    if (endpoint == u"live-chat/stream")
+        return FakeResponse::eventStream();
+    return notFound();
 }
 
 Json LocalProductService::issueTokens()
@@ -130,6 +230,17 @@ FakeResponse LocalProductService::answer(const RecordedRequest &request)
             return FakeResponse::json(400, Json{{"message", "A challenge is required."}});
         return FakeResponse::json(200, Json{{"code", issueCode(challenge)}});
     }
+    if (request.method == "POST" && path == QLatin1String(chatPath)) {
+        try {
+            const Json body = request.json();
+            if (!body.is_object() || !body.contains("perSecond") || !body["perSecond"].is_number())
+                throw FormatException(QStringLiteral("perSecond"));
+            setChatRate(body["perSecond"].get<double>());
+        } catch (const std::exception &) {
+            return FakeResponse::json(400, Json{{"message", "Send {\"perSecond\": <messages per second>}."}});
+        }
+        return FakeResponse::json(200, stats());
+    }
     if (!path.startsWith(localApiPrefix))
         return notFound();
     const QString api = path.mid(localApiPrefix.size());
@@ -167,5 +278,7 @@ FakeResponse LocalProductService::answer(const RecordedRequest &request)
     }
     if (path.startsWith(FakeModerationRelay::relayPath(QString())))
         return _relay.answer(request);
+    if (request.method == "GET" && api.startsWith(u"platforms/youtube/"))
+        return youTube(api.mid(QStringLiteral("platforms/youtube/").size()));
     return notFound();
 }

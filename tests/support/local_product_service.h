@@ -3,6 +3,10 @@
 #include "support/fake_http_server.h"
 #include "support/fake_moderation_relay.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -38,6 +42,7 @@ public:
     // The service's own paths, outside the product API.
     static constexpr const char *statsPath = "/local-service/stats";
     static constexpr const char *codesPath = "/local-service/codes";
+    static constexpr const char *chatPath = "/local-service/chat";
 
     // Port 0 takes a free one; isListening() tells whether the port was free.
     explicit LocalProductService(quint16 port = 0);
@@ -62,6 +67,13 @@ public:
     qint64 relayBytesUploaded() const { return _relayBytes; }
     Json stats() const;
 
+    // Chat messages per second on every open YouTube chat stream (0 stops
+    // it). Sent in pages, 20 times a second at most.
+    void setChatRate(double perSecond);
+    double chatRate() const { return _chatRate; }
+    qint64 chatMessagesSent() const { return _chatSent; }
+    int openChatStreams() const;
+
     // Called after each answer (the program prints it).
     void setRequestObserver(std::function<void(const LoggedRequest &)> observer) { _observer = std::move(observer); }
 
@@ -70,6 +82,8 @@ private:
     FakeResponse exchange(const RecordedRequest &request);
     FakeResponse refresh(const RecordedRequest &request);
     Json issueTokens();
+    FakeResponse youTube(const QString &endpoint);
+    void feedChat();
 
     std::unique_ptr<FakeHttpServer> _server;
     FakeModerationRelay _relay;
@@ -81,4 +95,11 @@ private:
     int _nextToken = 1;
     int _signIns = 0;
     qint64 _relayBytes = 0;
+    QList<QPointer<FakeEventStream>> _chatStreams;
+    QTimer _chatTimer;
+    QElapsedTimer _chatClock;
+    double _chatRate = 0;
+    double _chatDue = 0;
+    qint64 _chatSent = 0;
+    QString _broadcastStart;
 };

@@ -151,3 +151,55 @@ TEST(LocalProductService, ABusyPortIsReportedNotFatal)
     EXPECT_FALSE(second.isListening());
     EXPECT_FALSE(second.listenError().isEmpty());
 }
+
+TEST(LocalProductService, FeedsYouTubeChatAtTheRateItIsGivenAsOneArrayOfPages)
+{
+    LocalProductService service;
+    const RawAnswer broadcasts = sendRaw(QUrl(service.apiBaseUrl() + QStringLiteral("/platforms/youtube/broadcasts")), "GET");
+    const Json list = parseJson(QString::fromUtf8(broadcasts.body));
+    ASSERT_TRUE(list.is_array() && list.size() == 1);
+    EXPECT_EQ(list[0]["lifeCycleStatus"], "live");
+
+    QNetworkAccessManager network;
+    QUrl stream(service.apiBaseUrl() + QStringLiteral("/platforms/youtube/live-chat/stream"));
+    stream.setQuery(QStringLiteral("liveChatId=") + jsonStringValue(list[0]["liveChatId"]));
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(stream)));
+    QByteArray body;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] { body += reply->readAll(); });
+    ASSERT_TRUE(waitUntil([&] { return service.openChatStreams() == 1; }, 30000));
+
+    const RawAnswer rate = sendRaw(QUrl(QStringLiteral("http://127.0.0.1:%1%2")
+                                            .arg(service.port())
+                                            .arg(QLatin1String(LocalProductService::chatPath))),
+                                   "POST", R"({"perSecond": 200})");
+    ASSERT_EQ(rate.status, 200);
+    ASSERT_TRUE(waitUntil([&] { return service.chatMessagesSent() >= 30; }, 30000));
+    service.setChatRate(0);
+    const qint64 sent = service.chatMessagesSent();
+
+    // Every message sent arrives, in order, in whole pages of one array.
+    qsizetype received = 0;
+    Json pages;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            try {
+                pages = parseJson(QString::fromUtf8(body + "]"));
+            } catch (const FormatException &) {
+                return false;
+            }
+            received = 0;
+            for (const Json &page : pages)
+                received += qsizetype(page["items"].size());
+            return received == sent;
+        },
+        30000))
+        << received << " of " << sent;
+    EXPECT_EQ(pages.front()["items"][0]["id"], "local-m-1");
+    EXPECT_EQ(jsonStringValue(pages.back()["items"].back()["id"]), QStringLiteral("local-m-%1").arg(sent));
+    EXPECT_EQ(sendRaw(QUrl(QStringLiteral("http://127.0.0.1:%1%2")
+                               .arg(service.port())
+                               .arg(QLatin1String(LocalProductService::chatPath))),
+                      "POST", "{}")
+                  .status,
+              400);
+}
