@@ -13,7 +13,8 @@
 # Settings (environment): LUMORA_BENCH_SECONDS (window per phase, 30),
 # LUMORA_BENCH_RATES (messages per second, "1 10 200"),
 # LUMORA_BENCH_BUILD_DIR (build-release), LUMORA_BENCH_BUILD_TYPE (Release),
-# LUMORA_BENCH_SKIP_BUILD=1 (measure what is built), LUMORA_JOBS (2).
+# LUMORA_BENCH_SKIP_BUILD=1 (measure what is built), LUMORA_JOBS (2),
+# LUMORA_BENCH_KEEP=1 (keep the profile and the logs).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -45,7 +46,11 @@ cleanup() {
     kill "${pids[i]}" 2>/dev/null || true
     wait "${pids[i]}" 2>/dev/null || true
   done
-  rm -rf "$work"
+  if [ "${LUMORA_BENCH_KEEP:-0}" = 1 ]; then
+    echo "bench-program: logs kept in $work" >&2
+  else
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
 
@@ -143,27 +148,32 @@ tree_rss_kb() {
   echo "$total"
 }
 
-printf '\n%-28s %9s %10s %14s %10s %16s\n' "phase ($seconds s)" "CPU %" "RSS MiB" "relay kbit/s" "chat/s" "repaints/s"
+printf '\n%-28s %9s %10s %14s %10s %16s\n' "phase (about $seconds s)" "CPU %" "RSS MiB" "relay kbit/s" "chat/s" "repaints/s"
+# "relayBytesUploaded chatMessagesSent" of the service, read at once.
+service_counters() {
+  curl -sf "$origin/local-service/stats" |
+    python3 -c "import json,sys; s=json.load(sys.stdin); print(s['relayBytesUploaded'], s['chatMessagesSent'])"
+}
 measure() {
-  local phase="$1" before after relay_before relay_after sent_before sent_after
+  local phase="$1" before after counters_before counters_after started ended
   before="$(tree_ticks)"
-  relay_before="$(stat_of relayBytesUploaded)"
-  sent_before="$(stat_of chatMessagesSent)"
-  local started=$SECONDS
+  counters_before="$(service_counters)"
+  started="$(date +%s.%N)"
   sleep "$seconds"
-  local elapsed=$((SECONDS - started))
+  ended="$(date +%s.%N)"
   after="$(tree_ticks)"
-  relay_after="$(stat_of relayBytesUploaded)"
-  sent_after="$(stat_of chatMessagesSent)"
-  python3 - "$phase" "$elapsed" "$ticks_per_second" "$(tree_rss_kb)" \
-    "$relay_before" "$relay_after" "$sent_before" "$sent_after" "$before" "$after" <<'EOF'
+  counters_after="$(service_counters)"
+  python3 - "$phase" "$started" "$ended" "$ticks_per_second" "$(tree_rss_kb)" \
+    $counters_before $counters_after "$before" "$after" <<'EOF'
 import sys
-phase, elapsed, hz, rss = sys.argv[1], max(1, int(sys.argv[2])), int(sys.argv[3]), int(sys.argv[4])
-relay = int(sys.argv[6]) - int(sys.argv[5])
-sent = int(sys.argv[8]) - int(sys.argv[7])
+phase, started, ended, hz, rss = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+elapsed = max(0.001, ended - started)
+relay = int(sys.argv[8]) - int(sys.argv[6])
+sent = int(sys.argv[9]) - int(sys.argv[7])
 def table(text):
     return {line.split()[0]: int(line.split()[1]) for line in text.splitlines() if line.strip()}
-before, after = table(sys.argv[9]), table(sys.argv[10])
+before, after = table(sys.argv[10]), table(sys.argv[11])
+# A process born during the window counts from zero.
 ticks = sum(t - before.get(pid, 0) for pid, t in after.items())
 cpu = 100.0 * ticks / hz / elapsed
 print(f"{phase:<28} {cpu:9.1f} {rss / 1024:10.1f} {relay * 8 / 1000 / elapsed:14.1f} {sent / elapsed:10.1f} {'not reported':>16}")
@@ -173,14 +183,16 @@ EOF
 measure "sign-in screen, idle"
 
 "$bin/lumora_desk" "$link" >>"$work/second-launch.log" 2>&1
-wait_for "the sign-in" test "$(stat_of signIns)" = 1
+signed_in() { test "$(stat_of signIns)" = 1; }
+wait_for "the sign-in" signed_in
 wait_for "the home screen's relay" asked GET /api/v1/moderation/relay/commands
 measure "home, idle"
 
 # YouTube is linked and live on the service: "Connect all" on the home
 # screen opens its chat stream.
 "$bin/lumora_ui_click" --wait "$hang_limit" "Connect all"
-wait_for "the YouTube chat stream" test "$(stat_of openChatStreams)" -ge 1
+chat_open() { test "$(stat_of openChatStreams)" -ge 1; }
+wait_for "the YouTube chat stream" chat_open
 for rate in $rates; do
   curl -sf -X POST -H 'Content-Type: application/json' -d "{\"perSecond\": $rate}" \
     "$origin/local-service/chat" >/dev/null
