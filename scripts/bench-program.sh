@@ -149,10 +149,12 @@ tree_rss_kb() {
 }
 
 printf '\n%-28s %9s %10s %14s %10s %16s\n' "phase (about $seconds s)" "CPU %" "RSS MiB" "relay kbit/s" "chat/s" "repaints/s"
-# "relayBytesUploaded chatMessagesSent" of the service, read at once.
+# "relayBytesUploaded chatMessagesSent time" of the service, read at once.
 service_counters() {
-  curl -sf "$origin/local-service/stats" |
-    python3 -c "import json,sys; s=json.load(sys.stdin); print(s['relayBytesUploaded'], s['chatMessagesSent'])"
+  local answer
+  answer="$(curl -sf "$origin/local-service/stats")"
+  echo "$answer $(date +%s.%N)" |
+    python3 -c "import json,sys; t=sys.stdin.read().rsplit(' ',1); s=json.loads(t[0]); print(s['relayBytesUploaded'], s['chatMessagesSent'], t[1].strip())"
 }
 measure() {
   local phase="$1" before after counters_before counters_after started ended
@@ -168,15 +170,17 @@ measure() {
 import sys
 phase, started, ended, hz, rss = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
 elapsed = max(0.001, ended - started)
-relay = int(sys.argv[8]) - int(sys.argv[6])
-sent = int(sys.argv[9]) - int(sys.argv[7])
+# The service's counters over the time between their two readings.
+counted = max(0.001, float(sys.argv[11]) - float(sys.argv[8]))
+relay = int(sys.argv[9]) - int(sys.argv[6])
+sent = int(sys.argv[10]) - int(sys.argv[7])
 def table(text):
     return {line.split()[0]: int(line.split()[1]) for line in text.splitlines() if line.strip()}
-before, after = table(sys.argv[10]), table(sys.argv[11])
+before, after = table(sys.argv[12]), table(sys.argv[13])
 # A process born during the window counts from zero.
 ticks = sum(t - before.get(pid, 0) for pid, t in after.items())
 cpu = 100.0 * ticks / hz / elapsed
-print(f"{phase:<28} {cpu:9.1f} {rss / 1024:10.1f} {relay * 8 / 1000 / elapsed:14.1f} {sent / elapsed:10.1f} {'not reported':>16}")
+print(f"{phase:<28} {cpu:9.1f} {rss / 1024:10.1f} {relay * 8 / 1000 / counted:14.1f} {sent / counted:10.1f} {'not reported':>16}")
 EOF
 }
 
