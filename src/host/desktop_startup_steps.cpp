@@ -178,6 +178,9 @@ QCoro::Task<void> DesktopStartupSteps::initializeEnvironment()
 {
     _credentials = std::make_unique<FallbackCredentialStore>(std::make_unique<KeychainCredentialStore>());
     _environment = std::make_unique<AppEnvironmentController>(*_credentials);
+    // A developer's request for the product service on this machine; the
+    // controller decides whether it holds.
+    _environment->requestLocalService(qEnvironmentVariable(AppEnvironmentController::localServiceVariable));
     co_await _environment->initialize();
 }
 
@@ -196,7 +199,8 @@ QCoro::Task<void> DesktopStartupSteps::initializeUpdates()
 QCoro::Task<void> DesktopStartupSteps::initializeAccount()
 {
     _authApi = std::make_unique<AuthApi>(AppEnvironment::apiBaseUrl());
-    _tokenStorage = DesktopEnvironmentSessionFactory::tokenStorageFor(*_credentials, AppServerEnvironment::production);
+    _tokenStorage = DesktopEnvironmentSessionFactory::tokenStorageFor(*_credentials,
+                                                                      AppEnvironment::activeServerEnvironment());
     _auth = std::make_unique<AuthController>(*_authApi, *_deepLinks, *_tokenStorage, *_browser, *_clock);
     co_await _auth->initialize();
 }

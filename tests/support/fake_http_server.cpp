@@ -528,6 +528,17 @@ FakeHttpServer::FakeHttpServer(Clock *clock, QObject *parent)
         qFatal("FakeHttpServer: cannot listen on 127.0.0.1");
 }
 
+FakeHttpServer::FakeHttpServer(quint16 port, Clock *clock, QObject *parent)
+    : QObject(parent), _clock(clock), _server(new QTcpServer(this))
+{
+    connect(_server, &QTcpServer::newConnection, this, &FakeHttpServer::onNewConnection);
+    _server->listen(QHostAddress::LocalHost, port);
+}
+
+bool FakeHttpServer::isListening() const { return _server->isListening(); }
+
+QString FakeHttpServer::listenError() const { return _server->errorString(); }
+
 FakeHttpServer::~FakeHttpServer()
 {
     closeAllConnections();

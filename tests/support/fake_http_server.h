@@ -134,9 +134,15 @@ public:
     // Delays run on `clock` when one is given (a VirtualClock in tests),
     // else on real timers.
     explicit FakeHttpServer(Clock *clock = nullptr, QObject *parent = nullptr);
+    // Listens on 127.0.0.1:`port` (0: a free one) and, unlike the plain
+    // constructor, leaves a port it cannot take to isListening() and
+    // listenError() (a server a developer starts by hand).
+    FakeHttpServer(quint16 port, Clock *clock, QObject *parent = nullptr);
     ~FakeHttpServer() override;
 
     quint16 port() const;
+    bool isListening() const;
+    QString listenError() const;
     // "http://127.0.0.1:<port>"
     QUrl baseUrl() const;
     // baseUrl() plus a path (and optional query), e.g. url("/api/v1").

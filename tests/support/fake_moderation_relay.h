@@ -28,8 +28,11 @@ public:
 
     static QString relayPath(const QString &path) { return QStringLiteral("/api/v1/moderation/relay/") + path; }
 
-private:
+    // The answer to one request (any path: outside the relay a 404), also
+    // for a server that serves the relay next to other routes.
     FakeResponse answer(const RecordedRequest &request);
+
+private:
 
     FakeHttpServer _server;
     QList<Json> _commands;

@@ -3,6 +3,23 @@
 #include "core/config/build_settings.h"
 #include "core/config/moderator_web_configuration.h"
 #include "core/config/widget_web_configuration.h"
+#include "core/auth/credential_store.h"
+#include "core/auth/domain/browser_address_policy.h"
+#include "core/common/lumora_exception.h"
+
+#include <QDebug>
+
+#include <optional>
+
+namespace {
+
+std::optional<AppEnvironmentProfile> &profileChosenAtStart()
+{
+    static std::optional<AppEnvironmentProfile> profile;
+    return profile;
+}
+
+} // namespace
 
 QString displayLabel(AppServerEnvironment environment)
 {
@@ -55,6 +72,29 @@ AppEnvironmentProfile AppEnvironmentProfile::of(AppServerEnvironment environment
     return environment == AppServerEnvironment::production ? production() : local();
 }
 
+AppEnvironmentProfile AppEnvironment::activeProfile()
+{
+    if (const std::optional<AppEnvironmentProfile> &chosen = profileChosenAtStart())
+        return *chosen;
+    return AppEnvironmentProfile::production();
+}
+
+void AppEnvironment::useForThisRun(AppEnvironmentProfile profile) { profileChosenAtStart() = std::move(profile); }
+
+bool isLocalServiceAddress(const QUrl &address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != u"http" && scheme != u"https"))
+        return false;
+    if (!isLoopbackHost(address.host()) || !address.userInfo().isEmpty() || address.hasQuery() ||
+        address.hasFragment())
+        return false;
+    QString path = address.path();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path.endsWith(QLatin1String("/api/v1"));
+}
+
 QStringList AppEnvironment::widgetWebAllowedOriginList()
 {
     QStringList origins;
@@ -74,7 +114,35 @@ QCoro::Task<void> AppEnvironmentController::initialize()
 {
     _environment = AppServerEnvironment::production;
     _tikTokConnector = TikTokConnectorEnvironment::production;
-    co_return;
+    if (_localServiceRequest.isEmpty())
+        co_return;
+    const QString request = _localServiceRequest;
+    const QUrl address(request, QUrl::StrictMode);
+    if (!isLocalServiceAddress(address)) {
+        _startupNotice = QStringLiteral("%1 ignored: not a product service on this machine (http or https on a "
+                                        "loopback host, path ending in /api/v1).")
+                             .arg(QLatin1String(localServiceVariable));
+    } else {
+        std::optional<QString> developerMode;
+        try {
+            developerMode = co_await _credentials.read(QString::fromLatin1(developerModeKey));
+        } catch (const std::exception &) {
+        }
+        if (developerMode != QStringLiteral("true")) {
+            _startupNotice = QStringLiteral("%1 ignored: developer mode is off.").arg(QLatin1String(localServiceVariable));
+        } else {
+            QString base = address.toString();
+            if (base.endsWith(QLatin1Char('/')))
+                base.chop(1);
+            AppEnvironmentProfile local = AppEnvironmentProfile::local();
+            local.apiBaseUrl = base;
+            AppEnvironment::useForThisRun(local);
+            _environment = AppServerEnvironment::local;
+            _startupNotice = QStringLiteral("Using the local product service at %1 (%2).")
+                                 .arg(base, QLatin1String(localServiceVariable));
+        }
+    }
+    qWarning().noquote() << "Lumora Desk:" << _startupNotice;
 }
 
 QCoro::Task<void> AppEnvironmentController::select(AppServerEnvironment)

@@ -50,16 +50,17 @@ struct AppEnvironmentProfile {
     static AppEnvironmentProfile of(AppServerEnvironment environment);
 };
 
-// The active selection. This build is fixed to production: every reader
-// gets the production profile for the whole run, and nothing changes it.
+// The active selection: production, unless start-up accepted a developer's
+// request for a product service on this machine (see
+// AppEnvironmentController::requestLocalService); it holds for the whole run.
 class AppEnvironment {
 public:
-    static AppServerEnvironment activeServerEnvironment() { return AppServerEnvironment::production; }
+    static AppServerEnvironment activeServerEnvironment() { return activeProfile().environment; }
     static TikTokConnectorEnvironment activeTikTokConnectorEnvironment()
     {
         return TikTokConnectorEnvironment::production;
     }
-    static AppEnvironmentProfile activeProfile() { return AppEnvironmentProfile::production(); }
+    static AppEnvironmentProfile activeProfile();
     // The base address of every product-API client.
     static QString apiBaseUrl() { return activeProfile().apiBaseUrl; }
     static QUrl widgetWebBootstrapUri() { return activeProfile().widgetWebBootstrapUri(); }
@@ -67,17 +68,44 @@ public:
     // widgetWebAllowedOrigins() split at "," (trimmed, blanks dropped).
     static QStringList widgetWebAllowedOriginList();
     static QUrl moderatorWebBaseUri() { return activeProfile().moderatorWebBaseUri(); }
+
+private:
+    friend class AppEnvironmentController;
+    static void useForThisRun(AppEnvironmentProfile profile);
 };
 
+// True for an address a local product service may have: http or https on
+// a loopback host (localhost, 127.0.0.1, ::1), no user, query or fragment,
+// the path ending in "/api/v1".
+bool isLocalServiceAddress(const QUrl &address);
+
 // The developer tools' view of the server environment. The selection stays
-// production: select() and selectTikTokConnector() change nothing, nothing
-// is persisted and no one is notified.
+// what start-up chose: select() and selectTikTokConnector() change nothing,
+// nothing is persisted and no one is notified.
+//
+// Start-up may hand over a developer's request to use a product service on
+// this machine (the program reads it from LUMORA_LOCAL_SERVICE_URL).
+// initialize() accepts it only when developer mode is already on in the
+// secure store and the address is a local service address; the run then uses
+// the local environment, whose sign-in is kept apart from production's (its
+// own storage scope), and says so in the log. Anything else keeps production
+// and logs why the request was ignored: a normal user's sign-in is never
+// redirected by the process environment.
 class AppEnvironmentController : public QObject {
     Q_OBJECT
 public:
-    // The credential store handle is kept for the developer switch and not
-    // used otherwise.
+    // The secure-store key that holds "true" while developer mode is on.
+    static constexpr const char *developerModeKey = "lumora.dev.tools_visible.accent_v2";
+    // The process environment variable the program reads the request from.
+    static constexpr const char *localServiceVariable = "LUMORA_LOCAL_SERVICE_URL";
+
     explicit AppEnvironmentController(CredentialStore &credentials, QObject *parent = nullptr);
+
+    // Before initialize(); an empty address is no request.
+    void requestLocalService(const QString &apiBaseUrl) { _localServiceRequest = apiBaseUrl.trimmed(); }
+    // What initialize() decided about the request, for the log (empty when
+    // there was none).
+    QString startupNotice() const { return _startupNotice; }
 
     AppServerEnvironment selectedEnvironment() const { return _environment; }
     TikTokConnectorEnvironment selectedTikTokConnector() const { return _tikTokConnector; }
@@ -94,4 +122,6 @@ private:
     CredentialStore &_credentials;
     AppServerEnvironment _environment = AppServerEnvironment::production;
     TikTokConnectorEnvironment _tikTokConnector = TikTokConnectorEnvironment::production;
+    QString _localServiceRequest;
+    QString _startupNotice;
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 TEST(AppEnvironment, EveryReaderGetsTheBuildsProductionProfile)
 {
     FakeCredentialStore credentials;
@@ -45,3 +47,72 @@ TEST(AppEnvironment, LocalProfileDerivesItsAddressesFromTheApi)
     EXPECT_EQ(local.moderatorWebBaseUri().toString(), api + "/moderator");
     EXPECT_NE(storageScope(AppServerEnvironment::local), storageScope(AppServerEnvironment::production));
 }
+
+// A developer's request for the product service on this machine holds only
+// with developer mode on and a loopback address; otherwise the run stays on
+// production and the log says why.
+struct LocalServiceRequestCase {
+    const char *name;
+    const char *address;
+    std::optional<const char *> developerMode;
+    bool unreachableStore;
+    bool accepted;
+
+    friend void PrintTo(const LocalServiceRequestCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class AppEnvironmentLocalServiceRequest : public testing::TestWithParam<LocalServiceRequestCase> {};
+
+TEST_P(AppEnvironmentLocalServiceRequest, HoldsOnlyForADeveloperOnThisMachine)
+{
+    const LocalServiceRequestCase &c = GetParam();
+    FakeCredentialStore credentials;
+    if (c.developerMode)
+        credentials.setValue(AppEnvironmentController::developerModeKey, QString::fromLatin1(*c.developerMode));
+    credentials.setUnavailable(c.unreachableStore);
+    AppEnvironmentController controller(credentials);
+    controller.requestLocalService(QString::fromLatin1(c.address));
+    awaitTask(controller.initialize());
+
+    if (c.accepted) {
+        QString expected = QString::fromLatin1(c.address).trimmed();
+        if (expected.endsWith('/'))
+            expected.chop(1);
+        EXPECT_EQ(controller.selectedEnvironment(), AppServerEnvironment::local);
+        EXPECT_EQ(AppEnvironment::activeServerEnvironment(), AppServerEnvironment::local);
+        EXPECT_EQ(AppEnvironment::apiBaseUrl(), expected);
+        EXPECT_EQ(AppEnvironment::moderatorWebBaseUri().toString(), expected + "/moderator");
+        EXPECT_EQ(storageScope(AppEnvironment::activeServerEnvironment()), "local")
+            << "the local sign-in never reads or sends production's tokens";
+        EXPECT_TRUE(controller.startupNotice().contains(expected)) << controller.startupNotice().toStdString();
+        // The developer switch still changes nothing afterwards.
+        awaitTask(controller.select(AppServerEnvironment::production));
+        EXPECT_EQ(AppEnvironment::apiBaseUrl(), expected);
+    } else {
+        EXPECT_EQ(controller.selectedEnvironment(), AppServerEnvironment::production);
+        EXPECT_EQ(AppEnvironment::apiBaseUrl(), BuildSettings::apiBaseUrl());
+        EXPECT_EQ(storageScope(AppEnvironment::activeServerEnvironment()), "production");
+        if (QString::fromLatin1(c.address).isEmpty())
+            EXPECT_TRUE(controller.startupNotice().isEmpty());
+        else
+            EXPECT_TRUE(controller.startupNotice().contains("ignored")) << controller.startupNotice().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, AppEnvironmentLocalServiceRequest,
+    testing::Values(
+        LocalServiceRequestCase{"LoopbackIp", "http://127.0.0.1:4100/api/v1", "true", false, true},
+        LocalServiceRequestCase{"LocalhostTrailingSlash", " http://localhost:3000/api/v1/ ", "true", false, true},
+        LocalServiceRequestCase{"Ipv6Loopback", "https://[::1]:8443/api/v1", "true", false, true},
+        LocalServiceRequestCase{"NoRequest", "", "true", false, false},
+        LocalServiceRequestCase{"DeveloperModeOff", "http://127.0.0.1:4100/api/v1", std::nullopt, false, false},
+        LocalServiceRequestCase{"DeveloperModeNotExactlyTrue", "http://127.0.0.1:4100/api/v1", "1", false, false},
+        LocalServiceRequestCase{"UnreachableStore", "http://127.0.0.1:4100/api/v1", "true", true, false},
+        LocalServiceRequestCase{"RemoteHost", "http://api.example.com/api/v1", "true", false, false},
+        LocalServiceRequestCase{"LookalikeHost", "http://127.0.0.1.example.com/api/v1", "true", false, false},
+        LocalServiceRequestCase{"UserInfo", "http://evil@127.0.0.1:4100/api/v1", "true", false, false},
+        LocalServiceRequestCase{"Query", "http://127.0.0.1:4100/api/v1?next=x", "true", false, false},
+        LocalServiceRequestCase{"WrongPath", "http://127.0.0.1:4100/api/v2", "true", false, false},
+        LocalServiceRequestCase{"OtherScheme", "file:///api/v1", "true", false, false}),
+    [](const testing::TestParamInfo<LocalServiceRequestCase> &tested) { return std::string(tested.param.name); });

@@ -52,7 +52,8 @@ public:
     // playground button without effect.
     using PlaygroundFactory = std::function<QWidget *(std::function<void()> close)>;
 
-    static constexpr const char *visibilityKey = "lumora.dev.tools_visible.accent_v2";
+    // Start-up reads the same key (a developer's local service request).
+    static constexpr const char *visibilityKey = AppEnvironmentController::developerModeKey;
     static constexpr const char *legacyVisibilityKey = "lumora.dev.tools_visible";
 
     // `credentials` may be null (nothing is restored or stored); so may

@@ -13,6 +13,8 @@ LumoraText::LumoraText(LumoraThemeScope &theme, const QString &text, Style style
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Read out as a label's text is (screen readers, accessibility tools).
+    setAccessibleName(_text);
     connect(&_theme, &LumoraThemeScope::changed, this, &LumoraText::restyle);
 }
 
@@ -23,6 +25,7 @@ void LumoraText::setText(const QString &text)
     if (text == _text)
         return;
     _text = text;
+    setAccessibleName(_text);
     restyle();
 }
 

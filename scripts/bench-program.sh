@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# Measures the whole program as a streamer runs it: the Release build on a
+# virtual display (software rendering) with a fresh profile, signed in to
+# the local product service (tests/support, docs/local-service.md), one
+# platform (YouTube, through the service) feeding chat at set rates.
+# For each phase it prints the program's CPU (user + system of the program
+# and its child processes over the window, in % of one core), its resident
+# memory at the end of the window, and the bytes it uploaded to the
+# moderation relay.
+#
+#   scripts/bench-program.sh
+#
+# Settings (environment): LUMORA_BENCH_SECONDS (window per phase, 30),
+# LUMORA_BENCH_RATES (messages per second, "1 10 200"),
+# LUMORA_BENCH_BUILD_DIR (build-release), LUMORA_BENCH_BUILD_TYPE (Release),
+# LUMORA_BENCH_SKIP_BUILD=1 (measure what is built), LUMORA_JOBS (2),
+# LUMORA_BENCH_KEEP=1 (keep the profile and the logs).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${LUMORA_BENCH_BUILD_DIR:-$root/build-release}"
+seconds="${LUMORA_BENCH_SECONDS:-30}"
+rates="${LUMORA_BENCH_RATES:-1 10 200}"
+# One generous limit for every wait on the program or a helper.
+hang_limit=180
+
+for tool in Xvfb dbus-daemon dbus-send gnome-keyring-daemon curl python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "bench-program: $tool is missing (scripts/install-deps.sh installs the packages)." >&2
+    exit 1
+  fi
+done
+
+if [ "${LUMORA_BENCH_SKIP_BUILD:-0}" != 1 ]; then
+  LUMORA_BUILD_DIR="$build_dir" LUMORA_BUILD_TYPE="${LUMORA_BENCH_BUILD_TYPE:-Release}" \
+    LUMORA_JOBS="${LUMORA_JOBS:-2}" "$root/scripts/build.sh" \
+    --target lumora_desk lumora_local_service lumora_local_sign_in lumora_ui_click
+fi
+bin="$build_dir/bin"
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  if [ "${LUMORA_BENCH_KEEP:-0}" = 1 ]; then
+    echo "bench-program: logs kept in $work" >&2
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+
+# Waits (up to the hang limit) until the command succeeds.
+wait_for() {
+  local what="$1"
+  shift
+  local deadline=$((SECONDS + hang_limit))
+  until "$@"; do
+    if ((SECONDS > deadline)); then
+      echo "bench-program: gave up waiting for $what." >&2
+      [ -f "$work/program.log" ] && tail -20 "$work/program.log" >&2
+      exit 1
+    fi
+    sleep 0.2
+  done
+}
+
+# A fresh profile.
+for folder in home config data cache runtime tmp; do
+  mkdir -m 700 "$work/$folder"
+done
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp"
+export BROWSER=true QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE XAUTHORITY SESSION_MANAGER
+
+# The display, the session bus and its Secret Service.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_for "the X server" test -s "$work/display"
+export DISPLAY=":$(head -1 "$work/display")"
+dbus-daemon --session --nofork --print-address=3 3>"$work/bus" 2>/dev/null &
+pids+=($!)
+wait_for "the session bus" test -s "$work/bus"
+export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$work/bus")"
+printf 'lumora-bench' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+pids+=($!)
+secret_service_up() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
+}
+wait_for "the Secret Service" secret_service_up
+
+# The local product service.
+"$bin/lumora_local_service" >"$work/service.log" &
+pids+=($!)
+wait_for "the local service" test -s "$work/service.log"
+api="$(head -1 "$work/service.log" | sed -n 's/^Lumora local service: //p')"
+origin="${api%/api/v1}"
+stat_of() {
+  curl -sf "$origin/local-service/stats" | python3 -c "import json,sys; print(json.load(sys.stdin)['$1'])"
+}
+asked() { grep -q " $1 $2 " "$work/service.log"; }
+
+# The program, signed out, with a sign-in waiting for its callback.
+link="$("$bin/lumora_local_sign_in" "$origin")"
+LUMORA_LOCAL_SERVICE_URL="$api" "$bin/lumora_desk" >"$work/program.log" 2>&1 &
+program=$!
+pids+=("$program")
+wait_for "the program's release check" asked GET /api/v1/desktop/releases/latest
+grep -q "Using the local product service" "$work/program.log" || {
+  echo "bench-program: the program did not take the local service:" >&2
+  cat "$work/program.log" >&2
+  exit 1
+}
+
+ticks_per_second="$(getconf CLK_TCK)"
+# The program and every process below it.
+program_tree() {
+  local pending=("$program") pid
+  while ((${#pending[@]})); do
+    pid="${pending[0]}"
+    pending=("${pending[@]:1}")
+    echo "$pid"
+    pending+=($(cat "/proc/$pid/task/"*/children 2>/dev/null || true))
+  done
+}
+# "pid ticks" for each process of the tree (user + system).
+tree_ticks() {
+  local pid
+  for pid in $(program_tree); do
+    [ -r "/proc/$pid/stat" ] || continue
+    # The fields after the command's closing parenthesis; utime and stime
+    # are the 12th and 13th of them.
+    sed 's/^.*) //' "/proc/$pid/stat" | awk -v pid="$pid" '{print pid, $12 + $13}'
+  done
+}
+tree_rss_kb() {
+  local pid total=0 rss
+  for pid in $(program_tree); do
+    rss="$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)"
+    total=$((total + ${rss:-0}))
+  done
+  echo "$total"
+}
+
+printf '\n%-28s %9s %10s %14s %10s %16s\n' "phase (about $seconds s)" "CPU %" "RSS MiB" "relay kbit/s" "chat/s" "repaints/s"
+# "relayBytesUploaded chatMessagesSent time" of the service, read at once.
+service_counters() {
+  local answer
+  answer="$(curl -sf "$origin/local-service/stats")"
+  echo "$answer $(date +%s.%N)" |
+    python3 -c "import json,sys; t=sys.stdin.read().rsplit(' ',1); s=json.loads(t[0]); print(s['relayBytesUploaded'], s['chatMessagesSent'], t[1].strip())"
+}
+measure() {
+  local phase="$1" before after counters_before counters_after started ended
+  before="$(tree_ticks)"
+  counters_before="$(service_counters)"
+  started="$(date +%s.%N)"
+  sleep "$seconds"
+  ended="$(date +%s.%N)"
+  after="$(tree_ticks)"
+  counters_after="$(service_counters)"
+  python3 - "$phase" "$started" "$ended" "$ticks_per_second" "$(tree_rss_kb)" \
+    $counters_before $counters_after "$before" "$after" <<'EOF'
+import sys
+phase, started, ended, hz, rss = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+elapsed = max(0.001, ended - started)
+# The service's counters over the time between their two readings.
+counted = max(0.001, float(sys.argv[11]) - float(sys.argv[8]))
+relay = int(sys.argv[9]) - int(sys.argv[6])
+sent = int(sys.argv[10]) - int(sys.argv[7])
+def table(text):
+    return {line.split()[0]: int(line.split()[1]) for line in text.splitlines() if line.strip()}
+before, after = table(sys.argv[12]), table(sys.argv[13])
+# A process born during the window counts from zero.
+ticks = sum(t - before.get(pid, 0) for pid, t in after.items())
+cpu = 100.0 * ticks / hz / elapsed
+print(f"{phase:<28} {cpu:9.1f} {rss / 1024:10.1f} {relay * 8 / 1000 / counted:14.1f} {sent / counted:10.1f} {'not reported':>16}")
+EOF
+}
+
+measure "sign-in screen, idle"
+
+"$bin/lumora_desk" "$link" >>"$work/second-launch.log" 2>&1
+signed_in() { test "$(stat_of signIns)" = 1; }
+wait_for "the sign-in" signed_in
+wait_for "the home screen's relay" asked GET /api/v1/moderation/relay/commands
+measure "home, idle"
+
+# YouTube is linked and live on the service: "Connect all" on the home
+# screen opens its chat stream.
+"$bin/lumora_ui_click" --wait "$hang_limit" "Connect all"
+chat_open() { test "$(stat_of openChatStreams)" -ge 1; }
+wait_for "the YouTube chat stream" chat_open
+for rate in $rates; do
+  curl -sf -X POST -H 'Content-Type: application/json' -d "{\"perSecond\": $rate}" \
+    "$origin/local-service/chat" >/dev/null
+  measure "chat at $rate/s"
+done
+curl -sf -X POST -H 'Content-Type: application/json' -d '{"perSecond": 0}' "$origin/local-service/chat" >/dev/null
+
+echo
+echo "Repaints per second: not reported; the program has no repaint counter to read from outside."
+echo "Machine load while measuring: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)."

@@ -1,0 +1,199 @@
+#include "host/desktop_ui_driver.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QList>
+#include <QRandomGenerator>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// An accessible object on the accessibility bus: the bus name of its
+// application and its object path.
+struct AccessibleReference {
+    QString service;
+    QDBusObjectPath path;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(AccessibleReference)
+
+namespace {
+
+QDBusArgument &operator<<(QDBusArgument &argument, const AccessibleReference &reference)
+{
+    argument.beginStructure();
+    argument << reference.service << reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, AccessibleReference &reference)
+{
+    argument.beginStructure();
+    argument >> reference.service >> reference.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+// The state bit of an object that is on the screen now.
+constexpr int showingStateBit = 25;
+// Deeper than any window of the program; stops a cycle in a broken tree.
+constexpr int deepestLevel = 64;
+
+} // namespace
+
+struct DesktopUiDriver::Visit {
+    QDBusConnection bus;
+    std::function<bool(const AccessibleReference &, const QString &name)> onShowing;
+    bool stop = false;
+};
+
+DesktopUiDriver::DesktopUiDriver(QString sessionBusAddress, QString display)
+    : _sessionBusAddress(std::move(sessionBusAddress)), _display(std::move(display)),
+      _connectionName(QStringLiteral("ui-driver-%1").arg(QRandomGenerator::global()->generate()))
+{
+    qDBusRegisterMetaType<AccessibleReference>();
+    qDBusRegisterMetaType<QList<AccessibleReference>>();
+}
+
+DesktopUiDriver::~DesktopUiDriver()
+{
+    if (_x)
+        xcb_disconnect(_x);
+    QDBusConnection::disconnectFromBus(_connectionName);
+    QDBusConnection::disconnectFromBus(_connectionName + QStringLiteral("-session"));
+}
+
+bool DesktopUiDriver::open(QString *failure)
+{
+    QDBusConnection session =
+        QDBusConnection::connectToBus(_sessionBusAddress, _connectionName + QStringLiteral("-session"));
+    const QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QDBusReply<QString> address = session.call(ask);
+    if (!address.isValid() || address.value().isEmpty()) {
+        *failure = QStringLiteral("No accessibility bus: %1").arg(address.error().message());
+        return false;
+    }
+    if (!QDBusConnection::connectToBus(address.value(), _connectionName).isConnected()) {
+        *failure = QStringLiteral("The accessibility bus at %1 cannot be joined.").arg(address.value());
+        return false;
+    }
+    _x = xcb_connect(_display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(_x)) {
+        *failure = QStringLiteral("The display %1 cannot be opened.").arg(_display);
+        return false;
+    }
+    return true;
+}
+
+void DesktopUiDriver::walk(Visit &visit)
+{
+    const std::function<void(const AccessibleReference &, int)> visitNode = [&](const AccessibleReference &node,
+                                                                                 int level) {
+        if (visit.stop || level > deepestLevel)
+            return;
+        const QString path = node.path.path();
+        const QDBusMessage stateCall =
+            QDBusMessage::createMethodCall(node.service, path, accessibleInterface, QStringLiteral("GetState"));
+        const QDBusReply<QList<uint>> state = visit.bus.call(stateCall);
+        const bool showing = state.isValid() && !state.value().isEmpty() &&
+                             (state.value().constFirst() & (1u << showingStateBit));
+        // The registry and an application's root carry no state of their
+        // own; everything below them that is not showing is skipped.
+        if (level >= 2 && !showing)
+            return;
+        if (level >= 2) {
+            QDBusMessage nameCall = QDBusMessage::createMethodCall(node.service, path,
+                                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                                   QStringLiteral("Get"));
+            nameCall << accessibleInterface << QStringLiteral("Name");
+            const QDBusReply<QDBusVariant> name = visit.bus.call(nameCall);
+            if (name.isValid() && visit.onShowing(node, name.value().variant().toString())) {
+                visit.stop = true;
+                return;
+            }
+        }
+        const QDBusMessage childrenCall =
+            QDBusMessage::createMethodCall(node.service, path, accessibleInterface, QStringLiteral("GetChildren"));
+        const QDBusReply<QList<AccessibleReference>> children = visit.bus.call(childrenCall);
+        if (!children.isValid())
+            return;
+        for (const AccessibleReference &child : children.value())
+            visitNode(child, level + 1);
+    };
+    visitNode(AccessibleReference{QStringLiteral("org.a11y.atspi.Registry"),
+                                  QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))},
+              0);
+}
+
+std::optional<QRect> DesktopUiDriver::find(const QString &name)
+{
+    std::optional<QRect> found;
+    Visit visit{QDBusConnection(_connectionName), {}};
+    visit.onShowing = [&](const AccessibleReference &node, const QString &nodeName) {
+        if (nodeName != name)
+            return false;
+        QDBusMessage extentsCall = QDBusMessage::createMethodCall(
+            node.service, node.path.path(), QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
+        extentsCall << uint(0); // screen coordinates
+        const QDBusMessage reply = visit.bus.call(extentsCall);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return false;
+        const QDBusArgument box = reply.arguments().constFirst().value<QDBusArgument>();
+        int x = 0, y = 0, width = 0, height = 0;
+        box.beginStructure();
+        box >> x >> y >> width >> height;
+        box.endStructure();
+        if (width <= 0 || height <= 0)
+            return false;
+        // Keep looking: a later match lies above an earlier one (a page
+        // pushed over another is added after it).
+        found = QRect(x, y, width, height);
+        return false;
+    };
+    walk(visit);
+    return found;
+}
+
+QStringList DesktopUiDriver::showingNames()
+{
+    QStringList names;
+    Visit visit{QDBusConnection(_connectionName), {}};
+    visit.onShowing = [&](const AccessibleReference &, const QString &name) {
+        if (!name.isEmpty())
+            names.append(name);
+        return false;
+    };
+    walk(visit);
+    return names;
+}
+
+bool DesktopUiDriver::click(const QString &name)
+{
+    const std::optional<QRect> box = find(name);
+    if (!box || !_x)
+        return false;
+    const QPoint middle = box->center();
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(_x)).data->root;
+    xcb_test_fake_input(_x, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(middle.x()),
+                        static_cast<int16_t>(middle.y()), 0);
+    xcb_test_fake_input(_x, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(_x, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // A round trip: the server has handled the fake input before it answers.
+    std::free(xcb_get_input_focus_reply(_x, xcb_get_input_focus(_x), nullptr));
+    return true;
+}

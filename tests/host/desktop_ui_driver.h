@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct xcb_connection_t;
+
+// A user's hand on a running program, from outside it: finds the program's
+// controls by their accessible names through the accessibility bus (as a
+// screen reader does) and clicks them through XTEST (as a mouse does). It
+// sees only what the program shows, so it clicks nothing hidden.
+class DesktopUiDriver {
+public:
+    DesktopUiDriver(QString sessionBusAddress, QString display);
+    ~DesktopUiDriver();
+    DesktopUiDriver(const DesktopUiDriver &) = delete;
+    DesktopUiDriver &operator=(const DesktopUiDriver &) = delete;
+
+    // Joins the accessibility bus and the display; false with the reason.
+    bool open(QString *failure);
+
+    // The screen rectangle of the showing control with exactly this
+    // accessible name that lies on top (the last one in the tree of the
+    // newest application), or none.
+    std::optional<QRect> find(const QString &name);
+    // Clicks the middle of that control; false when none is showing.
+    bool click(const QString &name);
+    // The accessible names of every showing control (for failure messages).
+    QStringList showingNames();
+
+private:
+    struct Visit;
+    void walk(Visit &visit);
+
+    QString _sessionBusAddress;
+    QString _display;
+    QString _connectionName;
+    xcb_connection_t *_x = nullptr;
+};

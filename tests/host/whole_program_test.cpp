@@ -1,0 +1,124 @@
+// The real lumora_desk, started as a developer starts it against the local
+// product service: a fresh profile on a virtual display, signed in through
+// the browser's callback link handed over by a second launch.
+#include "app/presentation/single_instance_lock.h"
+#include "core/auth/data/keychain_credential_store.h"
+#include "core/config/app_environment.h"
+#include "host/desktop_ui_driver.h"
+#include "host/program_session.h"
+#include "support/await_task.h"
+#include "support/local_product_service.h"
+#include "support/local_sign_in.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The one hang limit of every wait below: the program's own pace on a
+// loaded machine decides how long each step really takes.
+constexpr int programHangMs = 180000;
+
+const QString programPath = QStringLiteral(LUMORA_DESK_PROGRAM);
+
+QCoro::Task<QString> issueLocalCode(LocalProductService &service, QString challenge)
+{
+    co_return service.issueCode(challenge);
+}
+
+QString outputOf(QProcess *process) { return QString::fromUtf8(ProgramSession::output(process)); }
+
+QString requestList(const LocalProductService &service)
+{
+    QStringList lines;
+    for (const LocalProductService::LoggedRequest &request : service.log())
+        lines.append(QStringLiteral("%1 %2 -> %3").arg(QString::fromLatin1(request.method), request.path)
+                         .arg(request.status));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
+{
+    ProgramSession session;
+    if (!session.start()) {
+        if (session.noDisplay())
+            GTEST_SKIP() << session.failure().toStdString();
+        FAIL() << session.failure().toStdString();
+    }
+    session.joinSessionBus();
+    LocalProductService service;
+    ASSERT_TRUE(service.isListening()) << service.listenError().toStdString();
+
+    // The profile's secure store as a developer's: developer mode on and
+    // the browser sign-in of an earlier run waiting for its callback.
+    KeychainCredentialStore store;
+    const QString callback = awaitTask(prepareLocalSignIn(store,
+                                                          [&service](QString challenge) {
+                                                              return issueLocalCode(service, std::move(challenge));
+                                                          }),
+                                       programHangMs);
+    QProcessEnvironment developer;
+    developer.insert(QString::fromLatin1(AppEnvironmentController::localServiceVariable), service.apiBaseUrl());
+
+    QProcess *program = session.launch(programPath, {}, developer);
+    const auto running = [program] { return program->state() != QProcess::NotRunning; };
+    const auto asked = [&service](const char *method, const char *path) {
+        return service.countOf(method, QString::fromLatin1(path)) > 0;
+    };
+
+    // Start-up takes the local service and asks it for the newest release.
+    ASSERT_TRUE(waitUntil([&] { return asked("GET", "/api/v1/desktop/releases/latest") || !running(); },
+                          programHangMs))
+        << outputOf(program).toStdString();
+    ASSERT_TRUE(running()) << outputOf(program).toStdString();
+    EXPECT_TRUE(outputOf(program).contains(QStringLiteral("Using the local product service at ") + service.apiBaseUrl()))
+        << outputOf(program).toStdString();
+    EXPECT_EQ(service.signIns(), 0) << "nothing signs in before the callback";
+
+    // The browser's callback comes as a second launch with the link: it
+    // hands the link to the running program and ends.
+    QProcess *second = session.launch(programPath, {callback}, developer);
+    ASSERT_TRUE(waitUntil([second] { return second->state() == QProcess::NotRunning; }, programHangMs));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0) << outputOf(second).toStdString();
+    EXPECT_TRUE(outputOf(second).contains(SingleInstanceLock::handedOverNotice())) << outputOf(second).toStdString();
+
+    // The running program exchanged the code with the verifier it kept.
+    ASSERT_TRUE(waitUntil([&] { return service.signIns() == 1 || !running(); }, programHangMs))
+        << requestList(service).toStdString() << "\n"
+        << outputOf(program).toStdString();
+    ASSERT_EQ(service.countOf("POST", QStringLiteral("/api/v1/auth/exchange")), 1) << requestList(service).toStdString();
+
+    // Signed in, the home screen builds the account's runtime, whose
+    // moderation relay starts asking the service for commands.
+    ASSERT_TRUE(waitUntil([&] { return asked("GET", "/api/v1/moderation/relay/commands") || !running(); },
+                          programHangMs))
+        << requestList(service).toStdString() << "\n"
+        << outputOf(program).toStdString();
+    ASSERT_TRUE(running()) << outputOf(program).toStdString();
+
+    // Developer mode came back from the secure store, so the overlay's
+    // launcher is there. Through it the playground opens, connects its fake
+    // platforms and puts a chat message on its timeline.
+    DesktopUiDriver hand(session.busAddress(), session.display());
+    QString failure;
+    ASSERT_TRUE(hand.open(&failure)) << failure.toStdString();
+    const auto shown = [&] { return hand.showingNames().join(QStringLiteral(" | ")).toStdString(); };
+    const auto clickOnceShown = [&](const QString &name) {
+        return waitUntil([&] { return hand.click(name) || !running(); }, programHangMs) && running();
+    };
+    ASSERT_TRUE(clickOnceShown(QStringLiteral("Dev"))) << shown();
+    ASSERT_TRUE(clickOnceShown(QStringLiteral("Open core playground"))) << shown();
+    ASSERT_TRUE(clickOnceShown(QStringLiteral("Connect all"))) << shown();
+    ASSERT_TRUE(waitUntil([&] { return hand.find(QStringLiteral("Disconnect")).has_value() || !running(); },
+                          programHangMs))
+        << shown();
+
+    const QString message = QStringLiteral("Hello, Lumora");
+    const auto messagesShown = [&] { return hand.showingNames().count(message); };
+    const qsizetype before = messagesShown();
+    ASSERT_TRUE(hand.click(QStringLiteral("Message"))) << shown();
+    EXPECT_TRUE(waitUntil([&] { return messagesShown() > before || !running(); }, programHangMs) && running())
+        << "the chat message never reached the playground's timeline: " << shown();
+}

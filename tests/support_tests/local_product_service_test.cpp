@@ -1,0 +1,205 @@
+#include "support/local_product_service.h"
+
+#include "core/auth/data/auth_api.h"
+#include "core/auth/domain/auth_api_exception.h"
+#include "support/await_task.h"
+#include "support/fake_credential_store.h"
+#include "support/local_sign_in.h"
+#include "support/qt_printers.h"
+
+#include "core/auth/data/auth_token_storage.h"
+#include "core/config/app_environment.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// One request answered by the service, redirects not followed.
+struct RawAnswer {
+    int status = 0;
+    QByteArray location;
+    QByteArray body;
+};
+
+RawAnswer sendRaw(const QUrl &url, const QByteArray &verb, const QByteArray &body = {})
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, verb, body));
+    EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, 30000));
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Location"),
+            reply->readAll()};
+}
+
+int exchangeStatus(AuthApi &api, const QString &code, const QString &verifier)
+{
+    try {
+        awaitTask(api.exchangeCode(code, verifier));
+        return 200;
+    } catch (const AuthApiException &error) {
+        return error.statusCode().value_or(-1);
+    }
+}
+
+QCoro::Task<QString> issueFromService(LocalProductService &service, QString challenge)
+{
+    co_return service.issueCode(challenge);
+}
+
+} // namespace
+
+TEST(LocalProductService, BrowserSignInCodeWorksOnceAndOnlyWithItsVerifier)
+{
+    LocalProductService service;
+    ASSERT_TRUE(service.isListening());
+    AuthApi api(service.apiBaseUrl());
+    const QString verifier = QStringLiteral("a-verifier-of-the-program");
+    QUrl start(service.apiBaseUrl() + QStringLiteral("/auth/google/start"));
+    start.setQuery(QStringLiteral("desktop_challenge=") + LocalProductService::challengeOf(verifier));
+
+    const RawAnswer redirect = sendRaw(start, "GET");
+    ASSERT_EQ(redirect.status, 302);
+    const QUrl callback(QString::fromUtf8(redirect.location));
+    EXPECT_EQ(callback.scheme(), "lumora");
+    EXPECT_EQ(callback.host(), "auth");
+    EXPECT_EQ(callback.path(), "/callback");
+    const QString code = QUrlQuery(callback).queryItemValue(QStringLiteral("code"));
+    ASSERT_FALSE(code.isEmpty());
+
+    EXPECT_EQ(exchangeStatus(api, code, QStringLiteral("someone-elses-verifier")), 400);
+    EXPECT_EQ(exchangeStatus(api, code, verifier), 400) << "a refused attempt used the code up";
+
+    const QString second = service.issueCode(LocalProductService::challengeOf(verifier));
+    const AuthTokens tokens = awaitTask(api.exchangeCode(second, verifier));
+    EXPECT_EQ(tokens.user.id, LocalProductService::userId);
+    EXPECT_EQ(exchangeStatus(api, second, verifier), 400) << "a code signs in once";
+    EXPECT_EQ(service.signIns(), 1);
+
+    // Refresh tokens rotate: the old one is refused once used.
+    const AuthTokens refreshed = awaitTask(api.refresh(tokens.refreshToken));
+    EXPECT_NE(refreshed.refreshToken, tokens.refreshToken);
+    try {
+        awaitTask(api.refresh(tokens.refreshToken));
+        ADD_FAILURE() << "a used refresh token was accepted";
+    } catch (const AuthApiException &error) {
+        EXPECT_EQ(error.statusCode(), 401);
+    }
+}
+
+TEST(LocalProductService, PreparedSignInLeavesDeveloperModeAndAVerifierMatchingTheIssuedCode)
+{
+    LocalProductService service;
+    FakeCredentialStore store;
+    const QString link = awaitTask(prepareLocalSignIn(
+        store, [&service](QString challenge) { return issueFromService(service, std::move(challenge)); }));
+
+    EXPECT_EQ(store.value(AppEnvironmentController::developerModeKey), "true");
+    AuthTokenStorage local(store, storageScope(AppServerEnvironment::local));
+    const std::optional<QString> verifier = awaitTask(local.readPendingDesktopVerifier());
+    ASSERT_TRUE(verifier.has_value());
+    AuthTokenStorage production(store, storageScope(AppServerEnvironment::production));
+    EXPECT_FALSE(awaitTask(production.readPendingDesktopVerifier()).has_value()) << "production is left alone";
+
+    const QUrl callback(link);
+    EXPECT_EQ(callback.scheme() + "://" + callback.host() + callback.path(), "lumora://auth/callback");
+    AuthApi api(service.apiBaseUrl());
+    EXPECT_EQ(exchangeStatus(api, QUrlQuery(callback).queryItemValue(QStringLiteral("code")), *verifier), 200);
+}
+
+TEST(LocalProductService, CountsRelayUploadsAndLogsEveryRequest)
+{
+    LocalProductService service;
+    const QByteArray snapshot(10000, 'x');
+    const RawAnswer published =
+        sendRaw(QUrl(service.apiBaseUrl() + QStringLiteral("/moderation/relay/live-state/runtime")), "POST", snapshot);
+    EXPECT_EQ(published.status, 204);
+    EXPECT_GE(service.relayBytesUploaded(), snapshot.size());
+    EXPECT_LT(service.relayBytesUploaded(), snapshot.size() + 2000) << "the body and its headers, nothing more";
+
+    const RawAnswer release = sendRaw(
+        QUrl(service.apiBaseUrl() + QStringLiteral("/desktop/releases/latest?version=1.2.3&build=7")), "GET");
+    EXPECT_EQ(release.status, 200);
+    const Json manifest = parseJson(QString::fromUtf8(release.body));
+    EXPECT_EQ(manifest["latestVersion"], manifest["currentVersion"]);
+    EXPECT_EQ(manifest["latestBuild"], 7);
+
+    EXPECT_EQ(sendRaw(QUrl(service.apiBaseUrl() + QStringLiteral("/nothing/here")), "GET").status, 404);
+    const RawAnswer stats = sendRaw(QUrl(QStringLiteral("http://127.0.0.1:%1%2")
+                                             .arg(service.port())
+                                             .arg(QLatin1String(LocalProductService::statsPath))),
+                                    "GET");
+    const Json counters = parseJson(QString::fromUtf8(stats.body));
+    EXPECT_EQ(counters["relayBytesUploaded"], service.relayBytesUploaded());
+    ASSERT_EQ(service.log().size(), 4);
+    EXPECT_EQ(service.log()[2].path, "/api/v1/nothing/here");
+    EXPECT_EQ(service.log()[2].status, 404);
+    EXPECT_EQ(service.countOf("GET", QStringLiteral("/api/v1/desktop/releases/latest")), 1);
+}
+
+TEST(LocalProductService, ABusyPortIsReportedNotFatal)
+{
+    LocalProductService first;
+    LocalProductService second(first.port());
+    EXPECT_FALSE(second.isListening());
+    EXPECT_FALSE(second.listenError().isEmpty());
+}
+
+TEST(LocalProductService, FeedsYouTubeChatAtTheRateItIsGivenAsOneArrayOfPages)
+{
+    LocalProductService service;
+    const RawAnswer broadcasts = sendRaw(QUrl(service.apiBaseUrl() + QStringLiteral("/platforms/youtube/broadcasts")), "GET");
+    const Json list = parseJson(QString::fromUtf8(broadcasts.body));
+    ASSERT_TRUE(list.is_array() && list.size() == 1);
+    EXPECT_EQ(list[0]["lifeCycleStatus"], "live");
+
+    QNetworkAccessManager network;
+    QUrl stream(service.apiBaseUrl() + QStringLiteral("/platforms/youtube/live-chat/stream"));
+    stream.setQuery(QStringLiteral("liveChatId=") + jsonStringValue(list[0]["liveChatId"]));
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(stream)));
+    QByteArray body;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] { body += reply->readAll(); });
+    ASSERT_TRUE(waitUntil([&] { return service.openChatStreams() == 1; }, 30000));
+
+    const RawAnswer rate = sendRaw(QUrl(QStringLiteral("http://127.0.0.1:%1%2")
+                                            .arg(service.port())
+                                            .arg(QLatin1String(LocalProductService::chatPath))),
+                                   "POST", R"({"perSecond": 200})");
+    ASSERT_EQ(rate.status, 200);
+    ASSERT_TRUE(waitUntil([&] { return service.chatMessagesSent() >= 30; }, 30000));
+    service.setChatRate(0);
+    const qint64 sent = service.chatMessagesSent();
+
+    // Every message sent arrives, in order, in whole pages of one array.
+    qsizetype received = 0;
+    Json pages;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            try {
+                pages = parseJson(QString::fromUtf8(body + "]"));
+            } catch (const FormatException &) {
+                return false;
+            }
+            received = 0;
+            for (const Json &page : pages)
+                received += qsizetype(page["items"].size());
+            return received == sent;
+        },
+        30000))
+        << received << " of " << sent;
+    EXPECT_EQ(pages.front()["items"][0]["id"], "local-m-1");
+    EXPECT_EQ(jsonStringValue(pages.back()["items"].back()["id"]), QStringLiteral("local-m-%1").arg(sent));
+    EXPECT_EQ(sendRaw(QUrl(QStringLiteral("http://127.0.0.1:%1%2")
+                               .arg(service.port())
+                               .arg(QLatin1String(LocalProductService::chatPath))),
+                      "POST", "{}")
+                  .status,
+              400);
+}
