@@ -1,12 +1,12 @@
 #include "features/widgets/presentation/editors/alert_widget_settings_editor.h"
 
-#include "features/widgets/presentation/editors/alert_compact_section.h"
 #include "features/widgets/presentation/editors/alert_configured_header.h"
 #include "features/widgets/presentation/editors/alert_content_settings_card.h"
 #include "features/widgets/presentation/editors/alert_event_settings_card.h"
 #include "features/widgets/presentation/editors/alert_playback_settings_card.h"
 #include "features/widgets/presentation/editors/alert_text_style_settings_card.h"
 #include "features/widgets/presentation/widget_studio_context.h"
+#include "features/widgets/presentation/widgets/widget_advanced_settings_section.h"
 #include "features/widgets/presentation/widgets/widget_editor_group.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
@@ -225,13 +225,15 @@ void AlertWidgetSettingsEditor::buildPanel(AlertEventKind kind)
     column->addWidget(new WidgetSettingDivider(theme));
 
     _playbackCard = new AlertPlaybackSettingsCard(_services, rule, report);
-    _playbackSection = new AlertCompactSection(theme, QStringLiteral("assets/svg/play.svg"),
-                                               _services.text("ui.playback_c8e308"), _playbackCard);
+    _playbackSection = new WidgetAdvancedSettingsSection(
+        theme, _services.translator, _playbackCard,
+        {.title = _services.text("ui.playback_c8e308"), .compact = true, .icon = QStringLiteral("assets/svg/play.svg")});
     _playbackSection->setObjectName(QStringLiteral("playback-") + name);
     column->addWidget(_playbackSection);
     _textStyleCard = new AlertTextStyleSettingsCard(_services, rule, _inputs.fontFamilies, report);
-    _textSection = new AlertCompactSection(theme, QStringLiteral("assets/svg/text.svg"),
-                                           _services.text("ui.textStyle_c64976"), _textStyleCard);
+    _textSection = new WidgetAdvancedSettingsSection(
+        theme, _services.translator, _textStyleCard,
+        {.title = _services.text("ui.textStyle_c64976"), .compact = true, .icon = QStringLiteral("assets/svg/text.svg")});
     _textSection->setObjectName(QStringLiteral("text-") + name);
     column->addWidget(_textSection);
 }

@@ -13,7 +13,6 @@
 
 #include <optional>
 
-class AlertCompactSection;
 class AlertConfiguredHeader;
 class AlertContentSettingsCard;
 class AlertEventSettingsCard;
@@ -22,6 +21,7 @@ class AlertTextStyleSettingsCard;
 class LumoraButton;
 class LumoraText;
 class QVBoxLayout;
+class WidgetAdvancedSettingsSection;
 struct WidgetStudioContext;
 
 // The settings editor of an alerts widget: the kinds the widget shows, each
@@ -64,8 +64,8 @@ public:
     AlertContentSettingsCard *contentCard() const { return _contentCard; }
     AlertPlaybackSettingsCard *playbackCard() const { return _playbackCard; }
     AlertTextStyleSettingsCard *textStyleCard() const { return _textStyleCard; }
-    AlertCompactSection *playbackSection() const { return _playbackSection; }
-    AlertCompactSection *textStyleSection() const { return _textSection; }
+    WidgetAdvancedSettingsSection *playbackSection() const { return _playbackSection; }
+    WidgetAdvancedSettingsSection *textStyleSection() const { return _textSection; }
 
 private:
     void render();
@@ -98,8 +98,8 @@ private:
     AlertContentSettingsCard *_contentCard = nullptr;
     AlertPlaybackSettingsCard *_playbackCard = nullptr;
     AlertTextStyleSettingsCard *_textStyleCard = nullptr;
-    AlertCompactSection *_playbackSection = nullptr;
-    AlertCompactSection *_textSection = nullptr;
+    WidgetAdvancedSettingsSection *_playbackSection = nullptr;
+    WidgetAdvancedSettingsSection *_textSection = nullptr;
 };
 
 // The alert editor of the studio, given the host's inputs.

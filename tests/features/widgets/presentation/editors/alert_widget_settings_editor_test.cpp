@@ -2,7 +2,6 @@
 
 #include "features/widgets/domain/alert_widget_settings.h"
 #include "features/widgets/presentation/controllers/widget_detail_controller.h"
-#include "features/widgets/presentation/editors/alert_compact_section.h"
 #include "features/widgets/presentation/editors/alert_configured_header.h"
 #include "features/widgets/presentation/editors/alert_content_settings_card.h"
 #include "features/widgets/presentation/editors/alert_event_settings_card.h"
@@ -10,6 +9,7 @@
 #include "features/widgets/presentation/editors/alert_text_style_settings_card.h"
 #include "features/widgets/presentation/editors/alert_widget_settings_editor.h"
 #include "features/widgets/presentation/editors/lumora_widget_detail_editors.h"
+#include "features/widgets/presentation/widgets/widget_advanced_settings_section.h"
 #include "features/widgets/presentation/widgets/widget_detail_host.h"
 #include "features/widgets/presentation/widgets/widget_slider_setting.h"
 #include "ui/design_system/controls/lumora_button.h"
