@@ -267,6 +267,11 @@ LumoraDialogRoute *LumoraWidgetStudioDialogs::openRename(QWidget *context, const
     auto *invalid = new LumoraText(_theme, _translator.text(QStringLiteral("widgets.rename.invalid")),
                                    [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::danger);
     invalid->setObjectName(QStringLiteral("rename-invalid"));
+    // The dialog is sized when it opens: the line keeps its place, so the
+    // field keeps its height once the line shows.
+    QSizePolicy keepsPlace = invalid->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    invalid->setSizePolicy(keepsPlace);
     invalid->hide();
     column->addWidget(invalid);
     auto *cancel = new LumoraButton(_theme, _translator.text(QStringLiteral("widgets.actions.cancel")),
