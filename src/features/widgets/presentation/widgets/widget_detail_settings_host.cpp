@@ -42,11 +42,23 @@ WidgetDetailSettingsHost::WidgetDetailSettingsHost(WidgetDetailController &contr
 {
     setObjectName(QStringLiteral("widget-detail-settings"));
     _layout->setContentsMargins(0, 0, 0, 0);
-    for (auto signal : {&WidgetDetailController::settingsChanged, &WidgetDetailController::themeChanged,
-                        &WidgetDetailController::themesChanged, &WidgetDetailController::loadingThemesChanged,
-                        &WidgetDetailController::mediaChanged, &WidgetDetailController::selectedAlertKindChanged})
+    for (auto signal : {&WidgetDetailController::themeChanged, &WidgetDetailController::themesChanged,
+                        &WidgetDetailController::loadingThemesChanged})
         connect(&_controller, signal, this, &WidgetDetailSettingsHost::rebuild);
+    for (auto signal : {&WidgetDetailController::settingsChanged, &WidgetDetailController::mediaChanged,
+                        &WidgetDetailController::selectedAlertKindChanged})
+        connect(&_controller, signal, this, &WidgetDetailSettingsHost::refresh);
     rebuild();
+}
+
+void WidgetDetailSettingsHost::rebuild()
+{
+    update(true);
+}
+
+void WidgetDetailSettingsHost::refresh()
+{
+    update(false);
 }
 
 bool WidgetDetailSettingsHost::isDraggingInEditor() const
@@ -63,42 +75,50 @@ bool WidgetDetailSettingsHost::eventFilter(QObject *watched, QEvent *event)
         // After the slider has seen the release too.
         QTimer::singleShot(0, this, [this] {
             if (_rebuildPending && !isDraggingInEditor())
-                rebuild();
+                update(true);
         });
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void WidgetDetailSettingsHost::rebuild()
+void WidgetDetailSettingsHost::update(bool sections)
 {
-    if (isDraggingInEditor()) {
+    const std::optional<WidgetSettingsEditorKind> kind =
+        _controller.definition() && !_controller.isDisposed() && _editors.settingsEditor
+            ? widgetSettingsEditorKind(_controller.settings())
+            : std::nullopt;
+    auto *updates = dynamic_cast<WidgetSettingsEditorUpdates *>(_editor);
+    const bool inPlace = updates && kind && kind == _editorKind;
+    // New sections or a new editor would take the slider from under the
+    // pointer: they wait for the drag to end (the slider follows it itself).
+    if ((sections || !inPlace) && kind && isDraggingInEditor()) {
         if (!_rebuildPending)
             qApp->installEventFilter(this);
         _rebuildPending = true;
-        return;
-    }
-    if (_rebuildPending) {
+        if (!inPlace)
+            return;
+        sections = false;
+    } else if (_rebuildPending && sections) {
         qApp->removeEventFilter(this);
         _rebuildPending = false;
     }
-    if (_editor) {
+    if (_editor && !inPlace) {
         _layout->removeWidget(_editor);
         _editor->hide();
         _editor->deleteLater();
         _editor = nullptr;
+        _editorKind.reset();
     }
-    if (!_controller.definition() || _controller.isDisposed())
+    if (!kind)
         return;
-    const std::optional<WidgetSettingsEditorKind> kind = widgetSettingsEditorKind(_controller.settings());
-    if (!kind || !_editors.settingsEditor)
-        return;
+    sections = sections || !inPlace;
     WidgetDetailController *controller = &_controller;
 
     WidgetSettingsEditorInputs inputs;
     inputs.settings = _controller.settings();
     inputs.expansion = _expansion;
     inputs.onChange = [controller](WidgetSettingsPtr settings) { controller->updateSettings(std::move(settings)); };
-    if (_editors.themeSection) {
+    if (sections && _editors.themeSection) {
         WidgetThemeSectionInputs theme;
         theme.widgetName = _controller.catalogName();
         theme.themes = _controller.themes();
@@ -110,13 +130,13 @@ void WidgetDetailSettingsHost::rebuild()
         theme.onDeleteImported = _actions.onDeleteImportedTheme;
         inputs.themeSection = _editors.themeSection(theme);
     }
-    if (_editors.zoomSection)
+    if (sections && _editors.zoomSection)
         inputs.zoomSection = _editors.zoomSection(WidgetZoom::valueFor(_controller.theme()),
                                                   [controller](double zoom) { controller->updateZoom(zoom); });
     const WidgetCustomizationSchema schema = _controller.customizationSchema();
     const bool appearance = std::any_of(schema.fields().begin(), schema.fields().end(),
                                         [](const WidgetCustomizationField &field) { return field.showInEditor(); });
-    if (appearance && _editors.advancedSection) {
+    if (sections && appearance && _editors.advancedSection) {
         WidgetAppearanceInputs advanced;
         advanced.schema = schema;
         advanced.theme = _controller.theme();
@@ -140,7 +160,12 @@ void WidgetDetailSettingsHost::rebuild()
         inputs.assetNameFor = [controller](const QString &assetId) { return controller->assetNameFor(assetId); };
         inputs.fontFamilies = _controller.currentThemeFontFamilies();
     }
+    if (inPlace) {
+        updates->updateInputs(inputs);
+        return;
+    }
     _editor = _editors.settingsEditor(*kind, inputs);
+    _editorKind = kind;
     if (_editor)
         _layout->addWidget(_editor);
     else

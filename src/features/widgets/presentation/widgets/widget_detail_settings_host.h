@@ -28,8 +28,8 @@ enum class WidgetSettingsEditorKind { topLikers, topDonators, ticker, spotifyQue
 std::optional<WidgetSettingsEditorKind> widgetSettingsEditorKind(const WidgetSettingsPtr &settings);
 
 // Which collapsible parts of the editors are open, by a name of the
-// editor's own. The settings host keeps it while its page is open, so the
-// rebuild after an edit leaves open what the streamer opened.
+// editor's own. The settings host keeps it while its page is open, so
+// sections built anew after an edit leave open what the streamer opened.
 using WidgetEditorExpansion = std::shared_ptr<QHash<QString, bool>>;
 
 // What the settings host gives the theme section.
@@ -73,6 +73,16 @@ struct WidgetSettingsEditorInputs {
     WidgetEditorExpansion expansion;
 };
 
+// A settings editor that takes the host's next inputs in place, so that what
+// the streamer has open, the focus and a drag survive each edit. The host
+// gives it new sections only when theirs may have changed (none keeps the
+// ones shown); an editor without this interface is built anew each time.
+class WidgetSettingsEditorUpdates {
+public:
+    virtual ~WidgetSettingsEditorUpdates() = default;
+    virtual void updateInputs(const WidgetSettingsEditorInputs &inputs) = 0;
+};
+
 // Builds the sections and editors the settings host puts together; a
 // builder that is missing (or gives none) leaves its part out.
 struct WidgetDetailEditors {
@@ -101,9 +111,14 @@ public:
                              const WidgetDetailEditors &editors, Actions actions, QWidget *parent = nullptr);
 
     QWidget *editor() const { return _editor; }
-    // Builds the editor anew; while one of its sliders is dragged, once the
-    // drag ends (rebuilding under the pointer would end the drag).
+    // Builds the sections anew and gives them and the other inputs to the
+    // editor (a new one unless it takes updates).
     void rebuild();
+    // The inputs without new sections: the settings, media names and the
+    // selected alert kind changed.
+    void refresh();
+    // Whether a rebuild waits for a slider drag in the column to end
+    // (rebuilding under the pointer would end the drag).
     bool isRebuildPending() const { return _rebuildPending; }
 
 protected:
@@ -118,6 +133,9 @@ private:
     Actions _actions;
     QVBoxLayout *_layout;
     QWidget *_editor = nullptr;
+    std::optional<WidgetSettingsEditorKind> _editorKind;
     WidgetEditorExpansion _expansion = std::make_shared<QHash<QString, bool>>();
     bool _rebuildPending = false;
+
+    void update(bool sections);
 };
