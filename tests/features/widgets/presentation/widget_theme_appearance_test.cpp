@@ -4,7 +4,7 @@
 #include "features/widgets/domain/widget_zoom.h"
 #include "features/widgets/presentation/controllers/widget_detail_controller.h"
 #include "features/widgets/presentation/editors/lumora_widget_detail_editors.h"
-#include "features/widgets/presentation/editors/widget_advanced_settings_section.h"
+#include "features/widgets/presentation/widgets/widget_advanced_settings_section.h"
 #include "features/widgets/presentation/editors/widget_appearance_editor.h"
 #include "features/widgets/presentation/editors/widget_theme_section.h"
 #include "features/widgets/presentation/editors/widget_zoom_section.h"

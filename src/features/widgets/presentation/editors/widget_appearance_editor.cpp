@@ -1,6 +1,6 @@
 #include "features/widgets/presentation/editors/widget_appearance_editor.h"
 
-#include "features/widgets/presentation/editors/widget_advanced_settings_section.h"
+#include "features/widgets/presentation/widgets/widget_advanced_settings_section.h"
 #include "features/widgets/presentation/editors/widget_theme_section.h"
 #include "features/widgets/presentation/widgets/widget_editor_group.h"
 #include "features/widgets/presentation/widgets/widget_setting_row.h"
@@ -620,11 +620,13 @@ QWidget *widgetAdvancedAppearanceSection(LumoraThemeScope &theme, const Translat
     const WidgetEditorExpansion expansion = inputs.expansion;
     const QString key = QStringLiteral("appearance");
     options.initiallyExpanded = expansion && expansion->value(key);
-    options.onExpandedChanged = [expansion, key](bool open) {
+    auto *section = new WidgetAdvancedSettingsSection(theme, translator, editor, std::move(options));
+    section->setObjectName(QStringLiteral("advanced-section"));
+    QObject::connect(section, &WidgetAdvancedSettingsSection::expandedChanged, section, [expansion, key](bool open) {
         if (expansion)
             expansion->insert(key, open);
-    };
-    return new WidgetAdvancedSettingsSection(theme, translator, editor, std::move(options));
+    });
+    return section;
 }
 
 #include "moc_widget_appearance_editor.cpp"

@@ -51,16 +51,6 @@ WidgetDetailSettingsHost::WidgetDetailSettingsHost(WidgetDetailController &contr
     rebuild();
 }
 
-void WidgetDetailSettingsHost::rebuild()
-{
-    update(true);
-}
-
-void WidgetDetailSettingsHost::refresh()
-{
-    update(false);
-}
-
 bool WidgetDetailSettingsHost::isDraggingInEditor() const
 {
     if (!_editor)
@@ -75,30 +65,37 @@ bool WidgetDetailSettingsHost::eventFilter(QObject *watched, QEvent *event)
         // After the slider has seen the release too.
         QTimer::singleShot(0, this, [this] {
             if (_rebuildPending && !isDraggingInEditor())
-                update(true);
+                rebuild();
         });
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void WidgetDetailSettingsHost::update(bool sections)
+void WidgetDetailSettingsHost::rebuild()
+{
+    update(true);
+}
+
+void WidgetDetailSettingsHost::refresh()
+{
+    update(false);
+}
+
+void WidgetDetailSettingsHost::update(bool sections, bool anew)
 {
     const std::optional<WidgetSettingsEditorKind> kind =
         _controller.definition() && !_controller.isDisposed() && _editors.settingsEditor
             ? widgetSettingsEditorKind(_controller.settings())
             : std::nullopt;
     auto *updates = dynamic_cast<WidgetSettingsEditorUpdates *>(_editor);
-    const bool inPlace = updates && kind && kind == _editorKind;
-    // New sections or a new editor would take the slider from under the
-    // pointer: they wait for the drag to end (the slider follows it itself).
-    if ((sections || !inPlace) && kind && isDraggingInEditor()) {
+    const bool inPlace = !anew && updates && kind && kind == _editorKind;
+    if ((sections || !inPlace) && isDraggingInEditor()) {
         if (!_rebuildPending)
             qApp->installEventFilter(this);
         _rebuildPending = true;
-        if (!inPlace)
-            return;
-        sections = false;
-    } else if (_rebuildPending && sections) {
+        return;
+    }
+    if (_rebuildPending && (sections || !inPlace)) {
         qApp->removeEventFilter(this);
         _rebuildPending = false;
     }
@@ -161,7 +158,11 @@ void WidgetDetailSettingsHost::update(bool sections)
         inputs.fontFamilies = _controller.currentThemeFontFamilies();
     }
     if (inPlace) {
-        updates->updateInputs(inputs);
+        if (updates->updateInputs(inputs))
+            return;
+        for (QWidget *unused : {inputs.themeSection, inputs.zoomSection, inputs.advancedSection})
+            delete unused;
+        update(true, true);
         return;
     }
     _editor = _editors.settingsEditor(*kind, inputs);
