@@ -21,6 +21,7 @@
 #include "ui/localization/lumora_localization.h"
 #include "features/links/presentation/lumora_links_screen.h"
 #include "features/moderation/presentation/moderation_screen.h"
+#include "features/widgets/data/mpv_widget_media_player.h"
 #include "features/widgets/presentation/widget_studio_dialogs.h"
 #include "features/widgets/presentation/widgets/web_engine_widget_preview_view.h"
 #include "features/widgets/presentation/editors/lumora_widget_detail_editors.h"
@@ -317,6 +318,9 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
     _content->setWidgetsSectionFactory([this](DesktopCoreFacade &core) -> QWidget * {
         if (!_widgetDialogs)
             _widgetDialogs = std::make_unique<LumoraWidgetStudioDialogs>(_context.theme, _context.translator);
+        _widgetDialogs->setMediaLibrary(core.widgetStudio(), [](const QString &title) -> std::unique_ptr<WidgetMediaPlayer> {
+            return std::make_unique<MpvWidgetMediaPlayer>(title);
+        });
         WidgetStudioContext studio{_context.theme,
                                    _context.translator,
                                    _context.toasts,

@@ -131,6 +131,21 @@ QCoro::Task<void> ManagedWidgetStudioFacade::deleteImportedTheme(WidgetThemeDesc
 
 QCoro::Task<QList<WidgetMediaAsset>> ManagedWidgetStudioFacade::mediaAssets() { return _management.mediaAssets(); }
 
+QCoro::Task<QList<WidgetMediaAsset>> ManagedWidgetStudioFacade::mediaAssetsOfKind(WidgetMediaKind kind)
+{
+    return _management.mediaAssets(kind);
+}
+
+QCoro::Task<WidgetMediaAsset> ManagedWidgetStudioFacade::importMedia(WidgetMediaKind kind, QString sourcePath)
+{
+    return _management.importMedia(kind, std::move(sourcePath));
+}
+
+QCoro::Task<std::optional<QString>> ManagedWidgetStudioFacade::mediaFileFor(QString assetId)
+{
+    return _management.mediaFileFor(std::move(assetId));
+}
+
 bool ManagedWidgetStudioFacade::isRuntimeTestDataActive(const QString &instanceId) const
 {
     return _management.isRuntimeTestDataActive(instanceId);

@@ -51,6 +51,9 @@ public:
     QCoro::Task<void> deleteImportedTheme(WidgetThemeDescriptor descriptor) override;
 
     QCoro::Task<QList<WidgetMediaAsset>> mediaAssets() override;
+    QCoro::Task<QList<WidgetMediaAsset>> mediaAssetsOfKind(WidgetMediaKind kind) override;
+    QCoro::Task<WidgetMediaAsset> importMedia(WidgetMediaKind kind, QString sourcePath) override;
+    QCoro::Task<std::optional<QString>> mediaFileFor(QString assetId) override;
 
     bool isRuntimeTestDataActive(const QString &instanceId) const override;
     QCoro::Task<void> showRuntimeTestData(QString instanceId) override;

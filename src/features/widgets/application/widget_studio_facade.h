@@ -70,6 +70,13 @@ public:
 
     // Every kind, newest first.
     virtual QCoro::Task<QList<WidgetMediaAsset>> mediaAssets() = 0;
+    // One kind, newest first.
+    virtual QCoro::Task<QList<WidgetMediaAsset>> mediaAssetsOfKind(WidgetMediaKind kind) = 0;
+    // Checks, copies and stores the file; a file already in the library
+    // gives its asset.
+    virtual QCoro::Task<WidgetMediaAsset> importMedia(WidgetMediaKind kind, QString sourcePath) = 0;
+    // The path of the asset's file, when it exists.
+    virtual QCoro::Task<std::optional<QString>> mediaFileFor(QString assetId) = 0;
 
     virtual bool isRuntimeTestDataActive(const QString &instanceId) const = 0;
     virtual QCoro::Task<void> showRuntimeTestData(QString instanceId) = 0;

@@ -1,6 +1,8 @@
 #include "features/widgets/presentation/widget_studio_dialogs.h"
 
+#include "features/widgets/application/widget_studio_facade.h"
 #include "features/widgets/presentation/widget_catalog_icon.h"
+#include "features/widgets/presentation/widgets/widget_media_library_dialog.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_chip.h"
@@ -18,6 +20,11 @@
 #include "ui/localization/translator.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -59,6 +66,8 @@ QWidget *studioCatalogItem(LumoraThemeScope &theme, const Translator &translator
                                        [](const LumoraTextTheme &t) { return t.bodySmall.withHeight(1.4); },
                                        LumoraTextColor::muted);
     description->setWrap(true);
+    // At most five lines.
+    description->setMaximumHeight(static_cast<int>(std::ceil(theme.textTheme().bodySmall.fontSize * 1.4 * 5)));
     column->addWidget(description);
     column->addSpacing(8);
     column->addWidget(new LumoraText(theme, definition.catalog().category(lookup),
@@ -90,12 +99,56 @@ std::optional<QString> LumoraWidgetStudioDialogs::validWidgetName(const QString 
     return name;
 }
 
+bool LumoraWidgetStudioDialogs::catalogMatches(const WidgetDefinition &definition, const QString &query,
+                                               const Translator &translator)
+{
+    if (query.isEmpty())
+        return true;
+    const auto lookup = [&translator](const QString &key) { return translator.text(key); };
+    const WidgetCatalogMetadata &catalog = definition.catalog();
+    const QString text = QStringList{catalog.name(lookup), catalog.description(lookup), catalog.category(lookup),
+                                     catalog.platformLabel.value_or(QString())}
+                             .join(QLatin1Char(' '));
+    return text.toLower().contains(query.toLower());
+}
+
+QList<LumoraWidgetStudioDialogs::CatalogGroup>
+LumoraWidgetStudioDialogs::catalogGroups(const QList<WidgetDefinition> &definitions, const QString &query,
+                                         const Translator &translator)
+{
+    const auto lookup = [&translator](const QString &key) { return translator.text(key); };
+    QList<CatalogGroup> groups;
+    for (const WidgetDefinition &definition : definitions) {
+        if (!definition.catalog().listed || !catalogMatches(definition, query, translator))
+            continue;
+        const QString category = definition.catalog().category(lookup);
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&category](const CatalogGroup &g) { return g.category == category; });
+        if (group == groups.end())
+            groups.append({category, {definition}});
+        else
+            group->definitions.append(definition);
+    }
+    return groups;
+}
+
 LumoraDialogRoute *LumoraWidgetStudioDialogs::openCatalog(QWidget *context, const QList<WidgetDefinition> &definitions)
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(16);
+    auto *search = new LumoraInput(_theme);
+    search->setObjectName(QStringLiteral("catalog-search"));
+    search->setPlaceholder(_translator.text(QStringLiteral("ui.searchWidgets_952587")));
+    search->setLeadingIcon(QStringLiteral("assets/svg/search.svg"));
+    column->addWidget(search);
+    auto *results = new QWidget;
+    results->setObjectName(QStringLiteral("catalog-results"));
+    auto *resultsLayout = new QVBoxLayout(results);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(results, 1);
+
     LumoraDialogOptions options;
     options.title = _translator.text(QStringLiteral("widgets.catalog.title"));
     options.subtitle = _translator.text(QStringLiteral("ui.chooseWhatYouWantToPutOn_c6f51a"));
@@ -104,28 +157,56 @@ LumoraDialogRoute *LumoraWidgetStudioDialogs::openCatalog(QWidget *context, cons
     options.maxHeight = 680;
     options.showCloseButton = true;
     options.expandContent = true;
-    options.content = newLumoraScrollArea(_theme, content, true, nullptr);
+    options.content = content;
     LumoraDialogRoute *route = LumoraDialogShell::show(context, _theme, std::move(options));
 
-    // Kinds grouped by category, in registry order.
-    const auto lookup = [this](const QString &key) { return _translator.text(key); };
-    QStringList categories;
-    for (const WidgetDefinition &definition : definitions)
-        if (definition.catalog().listed && !categories.contains(definition.catalog().category(lookup)))
-            categories.append(definition.catalog().category(lookup));
-    for (const QString &category : categories) {
-        column->addWidget(new LumoraText(_theme, category, [](const LumoraTextTheme &t) { return t.labelLarge; },
-                                         LumoraTextColor::primary));
-        auto *items = new QWidget;
-        auto *flow = new LumoraWrapLayout(Qt::AlignLeft, 16, 16, items);
-        flow->setContentsMargins(0, 0, 0, 0);
-        for (const WidgetDefinition &definition : definitions)
-            if (definition.catalog().listed && definition.catalog().category(lookup) == category)
+    // The list below the field, built anew for every query.
+    const auto showResults = [this, route, results, resultsLayout, definitions](const QString &query) {
+        while (QLayoutItem *item = resultsLayout->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        const QList<CatalogGroup> groups = catalogGroups(definitions, query, _translator);
+        if (groups.isEmpty()) {
+            auto *none = new LumoraText(_theme,
+                                        _translator.text(QStringLiteral("ui.widgetNoSearch"),
+                                                         {{QStringLiteral("query"), query}}),
+                                        [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::muted);
+            none->setObjectName(QStringLiteral("catalog-empty"));
+            none->setAlignment(Qt::AlignCenter);
+            none->setWrap(true);
+            none->setContentsMargins(32, 32, 32, 32);
+            resultsLayout->addWidget(none, 0, Qt::AlignTop);
+            return;
+        }
+        auto *list = new QWidget;
+        auto *listColumn = new QVBoxLayout(list);
+        listColumn->setContentsMargins(0, 0, 0, 0);
+        listColumn->setSpacing(0);
+        for (const CatalogGroup &group : groups) {
+            listColumn->addWidget(new LumoraText(_theme, group.category,
+                                                 [](const LumoraTextTheme &t) { return t.labelLarge; },
+                                                 LumoraTextColor::primary));
+            listColumn->addSpacing(12);
+            auto *items = new QWidget;
+            auto *flow = new LumoraWrapLayout(Qt::AlignLeft, 16, 16, items);
+            flow->setContentsMargins(0, 0, 0, 0);
+            for (const WidgetDefinition &definition : group.definitions)
                 flow->addWidget(studioCatalogItem(_theme, _translator, definition, route));
-        column->addWidget(items);
-        column->addSpacing(12);
-    }
-    column->addStretch(1);
+            listColumn->addWidget(items);
+            listColumn->addSpacing(24);
+        }
+        listColumn->addStretch(1);
+        auto *scroll = newLumoraScrollArea(_theme, list, true, nullptr);
+        scroll->setObjectName(QStringLiteral("catalog-list"));
+        resultsLayout->addWidget(scroll);
+    };
+    showResults(QString());
+    QObject::connect(search, &LumoraInput::edited, route,
+                     [showResults](const QString &text) { showResults(text.trimmed()); });
     return route;
 }
 
@@ -186,6 +267,11 @@ LumoraDialogRoute *LumoraWidgetStudioDialogs::openRename(QWidget *context, const
     auto *invalid = new LumoraText(_theme, _translator.text(QStringLiteral("widgets.rename.invalid")),
                                    [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::danger);
     invalid->setObjectName(QStringLiteral("rename-invalid"));
+    // The dialog is sized when it opens: the line keeps its place, so the
+    // field keeps its height once the line shows.
+    QSizePolicy keepsPlace = invalid->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    invalid->setSizePolicy(keepsPlace);
     invalid->hide();
     column->addWidget(invalid);
     auto *cancel = new LumoraButton(_theme, _translator.text(QStringLiteral("widgets.actions.cancel")),
@@ -202,6 +288,11 @@ LumoraDialogRoute *LumoraWidgetStudioDialogs::openRename(QWidget *context, const
     options.actions = new LumoraDialogActions({cancel, save});
     LumoraDialogRoute *route = LumoraDialogShell::show(context, _theme, std::move(options));
     LumoraInput *input = field->input();
+    // Once the first frame is drawn, the whole name is selected.
+    QTimer::singleShot(0, input, [input] {
+        if (QLineEdit *line = input->lineEdit())
+            line->selectAll();
+    });
     const auto submit = [route, input, invalid] {
         if (const std::optional<QString> name = validWidgetName(input->text()))
             route->close(*name);
@@ -231,13 +322,27 @@ QCoro::Task<std::optional<QString>> LumoraWidgetStudioDialogs::askWidgetName(QWi
     return awaitStudioDialogText(openRename(context, currentName));
 }
 
-QCoro::Task<std::optional<WidgetMediaAsset>> LumoraWidgetStudioDialogs::openMediaLibrary(QWidget *,
-                                                                                        std::optional<WidgetMediaKind>,
-                                                                                        std::optional<QString>)
+void LumoraWidgetStudioDialogs::setMediaLibrary(WidgetStudioFacade *facade, WidgetMediaPlayerFactory players)
 {
-    // The media library's own dialog comes with the media editors; until
-    // then nothing is picked.
-    co_return std::nullopt;
+    _mediaFacade = facade;
+    _mediaPlayers = std::move(players);
+}
+
+QCoro::Task<std::optional<WidgetMediaAsset>> LumoraWidgetStudioDialogs::openMediaLibrary(
+    QWidget *context, std::optional<WidgetMediaKind> kind, std::optional<QString> selectedAssetId)
+{
+    if (!_mediaFacade || !_mediaPlayers)
+        co_return std::nullopt;
+    QPointer<QWidget> dialogContext(context);
+    WidgetMediaLibraryDialogInputs inputs{
+        .facade = *_mediaFacade,
+        .players = _mediaPlayers,
+        .selectionKind = kind,
+        .selectedAssetId = std::move(selectedAssetId),
+        .pickFile = [this, dialogContext](QString label, QStringList extensions) {
+            return openFile(dialogContext, std::move(label), std::move(extensions));
+        }};
+    co_return co_await WidgetMediaLibraryDialog::show(context, _theme, _translator, std::move(inputs));
 }
 
 QCoro::Task<bool> LumoraWidgetStudioDialogs::confirm(QWidget *context, Confirmation confirmation)

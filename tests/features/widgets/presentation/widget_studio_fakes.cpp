@@ -2,6 +2,10 @@
 
 #include "features/widgets/data/imported_widget_theme_catalog.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
 #include "features/widgets/domain/widget_settings.h"
 
 #include <QWidget>
@@ -333,6 +337,48 @@ QCoro::Task<QList<WidgetMediaAsset>> FakeWidgetStudioFacade::mediaAssets()
 {
     co_await enter(QStringLiteral("mediaAssets"));
     co_return QList<WidgetMediaAsset>(media);
+}
+
+QCoro::Task<QList<WidgetMediaAsset>> FakeWidgetStudioFacade::mediaAssetsOfKind(WidgetMediaKind kind)
+{
+    co_await enter(QStringLiteral("mediaAssets"));
+    QList<WidgetMediaAsset> result;
+    for (const WidgetMediaAsset &asset : std::as_const(media))
+        if (asset.mediaKind == kind)
+            result.append(asset);
+    co_return result;
+}
+
+QCoro::Task<WidgetMediaAsset> FakeWidgetStudioFacade::importMedia(WidgetMediaKind kind, QString sourcePath)
+{
+    co_await enter(QStringLiteral("importMedia"));
+    QFile file(sourcePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ArgumentError(QStringLiteral("File does not exist."));
+    const QByteArray bytes = file.readAll();
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    for (const WidgetMediaAsset &asset : std::as_const(media))
+        if (asset.sha256Hex == sha && asset.mediaKind == kind)
+            co_return asset;
+    WidgetMediaAsset asset;
+    asset.assetId = QStringLiteral("imported-") + QString::number(media.size() + 1);
+    asset.mediaKind = kind;
+    asset.displayName = QFileInfo(sourcePath).fileName();
+    asset.storedFileName = asset.assetId;
+    asset.mimeType = kind == WidgetMediaKind::audio ? QStringLiteral("audio/wav") : QStringLiteral("image/png");
+    asset.byteSize = bytes.size();
+    asset.sha256Hex = sha;
+    media.prepend(asset);
+    mediaFiles.insert(asset.assetId, sourcePath);
+    co_return asset;
+}
+
+QCoro::Task<std::optional<QString>> FakeWidgetStudioFacade::mediaFileFor(QString assetId)
+{
+    co_await enter(QStringLiteral("mediaFileFor"));
+    if (!mediaFiles.contains(assetId))
+        co_return std::nullopt;
+    co_return mediaFiles.value(assetId);
 }
 
 QCoro::Task<void> FakeWidgetStudioFacade::showRuntimeTestData(QString instanceId)

@@ -110,6 +110,11 @@ public:
     QCoro::Task<void> exportThemeTemplate(QString widgetType, QString targetPath) override;
     QCoro::Task<void> deleteImportedTheme(WidgetThemeDescriptor descriptor) override;
     QCoro::Task<QList<WidgetMediaAsset>> mediaAssets() override;
+    QCoro::Task<QList<WidgetMediaAsset>> mediaAssetsOfKind(WidgetMediaKind kind) override;
+    // A new asset in front of `media` named after the file, or the asset
+    // whose checksum the file's bytes have.
+    QCoro::Task<WidgetMediaAsset> importMedia(WidgetMediaKind kind, QString sourcePath) override;
+    QCoro::Task<std::optional<QString>> mediaFileFor(QString assetId) override;
     bool isRuntimeTestDataActive(const QString &instanceId) const override { return testDataActive.contains(instanceId); }
     QCoro::Task<void> showRuntimeTestData(QString instanceId) override;
     QCoro::Task<void> clearRuntimeTestData(QString instanceId) override;
@@ -123,6 +128,8 @@ public:
     QSet<QString> failing;
     QList<WidgetThemeDescriptor> themes;
     QList<WidgetMediaAsset> media;
+    // The files of the assets, by asset id.
+    QHash<QString, QString> mediaFiles;
     QSet<QString> testDataActive;
     bool alertQueued = true;
     bool widgetWebConfigured = true;
