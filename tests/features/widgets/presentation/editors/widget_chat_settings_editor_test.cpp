@@ -387,6 +387,7 @@ TEST_F(WidgetStudioFixture, AChatEditInTheDetailPageReachesThePreviewAndShowsThe
     EXPECT_FALSE(stored->platforms().contains(StreamPlatform::youtube));
     advance(1s);
     EXPECT_FALSE(host.controller().isFadeGuideVisible());
+    EXPECT_FALSE(screenshot(host, QStringLiteral("chat-detail-page-light")).isNull());
 }
 
 TEST_F(ChatEditorFixture, ScreenshotsOfTheChatEditor)
