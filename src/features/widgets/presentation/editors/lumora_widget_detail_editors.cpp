@@ -1,5 +1,6 @@
 #include "features/widgets/presentation/editors/lumora_widget_detail_editors.h"
 
+#include "features/widgets/presentation/editors/alert_widget_settings_editor.h"
 #include "features/widgets/presentation/editors/widget_chat_settings_editor.h"
 #include "features/widgets/presentation/editors/widget_music_queue_settings_editor.h"
 #include "features/widgets/presentation/editors/widget_ranking_settings_editor.h"
@@ -13,7 +14,7 @@ QWidget *settingsEditorFor(const WidgetStudioContext &context, WidgetSettingsEdi
 {
     switch (kind) {
     case WidgetSettingsEditorKind::alerts:
-        return nullptr;
+        return newAlertWidgetSettingsEditor(context, inputs);
     case WidgetSettingsEditorKind::chat:
         return makeChatWidgetSettingsEditor(context, inputs);
     case WidgetSettingsEditorKind::topLikers:

@@ -20,7 +20,7 @@ struct WidgetStudioContext;
 // the message elements (open at first), the message layout, the stream
 // events and the message flow (closed at first), then the appearance
 // section. New settings are shown in place, so the open sections stay open.
-class ChatWidgetSettingsEditor final : public QWidget, public WidgetSettingsEditorView {
+class ChatWidgetSettingsEditor final : public QWidget, public WidgetSettingsEditorUpdates {
     Q_OBJECT
 
 public:
@@ -28,7 +28,11 @@ public:
                              std::function<void(const ChatWidgetSettings &)> onChanged,
                              WidgetEditorSharedSections sections, QWidget *parent = nullptr);
 
-    bool showSettings(const WidgetSettingsPtr &settings) override;
+    // The host's next inputs: new settings, and new sections when given.
+    void updateInputs(const WidgetSettingsEditorInputs &inputs) override;
+    // Shows settings of this editor's class in place; false for another class.
+    bool showSettings(const WidgetSettingsPtr &settings);
+    const WidgetEditorSectionSlots &sectionSlots() const { return _slots; }
 
     ChatWidgetContentSettingsCard *contentCard() const { return _content; }
     ChatWidgetElementsSettingsCard *elementsCard() const { return _elements; }
@@ -42,6 +46,7 @@ public:
 private:
     void showEventsDescription(bool showEvents);
 
+    WidgetEditorSectionSlots _slots;
     const Translator &_translator;
     ChatWidgetContentSettingsCard *_content;
     ChatWidgetElementsSettingsCard *_elements;

@@ -14,7 +14,7 @@ struct WidgetStudioContext;
 
 // The music queue's editor: how many requests are visible (1 to 20) and
 // whether requester names show.
-class SpotifyQueueWidgetSettingsEditor final : public QWidget, public WidgetSettingsEditorView {
+class SpotifyQueueWidgetSettingsEditor final : public QWidget, public WidgetSettingsEditorUpdates {
     Q_OBJECT
 
 public:
@@ -26,11 +26,16 @@ public:
                                      std::function<void(const SpotifyQueueWidgetSettings &)> onChanged,
                                      WidgetEditorSharedSections sections, QWidget *parent = nullptr);
 
-    bool showSettings(const WidgetSettingsPtr &settings) override;
+    // The host's next inputs: new settings, and new sections when given.
+    void updateInputs(const WidgetSettingsEditorInputs &inputs) override;
+    // Shows settings of this editor's class in place; false for another class.
+    bool showSettings(const WidgetSettingsPtr &settings);
+    const WidgetEditorSectionSlots &sectionSlots() const { return _slots; }
     WidgetStepSliderSetting *visibleCount() const { return _visibleCount; }
     WidgetSettingRow *requesterRow() const { return _requester; }
 
 private:
+    WidgetEditorSectionSlots _slots;
     WidgetSettingsBinding<SpotifyQueueWidgetSettings> _binding;
     WidgetStepSliderSetting *_visibleCount = nullptr;
     WidgetSettingRow *_requester = nullptr;

@@ -16,14 +16,18 @@ struct WidgetStudioContext;
 
 // The editor of a TikTok ranking: a card with the title, a "TikTok" chip and
 // the number of leading viewers listed (1 to 20).
-class RankingWidgetSettingsEditor : public QWidget, public WidgetSettingsEditorView {
+class RankingWidgetSettingsEditor : public QWidget, public WidgetSettingsEditorUpdates {
     Q_OBJECT
 
 public:
     static constexpr int minVisibleCount = 1;
     static constexpr int maxVisibleCount = 20;
 
-    bool showSettings(const WidgetSettingsPtr &settings) override;
+    // The host's next inputs: new settings, and new sections when given.
+    void updateInputs(const WidgetSettingsEditorInputs &inputs) override;
+    // Shows settings of this editor's class in place; false for another class.
+    bool showSettings(const WidgetSettingsPtr &settings);
+    const WidgetEditorSectionSlots &sectionSlots() const { return _slots; }
     WidgetStepSliderSetting *visibleCount() const { return _visibleCount; }
     LumoraChip *platformChip() const { return _chip; }
     QString title() const { return _title; }
@@ -42,6 +46,7 @@ protected:
     virtual std::optional<int> visibleCountOf(const WidgetSettingsPtr &settings) const = 0;
 
 private:
+    WidgetEditorSectionSlots _slots;
     QString _title;
     LumoraChip *_chip = nullptr;
     WidgetStepSliderSetting *_visibleCount = nullptr;

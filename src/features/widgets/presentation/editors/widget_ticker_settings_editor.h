@@ -15,7 +15,7 @@ struct WidgetStudioContext;
 // sent exactly as typed (blanks and line breaks included) on every change.
 // The field stays while the editor is shown; a text that changed elsewhere
 // replaces the field's text with the caret at its end.
-class TickerWidgetSettingsEditor final : public QWidget, public WidgetSettingsEditorView {
+class TickerWidgetSettingsEditor final : public QWidget, public WidgetSettingsEditorUpdates {
     Q_OBJECT
 
 public:
@@ -23,10 +23,15 @@ public:
                                std::function<void(const TickerWidgetSettings &)> onChanged,
                                WidgetEditorSharedSections sections, QWidget *parent = nullptr);
 
-    bool showSettings(const WidgetSettingsPtr &settings) override;
+    // The host's next inputs: new settings, and new sections when given.
+    void updateInputs(const WidgetSettingsEditorInputs &inputs) override;
+    // Shows settings of this editor's class in place; false for another class.
+    bool showSettings(const WidgetSettingsPtr &settings);
+    const WidgetEditorSectionSlots &sectionSlots() const { return _slots; }
     LumoraTextField *textField() const { return _field; }
 
 private:
+    WidgetEditorSectionSlots _slots;
     WidgetSettingsBinding<TickerWidgetSettings> _binding;
     LumoraTextField *_field;
 };

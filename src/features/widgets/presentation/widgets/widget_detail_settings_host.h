@@ -24,15 +24,6 @@ enum class WidgetSettingsEditorKind { topLikers, topDonators, ticker, spotifyQue
 // could not be read.
 std::optional<WidgetSettingsEditorKind> widgetSettingsEditorKind(const WidgetSettingsPtr &settings);
 
-// A settings editor that shows a new draft in place, so a drag, the caret of
-// a text and the open sections survive each edit. The host rebuilds an
-// editor that is not one (or that answers false) on every change.
-class WidgetSettingsEditorView {
-public:
-    virtual ~WidgetSettingsEditorView() = default;
-    virtual bool showSettings(const WidgetSettingsPtr &settings) = 0;
-};
-
 // What the settings host gives the theme section.
 struct WidgetThemeSectionInputs {
     QString widgetName;
@@ -72,6 +63,16 @@ struct WidgetSettingsEditorInputs {
     QStringList fontFamilies;
 };
 
+// A settings editor that takes the host's next inputs in place, so that what
+// the streamer has open, the focus and a drag survive each edit. The host
+// gives it new sections only when theirs may have changed (none keeps the
+// ones shown); an editor without this interface is built anew each time.
+class WidgetSettingsEditorUpdates {
+public:
+    virtual ~WidgetSettingsEditorUpdates() = default;
+    virtual void updateInputs(const WidgetSettingsEditorInputs &inputs) = 0;
+};
+
 // Builds the sections and editors the settings host puts together; a
 // builder that is missing (or gives none) leaves its part out.
 struct WidgetDetailEditors {
@@ -100,12 +101,14 @@ public:
                              const WidgetDetailEditors &editors, Actions actions, QWidget *parent = nullptr);
 
     QWidget *editor() const { return _editor; }
+    // Builds the sections anew and gives them and the other inputs to the
+    // editor (a new one unless it takes updates).
     void rebuild();
+    // The inputs without new sections: the settings, media names and the
+    // selected alert kind changed.
+    void refresh();
 
 private:
-    // A new settings draft: shown in place by an editor that can, else rebuilt.
-    void showSettings();
-
     WidgetDetailController &_controller;
     WidgetStudioFacade &_facade;
     const WidgetDetailEditors &_editors;
@@ -113,4 +116,6 @@ private:
     QVBoxLayout *_layout;
     QWidget *_editor = nullptr;
     std::optional<WidgetSettingsEditorKind> _editorKind;
+
+    void update(bool sections);
 };
