@@ -9,7 +9,7 @@ ChatWidgetSettingsEditor::ChatWidgetSettingsEditor(LumoraThemeScope &theme, cons
                                                    const ChatWidgetSettings &settings,
                                                    std::function<void(const ChatWidgetSettings &)> onChanged,
                                                    WidgetEditorSharedSections sections, QWidget *parent)
-    : QWidget(parent), _slots(sections), _translator(translator),
+    : QWidget(parent), _translator(translator),
       _content(new ChatWidgetContentSettingsCard(theme, translator, settings, onChanged)),
       _elements(new ChatWidgetElementsSettingsCard(theme, translator, settings, onChanged)),
       _messages(new ChatWidgetMessagesSettingsCard(theme, translator, settings, onChanged)),
@@ -39,14 +39,13 @@ ChatWidgetSettingsEditor::ChatWidgetSettingsEditor(LumoraThemeScope &theme, cons
     _flowSection->setObjectName(QStringLiteral("chat-flow-section"));
     showEventsDescription(settings.showEvents());
 
-    placeWidgetEditorSections(this, {_content, _slots.theme(), _slots.zoom(), _elementsSection, _messages,
-                                     _eventsSection, _flowSection, _slots.appearance()});
+    placeWidgetEditorSections(this, {_content, sections.theme, sections.zoom, _elementsSection, _messages,
+                                     _eventsSection, _flowSection, sections.appearance});
 }
 
-void ChatWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &inputs)
+bool ChatWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &inputs)
 {
-    showSettings(inputs.settings);
-    _slots.place({inputs.themeSection, inputs.zoomSection, inputs.advancedSection});
+    return keepsSections(inputs) && showSettings(inputs.settings);
 }
 
 bool ChatWidgetSettingsEditor::showSettings(const WidgetSettingsPtr &settings)

@@ -28,11 +28,9 @@ public:
                              std::function<void(const ChatWidgetSettings &)> onChanged,
                              WidgetEditorSharedSections sections, QWidget *parent = nullptr);
 
-    // The host's next inputs: new settings, and new sections when given.
-    void updateInputs(const WidgetSettingsEditorInputs &inputs) override;
-    // Shows settings of this editor's class in place; false for another class.
     bool showSettings(const WidgetSettingsPtr &settings);
-    const WidgetEditorSectionSlots &sectionSlots() const { return _slots; }
+
+    bool updateInputs(const WidgetSettingsEditorInputs &inputs) override;
 
     ChatWidgetContentSettingsCard *contentCard() const { return _content; }
     ChatWidgetElementsSettingsCard *elementsCard() const { return _elements; }
@@ -46,7 +44,6 @@ public:
 private:
     void showEventsDescription(bool showEvents);
 
-    WidgetEditorSectionSlots _slots;
     const Translator &_translator;
     ChatWidgetContentSettingsCard *_content;
     ChatWidgetElementsSettingsCard *_elements;

@@ -10,7 +10,7 @@ SpotifyQueueWidgetSettingsEditor::SpotifyQueueWidgetSettingsEditor(
     LumoraThemeScope &theme, const Translator &translator, SpotifyQueueWidgetSettings settings,
     std::function<void(const SpotifyQueueWidgetSettings &)> onChanged, WidgetEditorSharedSections sections,
     QWidget *parent)
-    : QWidget(parent), _slots(sections), _binding(std::move(settings), std::move(onChanged))
+    : QWidget(parent), _binding(std::move(settings), std::move(onChanged))
 {
     setObjectName(QStringLiteral("music-queue-settings-editor"));
     const int count = _binding.settings().visibleCount();
@@ -32,13 +32,12 @@ SpotifyQueueWidgetSettingsEditor::SpotifyQueueWidgetSettingsEditor(
         new LumoraSectionTitle(theme, translator.text(QStringLiteral("ui.musicQueueContent_1f0b44")),
                                translator.text(QStringLiteral("ui.controlHowMuchOfTheLiveRequest_38a614")));
     placeWidgetEditorSections(this, {widgetEditorContentCard(theme, {title, _visibleCount, _requester}),
-                                     _slots.theme(), _slots.zoom(), _slots.appearance()});
+                                     sections.theme, sections.zoom, sections.appearance});
 }
 
-void SpotifyQueueWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &inputs)
+bool SpotifyQueueWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &inputs)
 {
-    showSettings(inputs.settings);
-    _slots.place({inputs.themeSection, inputs.zoomSection, inputs.advancedSection});
+    return keepsSections(inputs) && showSettings(inputs.settings);
 }
 
 bool SpotifyQueueWidgetSettingsEditor::showSettings(const WidgetSettingsPtr &settings)

@@ -26,16 +26,13 @@ public:
                                      std::function<void(const SpotifyQueueWidgetSettings &)> onChanged,
                                      WidgetEditorSharedSections sections, QWidget *parent = nullptr);
 
-    // The host's next inputs: new settings, and new sections when given.
-    void updateInputs(const WidgetSettingsEditorInputs &inputs) override;
-    // Shows settings of this editor's class in place; false for another class.
     bool showSettings(const WidgetSettingsPtr &settings);
-    const WidgetEditorSectionSlots &sectionSlots() const { return _slots; }
+
+    bool updateInputs(const WidgetSettingsEditorInputs &inputs) override;
     WidgetStepSliderSetting *visibleCount() const { return _visibleCount; }
     WidgetSettingRow *requesterRow() const { return _requester; }
 
 private:
-    WidgetEditorSectionSlots _slots;
     WidgetSettingsBinding<SpotifyQueueWidgetSettings> _binding;
     WidgetStepSliderSetting *_visibleCount = nullptr;
     WidgetSettingRow *_requester = nullptr;

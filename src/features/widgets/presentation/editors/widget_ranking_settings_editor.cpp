@@ -10,8 +10,7 @@ RankingWidgetSettingsEditor::RankingWidgetSettingsEditor(LumoraThemeScope &theme
                                                          const Texts &texts, int visibleCount,
                                                          std::function<void(int)> onVisibleCount,
                                                          WidgetEditorSharedSections sections, QWidget *parent)
-    : QWidget(parent), _slots(sections), _title(texts.title),
-      _chip(new LumoraChip(theme, QStringLiteral("TikTok"), LumoraChipTone::info))
+    : QWidget(parent), _title(texts.title), _chip(new LumoraChip(theme, QStringLiteral("TikTok"), LumoraChipTone::info))
 {
     setObjectName(QStringLiteral("ranking-settings-editor"));
     _visibleCount = new WidgetStepSliderSetting(theme, translator, texts.countCaption, QString::number(visibleCount),
@@ -19,14 +18,13 @@ RankingWidgetSettingsEditor::RankingWidgetSettingsEditor(LumoraThemeScope &theme
                                                 std::move(onVisibleCount));
     _visibleCount->setObjectName(QStringLiteral("visible-count"));
     auto *title = new LumoraSectionTitle(theme, texts.title, texts.subtitle, _chip);
-    placeWidgetEditorSections(this, {widgetEditorContentCard(theme, {title, _visibleCount}), _slots.theme(),
-                                     _slots.zoom(), _slots.appearance()});
+    placeWidgetEditorSections(this, {widgetEditorContentCard(theme, {title, _visibleCount}), sections.theme,
+                                     sections.zoom, sections.appearance});
 }
 
-void RankingWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &inputs)
+bool RankingWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &inputs)
 {
-    showSettings(inputs.settings);
-    _slots.place({inputs.themeSection, inputs.zoomSection, inputs.advancedSection});
+    return keepsSections(inputs) && showSettings(inputs.settings);
 }
 
 bool RankingWidgetSettingsEditor::showSettings(const WidgetSettingsPtr &settings)

@@ -23,11 +23,9 @@ public:
     static constexpr int minVisibleCount = 1;
     static constexpr int maxVisibleCount = 20;
 
-    // The host's next inputs: new settings, and new sections when given.
-    void updateInputs(const WidgetSettingsEditorInputs &inputs) override;
-    // Shows settings of this editor's class in place; false for another class.
     bool showSettings(const WidgetSettingsPtr &settings);
-    const WidgetEditorSectionSlots &sectionSlots() const { return _slots; }
+
+    bool updateInputs(const WidgetSettingsEditorInputs &inputs) override;
     WidgetStepSliderSetting *visibleCount() const { return _visibleCount; }
     LumoraChip *platformChip() const { return _chip; }
     QString title() const { return _title; }
@@ -46,7 +44,6 @@ protected:
     virtual std::optional<int> visibleCountOf(const WidgetSettingsPtr &settings) const = 0;
 
 private:
-    WidgetEditorSectionSlots _slots;
     QString _title;
     LumoraChip *_chip = nullptr;
     WidgetStepSliderSetting *_visibleCount = nullptr;

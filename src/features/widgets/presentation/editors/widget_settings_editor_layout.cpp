@@ -7,40 +7,6 @@
 
 #include <QVBoxLayout>
 
-WidgetEditorSectionSlots::WidgetEditorSectionSlots(const WidgetEditorSharedSections &sections)
-    : _theme(new QWidget), _zoom(new QWidget), _appearance(new QWidget)
-{
-    for (QWidget *slot : {_theme, _zoom, _appearance}) {
-        auto *layout = new QVBoxLayout(slot);
-        layout->setContentsMargins(0, 0, 0, 0);
-        slot->setVisible(false);
-    }
-    _theme->setObjectName(QStringLiteral("theme-section-slot"));
-    _zoom->setObjectName(QStringLiteral("zoom-section-slot"));
-    _appearance->setObjectName(QStringLiteral("appearance-section-slot"));
-    place(sections);
-}
-
-void WidgetEditorSectionSlots::place(const WidgetEditorSharedSections &sections)
-{
-    fill(_theme, sections.theme);
-    fill(_zoom, sections.zoom);
-    fill(_appearance, sections.appearance);
-}
-
-void WidgetEditorSectionSlots::fill(QWidget *slot, QWidget *section)
-{
-    if (!section)
-        return;
-    for (QWidget *old : slot->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        slot->layout()->removeWidget(old);
-        old->hide();
-        old->deleteLater();
-    }
-    slot->layout()->addWidget(section);
-    slot->setVisible(true);
-}
-
 LumoraCard *widgetEditorContentCard(LumoraThemeScope &theme, const QList<QWidget *> &sections)
 {
     auto *card = new LumoraCard(theme);

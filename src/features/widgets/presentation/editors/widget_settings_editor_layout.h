@@ -75,29 +75,6 @@ struct WidgetEditorSharedSections {
     QWidget *appearance = nullptr;
 };
 
-// The places of the host's theme, zoom and appearance sections in an
-// editor. Each shows the section it was last given and hides while it has
-// none; a place given none keeps the section it shows, so the host can hand
-// new sections only when theirs may have changed.
-class WidgetEditorSectionSlots final {
-public:
-    explicit WidgetEditorSectionSlots(const WidgetEditorSharedSections &sections);
-    WidgetEditorSectionSlots(const WidgetEditorSectionSlots &) = delete;
-    WidgetEditorSectionSlots &operator=(const WidgetEditorSectionSlots &) = delete;
-
-    QWidget *theme() const { return _theme; }
-    QWidget *zoom() const { return _zoom; }
-    QWidget *appearance() const { return _appearance; }
-    void place(const WidgetEditorSharedSections &sections);
-
-private:
-    static void fill(QWidget *slot, QWidget *section);
-
-    QWidget *_theme;
-    QWidget *_zoom;
-    QWidget *_appearance;
-};
-
 // A content card of a settings editor: `sections` stacked in the card's
 // padding, 12 px apart.
 LumoraCard *widgetEditorContentCard(LumoraThemeScope &theme, const QList<QWidget *> &sections);
@@ -110,6 +87,5 @@ WidgetSettingRow *widgetSwitchRow(LumoraThemeScope &theme, const QString &title,
 void showWidgetSwitchRow(WidgetSettingRow *row, bool value, bool enabled = true);
 
 // Lays out an editor: the sections that are given (not null), in order, in a
-// WidgetEditorGroup at the top of the editor. The group's own slots go in
-// like any section.
+// WidgetEditorGroup at the top of the editor.
 void placeWidgetEditorSections(QWidget *editor, const QList<QWidget *> &sections);

@@ -11,7 +11,7 @@ TickerWidgetSettingsEditor::TickerWidgetSettingsEditor(LumoraThemeScope &theme, 
                                                        TickerWidgetSettings settings,
                                                        std::function<void(const TickerWidgetSettings &)> onChanged,
                                                        WidgetEditorSharedSections sections, QWidget *parent)
-    : QWidget(parent), _slots(sections), _binding(std::move(settings), std::move(onChanged)),
+    : QWidget(parent), _binding(std::move(settings), std::move(onChanged)),
       _field(new LumoraTextField(theme, translator.text(QStringLiteral("ui.tickerText_83d200")), 3))
 {
     setObjectName(QStringLiteral("ticker-settings-editor"));
@@ -27,14 +27,13 @@ TickerWidgetSettingsEditor::TickerWidgetSettingsEditor(LumoraThemeScope &theme, 
 
     auto *title = new LumoraSectionTitle(theme, translator.text(QStringLiteral("ui.tickerContent_6b5aa4")),
                                          translator.text(QStringLiteral("ui.setTheTextThatStaysVisibleIn_4d13e5")));
-    placeWidgetEditorSections(this, {widgetEditorContentCard(theme, {title, _field}), _slots.theme(), _slots.zoom(),
-                                     _slots.appearance()});
+    placeWidgetEditorSections(this, {widgetEditorContentCard(theme, {title, _field}), sections.theme, sections.zoom,
+                                     sections.appearance});
 }
 
-void TickerWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &inputs)
+bool TickerWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &inputs)
 {
-    showSettings(inputs.settings);
-    _slots.place({inputs.themeSection, inputs.zoomSection, inputs.advancedSection});
+    return keepsSections(inputs) && showSettings(inputs.settings);
 }
 
 bool TickerWidgetSettingsEditor::showSettings(const WidgetSettingsPtr &settings)

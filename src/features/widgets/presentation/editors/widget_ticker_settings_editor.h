@@ -23,15 +23,12 @@ public:
                                std::function<void(const TickerWidgetSettings &)> onChanged,
                                WidgetEditorSharedSections sections, QWidget *parent = nullptr);
 
-    // The host's next inputs: new settings, and new sections when given.
-    void updateInputs(const WidgetSettingsEditorInputs &inputs) override;
-    // Shows settings of this editor's class in place; false for another class.
     bool showSettings(const WidgetSettingsPtr &settings);
-    const WidgetEditorSectionSlots &sectionSlots() const { return _slots; }
+
+    bool updateInputs(const WidgetSettingsEditorInputs &inputs) override;
     LumoraTextField *textField() const { return _field; }
 
 private:
-    WidgetEditorSectionSlots _slots;
     WidgetSettingsBinding<TickerWidgetSettings> _binding;
     LumoraTextField *_field;
 };

@@ -68,8 +68,13 @@ WidgetStepSliderSetting::WidgetStepSliderSetting(LumoraThemeScope &theme, const 
             [this, report, step] { (*report)(stepped(_value, _min, _max, -step)); });
     connect(_plus, &LumoraIconButton::clicked, this,
             [this, report, step] { (*report)(stepped(_value, _min, _max, step)); });
-    connect(_slider, &LumoraSlider::changed, this,
-            [report, min, max, step](qreal position) { (*report)(snapped(position, min, max, step)); });
+    // The thumb follows the drag at once; the owner's rebuild may wait for
+    // the drag to end.
+    connect(_slider, &LumoraSlider::changed, this, [slider = _slider, report, min, max, step](qreal position) {
+        const int value = snapped(position, min, max, step);
+        slider->setValue(value);
+        (*report)(value);
+    });
 }
 
 void WidgetStepSliderSetting::setValue(int value, const QString &valueLabel)

@@ -319,17 +319,12 @@ TEST_F(ChatEditorFixture, TheSectionsStandInOrderAndKeepTheirStateAcrossEdits)
         WidgetEditorSharedSections{themeSection, zoomSection, appearance});
     auto *group = editor->findChild<WidgetEditorGroup *>();
     ASSERT_NE(group, nullptr);
-    // Where a view stands in the editor group (a host's section stands in its slot).
-    const auto place = [group](QWidget *view) {
-        while (view && view->parentWidget() != group)
-            view = view->parentWidget();
-        return view ? group->layout()->indexOf(view) : -1;
-    };
-    const QList<QWidget *> order{editor->contentCard(),  themeSection,          zoomSection,
-                                 editor->elementsSection(), editor->messagesCard(), editor->eventsSection(),
-                                 editor->flowSection(),     appearance};
-    for (int index = 0; index < order.size(); ++index)
-        EXPECT_EQ(place(order.at(index)), index) << index;
+    QList<QWidget *> order;
+    for (int index = 0; index < group->layout()->count(); ++index)
+        order.append(group->layout()->itemAt(index)->widget());
+    EXPECT_EQ(order, (QList<QWidget *>{editor->contentCard(), themeSection, zoomSection, editor->elementsSection(),
+                                       editor->messagesCard(), editor->eventsSection(), editor->flowSection(),
+                                       appearance}));
     EXPECT_TRUE(editor->elementsSection()->isExpanded());
     EXPECT_FALSE(editor->eventsSection()->isExpanded());
     EXPECT_FALSE(editor->flowSection()->isExpanded());
@@ -357,20 +352,6 @@ TEST_F(ChatEditorFixture, TheSectionsStandInOrderAndKeepTheirStateAcrossEdits)
     EXPECT_EQ(editor->messagesCard()->layoutChoice()->control()->value().toString(), QStringLiteral("stacked"));
     EXPECT_FALSE(editor->showSettings(std::make_shared<const TickerWidgetSettings>(QStringLiteral("other"))))
         << "another class is built anew";
-
-    // New sections from the host take the places of the old ones; the editor's own stay as they are.
-    QPointer<QWidget> oldTheme = themeSection;
-    auto *newTheme = new QWidget;
-    WidgetSettingsEditorInputs inputs;
-    inputs.settings = std::make_shared<const ChatWidgetSettings>(last());
-    inputs.themeSection = newTheme;
-    editor->updateInputs(inputs);
-    settle();
-    EXPECT_TRUE(oldTheme.isNull());
-    EXPECT_EQ(place(newTheme), 1);
-    EXPECT_EQ(place(zoomSection), 2) << "a section not given again stays";
-    EXPECT_EQ(place(appearance), 7);
-    EXPECT_TRUE(editor->flowSection()->isExpanded());
 }
 
 TEST_F(WidgetStudioFixture, AChatEditInTheDetailPageReachesThePreviewAndShowsTheFadeGuide)
