@@ -25,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void tap(QWidget *widget, QPoint at = {-1, -1})
+void tapChatEditor(QWidget *widget, QPoint at = {-1, -1})
 {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.x() < 0 ? widget->rect().center() : at);
@@ -100,21 +100,21 @@ TEST_P(ChatEditorEditTest, AnEditReportsTheSettingsWithThatOneChange)
     const QString target = QString::fromLatin1(row.target);
     switch (row.edit) {
     case ChatEdit::toggle:
-        tap(switchOf(row.target));
+        tapChatEditor(switchOf(row.target));
         break;
     case ChatEdit::platform:
-        tap(find<LumoraCheckbox>(target));
+        tapChatEditor(find<LumoraCheckbox>(target));
         break;
     case ChatEdit::segment: {
         LumoraSegmentedControl *control = find<WidgetSegmentedSetting>(target)->control();
-        tap(control, control->segmentRect(static_cast<int>(row.position)).center().toPoint());
+        tapChatEditor(control, control->segmentRect(static_cast<int>(row.position)).center().toPoint());
         break;
     }
     case ChatEdit::plus:
-        tap(find<WidgetStepSliderSetting>(target)->plusButton());
+        tapChatEditor(find<WidgetStepSliderSetting>(target)->plusButton());
         break;
     case ChatEdit::minus:
-        tap(find<WidgetStepSliderSetting>(target)->minusButton());
+        tapChatEditor(find<WidgetStepSliderSetting>(target)->minusButton());
         break;
     case ChatEdit::drag:
         Q_EMIT find<WidgetStepSliderSetting>(target)->slider()->changed(row.position);
@@ -191,14 +191,14 @@ TEST_F(ChatEditorFixture, TheLastCheckedPlatformCannotBeUnchecked)
     auto *youtube = find<LumoraCheckbox>(QStringLiteral("youtube"));
     EXPECT_FALSE(tiktok->isEnabled());
     EXPECT_TRUE(youtube->isEnabled());
-    tap(tiktok);
+    tapChatEditor(tiktok);
     EXPECT_TRUE(reported.empty()) << "a chat without platforms would show nothing";
 
-    tap(tiktok->parentWidget(), tiktok->parentWidget()->rect().bottomRight() - QPoint(2, 2));
+    tapChatEditor(tiktok->parentWidget(), tiktok->parentWidget()->rect().bottomRight() - QPoint(2, 2));
     EXPECT_TRUE(reported.empty()) << "nor by its name";
 
     // A click on a platform's name works as a click on its box.
-    tap(youtube->parentWidget(), youtube->parentWidget()->rect().bottomRight() - QPoint(2, 2));
+    tapChatEditor(youtube->parentWidget(), youtube->parentWidget()->rect().bottomRight() - QPoint(2, 2));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(last().platforms(), (QList<StreamPlatform>{StreamPlatform::tiktok, StreamPlatform::youtube}));
     EXPECT_TRUE(tiktok->isEnabled());
@@ -216,7 +216,7 @@ TEST_F(ChatEditorFixture, StreamEventsOffDimTheEventRowsAndKeepTheirValues)
     const bool values[] = {true, true, false, false, true};
     EXPECT_EQ(editor->eventsSection()->description(), text("ui.chooseWhichLiveActivityAppearsBetweenChat_636080"));
 
-    tap(switchOf("ui.showStreamEvents_a8c12b"));
+    tapChatEditor(switchOf("ui.showStreamEvents_a8c12b"));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_FALSE(last().showEvents());
     EXPECT_EQ(editor->eventsSection()->description(), text("ui.turnOnShowStreamEventsInChat_ee9c25"));
@@ -225,11 +225,11 @@ TEST_F(ChatEditorFixture, StreamEventsOffDimTheEventRowsAndKeepTheirValues)
         EXPECT_FALSE(row->isRowEnabled()) << rows[index];
         EXPECT_NEAR(row->drawnOpacity(), 0.56, 1e-6) << rows[index];
         EXPECT_EQ(switchOf(rows[index])->value(), values[index]) << rows[index];
-        tap(switchOf(rows[index]));
+        tapChatEditor(switchOf(rows[index]));
     }
     EXPECT_EQ(reported.size(), 1u) << "a dimmed row's switch does not react";
 
-    tap(switchOf("ui.showStreamEvents_a8c12b"));
+    tapChatEditor(switchOf("ui.showStreamEvents_a8c12b"));
     ASSERT_EQ(reported.size(), 2u);
     EXPECT_EQ(last().toJson(), ChatWidgetSettings().copyWith({.showFollows = false}).toJson());
     EXPECT_EQ(editor->eventsSection()->description(), text("ui.chooseWhichLiveActivityAppearsBetweenChat_636080"));
@@ -247,8 +247,8 @@ TEST_F(ChatEditorFixture, ParentSwitchesHideTheirRowsWithoutChangingThem)
     EXPECT_EQ(badges->findChildren<WidgetSettingRow *>().size(), 8);
     EXPECT_TRUE(editor->elementsCard()->markerStyle()->isVisible());
 
-    tap(switchOf("widgets.editor.showBadges"));
-    tap(switchOf("widgets.editor.showPlatform"));
+    tapChatEditor(switchOf("widgets.editor.showBadges"));
+    tapChatEditor(switchOf("widgets.editor.showPlatform"));
     EXPECT_FALSE(badges->isVisible());
     EXPECT_FALSE(editor->elementsCard()->markerStyle()->isVisible());
     const ChatWidgetSettings::Values &values = last().values();
@@ -260,7 +260,7 @@ TEST_F(ChatEditorFixture, ParentSwitchesHideTheirRowsWithoutChangingThem)
                 values.showOtherBadge);
     EXPECT_EQ(values.platformMarkerStyle, ChatPlatformMarkerStyle::dot);
 
-    tap(switchOf("widgets.editor.showBadges"));
+    tapChatEditor(switchOf("widgets.editor.showBadges"));
     EXPECT_TRUE(badges->isVisible());
     EXPECT_FALSE(switchOf("widgets.editor.vipBadge")->value());
 }
@@ -296,9 +296,9 @@ TEST_F(ChatEditorFixture, TheFlowSlidersShowTheirValuesAndStopAtTheirBounds)
     // A press shows the new value in place: the next press goes on from it.
     build(ChatWidgetSettings().copyWith({.messageLifetimeSeconds = 290}));
     auto *lifetime = find<WidgetStepSliderSetting>(QStringLiteral("lifetime"));
-    tap(lifetime->plusButton());
+    tapChatEditor(lifetime->plusButton());
     EXPECT_EQ(lifetime->valueLabel(), QStringLiteral("295 s"));
-    tap(lifetime->plusButton());
+    tapChatEditor(lifetime->plusButton());
     EXPECT_FALSE(lifetime->plusButton()->isEnabled());
     EXPECT_EQ(lifetime->slider()->value(), 300.0);
     ASSERT_EQ(reported.size(), 2u);
@@ -336,14 +336,14 @@ TEST_F(ChatEditorFixture, TheSectionsStandInOrderAndKeepTheirStateAcrossEdits)
 
     fit();
     EXPECT_FALSE(editor->flowCard()->isVisible());
-    tap(editor->flowSection()->header());
+    tapChatEditor(editor->flowSection()->header());
     editor->elementsSection()->toggle();
     EXPECT_TRUE(editor->flowSection()->isExpanded());
     EXPECT_TRUE(editor->flowCard()->isVisible());
     EXPECT_FALSE(editor->elementsCard()->isVisible());
     EXPECT_DOUBLE_EQ(editor->flowSection()->chevronRotation(), 180.0);
 
-    tap(editor->messagesCard()->layoutChoice()->control(),
+    tapChatEditor(editor->messagesCard()->layoutChoice()->control(),
         editor->messagesCard()->layoutChoice()->control()->segmentRect(0).center().toPoint());
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_TRUE(editor->flowSection()->isExpanded()) << "an edit keeps what the streamer opened";
@@ -368,7 +368,7 @@ TEST_F(WidgetStudioFixture, AChatEditInTheDetailPageReachesThePreviewAndShowsThe
     editor->flowSection()->setExpanded(true);
     settle();
 
-    tap(editor->flowCard()->topFade()->plusButton());
+    tapChatEditor(editor->flowCard()->topFade()->plusButton());
     settle();
     EXPECT_EQ(host.findChild<ChatWidgetSettingsEditor *>(), editor.data()) << "shown in place, not built anew";
     EXPECT_TRUE(editor->flowSection()->isExpanded());
@@ -378,7 +378,7 @@ TEST_F(WidgetStudioFixture, AChatEditInTheDetailPageReachesThePreviewAndShowsThe
     ASSERT_NE(settingsAs<ChatWidgetSettings>(facade.lastPreview->draftSettings), nullptr);
     EXPECT_EQ(settingsAs<ChatWidgetSettings>(facade.lastPreview->draftSettings)->values().topFadePercent, 19);
 
-    tap(editor->contentCard()->platformBoxes().at(0));
+    tapChatEditor(editor->contentCard()->platformBoxes().at(0));
     advance(300ms);
     EXPECT_EQ(facade.count(QStringLiteral("updateSettings")), 1) << "the two edits are stored once";
     const auto *stored = settingsAs<ChatWidgetSettings>(facade.findById(QStringLiteral("w1"))->settings());
@@ -387,6 +387,7 @@ TEST_F(WidgetStudioFixture, AChatEditInTheDetailPageReachesThePreviewAndShowsThe
     EXPECT_FALSE(stored->platforms().contains(StreamPlatform::youtube));
     advance(1s);
     EXPECT_FALSE(host.controller().isFadeGuideVisible());
+    EXPECT_FALSE(screenshot(host, QStringLiteral("chat-detail-page-light")).isNull());
 }
 
 TEST_F(ChatEditorFixture, ScreenshotsOfTheChatEditor)
@@ -415,7 +416,7 @@ TEST_F(WidgetStudioFixture, ACollapsibleSectionOpensFromItsHeaderInEitherForm)
         settle();
         EXPECT_FALSE(section->isExpanded());
         EXPECT_FALSE(section->content()->isVisible());
-        tap(section->header());
+        tapChatEditor(section->header());
         EXPECT_TRUE(section->isExpanded());
         EXPECT_TRUE(section->content()->isVisible());
         EXPECT_DOUBLE_EQ(section->chevronRotation(), 180.0);

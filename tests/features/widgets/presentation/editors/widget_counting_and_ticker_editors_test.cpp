@@ -25,14 +25,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void press(QWidget *widget)
+void pressCountingEditor(QWidget *widget)
 {
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
 // Shows an editor 560 px wide at the height its content asks.
-void fitEditor(QWidget &editor)
+void fitCountingEditor(QWidget &editor)
 {
     editor.setFixedWidth(560);
     editor.show();
@@ -81,12 +81,12 @@ struct RankingEditCase {
 
 class RankingEditorEditTest : public WidgetStudioFixture, public testing::WithParamInterface<RankingEditCase> {};
 
-void editCount(WidgetStepSliderSetting *slider, CountEdit edit, double position)
+void editCountingSlider(WidgetStepSliderSetting *slider, CountEdit edit, double position)
 {
     if (edit == CountEdit::plus)
-        press(slider->plusButton());
+        pressCountingEditor(slider->plusButton());
     else if (edit == CountEdit::minus)
-        press(slider->minusButton());
+        pressCountingEditor(slider->minusButton());
     else
         Q_EMIT slider->slider()->changed(position);
 }
@@ -100,11 +100,11 @@ TEST_P(QueueEditorEditTest, AnEditReportsTheQueueSettingsWithThatOneChange)
     SpotifyQueueWidgetSettingsEditor editor(
         theme, texts, SpotifyQueueWidgetSettings(row.visibleCount, row.showRequester),
         [&reported](const SpotifyQueueWidgetSettings &next) { reported.push_back(next); }, {});
-    fitEditor(editor);
+    fitCountingEditor(editor);
     if (row.edit == CountEdit::requester)
-        press(editor.requesterRow()->control());
+        pressCountingEditor(editor.requesterRow()->control());
     else
-        editCount(editor.visibleCount(), row.edit, row.position);
+        editCountingSlider(editor.visibleCount(), row.edit, row.position);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported.back().visibleCount(), row.expectedCount);
     EXPECT_EQ(reported.back().showRequester(), row.expectedRequester);
@@ -133,8 +133,8 @@ TEST_P(RankingEditorEditTest, AnEditReportsTheRankingSettingsOfItsOwnClass)
                              : WidgetSettingsPtr(std::make_shared<const TopDonatorsWidgetSettings>(row.visibleCount));
     std::unique_ptr<QWidget> editor(makeRankingWidgetSettingsEditor(context(), inputs));
     ASSERT_NE(editor, nullptr);
-    fitEditor(*editor);
-    editCount(static_cast<RankingWidgetSettingsEditor *>(editor.get())->visibleCount(), row.edit, row.position);
+    fitCountingEditor(*editor);
+    editCountingSlider(static_cast<RankingWidgetSettingsEditor *>(editor.get())->visibleCount(), row.edit, row.position);
     ASSERT_NE(reported, nullptr);
     const auto *ranking = likers ? static_cast<const RankingWidgetSettings *>(settingsAs<TopLikersWidgetSettings>(reported))
                                  : settingsAs<TopDonatorsWidgetSettings>(reported);
@@ -214,7 +214,7 @@ TEST_F(WidgetStudioFixture, TickerTypingSendsEveryTextAsTypedAndKeepsTheCaret)
             editor->showSettings(std::make_shared<const TickerWidgetSettings>(next));
         },
         WidgetEditorSharedSections{});
-    fitEditor(*editor);
+    fitCountingEditor(*editor);
     auto *field = qobject_cast<QPlainTextEdit *>(editor->textField()->input()->editor());
     ASSERT_NE(field, nullptr) << "three visible lines";
     EXPECT_EQ(editor->textField()->input()->maxLines(), 3);
@@ -286,7 +286,7 @@ TEST_F(WidgetStudioFixture, ScreenshotsOfTheTickerQueueAndRankingEditors)
                                                        {&likers, QStringLiteral("top-likers-editor-")},
                                                        {&donators, QStringLiteral("top-donators-editor-")}};
         for (const auto &[editor, name] : shots) {
-            fitEditor(*editor);
+            fitCountingEditor(*editor);
             EXPECT_FALSE(screenshot(*editor, name + tone).isNull());
         }
     }
