@@ -8,6 +8,11 @@
 #include "features/widgets/domain/widget_zoom.h"
 #include "features/widgets/presentation/controllers/widget_detail_controller.h"
 
+#include "ui/design_system/controls/lumora_slider.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,32 +42,80 @@ WidgetDetailSettingsHost::WidgetDetailSettingsHost(WidgetDetailController &contr
 {
     setObjectName(QStringLiteral("widget-detail-settings"));
     _layout->setContentsMargins(0, 0, 0, 0);
-    for (auto signal : {&WidgetDetailController::settingsChanged, &WidgetDetailController::themeChanged,
-                        &WidgetDetailController::themesChanged, &WidgetDetailController::loadingThemesChanged,
-                        &WidgetDetailController::mediaChanged, &WidgetDetailController::selectedAlertKindChanged})
+    for (auto signal : {&WidgetDetailController::themeChanged, &WidgetDetailController::themesChanged,
+                        &WidgetDetailController::loadingThemesChanged})
         connect(&_controller, signal, this, &WidgetDetailSettingsHost::rebuild);
+    for (auto signal : {&WidgetDetailController::settingsChanged, &WidgetDetailController::mediaChanged,
+                        &WidgetDetailController::selectedAlertKindChanged})
+        connect(&_controller, signal, this, &WidgetDetailSettingsHost::refresh);
     rebuild();
+}
+
+bool WidgetDetailSettingsHost::isDraggingInEditor() const
+{
+    if (!_editor)
+        return false;
+    const QList<LumoraSlider *> sliders = _editor->findChildren<LumoraSlider *>();
+    return std::any_of(sliders.begin(), sliders.end(), [](const LumoraSlider *slider) { return slider->isDragging(); });
+}
+
+bool WidgetDetailSettingsHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_rebuildPending && event->type() == QEvent::MouseButtonRelease) {
+        // After the slider has seen the release too.
+        QTimer::singleShot(0, this, [this] {
+            if (_rebuildPending && !isDraggingInEditor())
+                rebuild();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WidgetDetailSettingsHost::rebuild()
 {
-    if (_editor) {
+    update(true);
+}
+
+void WidgetDetailSettingsHost::refresh()
+{
+    update(false);
+}
+
+void WidgetDetailSettingsHost::update(bool sections, bool anew)
+{
+    const std::optional<WidgetSettingsEditorKind> kind =
+        _controller.definition() && !_controller.isDisposed() && _editors.settingsEditor
+            ? widgetSettingsEditorKind(_controller.settings())
+            : std::nullopt;
+    auto *updates = dynamic_cast<WidgetSettingsEditorUpdates *>(_editor);
+    const bool inPlace = !anew && updates && kind && kind == _editorKind;
+    if ((sections || !inPlace) && isDraggingInEditor()) {
+        if (!_rebuildPending)
+            qApp->installEventFilter(this);
+        _rebuildPending = true;
+        return;
+    }
+    if (_rebuildPending && (sections || !inPlace)) {
+        qApp->removeEventFilter(this);
+        _rebuildPending = false;
+    }
+    if (_editor && !inPlace) {
         _layout->removeWidget(_editor);
         _editor->hide();
         _editor->deleteLater();
         _editor = nullptr;
+        _editorKind.reset();
     }
-    if (!_controller.definition() || _controller.isDisposed())
+    if (!kind)
         return;
-    const std::optional<WidgetSettingsEditorKind> kind = widgetSettingsEditorKind(_controller.settings());
-    if (!kind || !_editors.settingsEditor)
-        return;
+    sections = sections || !inPlace;
     WidgetDetailController *controller = &_controller;
 
     WidgetSettingsEditorInputs inputs;
     inputs.settings = _controller.settings();
+    inputs.expansion = _expansion;
     inputs.onChange = [controller](WidgetSettingsPtr settings) { controller->updateSettings(std::move(settings)); };
-    if (_editors.themeSection) {
+    if (sections && _editors.themeSection) {
         WidgetThemeSectionInputs theme;
         theme.widgetName = _controller.catalogName();
         theme.themes = _controller.themes();
@@ -74,13 +127,13 @@ void WidgetDetailSettingsHost::rebuild()
         theme.onDeleteImported = _actions.onDeleteImportedTheme;
         inputs.themeSection = _editors.themeSection(theme);
     }
-    if (_editors.zoomSection)
+    if (sections && _editors.zoomSection)
         inputs.zoomSection = _editors.zoomSection(WidgetZoom::valueFor(_controller.theme()),
                                                   [controller](double zoom) { controller->updateZoom(zoom); });
     const WidgetCustomizationSchema schema = _controller.customizationSchema();
     const bool appearance = std::any_of(schema.fields().begin(), schema.fields().end(),
                                         [](const WidgetCustomizationField &field) { return field.showInEditor(); });
-    if (appearance && _editors.advancedSection) {
+    if (sections && appearance && _editors.advancedSection) {
         WidgetAppearanceInputs advanced;
         advanced.schema = schema;
         advanced.theme = _controller.theme();
@@ -91,6 +144,7 @@ void WidgetDetailSettingsHost::rebuild()
         advanced.onReset = [controller] { controller->resetAppearance(); };
         advanced.fontFamilies = _controller.currentThemeFontFamilies();
         advanced.isChat = _controller.widgetType() == QLatin1String("chat");
+        advanced.expansion = _expansion;
         inputs.advancedSection = _editors.advancedSection(advanced);
     }
     if (*kind == WidgetSettingsEditorKind::alerts) {
@@ -103,7 +157,16 @@ void WidgetDetailSettingsHost::rebuild()
         inputs.assetNameFor = [controller](const QString &assetId) { return controller->assetNameFor(assetId); };
         inputs.fontFamilies = _controller.currentThemeFontFamilies();
     }
+    if (inPlace) {
+        if (updates->updateInputs(inputs))
+            return;
+        for (QWidget *unused : {inputs.themeSection, inputs.zoomSection, inputs.advancedSection})
+            delete unused;
+        update(true, true);
+        return;
+    }
     _editor = _editors.settingsEditor(*kind, inputs);
+    _editorKind = kind;
     if (_editor)
         _layout->addWidget(_editor);
     else
