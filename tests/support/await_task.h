@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hang_limit.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -13,10 +15,11 @@
 #include <stdexcept>
 #include <type_traits>
 
-// Runs the event loop until `done` holds or the time is up. Unlike
+// Runs the event loop until `done` holds or the time is up (by default the
+// hang limit: pass a time only to end a wait that cannot pass sooner). Unlike
 // QTest::qWaitFor it never sleeps between turns: a wait for many database
 // round trips would otherwise cost 10 ms each.
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = hangLimitMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     QTimer wake; // lets a loop with nothing to do see the deadline pass
@@ -35,7 +38,7 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
 // throws.) Throws std::runtime_error when the task is still running after
 // `timeoutMs`.
 template<typename T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 10000)
+T awaitTask(QCoro::Task<T> task, int timeoutMs = hangLimitMs)
 {
     struct State {
         bool done = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hang_limit.h"
+
 #include "core/common/clock.h"
 #include "core/common/json.h"
 
@@ -162,7 +164,7 @@ public:
     int requestCount(const QByteArray &method, const QString &path) const;
     void clearRequests() { _requests.clear(); }
     // Runs the event loop until `count` requests in all have arrived.
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = hangLimitMs);
 
     // Answers kept back by FakeResponse::heldBack().
     int heldCount() const;
@@ -171,7 +173,7 @@ public:
 
     QList<FakeEventStream *> eventStreams() const;
     FakeEventStream *lastEventStream() const;
-    bool waitForEventStream(int count = 1, int timeoutMs = 5000);
+    bool waitForEventStream(int count = 1, int timeoutMs = hangLimitMs);
 
     // TCP connections accepted so far (keep-alive reuse shows as fewer).
     int acceptedConnections() const { return _accepted; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hang_limit.h"
+
 #include "core/auth/domain/access_token_provider.h"
 #include "core/common/json.h"
 #include "support/fake_http_server.h"
@@ -42,7 +44,7 @@ public:
 
     int feedCount() const;
     FakeEventStream *feed() const; // the newest stream, or null
-    bool waitForFeed(int count, int timeoutMs = 5000);
+    bool waitForFeed(int count, int timeoutMs = hangLimitMs);
     // The "after" parameter of each feed request, in order (absent: none sent).
     QList<std::optional<QString>> feedAfters() const;
     int requestCount(const QByteArray &method, const QString &route) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hang_limit.h"
+
 #include "core/common/json.h"
 #include "support/fake_web_socket_server.h"
 
@@ -37,7 +39,7 @@ public:
     FakeWebSocketServer &server() { return _server; }
     FakeWebSocketPeer *peer() const { return _server.lastPeer(); }
     int connectionCount() const { return static_cast<int>(_server.peers().size()); }
-    bool waitForConnections(int count, int timeoutMs = 5000) { return _server.waitForPeers(count, timeoutMs); }
+    bool waitForConnections(int count, int timeoutMs = hangLimitMs) { return _server.waitForPeers(count, timeoutMs); }
     int refusedHandshakes() const { return _refused; }
     // {"type": "disconnect"} messages the clients sent.
     int disconnectMessages() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hang_limit.h"
+
 #include "core/common/json.h"
 
 #include <QByteArray>
@@ -58,8 +60,8 @@ public:
     // The text messages parsed as JSON (a message that is not JSON is skipped).
     QList<Json> receivedJson() const;
     // Runs the event loop until `count` text messages in all have arrived.
-    bool waitForTexts(int count, int timeoutMs = 5000);
-    bool waitForDisconnected(int timeoutMs = 5000);
+    bool waitForTexts(int count, int timeoutMs = hangLimitMs);
+    bool waitForDisconnected(int timeoutMs = hangLimitMs);
     // Once closed: the close code and reason of the connection (the
     // client's, when the client closed it).
     std::optional<QWebSocketProtocol::CloseCode> clientCloseCode() const { return _clientCloseCode; }
@@ -121,8 +123,8 @@ public:
     FakeWebSocketPeer *lastPeer() const;
     // Every handshake received, also refused and ignored ones.
     QList<RecordedHandshake> handshakes() const { return _handshakes; }
-    bool waitForPeers(int count = 1, int timeoutMs = 5000);
-    bool waitForHandshakes(int count = 1, int timeoutMs = 5000);
+    bool waitForPeers(int count = 1, int timeoutMs = hangLimitMs);
+    bool waitForHandshakes(int count = 1, int timeoutMs = hangLimitMs);
 
 signals:
     void peerConnected(FakeWebSocketPeer *peer);

@@ -97,9 +97,9 @@ std::optional<Json> HeadlessChromium::httpJson(const QByteArray &verb, const QSt
 {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(_devToolsPort).arg(path)));
-    request.setTransferTimeout(15000);
+    request.setTransferTimeout(hangLimitMs);
     QNetworkReply *reply = network.sendCustomRequest(request, verb);
-    waitUntil([reply] { return reply->isFinished(); }, 20000);
+    waitUntil([reply] { return reply->isFinished(); });
     std::optional<Json> result;
     if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
         try {
@@ -131,16 +131,16 @@ QString HeadlessChromium::openPage(const QUrl &address, const QString &scriptBef
         }
     });
     page->socket->open(QUrl(jsonStringValue((*target)["webSocketDebuggerUrl"])));
-    if (!waitUntil([raw] { return raw->socket->state() == QAbstractSocket::ConnectedState; }, 15000)) {
+    if (!waitUntil([raw] { return raw->socket->state() == QAbstractSocket::ConnectedState; })) {
         _failure = QStringLiteral("could not attach to the page");
         return {};
     }
     _pages.push_back(std::move(page));
-    command(*raw, QStringLiteral("Page.enable"), Json::object(), 15000);
-    command(*raw, QStringLiteral("Runtime.enable"), Json::object(), 15000);
+    command(*raw, QStringLiteral("Page.enable"), Json::object(), hangLimitMs);
+    command(*raw, QStringLiteral("Runtime.enable"), Json::object(), hangLimitMs);
     if (!scriptBeforeLoad.isEmpty())
-        command(*raw, QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), Json{{"source", scriptBeforeLoad}}, 15000);
-    command(*raw, QStringLiteral("Page.navigate"), Json{{"url", address.toString(QUrl::FullyEncoded)}}, 15000);
+        command(*raw, QStringLiteral("Page.addScriptToEvaluateOnNewDocument"), Json{{"source", scriptBeforeLoad}}, hangLimitMs);
+    command(*raw, QStringLiteral("Page.navigate"), Json{{"url", address.toString(QUrl::FullyEncoded)}}, hangLimitMs);
     return raw->id;
 }
 
@@ -179,7 +179,7 @@ bool HeadlessChromium::waitFor(const QString &pageId, const QString &expression,
 {
     return waitUntil(
         [&] {
-            const std::optional<Json> value = evaluate(pageId, expression, 5000);
+            const std::optional<Json> value = evaluate(pageId, expression);
             return value && value->is_boolean() && value->get<bool>();
         },
         timeoutMs);

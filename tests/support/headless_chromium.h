@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/hang_limit.h"
+
 #include "core/common/json.h"
 
 #include <QObject>
@@ -29,7 +31,7 @@ public:
     ~HeadlessChromium() override;
 
     // Starts the browser; false (with `failure()` telling why) when it did not come up.
-    bool start(int timeoutMs = 60000);
+    bool start(int timeoutMs = hangLimitMs);
     QString failure() const { return _failure; }
 
     // Opens a new page target at the address and attaches to it; the page
@@ -37,9 +39,9 @@ public:
     QString openPage(const QUrl &address, const QString &scriptBeforeLoad = QString());
     // Evaluates the expression in the page and returns its value (by
     // value); none when the evaluation failed or threw.
-    std::optional<Json> evaluate(const QString &pageId, const QString &expression, int timeoutMs = 15000);
+    std::optional<Json> evaluate(const QString &pageId, const QString &expression, int timeoutMs = hangLimitMs);
     // Evaluates until the expression is true.
-    bool waitFor(const QString &pageId, const QString &expression, int timeoutMs = 30000);
+    bool waitFor(const QString &pageId, const QString &expression, int timeoutMs = hangLimitMs);
 
 private:
     struct Page;

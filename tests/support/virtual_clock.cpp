@@ -51,6 +51,7 @@ std::unique_ptr<ScheduledTimer> VirtualClock::periodic(Duration interval, std::f
 std::uint64_t VirtualClock::schedule(Duration delay, Duration interval, std::function<void()> callback)
 {
     const std::uint64_t id = _nextId++;
+    ++_started;
     auto entry = std::make_shared<Entry>(
         Entry{_monotonic + std::max(delay, Duration{0}), interval, id, std::move(callback)});
     _timers.emplace(id, std::move(entry));

@@ -30,6 +30,10 @@ public:
     // How far off the next timer is due (zero when one is due now), or
     // nothing when no timer waits.
     std::optional<Duration> nextDueIn() const;
+    // How many timers were started so far, running or not. A test that must
+    // move time only once the code under test has armed its next timer waits
+    // for this to grow instead of sleeping.
+    std::uint64_t timersStarted() const { return _started; }
 
 private:
     struct Entry;
@@ -41,6 +45,7 @@ private:
     UtcTime _now;
     Duration _monotonic{0};
     std::uint64_t _nextId = 1;
+    std::uint64_t _started = 0;
     std::map<std::uint64_t, std::shared_ptr<Entry>> _timers;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

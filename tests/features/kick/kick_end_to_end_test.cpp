@@ -58,8 +58,11 @@ TEST(KickEndToEnd, LinkedChannelEventsAreStoredInOrderAndTheFeedResumesAfterTheL
         *done = true;
     }(connector, &linked);
     for (int i = 0; i < 10 && !linked; ++i) {
+        // One status poll per turn: the turn ends once its answer was read
+        // and the next wait armed, or the link was made.
+        const std::uint64_t started = clock.timersStarted();
         clock.advance(750ms);
-        waitUntil([&] { return linked; }, 200);
+        ASSERT_TRUE(waitUntil([&] { return linked || clock.timersStarted() > started; }));
     }
     ASSERT_TRUE(linked);
     EXPECT_EQ(connector->connection().status(), PlatformConnectionStatus::ready);
@@ -94,8 +97,8 @@ TEST(KickEndToEnd, LinkedChannelEventsAreStoredInOrderAndTheFeedResumesAfterTheL
     feed->abort();
     ASSERT_TRUE(waitUntil([&] { return connector->connection().status() == PlatformConnectionStatus::reconnecting; }));
     clock.advance(1s);
-    waitUntil([] { return false; }, 30);
-    EXPECT_EQ(fake.requestCount("GET", QStringLiteral("events")), 1) << "not before 2 s";
+    EXPECT_EQ(clock.nextDueIn(), 1s) << "the reconnect waits 2 s";
+    EXPECT_EQ(fake.requestCount("GET", QStringLiteral("events")), 1);
     clock.advance(1s);
     ASSERT_TRUE(fake.waitForFeed(2));
     EXPECT_EQ(fake.feedAfters(), (QList<std::optional<QString>>{std::nullopt, QStringLiteral("6")}));

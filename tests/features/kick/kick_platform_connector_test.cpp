@@ -307,12 +307,11 @@ TEST_F(KickConnectorTest, DisconnectClosesTheFeedAndStopsEveryTimer)
     awaitTask(connector->disconnect());
     EXPECT_EQ(status(), PlatformConnectionStatus::ready);
     ASSERT_TRUE(waitUntil([&] { return !fake.feed()->isOpen(); }));
-    waitUntil([] { return false; }, 50); // a live read sent before the disconnect may still arrive
-    const int streamPolls = fake.requestCount("GET", QStringLiteral("stream"));
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "no live poll and no reconnect is left to run";
+    const std::uint64_t started = clock.timersStarted();
     clock.advance(10min);
-    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(clock.timersStarted(), started) << "and none was started since";
     EXPECT_EQ(fake.requestCount("GET", QStringLiteral("events")), 1);
-    EXPECT_EQ(fake.requestCount("GET", QStringLiteral("stream")), streamPolls);
 }
 
 TEST_F(KickConnectorTest, AFeedThatOpensAfterDisconnectIsClosedAtOnce)
@@ -391,8 +390,12 @@ protected:
         for (int poll = 0; poll < maxPolls && !done; ++poll) {
             if (poll == jumpAfterPolls)
                 clock.setNow(clock.now() + 301s); // the wall clock jumps past the deadline
+            // One poll per turn: the next turn starts once this poll's answer
+            // was read and the next wait armed (or the link ended).
+            const std::uint64_t started = clock.timersStarted();
             clock.advance(750ms);
-            waitUntil([&] { return done; }, 20);
+            if (!waitUntil([&] { return done || clock.timersStarted() > started; }))
+                break;
         }
         EXPECT_TRUE(done);
         return error;

@@ -10,12 +10,8 @@
 #include "ui/design_system/theme/lumora_theme_controller.h"
 #include "ui/design_system/theme/lumora_theme_preferences_store.h"
 
-#include <QDir>
-#include <QImage>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -186,49 +182,5 @@ TEST_F(SettingsScreenTest, LeavingTheHotkeysPageCancelsARunningRecording)
     settle();
     EXPECT_EQ(core.calls, (QStringList{"begin toggleTts", "cancel"}));
 }
-
-// Every section, light and dark, written to build/artifacts/settings/.
-class SettingsScreenshotTest : public SettingsScreenTest,
-                               public ::testing::WithParamInterface<std::tuple<bool, SettingsSection>> {};
-
-TEST_P(SettingsScreenshotTest, WritesTheSection)
-{
-    const auto [dark, section] = GetParam();
-    const QColor accent(0xA7, 0x8B, 0xFA);
-    scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
-    window.tray = false;
-    window.error = QStringLiteral("Could not write the autostart entry.");
-    core.hotkeyError = QStringLiteral("Shift+K is taken by another program.");
-    overlay.error = QStringLiteral("Compact Overlay disconnected unexpectedly.");
-    open(section, 1180, 900, true);
-    QWidget *content = screen->scrollArea() ? screen->scrollArea()->widget() : nullptr;
-    const int needed = content ? content->sizeHint().height() + 260 : 900;
-    screen->resize(1180, std::max(900, needed));
-    settle();
-
-    QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(scope.theme().scaffoldBackground());
-    QPainter painter(&image);
-    screen->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/settings");
-    QDir().mkpath(output);
-    const QString file = QStringLiteral("%1/settings_%2_%3.png")
-                             .arg(output, toName(section), QLatin1String(dark ? "dark" : "light"));
-    ASSERT_TRUE(image.save(file)) << file.toStdString();
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 17)
-        for (int x = 0; x < image.width(); x += 17)
-            colours.insert(image.pixel(x, y));
-    EXPECT_GT(colours.size(), 12) << "the page looks blank";
-}
-
-INSTANTIATE_TEST_SUITE_P(Themes, SettingsScreenshotTest,
-                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(enumValues<SettingsSection>())),
-                         [](const auto &row) {
-                             return (std::get<0>(row.param) ? std::string("dark_") : std::string("light_")) +
-                                    toName(std::get<1>(row.param)).toStdString();
-                         });
 
 } // namespace

@@ -61,7 +61,8 @@ TEST_F(TikTokLiveConnectionTest, OnlyGameIntroMessagesFor12SecondsMeanNoActiveLi
     Json intro{{"createTime", secondsAgo(clock, 1)}};
     tiktok.service.sendEvent(tiktokEvent("WebcastLiveGameIntroMessage", intro, "g1"));
     tiktok.service.sendEvent(tiktokEvent("liveGameIntro", intro, "g2"));
-    waitUntil([] { return false; }, 50);
+    ASSERT_TRUE(tiktok.waitUntilHandled());
+    EXPECT_EQ(tiktok.status(), Status::connecting);
     clock.advance(12s);
     awaitTask(std::move(connecting));
     EXPECT_EQ(tiktok.status(), Status::ready);
@@ -102,7 +103,7 @@ TEST_P(TikTokInitialEvidenceTest, RecentUnlistedEventsConfirmAndOldOrStaleOnesAr
         EXPECT_EQ(tiktok.status(), Status::connected);
         EXPECT_EQ(tiktok.events.size(), 1);
     } else {
-        waitUntil([] { return false; }, 50);
+        ASSERT_TRUE(tiktok.waitUntilHandled());
         EXPECT_EQ(tiktok.status(), Status::connecting);
         clock.advance(12s);
         awaitTask(std::move(connecting));
@@ -141,7 +142,10 @@ TEST_F(TikTokLiveConnectionTest, AServiceThatStaysSilentTimesOutAfter60Seconds)
     QCoro::Task<void> connecting = tiktok.connector().connect();
     ASSERT_TRUE(tiktok.service.waitForConnections(1));
     tiktok.service.goSilent();
-    waitUntil([] { return false; }, 50);
+    // The socket's opening was timed before the service could see it; the
+    // next timer is the wait for the service's answer.
+    const std::uint64_t opening = clock.timersStarted();
+    ASSERT_TRUE(waitUntil([&] { return clock.timersStarted() > opening; }));
     clock.advance(59s);
     EXPECT_EQ(tiktok.status(), Status::connecting);
     clock.advance(1s);
@@ -174,7 +178,8 @@ TEST_F(TikTokLiveConnectionTest, ANonRetryableServiceErrorEndsInErrorAndALaterCl
               QStringLiteral("TikTok could not find that username. Check it and try again."));
     const qsizetype statesBefore = tiktok.states.size();
     tiktok.service.closeConnection(1011, QStringLiteral("bye"));
-    waitUntil([] { return false; }, 100);
+    // The connector answers the close frame as it reads it.
+    ASSERT_TRUE(tiktok.service.peer()->waitForDisconnected());
     clock.advance(30s);
     EXPECT_EQ(tiktok.states.size(), statesBefore);
     EXPECT_EQ(tiktok.api.ticketRequests(), 1);
@@ -225,9 +230,11 @@ TEST_F(TikTokLiveConnectionTest, DisconnectDuringTheReconnectWaitEndsTheLoopWith
     awaitTask(tiktok.connector().disconnect());
     EXPECT_EQ(tiktok.status(), Status::ready);
     const qsizetype statesAfter = tiktok.states.size();
+    // The reconnect wait ends inside advance(); a loop that went on would
+    // write its "reconnecting" state before it asks for a ticket.
     clock.advance(60s);
-    waitUntil([] { return false; }, 50);
     EXPECT_EQ(tiktok.states.size(), statesAfter);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
     EXPECT_EQ(tiktok.api.ticketRequests(), 2);
 }
 
@@ -240,8 +247,8 @@ TEST_F(TikTokLiveConnectionTest, DisconnectWhileTheTicketIsFetchedOpensNoSocketA
     EXPECT_EQ(tiktok.status(), Status::ready);
     const qsizetype statesAfter = tiktok.states.size();
     tiktok.api.server().releaseHeld();
+    // A connect that opened a socket would finish only once the service had answered its handshake.
     awaitTask(std::move(connecting));
-    waitUntil([] { return false; }, 100);
     EXPECT_TRUE(tiktok.service.server().handshakes().isEmpty());
     EXPECT_EQ(tiktok.states.size(), statesAfter);
 }
@@ -256,8 +263,8 @@ TEST_F(TikTokLiveConnectionTest, DisposeWhileTheTicketIsFetchedOpensNoSocketAndT
     const qsizetype statesAfter = tiktok.states.size();
     delete connector;
     tiktok.api.server().releaseHeld();
+    // A connect that opened a socket would finish only once the service had answered its handshake.
     awaitTask(std::move(connecting));
-    waitUntil([] { return false; }, 100);
     EXPECT_TRUE(tiktok.service.server().handshakes().isEmpty());
     EXPECT_EQ(tiktok.states.size(), statesAfter);
 }

@@ -198,7 +198,7 @@ TEST_F(TikTokTransportSocketTest, OnlyTheServicesClosesAreReported)
     EXPECT_EQ(peer->clientCloseCode(), QWebSocketProtocol::CloseCodeNormal);
     EXPECT_EQ(peer->clientCloseReason(), QStringLiteral("Desktop disconnected"));
     EXPECT_EQ(service.disconnectMessages(), 1);
-    waitUntil([] { return false; }, 50);
+    // close() ended on the socket's own disconnect: a report of it would be in by now.
     EXPECT_EQ(closes.size(), 1);
 }
 
@@ -226,7 +226,7 @@ TEST_F(TikTokTransportSocketTest, KeepsTheConnectionAliveWithPingsEvery25Seconds
 {
     open();
     clock.advance(24s);
-    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(clock.nextDueIn(), 1s) << "the first ping is the next thing due";
     EXPECT_FALSE(socket.lastPongAt().has_value());
     clock.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return socket.lastPongAt().has_value(); }));

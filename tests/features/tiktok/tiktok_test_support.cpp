@@ -4,6 +4,8 @@
 #include "features/tiktok/domain/tiktok_normalizers.h"
 #include "support/await_task.h"
 
+#include <QPointer>
+
 QString EnglishTranslator::text(const QString &key) const
 {
     static const QHash<QString, QString> texts{
@@ -57,10 +59,11 @@ TikTokConnectorHarness::TikTokConnectorHarness(VirtualClock &virtualClock)
 TikTokConnectorHarness::~TikTokConnectorHarness()
 {
     if (!_released) {
+        const QPointer<TikTokPlatformConnector> disposed = _connector;
         awaitTask(_connector->dispose());
         _connector->deleteLater();
+        waitUntil([&] { return disposed.isNull(); });
     }
-    waitUntil([] { return false; }, 20);
     awaitTask(database->close());
 }
 
@@ -92,6 +95,14 @@ bool TikTokConnectorHarness::waitForLastError(const QString &prefix, int timeout
             return false;
         },
         timeoutMs);
+}
+
+bool TikTokConnectorHarness::waitUntilHandled()
+{
+    const int mark = ++_handledMarks;
+    service.sendDiagnostic(Json{{"websocketConnected", false}, {"websocketFrames", mark}});
+    const QString shown = QStringLiteral("frames=%1 ").arg(mark);
+    return waitUntil([&] { return connector().transportDiagnostic().value_or(QString()).contains(shown); });
 }
 
 void TikTokConnectorHarness::connectLive(const QString &room)

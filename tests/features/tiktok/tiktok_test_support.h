@@ -50,9 +50,13 @@ public:
     void connectLive(const QString &room = QStringLiteral("room-1"));
     // Waits until the service's greeting of the latest connection was handled.
     bool waitForGreeting(int connections = 1);
-    bool waitForStatus(PlatformConnectionStatus status, int timeoutMs = 5000);
+    bool waitForStatus(PlatformConnectionStatus status, int timeoutMs = hangLimitMs);
     // Waits until some connection state carried a last error starting with `prefix`.
-    bool waitForLastError(const QString &prefix, int timeoutMs = 5000);
+    bool waitForLastError(const QString &prefix, int timeoutMs = hangLimitMs);
+    // Sends a diagnostic that decides nothing over the latest connection and
+    // waits until the connector shows it: whatever the service sent before it
+    // on that socket has been handled by then.
+    bool waitUntilHandled();
 
     VirtualClock &clock;
     FakeTikTokConnectorService service;
@@ -72,6 +76,7 @@ public:
 private:
     TikTokPlatformConnector *_connector = nullptr;
     bool _released = false;
+    int _handledMarks = 0;
 };
 
 // Connector events: {"type", "roomId", "sourceEventId", "payload"}.

@@ -142,7 +142,7 @@ TEST_F(GeminiProviderTest, ASlowAnswerTimesOutAt45SecondsAndCancellationEndsAtOn
     }(provider->synthesize(TtsCancellationToken(), {QStringLiteral("Hi"), QStringLiteral("gemini:Kore")}), &failure);
     ASSERT_TRUE(waitUntil([&] { return api.server().heldCount() == 1; }));
     clock.advance(44s);
-    waitUntil([] { return false; }, 20);
+    EXPECT_EQ(clock.nextDueIn(), 1s) << "the time-out is the next thing due";
     EXPECT_FALSE(failure);
     clock.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));

@@ -414,6 +414,8 @@ TEST(ProcessWavePlayer, RunsARealProcessWithThePathAsItsOwnArgument)
 }
 
 // --- Real libmpv with the null audio output ---------------------------------------
+// libmpv plays in real time; the playback's own limits and the short tail
+// after each sound run on the virtual clock, which only playToEnd() moves.
 
 class MpvPlayback : public ::testing::Test {
 protected:
@@ -425,7 +427,19 @@ protected:
     }
     ~MpvPlayback() override { awaitTask(playback->dispose()); }
 
-    SystemClock clock;
+    // Waits for the player to finish the sound (the tail's timer is then the
+    // only one left), moves the clock over the tail and waits for the play.
+    void playToEnd(QCoro::Task<void> play)
+    {
+        const auto outcome = launch(std::move(play));
+        ASSERT_TRUE(waitUntil(
+            [&] { return outcome->done || clock.nextDueIn() == RoutedPlayerTtsPlayback::tailDelay; }));
+        clock.advance(RoutedPlayerTtsPlayback::tailDelay);
+        ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+        ASSERT_FALSE(outcome->error) << outcome->errorText().toStdString();
+    }
+
+    VirtualClock clock;
     QTemporaryDir temp;
     FakeWavePlayerLauncher launcher;
     PlayerTtsAudioOutputBackend backend;
@@ -434,14 +448,14 @@ protected:
 
 TEST_F(MpvPlayback, AShortWavPlaysToItsEnd)
 {
-    awaitTask(playback->play(audio("gemini-1", 300ms), TtsCancellationToken()), 10000);
+    playToEnd(playback->play(audio("gemini-1", 300ms), TtsCancellationToken()));
     const auto *routed = dynamic_cast<RoutedPlayerTtsPlayback *>(playback.get());
     ASSERT_TRUE(routed && routed->player());
     // The play ended because the player reached the end of the media.
     EXPECT_TRUE(routed->player()->completed());
     EXPECT_TRUE(launcher.processes.empty());
     // The player is reused.
-    awaitTask(playback->play(audio("gemini-2", 100ms), TtsCancellationToken()), 10000);
+    playToEnd(playback->play(audio("gemini-2", 100ms), TtsCancellationToken()));
     EXPECT_TRUE(launcher.processes.empty());
 }
 
@@ -449,10 +463,16 @@ TEST_F(MpvPlayback, CancelAndStopEndALongPlayWithinTheirTimeOut)
 {
     TtsCancellationToken token;
     const auto outcome = launch(playback->play(audio("gemini-1", 5000ms), token));
-    ASSERT_FALSE(waitUntil([&] { return outcome->done; }, 300));
+    const auto *routed = dynamic_cast<RoutedPlayerTtsPlayback *>(playback.get());
+    ASSERT_TRUE(routed);
+    // Playing: the wait for the end of the sound is armed.
+    ASSERT_TRUE(waitUntil(
+        [&] { return outcome->done || clock.nextDueIn() == RoutedPlayerTtsPlayback::playTimeout(5000ms); }));
+    ASSERT_FALSE(outcome->done);
     token.cancel();
-    awaitTask(playback->stop(), 6000);
-    ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 2000));
+    // Both end without the clock moving, long before any of their time-outs.
+    awaitTask(playback->stop());
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
     EXPECT_TRUE(isCancelled(outcome));
 }
 
@@ -462,25 +482,25 @@ TEST_F(MpvPlayback, ABrokenWavFailsWithThePlayersError)
     broken.replace(12, 4, "junk"); // no format chunk
     broken.truncate(60);
     const auto outcome = launch(playback->play(TtsAudio("gemini-1", broken, 500ms), TtsCancellationToken()));
-    ASSERT_TRUE(waitUntil([&] { return outcome->done; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
     EXPECT_TRUE(outcome->errorText().startsWith("Bad state: Windows audio playback failed: ")) << outcome->errorText().toStdString();
     EXPECT_TRUE(launcher.processes.empty());
 }
 
 TEST_F(MpvPlayback, WindowsVoiceAudioGetsANewPlayerEachTime)
 {
-    awaitTask(playback->play(audio("windows-1", 100ms), TtsCancellationToken()), 10000);
+    playToEnd(playback->play(audio("windows-1", 100ms), TtsCancellationToken()));
     const auto *routed = dynamic_cast<RoutedPlayerTtsPlayback *>(playback.get());
     ASSERT_TRUE(routed);
     EXPECT_EQ(routed->player(), nullptr);
-    awaitTask(playback->play(audio("gemini-1", 100ms), TtsCancellationToken()), 10000);
+    playToEnd(playback->play(audio("gemini-1", 100ms), TtsCancellationToken()));
     EXPECT_NE(routed->player(), nullptr);
 }
 
 TEST_F(MpvPlayback, TheDeviceListAlwaysHoldsTheDefaultDevice)
 {
     awaitTask(backend.initialize());
-    ASSERT_TRUE(waitUntil([&] { return !backend.currentDevices().isEmpty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !backend.currentDevices().isEmpty(); }));
     EXPECT_TRUE(backend.currentDevices().contains(TtsAudioOutputDevice::defaultDevice()));
     awaitTask(backend.dispose());
 }

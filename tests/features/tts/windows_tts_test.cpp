@@ -267,7 +267,7 @@ TEST_F(WindowsProviderTest, AHangingProcessIsKilledAtItsTimeOutAndItsFolderRemov
     ASSERT_TRUE(waitUntil([&] { return provider->runningProcesses() == 1; }));
     EXPECT_EQ(jobDirectories().size(), 1);
     clock.advance(44s);
-    waitUntil([] { return false; }, 20);
+    EXPECT_EQ(clock.nextDueIn(), 1s) << "the time-out is the next thing due";
     EXPECT_FALSE(failure);
     clock.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
@@ -284,7 +284,7 @@ TEST_F(WindowsProviderTest, AHangingProcessIsKilledAtItsTimeOutAndItsFolderRemov
         }
     }(provider->listVoices(), &listFailure);
     clock.advance(19s);
-    waitUntil([] { return false; }, 20);
+    EXPECT_EQ(clock.nextDueIn(), 1s) << "the list's time-out is the next thing due";
     EXPECT_FALSE(listFailure);
     clock.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return listFailure.has_value(); }));

@@ -66,7 +66,6 @@ protected:
     void advance(Clock::Duration by)
     {
         clock.advance(by);
-        waitUntil([] { return false; }, 2);
     }
     VirtualClock clock;
     SlowProviders providers{clock};
@@ -243,10 +242,14 @@ TEST(TwitchLinkCoordinatorTest, ARelinkNeedsANewerLinkTimeAndTheDeadlineFails)
     TwitchApi api(server.baseUrl(), [](bool force) { return fixedToken(force); });
     RecordingLinkBrowser browser;
     TwitchOauthLinkCoordinator coordinator(api, clock, browser);
+    // Polls every 500 ms and each poll's answer comes over a real socket: a
+    // turn ends once that answer was read and the next wait armed.
     const auto advance = [&](Clock::Duration by) {
         for (Clock::Duration done{0}; done < by; done += 500ms) {
+            const std::uint64_t started = clock.timersStarted();
             clock.advance(500ms);
-            waitUntil([] { return false; }, 5);
+            if (!waitUntil([&] { return !coordinator.isRunning() || clock.timersStarted() > started; }))
+                return;
         }
     };
 

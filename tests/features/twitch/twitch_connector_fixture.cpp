@@ -1,5 +1,7 @@
 #include "twitch_connector_fixture.h"
 
+#include <QPointer>
+
 namespace {
 
 QCoro::Task<QString> issueToken(std::shared_ptr<TokenSource> source, bool forceRefresh)
@@ -58,9 +60,10 @@ void TwitchConnectorFixture::stop()
         awaitTask(connector->dispose());
     }
     if (connector) {
+        const QPointer<TwitchPlatformConnector> deleted = connector;
         connector->deleteLater();
         connector = nullptr;
-        waitUntil([] { return false; }, 20);
+        waitUntil([&] { return deleted.isNull(); });
     }
 }
 
@@ -112,9 +115,5 @@ bool TwitchConnectorFixture::waitForStatus(PlatformConnectionStatus status, int 
 
 void TwitchConnectorFixture::advance(Clock::Duration by)
 {
-    const Clock::Duration step = std::chrono::milliseconds(250);
-    for (Clock::Duration done{0}; done < by; done += step) {
-        clock.advance(std::min(step, by - done));
-        waitUntil([] { return false; }, 1);
-    }
+    clock.advance(by);
 }

@@ -70,11 +70,7 @@ protected:
     {
         return waitUntil([&] { return recorder.notifications.size() >= count; });
     }
-    void advance(Clock::Duration by)
-    {
-        clock.advance(by);
-        waitUntil([] { return false; }, 5);
-    }
+    void advance(Clock::Duration by) { clock.advance(by); }
 
     VirtualClock clock;
     FakeEventSubServer server;
@@ -114,8 +110,8 @@ TEST_F(TwitchEventSubSocketTest, RemembersTheLast2000MessageIds)
     ASSERT_TRUE(waitForNotifications(2001));
     notify(QStringLiteral("id-1")); // still remembered
     notify(QStringLiteral("id-0")); // the oldest, forgotten
-    ASSERT_TRUE(waitForNotifications(2002));
-    waitUntil([] { return false; }, 50);
+    // id-0 came after id-1 on the same socket: once it is in, id-1 was handled.
+    ASSERT_TRUE(waitUntil([&] { return recorder.notifications.last() == QStringLiteral("id-0"); }));
     EXPECT_EQ(recorder.notifications.size(), 2002);
     EXPECT_EQ(recorder.notifications.last(), QStringLiteral("id-0"));
 }
@@ -183,7 +179,8 @@ TEST_F(TwitchEventSubSocketTest, ASessionReconnectMovesToTheNewSocketWithoutLosi
     EXPECT_EQ(old->clientCloseReason(), QStringLiteral("Twitch migrated"));
     fresh->sendJson(FakeEventSubServer::notification(QStringLiteral("n-2"), QStringLiteral("channel.follow"), Json{{"user_id", "1"}}));
     ASSERT_TRUE(waitForNotifications(2));
-    waitUntil([] { return false; }, 50);
+    // The old socket is gone once its retirement timer is: only the fresh one's keepalive is left.
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == 1; }));
     EXPECT_EQ(recorder.calls, (QStringList{"welcome:session-1", "reconnecting", "notification:n-1", "migrated",
                                            "notification:n-2"}));
 }
@@ -239,7 +236,6 @@ TEST_F(TwitchEventSubSocketTest, ADroppedConnectionIsReportedAsLost)
     connectAndWelcome();
     server.peer()->abort();
     ASSERT_TRUE(waitUntil([&] { return recorder.count(QStringLiteral("lost:")) >= 1; }));
-    waitUntil([] { return false; }, 50);
     const QString first = recorder.calls.filter(QStringLiteral("lost:")).first();
     EXPECT_TRUE(first.startsWith(QStringLiteral("lost:Twitch EventSub socket error: "))
                 || first == QStringLiteral("lost:Twitch EventSub disconnected (unknown)."))
@@ -259,7 +255,8 @@ TEST_F(TwitchEventSubSocketTest, CloseWhileAMigrationIsPendingClosesBothAndRepor
     ASSERT_TRUE(old->waitForDisconnected());
     ASSERT_TRUE(fresh->waitForDisconnected());
     EXPECT_EQ(old->clientCloseReason(), QStringLiteral("Lumora disconnect"));
-    waitUntil([] { return false; }, 50);
+    // Both sockets are gone on this side once their retirement timers are.
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingTimers() == 0; }));
     EXPECT_EQ(recorder.calls, (QStringList{"welcome:session-1", "reconnecting"}));
     EXPECT_FALSE(socket->hasCurrentSocket());
 }

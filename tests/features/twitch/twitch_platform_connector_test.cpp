@@ -3,6 +3,8 @@
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "support/qt_printers.h"
 
+#include <QPointer>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -255,9 +257,10 @@ TEST_F(TwitchConnectorTest, DisposedWhileTheSocketOpensTouchesNothing)
     advance(120s);
     EXPECT_NO_THROW(awaitTask(std::move(connecting)));
     EXPECT_EQ(connections.size(), changes);
+    const QPointer<TwitchPlatformConnector> deleted = connector;
     connector->deleteLater();
     connector = nullptr;
-    waitUntil([] { return false; }, 20);
+    ASSERT_TRUE(waitUntil([&] { return deleted.isNull(); }));
 }
 
 TEST_F(TwitchConnectorTest, DisposedWhileALinkPollIsPendingTouchesNothing)
@@ -277,9 +280,10 @@ TEST_F(TwitchConnectorTest, DisposedWhileALinkPollIsPendingTouchesNothing)
     advance(2s);
     EXPECT_EQ(connections.size(), changes);
     EXPECT_EQ(api.requestCount("GET", QStringLiteral("status")), 1);
+    const QPointer<TwitchPlatformConnector> deleted = connector;
     connector->deleteLater();
     connector = nullptr;
-    waitUntil([] { return false; }, 20);
+    ASSERT_TRUE(waitUntil([&] { return deleted.isNull(); }));
 }
 
 TEST_F(TwitchConnectorTest, DisposedWhileATokenRefreshIsPendingTouchesNothing)
@@ -298,9 +302,10 @@ TEST_F(TwitchConnectorTest, DisposedWhileATokenRefreshIsPendingTouchesNothing)
     EXPECT_EQ(connections.size(), changes);
     EXPECT_EQ(api.requestCount("GET", QStringLiteral("status")), 1);
     EXPECT_TRUE(eventSub.server().handshakes().isEmpty());
+    const QPointer<TwitchPlatformConnector> deleted = connector;
     connector->deleteLater();
     connector = nullptr;
-    waitUntil([] { return false; }, 20);
+    ASSERT_TRUE(waitUntil([&] { return deleted.isNull(); }));
 }
 
 TEST_F(TwitchConnectorTest, ALinkAddressThatIsNotHttpsNeverReachesTheBrowser)
@@ -327,9 +332,13 @@ TEST_F(TwitchConnectorTest, ALinkCompletesOnTheFirstLinkedStatus)
     advance(500ms);
     ASSERT_TRUE(waitUntil([&] { return api.requestCount("GET", QStringLiteral("status")) == 1; }));
     api.link(QStringLiteral("1000"), QStringLiteral("streamer"), QStringLiteral("Streamer"));
-    // Polls every 500 ms; each poll's answer comes over a real socket.
-    for (int i = 0; i < 400 && connector->isLinking(); ++i)
-        advance(500ms);
+    // Polls every 500 ms; each poll's answer comes over a real socket: the
+    // next poll is due once that answer was read and the next wait armed.
+    for (int i = 0; i < 400 && connector->isLinking(); ++i) {
+        const std::uint64_t started = clock.timersStarted();
+        clock.advance(500ms);
+        ASSERT_TRUE(waitUntil([&] { return !connector->isLinking() || clock.timersStarted() > started; }));
+    }
     awaitTask(std::move(linking));
     EXPECT_FALSE(connector->isLinking());
     EXPECT_EQ(connector->connection().status(), PlatformConnectionStatus::ready);

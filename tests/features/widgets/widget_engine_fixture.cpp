@@ -34,6 +34,7 @@ RendererClient::RendererClient(quint16 port, const QByteArray &origin, const QBy
             frames.append(Json(text));
         }
     });
+    connect(&socket, &QWebSocket::pong, this, [this](quint64, const QByteArray &) { ++pongs; });
     connect(&socket, &QWebSocket::disconnected, this, [this] {
         closed = true;
         closeCode = static_cast<int>(socket.closeCode());
@@ -70,6 +71,13 @@ bool RendererClient::waitForFrames(int count, int timeoutMs)
 bool RendererClient::waitClosed(int timeoutMs)
 {
     return waitUntil([this] { return closed; }, timeoutMs);
+}
+
+bool RendererClient::roundTrip()
+{
+    const int wanted = pongs + 1;
+    socket.ping();
+    return waitUntil([&] { return pongs >= wanted || closed; }) && !closed;
 }
 
 QStringList RendererClient::types() const
@@ -178,8 +186,10 @@ void WidgetEngineFixture::TearDown()
         awaitTask(sessionState->dispose());
     if (runtime)
         awaitTask(runtime->dispose());
-    // What the disposes cut short ends here, inside this case.
-    waitUntil([] { return false; }, 50);
+    // What the disposes cut short ends here, inside this case: a database
+    // round trip runs after the reads they left behind.
+    if (database)
+        awaitTask(database->select(QStringLiteral("SELECT 1")));
     host.reset();
     core.reset();
     alertQueue.reset();

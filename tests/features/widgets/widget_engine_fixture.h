@@ -16,6 +16,7 @@
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
 #include "features/widgets/data/sqlite_widget_state_reset_repository.h"
 
+#include "support/hang_limit.h"
 #include "support/scripted_platform_connector.h"
 #include "support/fake_widget_web_site.h"
 #include "widget_test_support.h"
@@ -45,14 +46,18 @@ public:
     bool waitConnected();
     void sendHello(const QString &instanceId, const QString &accessKey, const Json &protocolVersion = 1);
     void sendText(const QString &text) { socket.sendTextMessage(text); }
-    bool waitForFrames(int count, int timeoutMs = 5000);
-    bool waitClosed(int timeoutMs = 5000);
+    bool waitForFrames(int count, int timeoutMs = hangLimitMs);
+    bool waitClosed(int timeoutMs = hangLimitMs);
+    // Pings the runtime and waits for its pong, which it sends as it reads
+    // the ping: everything sent before has been read by then.
+    bool roundTrip();
     QStringList types() const;
     QList<Json> framesOf(const QString &type) const;
 
     QWebSocket socket;
     QList<Json> frames;
     bool closed = false;
+    int pongs = 0;
     int closeCode = 0;
     QString closeReason;
 };

@@ -102,7 +102,7 @@ TEST_F(WidgetRuntimeCoreTest, AcceptsARealVersionAndIgnoresWhatTheRendererSaysAf
     EXPECT_EQ(client.types().first(), QStringLiteral("welcome"));
     client.sendText(QStringLiteral("[\"anything\"]"));
     client.sendHello(QStringLiteral("alerts-1"), QStringLiteral("wrong"));
-    waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(client.roundTrip());
     EXPECT_FALSE(client.closed);
     EXPECT_EQ(core->openConnectionCount(QStringLiteral("chat-1")), 1);
 }
@@ -161,9 +161,14 @@ TEST_F(WidgetRuntimeCoreTest, HidingAMessageTellsEveryRendererAndAViewersPermiss
     EXPECT_TRUE(log.contains(QStringLiteral("Widget public messages removed after user widget permission changed.")));
     // The viewer's later messages stay out of the widget.
     emitChat(StreamPlatform::twitch, QStringLiteral("m3"), QStringLiteral("muted"), QStringLiteral("u2"));
+    // Another viewer's message after it: once that one is in, the muted one would be too.
+    emitChat(StreamPlatform::twitch, QStringLiteral("m4"), QStringLiteral("heard"), QStringLiteral("u1"));
     settle();
-    waitUntil([] { return false; }, 50);
-    EXPECT_EQ(chat->framesOf(QStringLiteral("event")).size(), 2);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<Json> frames = chat->framesOf(QStringLiteral("event"));
+        return !frames.isEmpty() && dumpJsonText(frames.last()).contains(QStringLiteral("heard"));
+    }));
+    EXPECT_EQ(chat->framesOf(QStringLiteral("event")).size(), 3);
 }
 
 TEST_F(WidgetRuntimeCoreTest, TestDataWithholdsLiveFramesButNotSettingsThemeOrRemovals)
@@ -222,8 +227,8 @@ TEST_F(WidgetRuntimeCoreTest, AnnouncesOnlyHttpsAvatarsOfRememberedTwitchViewers
     core->updateTwitchUserAvatar(QStringLiteral("viewer-7"), QUrl(QStringLiteral("http://cdn/a.png")));
     core->updateTwitchUserAvatar(QStringLiteral("nobody"), QUrl(QStringLiteral("https://cdn/a.png")));
     core->updateTwitchUserAvatar(QStringLiteral("viewer-7"), QUrl(QStringLiteral("https://cdn/a.png")));
-    ASSERT_TRUE(waitUntil([&] { return chat->framesOf(QStringLiteral("userAvatarUpdate")).size() == 1; }));
-    waitUntil([] { return false; }, 50);
+    // An update for the refused addresses would have come before the accepted one's.
+    ASSERT_TRUE(waitUntil([&] { return !chat->framesOf(QStringLiteral("userAvatarUpdate")).isEmpty(); }));
     const QList<Json> updates = chat->framesOf(QStringLiteral("userAvatarUpdate"));
     ASSERT_EQ(updates.size(), 1);
     EXPECT_EQ(updates[0]["eventIds"], Json::array({liveEvents[0].eventId()}));

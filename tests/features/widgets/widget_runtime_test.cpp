@@ -145,8 +145,11 @@ TEST_F(WidgetRuntimeServicesTest, MusicStateChangesReachTheMusicQueueWidgets)
     EXPECT_EQ(awaitTask(runtime.snapshotFor(*queue))->state["limit"], 3);
 
     awaitTask(runtime.dispose());
+    const int callsBefore = providerCalls;
     musicChanged();
-    waitUntil([] { return false; }, 50);
+    // A refresh would read the instances first; a read queued after it ends after it.
+    EXPECT_TRUE(awaitTask(instances->findById(QStringLiteral("queue"))).has_value());
+    EXPECT_EQ(providerCalls, callsBefore);
     EXPECT_EQ(states.size(), 1);
 }
 

@@ -182,9 +182,10 @@ TEST_F(YouTubeLiveChatTransportTest, CancellingAHeldBodyStopsEveryCallback)
     held->sendRaw(R"([{"nextPageToken":"t1"})");
     ASSERT_TRUE(waitUntil([&] { return batches.size() == 1; }));
     subscription->cancel();
+    // Cancelling drops the connection from this side: what the service sends now goes nowhere.
+    ASSERT_TRUE(waitUntil([&] { return !held->isOpen(); }));
     held->sendRaw(R"(,{"nextPageToken":"t2"}])");
     held->finish();
-    waitUntil([] { return false; }, 100);
     EXPECT_EQ(batches.size(), 1);
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(done, 0);

@@ -122,9 +122,10 @@ TEST_F(YouTubeConnectorTest, AQuotaErrorStopsEveryRetryAndArmsNoTimer)
     EXPECT_FALSE(connector->scheduler().isReconnectPending());
     EXPECT_FALSE(connector->scheduler().isViewerPolling());
     EXPECT_FALSE(connector->scheduler().isSubscriberPolling());
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "nothing is left that could ask again";
     const int requests = int(fake.server.requests().size());
     clock.advance(10min);
-    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
     EXPECT_EQ(fake.server.requests().size(), requests);
 }
 
@@ -182,7 +183,11 @@ TEST_F(YouTubeConnectorTest, DisposedWhileTheChatOpensItTouchesNothingAfterwards
     disposed = true;
     connector.reset();
     fake.server.releaseHeld();
-    waitUntil([] { return false; }, 100);
+    // The released answer finds its connection closed from this side.
+    ASSERT_TRUE(waitUntil([&] {
+        const FakeEventStream *stream = fake.server.lastEventStream();
+        return stream == nullptr || !stream->isOpen();
+    }));
     clock.advance(5min);
     EXPECT_EQ(connections.size(), before);
 }
@@ -298,7 +303,8 @@ TEST_F(YouTubeConnectorTest, DisposeStopsTheChatOnceAndDropsWhatArrivesAfterward
     const qsizetype changes = connections.size();
     chat->sendRaw(FakeYouTubeApi::body({FakeYouTubeApi::page({FakeYouTubeApi::textMessage("late", "x")}, "t1")}, false));
     clock.advance(5min);
-    waitUntil([] { return false; }, 100);
+    // The chat's connection is closed from this side: nothing more can come in.
+    ASSERT_TRUE(waitUntil([&] { return !chat->isOpen(); }));
     EXPECT_EQ(events.size(), emitted);
     EXPECT_EQ(connections.size(), changes);
     EXPECT_EQ(clock.pendingTimers(), 0u);

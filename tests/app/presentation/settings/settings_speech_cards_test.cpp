@@ -65,6 +65,8 @@ TEST_F(SpeechCardsTest, GeneralPanelShowsTheOutputAndStoresEachChange)
     choose(panel.deviceSelect(), 0);
     EXPECT_EQ(core.audioOutputDevice, QStringLiteral("auto"));
     EXPECT_EQ(panel.fallbackChip(), nullptr) << "choosing auto removes the warning";
+    // The default output is the system's, whatever label the stored choice carries.
+    EXPECT_EQ(panel.deviceSelect()->shownText(), QStringLiteral("Default system output"));
     EXPECT_EQ(panel.errorLine(), nullptr);
 
     click(panel.enableRow()->toggle());
@@ -206,7 +208,8 @@ TEST_F(SpeechCardsTest, ProviderChoiceOffersGeminiOnlyWithAKeyAndSwapsTheVoiceSe
 {
     offerHostedVoices(core);
     auto &panel = place(new TtsChatVoiceConfigurationPanel(context, speech));
-    EXPECT_EQ(panel.providerSelect()->labels(), (QStringList{QStringLiteral("Windows TTS"), QStringLiteral("Lumora Standard")}));
+    // The installed voices are the system's (espeak-ng here), named without another desktop's name.
+    EXPECT_EQ(panel.providerSelect()->labels(), (QStringList{QStringLiteral("System voices"), QStringLiteral("Lumora Standard")}));
     EXPECT_NE(qobject_cast<TtsVoiceSettingsPanel *>(panel.providerPanel()), nullptr);
 
     choose(panel.providerSelect(), 0);

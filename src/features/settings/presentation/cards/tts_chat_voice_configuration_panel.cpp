@@ -29,7 +29,8 @@ QWidget *TtsChatVoiceConfigurationPanel::build()
     if (speech->hasGeminiApiKey())
         providers << QStringLiteral("gemini");
     const QString current = speech->globalTtsProviderId();
-    _provider = new LumoraSelect<QString>(context.theme, [](const QString &id) { return ttsProviderLabel(id); });
+    _provider = new LumoraSelect<QString>(context.theme,
+                                          [context](const QString &id) { return ttsProviderLabel(context, id); });
     _provider->setItems(providers);
     _provider->setValue(current);
     _provider->setOnChanged([speech](const QString &id) {

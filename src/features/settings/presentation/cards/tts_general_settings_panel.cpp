@@ -1,6 +1,7 @@
 #include "features/settings/presentation/cards/tts_general_settings_panel.h"
 
 #include "features/settings/application/settings_speech_port.h"
+#include "features/settings/presentation/cards/tts_settings_formatters.h"
 #include "features/settings/presentation/rows/settings_column.h"
 #include "features/settings/presentation/rows/settings_field.h"
 #include "features/settings/presentation/rows/settings_panel.h"
@@ -44,10 +45,10 @@ QWidget *TtsGeneralSettingsPanel::build()
     QList<QString> ids;
     for (const auto &[id, label] : options)
         ids << id;
-    _device = new LumoraSelect<QString>(context.theme, [options](const QString &id) {
+    _device = new LumoraSelect<QString>(context.theme, [context, options](const QString &id) {
         for (const auto &[optionId, label] : options)
             if (optionId == id)
-                return label;
+                return ttsAudioOutputLabel(context, id, label);
         return id;
     });
     _device->setItems(ids);
@@ -63,7 +64,9 @@ QWidget *TtsGeneralSettingsPanel::build()
         _fallback = new LumoraChip(
             context.theme,
             context.text(QStringLiteral("ui.deviceUnavailableUsingWindowsDefault_edc46e"),
-                         {{QStringLiteral("device"), speech->selectedTtsAudioOutputDeviceLabel()}}),
+                         {{QStringLiteral("device"),
+                           ttsAudioOutputLabel(context, speech->selectedTtsAudioOutputDeviceId(),
+                                               speech->selectedTtsAudioOutputDeviceLabel())}}),
             LumoraChipTone::warning);
         device->add(_fallback, 8, Qt::AlignLeft);
     }

@@ -3,6 +3,7 @@
 #include "features/settings/application/settings_speech_port.h"
 #include "features/settings/presentation/cards/gemini_tts_settings_panel.h"
 #include "features/settings/presentation/cards/tts_provider_row.h"
+#include "features/settings/presentation/cards/tts_settings_formatters.h"
 #include "features/settings/presentation/rows/settings_column.h"
 #include "features/settings/presentation/rows/settings_panel.h"
 #include "features/settings/presentation/settings_view_context.h"
@@ -108,7 +109,7 @@ QWidget *TtsProvidersPanel::build()
     });
 
     _rows.clear();
-    _rows << new TtsProviderRow(context.theme, {.title = QStringLiteral("Windows TTS"),
+    _rows << new TtsProviderRow(context.theme, {.title = ttsProviderLabel(context, QStringLiteral("windows")),
                                                 .description = text("ui.windowsTtsProviderDescription"),
                                                 .badgeLabel = text("ui.builtIn_20f409")});
     _rows << new TtsProviderRow(context.theme, {.title = text("ui.lumoraStandard_9ee5c6"),

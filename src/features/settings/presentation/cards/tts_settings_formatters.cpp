@@ -30,13 +30,21 @@ LumoraChipTone ttsCatalogStatusTone(const QString &status)
     return LumoraChipTone::info;
 }
 
-QString ttsProviderLabel(const QString &providerId)
+QString ttsProviderLabel(const SettingsViewContext &context, const QString &providerId)
 {
     if (providerId == QLatin1String("gemini"))
         return QStringLiteral("Google Gemini");
     if (providerId == QLatin1String("windows"))
-        return QStringLiteral("Windows TTS");
-    return QStringLiteral("Lumora Standard");
+        return context.text(QStringLiteral("ui.windowsTtsProviderTitle"));
+    return context.text(QStringLiteral("ui.lumoraStandard_9ee5c6"));
+}
+
+QString ttsAudioOutputLabel(const SettingsViewContext &context, const QString &deviceId, const QString &label)
+{
+    // The stored label of the default output names another desktop's device.
+    if (deviceId == QLatin1String("auto"))
+        return context.text(QStringLiteral("ui.ttsDefaultAudioOutput"));
+    return label;
 }
 
 QString ttsWindowsRateText(int rate)

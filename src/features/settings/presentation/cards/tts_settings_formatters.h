@@ -18,8 +18,13 @@ QString effectiveTtsTemplateDraft(const QString &text);
 QString ttsCatalogStatusLabel(const SettingsViewContext &context, const QString &status, int count);
 LumoraChipTone ttsCatalogStatusTone(const QString &status);
 
-// "Google Gemini", "Windows TTS", or "Lumora Standard" for any other id.
-QString ttsProviderLabel(const QString &providerId);
+// "Google Gemini", the installed system voices (id "windows"), or Lumora
+// Standard for any other id, in the interface language.
+QString ttsProviderLabel(const SettingsViewContext &context, const QString &providerId);
+
+// What the audio output select shows for a device: the system's default
+// output (id "auto") in the interface language, any other device by its label.
+QString ttsAudioOutputLabel(const SettingsViewContext &context, const QString &deviceId, const QString &label);
 
 // The installed voices' speaking rate: "+3", "0", "-2".
 QString ttsWindowsRateText(int rate);

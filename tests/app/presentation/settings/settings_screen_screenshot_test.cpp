@@ -1,0 +1,156 @@
+// Every section of the settings screen, light and dark, written to
+// build/artifacts/settings/settings_<section>_<light|dark>.png. The screen is
+// built as the home screen builds it: the speech and AI assistant sections
+// over the controller's fake through the application's adapters, the history
+// section as the application's history page over stored sessions.
+
+#include "app/presentation/history/history_screen_dialog.h"
+#include "app/presentation/settings/settings_speech_adapter.h"
+#include "app/presentation/settings/settings_summary_adapter.h"
+#include "app/presentation/shell_context.h"
+#include "core/common/enum_names.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "features/settings/settings_test_support.h"
+#include "features/youtube/data/youtube_temporary_diagnostics.h"
+#include "support/fake_desktop_core.h"
+#include "support/recording_system_browser.h"
+#include "ui/design_system/theme/lumora_theme_controller.h"
+#include "ui/design_system/theme/lumora_theme_preferences_store.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const UtcTime shotBase = UtcTime::fromMicros(1'741'000'000'000'000);
+constexpr qint64 shotHourUs = 3'600'000'000LL;
+
+LumoraSession shotSession(int index, StreamPlatform platform)
+{
+    const UtcTime start = UtcTime::fromMicros(shotBase.micros() + index * 26 * shotHourUs);
+    const UtcTime end = UtcTime::fromMicros(start.micros() + 2 * shotHourUs);
+    return LumoraSession(QStringLiteral("session-%1").arg(index), start, end, true,
+                         {PlatformStream(QStringLiteral("ps-%1").arg(index), platform, std::nullopt, start, start, end)});
+}
+
+class SettingsScreenshotTest : public SettingsUiFixture,
+                               public ::testing::TestWithParam<std::tuple<bool, SettingsSection>> {
+protected:
+    SettingsScreenshotTest()
+    {
+        themes.initialize();
+        account.signedIn = SettingsAccountPort::User{.bestName = QStringLiteral("Night Owl"),
+                                                     .email = QStringLiteral("owl@example.com")};
+        updates.state = SettingsUpdatePort::Status::optional;
+        updates.latest = QStringLiteral("1.5.0");
+        overlay.window = true;
+        overlay.visible = true;
+        overlay.connected = true;
+        window.tray = false;
+        window.error = QStringLiteral("Could not write the autostart entry.");
+        settingsCore.hotkeyError = QStringLiteral("Shift+K is taken by another program.");
+        overlay.error = QStringLiteral("Compact Overlay disconnected unexpectedly.");
+
+        core.historyStore = {shotSession(0, StreamPlatform::twitch), shotSession(1, StreamPlatform::youtube),
+                             shotSession(2, StreamPlatform::kick)};
+        SessionEventStatistics stats;
+        stats.totalEvents = 4210;
+        stats.messages = 3880;
+        stats.uniqueChatters = 412;
+        stats.follows = 37;
+        core.historyStats.insert(QStringLiteral("session-2"), stats);
+        const PlatformUser viewer(StreamPlatform::kick, QStringLiteral("k-kai"), QStringLiteral("Kai"));
+        for (int i = 1; i <= 6; ++i) {
+            const UtcTime at = UtcTime::fromMicros(core.historyStore.last().startedAt().micros() + i * 60'000'000LL);
+            core.historyEventStore.append(UnifiedEvent(
+                QStringLiteral("event-%1").arg(i), 1, UnifiedEventType::chatMessage, StreamPlatform::kick,
+                QStringLiteral("p-%1").arg(i), std::nullopt, QStringLiteral("session-2"), at, at, i, viewer,
+                std::make_shared<ChatMessagePayload>(QStringLiteral("Message %1 from the chat").arg(i)),
+                EventPolicyDecision()));
+        }
+    }
+    ~SettingsScreenshotTest() override
+    {
+        screen.reset();
+        settle();
+    }
+
+    SettingsScreenServices services()
+    {
+        SettingsScreenServices made;
+        made.themes = &themes;
+        made.localization = &localization;
+        made.core = &settingsCore;
+        made.speech = &speech;
+        made.summary = &summary;
+        made.window = &window;
+        made.updates = &updates;
+        made.overlay = &overlay;
+        made.account = &account;
+        made.diagnostics = &diagnostics;
+        made.buildHistoryPage = [this] { return HistoryScreenDialog::page(shell, core, [] {}); };
+        return made;
+    }
+
+    QTemporaryDir folder;
+    LumoraThemeController themes{LumoraThemePreferencesStore(folder.path())};
+    FakeSettingsCore settingsCore;
+    FakeSettingsWindow window;
+    FakeSettingsUpdates updates;
+    FakeSettingsOverlay overlay;
+    FakeSettingsAccount account;
+    YouTubeTemporaryDiagnostics diagnostics{folder.path(), clock};
+    FakeDesktopCore core;
+    SettingsSpeechAdapter speech{core};
+    SettingsSummaryAdapter summary{core};
+    RecordingSystemBrowser browser;
+    ShellContext shell{scope, localization, toasts, clock, browser, {}, nullptr};
+    std::unique_ptr<SettingsScreen> screen;
+};
+
+TEST_P(SettingsScreenshotTest, WritesTheSection)
+{
+    const auto [dark, section] = GetParam();
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+    screen = std::make_unique<SettingsScreen>(context, services(), section, [](SettingsSection) {}, true);
+    screen->resize(1180, 900);
+    screen->show();
+    settle();
+    QWidget *content = screen->scrollArea() ? screen->scrollArea()->widget() : nullptr;
+    const int needed = content ? content->sizeHint().height() + 260 : 900;
+    screen->resize(1180, std::max(900, needed));
+    settle();
+
+    QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(scope.theme().scaffoldBackground());
+    QPainter painter(&image);
+    screen->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/settings");
+    QDir().mkpath(output);
+    const QString file = QStringLiteral("%1/settings_%2_%3.png")
+                             .arg(output, toName(section), QLatin1String(dark ? "dark" : "light"));
+    ASSERT_TRUE(image.save(file)) << file.toStdString();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 17)
+        for (int x = 0; x < image.width(); x += 17)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 12) << "the page looks blank";
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, SettingsScreenshotTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(enumValues<SettingsSection>())),
+                         [](const auto &row) {
+                             return (std::get<0>(row.param) ? std::string("dark_") : std::string("light_")) +
+                                    toName(std::get<1>(row.param)).toStdString();
+                         });
+
+} // namespace
