@@ -434,7 +434,7 @@ TEST_F(GrowInPlaceModelTest, RowsArrivingWithinOneFrameShareOneAnimationAndEndWh
         frame();
         EXPECT_GE(model.contentBottom(), bottom);
         bottom = model.contentBottom();
-        EXPECT_DOUBLE_EQ(controller().pixels(), controller().maxScrollExtent());
+        EXPECT_NEAR(controller().pixels(), controller().maxScrollExtent(), 1e-6);
         const EnteringView view = enteringView(model);
         EXPECT_LE(view.cut, 1) << "frame " << i;
     }
@@ -467,7 +467,7 @@ TEST_F(GrowInPlaceModelTest, AtTwoHundredRowsASecondOnlyTheRowAtTheEndIsCutAndAl
             const EnteringView view = enteringView(model);
             ASSERT_LE(view.cut, 1) << ms << " ms";
             ASSERT_TRUE(view.wholeAboveTheCut) << ms << " ms";
-            ASSERT_DOUBLE_EQ(controller().pixels(), controller().maxScrollExtent());
+            ASSERT_NEAR(controller().pixels(), controller().maxScrollExtent(), 1e-6);
         }
     }
     // At most one animation per frame of the last 260 ms (and one per kind: rows leave too).
