@@ -120,5 +120,6 @@ TEST(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
     const qsizetype before = messagesShown();
     ASSERT_TRUE(hand.click(QStringLiteral("Message"))) << shown();
     EXPECT_TRUE(waitUntil([&] { return messagesShown() > before || !running(); }, programHangMs) && running())
-        << "the chat message never reached the playground's timeline: " << shown();
+        << "the chat message never reached the playground's timeline: " << shown() << "\n"
+        << outputOf(program).toStdString();
 }
