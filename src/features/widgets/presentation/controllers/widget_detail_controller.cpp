@@ -1,6 +1,7 @@
 #include "features/widgets/presentation/controllers/widget_detail_controller.h"
 
 #include "core/common/lumora_exception.h"
+#include "features/widgets/presentation/widget_failure_text.h"
 #include "features/widgets/application/widget_preview_session_port.h"
 #include "features/widgets/domain/alert_widget_settings.h"
 #include "features/widgets/domain/chat_widget_settings.h"
@@ -11,19 +12,6 @@
 #include <QPointer>
 
 namespace {
-
-QString detailErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LumoraException &failure) {
-        return failure.message().isEmpty() ? failure.toString() : failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 // The theme with its zoom variable replaced by the stored theme's (removed
 // when the stored theme has none); every other value stays.
@@ -354,7 +342,7 @@ void WidgetDetailController::updateAppearance(const QString &variable, const std
         draft = _facade.buildCustomizationDraftTheme(instanceId(), {{variable, value}}, _theme);
     } catch (...) {
         toastError(QStringLiteral("ui.couldNotUpdateWidgetAppearanceError_fabdbf"),
-                   {{QStringLiteral("error"), detailErrorText(std::current_exception())}});
+                   {{QStringLiteral("error"), widgetFailureText(std::current_exception())}});
         return;
     }
     applyAppearanceDraft(draft);
@@ -411,7 +399,7 @@ QCoro::Task<void> WidgetDetailController::writeAppearance(int generation)
             previewTheme(stored.theme());
         }
     } catch (...) {
-        const QString error = detailErrorText(std::current_exception());
+        const QString error = widgetFailureText(std::current_exception());
         if (!alive)
             co_return;
         if (_services.diagnostic)
@@ -620,7 +608,7 @@ QCoro::Task<void> WidgetDetailController::selectTheme(WidgetThemeDescriptor desc
         sendSelectedThemeFixture();
         _services.toasts.success(descriptor.name + QStringLiteral(" applied."));
     } catch (...) {
-        const QString error = detailErrorText(std::current_exception());
+        const QString error = widgetFailureText(std::current_exception());
         if (!alive)
             co_return;
         previewTheme(previous);
@@ -652,7 +640,7 @@ QCoro::Task<std::optional<WidgetThemeDescriptor>> WidgetDetailController::import
                                    {{QStringLiteral("name"), imported.name}, {QStringLiteral("widget"), widgetType()}}));
         co_return imported;
     } catch (...) {
-        const QString error = detailErrorText(std::current_exception());
+        const QString error = widgetFailureText(std::current_exception());
         if (alive)
             toastError(QStringLiteral("ui.couldNotImportThemeError_8c3056"), {{QStringLiteral("error"), error}});
     }

@@ -1,23 +1,11 @@
 #include "features/widgets/presentation/controllers/widget_media_library_controller.h"
 
 #include "core/common/lumora_exception.h"
+#include "features/widgets/presentation/widget_failure_text.h"
 #include "features/widgets/application/widget_studio_facade.h"
 #include "ui/localization/translator.h"
 
 namespace {
-
-QString mediaLibraryErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LumoraException &failure) {
-        return failure.message().isEmpty() ? failure.toString() : failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 // Lets a player finish its release after the controller is gone.
 QCoro::Task<void> releaseMediaLibraryPlayer(std::unique_ptr<WidgetMediaPlayer> player)
@@ -131,7 +119,7 @@ QCoro::Task<std::optional<WidgetMediaAsset>> WidgetMediaLibraryController::impor
         if (!alive)
             co_return std::nullopt;
         _error = _translator.text(QStringLiteral("ui.importFailedError_8f5f4c"),
-                                  {{QStringLiteral("error"), mediaLibraryErrorText(std::current_exception())}});
+                                  {{QStringLiteral("error"), widgetFailureText(std::current_exception())}});
         imported.reset();
     }
     if (!alive)
@@ -210,7 +198,7 @@ QCoro::Task<void> WidgetMediaLibraryController::toggleAudioPreview(WidgetMediaAs
             co_return;
         _playing.reset();
         _error = _translator.text(QStringLiteral("ui.audioPreviewFailedError_3958d4"),
-                                  {{QStringLiteral("error"), mediaLibraryErrorText(std::current_exception())}});
+                                  {{QStringLiteral("error"), widgetFailureText(std::current_exception())}});
         notify();
     }
 }

@@ -3,6 +3,7 @@
 #include "core/common/async_write_queue.h"
 #include "core/common/json.h"
 #include "core/common/lumora_exception.h"
+#include "features/widgets/presentation/widget_failure_text.h"
 #include "features/widgets/application/widget_preview_session_port.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/localization/translator.h"
@@ -11,19 +12,6 @@
 #include <QPainter>
 
 namespace {
-
-QString canvasFailureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LumoraException &failure) {
-        return failure.message().isEmpty() ? failure.toString() : failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 // Stops and disposes a web view that is no longer shown; failures are of no
 // interest any more.
@@ -207,7 +195,7 @@ QCoro::Task<void> WidgetPreviewCanvas::start()
             });
         }
     } catch (...) {
-        const QString error = canvasFailureText(std::current_exception());
+        const QString error = widgetFailureText(std::current_exception());
         if (alive && isCurrent(work)) {
             recoverRenderer(work, text("ui.widgetPreviewWebViewFailed", error));
             update();
@@ -247,7 +235,7 @@ QCoro::Task<void> WidgetPreviewCanvas::postMessage(Work work, QString json)
     try {
         co_await work.controller->postWebMessage(json);
     } catch (...) {
-        const QString error = canvasFailureText(std::current_exception());
+        const QString error = widgetFailureText(std::current_exception());
         if (alive && isCurrent(work))
             recoverRenderer(work, text("ui.webviewMessageTransportFailedError_29810e", error));
     }
