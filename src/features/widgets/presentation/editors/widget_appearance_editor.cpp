@@ -344,13 +344,9 @@ void WidgetAppearanceFontField::resizeEvent(QResizeEvent *event)
 
 void WidgetAppearanceFontField::arrange(int width)
 {
-    const bool stacked = !widgetSettingIsWide(width);
-    if (stacked == _stacked && width >= 0)
+    if (!arrangeWidgetSetting(*_layout, _stacked, width))
         return;
-    _stacked = stacked;
-    _layout->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    _layout->setSpacing(stacked ? 8 : 16);
-    if (stacked) {
+    if (_stacked) {
         _select->setMinimumWidth(0);
         _select->setMaximumWidth(QWIDGETSIZE_MAX);
     } else {
@@ -482,20 +478,7 @@ bool WidgetAppearanceGroup::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void WidgetAppearanceGroup::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = _theme.palette().surfaceHover;
-    fill.setAlphaF(fill.alphaF() * 0.24f);
-    QColor border = _theme.palette().border;
-    border.setAlphaF(border.alphaF() * 0.56f);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(path, fill);
-    painter.setPen(QPen(border, 1));
-    painter.drawPath(path);
-}
+void WidgetAppearanceGroup::paintEvent(QPaintEvent *) { paintWidgetInsetSurface(*this, _theme); }
 
 QList<WidgetAppearanceEditor::Grouping> WidgetAppearanceEditor::grouping(const Translator &translator,
                                                                          const WidgetCustomizationSchema &schema,

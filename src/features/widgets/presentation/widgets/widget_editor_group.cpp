@@ -26,20 +26,22 @@ WidgetInsetSurface::WidgetInsetSurface(LumoraThemeScope &theme, QWidget *child, 
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
 }
 
-void WidgetInsetSurface::paintEvent(QPaintEvent *)
+void paintWidgetInsetSurface(QWidget &widget, const LumoraThemeScope &theme)
 {
-    QPainter painter(this);
+    QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = _theme.palette().surfaceHover;
+    QColor fill = theme.palette().surfaceHover;
     fill.setAlphaF(fill.alphaF() * 0.24f);
-    QColor border = _theme.palette().border;
+    QColor border = theme.palette().border;
     border.setAlphaF(border.alphaF() * 0.56f);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    path.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     painter.fillPath(path, fill);
     painter.setPen(QPen(border, 1));
     painter.drawPath(path);
 }
+
+void WidgetInsetSurface::paintEvent(QPaintEvent *) { paintWidgetInsetSurface(*this, _theme); }
 
 WidgetSettingDivider::WidgetSettingDivider(LumoraThemeScope &theme, QWidget *parent) : QWidget(parent), _theme(theme)
 {

@@ -12,8 +12,11 @@ public:
     explicit WidgetEditorGroup(const QList<QWidget *> &children, QWidget *parent = nullptr);
 };
 
-// A panel for a column of controls: radius 8, 12 px inside, the hover
-// surface at 0.24 opacity with a border at 0.56.
+// The inset look: radius 8, the hover surface at 0.24 opacity with a border
+// at 0.56, over the whole of `widget`.
+void paintWidgetInsetSurface(QWidget &widget, const class LumoraThemeScope &theme);
+
+// A panel for a column of controls in the inset look, 12 px inside.
 class WidgetInsetSurface final : public QWidget {
     Q_OBJECT
 

@@ -42,14 +42,10 @@ void WidgetSegmentedSetting::resizeEvent(QResizeEvent *event)
 
 void WidgetSegmentedSetting::arrange(int width)
 {
-    const bool stacked = !widgetSettingIsWide(width);
-    if (stacked == _stacked && width >= 0)
+    if (!arrangeWidgetSetting(*_layout, _stacked, width))
         return;
-    _stacked = stacked;
-    _layout->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    _layout->setSpacing(stacked ? 8 : 16);
-    _layout->setStretchFactor(_caption, stacked ? 0 : 1);
-    if (stacked) {
+    _layout->setStretchFactor(_caption, _stacked ? 0 : 1);
+    if (_stacked) {
         _control->setMinimumWidth(0);
         _control->setMaximumWidth(QWIDGETSIZE_MAX);
     } else {

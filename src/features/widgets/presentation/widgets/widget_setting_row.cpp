@@ -16,6 +16,17 @@ constexpr qreal settingRowDisabledOpacity = 0.56;
 
 bool widgetSettingIsWide(int width) { return width < 0 || width >= WidgetSettingRow::wideWidth; }
 
+bool arrangeWidgetSetting(QBoxLayout &layout, bool &stacked, int width)
+{
+    const bool narrow = !widgetSettingIsWide(width);
+    if (narrow == stacked && width >= 0)
+        return false;
+    stacked = narrow;
+    layout.setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    layout.setSpacing(narrow ? 8 : 16);
+    return true;
+}
+
 WidgetSettingRow::WidgetSettingRow(LumoraThemeScope &theme, const QString &title, const QString &description,
                                    QWidget *control, bool enabled, QWidget *parent)
     : QWidget(parent), _texts(new QWidget), _control(control), _opacity(new QGraphicsOpacityEffect(this)),
@@ -75,14 +86,10 @@ void WidgetSettingRow::resizeEvent(QResizeEvent *event)
 
 void WidgetSettingRow::arrange(int width)
 {
-    const bool stacked = !widgetSettingIsWide(width);
-    if (stacked == _stacked && width >= 0)
+    if (!arrangeWidgetSetting(*_layout, _stacked, width))
         return;
-    _stacked = stacked;
-    _layout->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    _layout->setSpacing(stacked ? 8 : 16);
-    _layout->setAlignment(_control, stacked ? Qt::AlignRight : Qt::AlignVCenter);
-    _layout->setStretchFactor(_texts, stacked ? 0 : 1);
+    _layout->setAlignment(_control, _stacked ? Qt::AlignRight : Qt::AlignVCenter);
+    _layout->setStretchFactor(_texts, _stacked ? 0 : 1);
 }
 
 #include "moc_widget_setting_row.cpp"

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QBoxLayout;
+
 class LumoraThemeScope;
 class LumoraTween;
 class QBoxLayout;
@@ -45,3 +47,9 @@ private:
 // Whether a control given `width` stands beside its caption (also when the
 // width is not bounded, shown as a negative width).
 bool widgetSettingIsWide(int width);
+
+// Lays a caption and its control out for `width`: side by side 16 px apart
+// on a wide row, one under the other 8 px apart on a narrow one. False when
+// the arrangement stays as it is (`stacked` already matches and the width
+// is bounded), so the caller keeps its own sizes too.
+bool arrangeWidgetSetting(QBoxLayout &layout, bool &stacked, int width);
