@@ -41,6 +41,15 @@ private:
     LumoraCachedBoxShadow _cache;
 };
 
+namespace {
+
+// The content mask: the border's width inside the panel's edge, its corner
+// curve a little wider than the border's inner curve (see resizeEvent).
+constexpr qreal maskInset = 1;
+constexpr qreal maskCurveWidening = 3;
+
+} // namespace
+
 LumoraWorkspacePanel::LumoraWorkspacePanel(LumoraThemeScope &theme, QWidget *child, Options options, QWidget *parent)
     : QWidget(parent), _theme(theme), _child(child), _options(options)
 {
@@ -114,11 +123,15 @@ void LumoraWorkspacePanel::syncShadow()
 
 void LumoraWorkspacePanel::resizeEvent(QResizeEvent *)
 {
-    // Rounded panels clip their content to the corners.
+    // Rounded panels clip their content to the corners. A mask has no soft
+    // edge, so it runs inside the panel's smoothed border: content that
+    // paints all of itself (the chat list, in the panel's colour) then leaves
+    // the border and its curve to the panel instead of squaring them off.
     const qreal r = radius();
     if (r > 0) {
         QPainterPath path;
-        path.addRoundedRect(QRectF(_holder->rect()), r, r);
+        const QRectF inside = QRectF(_holder->rect()).adjusted(maskInset, maskInset, -maskInset, -maskInset);
+        path.addRoundedRect(inside, r + maskCurveWidening, r + maskCurveWidening);
         _holder->setMask(QRegion(path.toFillPolygon().toPolygon()));
     } else {
         _holder->clearMask();

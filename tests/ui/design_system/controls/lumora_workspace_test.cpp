@@ -188,3 +188,61 @@ TEST(CachedBoxShadowTest, CopiesWhatTheShadowDrawsAndDrawsAnewOnlyWhenTheLookCha
     paintAt(QRectF(40, 30, 90, 70), Qt::transparent);
     EXPECT_EQ(cached.renderCount(), 3) << "an invisible shadow draws nothing";
 }
+
+namespace {
+
+// A child that paints its whole rectangle in one colour and says so, as the
+// chat list does with the panel's colour.
+class OpaqueFill final : public QWidget {
+public:
+    explicit OpaqueFill(QColor color) : _color(color) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), _color); }
+
+private:
+    QColor _color;
+};
+
+QImage panelShown(LumoraThemeScope &scope, QWidget *child)
+{
+    QWidget backdrop;
+    backdrop.setAutoFillBackground(true);
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 255));
+    backdrop.setPalette(palette);
+    backdrop.resize(240, 200);
+    auto *panel = new LumoraWorkspacePanel(scope, child, {}, &backdrop);
+    panel->setGeometry(20, 20, 200, 160);
+    backdrop.show();
+    QApplication::processEvents();
+    return panel->grab().toImage();
+}
+
+} // namespace
+
+TEST_F(WorkspaceTest, AnOpaqueChildInThePanelsColourKeepsItsRoundedEdgeSmooth)
+{
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        scope.setTheme(dark ? LumoraTheme::dark(scope.accent()) : LumoraTheme::light(scope.accent()));
+        const QImage plain = panelShown(scope, new QWidget);
+        const QColor fill = LumoraWorkspacePalette::resolve(scope.theme()).panelSurface;
+        const QImage covered = panelShown(scope, new OpaqueFill(fill));
+        ASSERT_EQ(plain.size(), covered.size());
+        // Along its edge the covered panel looks like the plain one: the child
+        // neither squares off the corner curves nor hides the smoothed border.
+        const int band = 20 * plain.devicePixelRatio();
+        int differing = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                const bool nearEdge = x < band || x >= plain.width() - band || y < band || y >= plain.height() - band;
+                if (!nearEdge)
+                    continue;
+                const QColor a = plain.pixelColor(x, y), b = covered.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24)
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+}
