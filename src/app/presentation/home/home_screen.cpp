@@ -330,8 +330,8 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
                                    WidgetPreviewWebViews{&WebviewEnvironment::ensureReady,
                                                          [] { return std::make_unique<WebEngineWidgetPreviewView>(); }},
                                    [](const QString &line) { qInfo().noquote() << line; },
-                                   nullptr};
-        studio.fontCatalog = LumoraFontCatalog::createDefault();
+                                   nullptr,
+                                   LumoraFontCatalog::createDefault()};
         studio.editors = makeLumoraWidgetDetailEditors(studio);
         auto *screen = new WidgetsScreen(std::move(studio), *core.widgetStudio());
         // The runtime's status has no notification of its own.

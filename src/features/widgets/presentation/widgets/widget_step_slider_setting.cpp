@@ -71,9 +71,9 @@ WidgetStepSliderSetting::WidgetStepSliderSetting(LumoraThemeScope &theme, const 
     // The thumb follows the drag at once; the owner's rebuild may wait for
     // the drag to end.
     connect(_slider, &LumoraSlider::changed, this, [slider = _slider, report, min, max, step](qreal position) {
-        const int value = snapped(position, min, max, step);
-        slider->setValue(value);
-        (*report)(value);
+        const int chosen = snapped(position, min, max, step);
+        slider->setValue(chosen);
+        (*report)(chosen);
     });
 }
 
