@@ -202,6 +202,8 @@ int runHostProgram(int &argc, char **argv, const QString &modulePath, const Host
     QCoreApplication::setOrganizationName(QStringLiteral("Lumora"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumora Desk"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));
+    // The installed launcher (lumora-desk.desktop): its icon and name for the program's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumora-desk"));
     int exitCode = 0;
     {
         HostProgram program(library, presentError);

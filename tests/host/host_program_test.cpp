@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModuleFailure{"OtherInterfaceVersion",
                       [](const QTemporaryDir &) { return QStringLiteral(LUMORA_OTHER_ABI_MODULE_PATH); },
                       "interface version 999, this program needs version 1"}),
-    [](const ::testing::TestParamInfo<ModuleFailure> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ModuleFailure> &testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(HostProgramTest, AMainWindowTheModuleCannotCreateIsAFailureNamingTheModule)
 {

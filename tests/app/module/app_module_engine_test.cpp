@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {QStringLiteral("1"), overlayLaunch()},
                        allServicesBut(QStringLiteral("window_management")),
                        QStringLiteral("The program did not register the \"window_management\" service")}),
-    [](const ::testing::TestParamInfo<MissingService> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MissingService> &testInfo) { return std::string(testInfo.param.name); });
 
 TEST(AppModuleEngineTest, AnEngineWhoseWindowIsGoneStartsNothing)
 {
