@@ -309,7 +309,7 @@ TEST_F(ModerationScreenTest, CardsShowDevicesPermissionsAndTheInitial)
     } rows[] = {
         {"ann", 1, 10, true, "A", "1 active device · Full access"},
         {"  ", 0, 9, true, "?", "0 active devices · 9 permissions"},
-        {"Émile", 2, 1, false, "É", "2 active devices · 1 permissions"},
+        {"Émile", 2, 1, false, "É", "2 active devices · 1 permission"},
     };
     for (const auto &row : rows) {
         ModeratorUser moderator;

@@ -24,6 +24,7 @@
 #include "features/widgets/presentation/widget_studio_dialogs.h"
 #include "features/widgets/presentation/widgets/web_engine_widget_preview_view.h"
 #include "features/widgets/presentation/editors/lumora_widget_detail_editors.h"
+#include "ui/design_system/fonts/lumora_font_catalog.h"
 #include "features/widgets/presentation/widgets_screen.h"
 #include "ui/webview/webview_environment.h"
 
@@ -326,6 +327,7 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
                                                          [] { return std::make_unique<WebEngineWidgetPreviewView>(); }},
                                    [](const QString &line) { qInfo().noquote() << line; },
                                    nullptr};
+        studio.fontCatalog = LumoraFontCatalog::createDefault();
         studio.editors = makeLumoraWidgetDetailEditors(studio);
         auto *screen = new WidgetsScreen(std::move(studio), *core.widgetStudio());
         // The runtime's status has no notification of its own.

@@ -41,8 +41,10 @@ QString ModeratorCard::permissionText(const ModerationViewContext &context, cons
     const ModeratorScopeSet all = allModeratorScopes();
     if (std::ranges::all_of(all, [&moderator](ModeratorScope scope) { return moderator.holds(scope); }))
         return context.tr(QStringLiteral("ui.fullAccess_5e4017"));
-    return context.tr(QStringLiteral("ui.countPermissions_454927"),
-                      {{QStringLiteral("count"), QString::number(moderator.scopes.size())}});
+    const auto count = moderator.scopes.size();
+    const QString key = count == 1 ? QStringLiteral("ui.countPermission_1b7e0c")
+                                   : QStringLiteral("ui.countPermissions_454927");
+    return context.tr(key, {{QStringLiteral("count"), QString::number(count)}});
 }
 
 ModeratorCard::ModeratorCard(const ModerationViewContext &context, const ModeratorUser &moderator, bool isMutating,

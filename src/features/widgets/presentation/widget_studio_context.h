@@ -16,6 +16,7 @@
 
 class Clock;
 class LifetimeToken;
+class LumoraFontCatalog;
 struct WidgetDetailEditors;
 class LumoraThemeScope;
 class LumoraToastController;
@@ -68,6 +69,8 @@ struct WidgetStudioContext {
     std::function<void(const QString &line)> diagnostic;
     // The settings editors of the detail page.
     std::shared_ptr<const WidgetDetailEditors> editors;
+    // The fonts installed on this computer, for the font pickers.
+    std::shared_ptr<LumoraFontCatalog> fontCatalog;
 
     QString text(const char *key) const;
     QString text(const char *key, const QHash<QString, QString> &arguments) const;

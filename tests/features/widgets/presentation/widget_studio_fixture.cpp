@@ -56,6 +56,7 @@ WidgetStudioContext WidgetStudioFixture::context()
                                [this](const QString &copied) { clipboard.append(copied); },
                                fakePreviewWebViews(webScript, &lastWebView),
                                [this](const QString &line) { diagnostics.append(line); },
+                               nullptr,
                                nullptr};
 }
 

@@ -1,14 +1,16 @@
 #include "features/widgets/presentation/editors/lumora_widget_detail_editors.h"
 
+#include "features/widgets/presentation/editors/alert_widget_settings_editor.h"
 #include "features/widgets/presentation/widgets/widget_detail_settings_host.h"
 
 namespace {
 
-QWidget *settingsEditorFor(const WidgetStudioContext &, WidgetSettingsEditorKind kind, const WidgetSettingsEditorInputs &)
+QWidget *settingsEditorFor(const WidgetStudioContext &context, WidgetSettingsEditorKind kind,
+                           const WidgetSettingsEditorInputs &inputs)
 {
     switch (kind) {
     case WidgetSettingsEditorKind::alerts:
-        return nullptr;
+        return newAlertWidgetSettingsEditor(context, inputs);
     case WidgetSettingsEditorKind::chat:
         return nullptr;
     case WidgetSettingsEditorKind::topLikers:

@@ -37,32 +37,49 @@ WidgetDetailSettingsHost::WidgetDetailSettingsHost(WidgetDetailController &contr
 {
     setObjectName(QStringLiteral("widget-detail-settings"));
     _layout->setContentsMargins(0, 0, 0, 0);
-    for (auto signal : {&WidgetDetailController::settingsChanged, &WidgetDetailController::themeChanged,
-                        &WidgetDetailController::themesChanged, &WidgetDetailController::loadingThemesChanged,
-                        &WidgetDetailController::mediaChanged, &WidgetDetailController::selectedAlertKindChanged})
+    for (auto signal : {&WidgetDetailController::themeChanged, &WidgetDetailController::themesChanged,
+                        &WidgetDetailController::loadingThemesChanged})
         connect(&_controller, signal, this, &WidgetDetailSettingsHost::rebuild);
+    for (auto signal : {&WidgetDetailController::settingsChanged, &WidgetDetailController::mediaChanged,
+                        &WidgetDetailController::selectedAlertKindChanged})
+        connect(&_controller, signal, this, &WidgetDetailSettingsHost::refresh);
     rebuild();
 }
 
 void WidgetDetailSettingsHost::rebuild()
 {
-    if (_editor) {
+    update(true);
+}
+
+void WidgetDetailSettingsHost::refresh()
+{
+    update(false);
+}
+
+void WidgetDetailSettingsHost::update(bool sections)
+{
+    const std::optional<WidgetSettingsEditorKind> kind =
+        _controller.definition() && !_controller.isDisposed() && _editors.settingsEditor
+            ? widgetSettingsEditorKind(_controller.settings())
+            : std::nullopt;
+    auto *updates = dynamic_cast<WidgetSettingsEditorUpdates *>(_editor);
+    const bool inPlace = updates && kind && kind == _editorKind;
+    if (_editor && !inPlace) {
         _layout->removeWidget(_editor);
         _editor->hide();
         _editor->deleteLater();
         _editor = nullptr;
+        _editorKind.reset();
     }
-    if (!_controller.definition() || _controller.isDisposed())
+    if (!kind)
         return;
-    const std::optional<WidgetSettingsEditorKind> kind = widgetSettingsEditorKind(_controller.settings());
-    if (!kind || !_editors.settingsEditor)
-        return;
+    sections = sections || !inPlace;
     WidgetDetailController *controller = &_controller;
 
     WidgetSettingsEditorInputs inputs;
     inputs.settings = _controller.settings();
     inputs.onChange = [controller](WidgetSettingsPtr settings) { controller->updateSettings(std::move(settings)); };
-    if (_editors.themeSection) {
+    if (sections && _editors.themeSection) {
         WidgetThemeSectionInputs theme;
         theme.widgetName = _controller.catalogName();
         theme.themes = _controller.themes();
@@ -74,13 +91,13 @@ void WidgetDetailSettingsHost::rebuild()
         theme.onDeleteImported = _actions.onDeleteImportedTheme;
         inputs.themeSection = _editors.themeSection(theme);
     }
-    if (_editors.zoomSection)
+    if (sections && _editors.zoomSection)
         inputs.zoomSection = _editors.zoomSection(WidgetZoom::valueFor(_controller.theme()),
                                                   [controller](double zoom) { controller->updateZoom(zoom); });
     const WidgetCustomizationSchema schema = _controller.customizationSchema();
     const bool appearance = std::any_of(schema.fields().begin(), schema.fields().end(),
                                         [](const WidgetCustomizationField &field) { return field.showInEditor(); });
-    if (appearance && _editors.advancedSection) {
+    if (sections && appearance && _editors.advancedSection) {
         WidgetAppearanceInputs advanced;
         advanced.schema = schema;
         advanced.theme = _controller.theme();
@@ -103,7 +120,12 @@ void WidgetDetailSettingsHost::rebuild()
         inputs.assetNameFor = [controller](const QString &assetId) { return controller->assetNameFor(assetId); };
         inputs.fontFamilies = _controller.currentThemeFontFamilies();
     }
+    if (inPlace) {
+        updates->updateInputs(inputs);
+        return;
+    }
     _editor = _editors.settingsEditor(*kind, inputs);
+    _editorKind = kind;
     if (_editor)
         _layout->addWidget(_editor);
     else

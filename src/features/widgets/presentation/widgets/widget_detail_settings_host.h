@@ -63,6 +63,16 @@ struct WidgetSettingsEditorInputs {
     QStringList fontFamilies;
 };
 
+// A settings editor that takes the host's next inputs in place, so that what
+// the streamer has open, the focus and a drag survive each edit. The host
+// gives it new sections only when theirs may have changed (none keeps the
+// ones shown); an editor without this interface is built anew each time.
+class WidgetSettingsEditorUpdates {
+public:
+    virtual ~WidgetSettingsEditorUpdates() = default;
+    virtual void updateInputs(const WidgetSettingsEditorInputs &inputs) = 0;
+};
+
 // Builds the sections and editors the settings host puts together; a
 // builder that is missing (or gives none) leaves its part out.
 struct WidgetDetailEditors {
@@ -91,7 +101,12 @@ public:
                              const WidgetDetailEditors &editors, Actions actions, QWidget *parent = nullptr);
 
     QWidget *editor() const { return _editor; }
+    // Builds the sections anew and gives them and the other inputs to the
+    // editor (a new one unless it takes updates).
     void rebuild();
+    // The inputs without new sections: the settings, media names and the
+    // selected alert kind changed.
+    void refresh();
 
 private:
     WidgetDetailController &_controller;
@@ -100,4 +115,7 @@ private:
     Actions _actions;
     QVBoxLayout *_layout;
     QWidget *_editor = nullptr;
+    std::optional<WidgetSettingsEditorKind> _editorKind;
+
+    void update(bool sections);
 };
