@@ -169,6 +169,22 @@ TEST_F(HostProgramTest, ClosingAnOverlayEndsItsApplicationOnlyAndNeverTheEventLo
     ASSERT_NE(program->mainWindow(), nullptr);
 }
 
+TEST_F(HostProgramTest, AnOverlayWindowWhoseApplicationCannotBeCreatedIsStillReturnedAndSaysSo)
+{
+    std::optional<int> ended;
+    std::unique_ptr<HostProgram> program = startOnFake({}, ended);
+    ASSERT_FALSE(ended.has_value());
+    testing::internal::CaptureStderr();
+    QWidget *window = openWindow({"1", "--no-main-window"});
+    const QString written = QString::fromStdString(testing::internal::GetCapturedStderr());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(written, QStringLiteral("Failed to create Lumora Compact Overlay window\n"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_EQ(program->overlayWindows(), QList<QWidget *>{window});
+    EXPECT_TRUE(shown.isEmpty());
+}
+
 struct ModuleFailure {
     const char *name;
     std::function<QString(const QTemporaryDir &)> modulePath;
