@@ -1,5 +1,7 @@
 #include "widget_studio_fakes.h"
 
+#include "features/widgets/data/imported_widget_theme_catalog.h"
+
 #include "features/widgets/domain/widget_settings.h"
 
 #include <QWidget>
@@ -224,8 +226,11 @@ QCoro::Task<QUrl> FakeWidgetStudioFacade::browserSourceUrl(QString instanceId)
 QCoro::Task<QList<WidgetThemeDescriptor>> FakeWidgetStudioFacade::themesFor(QString instanceId)
 {
     co_await enter(QStringLiteral("themesFor"));
-    require(instanceId);
-    co_return QList<WidgetThemeDescriptor>(themes);
+    const QString type = require(instanceId).widgetType();
+    QList<WidgetThemeDescriptor> offered = themes;
+    if (packages)
+        offered.append(co_await packages->themesFor(type));
+    co_return offered;
 }
 
 QCoro::Task<WidgetInstance> FakeWidgetStudioFacade::selectTheme(QString instanceId, WidgetThemeDescriptor descriptor)
@@ -296,6 +301,8 @@ WidgetThemeConfig FakeWidgetStudioFacade::buildResetCustomizationDraft(
 QCoro::Task<WidgetThemeDescriptor> FakeWidgetStudioFacade::importThemePackage(QString archivePath)
 {
     co_await enter(QStringLiteral("importTheme"));
+    if (packages)
+        co_return co_await packages->importPackage(archivePath);
     if (!importedPackage)
         throw FormatException(QStringLiteral("Not a theme package: ") + archivePath);
     themes.append(*importedPackage);
@@ -306,11 +313,15 @@ QCoro::Task<void> FakeWidgetStudioFacade::exportThemeTemplate(QString widgetType
 {
     co_await enter(QStringLiteral("exportTemplate"));
     calls << widgetType + QLatin1Char('>') + targetPath;
+    if (packages)
+        co_await packages->exportTemplate(targetPath, widgetType);
 }
 
 QCoro::Task<void> FakeWidgetStudioFacade::deleteImportedTheme(WidgetThemeDescriptor descriptor)
 {
     co_await enter(QStringLiteral("deleteImportedTheme"));
+    if (packages)
+        co_await packages->deletePackage(descriptor.id);
     themes.removeIf([&descriptor](const WidgetThemeDescriptor &theme) { return theme.id == descriptor.id; });
     for (WidgetInstance &instance : _instances)
         if (instance.theme().installedThemeId() == descriptor.id)

@@ -64,6 +64,8 @@ private:
 // "applyTheme", "applyVariables", "selectTheme", …); an operation named in
 // `failing` throws StateError "<name> failed."; one that is held waits until
 // released.
+class ImportedWidgetThemeCatalog;
+
 class FakeWidgetStudioFacade final : public WidgetStudioFacade {
     Q_OBJECT
 
@@ -125,6 +127,9 @@ public:
     bool alertQueued = true;
     bool widgetWebConfigured = true;
     std::optional<WidgetThemeDescriptor> importedPackage;
+    // When set, theme packages are imported, listed, exported and deleted
+    // by this real catalog instead of `importedPackage`.
+    ImportedWidgetThemeCatalog *packages = nullptr;
     // What createPreviewSession gives: its state and page.
     WidgetPreviewSessionPort::State previewState = WidgetPreviewSessionPort::State::loading;
     std::optional<QString> previewPage = QStringLiteral("<html></html>");

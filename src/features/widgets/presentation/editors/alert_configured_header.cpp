@@ -8,6 +8,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +25,7 @@ AlertConfiguredHeader::AlertConfiguredHeader(LumoraThemeScope &theme, Texts text
       _turn(new LumoraTween(*this, theme, std::chrono::milliseconds(180), QEasingCurve::OutCubic))
 {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(_texts.label);
     _label->setObjectName(QStringLiteral("alert-kind-label"));
     _label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -67,7 +69,10 @@ void AlertConfiguredHeader::paintEvent(QPaintEvent *)
         fill.setAlphaF(fill.alphaF() * 0.5f);
         painter.fillPath(path, fill);
     }
-    painter.setPen(QPen(_expanded ? _theme.palette().borderStrong : _theme.palette().border, 1));
+    const QColor border = hasFocus() ? _theme.accent()
+                          : _expanded ? _theme.palette().borderStrong
+                                      : _theme.palette().border;
+    painter.setPen(QPen(border, 1));
     painter.drawPath(path);
 }
 
@@ -79,6 +84,28 @@ void AlertConfiguredHeader::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void AlertConfiguredHeader::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && _onTap) {
+        event->accept();
+        _onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AlertConfiguredHeader::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void AlertConfiguredHeader::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 #include "moc_alert_configured_header.cpp"

@@ -131,7 +131,7 @@ void AlertWidgetSettingsEditor::placeSections(const WidgetSettingsEditorInputs &
         }
 }
 
-void AlertWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &inputs)
+bool AlertWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &inputs)
 {
     placeSections(inputs);
     _inputs = inputs;
@@ -142,6 +142,7 @@ void AlertWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &i
     render();
     if (_expandedKind)
         syncFields(*_expandedKind, false);
+    return true;
 }
 
 void AlertWidgetSettingsEditor::render()

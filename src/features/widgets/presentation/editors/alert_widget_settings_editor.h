@@ -39,7 +39,7 @@ public:
                               QWidget *parent = nullptr);
     ~AlertWidgetSettingsEditor() override;
 
-    void updateInputs(const WidgetSettingsEditorInputs &inputs) override;
+    bool updateInputs(const WidgetSettingsEditorInputs &inputs) override;
 
     std::optional<AlertEventKind> expandedKind() const { return _expandedKind; }
     const AlertWidgetSettings &settings() const { return _settings; }

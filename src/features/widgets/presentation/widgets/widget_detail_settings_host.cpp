@@ -8,6 +8,11 @@
 #include "features/widgets/domain/widget_zoom.h"
 #include "features/widgets/presentation/controllers/widget_detail_controller.h"
 
+#include "ui/design_system/controls/lumora_slider.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,6 +51,26 @@ WidgetDetailSettingsHost::WidgetDetailSettingsHost(WidgetDetailController &contr
     rebuild();
 }
 
+bool WidgetDetailSettingsHost::isDraggingInEditor() const
+{
+    if (!_editor)
+        return false;
+    const QList<LumoraSlider *> sliders = _editor->findChildren<LumoraSlider *>();
+    return std::any_of(sliders.begin(), sliders.end(), [](const LumoraSlider *slider) { return slider->isDragging(); });
+}
+
+bool WidgetDetailSettingsHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (_rebuildPending && event->type() == QEvent::MouseButtonRelease) {
+        // After the slider has seen the release too.
+        QTimer::singleShot(0, this, [this] {
+            if (_rebuildPending && !isDraggingInEditor())
+                rebuild();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void WidgetDetailSettingsHost::rebuild()
 {
     update(true);
@@ -56,14 +81,24 @@ void WidgetDetailSettingsHost::refresh()
     update(false);
 }
 
-void WidgetDetailSettingsHost::update(bool sections)
+void WidgetDetailSettingsHost::update(bool sections, bool anew)
 {
     const std::optional<WidgetSettingsEditorKind> kind =
         _controller.definition() && !_controller.isDisposed() && _editors.settingsEditor
             ? widgetSettingsEditorKind(_controller.settings())
             : std::nullopt;
     auto *updates = dynamic_cast<WidgetSettingsEditorUpdates *>(_editor);
-    const bool inPlace = updates && kind && kind == _editorKind;
+    const bool inPlace = !anew && updates && kind && kind == _editorKind;
+    if ((sections || !inPlace) && isDraggingInEditor()) {
+        if (!_rebuildPending)
+            qApp->installEventFilter(this);
+        _rebuildPending = true;
+        return;
+    }
+    if (_rebuildPending && (sections || !inPlace)) {
+        qApp->removeEventFilter(this);
+        _rebuildPending = false;
+    }
     if (_editor && !inPlace) {
         _layout->removeWidget(_editor);
         _editor->hide();
@@ -78,6 +113,7 @@ void WidgetDetailSettingsHost::update(bool sections)
 
     WidgetSettingsEditorInputs inputs;
     inputs.settings = _controller.settings();
+    inputs.expansion = _expansion;
     inputs.onChange = [controller](WidgetSettingsPtr settings) { controller->updateSettings(std::move(settings)); };
     if (sections && _editors.themeSection) {
         WidgetThemeSectionInputs theme;
@@ -108,6 +144,7 @@ void WidgetDetailSettingsHost::update(bool sections)
         advanced.onReset = [controller] { controller->resetAppearance(); };
         advanced.fontFamilies = _controller.currentThemeFontFamilies();
         advanced.isChat = _controller.widgetType() == QLatin1String("chat");
+        advanced.expansion = _expansion;
         inputs.advancedSection = _editors.advancedSection(advanced);
     }
     if (*kind == WidgetSettingsEditorKind::alerts) {
@@ -121,7 +158,11 @@ void WidgetDetailSettingsHost::update(bool sections)
         inputs.fontFamilies = _controller.currentThemeFontFamilies();
     }
     if (inPlace) {
-        updates->updateInputs(inputs);
+        if (updates->updateInputs(inputs))
+            return;
+        for (QWidget *unused : {inputs.themeSection, inputs.zoomSection, inputs.advancedSection})
+            delete unused;
+        update(true, true);
         return;
     }
     _editor = _editors.settingsEditor(*kind, inputs);

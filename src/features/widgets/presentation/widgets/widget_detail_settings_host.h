@@ -10,7 +10,10 @@
 
 #include <QCoroTask>
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -23,6 +26,11 @@ enum class WidgetSettingsEditorKind { topLikers, topDonators, ticker, spotifyQue
 // The editor kind for the class of a settings draft; none for settings that
 // could not be read.
 std::optional<WidgetSettingsEditorKind> widgetSettingsEditorKind(const WidgetSettingsPtr &settings);
+
+// Which collapsible parts of the editors are open, by a name of the
+// editor's own. The settings host keeps it while its page is open, so the
+// rebuild after an edit leaves open what the streamer opened.
+using WidgetEditorExpansion = std::shared_ptr<QHash<QString, bool>>;
 
 // What the settings host gives the theme section.
 struct WidgetThemeSectionInputs {
@@ -45,6 +53,7 @@ struct WidgetAppearanceInputs {
     std::function<void()> onReset;
     QStringList fontFamilies;
     bool isChat = false;
+    WidgetEditorExpansion expansion;
 };
 
 // What the settings host gives a settings editor.
@@ -61,17 +70,26 @@ struct WidgetSettingsEditorInputs {
     std::function<QCoro::Task<std::optional<QString>>(WidgetMediaKind, std::optional<QString>)> onPickMedia;
     std::function<QString(const QString &assetId)> assetNameFor;
     QStringList fontFamilies;
+    WidgetEditorExpansion expansion;
 };
 
 // A settings editor that takes the host's next inputs in place, so that what
 // the streamer has open, the focus and a drag survive each edit. The host
 // gives it new sections only when theirs may have changed (none keeps the
-// ones shown); an editor without this interface is built anew each time.
+// ones shown). An editor that answers false, or lacks this interface, is
+// built anew.
 class WidgetSettingsEditorUpdates {
 public:
     virtual ~WidgetSettingsEditorUpdates() = default;
-    virtual void updateInputs(const WidgetSettingsEditorInputs &inputs) = 0;
+    virtual bool updateInputs(const WidgetSettingsEditorInputs &inputs) = 0;
 };
+
+// True when the inputs bring no new sections, so an editor that keeps the
+// sections it placed can show the rest in place.
+inline bool keepsSections(const WidgetSettingsEditorInputs &inputs)
+{
+    return !inputs.themeSection && !inputs.zoomSection && !inputs.advancedSection;
+}
 
 // Builds the sections and editors the settings host puts together; a
 // builder that is missing (or gives none) leaves its part out.
@@ -102,13 +120,21 @@ public:
 
     QWidget *editor() const { return _editor; }
     // Builds the sections anew and gives them and the other inputs to the
-    // editor (a new one unless it takes updates).
+    // editor (a new one unless it takes updates). While one of the editor's
+    // sliders is dragged, this waits for the drag to end: replacing what is
+    // under the pointer would end the drag.
     void rebuild();
     // The inputs without new sections: the settings, media names and the
     // selected alert kind changed.
     void refresh();
+    bool isRebuildPending() const { return _rebuildPending; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool isDraggingInEditor() const;
+
     WidgetDetailController &_controller;
     WidgetStudioFacade &_facade;
     const WidgetDetailEditors &_editors;
@@ -116,6 +142,8 @@ private:
     QVBoxLayout *_layout;
     QWidget *_editor = nullptr;
     std::optional<WidgetSettingsEditorKind> _editorKind;
+    WidgetEditorExpansion _expansion = std::make_shared<QHash<QString, bool>>();
+    bool _rebuildPending = false;
 
-    void update(bool sections);
+    void update(bool sections, bool anew = false);
 };

@@ -20,7 +20,8 @@ WidgetSettingRow::WidgetSettingRow(LumoraThemeScope &theme, const QString &title
                                    QWidget *control, bool enabled, QWidget *parent)
     : QWidget(parent), _texts(new QWidget), _control(control), _opacity(new QGraphicsOpacityEffect(this)),
       _fade(new LumoraTween(*this, theme, std::chrono::milliseconds(180), QEasingCurve::OutCubic,
-                            enabled ? 1.0 : 0.0))
+                            enabled ? 1.0 : 0.0)),
+      _enabled(enabled)
 {
     auto *texts = new QVBoxLayout(_texts);
     texts->setContentsMargins(0, 0, 0, 0);
@@ -56,6 +57,12 @@ WidgetSettingRow::WidgetSettingRow(LumoraThemeScope &theme, const QString &title
     setGraphicsEffect(_opacity);
     _fade->setTarget(enabled);
     arrange(-1);
+}
+
+void WidgetSettingRow::setRowEnabled(bool enabled)
+{
+    _enabled = enabled;
+    _fade->setTarget(enabled);
 }
 
 qreal WidgetSettingRow::drawnOpacity() const { return _opacity->opacity(); }

@@ -21,6 +21,9 @@ public:
 
     QWidget *control() const { return _control; }
     bool isStacked() const { return _stacked; }
+    // Dims the row (false) or shows it at full opacity, animated.
+    void setRowEnabled(bool enabled);
+    bool isRowEnabled() const { return _enabled; }
     // The opacity drawn now (0.56 disabled, 1 enabled; animated).
     qreal drawnOpacity() const;
 
@@ -36,6 +39,7 @@ private:
     QGraphicsOpacityEffect *_opacity;
     LumoraTween *_fade;
     bool _stacked = false;
+    bool _enabled;
 };
 
 // Whether a control given `width` stands beside its caption (also when the

@@ -38,7 +38,12 @@ WidgetSliderSetting::WidgetSliderSetting(LumoraThemeScope &theme, const QString 
     _slider->setAccessibleDescription(valueLabel);
     _slider->setEnabled(static_cast<bool>(onChanged));
     if (onChanged)
-        connect(_slider, &LumoraSlider::changed, this, [onChanged = std::move(onChanged)](qreal v) { onChanged(v); });
+        // The thumb follows the drag at once; the owner's rebuild may wait
+        // for the drag to end.
+        connect(_slider, &LumoraSlider::changed, this, [slider = _slider, onChanged = std::move(onChanged)](qreal v) {
+            slider->setValue(v);
+            onChanged(v);
+        });
     layout->addWidget(_slider);
 }
 

@@ -3,6 +3,7 @@
 #include "features/widgets/presentation/widgets/widget_slider_setting.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_slider.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "ui/localization/translator.h"
 
 #include <QHBoxLayout>
@@ -35,12 +36,15 @@ WidgetStepSliderSetting::WidgetStepSliderSetting(LumoraThemeScope &theme, const 
       _slider(new LumoraSlider(theme)),
       _plus(new LumoraIconButton(theme, QStringLiteral("assets/svg/add.svg"),
                                  translator.text(QStringLiteral("widgets.editor.increase"),
-                                                 {{QStringLiteral("label"), label}})))
+                                                 {{QStringLiteral("label"), label}}))),
+      _value(value), _min(min), _max(max), _acts(static_cast<bool>(onChanged))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(widgetSliderCaptionRow(theme, label, valueLabel));
+    QWidget *caption = widgetSliderCaptionRow(theme, label, valueLabel);
+    _valueLabel = caption->findChild<LumoraText *>(QStringLiteral("valueLabel"));
+    layout->addWidget(caption);
     auto *controls = new QHBoxLayout;
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(8);
@@ -55,19 +59,40 @@ WidgetStepSliderSetting::WidgetStepSliderSetting(LumoraThemeScope &theme, const 
     _slider->setValue(value);
     _slider->setAccessibleName(label);
     _slider->setAccessibleDescription(valueLabel);
-    const bool acts = static_cast<bool>(onChanged);
-    _minus->setEnabled(acts && value > min);
-    _plus->setEnabled(acts && value < max);
-    _slider->setEnabled(acts);
-    if (!acts)
+    updateButtons();
+    _slider->setEnabled(_acts);
+    if (!_acts)
         return;
     auto report = std::make_shared<std::function<void(int)>>(std::move(onChanged));
     connect(_minus, &LumoraIconButton::clicked, this,
-            [report, value, min, max, step] { (*report)(stepped(value, min, max, -step)); });
+            [this, report, step] { (*report)(stepped(_value, _min, _max, -step)); });
     connect(_plus, &LumoraIconButton::clicked, this,
-            [report, value, min, max, step] { (*report)(stepped(value, min, max, step)); });
-    connect(_slider, &LumoraSlider::changed, this,
-            [report, min, max, step](qreal position) { (*report)(snapped(position, min, max, step)); });
+            [this, report, step] { (*report)(stepped(_value, _min, _max, step)); });
+    // The thumb follows the drag at once; the owner's rebuild may wait for
+    // the drag to end.
+    connect(_slider, &LumoraSlider::changed, this, [slider = _slider, report, min, max, step](qreal position) {
+        const int value = snapped(position, min, max, step);
+        slider->setValue(value);
+        (*report)(value);
+    });
+}
+
+void WidgetStepSliderSetting::setValue(int value, const QString &valueLabel)
+{
+    _value = value;
+    _slider->setValue(value);
+    _slider->setAccessibleDescription(valueLabel);
+    if (_valueLabel)
+        _valueLabel->setText(valueLabel);
+    updateButtons();
+}
+
+QString WidgetStepSliderSetting::valueLabel() const { return _valueLabel ? _valueLabel->text() : QString(); }
+
+void WidgetStepSliderSetting::updateButtons()
+{
+    _minus->setEnabled(_acts && _value > _min);
+    _plus->setEnabled(_acts && _value < _max);
 }
 
 #include "moc_widget_step_slider_setting.cpp"

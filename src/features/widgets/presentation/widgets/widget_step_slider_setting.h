@@ -25,12 +25,24 @@ public:
     static int stepped(int value, int min, int max, int delta);
     static int snapped(double position, int min, int max, int step);
 
+    // Shows a new value in place (a drag in progress goes on).
+    void setValue(int value, const QString &valueLabel);
+    int value() const { return _value; }
+    QString valueLabel() const;
+
     LumoraIconButton *minusButton() const { return _minus; }
     LumoraIconButton *plusButton() const { return _plus; }
     LumoraSlider *slider() const { return _slider; }
 
 private:
+    void updateButtons();
+
+    class LumoraText *_valueLabel = nullptr;
     LumoraIconButton *_minus;
     LumoraSlider *_slider;
     LumoraIconButton *_plus;
+    int _value;
+    int _min;
+    int _max;
+    bool _acts;
 };

@@ -60,7 +60,10 @@ protected:
         facade.add(QStringLiteral("w1"), QStringLiteral("alerts"), QStringLiteral("Main alerts"), shared(settings));
         WidgetStudioContext studio = context();
         studio.fontCatalog = std::make_shared<AlertTestFonts>();
-        studio.editors = makeLumoraWidgetDetailEditors(studio);
+        auto editors = std::make_shared<WidgetDetailEditors>(*makeLumoraWidgetDetailEditors(studio));
+        if (withSections)
+            withSections(*editors);
+        studio.editors = editors;
         host = std::make_unique<WidgetDetailHost>(studio, facade, *facade.findById(QStringLiteral("w1")), [] {});
         host->resize(width, 1400);
         host->show();
@@ -124,6 +127,7 @@ protected:
     }
 
     std::unique_ptr<WidgetDetailHost> host;
+    std::function<void(WidgetDetailEditors &)> withSections;
 };
 
 } // namespace
@@ -164,6 +168,9 @@ TEST_F(AlertEditorTest, EachControlOfTheOpenKindStoresItsValueWithinItsLimits)
              EXPECT_EQ(r.textTemplate, QStringLiteral("Thanks {name}! ")) << "stored as typed";
              EXPECT_EQ(alerts.contentCard()->templateField()->input()->text(), QStringLiteral("Thanks {name}! "));
          }},
+        {"template longer than 500",
+         [&] { type(alerts.contentCard()->templateField()->input(), QString(501, QLatin1Char('x'))); },
+         [](const AlertRuleSettings &r) { EXPECT_EQ(r.textTemplate, QString(500, QLatin1Char('x'))); }},
         {"volume above 1", [&] { slider(alerts.playbackCard()->volume(), 1.3); },
          [&](const AlertRuleSettings &r) {
              EXPECT_EQ(r.volume, 1.0);
@@ -268,8 +275,10 @@ TEST_F(AlertEditorTest, OpeningAKindSelectsItAndClosingLeavesTheSelection)
     EXPECT_EQ(alerts.expandedKind(), AlertEventKind::tiktokFollow);
     EXPECT_FALSE(alerts.playbackSection()->isExpanded()) << "a newly opened kind starts with its sections closed";
     EXPECT_EQ(alerts.eventCard()->minimumField(), nullptr);
-    click(alerts.header(AlertEventKind::tiktokFollow));
-    EXPECT_EQ(alerts.expandedKind(), std::nullopt);
+    alerts.header(AlertEventKind::tiktokFollow)->setFocus();
+    QTest::keyClick(alerts.header(AlertEventKind::tiktokFollow), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(alerts.expandedKind(), std::nullopt) << "the keyboard closes it too";
     EXPECT_EQ(alerts.eventCard(), nullptr);
     EXPECT_EQ(host->controller().selectedAlertKind(), AlertEventKind::tiktokFollow) << "closing keeps the selection";
 
@@ -529,6 +538,47 @@ TEST_F(AlertEditorTest, MediaIsChosenFromTheLibraryAndCleared)
     EXPECT_EQ(rule(AlertEventKind::twitchFollow).audioAssetId, QStringLiteral("gone"));
 }
 
+TEST_F(AlertEditorTest, TheSectionsStandBelowTheAlertsAndOnlyAThemeChangeRenewsThem)
+{
+    int themeSections = 0;
+    withSections = [&themeSections](WidgetDetailEditors &editors) {
+        editors.themeSection = [&themeSections](const WidgetThemeSectionInputs &) {
+            auto *section = new QWidget;
+            section->setObjectName(QStringLiteral("theme-section-") + QString::number(++themeSections));
+            section->setMinimumHeight(40);
+            return section;
+        };
+        editors.zoomSection = [](double zoom, std::function<void(double)>) {
+            auto *section = new QWidget;
+            section->setObjectName(QStringLiteral("zoom-section-") + QString::number(zoom));
+            section->setMinimumHeight(40);
+            return section;
+        };
+    };
+    AlertWidgetSettingsEditor &alerts = open(alertsWith({AlertEventKind::twitchCheer}));
+    openKind(AlertEventKind::twitchCheer);
+    const auto section = [&alerts](const QString &name) { return alerts.findChild<QWidget *>(name); };
+    QPointer<QWidget> theme = section(QStringLiteral("theme-section-1"));
+    ASSERT_NE(theme, nullptr);
+    QWidget *zoom = section(QStringLiteral("zoom-section-1"));
+    ASSERT_NE(zoom, nullptr);
+    const auto top = [&alerts](QWidget *widget) { return widget->mapTo(&alerts, QPoint()).y(); };
+    EXPECT_GT(top(theme), top(alerts.textStyleSection())) << "below the alert cards";
+    EXPECT_GT(top(zoom), top(theme));
+
+    Q_EMIT alerts.playbackCard()->volume()->slider()->changed(0.5);
+    settle();
+    EXPECT_EQ(section(QStringLiteral("theme-section-1")), theme.data()) << "a settings edit keeps the sections";
+    EXPECT_EQ(themeSections, 1);
+
+    host->controller().updateZoom(1.5);
+    settle();
+    EXPECT_EQ(theme, nullptr) << "a theme change gives new sections";
+    EXPECT_NE(section(QStringLiteral("theme-section-2")), nullptr);
+    EXPECT_NE(section(QStringLiteral("zoom-section-1.5")), nullptr);
+    EXPECT_EQ(alerts.expandedKind(), AlertEventKind::twitchCheer) << "and the same editor";
+}
+
 TEST_F(AlertEditorTest, Screenshots)
 {
     facade.add(QStringLiteral("other"), QStringLiteral("alerts"), QStringLiteral("Other alerts"),
@@ -548,6 +598,10 @@ TEST_F(AlertEditorTest, Screenshots)
         click(alerts.addButton());
         ASSERT_NE(dialog(), nullptr);
         screenshot(*host->window(), QStringLiteral("alert_editor_add_dialog") + suffix);
+        click(inDialog(QStringLiteral("cancel")));
+        click(alerts.copyButton());
+        ASSERT_NE(inDialog(QStringLiteral("source-2")), nullptr) << "two kinds here, one in the other widget";
+        screenshot(*host->window(), QStringLiteral("alert_editor_copy_dialog") + suffix);
         click(inDialog(QStringLiteral("cancel")));
     }
 }
