@@ -1,5 +1,6 @@
 #include "ui/design_system/controls/lumora_animated_list.h"
 
+#include "ui/design_system/controllers/lumora_frame_timer.h"
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
@@ -19,7 +20,6 @@
 #include <vector>
 
 namespace {
-constexpr std::chrono::milliseconds listFrameInterval{16};
 // Rows kept built above and below the viewport, as a share of its height.
 constexpr double cacheShare = 0.25;
 // Pixels one wheel line scrolls.
@@ -212,7 +212,7 @@ void LumoraAnimatedListView::startTicker()
 {
     if (_ticker || !_model.isAnimating())
         return;
-    _ticker = _clock.periodic(listFrameInterval, [this] { tick(); });
+    _ticker = startLumoraFrameTimer(_clock, [this] { tick(); });
 }
 
 void LumoraAnimatedListView::tick()
