@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include <chrono>
-
 #include <memory>
 
 class LumoraThemeScope;
