@@ -7,11 +7,34 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// The paint events a widget received and the area they covered.
+class PaintLog final : public QObject {
+public:
+    explicit PaintLog(QWidget &widget) { widget.installEventFilter(this); }
+
+    int events = 0;
+    int area = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++events;
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                area += rect.width() * rect.height();
+        }
+        return false;
+    }
+};
 
 class OnboardingTest : public ShellTest {
 protected:
@@ -24,6 +47,15 @@ protected:
         shell->resize(1000, 760);
         shell->show();
         return shell.get();
+    }
+
+    // The logo a page shows (pages rebuild: older ones wait for deletion, hidden).
+    static OnboardingBrandAura *shownAura(QWidget *page)
+    {
+        for (OnboardingBrandAura *aura : page->findChildren<OnboardingBrandAura *>())
+            if (aura->isVisible())
+                return aura;
+        return nullptr;
     }
 
     WelcomeScreen *welcome = nullptr;
@@ -55,8 +87,14 @@ TEST_F(OnboardingTest, UnderReducedMotionThePagesJumpAndTheArtStandsStill)
     transition->setStep(OnboardingStep::browser);
     EXPECT_FALSE(transition->isAnimating());
     EXPECT_DOUBLE_EQ(transition->position(), 2.0);
+    settle();
+    PaintLog log(*shell->backdrop());
     clock.advance(3s);
+    settle();
     EXPECT_EQ(shell->backdrop()->phase(), 0.0);
+    for (const OnboardingBrandAura *aura : shell->findChildren<OnboardingBrandAura *>())
+        EXPECT_EQ(aura->phase(), 0.0);
+    EXPECT_EQ(log.events, 0) << "nothing repaints while the art rests";
     EXPECT_EQ(welcome->entranceProgress(), 1.0);
 }
 
@@ -68,35 +106,131 @@ TEST_F(OnboardingTest, TheBackdropMovesWithTheClockWhenMotionIsAllowed)
     EXPECT_NEAR(shell->backdrop()->phase(), 0.25, 0.01);
 }
 
-TEST_F(OnboardingTest, TheBackdropDrawsEachFrameOnceAndTenFramesASecond)
+TEST_F(OnboardingTest, TheBackdropRedrawsItsGlowsAndLinesThreeTimesASecondAndOnlyTheDotsBetween)
 {
     scope.setAnimationsEnabled(true);
     makeShell();
     WelcomeBackdrop *backdrop = shell->backdrop();
-    backdrop->resize(400, 300);
+    ASSERT_TRUE(waitUntil([&] { return welcome->entranceProgress() == 1.0; }, 4000)); // the page's own entrance
+    settle();
+    PaintLog log(*backdrop);
+    const int whole = backdrop->width() * backdrop->height();
+    int scenes = backdrop->renderedScenes(), sceneSteps = 0, dotSteps = 0;
+    // Qt paints a requested update on its own short real-time timer: each
+    // tick waits for its paint (the limit only catches a hang).
+    for (int tick = 0; tick < 10; ++tick) {
+        log.area = 0;
+        clock.advance(WelcomeBackdrop::frameInterval);
+        ASSERT_TRUE(waitUntil([&] { return log.area > 0; }, 2000)) << "the dots move every tick";
+        settle();
+        if (backdrop->renderedScenes() != scenes) {
+            ++sceneSteps;
+            EXPECT_GE(log.area, whole) << "a new picture repaints the whole window";
+        } else {
+            ++dotSteps;
+            // The dots' squares and the welcome page's logo.
+            EXPECT_LT(log.area, whole / 10) << "tick " << tick << " repainted more than the moving parts";
+        }
+        scenes = backdrop->renderedScenes();
+    }
+    EXPECT_GE(sceneSteps, 2);
+    EXPECT_LE(sceneSteps, 3) << "the glows and lines move three times a second";
+    EXPECT_GE(dotSteps, 7);
+
     const QImage first = backdrop->grab().toImage();
-    const int drawn = backdrop->renderedFrames();
-    backdrop->grab();
     backdrop->grab(QRect(10, 10, 40, 40));
-    EXPECT_EQ(backdrop->renderedFrames(), drawn) << "repaints within a frame copy the drawn frame";
+    EXPECT_EQ(backdrop->renderedScenes(), scenes) << "repaints within a step copy the kept picture";
+    clock.advance(2s);
+    EXPECT_NE(backdrop->grab().toImage(), first) << "the backdrop moved";
+}
 
-    clock.advance(60ms);
+TEST_F(OnboardingTest, TheKeptBackdropLooksLikeTheBackdropDrawnAtFullResolution)
+{
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0x3B, 0x82, 0xF6)));
+        WelcomeBackdrop backdrop(scope);
+        backdrop.resize(640, 400);
+        const QImage kept = backdrop.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage direct(backdrop.size(), QImage::Format_ARGB32);
+        direct.fill(Qt::transparent);
+        QPainter painter(&direct);
+        WelcomeBackdrop::paint(painter, backdrop.size(), 0, scope.palette().background, scope.accent(),
+                               scope.theme().isDark());
+        painter.end();
+        int worst = 0;
+        qint64 total = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = kept.pixel(x, y), b = direct.pixel(x, y);
+                const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                                 std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, difference);
+                total += difference;
+            }
+        // The glows scaled up from an eighth and the lines flattened a little
+        // differently stay within a few levels, and on average within one or two.
+        EXPECT_LE(worst, 6);
+        EXPECT_LT(static_cast<double>(total) / (direct.width() * direct.height()), 1.5);
+    }
+}
+
+TEST_F(OnboardingTest, AThemeOrSizeChangeRedrawsTheBackdropAndAHiddenOneKeepsNothing)
+{
+    makeShell();
+    WelcomeBackdrop *backdrop = shell->backdrop();
     backdrop->grab();
-    EXPECT_EQ(backdrop->renderedFrames(), drawn) << "no new frame before a tenth of a second";
-    clock.advance(1s);
-    const QImage later = backdrop->grab().toImage();
-    EXPECT_GE(backdrop->renderedFrames(), drawn + 1);
-    EXPECT_LE(backdrop->renderedFrames(), drawn + 10) << "at most ten frames a second";
-    EXPECT_NE(first, later) << "the backdrop moved";
+    const int drawn = backdrop->renderedScenes();
+    const QColor before = backdrop->grab().toImage().pixelColor(5, 5);
+    EXPECT_EQ(backdrop->renderedScenes(), drawn);
 
-    // The copy shows exactly what drawing the frame directly shows.
-    QImage direct(backdrop->size(), QImage::Format_ARGB32_Premultiplied);
-    direct.fill(Qt::transparent);
-    QPainter painter(&direct);
-    WelcomeBackdrop::paint(painter, backdrop->size(), backdrop->phase(), scope.palette().background, scope.accent(),
-                           scope.theme().isDark());
-    painter.end();
-    EXPECT_EQ(later.convertToFormat(QImage::Format_ARGB32_Premultiplied), direct);
+    scope.setTheme(LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+    EXPECT_NE(backdrop->grab().toImage().pixelColor(5, 5), before);
+    EXPECT_EQ(backdrop->renderedScenes(), drawn + 1);
+    shell->resize(900, 700);
+    backdrop->grab();
+    EXPECT_EQ(backdrop->renderedScenes(), drawn + 2);
+
+    auto *aura = shownAura(welcome);
+    ASSERT_NE(aura, nullptr);
+    aura->grab();
+    ASSERT_TRUE(aura->isVisible());
+    EXPECT_TRUE(backdrop->holdsImages());
+    EXPECT_TRUE(aura->holdsImages());
+    shell->hide();
+    EXPECT_FALSE(backdrop->holdsImages());
+    EXPECT_FALSE(aura->holdsImages());
+}
+
+TEST_F(OnboardingTest, TheLogoPulsesTwentyTimesASecondOverItsOwnSquareFromOneDrawingOfItsSvg)
+{
+    scope.setAnimationsEnabled(true);
+    makeShell();
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return welcome->entranceProgress() == 1.0; }, 4000)); // the page's own entrance
+    settle();
+    auto *aura = shownAura(welcome);
+    ASSERT_NE(aura, nullptr);
+    PaintLog auraLog(*aura);
+    const QImage first = aura->grab().toImage();
+    // Each frame is painted on Qt's own short real-time timer: wait for it
+    // (the limit only catches a hang).
+    for (auto elapsed = 0ms; elapsed < 1s; elapsed += OnboardingBrandAura::frameInterval) {
+        const int painted = auraLog.events;
+        clock.advance(OnboardingBrandAura::frameInterval);
+        ASSERT_TRUE(waitUntil([&] { return auraLog.events > painted; }, 2000));
+        settle();
+    }
+    // Twenty of its own frames, a backdrop picture under it now and then.
+    EXPECT_GE(auraLog.events, 20);
+    EXPECT_LE(auraLog.events, 26);
+    EXPECT_NE(aura->grab().toImage(), first) << "the halo moved";
+    clock.advance(3s);
+    settle();
+    EXPECT_EQ(aura->renderedLogos(), 1) << "the logo's vector source is drawn once per size and pixel ratio";
+    aura->setLogoSize(72);
+    aura->grab();
+    EXPECT_EQ(aura->renderedLogos(), 2);
 }
 
 TEST_F(OnboardingTest, AnEmptyAreaDrawsNoBackdrop)
