@@ -8,9 +8,11 @@
 // have reached their limit, so the difference is growth).
 //
 // A frame is: the messages handed over as the application does it (each
-// joins the workspace's live list, the list goes to the facade, which
-// notifies), one turn of the event loop (the timeline's
-// rebuild: its rows patched or projected, the list given the new items),
+// joins the workspace's live list, which goes to the facade), with a
+// notification for each (the worst case: the application tells its
+// listeners once for all the messages of one turn of its event loop), one
+// turn of the event loop (the timeline's rebuild: its rows patched or
+// projected, the list given the new items),
 // the list's animation step on the virtual clock (rows built, measured and
 // placed), a layout pass and painting the window on the offscreen platform.
 // Compare figures of optimised builds (build-release): the Test build's
