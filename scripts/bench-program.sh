@@ -14,7 +14,9 @@
 # LUMORA_BENCH_RATES (messages per second, "1 10 200"),
 # LUMORA_BENCH_BUILD_DIR (build-release), LUMORA_BENCH_BUILD_TYPE (Release),
 # LUMORA_BENCH_SKIP_BUILD=1 (measure what is built), LUMORA_JOBS (2),
-# LUMORA_BENCH_KEEP=1 (keep the profile and the logs).
+# LUMORA_BENCH_KEEP=1 (keep the profile and the logs),
+# LUMORA_BENCH_PERF=1 (record a call-graph profile of the program in each
+# phase with perf; kept with the logs).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,7 +26,9 @@ rates="${LUMORA_BENCH_RATES:-1 10 200}"
 # One generous limit for every wait on the program or a helper.
 hang_limit=180
 
-for tool in Xvfb dbus-daemon dbus-send gnome-keyring-daemon curl python3; do
+tools=(Xvfb dbus-daemon dbus-send gnome-keyring-daemon curl python3)
+[ "${LUMORA_BENCH_PERF:-0}" = 1 ] && tools+=(perf)
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
     echo "bench-program: $tool is missing (scripts/install-deps.sh installs the packages)." >&2
     exit 1
@@ -161,7 +165,11 @@ measure() {
   before="$(tree_ticks)"
   counters_before="$(service_counters)"
   started="$(date +%s.%N)"
-  sleep "$seconds"
+  if [ "${LUMORA_BENCH_PERF:-0}" = 1 ]; then
+    perf record -q -F 250 --call-graph dwarf,16384 -p "$program" -o "$work/perf-${phase//[^a-z0-9]/_}.data" -- sleep "$seconds" 2>/dev/null
+  else
+    sleep "$seconds"
+  fi
   ended="$(date +%s.%N)"
   after="$(tree_ticks)"
   counters_after="$(service_counters)"

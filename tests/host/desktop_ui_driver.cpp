@@ -55,9 +55,25 @@ constexpr int deepestLevel = 64;
 
 } // namespace
 
+// What a node's window and ancestors leave visible: the cut of all their
+// boxes, and the innermost of them that still shows something (where a
+// wheel turn scrolls towards a node cut away entirely).
+struct DesktopUiDriver::Area {
+    QRect visible;
+    QRect innermostShown;
+};
+
+struct DesktopUiDriver::Target {
+    QRect box;
+    Area area;
+};
+
 struct DesktopUiDriver::Visit {
     QDBusConnection bus;
-    std::function<bool(const AccessibleReference &, const QString &name)> onShowing;
+    // The showing object, its name, its screen box and the part of the
+    // screen its window and scrolled views leave visible around it.
+    std::function<bool(const AccessibleReference &, const QString &name, const QRect &box, const Area &area)>
+        onShowing;
     bool stop = false;
 };
 
@@ -100,80 +116,109 @@ bool DesktopUiDriver::open(QString *failure)
     return true;
 }
 
-void DesktopUiDriver::walk(Visit &visit)
+namespace {
+
+// The object's box in screen coordinates; empty when it has none.
+QRect screenBoxOf(QDBusConnection &bus, const AccessibleReference &node)
 {
-    const std::function<void(const AccessibleReference &, int)> visitNode = [&](const AccessibleReference &node,
-                                                                                 int level) {
-        if (visit.stop || level > deepestLevel)
-            return;
-        const QString path = node.path.path();
-        const QDBusMessage stateCall =
-            QDBusMessage::createMethodCall(node.service, path, accessibleInterface, QStringLiteral("GetState"));
-        const QDBusReply<QList<uint>> state = visit.bus.call(stateCall);
-        const bool showing = state.isValid() && !state.value().isEmpty() &&
-                             (state.value().constFirst() & (1u << showingStateBit));
-        // The registry and an application's root carry no state of their
-        // own; everything below them that is not showing is skipped.
-        if (level >= 2 && !showing)
-            return;
-        if (level >= 2) {
-            QDBusMessage nameCall = QDBusMessage::createMethodCall(node.service, path,
-                                                                   QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                                   QStringLiteral("Get"));
-            nameCall << accessibleInterface << QStringLiteral("Name");
-            const QDBusReply<QDBusVariant> name = visit.bus.call(nameCall);
-            if (name.isValid() && visit.onShowing(node, name.value().variant().toString())) {
-                visit.stop = true;
-                return;
-            }
-        }
-        const QDBusMessage childrenCall =
-            QDBusMessage::createMethodCall(node.service, path, accessibleInterface, QStringLiteral("GetChildren"));
-        const QDBusReply<QList<AccessibleReference>> children = visit.bus.call(childrenCall);
-        if (!children.isValid())
-            return;
-        for (const AccessibleReference &child : children.value())
-            visitNode(child, level + 1);
-    };
-    visitNode(AccessibleReference{QStringLiteral("org.a11y.atspi.Registry"),
-                                  QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))},
-              0);
+    QDBusMessage extentsCall = QDBusMessage::createMethodCall(
+        node.service, node.path.path(), QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
+    extentsCall << uint(0); // screen coordinates
+    const QDBusMessage reply = bus.call(extentsCall);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const QDBusArgument box = reply.arguments().constFirst().value<QDBusArgument>();
+    int x = 0, y = 0, width = 0, height = 0;
+    box.beginStructure();
+    box >> x >> y >> width >> height;
+    box.endStructure();
+    return QRect(x, y, width, height);
 }
 
-std::optional<QRect> DesktopUiDriver::find(const QString &name)
+} // namespace
+
+void DesktopUiDriver::walk(Visit &visit)
 {
-    std::optional<QRect> found;
+    // "Showing" means on screen to the toolkit, not unclipped: a control
+    // scrolled out of its view still shows. What is visible of it is its
+    // box cut by its window's and every ancestor's box.
+    const std::function<void(const AccessibleReference &, int, const Area &)> visitNode =
+        [&](const AccessibleReference &node, int level, const Area &area) {
+            if (visit.stop || level > deepestLevel)
+                return;
+            const QString path = node.path.path();
+            const QDBusMessage stateCall =
+                QDBusMessage::createMethodCall(node.service, path, accessibleInterface, QStringLiteral("GetState"));
+            const QDBusReply<QList<uint>> state = visit.bus.call(stateCall);
+            const bool showing = state.isValid() && !state.value().isEmpty() &&
+                                 (state.value().constFirst() & (1u << showingStateBit));
+            // The registry and an application's root carry no state of their
+            // own; everything below them that is not showing is skipped.
+            if (level >= 2 && !showing)
+                return;
+            Area areaBelow = area;
+            if (level >= 2) {
+                const QRect box = screenBoxOf(visit.bus, node);
+                // A window starts its own visible area; inside it each box
+                // cuts the area further (an object without a box cuts none).
+                if (level == 2)
+                    areaBelow = Area{box, box};
+                else if (!box.isEmpty())
+                    areaBelow.visible = area.visible.intersected(box);
+                if (!areaBelow.visible.isEmpty())
+                    areaBelow.innermostShown = areaBelow.visible;
+                QDBusMessage nameCall = QDBusMessage::createMethodCall(node.service, path,
+                                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                                       QStringLiteral("Get"));
+                nameCall << accessibleInterface << QStringLiteral("Name");
+                const QDBusReply<QDBusVariant> name = visit.bus.call(nameCall);
+                if (name.isValid() && visit.onShowing(node, name.value().variant().toString(), box, area)) {
+                    visit.stop = true;
+                    return;
+                }
+            }
+            const QDBusMessage childrenCall =
+                QDBusMessage::createMethodCall(node.service, path, accessibleInterface, QStringLiteral("GetChildren"));
+            const QDBusReply<QList<AccessibleReference>> children = visit.bus.call(childrenCall);
+            if (!children.isValid())
+                return;
+            for (const AccessibleReference &child : children.value())
+                visitNode(child, level + 1, areaBelow);
+        };
+    visitNode(AccessibleReference{QStringLiteral("org.a11y.atspi.Registry"),
+                                  QDBusObjectPath(QStringLiteral("/org/a11y/atspi/accessible/root"))},
+              0, Area{});
+}
+
+std::optional<DesktopUiDriver::Target> DesktopUiDriver::findTarget(const QString &name)
+{
+    std::optional<Target> found;
     Visit visit{QDBusConnection(_connectionName), {}};
-    visit.onShowing = [&](const AccessibleReference &node, const QString &nodeName) {
-        if (nodeName != name)
-            return false;
-        QDBusMessage extentsCall = QDBusMessage::createMethodCall(
-            node.service, node.path.path(), QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"));
-        extentsCall << uint(0); // screen coordinates
-        const QDBusMessage reply = visit.bus.call(extentsCall);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return false;
-        const QDBusArgument box = reply.arguments().constFirst().value<QDBusArgument>();
-        int x = 0, y = 0, width = 0, height = 0;
-        box.beginStructure();
-        box >> x >> y >> width >> height;
-        box.endStructure();
-        if (width <= 0 || height <= 0)
+    visit.onShowing = [&](const AccessibleReference &, const QString &nodeName, const QRect &box, const Area &area) {
+        if (nodeName != name || box.isEmpty())
             return false;
         // Keep looking: a later match lies above an earlier one (a page
         // pushed over another is added after it).
-        found = QRect(x, y, width, height);
+        found = Target{box, area};
         return false;
     };
     walk(visit);
     return found;
 }
 
+std::optional<QRect> DesktopUiDriver::find(const QString &name)
+{
+    const std::optional<Target> target = findTarget(name);
+    if (!target)
+        return std::nullopt;
+    return target->box;
+}
+
 QStringList DesktopUiDriver::showingNames()
 {
     QStringList names;
     Visit visit{QDBusConnection(_connectionName), {}};
-    visit.onShowing = [&](const AccessibleReference &, const QString &name) {
+    visit.onShowing = [&](const AccessibleReference &, const QString &name, const QRect &, const Area &) {
         if (!name.isEmpty())
             names.append(name);
         return false;
@@ -184,16 +229,33 @@ QStringList DesktopUiDriver::showingNames()
 
 bool DesktopUiDriver::click(const QString &name)
 {
-    const std::optional<QRect> box = find(name);
-    if (!box || !_x)
+    const std::optional<Target> target = findTarget(name);
+    if (!target || !_x)
         return false;
-    const QPoint middle = box->center();
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(_x)).data->root;
-    xcb_test_fake_input(_x, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(middle.x()),
-                        static_cast<int16_t>(middle.y()), 0);
-    xcb_test_fake_input(_x, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(_x, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    const auto pointAt = [&](QPoint point) {
+        xcb_test_fake_input(_x, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(point.x()),
+                            static_cast<int16_t>(point.y()), 0);
+    };
+    const auto press = [&](uint8_t button) {
+        xcb_test_fake_input(_x, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(_x, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    };
+    const QRect visible = target->box.intersected(target->area.visible);
+    const bool clickable = !visible.isEmpty();
+    if (clickable) {
+        pointAt(visible.center());
+        press(1);
+    } else if (!target->area.innermostShown.isEmpty()) {
+        // Scrolled out of its view: turn the wheel over the view towards it,
+        // as a hand would, and let the caller look again.
+        constexpr uint8_t wheelUp = 4;
+        constexpr uint8_t wheelDown = 5;
+        const QRect view = target->area.innermostShown;
+        pointAt(view.center());
+        press(target->box.top() >= view.bottom() ? wheelDown : wheelUp);
+    }
     // A round trip: the server has handled the fake input before it answers.
     std::free(xcb_get_input_focus_reply(_x, xcb_get_input_focus(_x), nullptr));
-    return true;
+    return clickable;
 }

@@ -26,13 +26,18 @@ public:
     // accessible name that lies on top (the last one in the tree of the
     // newest application), or none.
     std::optional<QRect> find(const QString &name);
-    // Clicks the middle of that control; false when none is showing.
+    // Clicks the middle of what is visible of that control; false when none
+    // is showing or it lies scrolled out of its view (then the wheel turns
+    // the view towards it, so a later try can click it).
     bool click(const QString &name);
     // The accessible names of every showing control (for failure messages).
     QStringList showingNames();
 
 private:
+    struct Area;
     struct Visit;
+    struct Target;
+    std::optional<Target> findTarget(const QString &name);
     void walk(Visit &visit);
 
     QString _sessionBusAddress;

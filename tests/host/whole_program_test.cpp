@@ -118,7 +118,7 @@ TEST(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
     const QString message = QStringLiteral("Hello, Lumora");
     const auto messagesShown = [&] { return hand.showingNames().count(message); };
     const qsizetype before = messagesShown();
-    ASSERT_TRUE(hand.click(QStringLiteral("Message"))) << shown();
+    ASSERT_TRUE(clickOnceShown(QStringLiteral("Message"))) << shown();
     EXPECT_TRUE(waitUntil([&] { return messagesShown() > before || !running(); }, programHangMs) && running())
         << "the chat message never reached the playground's timeline: " << shown() << "\n"
         << outputOf(program).toStdString();

@@ -75,6 +75,17 @@ CompactOverlayApp *compactOverlayAppOf(const ManagedWindow &window)
 QCoro::Task<void> runCompactOverlayWindow(int port, QString token, int windowId, InProcessWindowService &windows,
                                           CompactOverlayEnvironment environment)
 {
+    ManagedWindow *window = windows.attach(windowId);
+    if (!window) {
+        reportCompactOverlayStartupFailure(QStringLiteral("No window with id %1").arg(windowId));
+        return []() -> QCoro::Task<void> { co_return; }();
+    }
+    return runCompactOverlayWindow(port, std::move(token), window, std::move(environment));
+}
+
+QCoro::Task<void> runCompactOverlayWindow(int port, QString token, ManagedWindow *givenWindow,
+                                          CompactOverlayEnvironment environment)
+{
     std::unique_ptr<Translator> translator;
     try {
         translator = environment.makeTranslator ? environment.makeTranslator() : nullptr;
@@ -83,9 +94,9 @@ QCoro::Task<void> runCompactOverlayWindow(int port, QString token, int windowId,
     if (!translator)
         translator = std::make_unique<CompactOverlayKeyTranslator>();
 
-    QPointer<ManagedWindow> window(windows.attach(windowId));
+    QPointer<ManagedWindow> window(givenWindow);
     if (!window) {
-        reportCompactOverlayStartupFailure(QStringLiteral("No window with id %1").arg(windowId));
+        reportCompactOverlayStartupFailure(QStringLiteral("No window"));
         co_return;
     }
     QPointer<CompactOverlayClient> started;

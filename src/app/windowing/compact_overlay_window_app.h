@@ -65,6 +65,9 @@ private:
 // window (the main window's wait for the hello then reports it).
 QCoro::Task<void> runCompactOverlayWindow(int port, QString token, int windowId, InProcessWindowService &windows,
                                           CompactOverlayEnvironment environment);
+// The same on a window the caller hands over (the program's overlay window).
+QCoro::Task<void> runCompactOverlayWindow(int port, QString token, ManagedWindow *window,
+                                          CompactOverlayEnvironment environment);
 
 // The program of every secondary window of this process: the compact
 // overlay when the arguments are its launch, nothing otherwise.

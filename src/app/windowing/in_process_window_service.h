@@ -11,10 +11,11 @@
 
 class ManagedWindow;
 
-// Secondary windows as further window trees of this process. Each request
-// builds a window with the window factory (the host's window-created
-// callback), then starts the window's program with the window's id and the
-// arguments, in memory (never on a command line). The program attaches
+// Secondary windows as further window trees of this process, without the
+// program's help (tests; the program itself uses HostWindowService). Each
+// request builds a window with the window factory, then starts the
+// window's program with the window's id and the arguments, in memory
+// (never on a command line). The program attaches
 // itself to its window by id and parents what it builds to the window, so
 // closing the window ends the program with it. The program shares nothing
 // with the main window's: it talks to it only through what the arguments

@@ -95,11 +95,33 @@ QtManagedWindow::QtManagedWindow(const QString &title, QPoint origin, QSize size
     _widget->setGeometry(QRect(origin, size));
 }
 
+QtManagedWindow::QtManagedWindow(QWidget *window, QObject *parent) : ManagedWindow(parent), _ownsWidget(false)
+{
+    _widget = window;
+    _widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    _widget->installEventFilter(this);
+}
+
+QtManagedWindow *QtManagedWindow::of(QWidget *window)
+{
+    static const QString handleName = QStringLiteral("lumora_managed_window");
+    if (auto *handle = window->findChild<QtManagedWindow *>(handleName, Qt::FindDirectChildrenOnly))
+        return handle;
+    auto *handle = new QtManagedWindow(window, window);
+    handle->setObjectName(handleName);
+    return handle;
+}
+
 QtManagedWindow::~QtManagedWindow()
 {
     if (_edgeCursor)
         QGuiApplication::restoreOverrideCursor();
-    delete _widget.data();
+    if (_ownsWidget)
+        delete _widget.data();
+    else if (_widget)
+        _widget->removeEventFilter(this);
+    if (_handle)
+        _handle->removeEventFilter(this);
 }
 
 QWidget *QtManagedWindow::widget() const { return _widget; }
@@ -322,6 +344,8 @@ void QtManagedWindow::close()
 {
     if (_preventClose)
         throw StateError(QStringLiteral("The window prevents closing"));
-    _widget->hide();
+    // A real close, so that the program that made the window hears of it.
+    if (!_widget->close())
+        _widget->hide();
     Q_EMIT closed();
 }

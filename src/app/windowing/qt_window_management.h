@@ -34,6 +34,13 @@ public:
     explicit QtManagedWindow(QObject *parent = nullptr);
     // A window titled `title` of `size` at `origin`, created hidden.
     QtManagedWindow(const QString &title, QPoint origin, QSize size, QObject *parent = nullptr);
+    // Drives a top-level widget that the program created and keeps owning
+    // (its main window).
+    explicit QtManagedWindow(QWidget *window, QObject *parent = nullptr);
+    // The one handle of a window the program created, made on first use as
+    // a child of the window: everyone driving it shares its state
+    // (prevent-close above all), as they would share a native window.
+    static QtManagedWindow *of(QWidget *window);
     ~QtManagedWindow() override;
 
     QWidget *widget() const override;
@@ -79,6 +86,7 @@ private:
     QPointer<QWindow> _handle;
     void setFlagKeepingVisibility(Qt::WindowType flag, bool on);
 
+    bool _ownsWidget = true;
     bool _preventClose = false;
     bool _ignoreMouse = false;
     // The resize cursor shown over an edge; none away from the edges.

@@ -3,8 +3,10 @@
 #include "app/presentation/app_startup.h"
 #include "app/presentation/lumora_app.h"
 
+#include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class AppEnvironmentController;
@@ -21,12 +23,20 @@ class LumoraLocalization;
 class LumoraThemeController;
 class SingleInstanceLock;
 class SystemClock;
+class QWidget;
 
 // The program's start-up steps: each builds the real process-wide object
 // and keeps it for the life of the process.
 class DesktopStartupSteps final : public AppStartupSteps {
 public:
-    explicit DesktopStartupSteps(QStringList arguments);
+    // What the program gives the main application: its main window and the
+    // way to open further windows (none where it opens no others).
+    struct Host {
+        QPointer<QWidget> window;
+        std::function<QWidget *(const QStringList &windowArguments)> createWindow;
+    };
+
+    DesktopStartupSteps(QStringList arguments, Host host);
     ~DesktopStartupSteps() override;
 
     bool claimSingleInstance(const QStringList &arguments, LaterLaunchHandler onLaterLaunch) override;
@@ -50,6 +60,7 @@ public:
 
 private:
     QStringList _arguments;
+    Host _host;
     QString _dataDirectory;
     std::unique_ptr<SystemClock> _clock;
     std::unique_ptr<SingleInstanceLock> _lock;

@@ -1,4 +1,4 @@
-#include "desktop_startup_steps.h"
+#include "app/module/desktop_startup_steps.h"
 
 #include "core/config/app_environment.h"
 #include "core/config/build_settings.h"
@@ -11,9 +11,9 @@
 #include "app/presentation/environment_session_factory.h"
 #include "app/presentation/single_instance_lock.h"
 #include "app/runtime/desktop_core_controller.h"
-#include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/desktop_window_controller.h"
-#include "app/windowing/in_process_window_service.h"
+#include "app/windowing/host_window_service.h"
+#include "app/windowing/qt_window_management.h"
 #include "ui/webview/webview_environment.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/data/auth_api.h"
@@ -59,8 +59,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreFacade>> createAccountRuntime(DesktopCore
 
 } // namespace
 
-DesktopStartupSteps::DesktopStartupSteps(QStringList arguments)
-    : _arguments(std::move(arguments)),
+DesktopStartupSteps::DesktopStartupSteps(QStringList arguments, Host host)
+    : _arguments(std::move(arguments)), _host(std::move(host)),
       _dataDirectory(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
       _clock(std::make_unique<SystemClock>()), _browser(std::make_unique<DesktopSystemBrowser>())
 {
@@ -141,19 +141,13 @@ QCoro::Task<void> DesktopStartupSteps::registerUrlScheme()
 void DesktopStartupSteps::createWindowController()
 {
     DesktopWindowPlatform platform = DesktopWindowPlatform::forThisDesktop(_dataDirectory);
-    // The compact overlay opens as a window tree of its own, with its own
-    // localization engine over the same saved language.
-    const QString dataDirectory = _dataDirectory;
-    platform.secondaryWindows = makeCompactOverlayWindowService(CompactOverlayEnvironment{
-        .clock = _clock.get(),
-        .displays = platform.displays.get(),
-        .supportDirectory = dataDirectory,
-        .makeTranslator = [dataDirectory]() -> std::unique_ptr<Translator> {
-            auto localization = std::make_unique<LumoraLocalization>(
-                dataDirectory, QLocale::system().name().section(QLatin1Char('_'), 0, 0));
-            localization->initialize();
-            return localization;
-        }});
+    // The controller drives the window the program created for it.
+    if (_host.window)
+        platform.window = std::make_unique<QtManagedWindow>(_host.window.data());
+    // The compact overlay opens in a window of the program's, with an
+    // application engine of its own.
+    if (_host.createWindow)
+        platform.secondaryWindows = std::make_unique<HostWindowService>(_host.createWindow);
     _window = std::make_unique<DesktopWindowController>(DesktopWindowPreferencesStore(_dataDirectory),
                                                         std::move(platform), *_clock,
                                                         [](int code) { QCoreApplication::exit(code); });

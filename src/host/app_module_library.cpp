@@ -1,0 +1,55 @@
+#include "app_module_library.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+QString AppModuleLibrary::defaultPath()
+{
+    // The running executable itself, wherever it was started from.
+    const QFileInfo executable(QStringLiteral("/proc/self/exe"));
+    const QString folder = QFileInfo(executable.canonicalFilePath()).absolutePath();
+    return QDir(folder).filePath(QStringLiteral("data/") + QLatin1String(fileName));
+}
+
+bool AppModuleLibrary::fail(QString reason)
+{
+    _error = QStringLiteral("Could not load the application module %1: %2").arg(QDir::toNativeSeparators(_path), reason);
+    _module = nullptr;
+    return false;
+}
+
+bool AppModuleLibrary::load()
+{
+    if (_module)
+        return true;
+    if (!QFileInfo(_path).isFile())
+        return fail(QStringLiteral("the file does not exist"));
+    // Every symbol bound now, so a module that cannot run fails here and
+    // not halfway through start-up; its own symbols stay its own.
+    void *handle = ::dlopen(QFile::encodeName(_path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return fail(QString::fromLocal8Bit(::dlerror()));
+    ::dlerror();
+    void *entry = ::dlsym(handle, LUMORA_APP_MODULE_ENTRY_SYMBOL);
+    if (const char *error = ::dlerror(); error || !entry)
+        return fail(error ? QString::fromLocal8Bit(error)
+                          : QStringLiteral("it has no entry point %1").arg(QLatin1String(LUMORA_APP_MODULE_ENTRY_SYMBOL)));
+    const auto moduleEntry = reinterpret_cast<LumoraAppModuleEntry>(entry);
+    const LumoraAppModule *module = moduleEntry(LUMORA_APP_MODULE_ABI_VERSION);
+    if (!module)
+        return fail(QStringLiteral("its entry point gave no interface"));
+    if (module->abiVersion != LUMORA_APP_MODULE_ABI_VERSION)
+        return fail(QStringLiteral("it has interface version %1, this program needs version %2")
+                        .arg(module->abiVersion)
+                        .arg(LUMORA_APP_MODULE_ABI_VERSION));
+    if (!module->prepareProcess || !module->offerToRunningInstance || !module->createEngine ||
+        !module->registerService || !module->setWindowCreatedCallback || !module->runEngine ||
+        !module->engineError || !module->destroyEngine)
+        return fail(QStringLiteral("its interface is incomplete"));
+    _module = module;
+    _error.clear();
+    return true;
+}
