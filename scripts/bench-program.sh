@@ -16,7 +16,9 @@
 # LUMORA_BENCH_SKIP_BUILD=1 (measure what is built), LUMORA_JOBS (2),
 # LUMORA_BENCH_KEEP=1 (keep the profile and the logs),
 # LUMORA_BENCH_PERF=1 (record a call-graph profile of the program in each
-# phase with perf; kept with the logs).
+# phase with perf; kept with the logs), LUMORA_BENCH_PAINTS=1 (also print
+# the kinds of widget painted most in each phase).
+# Repaints per second are the frames the main window presented.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -112,7 +114,9 @@ asked() { grep -q " $1 $2 " "$work/service.log"; }
 
 # The program, signed out, with a sign-in waiting for its callback.
 link="$("$bin/lumora_local_sign_in" "$origin")"
-LUMORA_LOCAL_SERVICE_URL="$api" "$bin/lumora_desk" >"$work/program.log" 2>&1 &
+# The program writes its frames and paints to this file once a second.
+paint_log="$work/paints.json"
+LUMORA_LOCAL_SERVICE_URL="$api" LUMORA_PAINT_LOG="$paint_log" "$bin/lumora_desk" >"$work/program.log" 2>&1 &
 program=$!
 pids+=("$program")
 wait_for "the program's release check" asked GET /api/v1/desktop/releases/latest
@@ -152,7 +156,7 @@ tree_rss_kb() {
   echo "$total"
 }
 
-printf '\n%-28s %9s %10s %14s %10s %16s\n' "phase (about $seconds s)" "CPU %" "RSS MiB" "relay kbit/s" "chat/s" "repaints/s"
+printf '\n%-28s %9s %10s %14s %10s %16s\n' "phase (about $seconds s)" "CPU %" "RSS MiB" "relay kbit/s" "chat/s" "frames/s"
 # "relayBytesUploaded chatMessagesSent time" of the service, read at once.
 service_counters() {
   local answer
@@ -164,6 +168,7 @@ measure() {
   local phase="$1" before after counters_before counters_after started ended
   before="$(tree_ticks)"
   counters_before="$(service_counters)"
+  paints_before="$(cat "$paint_log" 2>/dev/null || echo '{}')"
   started="$(date +%s.%N)"
   if [ "${LUMORA_BENCH_PERF:-0}" = 1 ]; then
     perf record -q -F 250 --call-graph dwarf,16384 -p "$program" -o "$work/perf-${phase//[^a-z0-9]/_}.data" -- sleep "$seconds" 2>/dev/null
@@ -173,8 +178,12 @@ measure() {
   ended="$(date +%s.%N)"
   after="$(tree_ticks)"
   counters_after="$(service_counters)"
+  # The program rewrites its totals each second: wait for this second's.
+  sleep 1.1
+  paints_after="$(cat "$paint_log" 2>/dev/null || echo '{}')"
   python3 - "$phase" "$started" "$ended" "$ticks_per_second" "$(tree_rss_kb)" \
-    $counters_before $counters_after "$before" "$after" <<'EOF'
+    $counters_before $counters_after "$before" "$after" "$paints_before" "$paints_after" \
+    "${LUMORA_BENCH_PAINTS:-0}" <<'EOF'
 import sys
 phase, started, ended, hz, rss = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
 elapsed = max(0.001, ended - started)
@@ -188,7 +197,18 @@ before, after = table(sys.argv[12]), table(sys.argv[13])
 # A process born during the window counts from zero.
 ticks = sum(t - before.get(pid, 0) for pid, t in after.items())
 cpu = 100.0 * ticks / hz / elapsed
-print(f"{phase:<28} {cpu:9.1f} {rss / 1024:10.1f} {relay * 8 / 1000 / counted:14.1f} {sent / counted:10.1f} {'not reported':>16}")
+import json
+paints_before, paints_after = json.loads(sys.argv[14]), json.loads(sys.argv[15])
+def grown(kind, name):
+    return paints_after.get(kind, {}).get(name, 0) - paints_before.get(kind, {}).get(name, 0)
+# The readings are about one second later than the window's ends, on both sides.
+frames = grown("frames", "Lumora Desk") / elapsed
+print(f"{phase:<28} {cpu:9.1f} {rss / 1024:10.1f} {relay * 8 / 1000 / counted:14.1f} {sent / counted:10.1f} {frames:16.1f}")
+if sys.argv[16] == "1":
+    kinds = sorted(paints_after.get("paints", {}), key=lambda name: -grown("paints", name))
+    for name in kinds[:12]:
+        if grown("paints", name) > 0:
+            print(f"    {name:<40} {grown('paints', name) / elapsed:8.1f} paints/s")
 EOF
 }
 
@@ -213,5 +233,4 @@ done
 curl -sf -X POST -H 'Content-Type: application/json' -d '{"perSecond": 0}' "$origin/local-service/chat" >/dev/null
 
 echo
-echo "Repaints per second: not reported; the program has no repaint counter to read from outside."
 echo "Machine load while measuring: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)."

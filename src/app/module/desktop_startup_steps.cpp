@@ -13,6 +13,7 @@
 #include "app/runtime/desktop_core_controller.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "app/windowing/host_window_service.h"
+#include "app/windowing/paint_activity_log.h"
 #include "app/windowing/qt_window_management.h"
 #include "ui/webview/webview_environment.h"
 #include "core/auth/application/auth_controller.h"
@@ -109,6 +110,10 @@ void DesktopStartupSteps::initializeWindowManager()
     // Closing the last window must not end the program: the window's own
     // exit sequence does, after the account has shut down.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Measuring the program from outside: frames and paints to a file.
+    const QString paintLog = qEnvironmentVariable(PaintActivityLog::fileVariable);
+    if (!paintLog.isEmpty())
+        _paintLog = std::make_unique<PaintActivityLog>(paintLog, *_clock);
 }
 
 void DesktopStartupSteps::initializeMediaPlayer()

@@ -19,6 +19,7 @@ class DesktopEnvironmentSessionFactory;
 class DesktopSystemBrowser;
 class DesktopUpdateController;
 class DesktopWindowController;
+class PaintActivityLog;
 class LumoraLocalization;
 class LumoraThemeController;
 class SingleInstanceLock;
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<LumoraLocalization> _localization;
     std::unique_ptr<DeepLinkService> _deepLinks;
     std::unique_ptr<DesktopWindowController> _window;
+    std::unique_ptr<PaintActivityLog> _paintLog;
     std::unique_ptr<LumoraThemeController> _theme;
     std::unique_ptr<CredentialStore> _credentials;
     std::unique_ptr<AppEnvironmentController> _environment;

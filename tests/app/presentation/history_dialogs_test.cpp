@@ -453,8 +453,8 @@ TEST_F(HistoryDialogsTest, AddToNotesFromAChatRowGoesThroughThePickerIntoTheStor
     const LumoraNote plan = notes->create(QStringLiteral("Plan"), QStringLiteral("Intro"));
     StreamViewContext view{core, scope, localization, images, toasts, clock, temp.path(), {}, {}};
     bool panelShown = false;
-    view.chooseNote = [&](QWidget *context) -> QCoro::Task<std::optional<QString>> {
-        return chooseStreamNoteTarget(context, dialog, *core.notes, panelShown);
+    view.chooseNote = [&](QWidget *parent) -> QCoro::Task<std::optional<QString>> {
+        return chooseStreamNoteTarget(parent, dialog, *core.notes, panelShown);
     };
     const PlatformUser viewer(StreamPlatform::twitch, QStringLiteral("u-7"), QStringLiteral("Mira"));
     const UnifiedEvent chat(QStringLiteral("event-chat"), 1, UnifiedEventType::chatMessage, StreamPlatform::twitch,

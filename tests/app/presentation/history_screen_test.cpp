@@ -329,8 +329,8 @@ TEST_F(HistoryScreenTest, GridColumnsAndEventLogHeightFollowTheirWidths)
     for (int i = 0; i < 8; ++i)
         ++perRow[static_cast<int>(HistoryMetricsGrid::tileRect(i, 720).top() / (HistoryMetricsGrid::tileHeight + 8))];
     EXPECT_EQ(perRow, (QList<int>{3, 3, 2}));
-    for (const auto &[window, log] : std::vector<std::pair<int, int>>{{500, 420}, {1000, 560}, {1400, 680}})
-        EXPECT_EQ(HistorySessionDetail::eventLogHeightFor(window), log) << window;
+    for (const auto &[width, log] : std::vector<std::pair<int, int>>{{500, 420}, {1000, 560}, {1400, 680}})
+        EXPECT_EQ(HistorySessionDetail::eventLogHeightFor(width), log) << width;
 }
 
 TEST_F(HistoryScreenTest, WritesScreenshots)

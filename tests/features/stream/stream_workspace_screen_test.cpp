@@ -291,6 +291,46 @@ TEST_F(WorkspaceScreen, ChipsFollowTheirConnectionAndActOnAPress)
     EXPECT_TRUE(header->connectAllButton()->isActive());
 }
 
+namespace {
+
+// Counts the paints a widget receives.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget *watched) { watched->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(WorkspaceScreen, AChipWhoseConnectionIsUnchangedIsNotRepaintedByOtherWorkspaceChanges)
+{
+    core.platformConnections = {PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connected,
+                                                   QStringLiteral("me"), 12, true)};
+    build();
+    QCoreApplication::processEvents();
+    PlatformStatusChip *chip = workspace->header()->chip(StreamPlatform::twitch);
+    const PaintCounter counter(chip);
+    for (int message = 0; message < 5; ++message) { // chat flowing: the workspace changes, the chip does not
+        core.notify();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+
+    core.platformConnections = {PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connected,
+                                                   QStringLiteral("me"), 13, true)};
+    core.notify();
+    QCoreApplication::processEvents();
+    EXPECT_GE(counter.paints, 1) << "a new viewer count is drawn";
+    EXPECT_EQ(chip->viewerCountText(), QStringLiteral("13"));
+}
+
 TEST_F(WorkspaceScreen, TheDropOverlayFadesInAndOut)
 {
     build();

@@ -65,7 +65,15 @@ PlatformStatusChip::PlatformStatusChip(const StreamWorkspaceContext &context, St
 
 void PlatformStatusChip::setConnection(const std::optional<PlatformConnection> &connection)
 {
-    _status = connection ? connection->status() : PlatformConnectionStatus::unlinked;
+    const bool available = connection && connection->viewerCountAvailable();
+    const Shown shown{connection ? connection->status() : PlatformConnectionStatus::unlinked, available,
+                      available ? connection->viewerCount() : 0};
+    // Unchanged: nothing to redraw (the header calls this with every chat
+    // message, and a repaint of the chip repaints the header beneath it).
+    if (shown == _shown)
+        return;
+    _shown = shown;
+    _status = shown.status;
     const QString label = _context.text(PlatformStatusChipModel::labelKey(_status));
     if (label != _statusLabel->text() && !_statusLabel->text().isEmpty())
         fadeIn(_statusFade);

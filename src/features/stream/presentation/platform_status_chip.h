@@ -53,6 +53,15 @@ private:
     StreamPlatform _platform;
     std::function<void()> _onPressed;
     PlatformConnectionStatus _status = PlatformConnectionStatus::unlinked;
+    // What the chip shows of its connection, as last applied: the header
+    // hands every chip its connection on each change of the workspace.
+    struct Shown {
+        PlatformConnectionStatus status;
+        bool viewerCountAvailable;
+        qint64 viewerCount;
+        bool operator==(const Shown &) const = default;
+    };
+    std::optional<Shown> _shown;
     bool _hovered = false;
     LumoraText *_statusLabel = nullptr;
     LumoraText *_count = nullptr;

@@ -12,7 +12,11 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 constexpr std::chrono::milliseconds listFrameInterval{16};
@@ -22,6 +26,43 @@ constexpr double cacheShare = 0.25;
 constexpr double wheelLinePixels = 20;
 // Passes of build, measure and place before a layout settles.
 constexpr int maxLayoutPasses = 4;
+
+// Where one row host and its row go in a layout pass.
+template <typename Host>
+struct RowGeometry {
+    Host *host;
+    QRect hostRect;
+    QRect rowRect;
+};
+
+// When the rows on screen move by one distance (the list slides as it
+// follows new rows), that distance: the viewport then moves its pixels and
+// paints only what comes into view, not every row in every frame. Rows
+// that move otherwise (one still opening, rounded apart from the rest) are
+// put in place after the move and repaint on their own.
+template <typename Host>
+std::optional<int> commonSlide(const std::vector<RowGeometry<Host>> &geometries, const QRect &view)
+{
+    std::map<int, int> rowsByDistance;
+    int candidates = 0;
+    for (const RowGeometry<Host> &geometry : geometries) {
+        const QRect now = geometry.host->geometry();
+        // New rows and rows off screen have no pixels to move; rows that
+        // change size or content offset repaint whatever happens.
+        if (geometry.host->isHidden() || !now.intersects(view) || now.size() != geometry.hostRect.size() ||
+            now.x() != geometry.hostRect.x() || geometry.host->row()->geometry() != geometry.rowRect)
+            continue;
+        ++candidates;
+        ++rowsByDistance[geometry.hostRect.y() - now.y()];
+    }
+    const auto most = std::max_element(rowsByDistance.begin(), rowsByDistance.end(),
+                                       [](const auto &a, const auto &b) { return a.second < b.second; });
+    if (most == rowsByDistance.end() || most->first == 0 || 2 * most->second <= candidates ||
+        std::abs(most->first) >= view.height())
+        return std::nullopt;
+    return most->first;
+}
+
 } // namespace
 
 // Clips one row to its animated slot: the host is the clip box, the row sits
@@ -216,7 +257,8 @@ LumoraAnimatedListView::RowHost *LumoraAnimatedListView::hostFor(const LumoraAni
         host->revision = placement.revision;
         host->installEventFilter(this);
         _rows.insert(placement.id, host);
-        host->show();
+        // Shown once placed: shown here it would first paint where it was
+        // made, at the viewport's corner.
     } else if (host->revision != placement.revision) {
         if (!updateRow(host->row(), placement.payload))
             host->replaceRow(createRow(placement.payload));
@@ -275,6 +317,8 @@ void LumoraAnimatedListView::layoutRows()
     const double top = controller()->pixels();
     const int rowLeft = static_cast<int>(std::round(_padding.left()));
     const int rowWidthPx = static_cast<int>(std::round(width));
+    std::vector<RowGeometry<RowHost>> geometries;
+    geometries.reserve(placements.size());
     for (const auto &placement : placements) {
         RowHost *host = _rows.value(placement.id);
         if (!host)
@@ -282,9 +326,21 @@ void LumoraAnimatedListView::layoutRows()
         shown.insert(placement.id);
         const int y = static_cast<int>(std::round(placement.paintTop - top));
         const int clipHeight = static_cast<int>(std::round(placement.layoutHeight));
-        host->setGeometry(rowLeft, y, rowWidthPx, clipHeight);
-        host->row()->setGeometry(0, static_cast<int>(std::round(placement.contentOffset)), rowWidthPx,
-                                 static_cast<int>(std::round(placement.fullHeight)));
+        geometries.push_back({host, QRect(rowLeft, y, rowWidthPx, clipHeight),
+                              QRect(0, static_cast<int>(std::round(placement.contentOffset)), rowWidthPx,
+                                    static_cast<int>(std::round(placement.fullHeight)))});
+    }
+    // Only an opaque viewport's pixels can be moved: a transparent one shows
+    // what lies beneath, which does not move with the rows.
+    if (_background && viewport()->isVisible()) {
+        if (const std::optional<int> slide = commonSlide(geometries, viewport()->rect()))
+            viewport()->scroll(0, *slide);
+    }
+    for (const auto &geometry : geometries) {
+        geometry.host->setGeometry(geometry.hostRect);
+        geometry.host->row()->setGeometry(geometry.rowRect);
+        if (geometry.host->isHidden())
+            geometry.host->show();
     }
     for (auto it = _rows.begin(); it != _rows.end();) {
         if (shown.contains(it.key())) {

@@ -335,3 +335,79 @@ TEST(AnimatedListBackgroundTest, AListWithItsOwnBackgroundAnimatesWithoutRepaint
         }
     }
 }
+
+namespace {
+
+// A row that counts its paints.
+class CountingRow final : public QLabel {
+public:
+    explicit CountingRow(const QString &text) : QLabel(text) {}
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
+TEST(AnimatedListSlideTest, RowsThatSlideAreMovedNotRepaintedAndTheWindowShowsWhatAFreshPaintWould)
+{
+    VirtualClock clock;
+    QWidget window;
+    auto *list = new LumoraAnimatedList<Row>(
+        clock, [](const Row &row) { return QString::number(row.id); },
+        [](const Row &row) {
+            auto *label = new CountingRow(row.text);
+            label->setFixedHeight(row.height);
+            return label;
+        },
+        &window);
+    list->setBackground([] { return QColor(30, 40, 50); });
+    list->setInsertDuration(260ms);
+    list->setGeometry(0, 0, 320, 240);
+    window.resize(320, 240);
+    QList<Row> items = rows(0, 40);
+    list->setItems(items);
+    window.show();
+    list->layoutRows();
+    QApplication::processEvents();
+
+    auto *settled = static_cast<CountingRow *>(list->rowForKey(QStringLiteral("35")));
+    ASSERT_NE(settled, nullptr);
+    const int paintsBefore = settled->paints;
+    int editedFrame = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+        if (frame % 5 == 0) { // a new row every fifth frame keeps the list sliding
+            items.append({100 + frame, 24, QStringLiteral("new %1").arg(frame)});
+            list->setItems(items);
+        }
+        if (frame == 7) {
+            // A row asks for a repaint that has not happened yet when the
+            // next frame moves the pixels.
+            auto *edited = static_cast<CountingRow *>(list->rowForKey(QStringLiteral("39")));
+            ASSERT_NE(edited, nullptr);
+            edited->setText(QStringLiteral("edited while sliding"));
+            editedFrame = frame;
+        }
+        clock.advance(16ms);
+        if (frame != editedFrame || frame == 0)
+            QApplication::processEvents();
+    }
+    clock.advance(300ms);
+    QApplication::processEvents();
+    ASSERT_FALSE(list->model().isAnimating());
+
+    EXPECT_EQ(settled->paints, paintsBefore) << "a row that only slides is moved, not painted again";
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), fresh.size());
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differing += shown.pixel(x, y) != fresh.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "the window shows what a fresh paint of it shows";
+}

@@ -1,0 +1,62 @@
+#include "app/windowing/paint_activity_log.h"
+
+#include "core/common/json.h"
+#include "support/virtual_clock.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+TEST(PaintActivityLog, CountsEachWindowsFramesAndEachKindOfWidgetsPaintsAndWritesTheTotalsEverySecond)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("paints.json"));
+    VirtualClock clock;
+    PaintActivityLog log(path, clock);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Measured"));
+    auto *layout = new QVBoxLayout(&window);
+    auto *first = new QLabel(QStringLiteral("one"));
+    auto *second = new QLabel(QStringLiteral("two"));
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.resize(200, 100);
+    window.show();
+    QApplication::processEvents();
+    const int framesShown = log.framesOf(QStringLiteral("Measured"));
+    const int labelPaintsShown = log.paintsOf(QStringLiteral("QLabel"));
+    EXPECT_GE(framesShown, 1);
+    EXPECT_GE(labelPaintsShown, 2);
+
+    first->setText(QStringLiteral("changed"));
+    QApplication::processEvents();
+    EXPECT_EQ(log.framesOf(QStringLiteral("Measured")), framesShown + 1);
+    EXPECT_EQ(log.paintsOf(QStringLiteral("QLabel")), labelPaintsShown + 1);
+
+    EXPECT_FALSE(QFile::exists(path)) << "nothing is written before the first second";
+    clock.advance(1s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Json written = Json::parse(file.readAll().toStdString());
+    EXPECT_EQ(written["frames"]["Measured"].get<int>(), framesShown + 1);
+    EXPECT_EQ(written["paints"]["QLabel"].get<int>(), labelPaintsShown + 1);
+}
+
+TEST(PaintActivityLog, AFileThatCannotBeWrittenIsReportedAndCountingGoesOn)
+{
+    VirtualClock clock;
+    PaintActivityLog log(QStringLiteral("/nonexistent-folder/paints.json"), clock);
+    EXPECT_FALSE(log.write());
+    QLabel label(QStringLiteral("still counted"));
+    label.show();
+    QApplication::processEvents();
+    EXPECT_GE(log.paintsOf(QStringLiteral("QLabel")), 1);
+}
