@@ -1,13 +1,18 @@
-// The chat timeline at a busy chat's rate: 200 messages a second for 60 s of
-// virtual time, one 16 ms frame at a time, first following the newest rows,
-// then scrolled up while chat pours in. Prints the frame times (p50, p99,
-// max), the row widgets alive, the rows kept while scrolled up and the
-// resident memory at the middle and the end of each phase (after 30 s the
-// kept rows have reached their limit, so the difference is growth).
+// The chat timeline at a quiet and a busy chat's rate: 10 and then 200
+// messages a second for 60 s of virtual time each, one 16 ms frame at a
+// time, following the newest rows, then at 200 a second scrolled up while
+// chat pours in. Prints the frame times (p50, p99, max), the processor time
+// spent per second of chat (ms, a tenth of it is the share of one core),
+// the row widgets alive, the rows kept while scrolled up and the resident
+// memory at the middle and the end of each phase (after 30 s the kept rows
+// have reached their limit, so the difference is growth).
 //
-// A frame is: the controller's notifications (each copies the live list
-// into the timeline's model), one turn of the event loop (the timeline's
-// rebuild: its rows patched or projected, the list given the new items),
+// A frame is: the messages handed over as the application does it (each
+// joins the workspace's live list, which goes to the facade), with a
+// notification for each (the worst case: the application tells its
+// listeners once for all the messages of one turn of its event loop), one
+// turn of the event loop (the timeline's rebuild: its rows patched or
+// projected, the list given the new items),
 // the list's animation step on the virtual clock (rows built, measured and
 // placed), a layout pass and painting the window on the offscreen platform.
 // Compare figures of optimised builds (build-release): the Test build's
@@ -21,6 +26,7 @@
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "features/stream/presentation/stream_timeline_panel.h"
 #include "features/stream/presentation/stream_view_context.h"
+#include "app/runtime/live_workspace_events.h"
 #include "resident_memory.h"
 #include "support/fake_stream_workspace_facade.h"
 #include "support/virtual_clock.h"
@@ -34,13 +40,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int messagesPerSecond = 200;
 // LUMORA_BENCH_SECONDS shortens a phase for a quick look.
 const int phaseSeconds = qEnvironmentVariableIsSet("LUMORA_BENCH_SECONDS") ? qEnvironmentVariableIntValue("LUMORA_BENCH_SECONDS") : 60;
 constexpr auto frame = 16ms;
@@ -81,8 +87,17 @@ UnifiedEvent benchMessage(qint64 sequence)
                         EventPolicyDecision{});
 }
 
+// Processor time of the whole process (every thread), in ms.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 struct Figures {
     std::vector<double> frameMs;
+    double cpuMsPerSecond = 0;
     int rowsAliveMax = 0;
     qsizetype keptMax = 0;
     double residentBefore = 0;
@@ -109,7 +124,8 @@ struct Bench {
     StreamViewContext context{facade, scope, texts, images, toasts, clock, directory.path(), {}, {}};
     std::unique_ptr<StreamTimelinePanel> panel;
     qint64 next = 1;
-    QList<UnifiedEvent> live;
+    LiveWorkspaceEvents live;
+    int messagesPerSecond = 200;
 
     Bench()
     {
@@ -117,7 +133,7 @@ struct Bench {
         facade.session = LumoraSession(QStringLiteral("session-1"), UtcTime::fromMicros(1));
         for (; next <= 300; ++next)
             live.append(benchMessage(next));
-        facade.liveEvents = live;
+        facade.liveEvents = live.events();
         panel = std::make_unique<StreamTimelinePanel>(context, StreamTimelinePanel::Options{});
         panel->resize(420, 720);
         panel->show();
@@ -150,9 +166,7 @@ struct Bench {
         owed += messagesPerSecond * std::chrono::duration<double>(frame).count();
         for (; owed >= 1; owed -= 1) {
             live.append(benchMessage(next++));
-            if (live.size() > 300)
-                live.removeFirst();
-            facade.liveEvents = live;
+            facade.liveEvents = live.events();
             facade.notify();
         }
         notifyMs += static_cast<double>(part.nsecsElapsed()) / 1e6;
@@ -180,6 +194,7 @@ struct Bench {
         double owed = 0;
         notifyMs = rebuildMs = animateMs = layoutMs = paintMs = 0;
         const int frames = static_cast<int>(std::chrono::seconds(phaseSeconds) / frame);
+        const double cpuStart = processCpuMs();
         for (int i = 0; i < frames; ++i) {
             // After 30 s: caches and pools are warm and, scrolled up at 200
             // messages a second, the kept rows have reached their limit.
@@ -190,6 +205,7 @@ struct Bench {
             figures.keptMax = std::max(figures.keptMax, panel->model().keptRowCount());
         }
         figures.residentAfter = residentMiB();
+        figures.cpuMsPerSecond = (processCpuMs() - cpuStart) / (frames * std::chrono::duration<double>(frame).count());
         std::printf("  per frame: notifications %.2f ms, rebuild %.2f ms, animation step %.2f ms, layout %.2f ms, "
                     "painting %.2f ms\n",
                     notifyMs / frames, rebuildMs / frames, animateMs / frames, layoutMs / frames, paintMs / frames);
@@ -210,6 +226,8 @@ struct Bench {
 
 void print(const char *name, const Figures &figures, const StreamTimelinePanel &panel)
 {
+    std::printf("%-22s CPU %.1f ms per second of chat (%.1f %% of one core)\n", name, figures.cpuMsPerSecond,
+                figures.cpuMsPerSecond / 10);
     std::printf("%-22s frames %zu  p50 %.2f ms  p99 %.2f ms  max %.2f ms  rows alive max %d  rows kept max %lld  "
                 "rows shown %lld  resident %.1f -> %.1f MiB (%+.1f)\n",
                 name, figures.frameMs.size(), percentile(figures.frameMs, 0.5), percentile(figures.frameMs, 0.99),
@@ -226,14 +244,17 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Bench bench;
-    std::printf("chat timeline, %d messages/s for %d s of virtual time per phase, 16 ms frames, 420 x 720\n",
-                messagesPerSecond, phaseSeconds);
+    std::printf("chat timeline, %d s of virtual time per phase, 16 ms frames, 420 x 720\n", phaseSeconds);
+    bench.messagesPerSecond = 10;
+    const Figures quiet = bench.phase();
+    print("following, 10/s", quiet, *bench.panel);
+    bench.messagesPerSecond = 200;
     const Figures following = bench.phase();
-    print("following", following, *bench.panel);
+    print("following, 200/s", following, *bench.panel);
     bench.scrollUp();
     std::printf("scrolled up: following %s\n", bench.panel->followingLiveEdge() ? "yes" : "no");
     const Figures reading = bench.phase();
-    print("scrolled up", reading, *bench.panel);
+    print("scrolled up, 200/s", reading, *bench.panel);
     std::printf("kept-row limit %lld\n", static_cast<long long>(StreamTimelineModel::defaultRetentionLimit));
     return 0;
 }

@@ -74,6 +74,9 @@
 
 #include <QDebug>
 
+#include <memory>
+#include <utility>
+
 DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment, AuthController &auth,
                                              std::unique_ptr<DesktopCoreParts> parts)
     : _environment(std::move(environment)), _auth(auth), _parts(std::move(parts)), _wiring(std::make_unique<Wiring>())
@@ -367,6 +370,24 @@ QCoro::Task<void> DesktopCoreController::initialize()
 
     // 4-6. The projection starts with the active session, else the one the
     //      recovery row names.
+    // Live events: the relay and the listeners hear of all the events of
+    // one turn of the event loop at once (a busy chat stores and publishes
+    // them in groups), rather than once per message.
+    auto liveNotificationPending = std::make_shared<bool>(false);
+    const auto liveEventAdded = [this, liveNotificationPending] {
+        if (std::exchange(*liveNotificationPending, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, liveNotificationPending] {
+                *liveNotificationPending = false;
+                if (_disposed)
+                    return;
+                relayUpdate();
+                notify();
+            },
+            Qt::QueuedConnection);
+    };
     _projection = std::make_unique<LiveWorkspaceProjection>(
         *p.eventRepository,
         LiveWorkspaceProjectionHooks{
@@ -384,7 +405,8 @@ QCoro::Task<void> DesktopCoreController::initialize()
             [this](std::exception_ptr error) {
                 if (!_disposed)
                     handlePlatformActionError(exceptionText(error));
-            }});
+            },
+            liveEventAdded});
     _recovery = std::make_unique<WorkspaceRecovery>(
         *p.database, *_environment.clock, *p.sessionRepository,
         WorkspaceRecoveryHooks{

@@ -62,7 +62,9 @@ void LiveWorkspaceProjection::handleEvent(const UnifiedEvent &event)
     _rankings.consumeGift(event, projectedId);
     // The bus subscription ends with the owner's shutdown, so this path
     // notifies without asking.
-    if (_hooks.changed)
+    if (_hooks.liveEventAdded)
+        _hooks.liveEventAdded();
+    else if (_hooks.changed)
         _hooks.changed();
 }
 

@@ -39,6 +39,10 @@ struct LiveWorkspaceProjectionHooks {
     // A replacement started in the background failed (a read of the store).
     // Optional; without it the failure is logged.
     std::function<void(std::exception_ptr)> backgroundFailure;
+    // A live event joined the lists. Optional; without it `changed` is
+    // called. A busy chat brings several events in one turn of the event
+    // loop: the owner may tell its listeners once for all of them.
+    std::function<void()> liveEventAdded;
 };
 
 // The workspace's picture of one session: the session shown, its newest

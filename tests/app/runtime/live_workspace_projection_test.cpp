@@ -142,6 +142,26 @@ TEST_F(LiveWorkspaceProjectionTest, TheSameSessionAgainKeepsTheListsAndOnlyNotif
     EXPECT_EQ(projection->topLikers().first().likes, 5);
 }
 
+TEST_F(LiveWorkspaceProjectionTest, ALiveEventGoesToItsOwnHookWhenTheOwnerGathersThem)
+{
+    int liveEvents = 0;
+    LiveWorkspaceProjectionHooks hooks;
+    hooks.changed = [this] { ++notifications; };
+    hooks.liveEventAdded = [&liveEvents] { ++liveEvents; };
+    LiveWorkspaceProjection gathering(*events, std::move(hooks));
+    awaitTask(gathering.replace(storedSession(projectionSessionA)));
+    const int notificationsAfterReplace = notifications;
+    EXPECT_GT(notificationsAfterReplace, 0) << "a replacement still notifies at once";
+
+    gathering.handleEvent(chatEvent(1, projectionSessionA, QStringLiteral("one")));
+    gathering.handleEvent(chatEvent(2, projectionSessionA, QStringLiteral("two")));
+    gathering.handleEvent(chatEvent(3, projectionSessionB, QStringLiteral("another session's")));
+    EXPECT_EQ(liveEvents, 2) << "only the admitted events";
+    EXPECT_EQ(notifications, notificationsAfterReplace);
+    EXPECT_EQ(idsOf(gathering.events()), (QStringList{QStringLiteral("event-1"), QStringLiteral("event-2")}))
+        << "the list is current before the owner tells anyone";
+}
+
 TEST_F(LiveWorkspaceProjectionTest, AReplacementOvertakenBeforeItsPageArrivesChangesNothing)
 {
     const LumoraSession first = storedSession(projectionSessionA);

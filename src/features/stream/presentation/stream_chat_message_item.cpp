@@ -75,11 +75,11 @@ StreamChatMessageItem::StreamChatMessageItem(const StreamViewContext &context, c
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(outer.left() + 16, outer.top() + 12, outer.right() + 16, outer.bottom() + 12);
     row->setSpacing(0);
-    auto *logoSlot = new QWidget(this);
-    logoSlot->setFixedSize(20, 40);
-    auto *logo = newStreamPlatformSvgIcon(event.platform(), 20, logoSlot);
-    logo->setGeometry(0, 10, 20, 20);
-    row->addWidget(logoSlot, 0, Qt::AlignTop);
+    // The logo sits centred beside the avatar: as tall as the avatar, it
+    // paints itself in the middle (no slot widget around it).
+    auto *logo = newStreamPlatformSvgIcon(event.platform(), 20, this);
+    logo->setFixedSize(20, 40);
+    row->addWidget(logo, 0, Qt::AlignTop);
     row->addSpacing(8);
 
     // The avatar shows the resolved picture when there is one.

@@ -9,6 +9,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace {
 
@@ -16,6 +17,34 @@ QString streamUserAvatarResolvedUrl(const StreamViewContext &context, const Plat
 {
     const QString url = user.avatarUrl().value_or(QString()).trimmed();
     return url.isEmpty() ? QString() : context.facade.resolvePlatformMediaUrl(url);
+}
+
+// The disc behind the initial or picture. Every row of a busy chat brings a
+// new avatar, and most share a size and colour, so the anti-aliased disc is
+// drawn once per size, pixel ratio and colour and shared from Qt's pixmap
+// cache.
+QPixmap streamAvatarDisc(qreal size, qreal ratio, const QColor &color)
+{
+    const QString key = QStringLiteral("lumora-avatar-disc:%1:%2:%3")
+                            .arg(size)
+                            .arg(ratio)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    QPixmap disc;
+    if (QPixmapCache::find(key, &disc))
+        return disc;
+    const int side = static_cast<int>(std::ceil(size));
+    disc = QPixmap(QSize(side, side) * ratio);
+    disc.setDevicePixelRatio(ratio);
+    disc.fill(Qt::transparent);
+    {
+        QPainter face(&disc);
+        face.setRenderHint(QPainter::Antialiasing);
+        face.setPen(Qt::NoPen);
+        face.setBrush(color);
+        face.drawEllipse(QRectF(0, 0, size, size));
+    }
+    QPixmapCache::insert(key, disc);
+    return disc;
 }
 
 } // namespace
@@ -118,19 +147,10 @@ void StreamUserAvatar::paintInitial(QPainter &painter, const QRectF &box) const
 void StreamUserAvatar::paintEvent(QPaintEvent *)
 {
     const qreal ratio = devicePixelRatioF();
-    const int side = static_cast<int>(std::ceil(_size));
     const QColor disc = discColor();
     if (_face.isNull() || !qFuzzyCompare(_face.devicePixelRatio(), ratio) || disc != _faceColor) {
         _faceColor = disc;
-        _face = QPixmap(QSize(side, side) * ratio);
-        _face.setDevicePixelRatio(ratio);
-        _face.fill(Qt::transparent);
-        QPainter face(&_face);
-        face.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(0, 0, _size, _size);
-        face.setPen(Qt::NoPen);
-        face.setBrush(disc);
-        face.drawEllipse(box);
+        _face = streamAvatarDisc(_size, ratio, disc);
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, _face);

@@ -72,9 +72,9 @@ private:
     qreal _size;
     std::function<void()> _onTap;
     QPointer<LumoraNetworkImage> _picture;
-    // The circle drawn once per device pixel ratio: an anti-aliased circle
-    // costs more to draw than to copy. The neutral disc follows the theme:
-    // a new colour draws it again.
+    // The circle, shared by every avatar of its size, pixel ratio and
+    // colour: an anti-aliased circle costs more to draw than to copy. The
+    // neutral disc follows the theme: a new colour takes another.
     QPixmap _face;
     QColor _faceColor;
 };

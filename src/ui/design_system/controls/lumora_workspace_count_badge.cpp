@@ -26,6 +26,10 @@ LumoraWorkspaceCountBadge::LumoraWorkspaceCountBadge(LumoraThemeScope &theme, in
 
 void LumoraWorkspaceCountBadge::setCount(int count)
 {
+    // Set again on every change of its list (a busy chat's at every
+    // message): the same count measures and paints nothing again.
+    if (count == _count)
+        return;
     _count = count;
     updateGeometry();
     update();

@@ -113,6 +113,34 @@ TEST(NormalizedPlatformEvent, PlaceholderAndNullPayloadCarryAnEmptyGenericPayloa
     EXPECT_EQ(UnifiedEvent().payload()->summary(), QString());
 }
 
+TEST(UnifiedEvent, CopiesShareOneRecordAndARenumberedCopyLeavesTheOriginal)
+{
+    const UnifiedEvent original(QStringLiteral("event-1"), 1, UnifiedEventType::chatMessage, StreamPlatform::twitch,
+                                QStringLiteral("m1"), std::nullopt, QStringLiteral("session-1"), UtcTime::fromMicros(5),
+                                UtcTime::fromMicros(6), 7,
+                                PlatformUser(StreamPlatform::twitch, QStringLiteral("1"), QStringLiteral("U")),
+                                std::make_shared<ChatMessagePayload>(QStringLiteral("hello")), EventPolicyDecision{},
+                                Json{{"k", 1}});
+    UnifiedEvent copy = original;
+    EXPECT_EQ(&copy.eventId(), &original.eventId()) << "a copy shares the record";
+
+    const UnifiedEvent renumbered = original.withSequence(42);
+    EXPECT_EQ(renumbered.sequence(), 42);
+    EXPECT_EQ(original.sequence(), 7);
+    EXPECT_EQ(copy.sequence(), 7);
+    EXPECT_EQ(renumbered.eventId(), QStringLiteral("event-1"));
+    EXPECT_EQ(renumbered.sessionId(), QStringLiteral("session-1"));
+    EXPECT_EQ(renumbered.payload(), original.payload());
+    EXPECT_EQ(&renumbered.metadata(), &original.metadata()) << "documents are shared, not copied";
+
+    const UnifiedEvent taken = std::move(copy);
+    EXPECT_EQ(taken.eventId(), QStringLiteral("event-1"));
+    EXPECT_EQ(copy.eventId(), QStringLiteral("event-1")) << "a moved-from event stays whole"; // NOLINT(bugprone-use-after-move)
+    copy = renumbered;
+    EXPECT_EQ(copy.sequence(), 42);
+    EXPECT_EQ(original.sequence(), 7) << "assigning to a copy leaves the others alone";
+}
+
 namespace {
 
 class Emitter : public QObject {
