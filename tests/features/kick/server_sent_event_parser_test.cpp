@@ -163,4 +163,4 @@ INSTANTIATE_TEST_SUITE_P(
         OversizeCase{"EachDroppedBlockIsReported",
                      "data: " + QByteArray(20, 'x') + "\n\ndata: ok\n\ndata: " + QByteArray(20, 'y') + "\r\n\r\n",
                      {"ok"}, {sseLongLineReport, sseLongLineReport}}),
-    [](const ::testing::TestParamInfo<OversizeCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OversizeCase> &testCase) { return std::string(testCase.param.name); });

@@ -397,6 +397,6 @@ TEST_P(SpotifyScreenPictures, EachCardStateLightAndDark)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SpotifyScreenPictures, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
+                         [](const testing::TestParamInfo<bool> &testCase) { return testCase.param ? "dark" : "light"; });
 
 } // namespace

@@ -84,10 +84,10 @@ MusicLinkTrack MusicLinkTrack::withMetadata(std::optional<qint64> newDurationMs,
         return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(std::move(trimmed));
     };
     MusicLinkTrack track = *this;
-    if (const auto title = given(newTitle))
-        track.title = *title;
-    if (const auto author = given(newAuthor))
-        track.author = author;
+    if (const auto givenTitle = given(newTitle))
+        track.title = *givenTitle;
+    if (const auto givenAuthor = given(newAuthor))
+        track.author = givenAuthor;
     if (const auto artwork = given(newArtworkUrl))
         track.artworkUrl = artwork;
     if (newDurationMs)

@@ -33,7 +33,7 @@ QUrl VkMusicTrackLocator::mobilePlaybackUri(const QString &audioId, const QStrin
                    + audioId);
     const QUrlQuery sourceQuery(source);
     QUrlQuery query;
-    for (const QString key : {QStringLiteral("access_key"), QStringLiteral("access_hash")}) {
+    for (const QString &key : {QStringLiteral("access_key"), QStringLiteral("access_hash")}) {
         const QString value = sourceQuery.queryItemValue(key, QUrl::FullyDecoded).trimmed();
         if (!value.isEmpty())
             query.addQueryItem(key, value);

@@ -20,7 +20,7 @@ PlayerWidgetAlertAudioOutput::PlayerWidgetAlertAudioOutput(FileLookup fileLookup
 {
     if (!_playerFactory) {
         _playerFactory = [] {
-            return std::make_unique<MpvTtsAudioPlayer>(MpvTtsAudioPlayer::Options{QStringLiteral("Lumora alerts"), {}});
+            return std::make_unique<MpvTtsAudioPlayer>(MpvTtsAudioPlayer::Options{QStringLiteral("Lumora alerts"), {}, {}});
         };
     }
 }
