@@ -123,6 +123,7 @@ int main(int argc, char **argv)
                                 WidgetPreviewWebViews{&WebviewEnvironment::ensureReady,
                                                       [] { return std::make_unique<WebEngineWidgetPreviewView>(); }},
                                 [](const QString &) {},
+                                nullptr,
                                 nullptr};
     WidgetsScreen screen(context, facade);
     screen.resize(1280, 860);

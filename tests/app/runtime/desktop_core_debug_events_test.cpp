@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                              ASSERT_TRUE(chat);
                              EXPECT_EQ(chat->plainText(), QStringLiteral("!play Daft Punk"));
                          }}),
-    [](const ::testing::TestParamInfo<DebugEmitterCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DebugEmitterCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DebugEventsTest, BlankTextsEmitNothing)
 {

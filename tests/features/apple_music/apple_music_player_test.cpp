@@ -22,9 +22,9 @@ namespace {
 // until released, and the test speaks as the page.
 class ScriptedAppleMusicView final : public AppleMusicPlayerView {
 public:
-    QCoro::Task<void> initialize(QColor background) override
+    QCoro::Task<void> initialize(QColor color) override
     {
-        this->background = background;
+        background = color;
         _initialized = true;
         co_return;
     }

@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(ban->targetUser()->platformUserId(), QStringLiteral("debug-banned-user"));
                         EXPECT_EQ(ban->targetUser()->displayName(), QStringLiteral("TikTokLoverBanned"));
                     }}),
-    [](const ::testing::TestParamInfo<EmitterCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EmitterCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(FakeConnectorTest, AfterDisposeChangesAreKeptButNotPublishedAndEmitsAreRefused)
 {

@@ -172,8 +172,9 @@ TEST_F(ModerationManagementApiTest, WrongShapesFailWithFormatErrors)
         service.server().enqueue("GET", devices, row.response);
         const auto [message, status] = failure(client.devices(QStringLiteral("m1")));
         EXPECT_EQ(status, -1);
-        if (row.message)
+        if (row.message) {
             EXPECT_EQ(message, QString::fromUtf8(row.message));
+        }
     }
     service.server().enqueue("GET", FakeModerationService::path(QStringLiteral("room")),
                              FakeResponse::json(200, Json::array()));

@@ -233,19 +233,19 @@ protected:
 
 TEST_F(ModeratorCommandAuthorizerTest, RunsOnlyPermittedCommandsOfEnabledModerators)
 {
-    using Type = ModerationRelayCommandType;
-    EXPECT_TRUE(run(QStringLiteral("c1"), QStringLiteral("m1"), Type::createStreamMarker).ok);
+    using Command = ModerationRelayCommandType;
+    EXPECT_TRUE(run(QStringLiteral("c1"), QStringLiteral("m1"), Command::createStreamMarker).ok);
     EXPECT_EQ(service.server().requestCount("GET", roomPath()), 1) << "the room was loaded for the check";
 
     const struct {
         const char *id;
         std::optional<QString> moderator;
-        Type type;
+        Command type;
     } refused[] = {
-        {"c2", QStringLiteral("m1"), Type::hideMessage},    // lacks the scope
-        {"c3", QStringLiteral("m2"), Type::skipTts},        // disabled
-        {"c4", QStringLiteral("ghost"), Type::skipTts},     // not in the room
-        {"c5", std::nullopt, Type::createStreamMarker},     // no identity
+        {"c2", QStringLiteral("m1"), Command::hideMessage},    // lacks the scope
+        {"c3", QStringLiteral("m2"), Command::skipTts},        // disabled
+        {"c4", QStringLiteral("ghost"), Command::skipTts},     // not in the room
+        {"c5", std::nullopt, Command::createStreamMarker},     // no identity
     };
     for (const auto &row : refused) {
         const ModerationRelayCommandResult result = run(QString::fromLatin1(row.id), row.moderator, row.type);
@@ -256,7 +256,7 @@ TEST_F(ModeratorCommandAuthorizerTest, RunsOnlyPermittedCommandsOfEnabledModerat
 
     // A moderator added elsewhere is found after one reload.
     service.addModerator(QStringLiteral("m3"), QStringLiteral("New"), {QStringLiteral("manage_pin")});
-    EXPECT_TRUE(run(QStringLiteral("c6"), QStringLiteral("m3"), Type::clearPin).ok);
+    EXPECT_TRUE(run(QStringLiteral("c6"), QStringLiteral("m3"), Command::clearPin).ok);
     EXPECT_EQ(ran.last(), u"c6");
 
     // The streamer disabling a moderator here takes effect at once.

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "https://m.vk.com/audio1_2?access_hash=abc"},
         MobileAddressCase{"both_keys", "1_2", "https://vk.com/audio1_2?access_hash=h&x=1&access_key=k",
                           "https://m.vk.com/audio1_2?access_key=k&access_hash=h"}),
-    [](const testing::TestParamInfo<MobileAddressCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MobileAddressCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_P(PageMessageParse, CountsOnlyMessagesWithTheSecretOfTheLoad)
 {
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageMessageCase{"other_type", R"({"type":"appleMusic","event":"ended","secret":"s3cret"})", false, "", false, false},
         PageMessageCase{"not_json", "ended", false, "", false, false},
         PageMessageCase{"not_an_object", R"(["musicLink"])", false, "", false, false}),
-    [](const testing::TestParamInfo<PageMessageCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PageMessageCase> &testCase) { return std::string(testCase.param.name); });
 
 // --- The address a track plays from ---------------------------------------------
 

@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
         WatchdogCase{"vk_started_unseen", MusicLinkProvider::vk,
                      Json{{"targetFound", true}, {"targetIdentity", "-2001_77"}, {"everPlayed", true}}, 40100, 0, "",
                      false}),
-    [](const testing::TestParamInfo<WatchdogCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WatchdogCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LinkPlayerFixture, AWatchdogThatExpiresWhilePausedWaitsForTheResume)
 {
@@ -403,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, LinkPlayerVkProgress,
                          testing::Values(VkProgressCase{"stopped_near_end", 179200, false, true},
                                          VkProgressCase{"still_playing_near_end", 179200, true, false},
                                          VkProgressCase{"stopped_midway", 120000, false, false}),
-                         [](const testing::TestParamInfo<VkProgressCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<VkProgressCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LinkPlayerFixture, TheVkEndFallbackKicksAStalledPageAndEndsByPosition)
 {
@@ -610,7 +610,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "Yandex Music initialization failed: Bad state: The stream address is not a secure https address."},
         YandexFailureCase{"player_error", "https://streams.example/track.mp3", "loading failed",
                           "Yandex Music playback failed: loading failed"}),
-    [](const testing::TestParamInfo<YandexFailureCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<YandexFailureCase> &testCase) { return std::string(testCase.param.name); });
 
 // --- VK browser session -------------------------------------------------------------
 
@@ -668,7 +668,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VkCookieCase{"international_capitals", "vk.com", "REMIXSID_2", VkMusicBrowserSessionState::connected},
                     VkCookieCase{"shorter_prefix", "vk.com", "remixsi", VkMusicBrowserSessionState::disconnected},
                     VkCookieCase{"other_origin", "id.vk.com", "remixsid", VkMusicBrowserSessionState::disconnected}),
-    [](const testing::TestParamInfo<VkCookieCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<VkCookieCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(VkSession, SignOutDeletesEveryOriginsCookiesAndStopsAtAFailure)
 {

@@ -105,8 +105,9 @@ TEST_P(SurfaceLayers, DrawsWhatTheBindingNeeds)
         EXPECT_EQ(surface.size(), QSize(1, 1));
         EXPECT_EQ(webView->size(), QSize(960, 640));
     }
-    if (c.layer == MusicLinkPlayerSurface::Layer::emptyBox)
+    if (c.layer == MusicLinkPlayerSurface::Layer::emptyBox) {
         EXPECT_EQ(surface.size(), QSize(1, 1));
+    }
     // The surface never owns the page: it survives a rebuild to nothing.
     surface.setModel({});
     EXPECT_EQ(surface.layer(), MusicLinkPlayerSurface::Layer::none);
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MusicLinkPlayerSurface::Layer::framed, false, true, false, false, ""},
         SurfaceCase{"youtube_needs_interaction", MusicLinkProvider::youtube, true, true, false, std::nullopt, true,
                     MusicLinkPlayerSurface::Layer::framed, false, false, false, true, ""}),
-    [](const testing::TestParamInfo<SurfaceCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SurfaceCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SurfaceFixture, TheTrackPreviewShowsTheAddressWithoutAnAuthorAndTheProvidersPlaceholder)
 {
@@ -366,8 +367,9 @@ TEST_F(VkSessionCardTest, Screenshots)
             QCoreApplication::processEvents();
         // Every text shows all its lines.
         for (LumoraText *text : page.findChildren<LumoraText *>()) {
-            if (text->isVisible())
+            if (text->isVisible()) {
                 EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+            }
         }
         QImage image(page.size() * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);

@@ -186,8 +186,9 @@ TEST_F(MusicScreenTest, QueueReorderHandsTheNewOrderOn)
     for (const Case &c : cases) {
         const auto refs = SharedMusicQueueDialog::reorderedRefs(three, c.from, c.to);
         EXPECT_EQ(refs.has_value(), c.expected.has_value()) << c.from << "->" << c.to;
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(order(refs), *c.expected);
+        }
     }
     // An item without an id moves but is left out of the list handed on.
     QList<Json> withoutId = three;

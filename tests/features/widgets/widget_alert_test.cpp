@@ -127,12 +127,12 @@ protected:
                 });
     }
 
-    void addAlerts(const QString &id, qint64 createdAt, int durationSeconds, const char *audio = nullptr)
+    void addAlerts(const QString &id, qint64 createdAt, int durationSeconds, const char *audioAssetId = nullptr)
     {
         Json rule = AlertRuleSettings::defaultFor(AlertEventKind::twitchFollow).toJson();
         rule["durationSeconds"] = durationSeconds;
-        if (audio)
-            rule["audioAssetId"] = audio;
+        if (audioAssetId)
+            rule["audioAssetId"] = audioAssetId;
         Json settings = AlertWidgetSettings().toJson();
         settings["rules"][int(AlertEventKind::twitchFollow)] = rule;
         settings["configuredKinds"] = Json::array({"twitchFollow"});

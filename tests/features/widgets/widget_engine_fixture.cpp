@@ -216,8 +216,9 @@ std::unique_ptr<RendererClient> WidgetEngineFixture::connectRenderer(const QStri
     auto client = std::make_unique<RendererClient>(port);
     EXPECT_TRUE(client->waitConnected());
     client->sendHello(id, keyOf(id));
-    if (expectWelcome)
+    if (expectWelcome) {
         EXPECT_TRUE(waitUntil([&] { return !client->framesOf(QStringLiteral("welcome")).isEmpty(); }));
+    }
     return client;
 }
 

@@ -173,8 +173,9 @@ TEST(WidgetRuntimeTestData, ChatGetsTenSampleEventsAndAlertsOneAlertOfAnActiveKi
         const WidgetInstance instance = previewFixtureInstance(QStringLiteral("alerts"), c.settings);
         const QList<Json> messages = awaitTask(factory.create(c.kind, alerts, instance));
         ASSERT_EQ(messages.size(), c.messages) << c.name;
-        if (c.messages == 1)
+        if (c.messages == 1) {
             EXPECT_EQ(messages[0]["type"], "alertShow") << c.name;
+        }
     }
     const WidgetInstance follow = previewFixtureInstance(QStringLiteral("alerts"), alertSettingsWith(AlertEventKind::twitchFollow));
     EXPECT_EQ(failureTextOf([&] {

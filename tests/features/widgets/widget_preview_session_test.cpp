@@ -86,8 +86,9 @@ TEST_F(WidgetPreviewSessionTest, InitializeDecidesUnsupportedErrorOrLoading)
         EXPECT_EQ(session->previewSessionId().size(), 24);
         // An unsupported session never becomes ready.
         session->rendererReady();
-        if (c.state == WidgetPreviewState::unsupported)
+        if (c.state == WidgetPreviewState::unsupported) {
             EXPECT_EQ(session->state(), WidgetPreviewState::unsupported);
+        }
     }
 }
 

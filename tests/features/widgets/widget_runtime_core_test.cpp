@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         HelloRefusalCase{"jsonArray", "chat-1", nullptr, "[1]", 1, "invalid_message", 4400, "Invalid message"},
         HelloRefusalCase{"noAccessKey", "chat-1", nullptr, R"({"type":"hello","protocolVersion":1,"instanceId":"chat-1"})",
                          1, "invalid_message", 4400, "Invalid message"}),
-    [](const testing::TestParamInfo<HelloRefusalCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<HelloRefusalCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(WidgetRuntimeCoreTest, ASilentRendererIsRefusedAfterFiveSecondsOnTheClock)
 {

@@ -32,8 +32,9 @@ TEST_P(WidgetHelloDecoding, ReadsOnlyAWellFormedHello)
             WidgetHelloMessage::decode(QString::fromUtf8(row.text));
             ADD_FAILURE() << "decoded " << row.text;
         } catch (const FormatException &error) {
-            if (row.failure)
+            if (row.failure) {
                 EXPECT_EQ(error.message(), QString::fromUtf8(row.failure));
+            }
         }
         return;
     }
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Invalid HELLO message."},
         HelloCase{"numericId", R"({"type":"hello","protocolVersion":1,"instanceId":7,"accessKey":"k"})", std::nullopt,
                   "Invalid HELLO message."}),
-    [](const testing::TestParamInfo<HelloCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<HelloCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST(WidgetRuntimeProtocol, KeysMatchOnlyWhenEqual)
 {

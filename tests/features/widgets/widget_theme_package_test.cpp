@@ -402,8 +402,9 @@ TEST_F(WidgetThemePackageTest, EveryKindsTemplateImportsAsDeliveredUnderOneId)
         EXPECT_EQ(awaitTask(fullCatalog.importPackage(target)).id, first.id) << c.kind;
         // Each example layout is valid when copied to the root.
         for (const QString &name : reader.entryNames()) {
-            if (name.startsWith(QStringLiteral("examples/")))
+            if (name.startsWith(QStringLiteral("examples/"))) {
                 EXPECT_NO_THROW(WidgetThemeLayoutCompiler().compile(QString::fromUtf8(reader.read(name, 65536)), kind)) << name.toStdString();
+            }
         }
     }
     EXPECT_EQ(awaitTask(fullCatalog.themesFor(QStringLiteral("chat"))).size(), 1);

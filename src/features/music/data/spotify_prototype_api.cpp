@@ -40,7 +40,7 @@ SpotifyPrototypeApiException refusedAnswer(const HttpResponse &response)
 
 // Counts one call for callsInFlight() while its frame lives.
 struct InFlight {
-    explicit InFlight(std::shared_ptr<int> counter) : counter(std::move(counter)) { ++*this->counter; }
+    explicit InFlight(std::shared_ptr<int> shared) : counter(std::move(shared)) { ++*counter; }
     ~InFlight() { --*counter; }
     InFlight(const InFlight &) = delete;
     InFlight &operator=(const InFlight &) = delete;

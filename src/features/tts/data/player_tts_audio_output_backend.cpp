@@ -17,7 +17,7 @@ PlayerTtsAudioOutputBackend::~PlayerTtsAudioOutputBackend() { *_alive = false; }
 PlayerTtsAudioOutputBackend::PlayerFactory PlayerTtsAudioOutputBackend::mpvPlayers(const QString &audioOutput)
 {
     return [audioOutput](const QString &title) {
-        return std::shared_ptr<TtsAudioPlayer>(new MpvTtsAudioPlayer({title, audioOutput}),
+        return std::shared_ptr<TtsAudioPlayer>(new MpvTtsAudioPlayer({title, audioOutput, {}}),
                                                [](TtsAudioPlayer *player) { player->deleteLater(); });
     };
 }

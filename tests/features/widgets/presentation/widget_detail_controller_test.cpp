@@ -211,8 +211,8 @@ TEST_P(WidgetDetailZoomTest, StoresTheNormalizedZoomAndOnlyIt)
 INSTANTIATE_TEST_SUITE_P(Zoom, WidgetDetailZoomTest,
                          testing::Values(ZoomCase{1.0, std::nullopt}, ZoomCase{0.53, QStringLiteral("0.55")},
                                          ZoomCase{3.0, QStringLiteral("2")}),
-                         [](const testing::TestParamInfo<ZoomCase> &info) {
-                             return "zoom" + std::to_string(static_cast<int>(info.param.requested * 100));
+                         [](const testing::TestParamInfo<ZoomCase> &testCase) {
+                             return "zoom" + std::to_string(static_cast<int>(testCase.param.requested * 100));
                          });
 
 TEST_F(WidgetDetailControllerTest, DraftsThatCannotBeBuiltChangeNothing)

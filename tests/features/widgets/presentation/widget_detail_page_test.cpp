@@ -268,4 +268,4 @@ TEST_P(WidgetsScreenshotTest, WritesTheSectionAndEveryDetailPage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, WidgetsScreenshotTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "dark" : "light"; });
+                         [](const testing::TestParamInfo<bool> &testCase) { return testCase.param ? "dark" : "light"; });

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"plusClampsToMax", 18, 1, 20, 5, std::nullopt, 1, 20},
                     StepCase{"minusClampsToMin", 3, 1, 20, 5, std::nullopt, -1, 1},
                     StepCase{"unitStepHalfGoesUp", 2, 0, 10, 1, 2.5, 0, 3}),
-    [](const testing::TestParamInfo<StepCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StepCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(WidgetStudioFixture, StepButtonsStopAtTheEndsAndAnEmptyRangeIsInert)
 {

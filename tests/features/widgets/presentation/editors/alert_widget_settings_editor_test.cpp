@@ -558,22 +558,22 @@ TEST_F(AlertEditorTest, TheSectionsStandBelowTheAlertsAndOnlyAThemeChangeRenewsT
     AlertWidgetSettingsEditor &alerts = open(alertsWith({AlertEventKind::twitchCheer}));
     openKind(AlertEventKind::twitchCheer);
     const auto section = [&alerts](const QString &name) { return alerts.findChild<QWidget *>(name); };
-    QPointer<QWidget> theme = section(QStringLiteral("theme-section-1"));
-    ASSERT_NE(theme, nullptr);
+    QPointer<QWidget> themeSection = section(QStringLiteral("theme-section-1"));
+    ASSERT_NE(themeSection, nullptr);
     QWidget *zoom = section(QStringLiteral("zoom-section-1"));
     ASSERT_NE(zoom, nullptr);
     const auto top = [&alerts](QWidget *widget) { return widget->mapTo(&alerts, QPoint()).y(); };
-    EXPECT_GT(top(theme), top(alerts.textStyleSection())) << "below the alert cards";
-    EXPECT_GT(top(zoom), top(theme));
+    EXPECT_GT(top(themeSection), top(alerts.textStyleSection())) << "below the alert cards";
+    EXPECT_GT(top(zoom), top(themeSection));
 
     Q_EMIT alerts.playbackCard()->volume()->slider()->changed(0.5);
     settle();
-    EXPECT_EQ(section(QStringLiteral("theme-section-1")), theme.data()) << "a settings edit keeps the sections";
+    EXPECT_EQ(section(QStringLiteral("theme-section-1")), themeSection.data()) << "a settings edit keeps the sections";
     EXPECT_EQ(themeSections, 1);
 
     host->controller().updateZoom(1.5);
     settle();
-    EXPECT_EQ(theme, nullptr) << "a theme change gives new sections";
+    EXPECT_EQ(themeSection, nullptr) << "a theme change gives new sections";
     EXPECT_NE(section(QStringLiteral("theme-section-2")), nullptr);
     EXPECT_NE(section(QStringLiteral("zoom-section-1.5")), nullptr);
     EXPECT_EQ(alerts.expandedKind(), AlertEventKind::twitchCheer) << "and the same editor";

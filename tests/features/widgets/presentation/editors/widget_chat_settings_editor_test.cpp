@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChatEditCase{"maximumDragAboveFiftyClamps", {}, ChatEdit::drag, "maximum", 64, R"({"maxVisibleMessages":50})"},
         ChatEditCase{"topFadeMinus", {}, ChatEdit::minus, "top-fade", 0, R"({"topFadePercent":17})"},
         ChatEditCase{"topFadeDragAboveSixtyClamps", {}, ChatEdit::drag, "top-fade", 75, R"({"topFadePercent":60})"}),
-    [](const testing::TestParamInfo<ChatEditCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ChatEditCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ChatEditorFixture, TheLastCheckedPlatformCannotBeUnchecked)
 {

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QueueEditCase{"dragAboveTwentyClamps", 8, true, CountEdit::drag, 26, 20, true},
                     QueueEditCase{"requesterOff", 8, true, CountEdit::requester, 0, 8, false},
                     QueueEditCase{"requesterOn", 3, false, CountEdit::requester, 0, 3, true}),
-    [](const testing::TestParamInfo<QueueEditCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<QueueEditCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_P(RankingEditorEditTest, AnEditReportsTheRankingSettingsOfItsOwnClass)
 {
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RankingEditCase{"donatorsPlus", "donators", 19, CountEdit::plus, 0, 20},
                     RankingEditCase{"donatorsMinus", "donators", 2, CountEdit::minus, 0, 1},
                     RankingEditCase{"donatorsDragBelowOneClamps", "donators", 5, CountEdit::drag, 0.4, 1}),
-    [](const testing::TestParamInfo<RankingEditCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RankingEditCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(WidgetStudioFixture, CountingSlidersStopAtOneAndTwenty)
 {
