@@ -135,7 +135,8 @@ TEST_P(StreamChatFlowTest, AtTwoHundredMessagesASecondTheRowsOnScreenAreWholeAnd
     QWidget *newest = timeline->list()->rowForKey(QStringLiteral("event:event-%1").arg(next - 1));
     ASSERT_NE(newest, nullptr);
     EXPECT_EQ(newest->parentWidget()->height(), newest->height());
-    EXPECT_EQ(newest->mapTo(timeline->list()->viewport(), QPoint(0, newest->height())).y() + 8,
+    EXPECT_EQ(newest->mapTo(timeline->list()->viewport(), QPoint(0, newest->height())).y() +
+                  timeline->list()->padding().bottom(),
               timeline->list()->viewport()->height());
     capture(QStringLiteral("chat_after_flow"));
     delete root;

@@ -119,7 +119,9 @@ TEST_F(StreamTimelinePanelTest, FollowsTheNewestRowsAsTheyArrive)
     frames();
     ASSERT_NE(row(45), nullptr);
     EXPECT_TRUE(panel->scrollController()->isAtTail());
-    EXPECT_EQ(screenTop(45) + row(45)->height() + 8, panel->list()->viewport()->height());
+    // The newest row ends where the list's bottom padding starts.
+    EXPECT_EQ(screenTop(45) + row(45)->height() + panel->list()->padding().bottom(),
+              panel->list()->viewport()->height());
     // Only the rows in view exist as widgets.
     EXPECT_LT(panel->list()->builtRowCount(), 30);
     EXPECT_FALSE(panel->jumpButton()->isVisible());

@@ -1,5 +1,7 @@
 #include "features/stream/presentation/stream_timeline_panel.h"
 
+#include "ui/design_system/controls/lumora_workspace_panel.h"
+
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
 #include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -181,15 +183,15 @@ void StreamTimelinePanel::createList()
         _context.theme, [](const StreamTimelineListItem &item) { return item.row.key; },
         [this](const StreamTimelineListItem &item) { return buildRow(item); }, _floating);
     list->setController(_scroll);
-    list->setPadding(QMarginsF(0, 8, 0, 8));
     list->setGrowInPlace(true);
     list->setEstimatedRowHeight(72);
     // The list lies on the chat panel's surface: painting it opaquely keeps
     // the panel and its shadow out of every frame of a row's entry.
     list->setBackground([&theme = _context.theme] { return LumoraWorkspacePalette::resolve(theme.theme()).panelSurface; });
-    connect(&_context.theme, &LumoraThemeScope::changed, list, [list] {
+    connect(&_context.theme, &LumoraThemeScope::changed, list, [this, list] {
         list->update();
         list->viewport()->update();
+        layoutFloatingLayer();
     });
     const bool following = _model.followingLiveEdge();
     list->setInsertDuration(following ? timelineInsertDuration : std::chrono::milliseconds(0));
@@ -433,9 +435,15 @@ void StreamTimelinePanel::layoutFloatingLayer()
                                 48);
         _banner->setGeometry(0, 0, area.width(), bannerHeight);
     }
-    // The rows start below the pinned message, so it never hides the first one.
-    if (_list)
-        _list->setGeometry(area.adjusted(0, bannerHeight, 0, 0));
+    // The rows start below the pinned message, so it never hides the first
+    // one. The list keeps clear of the chat panel's rounded clip, and the
+    // newest row, which moves in every frame of its entry, clear of its
+    // corners.
+    if (_list) {
+        const auto clearance = LumoraWorkspacePanel::clipClearance(_context.theme.workspaceTheme().panelRadius);
+        _list->setGeometry(area.adjusted(clearance.edge, bannerHeight, -clearance.edge, -clearance.edge));
+        _list->setPadding(QMarginsF(0, 8, 0, std::max(8, clearance.corner - clearance.edge)));
+    }
     const int emptyWidth = std::min(360, area.width());
     const int emptyHeight = _empty->layout()->hasHeightForWidth() ? _empty->layout()->heightForWidth(emptyWidth)
                                                                    : _empty->sizeHint().height();

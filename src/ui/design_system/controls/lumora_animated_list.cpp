@@ -2,6 +2,7 @@
 
 #include "ui/design_system/controllers/lumora_frame_timer.h"
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+#include "ui/design_system/controls/lumora_banded_fill.h"
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "core/common/clock.h"
@@ -11,6 +12,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -63,6 +66,41 @@ std::optional<int> commonSlide(const std::vector<RowGeometry<Host>> &geometries,
     return most->first;
 }
 
+// A scroll bar that repaints only when its handle moves. The list sets its
+// range and value in every frame of a row's entry, and over a long chat that
+// mostly moves the handle by less than a pixel: a repaint then redraws the
+// same picture, and the whole bar's height with it.
+class HandleScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if ((change == SliderRangeChange || change == SliderValueChange || change == SliderStepsChange) &&
+            handleRect() == _paintedHandle)
+            return;
+        QScrollBar::sliderChange(change);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        _paintedHandle = handleRect();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    QRect handleRect() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    }
+
+    // Null until the first paint, so the first change always repaints.
+    QRect _paintedHandle;
+};
+
 } // namespace
 
 // Clips one row to its animated slot: the host is the clip box, the row sits
@@ -96,6 +134,7 @@ LumoraAnimatedListView::LumoraAnimatedListView(Clock &clock, QWidget *parent)
     : QAbstractScrollArea(parent), _clock(clock)
 {
     setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBar(new HandleScrollBar(Qt::Vertical, this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
@@ -142,6 +181,8 @@ void LumoraAnimatedListView::updateOptions(const std::function<void(LumoraAnimat
 
 void LumoraAnimatedListView::setPadding(const QMarginsF &padding)
 {
+    if (padding == _padding)
+        return;
     _padding = padding;
     updateOptions([&](auto &options) {
         options.topPadding = padding.top();
@@ -399,7 +440,7 @@ bool LumoraAnimatedListView::event(QEvent *event)
 {
     if (event->type() == QEvent::Paint && _background) {
         QPainter painter(this);
-        painter.fillRect(static_cast<QPaintEvent *>(event)->rect(), _background());
+        fillLumoraRegionInBands(painter, static_cast<QPaintEvent *>(event)->region(), _background());
     }
     return QAbstractScrollArea::event(event);
 }
@@ -419,7 +460,7 @@ bool LumoraAnimatedListView::viewportEvent(QEvent *event)
     }
     if (event->type() == QEvent::Paint && _background) {
         QPainter painter(viewport());
-        painter.fillRect(static_cast<QPaintEvent *>(event)->rect(), _background());
+        fillLumoraRegionInBands(painter, static_cast<QPaintEvent *>(event)->region(), _background());
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);

@@ -18,6 +18,10 @@ LumoraControl::~LumoraControl() = default;
 
 void LumoraControl::setToolTipText(const QString &text)
 {
+    // Views set their tips on every refresh; each change is announced to
+    // assistive technology.
+    if (text == _toolTipText)
+        return;
     _toolTipText = text;
     setAccessibleDescription(text);
     if (text.isEmpty())

@@ -27,6 +27,8 @@ LumoraSlider::LumoraSlider(LumoraThemeScope &theme, QWidget *parent) : LumoraCon
 
 void LumoraSlider::setValue(qreal value)
 {
+    if (value == _value)
+        return;
     _value = value;
     update();
 }

@@ -31,14 +31,20 @@ void LumoraText::setText(const QString &text)
 
 void LumoraText::setStyle(Style style)
 {
+    // Views set their style on every refresh: only a different look lays
+    // the text out and paints it again.
+    const LumoraTextStyle before = _style(_theme.textTheme());
     _style = std::move(style);
-    restyle();
+    if (_style(_theme.textTheme()) != before)
+        restyle();
 }
 
 void LumoraText::setColor(Color color)
 {
+    const QColor before = textColor();
     _color = std::move(color);
-    update();
+    if (textColor() != before)
+        update();
 }
 
 void LumoraText::setWrap(bool wrap)

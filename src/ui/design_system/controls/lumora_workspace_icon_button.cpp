@@ -27,12 +27,16 @@ LumoraWorkspaceIconButton::LumoraWorkspaceIconButton(LumoraThemeScope &theme, co
 
 void LumoraWorkspaceIconButton::setActive(bool active)
 {
+    if (active == _active)
+        return;
     _active = active;
     update();
 }
 
 void LumoraWorkspaceIconButton::setIcon(const QString &icon)
 {
+    if (icon == _icon)
+        return;
     _icon = icon;
     update();
 }

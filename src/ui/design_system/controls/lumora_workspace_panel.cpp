@@ -6,9 +6,12 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 constexpr qreal panelShadowBlur = 24;
@@ -28,15 +31,34 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
+        // Qt paints a widget under a sibling that is not opaque itself
+        // whenever anything above it changes: under a panel whose content
+        // animates, in every frame. An opaque panel hides the shadow within
+        // its rounded rect, so only what lies outside it is painted.
+        QRegion region = event->region();
+        if (_panel.fillColor().alpha() == 255)
+            region -= hiddenUnderPanel();
+        if (region.isEmpty())
+            return;
         QPainter painter(this);
+        painter.setClipRegion(region);
         const QRectF box = QRectF(_panel.geometry()).translated(-pos());
         _cache.paint(painter, box, _panel.radius(), _panel.shadowColor(), panelShadowBlur, panelShadowSpread,
                      QPointF(0, panelShadowOffsetY));
     }
 
 private:
+    // The panel's rect less its rounded corners and its border (which may
+    // be translucent), where its fill covers everything beneath.
+    QRegion hiddenUnderPanel() const
+    {
+        const QRect panel = _panel.geometry().translated(-pos()).adjusted(1, 1, -1, -1);
+        const int corner = static_cast<int>(std::ceil(_panel.radius()));
+        return QRegion(panel.adjusted(corner, 0, -corner, 0)) + QRegion(panel.adjusted(0, corner, 0, -corner));
+    }
+
     LumoraWorkspacePanel &_panel;
     LumoraCachedBoxShadow _cache;
 };
@@ -68,6 +90,14 @@ LumoraWorkspacePanel::LumoraWorkspacePanel(LumoraThemeScope &theme, QWidget *chi
 LumoraWorkspacePanel::~LumoraWorkspacePanel()
 {
     delete _shadow.data();
+}
+
+LumoraWorkspacePanel::ClipClearance LumoraWorkspacePanel::clipClearance(qreal radius)
+{
+    if (radius <= 0)
+        return {};
+    const int edge = static_cast<int>(std::ceil(maskInset));
+    return {edge, static_cast<int>(std::ceil(maskInset + radius + maskCurveWidening))};
 }
 
 qreal LumoraWorkspacePanel::radius() const

@@ -37,6 +37,17 @@ public:
     QColor shadowColor() const;
     bool clipsContent() const { return radius() > 0; }
 
+    // How far in from the edges of a panel with this radius its content
+    // lies wholly inside the rounded clip: `edge` along the straight sides,
+    // `corner` deep where the corners curve. Content that changes in every
+    // frame (a list sliding its rows) keeps clear of the clip: pixels it
+    // changes there repaint the panel and every widget beneath it.
+    struct ClipClearance {
+        int edge = 0;
+        int corner = 0;
+    };
+    static ClipClearance clipClearance(qreal radius);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -410,4 +411,64 @@ TEST(AnimatedListSlideTest, RowsThatSlideAreMovedNotRepaintedAndTheWindowShowsWh
         for (int x = 0; x < shown.width(); ++x)
             differing += shown.pixel(x, y) != fresh.pixel(x, y);
     EXPECT_EQ(differing, 0) << "the window shows what a fresh paint of it shows";
+}
+
+namespace {
+
+// Counts the paint events another widget receives.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMoves)
+{
+    VirtualClock clock;
+    LumoraAnimatedList<Row> list(
+        clock, [](const Row &row) { return QString::number(row.id); },
+        [](const Row &row) {
+            auto *label = new QLabel(row.text);
+            label->setFixedHeight(row.height);
+            return label;
+        });
+    list.setBackground([] { return QColor(30, 40, 50); });
+    list.setEstimatedRowHeight(24);
+    list.setInsertDuration(260ms);
+    list.resize(320, 240);
+    // A long chat: one row more moves the handle by a fraction of a pixel.
+    QList<Row> items = rows(0, 4000);
+    list.setItems(items);
+    list.show();
+    QScrollBar *bar = list.verticalScrollBar();
+    PaintCounter counter;
+    const auto addRows = [&](int count) {
+        items.append(rows(items.size(), items.size() + count));
+        list.setItems(items);
+        for (int frame = 0; frame < 20; ++frame) {
+            clock.advance(16ms);
+            list.layoutRows();
+            QApplication::processEvents();
+        }
+        ASSERT_FALSE(list.model().isAnimating());
+    };
+    addRows(1);
+    ASSERT_TRUE(bar->isVisible());
+    bar->installEventFilter(&counter);
+
+    addRows(1);
+    EXPECT_EQ(counter.paints, 0) << "the handle did not move";
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the bar still knows where the list is";
+
+    addRows(400);
+    EXPECT_GT(counter.paints, 0) << "the handle moved";
+    EXPECT_EQ(bar->value(), bar->maximum());
 }

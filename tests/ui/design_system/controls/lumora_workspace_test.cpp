@@ -10,6 +10,7 @@
 #include "active_kit_test.h"
 
 #include <QImage>
+#include <QScreen>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -244,5 +245,41 @@ TEST_F(WorkspaceTest, AnOpaqueChildInThePanelsColourKeepsItsRoundedEdgeSmooth)
                     ++differing;
             }
         EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(WorkspaceTest, ContentRepaintedInsideAPanelLeavesTheWindowAsAFreshPaintWouldShowIt)
+{
+    // The shadow beneath skips what the panel covers: whatever part of the
+    // panel repaints, its edge, border and shadow stay as they were drawn.
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        scope.setTheme(dark ? LumoraTheme::dark(scope.accent()) : LumoraTheme::light(scope.accent()));
+        QWidget backdrop;
+        backdrop.setAutoFillBackground(true);
+        backdrop.resize(240, 200);
+        const QColor fill = LumoraWorkspacePalette::resolve(scope.theme()).panelSurface;
+        ASSERT_EQ(fill.alpha(), 255) << "an opaque panel hides the shadow beneath it";
+        auto *child = new OpaqueFill(fill);
+        auto *panel = new LumoraWorkspacePanel(scope, child, {}, &backdrop);
+        panel->setGeometry(20, 20, 200, 160);
+        backdrop.show();
+        QApplication::processEvents();
+        const std::pair<QWidget *, QRect> repaints[] = {
+            {child, child->rect()},
+            {child, QRect(0, 0, 40, 40)},
+            {child, QRect(child->width() - 30, child->height() - 30, 30, 30)},
+            {panel, panel->rect()},
+            {panel, QRect(0, 60, 3, 20)},
+        };
+        for (const auto &[widget, area] : repaints) {
+            widget->update(area);
+            QApplication::processEvents();
+        }
+        const QImage shown =
+            backdrop.screen()->grabWindow(backdrop.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = backdrop.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), fresh.size());
+        EXPECT_EQ(shown, fresh);
     }
 }
