@@ -4,6 +4,9 @@
 
 #include "app/runtime/desktop_core_controller.h"
 
+#include "core/common/clock.h"
+#include "core/common/next_frame_call.h"
+
 #include "features/widgets/application/managed_widget_studio_facade.h"
 #include "features/widgets/application/widget_studio_engine_extensions.h"
 #include "app/runtime/desktop_moderation_screen_source.h"
@@ -370,23 +373,21 @@ QCoro::Task<void> DesktopCoreController::initialize()
 
     // 4-6. The projection starts with the active session, else the one the
     //      recovery row names.
-    // Live events: the relay and the listeners hear of all the events of
-    // one turn of the event loop at once (a busy chat stores and publishes
-    // them in groups), rather than once per message.
-    auto liveNotificationPending = std::make_shared<bool>(false);
-    const auto liveEventAdded = [this, liveNotificationPending] {
-        if (std::exchange(*liveNotificationPending, true))
+    // Live events: the relay and the listeners hear of all the events that
+    // arrived since the last display frame at once, in the next frame (a busy
+    // chat stores and publishes them in groups): the views then change in the
+    // frame the chat list animates in, rather than in frames of their own
+    // once per message.
+    const auto liveEventAdded = [this] {
+        if (_liveNotification)
             return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, liveNotificationPending] {
-                *liveNotificationPending = false;
-                if (_disposed)
-                    return;
-                relayUpdate();
-                notify();
-            },
-            Qt::QueuedConnection);
+        _liveNotification = callOnNextFrame(*_environment.clock, [this] {
+            _liveNotification.reset();
+            if (_disposed)
+                return;
+            relayUpdate();
+            notify();
+        });
     };
     _projection = std::make_unique<LiveWorkspaceProjection>(
         *p.eventRepository,

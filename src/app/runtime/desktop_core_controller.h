@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 
+class ScheduledTimer;
 class AuthController;
 class Clock;
 class CredentialStore;
@@ -719,6 +720,8 @@ private:
 
     std::optional<QString> _statusMessage;
     bool _disposed = false;
+    // The live events' notification waiting for the next frame.
+    std::unique_ptr<ScheduledTimer> _liveNotification;
     bool _shutdownStarted = false;
     bool _backgroundServicesStarted = false;
     std::shared_ptr<Completion> _ttsAudioOutputReady;

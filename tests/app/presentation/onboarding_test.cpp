@@ -202,7 +202,7 @@ TEST_F(OnboardingTest, AThemeOrSizeChangeRedrawsTheBackdropAndAHiddenOneKeepsNot
     EXPECT_FALSE(aura->holdsImages());
 }
 
-TEST_F(OnboardingTest, TheLogoPulsesTwentyTimesASecondOverItsOwnSquareFromOneDrawingOfItsSvg)
+TEST_F(OnboardingTest, TheLogoPulsesOnceAFrameOverItsOwnSquareFromOneDrawingOfItsSvg)
 {
     scope.setAnimationsEnabled(true);
     makeShell();
@@ -215,15 +215,16 @@ TEST_F(OnboardingTest, TheLogoPulsesTwentyTimesASecondOverItsOwnSquareFromOneDra
     const QImage first = aura->grab().toImage();
     // Each frame is painted on Qt's own short real-time timer: wait for it
     // (the limit only catches a hang).
-    for (auto elapsed = 0ms; elapsed < 1s; elapsed += OnboardingBrandAura::frameInterval) {
+    int frames = 0;
+    for (auto elapsed = 0ms; elapsed < 1s; elapsed += OnboardingBrandAura::frameInterval, ++frames) {
         const int painted = auraLog.events;
         clock.advance(OnboardingBrandAura::frameInterval);
         ASSERT_TRUE(waitUntil([&] { return auraLog.events > painted; }, 2000));
         settle();
     }
-    // Twenty of its own frames, a backdrop picture under it now and then.
-    EXPECT_GE(auraLog.events, 20);
-    EXPECT_LE(auraLog.events, 26);
+    // One paint a frame, a backdrop picture under it now and then.
+    EXPECT_GE(auraLog.events, frames);
+    EXPECT_LE(auraLog.events, frames + 6);
     EXPECT_NE(aura->grab().toImage(), first) << "the halo moved";
     clock.advance(3s);
     settle();

@@ -134,6 +134,13 @@ TEST_F(ModeratorLiveProjectionTest, HoldsTheNewest500AndEveryImportantMessage)
     entries = projection->snapshot();
     EXPECT_EQ(entries.first().eventId, u"event-2");
     EXPECT_EQ(entries[1].eventId, u"event-7");
+
+    // A late message older than every one held is the one that goes.
+    bus.publish(projectionTestChat(4));
+    EXPECT_EQ(projection->heldMessageCount(), 501);
+    entries = projection->snapshot();
+    EXPECT_EQ(entries[1].eventId, u"event-7");
+    EXPECT_EQ(entries.last().eventId, u"event-506");
 }
 
 TEST_F(ModeratorLiveProjectionTest, TakesOnlyWhatBelongsToTheWorkspace)

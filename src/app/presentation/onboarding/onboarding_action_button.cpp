@@ -1,5 +1,7 @@
 #include "app/presentation/onboarding/onboarding_action_button.h"
 
+#include "ui/design_system/controls/lumora_banded_fill.h"
+
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_tween.h"
@@ -8,6 +10,7 @@
 
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -163,10 +166,18 @@ void OnboardingActionButton::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void OnboardingActionButton::paintEvent(QPaintEvent *)
+void OnboardingActionButton::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Through bands, over only what changed: the sign-in backdrop's dots
+    // move behind the button, and its rounded shape and glow painted whole
+    // would wake Qt's painting threads on every one of those repaints.
+    paintLumoraInBands(painter, event->rect(), 8, [this](QPainter &band) { paintLook(band); });
+}
+
+void OnboardingActionButton::paintLook(QPainter &painter)
+{
     const auto &palette = _theme.palette();
     const QColor accent = _theme.accent();
     const qreal hover = isEnabled() ? _hover->value() : 0;

@@ -55,6 +55,7 @@ protected:
 
 private:
     void retarget();
+    void paintLook(QPainter &painter);
 
     LumoraThemeScope &_theme;
     QString _label;

@@ -1,5 +1,7 @@
 #include "app/presentation/onboarding/onboarding_art.h"
 
+#include "ui/design_system/controls/lumora_banded_fill.h"
+
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/assets/shell_assets.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
@@ -9,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <QSvgRenderer>
 
@@ -31,7 +34,7 @@ qreal fraction(qreal value) { return value - std::floor(value); }
 
 // Device pixels per logical pixel where `painter` paints: the screen's
 // ratio, or the image's when a widget is rendered into one.
-qreal paintedPixelRatio(const QPainter &painter) { return std::abs(painter.deviceTransform().m22()); }
+qreal paintedPixelRatio(const QPainter &painter) { return lumoraPaintedPixelRatio(painter); }
 
 void glow(QPainter &painter, QPointF centre, qreal radius, const QColor &color, qreal alpha)
 {
@@ -42,33 +45,6 @@ void glow(QPainter &painter, QPointF centre, qreal radius, const QColor &color, 
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(centre, radius, radius);
-}
-
-// Qt's raster engine hands a fill of more than about 96 spans to a pool of
-// threads; waking them costs far more than these fills' pixels, and a clip
-// does not help (the spans are counted before it cuts them). So tall art is
-// painted through bands of a few device rows, each into a small image of
-// its own whose edges cut the fills, then copied over (a plain copy).
-// Blending in two steps gives what one does. `draw` paints in `out`'s
-// logical coordinates; `area` is where it paints (`out`'s logical pixels).
-template <typename Draw>
-void paintInBands(QPainter &out, const QRect &area, int deviceRows, Draw draw)
-{
-    const qreal ratio = paintedPixelRatio(out);
-    const int rows = std::max(1, static_cast<int>(deviceRows / ratio));
-    QImage band((QSizeF(area.width(), rows) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    band.setDevicePixelRatio(ratio);
-    for (int y = area.top(); y <= area.bottom(); y += rows) {
-        band.fill(Qt::transparent);
-        QPainter painter(&band);
-        painter.setRenderHints(out.renderHints());
-        painter.translate(-area.left(), -y);
-        draw(painter);
-        painter.end();
-        const int height = std::min(rows, area.bottom() + 1 - y);
-        out.drawImage(QRectF(area.left(), y, area.width(), height), band,
-                      QRectF(0, 0, band.width(), height * ratio));
-    }
 }
 
 // The backdrop's layers: what `WelcomeBackdrop::paint` draws in one go.
@@ -366,7 +342,7 @@ const QImage &OnboardingBrandAura::disc(const DiscKey &key)
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        paintInBands(painter, QRect(QPoint(0, 0), key.size), 8, [&](QPainter &band) {
+        paintLumoraInBands(painter, QRect(QPoint(0, 0), key.size), 8, [&](QPainter &band) {
             band.setPen(Qt::NoPen);
             band.setBrush(gradient);
             band.drawEllipse(centre, r, r);
@@ -391,23 +367,32 @@ void OnboardingBrandAura::paintEvent(QPaintEvent *)
     const int centreAlpha = qRound(255 * accent.alphaF() * (0.12 + 0.025 * std::sin(a)));
     const QImage &halo = disc(DiscKey{size(), pixelRatio, accent, centreAlpha});
     const QImage &mark = logo(pixelRatio);
-    const auto arc = [&](QPainter &band, qreal diameter, qreal stroke, qreal alpha, qreal start, qreal sweep) {
-        QPen pen(withAlpha(accent, alpha), stroke);
-        pen.setCapStyle(Qt::RoundCap);
-        band.setPen(pen);
-        band.setBrush(Qt::NoBrush);
-        const QRectF box(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
-        // Qt counts angles anticlockwise in 1/16 degree; the art turns clockwise.
-        band.drawArc(box, qRound(-start * 180 / std::numbers::pi * 16), qRound(-sweep * 180 / std::numbers::pi * 16));
+    // Each arc's outline is stroked once a frame and filled in every band
+    // (stroking it again in each band costs more than the band's pixels).
+    struct Arc {
+        QPainterPath outline;
+        QColor color;
     };
+    const auto arc = [&](qreal diameter, qreal stroke, qreal alpha, qreal start, qreal sweep) {
+        const QRectF box(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
+        QPainterPath line;
+        // Qt counts angles anticlockwise in degrees; the art turns clockwise.
+        line.arcMoveTo(box, -start * 180 / std::numbers::pi);
+        line.arcTo(box, -start * 180 / std::numbers::pi, -sweep * 180 / std::numbers::pi);
+        QPainterPathStroker stroker;
+        stroker.setWidth(stroke);
+        stroker.setCapStyle(Qt::RoundCap);
+        return Arc{stroker.createStroke(line), withAlpha(accent, alpha)};
+    };
+    const Arc arcs[] = {arc(1.8 * r, 1.45, 0.26, 0.2 * a - 0.7, 1.12), arc(1.98 * r, 1.0, 0.16, 2 - 0.14 * a, 0.62)};
     const qreal lift = -2.7 * std::sin(a);
     const QRectF logoBox(centre.x() - _logoSize / 2, centre.y() - _logoSize / 2 + lift, _logoSize, _logoSize);
-    paintInBands(painter, rect(), 24, [&](QPainter &band) {
+    paintLumoraInBands(painter, rect(), 8, [&](QPainter &band) {
         band.setRenderHint(QPainter::Antialiasing);
         band.setRenderHint(QPainter::SmoothPixmapTransform);
         band.drawImage(QPointF(0, 0), halo);
-        arc(band, 1.8 * r, 1.45, 0.26, 0.2 * a - 0.7, 1.12);
-        arc(band, 1.98 * r, 1.0, 0.16, 2 - 0.14 * a, 0.62);
+        for (const Arc &line : arcs)
+            band.fillPath(line.outline, line.color);
         band.drawImage(logoBox, mark);
     });
 }
@@ -460,7 +445,7 @@ void WelcomeBackdrop::renderScene(const SceneKey &key)
         QPainter painter(&glows);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        paintInBands(painter, glows.rect(), 8, [&](QPainter &band) {
+        paintLumoraInBands(painter, glows.rect(), 8, [&](QPainter &band) {
             band.scale(glows.width() / logical.width(), glows.height() / logical.height());
             layers.glows(band);
         });
@@ -470,7 +455,7 @@ void WelcomeBackdrop::renderScene(const SceneKey &key)
     _scene.setDevicePixelRatio(key.pixelRatio);
     QPainter painter(&_scene);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    paintInBands(painter, QRect(QPoint(0, 0), key.size), 64, [&](QPainter &band) {
+    paintLumoraInBands(painter, QRect(QPoint(0, 0), key.size), 64, [&](QPainter &band) {
         band.setRenderHint(QPainter::SmoothPixmapTransform);
         band.drawImage(QRectF(QPointF(0, 0), logical), glows);
     });
@@ -489,7 +474,7 @@ void WelcomeBackdrop::paintEvent(QPaintEvent *event)
     if (!(key == _sceneKey) || _scene.isNull())
         renderScene(key);
     // The picture is opaque (no alpha channel): Qt copies it line by line.
-    for (const QRect &area : event->region())
+    for (const QRect &area : lumoraRowBands(event->region(), key.pixelRatio))
         painter.drawImage(QRectF(area), _scene, QRectF(QPointF(area.topLeft()) * key.pixelRatio, QSizeF(area.size()) * key.pixelRatio));
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal dots = _phase->value();

@@ -64,7 +64,8 @@ private:
 };
 
 // The logo with a slow pulsing halo of the accent colour around it (7 s),
-// 20 frames a second over its own square only. The logo is drawn from its
+// 12.5 frames a second over its own square only (its parts drift by less
+// than a pixel a frame: the eye sees no steps). The logo is drawn from its
 // vector source once per size and pixel ratio, the halo's soft disc once
 // per brightness step; each frame places them and draws the two arcs.
 class OnboardingBrandAura final : public QWidget {
@@ -72,7 +73,7 @@ class OnboardingBrandAura final : public QWidget {
 
 public:
     static constexpr std::chrono::milliseconds period{7000};
-    static constexpr std::chrono::milliseconds frameInterval{50};
+    static constexpr std::chrono::milliseconds frameInterval{80};
 
     OnboardingBrandAura(LumoraThemeScope &theme, qreal logoSize, QWidget *parent = nullptr);
 

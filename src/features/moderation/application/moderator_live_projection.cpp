@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -174,11 +175,21 @@ void ModeratorLiveProjection::trim()
     }
     if (ordinary.size() <= messageLimit)
         return;
-    std::stable_sort(ordinary.begin(), ordinary.end(),
-                     [](const UnifiedEvent *a, const UnifiedEvent *b) { return a->sequence() < b->sequence(); });
+    // The oldest by sequence, arrival deciding a tie. A chat over the limit
+    // drops one message for each that arrives: picking them is linear, a
+    // sort of the whole list for each message is not.
+    const qsizetype excess = ordinary.size() - messageLimit;
+    QList<std::pair<const UnifiedEvent *, qsizetype>> ranked;
+    ranked.reserve(ordinary.size());
+    for (qsizetype i = 0; i < ordinary.size(); ++i)
+        ranked.append({ordinary[i], i});
+    const auto older = [](const auto &a, const auto &b) {
+        return std::pair(a.first->sequence(), a.second) < std::pair(b.first->sequence(), b.second);
+    };
+    std::nth_element(ranked.begin(), ranked.begin() + (excess - 1), ranked.end(), older);
     QSet<QString> dropped;
-    for (qsizetype i = 0; i < ordinary.size() - messageLimit; ++i)
-        dropped.insert(ordinary[i]->eventId());
+    for (qsizetype i = 0; i < excess; ++i)
+        dropped.insert(ranked[i].first->eventId());
     for (const QString &id : std::as_const(dropped))
         _messages.remove(id);
     _order.removeIf([&dropped](const QString &id) { return dropped.contains(id); });

@@ -1,5 +1,6 @@
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 
+#include "ui/design_system/controls/lumora_banded_fill.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
@@ -96,9 +97,14 @@ void LumoraScrollBarStyle::drawComplexControl(ComplexControl control, const QSty
         thumb = QRectF(bar->rect.right() + 1 - edgeMargin - thickness, slider.top(), thickness, slider.height());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(thumbColor(hovered, dragged));
-    painter->drawRoundedRect(thumb, thickness / 2.0, thickness / 2.0);
+    // Through bands: a long rounded thumb painted whole wakes Qt's painting
+    // threads.
+    const QColor color = thumbColor(hovered, dragged);
+    paintLumoraInBands(*painter, thumb.toAlignedRect(), 8, [&](QPainter &band) {
+        band.setPen(Qt::NoPen);
+        band.setBrush(color);
+        band.drawRoundedRect(thumb, thickness / 2.0, thickness / 2.0);
+    });
     painter->restore();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/design_system/controls/lumora_workspace_panel.h"
 
+#include "ui/design_system/controls/lumora_banded_fill.h"
 #include "ui/design_system/controls/lumora_box_shadow.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_palette.h"
@@ -187,9 +188,17 @@ bool LumoraWorkspacePanel::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void LumoraWorkspacePanel::paintEvent(QPaintEvent *)
+void LumoraWorkspacePanel::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
+    // Through bands over what changed: a badge or a button that repaints
+    // on the panel would otherwise have the whole rounded fill wake Qt's
+    // painting threads.
+    QPainter out(this);
+    paintLumoraInBands(out, event->rect(), 8, [this](QPainter &painter) { paintSurface(painter); });
+}
+
+void LumoraWorkspacePanel::paintSurface(QPainter &painter) const
+{
     const qreal r = radius();
     painter.setRenderHint(QPainter::Antialiasing, r > 0);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

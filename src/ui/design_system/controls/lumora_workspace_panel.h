@@ -8,6 +8,7 @@
 #include <optional>
 
 class LumoraThemeScope;
+class QPainter;
 
 // The container of the stream workspace's panels (and of the settings and
 // history panels). Under the separated look it is a bordered, shadowed card
@@ -57,6 +58,7 @@ private:
     class Shadow;
     void restyle();
     void syncShadow();
+    void paintSurface(QPainter &painter) const;
 
     LumoraThemeScope &_theme;
     QWidget *_child;

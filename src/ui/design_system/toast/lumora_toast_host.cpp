@@ -1,5 +1,7 @@
 #include "ui/design_system/toast/lumora_toast_host.h"
 
+#include "ui/design_system/controls/lumora_banded_fill.h"
+
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
@@ -8,6 +10,7 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -34,10 +37,18 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
+        QPainter out(this);
+        out.setRenderHint(QPainter::Antialiasing);
+        // Through bands over what changed: the toasts lie over views that
+        // animate, and their stacked soft shadows painted whole would wake
+        // Qt's painting threads in every frame.
+        paintLumoraInBands(out, event->rect(), 8, [&](QPainter &painter) { paintShadows(painter); });
+    }
+
+    void paintShadows(QPainter &painter)
+    {
         painter.setPen(Qt::NoPen);
         const QColor shadow = _host._theme.palette().shadow;
         // A blurred shadow as stacked rounded rects whose alpha adds up to a

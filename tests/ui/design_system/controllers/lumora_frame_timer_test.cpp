@@ -93,3 +93,4 @@ TEST(LumoraFrameTimer, ACallbackMayEndItsOwnTimerOnEitherClock)
         EXPECT_EQ(clock.pendingTimers(), 0u);
     }
 }
+
