@@ -93,4 +93,3 @@ TEST(LumoraFrameTimer, ACallbackMayEndItsOwnTimerOnEitherClock)
         EXPECT_EQ(clock.pendingTimers(), 0u);
     }
 }
-
