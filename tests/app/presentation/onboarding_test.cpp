@@ -118,7 +118,8 @@ TEST_F(OnboardingTest, TheBackdropRedrawsItsGlowsAndLinesThreeTimesASecondAndOnl
     int scenes = backdrop->renderedScenes(), sceneSteps = 0, dotSteps = 0;
     // Qt paints a requested update on its own short real-time timer: each
     // tick waits for its paint (the limit only catches a hang).
-    for (int tick = 0; tick < 10; ++tick) {
+    const int ticks = static_cast<int>(std::chrono::milliseconds(1s) / WelcomeBackdrop::frameInterval);
+    for (int tick = 0; tick < ticks; ++tick) {
         log.area = 0;
         clock.advance(WelcomeBackdrop::frameInterval);
         ASSERT_TRUE(waitUntil([&] { return log.area > 0; }, 2000)) << "the dots move every tick";
@@ -135,7 +136,7 @@ TEST_F(OnboardingTest, TheBackdropRedrawsItsGlowsAndLinesThreeTimesASecondAndOnl
     }
     EXPECT_GE(sceneSteps, 2);
     EXPECT_LE(sceneSteps, 3) << "the glows and lines move three times a second";
-    EXPECT_GE(dotSteps, 7);
+    EXPECT_GE(dotSteps, ticks - 3);
 
     const QImage first = backdrop->grab().toImage();
     backdrop->grab(QRect(10, 10, 40, 40));

@@ -119,14 +119,14 @@ private:
 // soft throughout) and the lines form one picture, redrawn three times a
 // second (they move a few pixels a second; a step is below what the eye
 // tells apart). Repaints the pages above ask for (a hover, a caret, the
-// logo's halo) copy from it. The dots move ten times a second and each of
+// logo's halo) copy from it. The dots move five times a second and each of
 // their steps repaints only the small squares around them.
 class WelcomeBackdrop final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr std::chrono::milliseconds period{24000};
-    static constexpr std::chrono::milliseconds frameInterval{100};
+    static constexpr std::chrono::milliseconds frameInterval{200};
     // The glows and lines stand still between these steps of the cycle.
     static constexpr int sceneStepsPerCycle = 72;
 

@@ -110,6 +110,9 @@ public:
     RowHost(QWidget *parent, QWidget *row) : QWidget(parent), _row(row)
     {
         setAttribute(Qt::WA_NoSystemBackground);
+        // A row opens from its top: a host that grows by a few pixels a
+        // frame repaints only those pixels, not all it already shows.
+        setAttribute(Qt::WA_StaticContents);
         row->setParent(this);
         row->show();
     }
