@@ -5,7 +5,7 @@
 #include "app/runtime/desktop_core_controller.h"
 
 #include "core/common/clock.h"
-#include "core/common/next_frame_call.h"
+#include "core/common/frame_timer.h"
 
 #include "features/widgets/application/managed_widget_studio_facade.h"
 #include "features/widgets/application/widget_studio_engine_extensions.h"

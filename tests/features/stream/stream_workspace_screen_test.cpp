@@ -11,6 +11,7 @@
 #include "features/stream/presentation/stream_workspace_panel_drop_target.h"
 #include "features/stream/presentation/stream_resize_divider.h"
 #include "features/stream/presentation/workspace_header.h"
+#include "support/paint_counter.h"
 #include "support/qt_printers.h"
 
 #include <QDragMoveEvent>
@@ -292,20 +293,6 @@ TEST_F(WorkspaceScreen, ChipsFollowTheirConnectionAndActOnAPress)
 }
 
 namespace {
-
-// Counts the paints a widget receives.
-class PaintCounter final : public QObject {
-public:
-    explicit PaintCounter(QWidget *watched) { watched->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
 
 } // namespace
 

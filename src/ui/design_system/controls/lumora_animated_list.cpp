@@ -1,11 +1,11 @@
 #include "ui/design_system/controls/lumora_animated_list.h"
 
-#include "ui/design_system/controllers/lumora_frame_timer.h"
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
 #include "ui/design_system/controls/lumora_banded_fill.h"
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "core/common/clock.h"
+#include "core/common/frame_timer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -256,7 +256,7 @@ void LumoraAnimatedListView::startTicker()
 {
     if (_ticker || !_model.isAnimating())
         return;
-    _ticker = startLumoraFrameTimer(_clock, [this] { tick(); });
+    _ticker = startFrameTimer(_clock, [this] { tick(); });
 }
 
 void LumoraAnimatedListView::tick()

@@ -1,5 +1,6 @@
 #include "ui/design_system/controls/lumora_animated_list.h"
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+#include "support/paint_counter.h"
 #include "support/virtual_clock.h"
 
 #include <QApplication>
@@ -413,23 +414,6 @@ TEST(AnimatedListSlideTest, RowsThatSlideAreMovedNotRepaintedAndTheWindowShowsWh
     EXPECT_EQ(differing, 0) << "the window shows what a fresh paint of it shows";
 }
 
-namespace {
-
-// Counts the paint events another widget receives.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-} // namespace
-
 TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMoves)
 {
     VirtualClock clock;
@@ -449,7 +433,7 @@ TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMoves)
     list.setItems(items);
     list.show();
     QScrollBar *bar = list.verticalScrollBar();
-    PaintCounter counter;
+    std::unique_ptr<PaintCounter> counter;
     const auto addRows = [&](int count) {
         items.append(rows(items.size(), items.size() + count));
         list.setItems(items);
@@ -462,13 +446,13 @@ TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMoves)
     };
     addRows(1);
     ASSERT_TRUE(bar->isVisible());
-    bar->installEventFilter(&counter);
+    counter = std::make_unique<PaintCounter>(bar);
 
     addRows(1);
-    EXPECT_EQ(counter.paints, 0) << "the handle did not move";
+    EXPECT_EQ(counter->paints, 0) << "the handle did not move";
     EXPECT_EQ(bar->value(), bar->maximum()) << "the bar still knows where the list is";
 
     addRows(400);
-    EXPECT_GT(counter.paints, 0) << "the handle moved";
+    EXPECT_GT(counter->paints, 0) << "the handle moved";
     EXPECT_EQ(bar->value(), bar->maximum());
 }

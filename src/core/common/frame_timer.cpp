@@ -1,4 +1,4 @@
-#include "core/common/next_frame_call.h"
+#include "core/common/frame_timer.h"
 
 #include "core/common/clock.h"
 
@@ -6,18 +6,21 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <chrono>
 #include <utility>
 
 namespace {
 
-// An animation without end that calls back at its first step of the
-// animation timer after it started.
-class FirstStepAnimation final : public QAbstractAnimation {
+constexpr std::chrono::milliseconds frameInterval{16};
+
+// A running animation without end: Qt's animation timer advances it once a
+// frame, together with every other running animation.
+class FrameAnimation final : public QAbstractAnimation {
 public:
-    explicit FirstStepAnimation(std::function<void()> callback) : _callback(std::move(callback))
+    FrameAnimation(std::function<void()> callback, bool once) : _callback(std::move(callback)), _once(once)
     {
         start();
-        // Steps come from the animation timer only, never from start()
+        // Frames come from the animation timer only, never from start()
         // itself (the caller is still storing its handle then).
         _started = true;
     }
@@ -28,24 +31,27 @@ protected:
     {
         if (!_started || state() != Running)
             return;
-        // Stopped before the call: the callback may destroy the handle.
-        stop();
-        const std::function<void()> run = std::move(_callback);
+        // Stopped (a single call) and copied first: the callback may
+        // destroy the handle.
+        if (_once)
+            stop();
+        const std::function<void()> run = _callback;
         run();
     }
 
 private:
     std::function<void()> _callback;
+    bool _once;
     bool _started = false;
 };
 
-class NextAnimationFrameCall final : public ScheduledTimer {
+class AnimationFrameTimer final : public ScheduledTimer {
 public:
-    explicit NextAnimationFrameCall(std::function<void()> callback)
-        : _animation(new FirstStepAnimation(std::move(callback)))
+    AnimationFrameTimer(std::function<void()> callback, bool once)
+        : _animation(new FrameAnimation(std::move(callback), once))
     {
     }
-    ~NextAnimationFrameCall() override
+    ~AnimationFrameTimer() override
     {
         // Deleted later: the handle may go inside the animation's own step.
         if (_animation) {
@@ -61,7 +67,7 @@ public:
     bool isActive() const override { return _animation && _animation->state() == QAbstractAnimation::Running; }
 
 private:
-    QPointer<FirstStepAnimation> _animation;
+    QPointer<FrameAnimation> _animation;
 };
 
 class NextTurnCall final : public ScheduledTimer {
@@ -85,11 +91,20 @@ private:
     std::shared_ptr<bool> _pending;
 };
 
+bool onSystemClock(Clock &clock) { return dynamic_cast<SystemClock *>(&clock) != nullptr; }
+
 } // namespace
+
+std::unique_ptr<ScheduledTimer> startFrameTimer(Clock &clock, std::function<void()> callback)
+{
+    if (onSystemClock(clock))
+        return std::make_unique<AnimationFrameTimer>(std::move(callback), false);
+    return clock.periodic(frameInterval, std::move(callback));
+}
 
 std::unique_ptr<ScheduledTimer> callOnNextFrame(Clock &clock, std::function<void()> callback)
 {
-    if (dynamic_cast<SystemClock *>(&clock))
-        return std::make_unique<NextAnimationFrameCall>(std::move(callback));
+    if (onSystemClock(clock))
+        return std::make_unique<AnimationFrameTimer>(std::move(callback), true);
     return std::make_unique<NextTurnCall>(std::move(callback));
 }

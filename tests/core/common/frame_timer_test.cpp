@@ -1,9 +1,11 @@
-#include "ui/design_system/controllers/lumora_frame_timer.h"
+#include "core/common/frame_timer.h"
 
 #include "core/common/clock.h"
 #include "support/await_task.h"
 #include "support/virtual_clock.h"
 
+#include <QAnimationDriver>
+#include <QCoreApplication>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
@@ -12,7 +14,7 @@
 
 using namespace std::chrono_literals;
 
-TEST(LumoraFrameTimer, OnTheSystemClockItStepsInOneBeatWithTheKitsAnimations)
+TEST(FrameTimer, OnTheSystemClockItStepsInOneBeatWithOtherAnimations)
 {
     SystemClock clock;
     // "f" for a frame, "a" for a step of the animation, "|" when the event
@@ -25,7 +27,7 @@ TEST(LumoraFrameTimer, OnTheSystemClockItStepsInOneBeatWithTheKitsAnimations)
             return;
         turnPending = true;
         QMetaObject::invokeMethod(
-            qApp,
+            QCoreApplication::instance(),
             [&] {
                 beats += QLatin1Char('|');
                 turnPending = false;
@@ -43,7 +45,7 @@ TEST(LumoraFrameTimer, OnTheSystemClockItStepsInOneBeatWithTheKitsAnimations)
     int frames = 0;
     std::unique_ptr<ScheduledTimer> timer;
     const std::unique_ptr<ScheduledTimer> starter = clock.singleShot(8ms, [&] {
-        timer = startLumoraFrameTimer(clock, [&] {
+        timer = startFrameTimer(clock, [&] {
             ++frames;
             beat(QLatin1Char('f'));
         });
@@ -63,13 +65,13 @@ TEST(LumoraFrameTimer, OnTheSystemClockItStepsInOneBeatWithTheKitsAnimations)
         EXPECT_TRUE(turn == QStringLiteral("af") || turn == QStringLiteral("fa")) << beats.toStdString();
 }
 
-TEST(LumoraFrameTimer, ACallbackMayEndItsOwnTimerOnEitherClock)
+TEST(FrameTimer, ACallbackMayEndItsOwnTimerOnEitherClock)
 {
     {
         SystemClock clock;
         int frames = 0;
         std::unique_ptr<ScheduledTimer> timer;
-        timer = startLumoraFrameTimer(clock, [&] {
+        timer = startFrameTimer(clock, [&] {
             if (++frames == 3)
                 timer.reset();
         });
@@ -82,7 +84,7 @@ TEST(LumoraFrameTimer, ACallbackMayEndItsOwnTimerOnEitherClock)
         VirtualClock clock;
         int frames = 0;
         std::unique_ptr<ScheduledTimer> timer;
-        timer = startLumoraFrameTimer(clock, [&] {
+        timer = startFrameTimer(clock, [&] {
             if (++frames == 3)
                 timer.reset();
         });
@@ -92,4 +94,84 @@ TEST(LumoraFrameTimer, ACallbackMayEndItsOwnTimerOnEitherClock)
         EXPECT_EQ(frames, 3);
         EXPECT_EQ(clock.pendingTimers(), 0u);
     }
+}
+
+namespace {
+
+// Qt's animation timer stepped by hand, one 16 ms frame at a time.
+class SteppedAnimationDriver final : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return _now; }
+    void step()
+    {
+        _now += 16;
+        advance();
+    }
+
+private:
+    qint64 _now = 0;
+};
+
+// Qt starts a new animation on the timer over two queued turns of the loop.
+void turns()
+{
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(FrameTimer, ANextFrameCallRunsOnceInTheNextFrameAndNotAfterItsHandleIsGone)
+{
+    SystemClock clock;
+    SteppedAnimationDriver driver;
+    driver.install();
+    int calls = 0;
+    const auto call = callOnNextFrame(clock, [&] { ++calls; });
+    turns();
+    EXPECT_EQ(calls, 0) << "a turn of the loop is not a frame";
+    EXPECT_TRUE(call->isActive());
+    driver.step();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(call->isActive());
+    driver.step();
+    EXPECT_EQ(calls, 1) << "once";
+
+    auto dropped = callOnNextFrame(clock, [&] { ++calls; });
+    turns();
+    dropped.reset();
+    driver.step();
+    EXPECT_EQ(calls, 1) << "a handle gone before the frame takes its call with it";
+
+    std::unique_ptr<ScheduledTimer> own;
+    own = callOnNextFrame(clock, [&] {
+        ++calls;
+        own.reset();
+    });
+    turns();
+    driver.step();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(own, nullptr);
+    driver.uninstall();
+    turns();
+}
+
+TEST(FrameTimer, OnAVirtualClockANextFrameCallRunsOnTheNextTurn)
+{
+    VirtualClock clock;
+    int calls = 0;
+    const auto call = callOnNextFrame(clock, [&] { ++calls; });
+    EXPECT_EQ(calls, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+
+    auto cancelled = callOnNextFrame(clock, [&] { ++calls; });
+    cancelled->cancel();
+    auto dropped = callOnNextFrame(clock, [&] { ++calls; });
+    dropped.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(cancelled->isActive());
 }
