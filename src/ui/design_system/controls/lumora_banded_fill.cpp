@@ -1,6 +1,5 @@
 #include "ui/design_system/controls/lumora_banded_fill.h"
 
-#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
@@ -29,7 +28,6 @@ QList<QRect> lumoraRowBands(const QRegion &region, qreal pixelRatio)
 
 void fillLumoraRegionInBands(QPainter &painter, const QRegion &region, const QColor &color)
 {
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    for (const QRect &band : lumoraRowBands(region, ratio))
+    for (const QRect &band : lumoraRowBands(region, lumoraPaintedPixelRatio(painter)))
         painter.fillRect(band, color);
 }

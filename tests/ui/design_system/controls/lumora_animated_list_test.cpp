@@ -31,11 +31,21 @@ QList<Row> rows(int from, int to, int height = 24)
     return out;
 }
 
+QString rowKey(const Row &row) { return QString::number(row.id); }
+
+// A row as a label of the row's height.
+QWidget *labelRow(const Row &row)
+{
+    auto *label = new QLabel(row.text);
+    label->setFixedHeight(row.height);
+    return label;
+}
+
 class AnimatedListTest : public ::testing::Test {
 protected:
     AnimatedListTest()
         : list(
-              clock, [](const Row &row) { return QString::number(row.id); },
+              clock, rowKey,
               [this](const Row &row) {
                   ++built;
                   auto *label = new QLabel(row.text);
@@ -299,14 +309,7 @@ TEST(AnimatedListBackgroundTest, AListWithItsOwnBackgroundAnimatesWithoutRepaint
         SCOPED_TRACE(ownBackground ? "own background" : "transparent");
         VirtualClock clock;
         PaintCountingSurface surface;
-        auto *list = new LumoraAnimatedList<Row>(
-            clock, [](const Row &row) { return QString::number(row.id); },
-            [](const Row &row) {
-                auto *label = new QLabel(row.text);
-                label->setFixedHeight(row.height);
-                return label;
-            },
-            &surface);
+        auto *list = new LumoraAnimatedList<Row>(clock, rowKey, labelRow, &surface);
         if (ownBackground)
             list->setBackground([] { return QColor(30, 40, 50); });
         list->setInsertDuration(260ms);
@@ -361,7 +364,7 @@ TEST(AnimatedListSlideTest, RowsThatSlideAreMovedNotRepaintedAndTheWindowShowsWh
     VirtualClock clock;
     QWidget window;
     auto *list = new LumoraAnimatedList<Row>(
-        clock, [](const Row &row) { return QString::number(row.id); },
+        clock, rowKey,
         [](const Row &row) {
             auto *label = new CountingRow(row.text);
             label->setFixedHeight(row.height);
@@ -417,13 +420,7 @@ TEST(AnimatedListSlideTest, RowsThatSlideAreMovedNotRepaintedAndTheWindowShowsWh
 TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMoves)
 {
     VirtualClock clock;
-    LumoraAnimatedList<Row> list(
-        clock, [](const Row &row) { return QString::number(row.id); },
-        [](const Row &row) {
-            auto *label = new QLabel(row.text);
-            label->setFixedHeight(row.height);
-            return label;
-        });
+    LumoraAnimatedList<Row> list(clock, rowKey, labelRow);
     list.setBackground([] { return QColor(30, 40, 50); });
     list.setEstimatedRowHeight(24);
     list.setInsertDuration(260ms);
