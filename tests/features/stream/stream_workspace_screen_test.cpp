@@ -11,9 +11,11 @@
 #include "features/stream/presentation/stream_workspace_panel_drop_target.h"
 #include "features/stream/presentation/stream_resize_divider.h"
 #include "features/stream/presentation/workspace_header.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "support/paint_counter.h"
 #include "support/qt_printers.h"
 
+#include <QLayout>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -316,6 +318,18 @@ TEST_F(WorkspaceScreen, AChipWhoseConnectionIsUnchangedIsNotRepaintedByOtherWork
     QCoreApplication::processEvents();
     EXPECT_GE(counter.paints, 1) << "a new viewer count is drawn";
     EXPECT_EQ(chip->viewerCountText(), QStringLiteral("13"));
+
+    // Its content grows while the connection stays: the chip still follows.
+    LumoraText *name = nullptr;
+    for (LumoraText *text : chip->findChildren<LumoraText *>())
+        if (text->text() == QStringLiteral("Twitch"))
+            name = text;
+    ASSERT_NE(name, nullptr);
+    const int before = chip->width();
+    name->setText(QStringLiteral("Twitch with a much longer name"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(chip->width(), before);
+    EXPECT_GE(chip->width(), chip->layout()->sizeHint().width());
 }
 
 TEST_F(WorkspaceScreen, TheDropOverlayFadesInAndOut)

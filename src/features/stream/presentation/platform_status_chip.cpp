@@ -164,6 +164,17 @@ QColor PlatformStatusChip::backgroundColor() const
     return hover;
 }
 
+bool PlatformStatusChip::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The content's natural width can change while the connection does not
+    // (the labels' fonts resolve once shown, a language changes): the chip
+    // follows it, not only a new connection.
+    if (event->type() == QEvent::LayoutRequest)
+        glideToNaturalWidth();
+    return handled;
+}
+
 void PlatformStatusChip::enterEvent(QEnterEvent *event)
 {
     _hovered = true;
