@@ -70,9 +70,20 @@ std::optional<int> commonSlide(const std::vector<RowGeometry<Host>> &geometries,
 // range and value in every frame of a row's entry, and over a long chat that
 // mostly moves the handle by less than a pixel: a repaint then redraws the
 // same picture, and the whole bar's height with it.
+//
+// On a list with a background it paints that colour under its handle and is
+// opaque: a handle that moves then repaints the bar alone, not everything
+// that lies under the list (its panel, the panel's shadow, the window).
 class HandleScrollBar final : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
+
+    void setBackground(std::function<QColor()> fill)
+    {
+        _background = std::move(fill);
+        setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_background));
+        update();
+    }
 
 protected:
     void sliderChange(SliderChange change) override
@@ -86,6 +97,10 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         _paintedHandle = handleRect();
+        if (_background) {
+            QPainter painter(this);
+            fillLumoraRegionInBands(painter, event->region(), _background());
+        }
         QScrollBar::paintEvent(event);
     }
 
@@ -99,6 +114,7 @@ private:
 
     // Null until the first paint, so the first change always repaints.
     QRect _paintedHandle;
+    std::function<QColor()> _background;
 };
 
 } // namespace
@@ -220,6 +236,8 @@ void LumoraAnimatedListView::setBackground(std::function<QColor()> fill)
     // lies on it.
     setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_background));
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_background));
+    if (auto *bar = dynamic_cast<HandleScrollBar *>(verticalScrollBar()))
+        bar->setBackground(_background);
     update();
     viewport()->update();
 }

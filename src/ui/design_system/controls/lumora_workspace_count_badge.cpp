@@ -30,8 +30,18 @@ void LumoraWorkspaceCountBadge::setCount(int count)
     // message): the same count measures and paints nothing again.
     if (count == _count)
         return;
+    const QSize before = sizeHint();
     _count = count;
-    updateGeometry();
+    // Its row is laid out again only when the number's width changes.
+    if (sizeHint() != before)
+        updateGeometry();
+    update();
+}
+
+void LumoraWorkspaceCountBadge::setSurface(std::function<QColor()> fill)
+{
+    _surface = std::move(fill);
+    setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_surface));
     update();
 }
 
@@ -48,6 +58,8 @@ void LumoraWorkspaceCountBadge::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pill(rect());
+    if (_surface)
+        painter.fillRect(rect(), _surface());
     painter.setPen(Qt::NoPen);
     painter.setBrush(LumoraWorkspacePalette::resolve(_theme.theme()).pressedSurface);
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
 class LumoraThemeScope;
 
 // A pill with a number (label small, weight 600, muted).
@@ -11,6 +13,11 @@ class LumoraWorkspaceCountBadge final : public QWidget {
 public:
     LumoraWorkspaceCountBadge(LumoraThemeScope &theme, int count, QWidget *parent = nullptr);
     void setCount(int count);
+    // For a badge on a surface of one colour: it paints that colour around
+    // its pill and is opaque, so a new count (at every message of a busy
+    // chat) repaints the badge alone, not the panel and the window beneath.
+    // `fill` is read at each paint.
+    void setSurface(std::function<QColor()> fill);
     QString text() const { return QString::number(_count); }
     QSize sizeHint() const override;
 
@@ -20,4 +27,5 @@ protected:
 private:
     LumoraThemeScope &_theme;
     int _count;
+    std::function<QColor()> _surface;
 };

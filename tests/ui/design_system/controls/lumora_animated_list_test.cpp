@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -452,4 +453,45 @@ TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMoves)
     addRows(400);
     EXPECT_GT(counter->paints, 0) << "the handle moved";
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST(AnimatedListScrollBarTest, OnAListWithABackgroundTheBarPaintsItAndRepaintsWithoutWhatLiesBeneath)
+{
+    // As in a workspace panel: a widget under a container that is not
+    // opaque itself (the panel's shadow under the rounded panel).
+    for (const bool ownBackground : {false, true}) {
+        SCOPED_TRACE(ownBackground ? "own background" : "transparent");
+        VirtualClock clock;
+        QWidget window;
+        window.resize(320, 240);
+        auto *beneath = new PaintCountingSurface;
+        beneath->setParent(&window);
+        beneath->setGeometry(window.rect());
+        auto *container = new QWidget(&window);
+        container->setGeometry(window.rect());
+        auto *list = new LumoraAnimatedList<Row>(clock, rowKey, labelRow, container);
+        if (ownBackground)
+            list->setBackground([] { return QColor(30, 40, 50); });
+        list->setGeometry(container->rect());
+        list->setItems(rows(0, 200));
+        window.show();
+        list->layoutRows();
+        QApplication::processEvents();
+        QScrollBar *bar = list->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+
+        const int paintsBefore = beneath->paints;
+        bar->update();
+        QApplication::processEvents();
+        if (!ownBackground) {
+            EXPECT_GT(beneath->paints, paintsBefore) << "a clear bar shows what lies beneath";
+            continue;
+        }
+        EXPECT_EQ(beneath->paints, paintsBefore);
+        // The window shows what a fresh paint of it shows: the bar covers
+        // what it no longer lets through.
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, fresh);
+    }
 }

@@ -8,6 +8,7 @@
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_palette.h"
 #include "active_kit_test.h"
+#include "support/paint_counter.h"
 
 #include <QImage>
 #include <QScreen>
@@ -126,6 +127,38 @@ TEST_F(WorkspaceTest, CountBadgeShowsTheNumber)
     badge->setCount(-3);
     EXPECT_EQ(badge->text(), QStringLiteral("-3"));
     EXPECT_EQ(badge->sizeHint().height(), 16 + 8);
+}
+
+TEST_F(WorkspaceTest, ACountBadgeOnASurfacePaintsItAndANewCountRepaintsTheBadgeAlone)
+{
+    const QColor fill = LumoraWorkspacePalette::resolve(scope.theme()).panelSurface;
+    for (const bool onSurface : {false, true}) {
+        SCOPED_TRACE(onSurface ? "on a surface" : "clear");
+        QWidget header;
+        header.resize(120, 40);
+        auto *badge = new LumoraWorkspaceCountBadge(scope, 8, &header);
+        if (onSurface)
+            badge->setSurface([fill] { return fill; });
+        badge->setGeometry(QRect(QPoint(10, 8), badge->sizeHint()));
+        header.show();
+        QApplication::processEvents();
+        PaintCounter beneath(&header);
+        PaintCounter own(badge);
+        const QSize oneDigit = badge->sizeHint();
+
+        badge->setCount(9);
+        QApplication::processEvents();
+        EXPECT_EQ(badge->sizeHint(), oneDigit);
+        EXPECT_EQ(own.paints, 1);
+        EXPECT_EQ(beneath.paints, onSurface ? 0 : 1);
+        if (onSurface) {
+            // The pill's corner leaves the surface's colour showing.
+            const QImage shown = badge->grab().toImage();
+            EXPECT_EQ(shown.pixelColor(0, 0), fill);
+        }
+        badge->setCount(10);
+        EXPECT_GT(badge->sizeHint().width(), oneDigit.width()) << "two digits ask for more room";
+    }
 }
 
 } // namespace
