@@ -11,12 +11,14 @@
 #   scripts/bench-program.sh
 #
 # Settings (environment): LUMORA_BENCH_SECONDS (window per phase, 30),
+# LUMORA_BENCH_SETTLE (seconds each phase runs before its window, 5),
 # LUMORA_BENCH_RATES (messages per second, "1 10 200"),
 # LUMORA_BENCH_BUILD_DIR (build-release), LUMORA_BENCH_BUILD_TYPE (Release),
 # LUMORA_BENCH_SKIP_BUILD=1 (measure what is built), LUMORA_JOBS (2),
 # LUMORA_BENCH_KEEP=1 (keep the profile and the logs),
 # LUMORA_BENCH_PERF=1 (record a call-graph profile of the program in each
-# phase with perf; kept with the logs), LUMORA_BENCH_PAINTS=1 (also print
+# phase with perf, LUMORA_BENCH_PERF_HZ samples a second (250); kept with
+# the logs), LUMORA_BENCH_PAINTS=1 (also print
 # the kinds of widget painted most in each phase).
 # Repaints per second are the frames the main window presented.
 set -euo pipefail
@@ -24,6 +26,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${LUMORA_BENCH_BUILD_DIR:-$root/build-release}"
 seconds="${LUMORA_BENCH_SECONDS:-30}"
+settle="${LUMORA_BENCH_SETTLE:-5}"
 rates="${LUMORA_BENCH_RATES:-1 10 200}"
 # One generous limit for every wait on the program or a helper.
 hang_limit=180
@@ -166,12 +169,15 @@ service_counters() {
 }
 measure() {
   local phase="$1" before after counters_before counters_after started ended
+  # The steady state: what a phase's start sets going (a page's entrance, a
+  # helper process warming up, the chat list filling) is not measured.
+  sleep "$settle"
   before="$(tree_ticks)"
   counters_before="$(service_counters)"
   paints_before="$(cat "$paint_log" 2>/dev/null || echo '{}')"
   started="$(date +%s.%N)"
   if [ "${LUMORA_BENCH_PERF:-0}" = 1 ]; then
-    perf record -q -F 250 --call-graph dwarf,16384 -p "$program" -o "$work/perf-${phase//[^a-z0-9]/_}.data" -- sleep "$seconds" 2>/dev/null
+    perf record -q -F "${LUMORA_BENCH_PERF_HZ:-250}" --call-graph dwarf,16384 -p "$program" -o "$work/perf-${phase//[^a-z0-9]/_}.data" -- sleep "$seconds" 2>/dev/null
   else
     sleep "$seconds"
   fi

@@ -451,7 +451,10 @@ void WelcomeBackdrop::renderScene(const SceneKey &key)
         });
     }
 
-    _scene = QImage(device, QImage::Format_RGB32);
+    // The kept picture is painted over where its size stays: a new
+    // window-sized image costs more in fresh memory pages than in pixels.
+    if (_scene.size() != device)
+        _scene = QImage(device, QImage::Format_RGB32);
     _scene.setDevicePixelRatio(key.pixelRatio);
     QPainter painter(&_scene);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
