@@ -4,9 +4,6 @@
 
 #include "app/runtime/desktop_core_controller.h"
 
-#include "core/common/clock.h"
-#include "core/common/frame_timer.h"
-
 #include "features/widgets/application/managed_widget_studio_facade.h"
 #include "features/widgets/application/widget_studio_engine_extensions.h"
 #include "app/runtime/desktop_moderation_screen_source.h"
@@ -39,6 +36,7 @@
 #include "core/auth/application/auth_controller.h"
 #include "core/common/clock.h"
 #include "core/common/core_runtime_error.h"
+#include "core/common/frame_timer.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/application/unified_event_bus.h"
 #include "core/events/data/sqlite_event_repository.h"

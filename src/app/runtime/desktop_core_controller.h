@@ -30,7 +30,6 @@
 #include <memory>
 #include <optional>
 
-class ScheduledTimer;
 class AuthController;
 class Clock;
 class CredentialStore;
@@ -39,6 +38,7 @@ class LumoraCoreRuntime;
 class LumoraDatabase;
 class LumoraNotesController;
 class RevisionNotifier;
+class ScheduledTimer;
 class SystemBrowser;
 class Translator;
 class KickRuntimeController;

@@ -1,7 +1,6 @@
 #include "app/presentation/onboarding/onboarding_action_button.h"
 
 #include "ui/design_system/controls/lumora_banded_fill.h"
-
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_tween.h"

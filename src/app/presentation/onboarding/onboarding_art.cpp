@@ -1,7 +1,6 @@
 #include "app/presentation/onboarding/onboarding_art.h"
 
 #include "ui/design_system/controls/lumora_banded_fill.h"
-
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/assets/shell_assets.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
@@ -31,10 +30,6 @@ QSvgRenderer &logoRenderer()
 }
 
 qreal fraction(qreal value) { return value - std::floor(value); }
-
-// Device pixels per logical pixel where `painter` paints: the screen's
-// ratio, or the image's when a widget is rendered into one.
-qreal paintedPixelRatio(const QPainter &painter) { return lumoraPaintedPixelRatio(painter); }
 
 void glow(QPainter &painter, QPointF centre, qreal radius, const QColor &color, qreal alpha)
 {
@@ -356,7 +351,7 @@ void OnboardingBrandAura::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QColor accent = _theme.accent();
-    const qreal pixelRatio = paintedPixelRatio(painter);
+    const qreal pixelRatio = lumoraPaintedPixelRatio(painter);
     const qreal a = _phase->value() * twoPi;
     const QRectF square(rect());
     const QPointF centre = square.center();
@@ -473,7 +468,7 @@ void WelcomeBackdrop::paintEvent(QPaintEvent *event)
     if (size().isEmpty())
         return;
     QPainter painter(this);
-    const SceneKey key = sceneKey(paintedPixelRatio(painter));
+    const SceneKey key = sceneKey(lumoraPaintedPixelRatio(painter));
     if (!(key == _sceneKey) || _scene.isNull())
         renderScene(key);
     // The picture is opaque (no alpha channel): Qt copies it line by line.

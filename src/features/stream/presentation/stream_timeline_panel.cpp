@@ -130,7 +130,7 @@ QWidget *StreamTimelinePanel::buildHeader()
                                   LumoraTextColor::primary, header));
     row->addSpacing(8);
     _count = new LumoraWorkspaceCountBadge(theme, 0, header);
-    _count->setSurface([&scope = _context.theme] { return LumoraWorkspacePalette::resolve(scope.theme()).panelSurface; });
+    _count->setBackground([&scope = _context.theme] { return LumoraWorkspacePalette::resolve(scope.theme()).panelSurface; });
     row->addWidget(_count);
     row->addStretch(1);
     _star = new LumoraSvgIcon(QStringLiteral("assets/svg/star.svg"), 16, std::nullopt, header);

@@ -38,10 +38,10 @@ void LumoraWorkspaceCountBadge::setCount(int count)
     update();
 }
 
-void LumoraWorkspaceCountBadge::setSurface(std::function<QColor()> fill)
+void LumoraWorkspaceCountBadge::setBackground(std::function<QColor()> fill)
 {
-    _surface = std::move(fill);
-    setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_surface));
+    _background = std::move(fill);
+    setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_background));
     update();
 }
 
@@ -58,8 +58,8 @@ void LumoraWorkspaceCountBadge::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pill(rect());
-    if (_surface)
-        painter.fillRect(rect(), _surface());
+    if (_background)
+        painter.fillRect(rect(), _background());
     painter.setPen(Qt::NoPen);
     painter.setBrush(LumoraWorkspacePalette::resolve(_theme.theme()).pressedSurface);
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);

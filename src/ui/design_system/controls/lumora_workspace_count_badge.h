@@ -13,11 +13,11 @@ class LumoraWorkspaceCountBadge final : public QWidget {
 public:
     LumoraWorkspaceCountBadge(LumoraThemeScope &theme, int count, QWidget *parent = nullptr);
     void setCount(int count);
-    // For a badge on a surface of one colour: it paints that colour around
-    // its pill and is opaque, so a new count (at every message of a busy
-    // chat) repaints the badge alone, not the panel and the window beneath.
-    // `fill` is read at each paint.
-    void setSurface(std::function<QColor()> fill);
+    // As the animated list's: for a badge on a surface of one colour, it
+    // paints that colour around its pill and is opaque, so a new count (at
+    // every message of a busy chat) repaints the badge alone, not the panel
+    // and the window beneath. `fill` is read at each paint.
+    void setBackground(std::function<QColor()> fill);
     QString text() const { return QString::number(_count); }
     QSize sizeHint() const override;
 
@@ -27,5 +27,5 @@ protected:
 private:
     LumoraThemeScope &_theme;
     int _count;
-    std::function<QColor()> _surface;
+    std::function<QColor()> _background;
 };

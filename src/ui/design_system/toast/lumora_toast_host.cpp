@@ -1,7 +1,6 @@
 #include "ui/design_system/toast/lumora_toast_host.h"
 
 #include "ui/design_system/controls/lumora_banded_fill.h"
-
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"

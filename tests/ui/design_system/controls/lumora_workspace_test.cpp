@@ -138,7 +138,7 @@ TEST_F(WorkspaceTest, ACountBadgeOnASurfacePaintsItAndANewCountRepaintsTheBadgeA
         header.resize(120, 40);
         auto *badge = new LumoraWorkspaceCountBadge(scope, 8, &header);
         if (onSurface)
-            badge->setSurface([fill] { return fill; });
+            badge->setBackground([fill] { return fill; });
         badge->setGeometry(QRect(QPoint(10, 8), badge->sizeHint()));
         header.show();
         QApplication::processEvents();
