@@ -242,6 +242,18 @@ void LumoraAnimatedListView::setBackground(std::function<QColor()> fill)
     viewport()->update();
 }
 
+void LumoraAnimatedListView::setReusesRows(bool reuse)
+{
+    _reusesRows = reuse;
+    if (reuse)
+        return;
+    for (RowHost *spare : _spares) {
+        spare->hide();
+        spare->deleteLater();
+    }
+    _spares.clear();
+}
+
 QWidget *LumoraAnimatedListView::rowForKey(const QString &key) const
 {
     const double top = controller()->pixels();
@@ -315,18 +327,60 @@ LumoraAnimatedListView::RowHost *LumoraAnimatedListView::hostFor(const LumoraAni
 {
     RowHost *host = _rows.value(placement.id);
     if (!host) {
-        host = new RowHost(viewport(), createRow(placement.payload));
+        host = takeSpare(placement.payload);
+        if (!host) {
+            host = new RowHost(viewport(), createRow(placement.payload));
+            host->installEventFilter(this);
+            // Shown once placed: shown here it would first paint where it
+            // was made, at the viewport's corner.
+        }
         host->revision = placement.revision;
-        host->installEventFilter(this);
         _rows.insert(placement.id, host);
-        // Shown once placed: shown here it would first paint where it was
-        // made, at the viewport's corner.
     } else if (host->revision != placement.revision) {
         if (!updateRow(host->row(), placement.payload))
             host->replaceRow(createRow(placement.payload));
         host->revision = placement.revision;
     }
     return host;
+}
+
+LumoraAnimatedListView::RowHost *LumoraAnimatedListView::takeSpare(const Payload &payload)
+{
+    if (_spares.empty())
+        return nullptr;
+    RowHost *spare = _spares.back();
+    _spares.pop_back();
+    spare->remeasure = false;
+    if (updateRow(spare->row(), payload))
+        return spare;
+    spare->hide();
+    spare->deleteLater();
+    return nullptr;
+}
+
+void LumoraAnimatedListView::retire(RowHost *host)
+{
+    // A row the streamer works in (a menu open over it, the keyboard in its
+    // text) goes as it always did: showing another entry under them would
+    // turn their action to the wrong message.
+    const bool inUse = QApplication::activePopupWidget() || host->isAncestorOf(window()->focusWidget());
+    // A screenful of spares covers the rows that leave in one frame, even
+    // when the view shrinks at once.
+    const std::size_t maxSpares = std::max<std::size_t>(8, static_cast<std::size_t>(_rows.size()));
+    if (_reusesRows && !inUse && _spares.size() < maxSpares) {
+        park(host);
+        _spares.push_back(host);
+        return;
+    }
+    // Later: a row may be inside one of its own event handlers.
+    host->hide();
+    host->deleteLater();
+}
+
+void LumoraAnimatedListView::park(RowHost *host) const
+{
+    // Just above the viewport: clipped whole, and moving it repaints nothing.
+    host->move(host->x(), -host->height());
 }
 
 void LumoraAnimatedListView::layoutRows()
@@ -395,8 +449,12 @@ void LumoraAnimatedListView::layoutRows()
     // Only an opaque viewport's pixels can be moved: a transparent one shows
     // what lies beneath, which does not move with the rows.
     if (_background && viewport()->isVisible()) {
-        if (const std::optional<int> slide = commonSlide(geometries, viewport()->rect()))
+        if (const std::optional<int> slide = commonSlide(geometries, viewport()->rect())) {
             viewport()->scroll(0, *slide);
+            // The scroll moved every child, the spares with the rows.
+            for (RowHost *spare : _spares)
+                park(spare);
+        }
     }
     for (const auto &geometry : geometries) {
         geometry.host->setGeometry(geometry.hostRect);
@@ -409,9 +467,7 @@ void LumoraAnimatedListView::layoutRows()
             ++it;
             continue;
         }
-        // Later: a row may be inside one of its own event handlers.
-        it.value()->hide();
-        it.value()->deleteLater();
+        retire(it.value());
         it = _rows.erase(it);
     }
     syncScrollBar();

@@ -63,6 +63,13 @@ public:
     // panels and their shadows). `fill` is read at each paint, so it may
     // follow the theme; the owner updates the list when it changes.
     void setBackground(std::function<QColor()> fill);
+    // Rows that leave the view are kept, out of sight but not hidden, and
+    // show the next entries that come into view through the updater, which
+    // must then show any entry in any row (false drops the row). Building a
+    // row's widgets, showing them (Qt asks the display server where the
+    // pointer is for each widget shown) and destroying them is most of what
+    // a fast chat costs; a kept row only changes what it shows.
+    void setReusesRows(bool reuse);
 
     bool liveEdge() const { return _model.liveEdge(); }
     // Row widgets alive (built for the entries in view and a small margin).
@@ -108,11 +115,17 @@ private:
     double rowWidth() const;
     double measure(QWidget *row) const;
     RowHost *hostFor(const LumoraAnimatedListModel::Placement &placement);
+    RowHost *takeSpare(const Payload &payload);
+    // Done with a row that left the view: kept as a spare or destroyed.
+    void retire(RowHost *host);
+    void park(RowHost *host) const;
 
     Clock &_clock;
     LumoraAnimatedListModel _model;
     QMarginsF _padding;
     QHash<quint64, RowHost *> _rows;
+    std::vector<RowHost *> _spares;
+    bool _reusesRows = false;
     std::unique_ptr<ScheduledTimer> _ticker;
     bool _hasItems = false;
     bool _layoutPending = false;

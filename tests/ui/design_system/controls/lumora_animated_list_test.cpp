@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -189,6 +190,82 @@ TEST_F(AnimatedListTest, AnUpdaterKeepsTheRowOfAnEditedItem)
     EXPECT_EQ(static_cast<QLabel *>(third)->text(), QStringLiteral("edited"));
 }
 
+// The labels that show in the viewport whose host the list does not hold
+// for the entry the label names ("message <id>"): a kept row left in view,
+// or a row showing another entry.
+int strayRows(LumoraAnimatedListView &list)
+{
+    int stray = 0;
+    for (QLabel *label : list.viewport()->findChildren<QLabel *>()) {
+        const QWidget *host = label->parentWidget();
+        if (!host->isVisibleTo(list.viewport()) || !host->geometry().intersects(list.viewport()->rect()))
+            continue;
+        const QString id = label->text().section(QLatin1Char(' '), 1, 1);
+        if (list.rowForKey(id) != label)
+            ++stray;
+    }
+    return stray;
+}
+
+TEST_F(AnimatedListTest, KeptRowsShowTheEntriesThatComeIntoViewAndNothingElseShows)
+{
+    // Rows with an id that is a multiple of 7 have no place in a kept row.
+    list.setItemUpdater([](QWidget *widget, const Row &row) {
+        if (row.id % 7 == 0)
+            return false;
+        auto *label = static_cast<QLabel *>(widget);
+        label->setText(row.text);
+        label->setFixedHeight(row.height);
+        return true;
+    });
+    list.setReusesRows(true);
+    // Opaque: rows that slide together are scrolled as pixels, spares too.
+    list.setBackground([] { return QColor(Qt::white); });
+    show(rows(0, 50));
+    const auto flow = [&](int from, int to) {
+        for (int n = from; n < to; n += 2) { // two new rows a frame
+            list.setItems(rows(0, n));
+            frames(16ms);
+            ASSERT_EQ(strayRows(list), 0) << "at " << n;
+        }
+    };
+    flow(52, 100);
+    const int builtBefore = built;
+    flow(100, 240);
+    frames(300ms);
+    // Only the declined entries were built: 20 of the 140.
+    EXPECT_EQ(built - builtBefore, 20);
+    EXPECT_EQ(screenTop(237) + 24, list.viewport()->height());
+
+    // Reading back moves the rows the other way: spares stay out of sight.
+    for (int notch = 0; notch < 6; ++notch) {
+        wheel(120);
+        frames(16ms);
+        ASSERT_EQ(strayRows(list), 0) << "notch " << notch;
+    }
+    EXPECT_FALSE(list.liveEdge());
+}
+
+TEST_F(AnimatedListTest, ARowInUseIsNotKept)
+{
+    list.setItemUpdater([](QWidget *widget, const Row &row) {
+        static_cast<QLabel *>(widget)->setText(row.text);
+        return true;
+    });
+    list.setReusesRows(true);
+    show(rows(0, 50));
+    QWidget *focused = row(48);
+    focused->setFocusPolicy(Qt::StrongFocus);
+    focused->setFocus();
+    ASSERT_EQ(list.focusWidget(), focused);
+    QPointer<QWidget> watched(focused);
+    list.setItems(rows(0, 80)); // the focused row leaves the view
+    frames(400ms);
+    ASSERT_EQ(row(48), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+}
+
 // The rows on screen: each row widget sits whole in its host, the host clips it.
 struct ShownRows {
     int cut = 0;       // hosts showing part of their row
@@ -199,9 +276,9 @@ ShownRows shownRows(LumoraAnimatedListView &list)
 {
     ShownRows shown;
     for (QLabel *label : list.viewport()->findChildren<QLabel *>()) {
-        if (!label->isVisibleTo(list.viewport()))
-            continue;
         const QWidget *host = label->parentWidget();
+        if (!label->isVisibleTo(list.viewport()) || !host->geometry().intersects(list.viewport()->rect()))
+            continue;
         if (host->height() > 0 && host->height() < label->height())
             ++shown.cut;
         if (label->height() != label->heightForWidth(label->width()))
