@@ -238,6 +238,137 @@ TEST_F(StreamRowsTest, TheBodyWrapsToItsWidthAndKeepsItsPicturesOnTheirLines)
     EXPECT_EQ(text->height(), text->heightForWidth(text->width()));
 }
 
+UnifiedEvent emoteMessage(qint64 sequence)
+{
+    const ChatFragmentList fragments{
+        std::make_shared<ChatTextFragment>(QStringLiteral("hi ")),
+        std::make_shared<ChatEmoteFragment>(QStringLiteral("25"), QStringLiteral("Kappa"),
+                                            QStringLiteral("https://cdn.example/kappa.png"), false, 1.6),
+        std::make_shared<ChatTextFragment>(QStringLiteral(" and a long line that goes on past one row's width")),
+    };
+    return stream_events::event(
+        sequence, UnifiedEventType::chatMessage,
+        std::make_shared<ChatMessagePayload>(QStringLiteral("hi Kappa and a long line"), fragments),
+        stream_events::viewer(StreamPlatform::twitch, QStringLiteral("e"), QStringLiteral("emma")));
+}
+
+UnifiedEvent messageBy(qint64 sequence, const PlatformUser &user, const QString &text)
+{
+    return stream_events::event(sequence, UnifiedEventType::chatMessage, std::make_shared<ChatMessagePayload>(text),
+                                user);
+}
+
+// A row of the timeline shows the next message that comes into view (or a
+// new look of its own) in its widgets: it must look as a row built for it.
+TEST_F(StreamRowsTest, ARowShowingAnotherMessageLooksAsARowBuiltForIt)
+{
+    const PlatformUser moderator = stream_events::viewer(StreamPlatform::twitch, QStringLiteral("m1"),
+                                                         QStringLiteral("mod one"), std::nullopt,
+                                                         {PlatformUserBadge(QStringLiteral("moderator"))});
+    const PlatformUser otherModerator = stream_events::viewer(StreamPlatform::twitch, QStringLiteral("m2"),
+                                                              QStringLiteral("Mod two"), std::nullopt,
+                                                              {PlatformUserBadge(QStringLiteral("moderator"))});
+    const PlatformUser youtube = stream_events::viewer(StreamPlatform::youtube, QStringLiteral("y"),
+                                                       QStringLiteral("Yuki"), QStringLiteral("https://cdn.example/y.png"));
+    struct Case {
+        const char *name;
+        UnifiedEvent from;
+        UnifiedEvent to;
+        std::function<void()> arrange = {};
+    };
+    const QList<Case> cases{
+        {"another viewer on another platform, with a picture", chat,
+         messageBy(2, youtube, QStringLiteral("good evening everyone, how is the stream going tonight?"))},
+        {"text to emotes", chat, emoteMessage(3)},
+        {"emotes to text", emoteMessage(3), stream_events::chat(4, QStringLiteral("plain words"))},
+        {"custom names", messageBy(5, moderator, QStringLiteral("a")), messageBy(6, otherModerator, QStringLiteral("b")),
+         [&] {
+             facade.customNames.insert(moderator.key(), QStringLiteral("Boss"));
+             facade.customNames.insert(otherModerator.key(), QStringLiteral("Deputy"));
+         }},
+        {"important to plain", chat, stream_events::chat(7, QStringLiteral("next")),
+         [&] { facade.important.insert(chat.eventId()); }},
+        {"plain to important", stream_events::chat(8, QStringLiteral("x")), chat,
+         [&] { facade.important.insert(chat.eventId()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        facade.customNames.clear();
+        facade.important.clear();
+        if (c.arrange)
+            c.arrange();
+        StreamChatMessageItem *kept = message(c.from);
+        if (StreamSelectableText *text = kept->content()->body()->textView())
+            text->selectAll();
+        ASSERT_TRUE(kept->showMessage(c.to, facade.resolveUser(c.to.user())));
+        settle();
+        StreamChatMessageItem *fresh = message(c.to);
+        EXPECT_EQ(kept->event().eventId(), c.to.eventId());
+        EXPECT_EQ(kept->isImportant(), fresh->isImportant());
+        EXPECT_FALSE(kept->content()->body()->textView()->hasSelection());
+        EXPECT_EQ(kept->content()->body()->inlineImages().size(), fresh->content()->body()->inlineImages().size());
+        // Neither under the pointer, which a row placed over it may be.
+        hover(kept, false);
+        hover(fresh, false);
+        EXPECT_EQ(kept->grab().toImage(), fresh->grab().toImage());
+        delete kept;
+        delete fresh;
+    }
+}
+
+TEST_F(StreamRowsTest, AMessageNeedingOtherWidgetsIsLeftToANewRow)
+{
+    const PlatformUser moderator = stream_events::viewer(StreamPlatform::twitch, QStringLiteral("m1"),
+                                                         QStringLiteral("mod"), std::nullopt,
+                                                         {PlatformUserBadge(QStringLiteral("moderator"))});
+    const UnifiedEvent spoiler = stream_events::chat(10, QStringLiteral("the end"));
+    const UnifiedEvent hidden = stream_events::chat(11, QStringLiteral("rude"));
+    facade.moderation.insert(spoiler.eventId(), MessageModerationDisposition::spoiler);
+    facade.moderation.insert(hidden.eventId(), MessageModerationDisposition::hidden);
+    const QList<std::pair<UnifiedEvent, UnifiedEvent>> declined{
+        {chat, messageBy(12, moderator, QStringLiteral("other badges"))},
+        {chat, spoiler},
+        {spoiler, chat},
+        {chat, hidden},
+    };
+    for (const auto &[from, to] : declined) {
+        SCOPED_TRACE(to.eventId().toStdString());
+        StreamChatMessageItem *row = message(from);
+        const QImage before = row->grab().toImage();
+        EXPECT_FALSE(row->showMessage(to, facade.resolveUser(to.user())));
+        settle();
+        EXPECT_EQ(row->event().eventId(), from.eventId());
+        EXPECT_EQ(row->grab().toImage(), before);
+        delete row;
+    }
+}
+
+TEST_F(StreamRowsTest, ARowShowingAnotherMessageActsOnIt)
+{
+    const UnifiedEvent next = stream_events::chat(2, QStringLiteral("second message"));
+    facade.liveEvents = {chat, next};
+    StreamChatMessageItem *row = message(chat);
+    ASSERT_TRUE(row->showMessage(next, facade.resolveUser(next.user())));
+    settle();
+    hover(row);
+    click(row->hideButton());
+    settle();
+    EXPECT_EQ(facade.moderation.value(next.eventId()), MessageModerationDisposition::hidden);
+    EXPECT_FALSE(facade.moderation.contains(chat.eventId()));
+
+    std::unique_ptr<QMenu> menu(row->content()->selectionArea()->buildMenu());
+    QAction *host = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->data().toInt() == static_cast<int>(StreamBlacklistSelectionArea::Entry::host))
+            host = action;
+    ASSERT_NE(host, nullptr);
+    facade.moderation.clear();
+    host->trigger();
+    settle();
+    EXPECT_EQ(facade.moderation.value(next.eventId()), MessageModerationDisposition::hidden);
+    EXPECT_FALSE(facade.moderation.contains(chat.eventId()));
+}
+
 TEST_F(StreamRowsTest, AFailedHideShowsTheControllersMessage)
 {
     facade.liveEvents = {chat};

@@ -31,6 +31,9 @@ public:
     StreamBlacklistSelectionArea(StreamSelectableText *text, const Translator &texts, LumoraToastController &toasts,
                                  Actions actions);
 
+    // The actions of another message the text shows now.
+    void setActions(Actions actions) { _actions = std::move(actions); }
+
     // The area's own entries for a selection, in menu order.
     static QList<Entry> entriesFor(const QString &selectionText);
 

@@ -7,6 +7,7 @@
 #include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/stream/domain/stream_platform_logo.h"
 #include "features/stream/domain/stream_viewer_text.h"
 #include "features/stream/presentation/stream_async_action.h"
 #include "features/stream/presentation/stream_message_content.h"
@@ -60,8 +61,7 @@ QMargins streamMessageOuterMargins(const LumoraThemeScope &theme)
 
 StreamChatMessageItem::StreamChatMessageItem(const StreamViewContext &context, const UnifiedEvent &event,
                                              const PlatformUser &viewer, bool inImportantPanel, QWidget *parent)
-    : QWidget(parent), _context(context), _event(event), _viewer(viewer), _inImportantPanel(inImportantPanel),
-      _platformColor(streamPlatformColor(event.platform()))
+    : QWidget(parent), _context(context), _event(event), _viewer(viewer), _inImportantPanel(inImportantPanel)
 {
     StreamWorkspaceFacade &facade = context.facade;
     LumoraThemeScope &theme = context.theme;
@@ -69,7 +69,6 @@ StreamChatMessageItem::StreamChatMessageItem(const StreamViewContext &context, c
     _disposition = facade.messageModerationFor(event);
     const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
     _shared = chat && chat->sharedSource().has_value();
-    const bool hidden = _disposition == MessageModerationDisposition::hidden;
 
     const QMargins outer = streamMessageOuterMargins(theme);
     auto *row = new QHBoxLayout(this);
@@ -77,50 +76,23 @@ StreamChatMessageItem::StreamChatMessageItem(const StreamViewContext &context, c
     row->setSpacing(0);
     // The logo sits centred beside the avatar: as tall as the avatar, it
     // paints itself in the middle (no slot widget around it).
-    auto *logo = newStreamPlatformSvgIcon(event.platform(), 20, this);
-    logo->setFixedSize(20, 40);
-    row->addWidget(logo, 0, Qt::AlignTop);
+    _logo = newStreamPlatformSvgIcon(event.platform(), 20, this);
+    _logo->setFixedSize(20, 40);
+    row->addWidget(_logo, 0, Qt::AlignTop);
     row->addSpacing(8);
 
-    // The avatar shows the resolved picture when there is one.
-    PlatformUser avatarUser = event.user();
-    if (viewer.avatarUrl() && !viewer.avatarUrl()->trimmed().isEmpty())
-        avatarUser = avatarUser.copyWith({.avatarUrl = viewer.avatarUrl()});
-    const StreamViewContext *contextPtr = &context;
     QPointer<StreamChatMessageItem> self(this);
-    const PlatformUser eventUser = event.user();
-    const UnifiedEvent eventCopy = event;
     _avatar = new StreamUserAvatar(
-        context, avatarUser, viewer.displayName(), 40,
-        [self, contextPtr, eventUser, eventCopy] {
+        context, avatarUser(event, viewer), viewer.displayName(), 40,
+        [self] {
             if (self)
-                StreamUserSettingsDialog::open(self, *contextPtr, eventUser, eventCopy);
+                self->openUserSettings();
         },
         this);
     row->addWidget(_avatar, 0, Qt::AlignTop);
     row->addSpacing(8);
 
-    const QString eventId = event.eventId();
-    StreamWorkspaceFacade *facadePtr = &facade;
-    StreamMessageContent::Inputs inputs;
-    inputs.event = event;
-    inputs.viewer = viewer;
-    inputs.speechEnabled = facade.isTtsEnabledFor(event.user());
-    inputs.widgetMessagesEnabled = facade.isWidgetMessagesEnabledFor(event.user());
-    inputs.musicRequestsEnabled = facade.isMusicRequestsEnabledFor(event.user());
-    inputs.showBadges = facade.showPlatformBadgesInChat();
-    inputs.disposition = _disposition;
-    inputs.spoilerRevealed = facade.isSpoilerRevealedForStreamer(event);
-    inputs.onReveal = [facadePtr, eventId] { facadePtr->revealSpoilerForStreamer(eventId); };
-    inputs.addToNotes = [self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->addToNotes();
-    };
-    inputs.hideShowLabel = context.tr(hidden ? QStringLiteral("ui.show_d97d1e") : QStringLiteral("ui.hide_34d8b6"));
-    inputs.hideOrRestore = [facadePtr, eventId, hidden] {
-        return hidden ? facadePtr->restoreMessage(eventId) : facadePtr->hideMessage(eventId);
-    };
-    _content = new StreamMessageContent(context, std::move(inputs), this);
+    _content = new StreamMessageContent(context, contentInputs(event, viewer, _disposition), this);
     row->addWidget(_content, 1);
 
     if (_shared) {
@@ -131,6 +103,86 @@ StreamChatMessageItem::StreamChatMessageItem(const StreamViewContext &context, c
 
     setMouseTracking(true);
     syncActionBar();
+}
+
+bool StreamChatMessageItem::showMessage(const UnifiedEvent &event, const PlatformUser &viewer)
+{
+    StreamWorkspaceFacade &facade = _context.facade;
+    const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
+    const bool shared = chat && chat->sharedSource().has_value();
+    const MessageModerationDisposition disposition = facade.messageModerationFor(event);
+    if (shared != _shared || !_content->showMessage(_context, contentInputs(event, viewer, disposition)))
+        return false;
+    if (event.platform() != _event.platform()) {
+        _logo->setAsset(streamPlatformLogoAsset(event.platform()));
+        _logo->setColor(streamPlatformColor(event.platform()));
+    }
+    _event = event;
+    _viewer = viewer;
+    _disposition = disposition;
+    _important = facade.isMessageImportant(event);
+    _avatar->showUser(_context, avatarUser(event, viewer), viewer.displayName());
+    // Its buttons hold the last message's state: built again on need.
+    dropActionBar();
+    syncActionBar();
+    return true;
+}
+
+PlatformUser StreamChatMessageItem::avatarUser(const UnifiedEvent &event, const PlatformUser &viewer)
+{
+    // The avatar shows the resolved picture when there is one.
+    if (viewer.avatarUrl() && !viewer.avatarUrl()->trimmed().isEmpty())
+        return event.user().copyWith({.avatarUrl = viewer.avatarUrl()});
+    return event.user();
+}
+
+StreamMessageContent::Inputs StreamChatMessageItem::contentInputs(const UnifiedEvent &event,
+                                                                 const PlatformUser &viewer,
+                                                                 MessageModerationDisposition disposition)
+{
+    StreamWorkspaceFacade *facade = &_context.facade;
+    const QString eventId = event.eventId();
+    const bool hidden = disposition == MessageModerationDisposition::hidden;
+    QPointer<StreamChatMessageItem> self(this);
+    StreamMessageContent::Inputs inputs;
+    inputs.event = event;
+    inputs.viewer = viewer;
+    inputs.speechEnabled = facade->isTtsEnabledFor(event.user());
+    inputs.widgetMessagesEnabled = facade->isWidgetMessagesEnabledFor(event.user());
+    inputs.musicRequestsEnabled = facade->isMusicRequestsEnabledFor(event.user());
+    inputs.showBadges = facade->showPlatformBadgesInChat();
+    inputs.disposition = disposition;
+    inputs.spoilerRevealed = facade->isSpoilerRevealedForStreamer(event);
+    inputs.onReveal = [facade, eventId] { facade->revealSpoilerForStreamer(eventId); };
+    inputs.addToNotes = [self]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->addToNotes();
+    };
+    inputs.hideShowLabel = _context.tr(hidden ? QStringLiteral("ui.show_d97d1e") : QStringLiteral("ui.hide_34d8b6"));
+    inputs.hideOrRestore = [facade, eventId, hidden] {
+        return hidden ? facade->restoreMessage(eventId) : facade->hideMessage(eventId);
+    };
+    return inputs;
+}
+
+void StreamChatMessageItem::openUserSettings()
+{
+    // Copies: the row may show another message while the dialog is open.
+    const UnifiedEvent event = _event;
+    StreamUserSettingsDialog::open(this, _context, event.user(), event);
+}
+
+void StreamChatMessageItem::dropActionBar()
+{
+    if (!_actionBar)
+        return;
+    _actionBar->hide();
+    _actionBar->deleteLater();
+    _actionBar = nullptr;
+    _pin = nullptr;
+    _spoiler = nullptr;
+    _hide = nullptr;
+    _importantButton = nullptr;
 }
 
 void StreamChatMessageItem::ensureActionBar()

@@ -3,27 +3,34 @@
 #include "core/events/domain/platform_user.h"
 #include "core/events/domain/unified_event.h"
 #include "core/live/domain/message_moderation_state.h"
+#include "features/stream/presentation/stream_message_content.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
 class LumoraWorkspaceIconButton;
-class StreamMessageContent;
+class LumoraSvgIcon;
 class StreamUserAvatar;
 struct StreamViewContext;
 
 // The row of one chat message: platform logo, avatar, header and body, and
 // the action bar (pin, spoiler, hide, important) that shows on hover, or on
 // an important message in the timeline with the important button alone.
-// Every value is read from the controller when the row is built; the
-// timeline builds the row anew when one of them changes.
+// Every value is read from the controller when the row is built or shows
+// another message.
 class StreamChatMessageItem final : public QWidget {
     Q_OBJECT
 
 public:
     StreamChatMessageItem(const StreamViewContext &context, const UnifiedEvent &event, const PlatformUser &viewer,
                           bool inImportantPanel, QWidget *parent = nullptr);
+
+    // Shows another message (or this one with changed values) as a new row
+    // would, keeping the row's widgets; false, changing nothing, when the
+    // message needs other widgets (a shared message, another header, a
+    // spoiler placeholder).
+    bool showMessage(const UnifiedEvent &event, const PlatformUser &viewer);
 
     const UnifiedEvent &event() const { return _event; }
     bool isHovered() const { return _hovered; }
@@ -49,6 +56,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static PlatformUser avatarUser(const UnifiedEvent &event, const PlatformUser &viewer);
+    StreamMessageContent::Inputs contentInputs(const UnifiedEvent &event, const PlatformUser &viewer,
+                                               MessageModerationDisposition disposition);
+    void openUserSettings();
+    void dropActionBar();
     void setHovered(bool hovered);
     void syncActionBar();
     void ensureActionBar();
@@ -62,7 +74,7 @@ private:
     bool _important = false;
     bool _shared = false;
     MessageModerationDisposition _disposition = MessageModerationDisposition::visible;
-    QColor _platformColor;
+    LumoraSvgIcon *_logo = nullptr;
     StreamUserAvatar *_avatar = nullptr;
     StreamMessageContent *_content = nullptr;
     QWidget *_actionBar = nullptr;

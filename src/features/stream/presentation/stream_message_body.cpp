@@ -60,11 +60,8 @@ constexpr qreal streamChatImageBaseSize = 32;
 StreamMessageBody::StreamMessageBody(const StreamViewContext &context, const UnifiedEvent &event,
                                      MessageModerationDisposition disposition, bool spoilerRevealed,
                                      std::function<void()> onReveal, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), _baseColor(baseColorOf(context, event))
 {
-    const EventPolicyDecision &policy = event.policy();
-    const LumoraPalette &palette = context.theme.palette();
-    _baseColor = policy.flaggedAsSpam || policy.blacklistedWord ? palette.warning : palette.textPrimary;
     if (disposition == MessageModerationDisposition::spoiler && !spoilerRevealed) {
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +85,34 @@ StreamMessageBody::StreamMessageBody(const StreamViewContext &context, const Uni
     _text = new StreamSelectableText(this);
     buildText(context, event);
     connect(_text, &StreamSelectableText::laidOut, this, &StreamMessageBody::placeImages);
+}
+
+QColor StreamMessageBody::baseColorOf(const StreamViewContext &context, const UnifiedEvent &event)
+{
+    const EventPolicyDecision &policy = event.policy();
+    const LumoraPalette &palette = context.theme.palette();
+    return policy.flaggedAsSpam || policy.blacklistedWord ? palette.warning : palette.textPrimary;
+}
+
+bool StreamMessageBody::showMessage(const StreamViewContext &context, const UnifiedEvent &event,
+                                    MessageModerationDisposition disposition, bool spoilerRevealed)
+{
+    if (!_text || (disposition == MessageModerationDisposition::spoiler && !spoilerRevealed))
+        return false;
+    _baseColor = baseColorOf(context, event);
+    _text->clearSelection();
+    for (const InlineImage &image : std::as_const(_images)) {
+        if (image.widget) {
+            image.widget->hide();
+            image.widget->deleteLater();
+        }
+    }
+    _images.clear();
+    _text->document()->clear();
+    buildText(context, event);
+    // The text keeps its width: nothing lays the new pictures out for it.
+    placeImages();
+    return true;
 }
 
 void StreamMessageBody::buildText(const StreamViewContext &context, const UnifiedEvent &event)

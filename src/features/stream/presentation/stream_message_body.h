@@ -32,6 +32,11 @@ public:
                       MessageModerationDisposition disposition, bool spoilerRevealed, std::function<void()> onReveal,
                       QWidget *parent = nullptr);
 
+    // Shows another message in a body that shows text, as the constructor
+    // would; false, changing nothing, when either shows the placeholder.
+    bool showMessage(const StreamViewContext &context, const UnifiedEvent &event,
+                     MessageModerationDisposition disposition, bool spoilerRevealed);
+
     bool showsSpoilerPlaceholder() const { return _text == nullptr; }
     // The selectable text; none while the spoiler placeholder shows.
     StreamSelectableText *textView() const { return _text; }
@@ -50,6 +55,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    static QColor baseColorOf(const StreamViewContext &context, const UnifiedEvent &event);
     void buildText(const StreamViewContext &context, const UnifiedEvent &event);
 
     StreamSelectableText *_text = nullptr;

@@ -15,6 +15,8 @@
 #include "features/stream/presentation/stream_view_context.h"
 
 #include <QHBoxLayout>
+
+#include <algorithm>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -41,14 +43,71 @@ private:
 
 } // namespace
 
+namespace {
+
+bool sameBadges(const QList<PlatformUserBadge> &a, const QList<PlatformUserBadge> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const PlatformUserBadge &x, const PlatformUserBadge &y) {
+        return x.id() == y.id() && x.label() == y.label() && x.imageUrl() == y.imageUrl() &&
+               x.metadata() == y.metadata();
+    });
+}
+
+LumoraText::Color platformColorOf(StreamPlatform platform)
+{
+    return [color = streamPlatformColor(platform)](const LumoraTheme &) { return color; };
+}
+
+} // namespace
+
+bool StreamMessageContent::HeaderShape::operator==(const HeaderShape &other) const
+{
+    return showStatus == other.showStatus && indicators == other.indicators && disposition == other.disposition &&
+           sameBadges(badges, other.badges) && sharedSource == other.sharedSource && platform == other.platform &&
+           platformName == other.platformName;
+}
+
+StreamViewerStatusFlags StreamMessageContent::statusFlagsOf(const Inputs &inputs)
+{
+    const EventPolicyDecision &policy = inputs.event.policy();
+    StreamViewerStatusFlags flags;
+    flags.speechEnabled = inputs.speechEnabled;
+    flags.widgetMessagesEnabled = inputs.widgetMessagesEnabled;
+    flags.musicRequestsEnabled = inputs.musicRequestsEnabled;
+    flags.speechBlockedForMessage = !policy.ttsAllowed && inputs.speechEnabled;
+    flags.blockedFromChatWidget = !policy.visibleInChatWidget && inputs.widgetMessagesEnabled;
+    flags.spam = policy.flaggedAsSpam;
+    flags.blacklisted = policy.blacklistedWord;
+    return flags;
+}
+
+StreamMessageContent::HeaderShape StreamMessageContent::headerShapeOf(const Inputs &inputs)
+{
+    const UnifiedEvent &event = inputs.event;
+    const EventPolicyDecision &policy = event.policy();
+    const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
+    HeaderShape shape;
+    shape.showStatus = !inputs.speechEnabled || !inputs.widgetMessagesEnabled || !inputs.musicRequestsEnabled ||
+                       !policy.ttsAllowed || !policy.visibleInChatWidget || policy.flaggedAsSpam ||
+                       policy.blacklistedWord;
+    if (shape.showStatus)
+        shape.indicators = streamViewerStatusIndicators(statusFlagsOf(inputs));
+    shape.disposition = inputs.disposition;
+    if (inputs.showBadges)
+        shape.badges = inputs.viewer.badges();
+    if (chat && chat->sharedSource())
+        shape.sharedSource = chat->sharedSource()->displayName();
+    if (!shape.badges.isEmpty() || shape.sharedSource)
+        shape.platform = event.platform();
+    shape.platformName = inputs.viewer.displayName() != event.user().displayName();
+    return shape;
+}
+
 StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inputs inputs, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), _shape(headerShapeOf(inputs)), _platform(inputs.event.platform())
 {
     LumoraThemeScope &theme = context.theme;
     const UnifiedEvent &event = inputs.event;
-    const QColor platformColor = streamPlatformColor(event.platform());
-    const EventPolicyDecision &policy = event.policy();
-    const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -58,34 +117,22 @@ StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inp
     header->setSpacing(0);
     column->addLayout(header);
 
-    const QString shownName = ensureWellFormedUnicode(inputs.viewer.displayName());
-    header->addWidget(new LumoraText(
-                          theme, shownName, [](const LumoraTextTheme &t) { return t.bodySmall.withWeight(700); },
-                          [platformColor](const LumoraTheme &) { return platformColor; }, this),
-                      0);
+    _name = new LumoraText(
+        theme, ensureWellFormedUnicode(inputs.viewer.displayName()),
+        [](const LumoraTextTheme &t) { return t.bodySmall.withWeight(700); }, platformColorOf(_platform), this);
+    header->addWidget(_name, 0);
 
-    const bool showStatus = !inputs.speechEnabled || !inputs.widgetMessagesEnabled || !inputs.musicRequestsEnabled ||
-                            !policy.ttsAllowed || !policy.visibleInChatWidget || policy.flaggedAsSpam ||
-                            policy.blacklistedWord;
-    const bool showMeta = showStatus || inputs.disposition != MessageModerationDisposition::visible;
+    const bool showMeta = _shape.showStatus || _shape.disposition != MessageModerationDisposition::visible;
     if (showMeta) {
         header->addSpacing(4);
-        if (showStatus) {
-            StreamViewerStatusFlags flags;
-            flags.speechEnabled = inputs.speechEnabled;
-            flags.widgetMessagesEnabled = inputs.widgetMessagesEnabled;
-            flags.musicRequestsEnabled = inputs.musicRequestsEnabled;
-            flags.speechBlockedForMessage = !policy.ttsAllowed && inputs.speechEnabled;
-            flags.blockedFromChatWidget = !policy.visibleInChatWidget && inputs.widgetMessagesEnabled;
-            flags.spam = policy.flaggedAsSpam;
-            flags.blacklisted = policy.blacklistedWord;
-            _statusIcons = new StreamUserStatusIcons(context, flags, this);
+        if (_shape.showStatus) {
+            _statusIcons = new StreamUserStatusIcons(context, statusFlagsOf(inputs), this);
             header->addWidget(_statusIcons);
         }
-        if (inputs.disposition != MessageModerationDisposition::visible) {
-            if (showStatus)
+        if (_shape.disposition != MessageModerationDisposition::visible) {
+            if (_shape.showStatus)
                 header->addSpacing(4);
-            _markerTooltip = context.tr(inputs.disposition == MessageModerationDisposition::spoiler
+            _markerTooltip = context.tr(_shape.disposition == MessageModerationDisposition::spoiler
                                             ? QStringLiteral("ui.spoilerContentHiddenUntilRevealedPublicOutputs_f53f63")
                                             : QStringLiteral("ui.messageHiddenFromPublicWidgets_8cbfb1"));
             auto *marker =
@@ -95,7 +142,7 @@ StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inp
         }
     }
 
-    if (inputs.showBadges && !inputs.viewer.badges().isEmpty()) {
+    if (!_shape.badges.isEmpty()) {
         if (showMeta) {
             header->addSpacing(6);
             header->addWidget(new StreamHeaderSeparatorBar(theme, this));
@@ -104,12 +151,12 @@ StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inp
         } else {
             header->addSpacing(4);
         }
-        _badges = new StreamUserBadges(context, inputs.viewer.badges(), event.platform(), this);
+        _badges = new StreamUserBadges(context, _shape.badges, event.platform(), this);
         header->addWidget(_badges, 0);
     }
 
     const auto mutedColor = [](const LumoraTheme &t) { return LumoraWorkspacePalette::resolve(t).mutedForeground; };
-    if (chat && chat->sharedSource()) {
+    if (_shape.sharedSource) {
         header->addSpacing(4);
         // "From {source}": the words around the name stay muted, the name
         // takes the platform's colour.
@@ -125,31 +172,57 @@ StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inp
         };
         mutedLabel(beforeName);
         header->addWidget(new LumoraText(
-            theme, ensureWellFormedUnicode(chat->sharedSource()->displayName()),
-            [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(600); },
-            [platformColor](const LumoraTheme &) { return platformColor; }, this));
+            theme, ensureWellFormedUnicode(*_shape.sharedSource),
+            [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(600); }, platformColorOf(_platform), this));
         mutedLabel(afterName);
     }
-    if (inputs.viewer.displayName() != event.user().displayName()) {
+    if (_shape.platformName) {
         header->addSpacing(4);
-        header->addWidget(new LumoraText(theme, ensureWellFormedUnicode(event.user().displayName()),
-                                         [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(500); },
-                                         mutedColor, this));
+        _platformName = new LumoraText(theme, ensureWellFormedUnicode(event.user().displayName()),
+                                       [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(500); },
+                                       mutedColor, this);
+        header->addWidget(_platformName);
     }
     header->addStretch(1);
 
     _body = new StreamMessageBody(context, event, inputs.disposition, inputs.spoilerRevealed,
                                   std::move(inputs.onReveal), this);
     column->addWidget(_body);
-    if (StreamSelectableText *text = _body->textView()) {
-        StreamWorkspaceFacade *facade = &context.facade;
-        StreamBlacklistSelectionArea::Actions actions;
-        actions.addToBlacklist = [facade](QString selection) { return facade->addBlacklistWord(std::move(selection)); };
-        actions.addToNotes = std::move(inputs.addToNotes);
-        actions.hostLabel = inputs.hideShowLabel;
-        actions.hostAction = std::move(inputs.hideOrRestore);
-        _selection = new StreamBlacklistSelectionArea(text, context.texts, context.toasts, std::move(actions));
+    setActions(context, inputs);
+}
+
+bool StreamMessageContent::showMessage(const StreamViewContext &context, Inputs inputs)
+{
+    const UnifiedEvent &event = inputs.event;
+    if (!(headerShapeOf(inputs) == _shape) ||
+        !_body->showMessage(context, event, inputs.disposition, inputs.spoilerRevealed))
+        return false;
+    _name->setText(ensureWellFormedUnicode(inputs.viewer.displayName()));
+    if (event.platform() != _platform) {
+        _platform = event.platform();
+        _name->setColor(platformColorOf(_platform));
     }
+    if (_platformName)
+        _platformName->setText(ensureWellFormedUnicode(event.user().displayName()));
+    setActions(context, inputs);
+    return true;
+}
+
+void StreamMessageContent::setActions(const StreamViewContext &context, Inputs &inputs)
+{
+    StreamSelectableText *text = _body->textView();
+    if (!text)
+        return;
+    StreamWorkspaceFacade *facade = &context.facade;
+    StreamBlacklistSelectionArea::Actions actions;
+    actions.addToBlacklist = [facade](QString selection) { return facade->addBlacklistWord(std::move(selection)); };
+    actions.addToNotes = std::move(inputs.addToNotes);
+    actions.hostLabel = inputs.hideShowLabel;
+    actions.hostAction = std::move(inputs.hideOrRestore);
+    if (_selection)
+        _selection->setActions(std::move(actions));
+    else
+        _selection = new StreamBlacklistSelectionArea(text, context.texts, context.toasts, std::move(actions));
 }
 
 #include "moc_stream_message_content.cpp"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/events/domain/platform_user.h"
+#include "features/stream/domain/stream_viewer_status.h"
 #include "core/events/domain/unified_event.h"
 #include "core/live/domain/message_moderation_state.h"
 
@@ -9,6 +10,7 @@
 
 #include <functional>
 
+class LumoraText;
 class StreamBlacklistSelectionArea;
 class StreamMessageBody;
 class StreamUserBadges;
@@ -39,6 +41,12 @@ public:
 
     StreamMessageContent(const StreamViewContext &context, Inputs inputs, QWidget *parent = nullptr);
 
+    // Shows another message, as the constructor would, when its header
+    // holds the same parts besides the names (the common case: no status,
+    // marker or shared source, the same badges) and its body shows text;
+    // false, changing nothing, otherwise.
+    bool showMessage(const StreamViewContext &context, Inputs inputs);
+
     StreamUserStatusIcons *statusIcons() const { return _statusIcons; }
     // The eye-off marker's tooltip; empty for a visible message.
     const QString &moderationMarkerTooltip() const { return _markerTooltip; }
@@ -48,6 +56,27 @@ public:
     StreamBlacklistSelectionArea *selectionArea() const { return _selection; }
 
 private:
+    // What the header shows besides the names.
+    struct HeaderShape {
+        bool showStatus = false;
+        QList<StreamStatusIndicator> indicators;
+        MessageModerationDisposition disposition = MessageModerationDisposition::visible;
+        QList<PlatformUserBadge> badges; // those shown
+        std::optional<QString> sharedSource;
+        // Where the badges or the source show: they take its look.
+        std::optional<StreamPlatform> platform;
+        bool platformName = false; // the platform's name under a custom one
+
+        bool operator==(const HeaderShape &other) const;
+    };
+    static HeaderShape headerShapeOf(const Inputs &inputs);
+    static StreamViewerStatusFlags statusFlagsOf(const Inputs &inputs);
+    void setActions(const StreamViewContext &context, Inputs &inputs);
+
+    HeaderShape _shape;
+    StreamPlatform _platform;
+    LumoraText *_name = nullptr;
+    LumoraText *_platformName = nullptr;
     StreamUserStatusIcons *_statusIcons = nullptr;
     QString _markerTooltip;
     StreamUserBadges *_badges = nullptr;

@@ -17,6 +17,7 @@
 #include "features/stream/presentation/stream_pinned_message_banner.h"
 #include "features/stream/presentation/stream_platform_style.h"
 #include "features/stream/presentation/stream_summary_chat_item.h"
+#include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_timeline_item.h"
 #include "features/stream/presentation/stream_tts_control.h"
 #include "features/stream/presentation/stream_view_context.h"
@@ -184,6 +185,10 @@ void StreamTimelinePanel::createList()
         _context.theme, [](const StreamTimelineListItem &item) { return item.row.key; },
         [this](const StreamTimelineListItem &item) { return buildRow(item); }, _floating);
     list->setController(_scroll);
+    // A chat message's row shows the next message that comes into view, or
+    // a changed look of its own, without building its widgets again.
+    list->setItemUpdater([this](QWidget *row, const StreamTimelineListItem &item) { return showInRow(row, item); });
+    list->setReusesRows(true);
     list->setGrowInPlace(true);
     list->setEstimatedRowHeight(72);
     // The list lies on the chat panel's surface: painting it opaquely keeps
@@ -211,6 +216,16 @@ QWidget *StreamTimelinePanel::buildRow(const StreamTimelineListItem &item)
         return new StreamSummaryChatItem(_context.theme, item.row.assistantName, item.row.text);
     const UnifiedEvent &event = *item.row.event;
     return StreamTimelineItem::create(_context, event, _context.facade.resolveUser(event.user()), false);
+}
+
+bool StreamTimelinePanel::showInRow(QWidget *row, const StreamTimelineListItem &item)
+{
+    auto *message = qobject_cast<StreamChatMessageItem *>(row);
+    if (!message || item.row.isSummary() ||
+        StreamTimelineItem::kindOf(*item.row.event) != StreamTimelineItem::Kind::chatMessage)
+        return false;
+    const UnifiedEvent &event = *item.row.event;
+    return message->showMessage(event, _context.facade.resolveUser(event.user()));
 }
 
 quint64 StreamTimelinePanel::lookOf(const StreamTimelineRow &row, QHash<size_t, size_t> &viewerLooks) const

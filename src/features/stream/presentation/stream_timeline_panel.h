@@ -115,6 +115,7 @@ private:
     // `viewerLooks` keeps each viewer's part for one rebuild: many rows
     // share a viewer.
     quint64 lookOf(const StreamTimelineRow &row, QHash<size_t, size_t> &viewerLooks) const;
+    bool showInRow(QWidget *row, const StreamTimelineListItem &item);
     QWidget *buildRow(const StreamTimelineListItem &item);
     // Applies the model's last patch of its rows to the items, with fresh
     // looks for the rows that may have widgets; false when it cannot (the

@@ -61,7 +61,7 @@ StreamUserAvatar::StreamUserAvatar(LumoraThemeScope &theme, LumoraImageLoader *i
                                    const QString &displayName, StreamAvatarTone tone, qreal size,
                                    std::function<void()> onTap, QWidget *parent)
     : QWidget(parent), _theme(theme),
-      _accent(tone.platform ? std::optional<QColor>(streamPlatformColor(*tone.platform)) : std::nullopt), _initial(streamAvatarInitial(displayName)), _size(size),
+      _accent(tone.platform ? std::optional<QColor>(streamPlatformColor(*tone.platform)) : std::nullopt), _size(size),
       _onTap(std::move(onTap))
 {
     const int side = static_cast<int>(std::ceil(size));
@@ -76,24 +76,62 @@ StreamUserAvatar::StreamUserAvatar(LumoraThemeScope &theme, LumoraImageLoader *i
         // The neutral colours come from the theme.
         connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
     }
+    setInitial(displayName);
+    showPicture(images, resolvedUrl);
+}
+
+void StreamUserAvatar::showUser(const StreamViewContext &context, const PlatformUser &user, const QString &displayName)
+{
+    const QColor accent = streamPlatformColor(user.platform());
+    if (!_accent)
+        _initialFont = _theme.font(_theme.textTheme().labelLarge.withWeight(700));
+    if (_accent != accent) {
+        _accent = accent;
+        _face = QPixmap();
+    }
+    if (streamAvatarInitial(displayName) != _initial)
+        setInitial(displayName);
+    showPicture(&context.images, streamUserAvatarResolvedUrl(context, user));
+    update();
+}
+
+void StreamUserAvatar::setInitial(const QString &displayName)
+{
+    _initial = streamAvatarInitial(displayName);
     _initialText.setText(_initial);
     _initialText.setPerformanceHint(QStaticText::AggressiveCaching);
     _initialText.prepare(QTransform(), _initialFont);
+}
+
+void StreamUserAvatar::showPicture(LumoraImageLoader *images, const QString &resolvedUrl)
+{
     const QString url = resolvedUrl.trimmed();
-    if (images && !url.isEmpty()) {
-        _picture = new LumoraNetworkImage(*images, this);
-        _picture->setFit(LumoraImageFit::cover);
-        _picture->setRetryPolicy(std::chrono::seconds(15), 2);
-        const auto initialPainter = [this](QPainter &painter, const QRectF &box) { paintInitial(painter, box); };
-        _picture->setPlaceholder(initialPainter);
-        _picture->setLoadingPainter(initialPainter);
-        _picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-        _picture->setUrl(url);
-        _picture->setGeometry(rect());
-        // The picture is clipped to the circle by the mask.
-        QRegion circle(rect(), QRegion::Ellipse);
-        _picture->setMask(circle);
+    if (!images || url.isEmpty()) {
+        if (_picture) {
+            _picture->hide();
+            _picture->deleteLater();
+            _picture = nullptr;
+        }
+        return;
     }
+    if (_picture) {
+        _picture->setUrl(url);
+        return;
+    }
+    _picture = new LumoraNetworkImage(*images, this);
+    _picture->setFit(LumoraImageFit::cover);
+    _picture->setRetryPolicy(std::chrono::seconds(15), 2);
+    const auto initialPainter = [this](QPainter &painter, const QRectF &box) { paintInitial(painter, box); };
+    _picture->setPlaceholder(initialPainter);
+    _picture->setLoadingPainter(initialPainter);
+    _picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _picture->setUrl(url);
+    _picture->setGeometry(rect());
+    // The picture is clipped to the circle by the mask.
+    _picture->setMask(QRegion(rect(), QRegion::Ellipse));
+    // Made in an avatar already on screen, it shows itself.
+    if (isVisible())
+        _picture->show();
 }
 
 StreamUserAvatar::~StreamUserAvatar() = default;

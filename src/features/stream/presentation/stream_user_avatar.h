@@ -50,6 +50,9 @@ public:
     LumoraNetworkImage *picture() const;
     bool isTappable() const { return static_cast<bool>(_onTap); }
     void setTapAction(std::function<void()> onTap);
+    // Shows another user in a live chat avatar (a row that shows another
+    // message), as the live chat constructor would.
+    void showUser(const StreamViewContext &context, const PlatformUser &user, const QString &displayName);
     QSize sizeHint() const override;
 
 protected:
@@ -58,6 +61,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void setInitial(const QString &displayName);
+    // The picture at a resolved address; none for an empty one.
+    void showPicture(LumoraImageLoader *images, const QString &resolvedUrl);
     void paintInitial(QPainter &painter, const QRectF &box) const;
     QColor discColor() const;
     QColor initialColor() const;
