@@ -108,7 +108,6 @@ bool StreamMessageBody::showMessage(const StreamViewContext &context, const Unif
         }
     }
     _images.clear();
-    _text->document()->clear();
     buildText(context, event);
     // The text keeps its width: nothing lays the new pictures out for it.
     placeImages();
@@ -123,6 +122,12 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
     QTextDocument *document = _text->document();
     document->setDefaultFont(base);
     QTextCursor cursor(document);
+    // One edit: the document lays itself out once, not after every piece;
+    // the old message goes in the same edit (clearing the document would
+    // build its frame and first block anew).
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
     QTextCharFormat textFormat;
     textFormat.setForeground(_baseColor);
     QTextCharFormat linkFormat = textFormat;
@@ -158,11 +163,9 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
     };
 
     const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
-    if (!chat) {
+    if (!chat)
         cursor.insertText(ensureWellFormedUnicode(event.payload()->summary()), textFormat);
-        return;
-    }
-    for (const ChatFragmentPtr &fragment : chat->effectiveFragments()) {
+    for (const ChatFragmentPtr &fragment : chat ? chat->effectiveFragments() : ChatFragmentList{}) {
         if (const auto *text = fragmentAs<ChatTextFragment>(fragment)) {
             cursor.insertText(ensureWellFormedUnicode(text->text()), textFormat);
         } else if (const auto *link = fragmentAs<ChatLinkFragment>(fragment)) {
@@ -175,6 +178,7 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
                      QStringLiteral("image-") + image->id());
         }
     }
+    cursor.endEditBlock();
 }
 
 bool StreamMessageBody::hasHeightForWidth() const
