@@ -300,8 +300,10 @@ TEST_F(StreamRowsTest, ARowShowingAnotherMessageLooksAsARowBuiltForIt)
         StreamChatMessageItem *kept = message(c.from);
         if (StreamSelectableText *text = kept->content()->body()->textView())
             text->selectAll();
+        hover(kept);
         ASSERT_TRUE(kept->showMessage(c.to, facade.resolveUser(c.to.user())));
         settle();
+        EXPECT_FALSE(kept->isHovered());
         StreamChatMessageItem *fresh = message(c.to);
         EXPECT_EQ(kept->event().eventId(), c.to.eventId());
         EXPECT_EQ(kept->isImportant(), fresh->isImportant());
@@ -351,6 +353,14 @@ TEST_F(StreamRowsTest, ARowShowingAnotherMessageActsOnIt)
     ASSERT_TRUE(row->showMessage(next, facade.resolveUser(next.user())));
     settle();
     hover(row);
+    click(row->importantButton());
+    settle();
+    EXPECT_TRUE(facade.important.contains(next.eventId()));
+    EXPECT_FALSE(facade.important.contains(chat.eventId()));
+    // Its own new look keeps the pointer's hover.
+    ASSERT_TRUE(row->showMessage(next, facade.resolveUser(next.user())));
+    EXPECT_TRUE(row->isHovered());
+    EXPECT_TRUE(row->isImportant());
     click(row->hideButton());
     settle();
     EXPECT_EQ(facade.moderation.value(next.eventId()), MessageModerationDisposition::hidden);

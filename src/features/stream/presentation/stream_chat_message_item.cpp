@@ -117,6 +117,10 @@ bool StreamChatMessageItem::showMessage(const UnifiedEvent &event, const Platfor
         _logo->setAsset(streamPlatformLogoAsset(event.platform()));
         _logo->setColor(streamPlatformColor(event.platform()));
     }
+    // Another message has not been pointed at: the pointer was over the
+    // row when it left the view, not over this message.
+    if (event.eventId() != _event.eventId())
+        _hovered = false;
     _event = event;
     _viewer = viewer;
     _disposition = disposition;

@@ -29,6 +29,12 @@ constexpr double cacheShare = 0.25;
 constexpr double wheelLinePixels = 20;
 // Passes of build, measure and place before a layout settles.
 constexpr int maxLayoutPasses = 4;
+// Rows kept for reuse: more than leave the view in one frame of a fast chat.
+constexpr std::size_t maxSpareRows = 8;
+// How far above the viewport kept rows wait: further than the rows' pixels
+// slide in many frames, so the slide that moves every child of the viewport
+// rarely moves one back into view.
+constexpr int spareParking = 1 << 20;
 
 // Where one row host and its row go in a layout pass.
 template <typename Host>
@@ -85,11 +91,26 @@ public:
         update();
     }
 
+    // The list sets range, steps and value together in each frame: the
+    // handle is worked out once, when they are all set.
+    void beginSync() { _syncing = true; }
+    void endSync()
+    {
+        _syncing = false;
+        if (_changedInSync && handleRect() != _paintedHandle)
+            QScrollBar::sliderChange(SliderValueChange);
+        _changedInSync = false;
+    }
+
 protected:
     void sliderChange(SliderChange change) override
     {
-        if ((change == SliderRangeChange || change == SliderValueChange || change == SliderStepsChange) &&
-            handleRect() == _paintedHandle)
+        const bool handleOnly = change == SliderRangeChange || change == SliderValueChange || change == SliderStepsChange;
+        if (handleOnly && _syncing) {
+            _changedInSync = true;
+            return;
+        }
+        if (handleOnly && handleRect() == _paintedHandle)
             return;
         QScrollBar::sliderChange(change);
     }
@@ -114,6 +135,8 @@ private:
 
     // Null until the first paint, so the first change always repaints.
     QRect _paintedHandle;
+    bool _syncing = false;
+    bool _changedInSync = false;
     std::function<QColor()> _background;
 };
 
@@ -364,10 +387,7 @@ void LumoraAnimatedListView::retire(RowHost *host)
     // text) goes as it always did: showing another entry under them would
     // turn their action to the wrong message.
     const bool inUse = QApplication::activePopupWidget() || host->isAncestorOf(window()->focusWidget());
-    // A screenful of spares covers the rows that leave in one frame, even
-    // when the view shrinks at once.
-    const std::size_t maxSpares = std::max<std::size_t>(8, static_cast<std::size_t>(_rows.size()));
-    if (_reusesRows && !inUse && _spares.size() < maxSpares) {
+    if (_reusesRows && !inUse && _spares.size() < maxSpareRows) {
         park(host);
         _spares.push_back(host);
         return;
@@ -379,8 +399,8 @@ void LumoraAnimatedListView::retire(RowHost *host)
 
 void LumoraAnimatedListView::park(RowHost *host) const
 {
-    // Just above the viewport: clipped whole, and moving it repaints nothing.
-    host->move(host->x(), -host->height());
+    // Far above the viewport: clipped whole, and moving it repaints nothing.
+    host->move(host->x(), -spareParking);
 }
 
 void LumoraAnimatedListView::layoutRows()
@@ -453,7 +473,8 @@ void LumoraAnimatedListView::layoutRows()
             viewport()->scroll(0, *slide);
             // The scroll moved every child, the spares with the rows.
             for (RowHost *spare : _spares)
-                park(spare);
+                if (spare->y() > -spareParking / 2)
+                    park(spare);
         }
     }
     for (const auto &geometry : geometries) {
@@ -489,12 +510,17 @@ void LumoraAnimatedListView::syncScrollBar()
     const double min = position->minScrollExtent();
     const double max = position->maxScrollExtent();
     QScrollBar *bar = verticalScrollBar();
+    auto *handleBar = dynamic_cast<HandleScrollBar *>(bar);
     _syncingScrollBar = true;
+    if (handleBar)
+        handleBar->beginSync();
     bar->setRange(0, static_cast<int>(std::ceil(max - min)));
     bar->setPageStep(std::max(1, viewport()->height()));
     bar->setSingleStep(static_cast<int>(wheelLinePixels));
     if (!_sliderDown)
         bar->setValue(static_cast<int>(std::round(position->pixels() - min)));
+    if (handleBar)
+        handleBar->endSync();
     _syncingScrollBar = false;
 }
 

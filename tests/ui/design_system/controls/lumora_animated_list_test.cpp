@@ -527,9 +527,17 @@ TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMoves)
     EXPECT_EQ(counter->paints, 0) << "the handle did not move";
     EXPECT_EQ(bar->value(), bar->maximum()) << "the bar still knows where the list is";
 
+    // Many more rows: the range grows before the value follows, but the
+    // handle ends where it was (at the end, at its least length).
     addRows(400);
-    EXPECT_GT(counter->paints, 0) << "the handle moved";
+    EXPECT_EQ(counter->paints, 0) << "the handle ended where it was";
     EXPECT_EQ(bar->value(), bar->maximum());
+
+    list.controller()->jumpTo(list.controller()->minScrollExtent());
+    list.layoutRows();
+    QApplication::processEvents();
+    EXPECT_GT(counter->paints, 0) << "the handle moved to the top";
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST(AnimatedListScrollBarTest, OnAListWithABackgroundTheBarPaintsItAndRepaintsWithoutWhatLiesBeneath)
