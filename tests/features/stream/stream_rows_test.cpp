@@ -333,6 +333,12 @@ TEST_F(StreamRowsTest, AMessageNeedingOtherWidgetsIsLeftToANewRow)
         {spoiler, chat},
         {chat, hidden},
     };
+    // The same hidden message in another language: its marker's tooltip.
+    StreamChatMessageItem *hiddenRow = message(hidden);
+    texts.marker = QStringLiteral("[de] ");
+    EXPECT_FALSE(hiddenRow->showMessage(hidden, facade.resolveUser(hidden.user())));
+    texts.marker.clear();
+    delete hiddenRow;
     for (const auto &[from, to] : declined) {
         SCOPED_TRACE(to.eventId().toStdString());
         StreamChatMessageItem *row = message(from);

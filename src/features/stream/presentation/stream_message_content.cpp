@@ -64,7 +64,7 @@ bool StreamMessageContent::HeaderShape::operator==(const HeaderShape &other) con
 {
     return showStatus == other.showStatus && indicators == other.indicators && disposition == other.disposition &&
            sameBadges(badges, other.badges) && sharedSource == other.sharedSource && platform == other.platform &&
-           platformName == other.platformName;
+           platformName == other.platformName && texts == other.texts;
 }
 
 StreamViewerStatusFlags StreamMessageContent::statusFlagsOf(const Inputs &inputs)
@@ -81,7 +81,15 @@ StreamViewerStatusFlags StreamMessageContent::statusFlagsOf(const Inputs &inputs
     return flags;
 }
 
-StreamMessageContent::HeaderShape StreamMessageContent::headerShapeOf(const Inputs &inputs)
+QString StreamMessageContent::markerTooltipOf(const StreamViewContext &context, MessageModerationDisposition disposition)
+{
+    return context.tr(disposition == MessageModerationDisposition::spoiler
+                          ? QStringLiteral("ui.spoilerContentHiddenUntilRevealedPublicOutputs_f53f63")
+                          : QStringLiteral("ui.messageHiddenFromPublicWidgets_8cbfb1"));
+}
+
+StreamMessageContent::HeaderShape StreamMessageContent::headerShapeOf(const StreamViewContext &context,
+                                                                      const Inputs &inputs)
 {
     const UnifiedEvent &event = inputs.event;
     const EventPolicyDecision &policy = event.policy();
@@ -90,13 +98,20 @@ StreamMessageContent::HeaderShape StreamMessageContent::headerShapeOf(const Inpu
     shape.showStatus = !inputs.speechEnabled || !inputs.widgetMessagesEnabled || !inputs.musicRequestsEnabled ||
                        !policy.ttsAllowed || !policy.visibleInChatWidget || policy.flaggedAsSpam ||
                        policy.blacklistedWord;
-    if (shape.showStatus)
+    if (shape.showStatus) {
         shape.indicators = streamViewerStatusIndicators(statusFlagsOf(inputs));
+        for (const StreamStatusIndicator &indicator : std::as_const(shape.indicators))
+            shape.texts.append(context.tr(indicator.tooltipKey));
+    }
     shape.disposition = inputs.disposition;
+    if (shape.disposition != MessageModerationDisposition::visible)
+        shape.texts.append(markerTooltipOf(context, shape.disposition));
     if (inputs.showBadges)
         shape.badges = inputs.viewer.badges();
-    if (chat && chat->sharedSource())
+    if (chat && chat->sharedSource()) {
         shape.sharedSource = chat->sharedSource()->displayName();
+        shape.texts.append(context.tr(QStringLiteral("ui.fromSource_5188d2")));
+    }
     if (!shape.badges.isEmpty() || shape.sharedSource)
         shape.platform = event.platform();
     shape.platformName = inputs.viewer.displayName() != event.user().displayName();
@@ -104,7 +119,7 @@ StreamMessageContent::HeaderShape StreamMessageContent::headerShapeOf(const Inpu
 }
 
 StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inputs inputs, QWidget *parent)
-    : QWidget(parent), _shape(headerShapeOf(inputs)), _platform(inputs.event.platform())
+    : QWidget(parent), _shape(headerShapeOf(context, inputs)), _platform(inputs.event.platform())
 {
     LumoraThemeScope &theme = context.theme;
     const UnifiedEvent &event = inputs.event;
@@ -132,9 +147,7 @@ StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inp
         if (_shape.disposition != MessageModerationDisposition::visible) {
             if (_shape.showStatus)
                 header->addSpacing(4);
-            _markerTooltip = context.tr(_shape.disposition == MessageModerationDisposition::spoiler
-                                            ? QStringLiteral("ui.spoilerContentHiddenUntilRevealedPublicOutputs_f53f63")
-                                            : QStringLiteral("ui.messageHiddenFromPublicWidgets_8cbfb1"));
+            _markerTooltip = markerTooltipOf(context, _shape.disposition);
             auto *marker =
                 new StreamStatusIndicatorIcon(theme, QStringLiteral("assets/svg/eye-off.svg"), _markerTooltip, false, this);
             marker->setTint(LumoraWorkspacePalette::resolve(theme.theme()).mutedForeground);
@@ -194,7 +207,7 @@ StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inp
 bool StreamMessageContent::showMessage(const StreamViewContext &context, Inputs inputs)
 {
     const UnifiedEvent &event = inputs.event;
-    if (!(headerShapeOf(inputs) == _shape) ||
+    if (!(headerShapeOf(context, inputs) == _shape) ||
         !_body->showMessage(context, event, inputs.disposition, inputs.spoilerRevealed))
         return false;
     _name->setText(ensureWellFormedUnicode(inputs.viewer.displayName()));

@@ -66,10 +66,14 @@ private:
         // Where the badges or the source show: they take its look.
         std::optional<StreamPlatform> platform;
         bool platformName = false; // the platform's name under a custom one
+        // The translated words it shows (tooltips, "From"): another
+        // language builds the header anew.
+        QStringList texts;
 
         bool operator==(const HeaderShape &other) const;
     };
-    static HeaderShape headerShapeOf(const Inputs &inputs);
+    static HeaderShape headerShapeOf(const StreamViewContext &context, const Inputs &inputs);
+    static QString markerTooltipOf(const StreamViewContext &context, MessageModerationDisposition disposition);
     static StreamViewerStatusFlags statusFlagsOf(const Inputs &inputs);
     void setActions(const StreamViewContext &context, Inputs &inputs);
 
