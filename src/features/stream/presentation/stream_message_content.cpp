@@ -15,10 +15,10 @@
 #include "features/stream/presentation/stream_view_context.h"
 
 #include <QHBoxLayout>
-
-#include <algorithm>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,10 +40,6 @@ protected:
 private:
     LumoraThemeScope &_theme;
 };
-
-} // namespace
-
-namespace {
 
 bool sameBadges(const QList<PlatformUserBadge> &a, const QList<PlatformUserBadge> &b)
 {
