@@ -18,10 +18,37 @@ LumoraWorkspaceCountBadge::LumoraWorkspaceCountBadge(LumoraThemeScope &theme, in
     : QWidget(parent), _theme(theme), _count(count)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    restyle();
     connect(&_theme, &LumoraThemeScope::changed, this, [this] {
+        restyle();
         updateGeometry();
         update();
     });
+}
+
+void LumoraWorkspaceCountBadge::restyle()
+{
+    const LumoraTextStyle style = _theme.textTheme().labelSmall.withWeight(600);
+    _font = _theme.font(style);
+    _lineHeight = style.lineHeight();
+    // Placed as a centred line of the font is: the laid-out text's own
+    // height is rounded up.
+    _textHeight = QFontMetricsF(_font).height();
+    _label = QStaticText();
+}
+
+const QStaticText &LumoraWorkspaceCountBadge::label() const
+{
+    // Laid out once per number and font: a busy chat's count changes at
+    // every message and the badge paints it several times a second.
+    const QString number = text();
+    if (_label.text() != number) {
+        _label = QStaticText(number);
+        _label.setTextFormat(Qt::PlainText);
+        _label.setPerformanceHint(QStaticText::AggressiveCaching);
+        _label.prepare(QTransform(), _font);
+    }
+    return _label;
 }
 
 void LumoraWorkspaceCountBadge::setCount(int count)
@@ -47,10 +74,8 @@ void LumoraWorkspaceCountBadge::setBackground(std::function<QColor()> fill)
 
 QSize LumoraWorkspaceCountBadge::sizeHint() const
 {
-    const LumoraTextStyle style = _theme.textTheme().labelSmall.withWeight(600);
-    const QFontMetricsF metrics(_theme.font(style));
-    return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 16)),
-                 static_cast<int>(std::ceil(style.lineHeight() + 8)));
+    return QSize(static_cast<int>(std::ceil(label().size().width() + 16)),
+                 static_cast<int>(std::ceil(_lineHeight + 8)));
 }
 
 void LumoraWorkspaceCountBadge::paintEvent(QPaintEvent *)
@@ -63,9 +88,11 @@ void LumoraWorkspaceCountBadge::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(LumoraWorkspacePalette::resolve(_theme.theme()).pressedSurface);
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-    painter.setFont(_theme.font(_theme.textTheme().labelSmall.withWeight(600)));
+    painter.setFont(_font);
     painter.setPen(LumoraWorkspacePalette::resolve(_theme.theme()).mutedForeground);
-    painter.drawText(pill, Qt::AlignCenter, text());
+    const QStaticText &number = label();
+    const qreal width = number.size().width();
+    painter.drawStaticText(QPointF(pill.center().x() - width / 2, pill.center().y() - _textHeight / 2), number);
 }
 
 #include "moc_lumora_workspace_count_badge.cpp"

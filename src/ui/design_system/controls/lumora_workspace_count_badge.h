@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -25,7 +27,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void restyle();
+    const QStaticText &label() const;
+
     LumoraThemeScope &_theme;
+    QFont _font;
+    qreal _lineHeight = 0;
+    qreal _textHeight = 0;
+    mutable QStaticText _label;
     int _count;
     std::function<QColor()> _background;
 };

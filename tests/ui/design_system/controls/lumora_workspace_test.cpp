@@ -127,6 +127,20 @@ TEST_F(WorkspaceTest, CountBadgeShowsTheNumber)
     badge->setCount(-3);
     EXPECT_EQ(badge->text(), QStringLiteral("-3"));
     EXPECT_EQ(badge->sizeHint().height(), 16 + 8);
+
+    // A badge that counted up paints as one built with its number.
+    LumoraWorkspaceCountBadge counted(scope, 0);
+    counted.resize(counted.sizeHint());
+    counted.grab();
+    for (const int count : {9, 10, 1234}) {
+        counted.setCount(count);
+        LumoraWorkspaceCountBadge fresh(scope, count);
+        counted.resize(counted.sizeHint());
+        fresh.resize(fresh.sizeHint());
+        EXPECT_EQ(counted.size(), fresh.size()) << count;
+        EXPECT_EQ(counted.grab().toImage(), fresh.grab().toImage()) << count;
+    }
+    EXPECT_GT(counted.sizeHint().width(), LumoraWorkspaceCountBadge(scope, 9).sizeHint().width());
 }
 
 TEST_F(WorkspaceTest, ACountBadgeOnASurfacePaintsItAndANewCountRepaintsTheBadgeAlone)
