@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -33,7 +34,12 @@ void LumoraWorkspaceCountBadge::restyle()
     _lineHeight = style.lineHeight();
     // Placed as a centred line of the font is: the laid-out text's own
     // height is rounded up.
-    _textHeight = QFontMetricsF(_font).height();
+    const QFontMetricsF metrics(_font);
+    _textHeight = metrics.height();
+    _digitWidth = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        _digitWidth = std::max(_digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
+    _signWidth = metrics.horizontalAdvance(QLatin1Char('-'));
     _label = QStaticText();
 }
 
@@ -74,8 +80,13 @@ void LumoraWorkspaceCountBadge::setBackground(std::function<QColor()> fill)
 
 QSize LumoraWorkspaceCountBadge::sizeHint() const
 {
-    return QSize(static_cast<int>(std::ceil(label().size().width() + 16)),
-                 static_cast<int>(std::ceil(_lineHeight + 8)));
+    // Each digit takes the widest digit's place, as figures of one width
+    // would: a count that moves at every message keeps its pill (and the
+    // header around it) still until it gains a digit.
+    const QString number = text();
+    const qsizetype digits = std::count_if(number.cbegin(), number.cend(), [](QChar c) { return c.isDigit(); });
+    const qreal width = digits * _digitWidth + (number.size() - digits) * _signWidth;
+    return QSize(static_cast<int>(std::ceil(width + 16)), static_cast<int>(std::ceil(_lineHeight + 8)));
 }
 
 void LumoraWorkspaceCountBadge::paintEvent(QPaintEvent *)

@@ -34,6 +34,8 @@ private:
     QFont _font;
     qreal _lineHeight = 0;
     qreal _textHeight = 0;
+    qreal _digitWidth = 0;
+    qreal _signWidth = 0;
     mutable QStaticText _label;
     int _count;
     std::function<QColor()> _background;

@@ -141,6 +141,14 @@ TEST_F(WorkspaceTest, CountBadgeShowsTheNumber)
         EXPECT_EQ(counted.grab().toImage(), fresh.grab().toImage()) << count;
     }
     EXPECT_GT(counted.sizeHint().width(), LumoraWorkspaceCountBadge(scope, 9).sizeHint().width());
+
+    // A count moving within its number of digits keeps the pill's width
+    // (narrow and wide digits alike), so its header is not laid out again.
+    for (const auto &[narrow, wide] : {std::pair{1, 8}, {111, 808}, {1111, 9990}})
+        EXPECT_EQ(LumoraWorkspaceCountBadge(scope, narrow).sizeHint(), LumoraWorkspaceCountBadge(scope, wide).sizeHint())
+            << narrow << " " << wide;
+    EXPECT_LT(LumoraWorkspaceCountBadge(scope, 808).sizeHint().width(),
+              LumoraWorkspaceCountBadge(scope, 1111).sizeHint().width());
 }
 
 TEST_F(WorkspaceTest, ACountBadgeOnASurfacePaintsItAndANewCountRepaintsTheBadgeAlone)
