@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +72,21 @@ std::optional<int> commonSlide(const std::vector<RowGeometry<Host>> &geometries,
         std::abs(most->first) >= view.height())
         return std::nullopt;
     return most->first;
+}
+
+// Lays out now what a row's new content changed inside it: left to the
+// layout requests it posted, its inner layouts would settle at the next turn
+// of the event loop, after the frame that shows the row, and paint it again
+// in a frame of its own. Innermost first: a layout that settles asks its
+// parent's to settle again.
+void settleLayouts(QWidget *row)
+{
+    const QList<QWidget *> inner = row->findChildren<QWidget *>();
+    for (auto it = inner.crbegin(); it != inner.crend(); ++it)
+        if (QLayout *layout = (*it)->layout())
+            layout->activate();
+    if (QLayout *layout = row->layout())
+        layout->activate();
 }
 
 // A scroll bar that repaints only when its handle moves. The list sets its
@@ -167,6 +184,8 @@ public:
 
     quint32 revision = 0;
     bool remeasure = false;
+    // It shows other content than when it was last placed.
+    bool contentChanged = false;
 
 private:
     QWidget *_row;
@@ -360,7 +379,9 @@ LumoraAnimatedListView::RowHost *LumoraAnimatedListView::hostFor(const LumoraAni
         host->revision = placement.revision;
         _rows.insert(placement.id, host);
     } else if (host->revision != placement.revision) {
-        if (!updateRow(host->row(), placement.payload))
+        if (updateRow(host->row(), placement.payload))
+            host->contentChanged = true;
+        else
             host->replaceRow(createRow(placement.payload));
         host->revision = placement.revision;
     }
@@ -374,8 +395,10 @@ LumoraAnimatedListView::RowHost *LumoraAnimatedListView::takeSpare(const Payload
     RowHost *spare = _spares.back();
     _spares.pop_back();
     spare->remeasure = false;
-    if (updateRow(spare->row(), payload))
+    if (updateRow(spare->row(), payload)) {
+        spare->contentChanged = true;
         return spare;
+    }
     spare->hide();
     spare->deleteLater();
     return nullptr;
@@ -480,6 +503,8 @@ void LumoraAnimatedListView::layoutRows()
     for (const auto &geometry : geometries) {
         geometry.host->setGeometry(geometry.hostRect);
         geometry.host->row()->setGeometry(geometry.rowRect);
+        if (std::exchange(geometry.host->contentChanged, false))
+            settleLayouts(geometry.host->row());
         if (geometry.host->isHidden())
             geometry.host->show();
     }

@@ -4,6 +4,7 @@
 #include "support/virtual_clock.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPointer>
@@ -264,6 +265,65 @@ TEST_F(AnimatedListTest, ARowInUseIsNotKept)
     ASSERT_EQ(row(48), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(AnimatedListTest, ARowShowingOtherContentIsLaidOutInTheFrameThatShowsIt)
+{
+    // A row whose name sits in an inner layout, as a chat row's does.
+    const auto nameOf = [](QWidget *row) { return row ? row->findChild<QLabel *>() : nullptr; };
+    LumoraAnimatedList<Row> nested(
+        clock, rowKey,
+        [](const Row &row) {
+            auto *widget = new QWidget;
+            auto *column = new QVBoxLayout(widget);
+            auto *header = new QHBoxLayout;
+            header->addWidget(new QLabel(row.text));
+            header->addStretch();
+            column->addLayout(header);
+            auto *inner = new QWidget;
+            auto *innerRow = new QHBoxLayout(inner);
+            innerRow->addWidget(new QLabel(row.text));
+            innerRow->addStretch();
+            column->addWidget(inner);
+            return widget;
+        });
+    nested.setItemUpdater([](QWidget *widget, const Row &row) {
+        for (QLabel *label : widget->findChildren<QLabel *>())
+            label->setText(row.text);
+        return true;
+    });
+    nested.setInsertDuration(260ms);
+    nested.setReusesRows(true);
+    nested.resize(320, 240);
+    QList<Row> items = rows(0, 40);
+    nested.setItems(items);
+    nested.show();
+    nested.layoutRows();
+    nested.layoutRows();
+    QApplication::processEvents();
+
+    const auto laidOut = [&](int id) {
+        QWidget *row = nested.rowForKey(QString::number(id));
+        if (!row)
+            return false;
+        for (QLabel *label : row->findChildren<QLabel *>())
+            if (label->width() != label->sizeHint().width())
+                return false;
+        return nameOf(row) != nullptr;
+    };
+    // An edited entry, in the row it had.
+    items[38].text = QStringLiteral("message 38, now longer");
+    nested.setItems(items);
+    nested.layoutRows();
+    EXPECT_TRUE(laidOut(38));
+    // New entries at the end, in kept rows of entries that left the view.
+    for (int n = 41; n < 60; ++n) {
+        clock.advance(100ms);
+        items.append({n, 24, QStringLiteral("message %1, a longer one").arg(n)});
+        nested.setItems(items);
+        nested.layoutRows();
+        EXPECT_TRUE(laidOut(n)) << n;
+    }
 }
 
 // The rows on screen: each row widget sits whole in its host, the host clips it.
