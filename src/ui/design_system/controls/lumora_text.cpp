@@ -77,15 +77,21 @@ const QFont &LumoraText::cachedFont() const
     return *_font;
 }
 
+QStaticText lumoraPreparedLine(const QString &text, const QFont &font)
+{
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.setPerformanceHint(QStaticText::AggressiveCaching);
+    line.prepare(QTransform(), font);
+    return line;
+}
+
 const LumoraText::Line &LumoraText::line() const
 {
     if (_line.width != width()) {
         _line.width = width();
         _line.shown = QFontMetricsF(cachedFont()).elidedText(_text, Qt::ElideRight, width());
-        _line.text = QStaticText(_line.shown);
-        _line.text.setTextFormat(Qt::PlainText);
-        _line.text.setPerformanceHint(QStaticText::AggressiveCaching);
-        _line.text.prepare(QTransform(), cachedFont());
+        _line.text = lumoraPreparedLine(_line.shown, cachedFont());
     }
     return _line;
 }

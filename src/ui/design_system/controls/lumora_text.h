@@ -17,6 +17,10 @@ class LumoraTextBlock;
 class LumoraTheme;
 class LumoraThemeScope;
 
+// One line of plain text laid out once for `font`, for a widget that draws
+// it many times (at every paint) and lays it out again only when it changes.
+QStaticText lumoraPreparedLine(const QString &text, const QFont &font);
+
 // A text of the kit in one style of the type scale and one theme colour,
 // restyled when the theme changes: wrapped at word boundaries with the
 // style's line height, or on one line cut with an ellipsis.

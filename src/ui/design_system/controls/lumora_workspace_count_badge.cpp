@@ -1,6 +1,7 @@
 #include "ui/design_system/controls/lumora_workspace_count_badge.h"
 
 #include "ui/design_system/controls/lumora_icon_painter.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_tween.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_palette.h"
@@ -43,17 +44,13 @@ void LumoraWorkspaceCountBadge::restyle()
     _label = QStaticText();
 }
 
-const QStaticText &LumoraWorkspaceCountBadge::label() const
+const QStaticText &LumoraWorkspaceCountBadge::label()
 {
     // Laid out once per number and font: a busy chat's count changes at
     // every message and the badge paints it several times a second.
     const QString number = text();
-    if (_label.text() != number) {
-        _label = QStaticText(number);
-        _label.setTextFormat(Qt::PlainText);
-        _label.setPerformanceHint(QStaticText::AggressiveCaching);
-        _label.prepare(QTransform(), _font);
-    }
+    if (_label.text() != number)
+        _label = lumoraPreparedLine(number, _font);
     return _label;
 }
 

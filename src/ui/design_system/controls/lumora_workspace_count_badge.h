@@ -28,7 +28,7 @@ protected:
 
 private:
     void restyle();
-    const QStaticText &label() const;
+    const QStaticText &label();
 
     LumoraThemeScope &_theme;
     QFont _font;
@@ -36,7 +36,7 @@ private:
     qreal _textHeight = 0;
     qreal _digitWidth = 0;
     qreal _signWidth = 0;
-    mutable QStaticText _label;
+    QStaticText _label;
     int _count;
     std::function<QColor()> _background;
 };
