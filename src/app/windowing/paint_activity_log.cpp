@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QSaveFile>
+#include <QFile>
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -43,7 +45,7 @@ bool PaintActivityLog::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::Paint || type == QEvent::UpdateRequest) {
         if (auto *widget = qobject_cast<QWidget *>(watched)) {
             if (type == QEvent::Paint)
-                ++_paints[QString::fromLatin1(widget->metaObject()->className())];
+                ++_paints[widget->metaObject()];
             else if (widget->isWindow())
                 ++_frames[widget->windowTitle()];
         }
@@ -51,15 +53,37 @@ bool PaintActivityLog::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+int PaintActivityLog::paintsOf(const QString &className) const
+{
+    for (auto it = _paints.cbegin(); it != _paints.cend(); ++it)
+        if (QLatin1String(it.key()->className()) == className)
+            return it.value();
+    return 0;
+}
+
 bool PaintActivityLog::write() const
 {
-    const Json log{{"frames", totals(_frames)}, {"paints", totals(_paints)}};
-    QSaveFile file(_path);
-    if (!file.open(QIODevice::WriteOnly))
+    QHash<QString, int> paints;
+    for (auto it = _paints.cbegin(); it != _paints.cend(); ++it)
+        paints[QString::fromLatin1(it.key()->className())] += it.value();
+    const Json log{{"frames", totals(_frames)}, {"paints", totals(paints)}};
+    // Replaced whole, so a reader never sees half a file; not flushed to
+    // the disk, which would cost the measured program a sync every second.
+    const QString part = _path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const std::string text = log.dump();
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    return file.commit();
+    const bool written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    file.close();
+    std::error_code error;
+    if (written)
+        std::filesystem::rename(part.toStdString(), _path.toStdString(), error);
+    if (!written || error) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
 }
 
 #include "moc_paint_activity_log.cpp"

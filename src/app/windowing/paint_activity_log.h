@@ -28,7 +28,7 @@ public:
     bool write() const;
 
     int framesOf(const QString &windowTitle) const { return _frames.value(windowTitle); }
-    int paintsOf(const QString &className) const { return _paints.value(className); }
+    int paintsOf(const QString &className) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -36,6 +36,7 @@ protected:
 private:
     QString _path;
     QHash<QString, int> _frames;
-    QHash<QString, int> _paints;
+    // By class, named only when written: the filter sees every paint.
+    QHash<const QMetaObject *, int> _paints;
     std::unique_ptr<ScheduledTimer> _writer;
 };

@@ -4,6 +4,7 @@
 #include "support/virtual_clock.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -48,6 +49,15 @@ TEST(PaintActivityLog, CountsEachWindowsFramesAndEachKindOfWidgetsPaintsAndWrite
     const Json written = Json::parse(file.readAll().toStdString());
     EXPECT_EQ(written["frames"]["Measured"].get<int>(), framesShown + 1);
     EXPECT_EQ(written["paints"]["QLabel"].get<int>(), labelPaintsShown + 1);
+    file.close();
+
+    // Each second replaces the totals whole; no partial file stays behind.
+    second->setText(QStringLiteral("changed too"));
+    QApplication::processEvents();
+    clock.advance(1s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Json::parse(file.readAll().toStdString())["paints"]["QLabel"].get<int>(), labelPaintsShown + 2);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("paints.json")});
 }
 
 TEST(PaintActivityLog, AFileThatCannotBeWrittenIsReportedAndCountingGoesOn)
