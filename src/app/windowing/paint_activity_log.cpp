@@ -55,10 +55,11 @@ bool PaintActivityLog::eventFilter(QObject *watched, QEvent *event)
 
 int PaintActivityLog::paintsOf(const QString &className) const
 {
+    int paints = 0;
     for (auto it = _paints.cbegin(); it != _paints.cend(); ++it)
         if (QLatin1String(it.key()->className()) == className)
-            return it.value();
-    return 0;
+            paints += it.value();
+    return paints;
 }
 
 bool PaintActivityLog::write() const
@@ -74,7 +75,9 @@ bool PaintActivityLog::write() const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const std::string text = log.dump();
-    const bool written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    // Flushed before closing, where a full disk would otherwise go unseen.
+    const bool written =
+        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) && file.flush();
     file.close();
     std::error_code error;
     if (written)
