@@ -154,7 +154,8 @@ TEST_F(ImageTest, NotFoundRetriesTwiceFifteenSecondsApart)
     EXPECT_EQ(image.retries(), 2);
     EXPECT_FALSE(image.isRetryPending());
     clock.advance(60s);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loader.downloadsInFlight(), 0);
     EXPECT_EQ(requests(QStringLiteral("/missing")), 3);
     // A failure is not cached: a new image of the address asks again.
     EXPECT_FALSE(loader.cached(url(QStringLiteral("/missing"))));
@@ -173,7 +174,8 @@ TEST_F(ImageTest, NewAddressCancelsThePendingRetry)
     EXPECT_EQ(image.retries(), 0);
     ASSERT_TRUE(waitUntil([&] { return image.state() == LumoraNetworkImage::State::loaded; }));
     clock.advance(60s);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loader.downloadsInFlight(), 0);
     EXPECT_EQ(requests(QStringLiteral("/missing")), 2);
 }
 

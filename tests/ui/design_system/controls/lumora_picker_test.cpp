@@ -13,6 +13,7 @@
 #include "ui/design_system/fonts/windows_font_catalog.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "active_kit_test.h"
+#include "support/await_task.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -148,7 +149,7 @@ TEST_F(FontPickerTest, FontFieldReplacesTheListWithTheChosenFamily)
     EXPECT_EQ(dialog->selected(), QStringLiteral("Segoe UI"));
     dialog->select(QStringLiteral("Verdana"));
     QTest::mouseClick(dialog->useButton(), Qt::LeftButton);
-    QTRY_COMPARE(changed.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
     EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("Verdana"));
 
     QTest::mouseClick(field->box(), Qt::LeftButton);
@@ -250,7 +251,7 @@ TEST_F(ColorPickerTest, ColourFieldShowsWhiteForAnUnreadableValueAndReportsTheAp
     QTest::mouseClick(picker->presets().at(5), Qt::LeftButton);
     auto *apply = second->findChildren<LumoraButton *>().last();
     QTest::mouseClick(apply, Qt::LeftButton);
-    QTRY_COMPARE(changed.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
     EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("#2196F3FF"));
 }
 
