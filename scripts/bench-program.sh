@@ -167,6 +167,19 @@ service_counters() {
   echo "$answer $(date +%s.%N)" |
     python3 -c "import json,sys; t=sys.stdin.read().rsplit(' ',1); s=json.loads(t[0]); print(s['relayBytesUploaded'], s['chatMessagesSent'], t[1].strip())"
 }
+# The paint log's totals with the time they were written: they grow over the
+# time between two writes, which is not quite the measuring window.
+paint_totals() {
+  python3 - "$paint_log" <<'PY'
+import json, os, sys
+try:
+    with open(sys.argv[1], "rb") as log:
+        written = os.fstat(log.fileno()).st_mtime
+        print(json.dumps({"written": written, "totals": json.loads(log.read())}))
+except (OSError, ValueError):
+    print("{}")
+PY
+}
 measure() {
   local phase="$1" before after counters_before counters_after started ended
   # The steady state: what a phase's start sets going (a page's entrance, a
@@ -174,7 +187,7 @@ measure() {
   sleep "$settle"
   before="$(tree_ticks)"
   counters_before="$(service_counters)"
-  paints_before="$(cat "$paint_log" 2>/dev/null || echo '{}')"
+  paints_before="$(paint_totals)"
   started="$(date +%s.%N)"
   if [ "${LUMORA_BENCH_PERF:-0}" = 1 ]; then
     perf record -q -F "${LUMORA_BENCH_PERF_HZ:-250}" --call-graph dwarf,16384 -p "$program" -o "$work/perf-${phase//[^a-z0-9]/_}.data" -- sleep "$seconds" 2>/dev/null
@@ -186,7 +199,7 @@ measure() {
   counters_after="$(service_counters)"
   # The program rewrites its totals each second: wait for this second's.
   sleep 1.1
-  paints_after="$(cat "$paint_log" 2>/dev/null || echo '{}')"
+  paints_after="$(paint_totals)"
   python3 - "$phase" "$started" "$ended" "$ticks_per_second" "$(tree_rss_kb)" \
     $counters_before $counters_after "$before" "$after" "$paints_before" "$paints_after" \
     "${LUMORA_BENCH_PAINTS:-0}" <<'EOF'
@@ -204,17 +217,22 @@ before, after = table(sys.argv[12]), table(sys.argv[13])
 ticks = sum(t - before.get(pid, 0) for pid, t in after.items())
 cpu = 100.0 * ticks / hz / elapsed
 import json
-paints_before, paints_after = json.loads(sys.argv[14]), json.loads(sys.argv[15])
+written_before, written_after = json.loads(sys.argv[14]), json.loads(sys.argv[15])
+paints_before, paints_after = written_before.get("totals", {}), written_after.get("totals", {})
 def grown(kind, name):
     return paints_after.get(kind, {}).get(name, 0) - paints_before.get(kind, {}).get(name, 0)
-# The readings are about one second later than the window's ends, on both sides.
-frames = grown("frames", "Lumora Desk") / elapsed
+# Per second of the time between the two writes read: each reading is up to
+# a second older than the moment it was taken.
+painted = elapsed
+if "written" in written_before and "written" in written_after:
+    painted = max(0.001, written_after["written"] - written_before["written"])
+frames = grown("frames", "Lumora Desk") / painted
 print(f"{phase:<28} {cpu:9.1f} {rss / 1024:10.1f} {relay * 8 / 1000 / counted:14.1f} {sent / counted:10.1f} {frames:16.1f}")
 if sys.argv[16] == "1":
     kinds = sorted(paints_after.get("paints", {}), key=lambda name: -grown("paints", name))
     for name in kinds[:12]:
         if grown("paints", name) > 0:
-            print(f"    {name:<40} {grown('paints', name) / elapsed:8.1f} paints/s")
+            print(f"    {name:<40} {grown('paints', name) / painted:8.1f} paints/s")
 EOF
 }
 
