@@ -167,7 +167,7 @@ struct SearchRuleCase {
     std::optional<qint64> durationMs = 200000;
     bool explicitTrack = false;
     bool withId = true;
-    QList<SpotifySongRequest> history;
+    QList<SpotifySongRequest> history{};
     bool queued = true;
     int searches = 1;
 };

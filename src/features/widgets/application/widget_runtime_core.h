@@ -43,14 +43,14 @@ struct WidgetSessionStateChange;
 struct WidgetRuntimeCoreCollaborators {
     WidgetAlertQueueRuntime *alertQueue = nullptr;
     // The live workspace's current events (the chat history a new chat renderer receives).
-    std::function<QList<UnifiedEvent>()> liveEvents;
+    std::function<QList<UnifiedEvent>()> liveEvents{};
     // May replace a viewer by a richer cached copy (the Twitch connector's).
-    std::function<PlatformUser(const PlatformUser &)> userLookup;
+    std::function<PlatformUser(const PlatformUser &)> userLookup{};
     UnifiedEventBus *bus = nullptr;
     IdentityResolver *identityResolver = nullptr;
     WidgetInstanceService *instances = nullptr;
     MessageModerationController *messageModeration = nullptr;
-    std::function<void(const QString &line)> diagnostic;
+    std::function<void(const QString &line)> diagnostic{};
     PinnedMessageController *pinnedMessages = nullptr;
     const WidgetDefinitionRegistry *registry = nullptr;
     WidgetSessionStateRuntime *sessionState = nullptr;

@@ -16,12 +16,12 @@ struct EnumNames<WidgetMediaKind> {
 // widget_media_assets. `storedFileName` is the file's name inside the
 // library folder.
 struct WidgetMediaAsset {
-    QString assetId;
+    QString assetId{};
     WidgetMediaKind mediaKind = WidgetMediaKind::image;
-    QString displayName;
-    QString storedFileName;
-    QString mimeType;
+    QString displayName{};
+    QString storedFileName{};
+    QString mimeType{};
     qint64 byteSize = 0;
-    QString sha256Hex;
-    UtcTime createdAt;
+    QString sha256Hex{};
+    UtcTime createdAt{};
 };

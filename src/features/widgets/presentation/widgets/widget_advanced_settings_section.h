@@ -25,8 +25,8 @@ class WidgetAdvancedSettingsSection final : public QWidget {
 public:
     struct Options {
         // None: the advanced appearance title and description.
-        std::optional<QString> title;
-        std::optional<QString> description;
+        std::optional<QString> title{};
+        std::optional<QString> description{};
         bool initiallyExpanded = false;
         bool compact = false;
         QString icon = QStringLiteral("assets/svg/settings.svg");
