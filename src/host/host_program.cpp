@@ -3,6 +3,7 @@
 #include "app_module_library.h"
 #include "host_arguments.h"
 #include "host_window.h"
+#include "x11_pixel_transfer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -198,7 +199,9 @@ int runHostProgram(int &argc, char **argv, const QString &modulePath, const Host
 {
     AppModuleLibrary library(modulePath);
     HostProgram::loadModule(library);
+    X11PixelTransfer pixelTransfer;
     QApplication application(argc, argv);
+    pixelTransfer.restoreEnvironment();
     QCoreApplication::setOrganizationName(QStringLiteral("Lumora"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumora Desk"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMORA_VERSION));

@@ -1,6 +1,7 @@
 #include "app_module_library.h"
 #include "host_arguments.h"
 #include "host_program.h"
+#include "x11_pixel_transfer.h"
 
 #include "app/presentation/single_instance_lock.h"
 
@@ -18,6 +19,7 @@
 
 #include <clocale>
 #include <dlfcn.h>
+#include <optional>
 
 namespace {
 
@@ -265,6 +267,41 @@ TEST(HostArgumentsTest, ArgumentsBecomeUtf8WithoutTheProgramAndUnconvertibleOnes
     EXPECT_EQ(hostCommandLineArguments(4, argv),
               (std::vector<std::string>{"Grüße 配信 🎮", "", "lumora://auth?code=1"}));
     std::setlocale(LC_CTYPE, previous.c_str());
+}
+
+// The variable Qt's X11 platform reads as it connects to the display.
+TEST(X11PixelTransferTest, ChoosesTheConnectionOnlyWhileTheApplicationConnectsAndKeepsTheUsersChoice)
+{
+    const QByteArray name = "QT_XCB_NO_MITSHM";
+    const std::optional<QByteArray> before =
+        qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+
+    qunsetenv(name);
+    {
+        X11PixelTransfer transfer;
+        EXPECT_TRUE(transfer.chose());
+        EXPECT_EQ(qgetenv(name), QByteArray("1"));
+        transfer.restoreEnvironment();
+        EXPECT_FALSE(qEnvironmentVariableIsSet(name)) << "programs started later get the user's environment";
+    }
+    {
+        X11PixelTransfer transfer; // gone without an application: the environment is restored all the same
+    }
+    EXPECT_FALSE(qEnvironmentVariableIsSet(name));
+
+    for (const QByteArray &users : {QByteArray("0"), QByteArray("")}) {
+        qputenv(name, users);
+        X11PixelTransfer transfer;
+        EXPECT_FALSE(transfer.chose());
+        transfer.restoreEnvironment();
+        EXPECT_TRUE(qEnvironmentVariableIsSet(name));
+        EXPECT_EQ(qgetenv(name), users);
+    }
+
+    if (before)
+        qputenv(name, *before);
+    else
+        qunsetenv(name);
 }
 
 TEST(AppModuleLibraryTest, TheProgramsModuleLoadsWithItsEntryPointAndThisInterfaceVersion)
