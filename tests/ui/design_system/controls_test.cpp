@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSvgRenderer>
+#include <QVBoxLayout>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -90,6 +91,36 @@ TEST_F(TextTest, WrappedLinesFollowTheAlignment)
     const int centred = inkLeft();
     ASSERT_GE(left, 0);
     EXPECT_GT(centred, left + 100) << "the short line moves to the middle";
+}
+
+// In a column narrower than its line, a wrapped text is as tall as the
+// lines it wraps into there, and no taller once the column widens again.
+TEST_F(TextTest, AWrappedTextInANarrowColumnShowsEveryLine)
+{
+    auto *column = place(new QWidget);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    auto *text = new LumoraText(scope, QStringLiteral("Requests and supported play links will appear here."),
+                                [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
+    text->setWrap(true);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    const int oneLine = text->heightForWidth(10000);
+
+    for (const int width : {120, 80, 600}) {
+        column->resize(width, 400);
+        // A few turns: the new text shows, then its first width asks for
+        // another layout.
+        for (int turn = 0; turn < 3; ++turn)
+            QApplication::processEvents();
+        ASSERT_EQ(text->width(), width);
+        EXPECT_EQ(text->height(), text->heightForWidth(width)) << width;
+        if (width < 600)
+            EXPECT_GT(text->height(), oneLine) << width;
+        else
+            EXPECT_EQ(text->height(), oneLine);
+    }
 }
 
 // ---- Buttons ---------------------------------------------------------------

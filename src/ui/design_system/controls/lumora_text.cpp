@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <cmath>
 
@@ -133,8 +134,28 @@ QSize LumoraText::sizeHint() const
     for (const QString &line : _text.split(QLatin1Char('\n')))
         width = std::max(width, metrics.horizontalAdvance(line));
     const int w = static_cast<int>(std::ceil(width));
-    _sizeHint = _wrap ? QSize(w, heightForWidth(std::max(1, w))) : QSize(w, static_cast<int>(std::ceil(lineHeight())));
+    if (!_wrap) {
+        _sizeHint = QSize(w, static_cast<int>(std::ceil(lineHeight())));
+        return *_sizeHint;
+    }
+    // The height is fixed at the hint's, which a layout also takes for the
+    // most it may give: placed narrower than its longest line (a narrow
+    // column), the text needs the height of the lines it wraps into there.
+    const int laidOut = testAttribute(Qt::WA_Resized) || testAttribute(Qt::WA_WState_Visible) ? this->width() : w;
+    _sizeHint = QSize(w, heightForWidth(std::max(1, laidOut > 0 ? std::min(laidOut, w) : w)));
     return *_sizeHint;
+}
+
+void LumoraText::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A new width that wraps the text into another number of lines asks for
+    // a new height.
+    if (_wrap && _sizeHint && event->size().width() != event->oldSize().width() &&
+        heightForWidth(std::max(1, event->size().width())) != _sizeHint->height()) {
+        _sizeHint.reset();
+        updateGeometry();
+    }
 }
 
 QSize LumoraText::minimumSizeHint() const
