@@ -196,6 +196,12 @@ LumoraAnimatedListView::LumoraAnimatedListView(Clock &clock, QWidget *parent)
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBar(new HandleScrollBar(Qt::Vertical, this));
+    // The area queues a check of whether its bar shows on every change of
+    // the bar's range, and a row's entry changes the range in every frame;
+    // syncScrollBar() queues that check only when the range empties or
+    // fills. (Should Qt's slot ever be named otherwise, the disconnect does
+    // nothing and the area checks as before.)
+    QObject::disconnect(verticalScrollBar(), SIGNAL(rangeChanged(int,int)), this, SLOT(_q_showOrHideScrollBars()));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
@@ -333,6 +339,9 @@ void LumoraAnimatedListView::startTicker()
 
 void LumoraAnimatedListView::tick()
 {
+    // The layout follows right here: the model's change must not also
+    // queue one for the next turn of the event loop.
+    _layoutPending = true;
     if (!_model.advance(_clock.monotonicNow()))
         _ticker.reset();
     layoutRows();
@@ -501,8 +510,13 @@ void LumoraAnimatedListView::layoutRows()
         }
     }
     for (const auto &geometry : geometries) {
-        geometry.host->setGeometry(geometry.hostRect);
-        geometry.host->row()->setGeometry(geometry.rowRect);
+        // Only what moved: setting a widget's geometry, even to the one it
+        // has, makes Qt work out again which of its parent's children cover
+        // others, in the next paint.
+        if (geometry.host->geometry() != geometry.hostRect)
+            geometry.host->setGeometry(geometry.hostRect);
+        if (geometry.host->row()->geometry() != geometry.rowRect)
+            geometry.host->row()->setGeometry(geometry.rowRect);
         if (std::exchange(geometry.host->contentChanged, false))
             settleLayouts(geometry.host->row());
         if (geometry.host->isHidden())
@@ -539,7 +553,10 @@ void LumoraAnimatedListView::syncScrollBar()
     _syncingScrollBar = true;
     if (handleBar)
         handleBar->beginSync();
+    const bool hadRange = bar->maximum() > bar->minimum();
     bar->setRange(0, static_cast<int>(std::ceil(max - min)));
+    if ((bar->maximum() > bar->minimum()) != hadRange)
+        QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars", Qt::QueuedConnection);
     bar->setPageStep(std::max(1, viewport()->height()));
     bar->setSingleStep(static_cast<int>(wheelLinePixels));
     if (!_sliderDown)

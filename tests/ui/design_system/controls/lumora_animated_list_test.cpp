@@ -640,3 +640,31 @@ TEST(AnimatedListScrollBarTest, OnAListWithABackgroundTheBarPaintsItAndRepaintsW
         EXPECT_EQ(shown, fresh);
     }
 }
+
+TEST_F(AnimatedListTest, TheScrollBarShowsOnlyWhileTheRowsOverflowTheView)
+{
+    const auto barShown = [this] {
+        QCoreApplication::processEvents();
+        return list.verticalScrollBar()->isVisibleTo(&list);
+    };
+    show(rows(0, 3));
+    EXPECT_FALSE(barShown());
+
+    list.setItems(rows(0, 40));
+    list.layoutRows();
+    frames(300ms);
+    EXPECT_TRUE(barShown());
+    // Rows entering one after another change the range in every frame and
+    // leave the bar shown.
+    for (int last = 41; last < 45; ++last) {
+        list.setItems(rows(0, last));
+        list.layoutRows();
+        frames(100ms);
+        EXPECT_TRUE(barShown());
+    }
+
+    list.setItems(rows(40, 42));
+    list.layoutRows();
+    frames(300ms);
+    EXPECT_FALSE(barShown());
+}
