@@ -139,6 +139,14 @@ TEST_P(StreamChatFlowTest, AtTwoHundredMessagesASecondTheRowsOnScreenAreWholeAnd
                   timeline->list()->padding().bottom(),
               timeline->list()->viewport()->height());
     capture(QStringLiteral("chat_after_flow"));
+
+    // The list moves its pixels as rows enter: all of them lie inside the
+    // panel's rounded clip, or the panel's corner would move with them.
+    const QWidget *viewport = timeline->list()->viewport();
+    const QWidget *clipped = timeline->parentWidget();
+    ASSERT_FALSE(clipped->mask().isEmpty());
+    const QRect moving(viewport->mapTo(clipped, QPoint(0, 0)), viewport->size());
+    EXPECT_EQ(clipped->mask().intersected(moving), QRegion(moving));
     delete root;
 }
 

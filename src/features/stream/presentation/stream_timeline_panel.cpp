@@ -452,13 +452,17 @@ void StreamTimelinePanel::layoutFloatingLayer()
         _banner->setGeometry(0, 0, area.width(), bannerHeight);
     }
     // The rows start below the pinned message, so it never hides the first
-    // one. The list keeps clear of the chat panel's rounded clip, and the
-    // newest row, which moves in every frame of its entry, clear of its
-    // corners.
+    // one. The list keeps clear of the chat panel's rounded clip: by the
+    // clip's edge along the sides, by the depth of its curved corners at the
+    // foot. The list moves its pixels in every frame of a row's entry, and
+    // pixels moved up out of a corner the clip cuts off would carry the
+    // panel's own corner up into the chat; below the list lies the panel's
+    // plain surface. The newest row stays as far from the foot as ever.
     if (_list) {
         const auto clearance = LumoraWorkspacePanel::clipClearance(_context.theme.workspaceTheme().panelRadius);
-        _list->setGeometry(area.adjusted(clearance.edge, bannerHeight, -clearance.edge, -clearance.edge));
-        _list->setPadding(QMarginsF(0, 8, 0, std::max(8, clearance.corner - clearance.edge)));
+        const int foot = std::max(clearance.edge, clearance.corner);
+        _list->setGeometry(area.adjusted(clearance.edge, bannerHeight, -clearance.edge, -foot));
+        _list->setPadding(QMarginsF(0, 8, 0, std::max(0, 8 + clearance.edge - foot)));
     }
     const int emptyWidth = std::min(360, area.width());
     const int emptyHeight = _empty->layout()->hasHeightForWidth() ? _empty->layout()->heightForWidth(emptyWidth)
