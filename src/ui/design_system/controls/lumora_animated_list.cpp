@@ -8,6 +8,9 @@
 #include "core/common/frame_timer.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QEvent>
 #include <QLayout>
 #include <QPaintEvent>
@@ -500,9 +503,11 @@ void LumoraAnimatedListView::layoutRows()
     }
     // Only an opaque viewport's pixels can be moved: a transparent one shows
     // what lies beneath, which does not move with the rows.
+    bool moved = false;
     if (_background && viewport()->isVisible()) {
         if (const std::optional<int> slide = commonSlide(geometries, viewport()->rect())) {
             viewport()->scroll(0, *slide);
+            moved = true;
             // The scroll moved every child, the spares with the rows.
             for (RowHost *spare : _spares)
                 if (spare->y() > -spareParking / 2)
@@ -513,8 +518,10 @@ void LumoraAnimatedListView::layoutRows()
         // Only what moved: setting a widget's geometry, even to the one it
         // has, makes Qt work out again which of its parent's children cover
         // others, in the next paint.
-        if (geometry.host->geometry() != geometry.hostRect)
+        if (geometry.host->geometry() != geometry.hostRect) {
             geometry.host->setGeometry(geometry.hostRect);
+            moved = true;
+        }
         if (geometry.host->row()->geometry() != geometry.rowRect)
             geometry.host->row()->setGeometry(geometry.rowRect);
         if (std::exchange(geometry.host->contentChanged, false))
@@ -529,9 +536,12 @@ void LumoraAnimatedListView::layoutRows()
         }
         retire(it.value());
         it = _rows.erase(it);
+        moved = true;
     }
     syncScrollBar();
     _inLayout = false;
+    if (moved)
+        refreshHover();
     if (!settled)
         scheduleLayout();
 
@@ -541,6 +551,27 @@ void LumoraAnimatedListView::layoutRows()
             controller()->jumpToTail();
     }
     startTicker();
+}
+
+void LumoraAnimatedListView::refreshHover()
+{
+    // Qt tells widgets that the pointer entered or left them when the
+    // pointer moves, not when they move under it: rows sliding under a
+    // pointer at rest would keep the hover, and the actions, of a row that
+    // slid away. A move at the pointer's place, sent to the window as the
+    // display sends one, sets enter and leave right again. Only while the
+    // pointer is over the rows: reading its place asks the display server.
+    if (!viewport()->underMouse() || QApplication::mouseButtons() != Qt::NoButton ||
+        QApplication::activePopupWidget())
+        return;
+    QWindow *handle = window()->windowHandle();
+    if (!handle)
+        return;
+    const QPointF global = QCursor::pos(handle->screen());
+    const QPointF local = handle->mapFromGlobal(global);
+    QMouseEvent move(QEvent::MouseMove, local, local, global, Qt::NoButton, Qt::NoButton,
+                     QGuiApplication::keyboardModifiers());
+    QCoreApplication::sendEvent(handle, &move);
 }
 
 void LumoraAnimatedListView::syncScrollBar()

@@ -112,6 +112,8 @@ private:
     void tick();
     void updateOptions(const std::function<void(LumoraAnimatedListModel::Options &)> &change);
     void syncScrollBar();
+    // After rows moved: the row under a pointer at rest is the hovered one.
+    void refreshHover();
     double rowWidth() const;
     double measure(QWidget *row) const;
     RowHost *hostFor(const LumoraAnimatedListModel::Placement &placement);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPointer>
@@ -667,4 +668,36 @@ TEST_F(AnimatedListTest, TheScrollBarShowsOnlyWhileTheRowsOverflowTheView)
     list.layoutRows();
     frames(300ms);
     EXPECT_FALSE(barShown());
+}
+
+TEST_F(AnimatedListTest, RowsSlidingUnderAPointerAtRestPassTheHoverOn)
+{
+    show(rows(0, 50));
+    const QPoint pointer = list.viewport()->mapToGlobal(list.viewport()->rect().center());
+    const auto rowUnderPointer = [&]() -> QWidget * {
+        for (int id = 0; id < 60; ++id)
+            if (QWidget *widget = row(id); widget && widget->isVisibleTo(&list) &&
+                                           QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(pointer))
+                return widget;
+        return nullptr;
+    };
+    QCursor::setPos(pointer);
+    QApplication::processEvents();
+    QPointer<QWidget> before = rowUnderPointer();
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(before->underMouse());
+
+    list.setItems(rows(0, 53)); // three rows of 24 px slide the others up
+    list.layoutRows();
+    for (int frame = 0; frame < 20; ++frame)
+        frames(16ms);
+    QApplication::processEvents();
+
+    QWidget *now = rowUnderPointer();
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(now, before.data());
+    EXPECT_TRUE(now->underMouse());
+    if (before) {
+        EXPECT_FALSE(before->underMouse());
+    }
 }
