@@ -540,8 +540,10 @@ void LumoraAnimatedListView::layoutRows()
     }
     syncScrollBar();
     _inLayout = false;
-    if (moved)
-        refreshHover();
+    // Later, from the event loop: the layout may run inside the handler of
+    // a click, which must not see a second mouse event nested in it.
+    if (moved && viewport()->underMouse() && !std::exchange(_hoverRefreshPending, true))
+        QMetaObject::invokeMethod(this, &LumoraAnimatedListView::refreshHover, Qt::QueuedConnection);
     if (!settled)
         scheduleLayout();
 
@@ -561,6 +563,7 @@ void LumoraAnimatedListView::refreshHover()
     // slid away. A move at the pointer's place, sent to the window as the
     // display sends one, sets enter and leave right again. Only while the
     // pointer is over the rows: reading its place asks the display server.
+    _hoverRefreshPending = false;
     if (!viewport()->underMouse() || QApplication::mouseButtons() != Qt::NoButton ||
         QApplication::activePopupWidget())
         return;

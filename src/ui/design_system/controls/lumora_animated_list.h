@@ -135,6 +135,7 @@ private:
     bool _inLayout = false;
     bool _syncingScrollBar = false;
     bool _sliderDown = false;
+    bool _hoverRefreshPending = false;
     double _lastWidth = -1;
     std::function<QColor()> _background;
 };
