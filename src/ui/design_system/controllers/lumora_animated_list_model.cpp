@@ -183,6 +183,13 @@ void LumoraAnimatedListModel::reset(const Source &items)
 
 void LumoraAnimatedListModel::setItems(const Source &items, TimePoint now)
 {
+    // The owners hand over their whole list on every change of their data,
+    // and often it is what the list shows already (the events panel's, on
+    // each chat message): that lays out and paints nothing.
+    const quint64 editsBefore = _edits;
+    const bool hadAnchor = _hasAnchor;
+    const QString anchorBefore = _anchorKey;
+    const auto unchanged = [&] { return _edits == editsBefore && _hasAnchor == hadAnchor && _anchorKey == anchorBefore; };
     const auto anchors = captureReadingAnchors();
     const qsizetype n = items.count();
     if (n == 0) {
@@ -191,6 +198,8 @@ void LumoraAnimatedListModel::setItems(const Source &items, TimePoint now)
             _hasAnchor = false;
             _anchorKey.clear();
         }
+        if (unchanged())
+            return;
         relayout(anchors);
         emit changed();
         return;
@@ -227,6 +236,8 @@ void LumoraAnimatedListModel::setItems(const Source &items, TimePoint now)
                         && synchronizeSegment(Part::tail, Target{&items, a, n - a, false}, now);
     if (!synced)
         hardReset(items);
+    if (unchanged())
+        return;
     relayout(anchors);
     emit changed();
 }
@@ -239,6 +250,7 @@ bool LumoraAnimatedListModel::synchronizeSegment(Part part, const Target &target
     const Source &source = *target.source;
 
     const auto replace = [&](Entry &entry, qsizetype targetIndex) {
+        ++_edits;
         entry.payload = source.payloadAt(target.sourceIndex(targetIndex));
         ++entry.revision;
         entry.measured = false;
@@ -294,6 +306,7 @@ bool LumoraAnimatedListModel::synchronizeSegment(Part part, const Target &target
 
     const bool animate = _controller->followTail() && _options.insertDuration.count() > 0;
     const auto insertAt = [&](std::size_t place, qsizetype targetIndex) {
+        ++_edits;
         Entry entry = makeEntry(source, target.sourceIndex(targetIndex));
         seg.liveKeys.insert(entry.key);
         seg.insert(place, std::move(entry));
@@ -452,6 +465,7 @@ void LumoraAnimatedListModel::leaveAnimation(quint64 id)
 
 void LumoraAnimatedListModel::startLeaving(Part part, std::size_t index, TimePoint now)
 {
+    ++_edits;
     Segment &seg = segment(part);
     Entry &entry = seg.entries[index];
     seg.liveKeys.remove(entry.key);
@@ -513,6 +527,7 @@ void LumoraAnimatedListModel::resetFrom(const Source &items)
 
 void LumoraAnimatedListModel::hardReset(const Source &items)
 {
+    ++_edits;
     resetFrom(items);
     ++_resetCount;
     _pendingTailJump = true;

@@ -255,6 +255,8 @@ private:
     QString _anchorKey;
     bool _hasAnchor = false;
     quint64 _nextId = 1;
+    // Entries inserted, edited, sent away or reset: whether an update changed anything.
+    quint64 _edits = 0;
     quint64 _resetCount = 0;
     QHash<quint64, MotionState> _motions;
     QHash<quint64, Animation> _animations;

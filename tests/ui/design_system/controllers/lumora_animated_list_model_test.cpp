@@ -328,6 +328,39 @@ TEST_F(AnimatedListModelTest, EditsWithTheSameKeysSwapOnlyTheChangedEntries)
     EXPECT_FALSE(model.isAnimating());
 }
 
+TEST_F(AnimatedListModelTest, OnlyAnUpdateThatChangesTheEntriesAsksForALayout)
+{
+    struct Case {
+        const char *name;
+        std::vector<Item> items;
+        bool changes;
+    };
+    auto edited = range(0, 5);
+    edited[4].value = 1;
+    auto swapped = range(0, 5);
+    std::swap(swapped[1], swapped[3]);
+    const std::vector<Case> cases{
+        {"the same list", range(0, 5), false},
+        {"an edited entry", edited, true},
+        {"a new entry", range(0, 6), true},
+        {"a trimmed entry", range(1, 5), true},
+        {"a reorder", swapped, true},
+        {"nothing", {}, true},
+    };
+    for (const Case &c : cases) {
+        Model fresh;
+        fresh.reset(ItemSource(range(0, 5)));
+        fresh.setViewportExtent(100);
+        QSignalSpy changed(&fresh, &Model::changed);
+        fresh.setItems(ItemSource(c.items), now);
+        EXPECT_EQ(changed.count() > 0, c.changes) << c.name;
+        // Handing the same list again changes nothing more.
+        changed.clear();
+        fresh.setItems(ItemSource(c.items), now);
+        EXPECT_EQ(changed.count(), 0) << c.name;
+    }
+}
+
 TEST_F(AnimatedListModelTest, TransitionsMoveTheClipBoxAsEachKindOfEntryAsks)
 {
     create(range(10, 15));
