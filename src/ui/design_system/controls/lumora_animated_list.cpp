@@ -40,6 +40,8 @@ constexpr std::size_t maxSpareRows = 8;
 // slide in many frames, so the slide that moves every child of the viewport
 // rarely moves one back into view.
 constexpr int spareParking = 1 << 20;
+// The least time between two checks of which row lies under a pointer at rest.
+constexpr std::chrono::milliseconds hoverRefreshInterval(100);
 
 // Where one row host and its row go in a layout pass.
 template <typename Host>
@@ -80,16 +82,23 @@ std::optional<int> commonSlide(const std::vector<RowGeometry<Host>> &geometries,
 // Lays out now what a row's new content changed inside it: left to the
 // layout requests it posted, its inner layouts would settle at the next turn
 // of the event loop, after the frame that shows the row, and paint it again
-// in a frame of its own. Innermost first: a layout that settles asks its
-// parent's to settle again.
+// in a frame of its own. Until they settle, the layouts around a changed
+// widget hold the sizes they worked out for the old content, so a row
+// measured before would measure as its old content. Innermost first: a
+// layout that settles asks its parent's to settle again. A widget without a
+// layout of its own may tell its parent of its new size only when its
+// request comes round: that request is answered here too.
 void settleLayouts(QWidget *row)
 {
+    const auto settle = [](QWidget *widget) {
+        QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
+        if (QLayout *layout = widget->layout())
+            layout->activate();
+    };
     const QList<QWidget *> inner = row->findChildren<QWidget *>();
     for (auto it = inner.crbegin(); it != inner.crend(); ++it)
-        if (QLayout *layout = (*it)->layout())
-            layout->activate();
-    if (QLayout *layout = row->layout())
-        layout->activate();
+        settle(*it);
+    settle(row);
 }
 
 // A scroll bar that repaints only when its handle moves. The list sets its
@@ -470,7 +479,12 @@ void LumoraAnimatedListView::layoutRows()
             RowHost *host = hostFor(placement);
             if (!placement.measured || host->remeasure) {
                 host->remeasure = false;
+                if (host->contentChanged)
+                    settleLayouts(host->row());
                 measurements.push_back({placement.id, placement.part, placement.index, measure(host->row())});
+                // Measured as it is now: what it asked its host for while
+                // it changed is answered.
+                QCoreApplication::removePostedEvents(host, QEvent::LayoutRequest);
             }
         }
         settled = measurements.empty();
@@ -540,10 +554,8 @@ void LumoraAnimatedListView::layoutRows()
     }
     syncScrollBar();
     _inLayout = false;
-    // Later, from the event loop: the layout may run inside the handler of
-    // a click, which must not see a second mouse event nested in it.
-    if (moved && viewport()->underMouse() && !std::exchange(_hoverRefreshPending, true))
-        QMetaObject::invokeMethod(this, &LumoraAnimatedListView::refreshHover, Qt::QueuedConnection);
+    if (moved && viewport()->underMouse())
+        scheduleHoverRefresh();
     if (!settled)
         scheduleLayout();
 
@@ -555,6 +567,21 @@ void LumoraAnimatedListView::layoutRows()
     startTicker();
 }
 
+void LumoraAnimatedListView::scheduleHoverRefresh()
+{
+    if (_hoverRefresh && _hoverRefresh->isActive())
+        return;
+    // Later, from the event loop: the layout may run inside the handler of
+    // a click, which must not see a second mouse event nested in it. And at
+    // most ten times a second: with chat flowing, rows move in every frame,
+    // and an eye following the pointer does not see the hover lag by less.
+    const Clock::Duration wait =
+        _lastHoverRefresh
+            ? std::max(Clock::Duration::zero(), hoverRefreshInterval - (_clock.monotonicNow() - *_lastHoverRefresh))
+            : Clock::Duration::zero();
+    _hoverRefresh = _clock.singleShot(wait, [this] { refreshHover(); });
+}
+
 void LumoraAnimatedListView::refreshHover()
 {
     // Qt tells widgets that the pointer entered or left them when the
@@ -563,7 +590,7 @@ void LumoraAnimatedListView::refreshHover()
     // slid away. A move at the pointer's place, sent to the window as the
     // display sends one, sets enter and leave right again. Only while the
     // pointer is over the rows: reading its place asks the display server.
-    _hoverRefreshPending = false;
+    _lastHoverRefresh = _clock.monotonicNow();
     if (!viewport()->underMouse() || QApplication::mouseButtons() != Qt::NoButton ||
         QApplication::activePopupWidget())
         return;

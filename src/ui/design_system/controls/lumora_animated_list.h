@@ -11,6 +11,7 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Clock;
@@ -113,6 +114,7 @@ private:
     void updateOptions(const std::function<void(LumoraAnimatedListModel::Options &)> &change);
     void syncScrollBar();
     // After rows moved: the row under a pointer at rest is the hovered one.
+    void scheduleHoverRefresh();
     void refreshHover();
     double rowWidth() const;
     double measure(QWidget *row) const;
@@ -129,13 +131,15 @@ private:
     std::vector<RowHost *> _spares;
     bool _reusesRows = false;
     std::unique_ptr<ScheduledTimer> _ticker;
+    std::unique_ptr<ScheduledTimer> _hoverRefresh;
+    // When the hover was last refreshed (the clock's monotonic reading).
+    std::optional<std::chrono::microseconds> _lastHoverRefresh;
     bool _hasItems = false;
     bool _layoutPending = false;
     bool _layoutOnNextFrame = false;
     bool _inLayout = false;
     bool _syncingScrollBar = false;
     bool _sliderDown = false;
-    bool _hoverRefreshPending = false;
     double _lastWidth = -1;
     std::function<QColor()> _background;
 };

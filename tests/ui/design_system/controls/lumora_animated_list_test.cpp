@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,9 @@ protected:
         list.setInsertDuration(260ms);
         list.setRemoveDuration(180ms);
         list.resize(320, 240);
+        // Away from the list, wherever an earlier test left it: a pointer
+        // over the rows has the list follow the hover as they move.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
     }
 
     void show(const QList<Row> &items)
@@ -324,6 +328,53 @@ TEST_F(AnimatedListTest, ARowShowingOtherContentIsLaidOutInTheFrameThatShowsIt)
         nested.setItems(items);
         nested.layoutRows();
         EXPECT_TRUE(laidOut(n)) << n;
+    }
+}
+
+TEST_F(AnimatedListTest, AKeptRowShowingAnEntryOfAnotherHeightIsMeasuredAtItsNewHeight)
+{
+    // The height sits two layouts deep, as a chat row's text does: the
+    // layouts around cache the height they last worked out.
+    LumoraAnimatedList<Row> nested(clock, rowKey, [](const Row &row) {
+        auto *widget = new QWidget;
+        auto *column = new QVBoxLayout(widget);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *inner = new QWidget;
+        auto *innerColumn = new QVBoxLayout(inner);
+        innerColumn->setContentsMargins(0, 0, 0, 0);
+        auto *label = new QLabel(row.text);
+        label->setFixedHeight(row.height);
+        innerColumn->addWidget(label);
+        column->addWidget(inner);
+        return widget;
+    });
+    nested.setItemUpdater([](QWidget *widget, const Row &row) {
+        auto *label = widget->findChild<QLabel *>();
+        label->setText(row.text);
+        label->setFixedHeight(row.height);
+        return true;
+    });
+    nested.setInsertDuration(260ms);
+    nested.setReusesRows(true);
+    nested.resize(320, 240);
+    QList<Row> items = rows(0, 40);
+    nested.setItems(items);
+    nested.show();
+    nested.layoutRows();
+    nested.layoutRows();
+    QApplication::processEvents();
+
+    // New entries of changing heights, shown in kept rows: each is placed
+    // at its height in the pass that builds it, not in a later one.
+    for (int n = 40; n < 60; ++n) {
+        clock.advance(300ms);
+        const int height = n % 3 == 0 ? 60 : 24;
+        items.append({n, height, QStringLiteral("message %1").arg(n)});
+        nested.setItems(items);
+        nested.layoutRows();
+        QWidget *shown = nested.rowForKey(QString::number(n));
+        ASSERT_NE(shown, nullptr) << n;
+        EXPECT_EQ(shown->height(), height) << n;
     }
 }
 
@@ -681,6 +732,7 @@ TEST_F(AnimatedListTest, RowsSlidingUnderAPointerAtRestPassTheHoverOn)
                 return widget;
         return nullptr;
     };
+    QApplication::processEvents(); // the window shows before the pointer comes
     QCursor::setPos(pointer);
     QApplication::processEvents();
     QPointer<QWidget> before = rowUnderPointer();
@@ -691,6 +743,7 @@ TEST_F(AnimatedListTest, RowsSlidingUnderAPointerAtRestPassTheHoverOn)
     list.layoutRows();
     for (int frame = 0; frame < 20; ++frame)
         frames(16ms);
+    clock.advance(100ms); // the hover follows at most ten times a second
     QApplication::processEvents();
 
     QWidget *now = rowUnderPointer();
@@ -700,4 +753,39 @@ TEST_F(AnimatedListTest, RowsSlidingUnderAPointerAtRestPassTheHoverOn)
     if (before) {
         EXPECT_FALSE(before->underMouse());
     }
+}
+
+namespace {
+// Counts the pointer moves a window is sent.
+class MoveCounter final : public QObject {
+public:
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            ++moves;
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(AnimatedListTest, RowsMovingInEveryFrameUnderAPointerAtRestRefreshTheHoverAtMostTenTimesASecond)
+{
+    show(rows(0, 50));
+    QApplication::processEvents(); // the window shows before the pointer comes
+    QCursor::setPos(list.viewport()->mapToGlobal(list.viewport()->rect().center()));
+    QApplication::processEvents();
+    ASSERT_TRUE(list.viewport()->underMouse());
+    MoveCounter counter;
+    list.windowHandle()->installEventFilter(&counter);
+
+    // A second of chat: a new row in every frame keeps every row moving.
+    for (int frame = 1; frame <= 62; ++frame) {
+        list.setItems(rows(0, 50 + frame));
+        frames(16ms);
+    }
+    EXPECT_GE(counter.moves, 5);
+    EXPECT_LE(counter.moves, 11);
 }
