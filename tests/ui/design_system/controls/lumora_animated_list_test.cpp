@@ -272,6 +272,19 @@ TEST_F(AnimatedListTest, ARowInUseIsNotKept)
     EXPECT_TRUE(watched.isNull());
 }
 
+// Shows a list that keeps the rows leaving its view, its layout settled.
+void showKeepingRows(LumoraAnimatedList<Row> &list, const QList<Row> &items)
+{
+    list.setInsertDuration(260ms);
+    list.setReusesRows(true);
+    list.resize(320, 240);
+    list.setItems(items);
+    list.show();
+    list.layoutRows();
+    list.layoutRows();
+    QApplication::processEvents();
+}
+
 TEST_F(AnimatedListTest, ARowShowingOtherContentIsLaidOutInTheFrameThatShowsIt)
 {
     // A row whose name sits in an inner layout, as a chat row's does.
@@ -297,15 +310,8 @@ TEST_F(AnimatedListTest, ARowShowingOtherContentIsLaidOutInTheFrameThatShowsIt)
             label->setText(row.text);
         return true;
     });
-    nested.setInsertDuration(260ms);
-    nested.setReusesRows(true);
-    nested.resize(320, 240);
     QList<Row> items = rows(0, 40);
-    nested.setItems(items);
-    nested.show();
-    nested.layoutRows();
-    nested.layoutRows();
-    QApplication::processEvents();
+    showKeepingRows(nested, items);
 
     const auto laidOut = [&](int id) {
         QWidget *row = nested.rowForKey(QString::number(id));
@@ -354,15 +360,8 @@ TEST_F(AnimatedListTest, AKeptRowShowingAnEntryOfAnotherHeightIsMeasuredAtItsNew
         label->setFixedHeight(row.height);
         return true;
     });
-    nested.setInsertDuration(260ms);
-    nested.setReusesRows(true);
-    nested.resize(320, 240);
     QList<Row> items = rows(0, 40);
-    nested.setItems(items);
-    nested.show();
-    nested.layoutRows();
-    nested.layoutRows();
-    QApplication::processEvents();
+    showKeepingRows(nested, items);
 
     // New entries of changing heights, shown in kept rows: each is placed
     // at its height in the pass that builds it, not in a later one.
