@@ -19,7 +19,8 @@
 # LUMORA_BENCH_PERF=1 (record a call-graph profile of the program in each
 # phase with perf, LUMORA_BENCH_PERF_HZ samples a second (250); kept with
 # the logs), LUMORA_BENCH_PAINTS=1 (also print
-# the kinds of widget painted most in each phase).
+# the kinds of widget painted most in each phase; counting them costs the
+# program a few percent of its work, so its CPU figures read higher).
 # Repaints per second are the frames the main window presented.
 set -euo pipefail
 
@@ -119,7 +120,8 @@ asked() { grep -q " $1 $2 " "$work/service.log"; }
 link="$("$bin/lumora_local_sign_in" "$origin")"
 # The program writes its frames and paints to this file once a second.
 paint_log="$work/paints.json"
-LUMORA_LOCAL_SERVICE_URL="$api" LUMORA_PAINT_LOG="$paint_log" "$bin/lumora_desk" >"$work/program.log" 2>&1 &
+LUMORA_LOCAL_SERVICE_URL="$api" LUMORA_PAINT_LOG="$paint_log" LUMORA_PAINT_LOG_WIDGETS="${LUMORA_BENCH_PAINTS:-0}" \
+  "$bin/lumora_desk" >"$work/program.log" 2>&1 &
 program=$!
 pids+=("$program")
 wait_for "the program's release check" asked GET /api/v1/desktop/releases/latest

@@ -110,10 +110,14 @@ void DesktopStartupSteps::initializeWindowManager()
     // Closing the last window must not end the program: the window's own
     // exit sequence does, after the account has shut down.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Measuring the program from outside: frames and paints to a file.
+    // Measuring the program from outside: frames (and paints) to a file.
     const QString paintLog = qEnvironmentVariable(PaintActivityLog::fileVariable);
-    if (!paintLog.isEmpty())
-        _paintLog = std::make_unique<PaintActivityLog>(paintLog, *_clock);
+    if (!paintLog.isEmpty()) {
+        const PaintActivityLog::Counting counting = qEnvironmentVariable(PaintActivityLog::widgetsVariable) == u"1"
+                                                        ? PaintActivityLog::Counting::FramesAndPaints
+                                                        : PaintActivityLog::Counting::Frames;
+        _paintLog = std::make_unique<PaintActivityLog>(paintLog, *_clock, counting);
+    }
 }
 
 void DesktopStartupSteps::initializeMediaPlayer()

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <filesystem>
 #include <system_error>
 
@@ -27,16 +28,33 @@ Json totals(const QHash<QString, int> &counts)
 
 } // namespace
 
-PaintActivityLog::PaintActivityLog(QString path, Clock &clock) : _path(std::move(path))
+PaintActivityLog::PaintActivityLog(QString path, Clock &clock, Counting counting)
+    : _path(std::move(path)), _counting(counting)
 {
-    qApp->installEventFilter(this);
+    if (_counting == Counting::FramesAndPaints)
+        qApp->installEventFilter(this);
+    else
+        watchWindows();
     _writer = clock.periodic(std::chrono::seconds(1), [this] { write(); });
 }
 
 PaintActivityLog::~PaintActivityLog()
 {
-    if (qApp)
+    if (_counting == Counting::FramesAndPaints && qApp)
         qApp->removeEventFilter(this);
+    for (QObject *window : std::as_const(_watchedWindows))
+        window->removeEventFilter(this);
+}
+
+void PaintActivityLog::watchWindows()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (_watchedWindows.contains(window))
+            continue;
+        _watchedWindows.insert(window);
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this](QObject *gone) { _watchedWindows.remove(gone); });
+    }
 }
 
 bool PaintActivityLog::eventFilter(QObject *watched, QEvent *event)
@@ -44,8 +62,10 @@ bool PaintActivityLog::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (type == QEvent::Paint || type == QEvent::UpdateRequest) {
         if (auto *widget = qobject_cast<QWidget *>(watched)) {
-            if (type == QEvent::Paint)
-                ++_paints[widget->metaObject()];
+            if (type == QEvent::Paint) {
+                if (_counting == Counting::FramesAndPaints)
+                    ++_paints[widget->metaObject()];
+            }
             else if (widget->isWindow())
                 ++_frames[widget->windowTitle()];
         }
@@ -62,7 +82,14 @@ int PaintActivityLog::paintsOf(const QString &className) const
     return paints;
 }
 
-bool PaintActivityLog::write() const
+bool PaintActivityLog::write()
+{
+    if (_counting == Counting::Frames)
+        watchWindows();
+    return writeTotals();
+}
+
+bool PaintActivityLog::writeTotals() const
 {
     QHash<QString, int> paints;
     for (auto it = _paints.cbegin(); it != _paints.cend(); ++it)

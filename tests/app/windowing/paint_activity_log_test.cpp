@@ -20,7 +20,7 @@ TEST(PaintActivityLog, CountsEachWindowsFramesAndEachKindOfWidgetsPaintsAndWrite
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("paints.json"));
     VirtualClock clock;
-    PaintActivityLog log(path, clock);
+    PaintActivityLog log(path, clock, PaintActivityLog::Counting::FramesAndPaints);
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Measured"));
@@ -63,10 +63,48 @@ TEST(PaintActivityLog, CountsEachWindowsFramesAndEachKindOfWidgetsPaintsAndWrite
 TEST(PaintActivityLog, AFileThatCannotBeWrittenIsReportedAndCountingGoesOn)
 {
     VirtualClock clock;
-    PaintActivityLog log(QStringLiteral("/nonexistent-folder/paints.json"), clock);
+    PaintActivityLog log(QStringLiteral("/nonexistent-folder/paints.json"), clock,
+                         PaintActivityLog::Counting::FramesAndPaints);
     EXPECT_FALSE(log.write());
     QLabel label(QStringLiteral("still counted"));
     label.show();
     QApplication::processEvents();
     EXPECT_GE(log.paintsOf(QStringLiteral("QLabel")), 1);
+}
+
+TEST(PaintActivityLog, CountingFramesAloneWatchesTheWindowsIncludingOnesOpenedLater)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("paints.json"));
+    QWidget first;
+    first.setWindowTitle(QStringLiteral("First"));
+    first.resize(120, 80);
+    auto *label = new QLabel(QStringLiteral("one"), &first);
+    VirtualClock clock;
+    PaintActivityLog log(path, clock);
+
+    first.show();
+    QApplication::processEvents();
+    const int framesShown = log.framesOf(QStringLiteral("First"));
+    EXPECT_GE(framesShown, 1);
+    label->setText(QStringLiteral("changed"));
+    QApplication::processEvents();
+    EXPECT_EQ(log.framesOf(QStringLiteral("First")), framesShown + 1);
+    EXPECT_EQ(log.paintsOf(QStringLiteral("QLabel")), 0) << "paints by kind are counted only when asked";
+
+    // A window opened after the log is watched from its next write on.
+    QWidget second;
+    second.setWindowTitle(QStringLiteral("Second"));
+    second.resize(120, 80);
+    clock.advance(1s);
+    second.show();
+    QApplication::processEvents();
+    EXPECT_GE(log.framesOf(QStringLiteral("Second")), 1);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Json written = Json::parse(file.readAll().toStdString());
+    EXPECT_EQ(written["frames"]["First"].get<int>(), framesShown + 1);
+    EXPECT_TRUE(written["paints"].empty());
 }
