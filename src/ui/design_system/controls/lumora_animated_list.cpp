@@ -479,7 +479,8 @@ void LumoraAnimatedListView::layoutRows()
             RowHost *host = hostFor(placement);
             if (!placement.measured || host->remeasure) {
                 host->remeasure = false;
-                if (host->contentChanged)
+                // Settled here, it is not settled again when placed.
+                if (std::exchange(host->contentChanged, false))
                     settleLayouts(host->row());
                 measurements.push_back({placement.id, placement.part, placement.index, measure(host->row())});
                 // Measured as it is now: what it asked its host for while
@@ -538,6 +539,8 @@ void LumoraAnimatedListView::layoutRows()
         }
         if (geometry.host->row()->geometry() != geometry.rowRect)
             geometry.host->row()->setGeometry(geometry.rowRect);
+        // A row that shows an entry measured before takes its new content
+        // without a measurement: it settles here.
         if (std::exchange(geometry.host->contentChanged, false))
             settleLayouts(geometry.host->row());
         if (geometry.host->isHidden())

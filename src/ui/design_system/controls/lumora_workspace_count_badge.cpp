@@ -41,17 +41,18 @@ void LumoraWorkspaceCountBadge::restyle()
     for (char digit = '0'; digit <= '9'; ++digit)
         _digitWidth = std::max(_digitWidth, metrics.horizontalAdvance(QLatin1Char(digit)));
     _signWidth = metrics.horizontalAdvance(QLatin1Char('-'));
-    _label = QStaticText();
+    for (char digit = '0'; digit <= '9'; ++digit)
+        _figures[static_cast<std::size_t>(digit - '0')] = lumoraPreparedLine(QString(QLatin1Char(digit)), _font);
+    _figures[10] = lumoraPreparedLine(QStringLiteral("-"), _font);
+    // Measured as strings, so the font's letter spacing is in.
+    for (std::size_t i = 0; i < _figures.size(); ++i)
+        _figureAdvances[i] = metrics.horizontalAdvance(_figures[i].text());
 }
 
-const QStaticText &LumoraWorkspaceCountBadge::label()
+std::size_t LumoraWorkspaceCountBadge::figureIndex(QChar character)
 {
-    // Laid out once per number and font: a busy chat's count changes at
-    // every message and the badge paints it several times a second.
-    const QString number = text();
-    if (_label.text() != number)
-        _label = lumoraPreparedLine(number, _font);
-    return _label;
+    const char16_t code = character.unicode();
+    return code >= u'0' && code <= u'9' ? static_cast<std::size_t>(code - u'0') : 10;
 }
 
 void LumoraWorkspaceCountBadge::setCount(int count)
@@ -98,9 +99,16 @@ void LumoraWorkspaceCountBadge::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     painter.setFont(_font);
     painter.setPen(LumoraWorkspacePalette::resolve(_theme.theme()).mutedForeground);
-    const QStaticText &number = label();
-    const qreal width = number.size().width();
-    painter.drawStaticText(QPointF(pill.center().x() - width / 2, pill.center().y() - _textHeight / 2), number);
+    const QString number = text();
+    qreal width = 0;
+    for (const QChar character : number)
+        width += _figureAdvances[figureIndex(character)];
+    QPointF at(pill.center().x() - width / 2, pill.center().y() - _textHeight / 2);
+    for (const QChar character : number) {
+        const std::size_t index = figureIndex(character);
+        painter.drawStaticText(at, _figures[index]);
+        at.rx() += _figureAdvances[index];
+    }
 }
 
 #include "moc_lumora_workspace_count_badge.cpp"

@@ -5,6 +5,7 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class LumoraThemeScope;
@@ -28,7 +29,8 @@ protected:
 
 private:
     void restyle();
-    const QStaticText &label();
+    // The figure of a character of a number ('0'-'9', else '-').
+    static std::size_t figureIndex(QChar character);
 
     LumoraThemeScope &_theme;
     QFont _font;
@@ -36,7 +38,12 @@ private:
     qreal _textHeight = 0;
     qreal _digitWidth = 0;
     qreal _signWidth = 0;
-    QStaticText _label;
+    // Each figure laid out once per font: a busy chat's count changes at
+    // every message, and laying out a whole new number each time cost more
+    // than the rest of the badge's paint. Numbers do not kern; figures drawn
+    // one after another stand where the laid-out number's would.
+    std::array<QStaticText, 11> _figures;
+    std::array<qreal, 11> _figureAdvances{};
     int _count;
     std::function<QColor()> _background;
 };
