@@ -16,6 +16,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
@@ -615,6 +616,11 @@ void LumoraAnimatedListView::syncScrollBar()
     QScrollBar *bar = verticalScrollBar();
     auto *handleBar = dynamic_cast<HandleScrollBar *>(bar);
     _syncingScrollBar = true;
+    // The list tells the bar where it stands in every frame of an entry; the
+    // bar's signals would only come back to the list (which ignores them
+    // while it syncs) and, through the scroll area, start a timer on the bar
+    // at each new value. Assistive technologies still hear of the value.
+    const QSignalBlocker quiet(bar);
     if (handleBar)
         handleBar->beginSync();
     const bool hadRange = bar->maximum() > bar->minimum();

@@ -606,7 +606,19 @@ TEST(AnimatedListSlideTest, RowsThatSlideAreMovedNotRepaintedAndTheWindowShowsWh
     EXPECT_EQ(differing, 0) << "the window shows what a fresh paint of it shows";
 }
 
-TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMoves)
+// Counts the timer events an object receives.
+class TimerEventCounter final : public QObject {
+public:
+    explicit TimerEventCounter(QObject *watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        timers += event->type() == QEvent::Timer;
+        return false;
+    }
+    int timers = 0;
+};
+
+TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMovesAndFramesSetNoTimerOnIt)
 {
     VirtualClock clock;
     LumoraAnimatedList<Row> list(clock, rowKey, labelRow);
@@ -633,6 +645,8 @@ TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMoves)
     addRows(1);
     ASSERT_TRUE(bar->isVisible());
     counter = std::make_unique<PaintCounter>(bar);
+    // Qt's scroll area answers each new value of its bar with a timer on it.
+    const TimerEventCounter barTimers(bar);
 
     addRows(1);
     EXPECT_EQ(counter->paints, 0) << "the handle did not move";
@@ -643,6 +657,7 @@ TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMoves)
     addRows(400);
     EXPECT_EQ(counter->paints, 0) << "the handle ended where it was";
     EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(barTimers.timers, 0) << "the frames told the bar its place without a timer on it";
 
     list.controller()->jumpTo(list.controller()->minScrollExtent());
     list.layoutRows();
