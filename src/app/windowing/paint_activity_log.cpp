@@ -9,9 +9,9 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <utility>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -60,12 +60,11 @@ void PaintActivityLog::watchWindows()
 bool PaintActivityLog::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Paint || type == QEvent::UpdateRequest) {
+    const bool paint = type == QEvent::Paint && _counting == Counting::FramesAndPaints;
+    if (paint || type == QEvent::UpdateRequest) {
         if (auto *widget = qobject_cast<QWidget *>(watched)) {
-            if (type == QEvent::Paint) {
-                if (_counting == Counting::FramesAndPaints)
-                    ++_paints[widget->metaObject()];
-            }
+            if (paint)
+                ++_paints[widget->metaObject()];
             else if (widget->isWindow())
                 ++_frames[widget->windowTitle()];
         }
