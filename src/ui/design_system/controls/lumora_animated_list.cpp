@@ -615,11 +615,10 @@ void LumoraAnimatedListView::syncScrollBar()
     const double max = position->maxScrollExtent();
     QScrollBar *bar = verticalScrollBar();
     auto *handleBar = dynamic_cast<HandleScrollBar *>(bar);
-    _syncingScrollBar = true;
-    // The list tells the bar where it stands in every frame of an entry; the
-    // bar's signals would only come back to the list (which ignores them
-    // while it syncs) and, through the scroll area, start a timer on the bar
-    // at each new value. Assistive technologies still hear of the value.
+    // The list tells the bar where it stands in every frame of an entry,
+    // with the bar's signals held: they would come back to the list as a
+    // scroll of the user's, and through the scroll area start a timer on the
+    // bar at each new value. Assistive technologies still hear of the value.
     const QSignalBlocker quiet(bar);
     if (handleBar)
         handleBar->beginSync();
@@ -633,13 +632,10 @@ void LumoraAnimatedListView::syncScrollBar()
         bar->setValue(static_cast<int>(std::round(position->pixels() - min)));
     if (handleBar)
         handleBar->endSync();
-    _syncingScrollBar = false;
 }
 
 void LumoraAnimatedListView::scrollContentsBy(int, int)
 {
-    if (_syncingScrollBar)
-        return;
     const double target = controller()->minScrollExtent() + verticalScrollBar()->value();
     if (_sliderDown) {
         _model.userScrollTo(target);

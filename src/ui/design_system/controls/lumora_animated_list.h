@@ -138,7 +138,6 @@ private:
     bool _layoutPending = false;
     bool _layoutOnNextFrame = false;
     bool _inLayout = false;
-    bool _syncingScrollBar = false;
     bool _sliderDown = false;
     double _lastWidth = -1;
     std::function<QColor()> _background;
