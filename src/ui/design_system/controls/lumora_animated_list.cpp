@@ -102,6 +102,38 @@ void settleLayouts(QWidget *row)
     settle(row);
 }
 
+// Gives a row host, or a row in its host, its new geometry without Qt's
+// own repaint of what the change uncovers, and returns that region of the
+// viewport for the viewport to repaint. Qt marks what a child's move or
+// growth uncovers as invalid for the whole window, and the window then
+// repaints it from its root down, through every widget that lies around
+// and beneath the list (panels, their shadows), in every frame of an
+// entry; marked on the opaque viewport, the viewport repaints it alone,
+// with its rows. A widget that holds its pixels where they stand (static
+// contents, as hosts do) uncovers only the difference when it grows or
+// shrinks in place; otherwise where it was and where it goes repaint.
+QRegion placeQuietly(QWidget *widget, const QRect &rect, QWidget *viewport)
+{
+    QWidget *parent = widget->parentWidget();
+    const QRect before = widget->geometry();
+    // Only what this sets is cleared: Qt's own setUpdatesEnabled() would
+    // repaint each whole widget when updates come back on.
+    std::vector<QWidget *> quiet{viewport, widget};
+    if (parent != viewport)
+        quiet.push_back(parent);
+    for (QWidget *each : quiet)
+        each->setAttribute(Qt::WA_UpdatesDisabled, true);
+    widget->setGeometry(rect);
+    for (QWidget *each : quiet)
+        each->setAttribute(Qt::WA_UpdatesDisabled, false);
+    const bool inPlace = before.topLeft() == rect.topLeft() && widget->testAttribute(Qt::WA_StaticContents);
+    QRegion changed = inPlace ? QRegion(before).xored(rect) : QRegion(before).united(rect);
+    changed &= parent->rect();
+    if (parent != viewport)
+        changed.translate(parent->mapTo(viewport, QPoint()));
+    return changed & viewport->rect();
+}
+
 // A scroll bar that repaints only when its handle moves. The list sets its
 // range and value in every frame of a row's entry, and over a long chat that
 // mostly moves the handle by less than a pixel: a repaint then redraws the
@@ -530,16 +562,29 @@ void LumoraAnimatedListView::layoutRows()
                     park(spare);
         }
     }
+    // What the hosts' new geometry uncovers or covers anew, repainted by the
+    // viewport itself (see placeQuietly()).
+    QRegion uncovered;
+    const bool repaintThroughViewport = _background && viewport()->isVisible() && viewport()->updatesEnabled();
     for (const auto &geometry : geometries) {
         // Only what moved: setting a widget's geometry, even to the one it
         // has, makes Qt work out again which of its parent's children cover
         // others, in the next paint.
+        const bool quiet = repaintThroughViewport && geometry.host->isVisible() && geometry.host->updatesEnabled() &&
+                           geometry.host->row()->updatesEnabled();
         if (geometry.host->geometry() != geometry.hostRect) {
-            geometry.host->setGeometry(geometry.hostRect);
+            if (quiet)
+                uncovered += placeQuietly(geometry.host, geometry.hostRect, viewport());
+            else
+                geometry.host->setGeometry(geometry.hostRect);
             moved = true;
         }
-        if (geometry.host->row()->geometry() != geometry.rowRect)
-            geometry.host->row()->setGeometry(geometry.rowRect);
+        if (geometry.host->row()->geometry() != geometry.rowRect) {
+            if (quiet)
+                uncovered += placeQuietly(geometry.host->row(), geometry.rowRect, viewport());
+            else
+                geometry.host->row()->setGeometry(geometry.rowRect);
+        }
         // A row that shows an entry measured before takes its new content
         // without a measurement: it settles here.
         if (std::exchange(geometry.host->contentChanged, false))
@@ -547,6 +592,8 @@ void LumoraAnimatedListView::layoutRows()
         if (geometry.host->isHidden())
             geometry.host->show();
     }
+    if (!uncovered.isEmpty())
+        viewport()->update(uncovered);
     for (auto it = _rows.begin(); it != _rows.end();) {
         if (shown.contains(it.key())) {
             ++it;
