@@ -8,13 +8,16 @@
 #include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/qt_window_management.h"
 #include "core/common/clock.h"
+#include "core/common/display_frame_driver.h"
 #include "core/common/lumora_exception.h"
 #include "ui/assets/shell_assets.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/localization/lumora_localization.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -45,9 +48,17 @@ QCoro::Task<void> startMainApplication(AppStartup &startup, DesktopStartupSteps 
 
 QString interfaceLanguageOfSystem() { return QLocale::system().name().section(QLatin1Char('_'), 0, 0); }
 
+double primaryDisplayRefreshRate()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->refreshRate() : 0;
+}
+
 } // namespace
 
 struct AppModuleEngine::MainApplication {
+    // Steps every animation of the process, the views' frames with them.
+    DisplayFrameDriver frames{primaryDisplayRefreshRate()};
     DesktopStartupSteps steps;
     AppStartup startup{steps};
     std::unique_ptr<StartupErrorWindow> errorWindow;
@@ -56,6 +67,7 @@ struct AppModuleEngine::MainApplication {
     MainApplication(const QStringList &arguments, DesktopStartupSteps::Host host)
         : steps(arguments, std::move(host))
     {
+        frames.install();
     }
     ~MainApplication()
     {
