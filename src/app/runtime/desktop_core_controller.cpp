@@ -341,7 +341,7 @@ void DesktopCoreController::handlePlatformActionError(const QString &text)
 void DesktopCoreController::relayUpdate()
 {
     if (_wiring->moderationRelay)
-        _wiring->moderationRelay->updateRuntimeState(moderatorRuntimeState());
+        _wiring->moderationRelay->runtimeStateMayHaveChanged();
 }
 
 QCoro::Task<void> DesktopCoreController::initialize()

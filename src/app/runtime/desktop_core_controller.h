@@ -638,6 +638,8 @@ private:
     QCoro::Task<void> runAction(std::function<QCoro::Task<void>()> action);
     void handleCoreError(const CoreRuntimeError &error);
     void handlePlatformActionError(const QString &text);
+    // Tells the relay the moderators' runtime state may have changed; it is
+    // built (moderatorRuntimeState()) only when a moderator may be shown it.
     void relayUpdate();
     // Handlers of the collaborators' change streams.
     void handleConnectionsChanged();

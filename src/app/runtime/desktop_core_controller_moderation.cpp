@@ -379,7 +379,7 @@ void DesktopCoreController::startModerationRelay()
     _wiring->moderationRelay = std::make_unique<ModerationRelayController>(
         std::make_unique<ModerationRelayApi>(_environment.apiBaseUrl, _auth.accessTokenProvider(), *_environment.clock),
         [access](ModerationRelayCommand command) { return access->handle(std::move(command)); },
-        moderatorRuntimeState(), std::move(_parts->moderatorProjection), *_environment.clock,
+        [this] { return moderatorRuntimeState(); }, std::move(_parts->moderatorProjection), *_environment.clock,
         [translator](const QString &key) { return translator ? translator->text(key) : key; });
     connect(_wiring->moderationRelay.get(), &ModerationRelayController::changed, this,
             [this] { notifyUnlessShutDown(); });

@@ -32,7 +32,7 @@ protected:
         : runtime(std::make_unique<ModerationRelayApi>(QStringLiteral("http://127.0.0.1:9/api/v1"),
                                                        tokens.provider(), clock),
                   [this](ModerationRelayCommand command) { return handle(std::move(command)); },
-                  ModeratorRuntimeState(), nullptr, clock, &relayTestLocalize, {})
+                  [] { return ModeratorRuntimeState(); }, nullptr, clock, &relayTestLocalize, {})
     {
     }
 
@@ -165,7 +165,11 @@ protected:
                 commands.append(command);
                 return succeed();
             },
-            relayTestState(0), nullptr, clock, &relayTestLocalize);
+            [this] {
+                ++runtimeStateBuilds;
+                return runtimeState;
+            },
+            nullptr, clock, &relayTestLocalize);
     }
     static QCoro::Task<ModerationRelayCommandResult> succeed() { co_return ModerationRelayCommandResult{}; }
     // Moves the test clock in small steps, letting the network answer in
@@ -182,6 +186,9 @@ protected:
     VirtualClock clock;
     CountingTokens tokens;
     QList<ModerationRelayCommand> commands;
+    // What the relay's runtime state source gives, and how often it was asked.
+    ModeratorRuntimeState runtimeState = relayTestState(0);
+    int runtimeStateBuilds = 0;
 };
 
 TEST_F(RelayControllerTest, RuntimeStateIsTakenOnlyWhenItsJsonTextChanges)
@@ -199,6 +206,100 @@ TEST_F(RelayControllerTest, RuntimeStateIsTakenOnlyWhenItsJsonTextChanges)
     relay->updateRuntimeState(relayTestState(0));
     EXPECT_EQ(relay->runtimeStateRevision(), 2);
     EXPECT_EQ(relay->runtimeStateText(), initial);
+    relay->dispose();
+}
+
+TEST_F(RelayControllerTest, AReaderOfTheRuntimeStateSeesTheLatestOne)
+{
+    auto relay = makeController(QStringLiteral("http://127.0.0.1:9/api/v1"));
+    const int builds = runtimeStateBuilds;
+
+    runtimeState = relayTestState(1);
+    relay->runtimeStateMayHaveChanged();
+    runtimeState = relayTestState(2);
+    relay->runtimeStateMayHaveChanged();
+    EXPECT_EQ(runtimeStateBuilds, builds) << "marked stale, not built";
+    EXPECT_EQ(relay->runtimeStateText(), relayTestState(2).jsonText());
+    EXPECT_EQ(relay->runtimeStateRevision(), 1);
+    EXPECT_EQ(runtimeStateBuilds, builds + 1) << "built once for both readers";
+
+    runtimeState = relayTestState(0);
+    relay->runtimeStateMayHaveChanged();
+    EXPECT_EQ(relay->runtimeStateRevision(), 2);
+    EXPECT_EQ(relay->runtimeStateText(), relayTestState(0).jsonText());
+    relay->dispose();
+}
+
+TEST_F(RelayControllerTest, WithNobodyOnlineTheRuntimeStateIsBuiltOnlyForTheFirstModeratorToArrive)
+{
+    FakeModerationRelay relayServer(&clock);
+    const auto runtimePublications = [&] { return relayServer.requestsTo(QStringLiteral("live-state/runtime")); };
+    auto relay = makeController(relayServer.apiBaseUrl());
+    relay->start();
+    // A second presence read starts only after the first answer (nobody) arrived.
+    ASSERT_TRUE(advanceUntil([&] { return relayServer.requestsTo(QStringLiteral("moderators")).size() >= 2; }, 10s));
+    const qsizetype published = runtimePublications().size();
+    const int builds = runtimeStateBuilds;
+
+    // Chat changes the state at every message, across presence reads.
+    for (int depth = 1; depth <= 12; ++depth) {
+        runtimeState = relayTestState(depth);
+        relay->runtimeStateMayHaveChanged();
+        advanceUntil([] { return false; }, 200ms);
+    }
+    EXPECT_EQ(runtimeStateBuilds, builds) << "nobody online: the state is never built";
+    EXPECT_EQ(runtimePublications().size(), published);
+
+    relayServer.setModerators(Json::array({Json{{"id", "m1"}, {"name", "Ann"}}}));
+    ASSERT_TRUE(advanceUntil([&] { return runtimePublications().size() > published; }));
+    advanceUntil([] { return false; }, 500ms);
+    EXPECT_EQ(runtimePublications().size(), published + 1);
+    EXPECT_EQ(runtimePublications().last().json()["runtime"]["queueDepth"], 12) << "the latest state";
+    EXPECT_EQ(runtimeStateBuilds, builds + 1);
+
+    awaitTask(relay->shutdown());
+    relay->dispose();
+}
+
+// A change seen while the publisher pauses after a cycle, or backs off after
+// a failed one, goes out as the latest state when it is free again.
+TEST_F(RelayControllerTest, ABusyPublisherSendsTheLatestRuntimeStateWhenFreeAgain)
+{
+    FakeModerationRelay relayServer(&clock);
+    relayServer.setModerators(Json::array({Json{{"id", "m1"}, {"name", "Ann"}}}));
+    const auto runtimePublications = [&] { return relayServer.requestsTo(QStringLiteral("live-state/runtime")); };
+    auto relay = makeController(relayServer.apiBaseUrl());
+    relay->start();
+    ASSERT_TRUE(advanceUntil([&] { return !relay->onlineModerators().isEmpty() && !runtimePublications().isEmpty(); }));
+    // Past the snapshot spacing: the publisher has sent everything and waits.
+    advanceUntil([] { return false; }, 2500ms);
+    const qsizetype published = runtimePublications().size();
+    const auto queueDepthSent = [&] { return runtimePublications().last().json()["runtime"]["queueDepth"]; };
+
+    runtimeState = relayTestState(1);
+    relay->runtimeStateMayHaveChanged();
+    ASSERT_TRUE(advanceUntil([&] { return runtimePublications().size() > published; }));
+    EXPECT_EQ(queueDepthSent(), 1);
+    // Seen while that publication is answered or the pause after it runs.
+    runtimeState = relayTestState(2);
+    relay->runtimeStateMayHaveChanged();
+    ASSERT_TRUE(advanceUntil([&] { return runtimePublications().size() > published + 1; }));
+    EXPECT_EQ(queueDepthSent(), 2);
+    advanceUntil([] { return false; }, 500ms);
+    EXPECT_EQ(runtimePublications().size(), published + 2) << "nothing more to send";
+
+    relayServer.server().enqueue("POST", FakeModerationRelay::relayPath(QStringLiteral("live-state/runtime")),
+                                 FakeResponse::json(503, Json{{"message", "down"}}));
+    runtimeState = relayTestState(3);
+    relay->runtimeStateMayHaveChanged();
+    ASSERT_TRUE(advanceUntil([&] { return runtimePublications().size() > published + 2; }));
+    EXPECT_EQ(queueDepthSent(), 3) << "refused";
+    runtimeState = relayTestState(4);
+    relay->runtimeStateMayHaveChanged();
+    ASSERT_TRUE(advanceUntil([&] { return runtimePublications().size() > published + 3; }));
+    EXPECT_EQ(queueDepthSent(), 4);
+
+    awaitTask(relay->shutdown());
     relay->dispose();
 }
 

@@ -245,7 +245,7 @@ TEST_F(ModeratorLiveProjectionTest, ChatReachesTheRelayOnlyWhileAModeratorWatche
         [](ModerationRelayCommand) -> QCoro::Task<ModerationRelayCommandResult> {
             co_return ModerationRelayCommandResult{};
         },
-        ModeratorRuntimeState(), std::move(projection), clock, [](const QString &key) { return key; });
+        [] { return ModeratorRuntimeState(); }, std::move(projection), clock, [](const QString &key) { return key; });
     const auto count = [&](const char *path) { return relayServer.requestsTo(QString::fromLatin1(path)).size(); };
     const auto advanceUntil = [&](const std::function<bool()> &done, Clock::Duration limit) {
         for (Clock::Duration advanced{0}; !done() && advanced < limit; advanced += 50ms) {

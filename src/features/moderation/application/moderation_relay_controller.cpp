@@ -5,13 +5,13 @@
 #include <QPointer>
 
 ModerationRelayController::ModerationRelayController(std::unique_ptr<ModerationRelayApi> api, CommandHandler handler,
-                                                     ModeratorRuntimeState initialState,
+                                                     RuntimeStateSource runtimeState,
                                                      std::unique_ptr<ModeratorLiveProjection> projection, Clock &clock,
                                                      Localizer localize, QObject *parent)
     : QObject(parent)
 {
     const QPointer<ModerationRelayController> self(this);
-    _runtime = std::make_unique<ModerationRelayRuntime>(std::move(api), std::move(handler), std::move(initialState),
+    _runtime = std::make_unique<ModerationRelayRuntime>(std::move(api), std::move(handler), std::move(runtimeState),
                                                         std::move(projection), clock, std::move(localize), [self] {
                                                             if (self && !self->_disposed)
                                                                 emit self->changed();

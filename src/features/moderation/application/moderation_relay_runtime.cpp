@@ -49,7 +49,7 @@ QCoro::Task<void> relayIgnoringFailure(QCoro::Task<void> work)
 } // namespace
 
 ModerationRelayRuntime::ModerationRelayRuntime(std::unique_ptr<ModerationRelayApi> api, CommandHandler handler,
-                                               ModeratorRuntimeState initialState,
+                                               RuntimeStateSource runtimeState,
                                                std::unique_ptr<ModeratorLiveProjection> projection, Clock &clock,
                                                Localizer localize, std::function<void()> notify)
     : _api(std::move(api)),
@@ -58,7 +58,8 @@ ModerationRelayRuntime::ModerationRelayRuntime(std::unique_ptr<ModerationRelayAp
       _clock(clock),
       _localize(std::move(localize)),
       _notify(std::move(notify)),
-      _state(std::move(initialState)),
+      _runtimeStateSource(std::move(runtimeState)),
+      _state(_runtimeStateSource()),
       _stateText(_state.jsonText())
 {
     _handlerIdle.complete();
@@ -139,6 +140,11 @@ bool ModerationRelayRuntime::snapshotDue() const
     return _snapshotPending && (!_lastSnapshotAt || _clock.monotonicNow() - *_lastSnapshotAt >= snapshotSpacing);
 }
 
+bool ModerationRelayRuntime::isPublisherWaiting() const
+{
+    return _publisherWake && !_publisherWake->isSettled();
+}
+
 bool ModerationRelayRuntime::hasPendingPublications() const
 {
     return liveAudience() && (_runtimeStatePending || _snapshotPending || !_pendingUpserts.isEmpty());
@@ -153,14 +159,52 @@ QCoro::Task<void> ModerationRelayRuntime::delayOrStop(Clock::Duration duration)
     co_await wake.wait();
 }
 
+void ModerationRelayRuntime::runtimeStateMayHaveChanged()
+{
+    if (_disposed)
+        return;
+    _runtimeStateStale = true;
+    // A waiting publisher with someone to show the state to must learn now
+    // whether there is something new; a busy one looks when its cycle ends,
+    // and with nobody online nobody looks.
+    if (isPublisherWaiting() && liveAudience())
+        refreshRuntimeState();
+}
+
 void ModerationRelayRuntime::updateRuntimeState(const ModeratorRuntimeState &state)
 {
     if (_disposed)
         return;
+    _runtimeStateStale = false;
+    takeRuntimeState(state);
+}
+
+int ModerationRelayRuntime::runtimeStateRevision()
+{
+    refreshRuntimeState();
+    return _runtimeStateRevision;
+}
+
+const QByteArray &ModerationRelayRuntime::runtimeStateText()
+{
+    refreshRuntimeState();
+    return _stateText;
+}
+
+void ModerationRelayRuntime::refreshRuntimeState()
+{
+    if (!_runtimeStateStale || _disposed)
+        return;
+    _runtimeStateStale = false;
+    takeRuntimeState(_runtimeStateSource());
+}
+
+void ModerationRelayRuntime::takeRuntimeState(ModeratorRuntimeState state)
+{
     QByteArray text = state.jsonText();
     if (text == _stateText)
         return;
-    _state = state;
+    _state = std::move(state);
     _stateText = std::move(text);
     ++_runtimeStateRevision;
     _runtimeStatePending = true;
@@ -346,6 +390,8 @@ QCoro::Task<void> ModerationRelayRuntime::publishPending()
     }
     if (!alive || !_running)
         co_return;
+    // Built at the last moment: what goes out is the state as it is now.
+    refreshRuntimeState();
     if (_runtimeStatePending) {
         _runtimeStatePending = false;
         co_await _api->publishRuntimeState(_state.toJson());
@@ -357,6 +403,10 @@ QCoro::Task<void> ModerationRelayRuntime::runPublications(Completion done)
     const LifetimeToken alive = _lifetime.token();
     Clock::Duration backoff = 1s;
     while (alive && _running) {
+        // What changed while the last cycle ran or paused is looked at only
+        // when someone could be shown it.
+        if (liveAudience())
+            refreshRuntimeState();
         if (!hasPendingPublications()) {
             const Completion wake;
             _publisherWake = wake;

@@ -39,6 +39,9 @@ public:
     using CommandHandler = std::function<QCoro::Task<ModerationRelayCommandResult>(ModerationRelayCommand)>;
     // Turns a localization key into the streamer's language.
     using Localizer = std::function<QString(const QString &key)>;
+    // Builds the runtime state as it is now. Asked once at construction, then
+    // only when the relay needs a state marked stale.
+    using RuntimeStateSource = std::function<ModeratorRuntimeState()>;
 
     static constexpr qsizetype resultCacheLimit = 128;
     static constexpr std::chrono::seconds resultKeptAfterExpiry{60};
@@ -50,7 +53,7 @@ public:
     static inline const QString failedMessageKey = QStringLiteral("ui.theModerationCommandCouldNotBeCompleted_a26136");
 
     ModerationRelayRuntime(std::unique_ptr<ModerationRelayApi> api, CommandHandler handler,
-                           ModeratorRuntimeState initialState, std::unique_ptr<ModeratorLiveProjection> projection,
+                           RuntimeStateSource runtimeState, std::unique_ptr<ModeratorLiveProjection> projection,
                            Clock &clock, Localizer localize, std::function<void()> notify);
     ~ModerationRelayRuntime();
 
@@ -62,11 +65,19 @@ public:
     // Closes at once (no goodbye) and begins the shutdown without waiting.
     void dispose();
 
-    // Publishes the state when its JSON text differs from the last one taken.
+    // Marks the runtime state stale. It changes with every chat message, but
+    // only a moderator sees it: it is built again from the source (and
+    // published when its JSON text changed) when the publisher may send it to
+    // someone, or when it is read here.
+    void runtimeStateMayHaveChanged();
+    // Takes a state built elsewhere in place of the source's, and publishes it
+    // when its JSON text differs from the last one taken.
     void updateRuntimeState(const ModeratorRuntimeState &state);
-    // How many times a new runtime state was taken for publication.
-    int runtimeStateRevision() const { return _runtimeStateRevision; }
-    const QByteArray &runtimeStateText() const { return _stateText; }
+    // How many times a runtime state with a new JSON text was taken. Both
+    // readers bring a stale state up to date first (not once disposed: the
+    // source's owner may be gone).
+    int runtimeStateRevision();
+    const QByteArray &runtimeStateText();
 
     // Carries out one command under the rules above and gives its result
     // (from the cache for a repeated id).
@@ -102,6 +113,12 @@ private:
     void closeApi();
     void wakePublisher();
     void notify();
+    // Builds the state from the source when it is stale.
+    void refreshRuntimeState();
+    // Keeps the state and marks it for publication when its JSON text is new.
+    void takeRuntimeState(ModeratorRuntimeState state);
+    // The publisher waits for something to publish and has not been woken yet.
+    bool isPublisherWaiting() const;
     bool hasPendingPublications() const;
     // Whether the live chat has anyone to show it to: a moderator online, or
     // presence not read yet.
@@ -116,9 +133,11 @@ private:
     Localizer _localize;
     std::function<void()> _notify;
 
+    RuntimeStateSource _runtimeStateSource;
     ModeratorRuntimeState _state;
     QByteArray _stateText;
     int _runtimeStateRevision = 0;
+    bool _runtimeStateStale = false;
     ModerationRelayStatus _status = ModerationRelayStatus::stopped;
     std::optional<QString> _error;
     bool _running = false;
