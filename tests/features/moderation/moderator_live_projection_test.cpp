@@ -143,6 +143,109 @@ TEST_F(ModeratorLiveProjectionTest, HoldsTheNewest500AndEveryImportantMessage)
     EXPECT_EQ(entries.last().eventId, u"event-506");
 }
 
+// One step of a trim case: chat messages arrive, or marks change.
+struct TrimStep {
+    enum class Kind { chats, chat, mark, unmark, clearMarks };
+    Kind kind;
+    const char *id = nullptr; // chat, mark, unmark
+    qint64 sequence = 0;      // chat; chats: the first of "event-<sequence>"…
+    qint64 last = 0;          // chats: …to "event-<last>"
+};
+
+TrimStep trimChats(qint64 first, qint64 last) { return {TrimStep::Kind::chats, nullptr, first, last}; }
+TrimStep trimChat(const char *id, qint64 sequence) { return {TrimStep::Kind::chat, id, sequence}; }
+TrimStep trimMark(const char *id) { return {TrimStep::Kind::mark, id}; }
+TrimStep trimUnmark(const char *id) { return {TrimStep::Kind::unmark, id}; }
+TrimStep trimClearMarks() { return {TrimStep::Kind::clearMarks}; }
+
+struct TrimCase {
+    const char *name;
+    std::vector<TrimStep> steps;
+    QStringList dropped; // every other message that arrived is held
+};
+
+class ModeratorLiveProjectionTrimTest : public ModeratorLiveProjectionTest,
+                                        public ::testing::WithParamInterface<TrimCase> {
+protected:
+    // Arrives on the bus, known to the importance marks as an unstored message.
+    void arrive(const QString &id, qint64 sequence)
+    {
+        const UnifiedEvent chat = projectionTestChat(sequence);
+        const UnifiedEvent event(id, 1, chat.type(), chat.platform(), std::nullopt, std::nullopt, chat.sessionId(),
+                                 chat.receivedAt(), chat.receivedAt(), sequence, chat.user(), chat.payload(),
+                                 EventPolicyDecision(), SharedJson(Json::object()));
+        importance->registerTransientEvent(event);
+        bus.publish(event);
+        if (!arrived.contains(id))
+            arrived.append(id);
+    }
+
+    QStringList arrived;
+};
+
+TEST_P(ModeratorLiveProjectionTrimTest, DropsTheOldestOrdinaryMessagesBeyondTheLimit)
+{
+    start();
+    for (const TrimStep &step : GetParam().steps) {
+        switch (step.kind) {
+        case TrimStep::Kind::chats:
+            for (qint64 sequence = step.sequence; sequence <= step.last; ++sequence)
+                arrive(QStringLiteral("event-%1").arg(sequence), sequence);
+            break;
+        case TrimStep::Kind::chat:
+            arrive(QString::fromLatin1(step.id), step.sequence);
+            break;
+        case TrimStep::Kind::mark:
+        case TrimStep::Kind::unmark:
+            awaitTask(importance->setImportant(QString::fromLatin1(step.id), step.kind == TrimStep::Kind::mark));
+            break;
+        case TrimStep::Kind::clearMarks:
+            awaitTask(importance->clear());
+            break;
+        }
+    }
+    QStringList dropped = arrived;
+    for (const ModeratorLiveEntry &entry : projection->snapshot())
+        dropped.removeOne(entry.eventId);
+    EXPECT_EQ(dropped, GetParam().dropped);
+    EXPECT_EQ(projection->heldMessageCount(), arrived.size() - GetParam().dropped.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModeratorLiveProjectionTrimTest,
+    ::testing::Values(
+        TrimCase{"theNewestPushesOutTheOldest", {trimChats(1, 501)}, {QStringLiteral("event-1")}},
+        TrimCase{"aLateMessageOlderThanAllGoesAtOnce",
+                 {trimChats(1, 500), trimChat("late", 0)},
+                 {QStringLiteral("late")}},
+        TrimCase{"aBurstOfLateAndNewMessages",
+                 {trimChats(100, 599), trimChat("late-1", 5), trimChat("late-2", 3), trimChat("new", 700)},
+                 {QStringLiteral("event-100"), QStringLiteral("late-1"), QStringLiteral("late-2")}},
+        // Ids that sort the other way round: arrival decides, not the id.
+        TrimCase{"aTieGoesToTheEarlierArrival",
+                 {trimChat("b", 1), trimChat("a", 1), trimChats(2, 500)},
+                 {QStringLiteral("b")}},
+        TrimCase{"aTieWithTheOldestHeldGoesToTheOldestHeld",
+                 {trimChats(1, 500), trimChat("a-tie", 1)},
+                 {QStringLiteral("event-1")}},
+        TrimCase{"importantMessagesAmongTheOldestStay",
+                 {trimChat("event-1", 1), trimMark("event-1"), trimChats(2, 3), trimMark("event-3"),
+                  trimChats(4, 503)},
+                 {QStringLiteral("event-2")}},
+        TrimCase{"anUnmarkedOldMessageGoesAtOnce",
+                 {trimChat("event-1", 1), trimMark("event-1"), trimChats(2, 501), trimUnmark("event-1")},
+                 {QStringLiteral("event-1")}},
+        TrimCase{"clearedMarksDropSeveralAtOnce",
+                 {trimChats(1, 10), trimMark("event-5"), trimMark("event-7"), trimChats(11, 502), trimClearMarks()},
+                 {QStringLiteral("event-1"), QStringLiteral("event-2")}},
+        TrimCase{"aMessageArrivingAgainKeepsItsPlace",
+                 {trimChats(1, 500), trimChat("event-1", 1), trimChats(501, 501)},
+                 {QStringLiteral("event-1")}},
+        TrimCase{"aMessageArrivingAgainWithANewSequenceIsAgedByIt",
+                 {trimChats(1, 500), trimChat("event-1", 1000), trimChats(501, 501)},
+                 {QStringLiteral("event-2")}}),
+    [](const ::testing::TestParamInfo<TrimCase> &row) { return std::string(row.param.name); });
+
 TEST_F(ModeratorLiveProjectionTest, TakesOnlyWhatBelongsToTheWorkspace)
 {
     start();
