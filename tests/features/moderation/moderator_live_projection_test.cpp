@@ -164,6 +164,8 @@ struct TrimCase {
     QStringList dropped; // every other message that arrived is held
 };
 
+void PrintTo(const TrimCase &row, std::ostream *out) { *out << row.name; }
+
 class ModeratorLiveProjectionTrimTest : public ModeratorLiveProjectionTest,
                                         public ::testing::WithParamInterface<TrimCase> {
 protected:

@@ -22,6 +22,7 @@ QCoro::Task<> MessageImportanceController::initialize()
     _important.clear();
     _markOrder.clear();
     _orderCounter = 0;
+    ++_marksRevision;
     const QStringList ids = co_await _repository.allEventIds();
     if (!alive)
         co_return;
@@ -39,6 +40,7 @@ void MessageImportanceController::mark(const UnifiedEvent &event)
 {
     _important.insert(event.eventId(), Mark{event, ++_orderCounter});
     _markOrder.append(event.eventId());
+    ++_marksRevision;
 }
 
 std::optional<qint64> MessageImportanceController::importantOrder(const QString &eventId) const
@@ -92,6 +94,7 @@ QCoro::Task<UnifiedEvent> MessageImportanceController::setImportant(QString even
     } else {
         _important.remove(eventId);
         _markOrder.removeOne(eventId);
+        ++_marksRevision;
         if (stored)
             _writes.add([repository, eventId]() { return repository->remove(eventId); });
     }
@@ -115,6 +118,7 @@ QCoro::Task<> MessageImportanceController::clear()
     _important.clear();
     _markOrder.clear();
     _orderCounter = 0;
+    ++_marksRevision;
     MessageImportanceRepository *repository = &_repository;
     _writes.add([repository]() { return repository->clear(); });
     if (!_closed) {

@@ -26,6 +26,10 @@ public:
     QCoro::Task<> initialize();
 
     bool isImportant(const QString &eventId) const { return _important.contains(eventId); }
+    // Moves on with every mark set or taken away, announced or not (loading
+    // the marks, and clear() before it announces each one): a holder of
+    // what it derived from isImportant() knows when to look again.
+    quint64 marksRevision() const { return _marksRevision; }
     std::optional<qint64> importantOrder(const QString &eventId) const;
     QList<UnifiedEvent> importantEvents() const;
     // Throws StateError for an unknown event or one that is not a chat message.
@@ -54,4 +58,5 @@ private:
     QHash<QString, Mark> _important;
     QStringList _markOrder;       // insertion order of _important
     qint64 _orderCounter = 0;
+    quint64 _marksRevision = 0;
 };

@@ -118,8 +118,8 @@ QCoro::Task<void> ModeratorLiveProjection::loadSession(std::optional<QString> se
     const LifetimeToken alive = _lifetime.token();
     const quint64 generation = ++_loadGeneration;
     QList<UnifiedEvent> unstored;
-    for (const QString &id : std::as_const(_order)) {
-        const UnifiedEvent &event = _messages[id];
+    for (const auto &[arrival, id] : _order) {
+        const UnifiedEvent &event = heldEvent(id);
         if (!event.sessionId() && !moderatorIsDebugEvent(event) && belongsToWorkspace(event))
             unstored.append(event);
     }
@@ -142,6 +142,7 @@ QCoro::Task<void> ModeratorLiveProjection::loadSession(std::optional<QString> se
         co_return;
     _order.clear();
     _messages.clear();
+    _ordinaryByAge.clear();
     for (const UnifiedEvent &event : std::as_const(stored)) {
         if (belongsToWorkspace(event))
             put(event);
@@ -161,38 +162,47 @@ QCoro::Task<void> ModeratorLiveProjection::loadSession(std::optional<QString> se
 
 void ModeratorLiveProjection::put(const UnifiedEvent &event)
 {
-    if (!_messages.contains(event.eventId()))
-        _order.append(event.eventId());
-    _messages.insert(event.eventId(), event);
+    const auto held = _messages.find(event.eventId());
+    if (held != _messages.end()) {
+        // It keeps its arrival; its age follows its sequence.
+        const MessageAge age{held->event.sequence(), held->arrival};
+        if (event.sequence() != age.first && _ordinaryByAge.erase(age))
+            _ordinaryByAge.emplace(event.sequence(), held->arrival);
+        held->event = event;
+        return;
+    }
+    const quint64 arrival = ++_arrivals;
+    _order.emplace(arrival, event.eventId());
+    _messages.insert(event.eventId(), HeldMessage{event, arrival});
+    if (!_importance.isImportant(event.eventId()))
+        _ordinaryByAge.emplace(event.sequence(), arrival);
 }
 
 void ModeratorLiveProjection::trim()
 {
-    QList<const UnifiedEvent *> ordinary;
-    for (const QString &id : std::as_const(_order)) {
-        if (!_importance.isImportant(id))
-            ordinary.append(&_messages[id]);
+    // Marks change seldom, and not always announced one by one (clear()
+    // takes them all first): after any change the index is built anew.
+    if (_indexedMarksRevision != _importance.marksRevision())
+        indexOrdinaryMessages();
+    // A chat over the limit drops one message for each that arrives: the
+    // index's first, without a look at the others.
+    while (qsizetype(_ordinaryByAge.size()) > messageLimit) {
+        const auto oldest = _ordinaryByAge.begin();
+        const auto held = _order.find(oldest->second);
+        _messages.remove(held->second);
+        _order.erase(held);
+        _ordinaryByAge.erase(oldest);
     }
-    if (ordinary.size() <= messageLimit)
-        return;
-    // The oldest by sequence, arrival deciding a tie. A chat over the limit
-    // drops one message for each that arrives: picking them is linear, a
-    // sort of the whole list for each message is not.
-    const qsizetype excess = ordinary.size() - messageLimit;
-    QList<std::pair<const UnifiedEvent *, qsizetype>> ranked;
-    ranked.reserve(ordinary.size());
-    for (qsizetype i = 0; i < ordinary.size(); ++i)
-        ranked.append({ordinary[i], i});
-    const auto older = [](const auto &a, const auto &b) {
-        return std::pair(a.first->sequence(), a.second) < std::pair(b.first->sequence(), b.second);
-    };
-    std::nth_element(ranked.begin(), ranked.begin() + (excess - 1), ranked.end(), older);
-    QSet<QString> dropped;
-    for (qsizetype i = 0; i < excess; ++i)
-        dropped.insert(ranked[i].first->eventId());
-    for (const QString &id : std::as_const(dropped))
-        _messages.remove(id);
-    _order.removeIf([&dropped](const QString &id) { return dropped.contains(id); });
+}
+
+void ModeratorLiveProjection::indexOrdinaryMessages()
+{
+    _ordinaryByAge.clear();
+    for (const auto &[arrival, id] : _order) {
+        if (!_importance.isImportant(id))
+            _ordinaryByAge.emplace(heldEvent(id).sequence(), arrival);
+    }
+    _indexedMarksRevision = _importance.marksRevision();
 }
 
 void ModeratorLiveProjection::emitChange(const ModeratorLiveProjectionChange &change)
@@ -243,8 +253,8 @@ void ModeratorLiveProjection::handleOverride(const UserOverrideChange &change)
 {
     if (_disposed)
         return;
-    for (const QString &id : std::as_const(_order)) {
-        const UnifiedEvent &event = _messages[id];
+    for (const auto &[arrival, id] : _order) {
+        const UnifiedEvent &event = heldEvent(id);
         if (event.user().key() == change.key)
             emitChange(ModeratorLiveProjectionChange::upsert(messageEntry(event)));
     }
@@ -254,8 +264,8 @@ void ModeratorLiveProjection::handleOverride(const UserOverrideChange &change)
 QList<ModeratorLiveEntry> ModeratorLiveProjection::snapshot() const
 {
     QList<ModeratorLiveEntry> entries;
-    for (const QString &id : _order)
-        entries.append(messageEntry(_messages[id]));
+    for (const auto &[arrival, id] : _order)
+        entries.append(messageEntry(heldEvent(id)));
     if (_eventsPanel) {
         for (const UnifiedEvent &event : _eventsPanel().events)
             entries.append(eventEntry(event));

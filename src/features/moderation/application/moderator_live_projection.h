@@ -13,8 +13,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 
 class Clock;
 class EventRepository;
@@ -66,7 +69,7 @@ public:
     QCoro::Task<void> initialize();
     // Message entries and the events panel's event entries, by sequence.
     QList<ModeratorLiveEntry> snapshot() const;
-    qsizetype heldMessageCount() const { return _order.size(); }
+    qsizetype heldMessageCount() const { return qsizetype(_order.size()); }
     // Stops the timer and every subscription; nothing is announced afterwards.
     QCoro::Task<void> dispose();
     bool isDisposed() const { return _disposed; }
@@ -81,10 +84,21 @@ Q_SIGNALS:
     void changed(const ModeratorLiveProjectionChange &change);
 
 private:
+    struct HeldMessage {
+        UnifiedEvent event;
+        quint64 arrival = 0; // numbers the messages in the order they first arrived
+    };
+    // How old a message is to the limit: its sequence, then its arrival.
+    using MessageAge = std::pair<qint64, quint64>;
+
     bool belongsToWorkspace(const UnifiedEvent &event) const;
     QCoro::Task<void> loadSession(std::optional<QString> sessionId);
+    const UnifiedEvent &heldEvent(const QString &eventId) const { return _messages.constFind(eventId)->event; }
     void put(const UnifiedEvent &event);
+    // Drops the oldest messages that are not Important (by sequence, arrival
+    // deciding a tie) until messageLimit of them are left.
     void trim();
+    void indexOrdinaryMessages();
     void emitChange(const ModeratorLiveProjectionChange &change);
     void scheduleRefresh();
     void handleEvent(const UnifiedEvent &event);
@@ -104,8 +118,14 @@ private:
     ActiveSessionIdStream _activeSessionIds;
     Clock &_clock;
 
-    QStringList _order; // insertion order of the held messages
-    QHash<QString, UnifiedEvent> _messages;
+    std::map<quint64, QString> _order; // the held messages' ids by arrival
+    QHash<QString, HeldMessage> _messages;
+    // The held messages that were not Important at _indexedMarksRevision,
+    // oldest first. Kept as messages come and go, so trimming a chat over the
+    // limit takes the first one instead of ranking every held message.
+    std::set<MessageAge> _ordinaryByAge;
+    std::optional<quint64> _indexedMarksRevision; // none: not indexed yet
+    quint64 _arrivals = 0;
     QList<QMetaObject::Connection> _subscriptions;
     quint64 _loadGeneration = 0;
     std::unique_ptr<ScheduledTimer> _refresh;
