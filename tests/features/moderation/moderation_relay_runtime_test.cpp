@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -167,6 +169,8 @@ protected:
             },
             [this] {
                 ++runtimeStateBuilds;
+                if (runtimeStateFails)
+                    throw std::runtime_error("the state cannot be built");
                 return runtimeState;
             },
             nullptr, clock, &relayTestLocalize);
@@ -189,6 +193,7 @@ protected:
     // What the relay's runtime state source gives, and how often it was asked.
     ModeratorRuntimeState runtimeState = relayTestState(0);
     int runtimeStateBuilds = 0;
+    bool runtimeStateFails = false;
 };
 
 TEST_F(RelayControllerTest, RuntimeStateIsTakenOnlyWhenItsJsonTextChanges)
@@ -227,6 +232,21 @@ TEST_F(RelayControllerTest, AReaderOfTheRuntimeStateSeesTheLatestOne)
     relay->runtimeStateMayHaveChanged();
     EXPECT_EQ(relay->runtimeStateRevision(), 2);
     EXPECT_EQ(relay->runtimeStateText(), relayTestState(0).jsonText());
+    relay->dispose();
+}
+
+TEST_F(RelayControllerTest, AStateThatCannotBeBuiltKeepsTheLastOneAndIsAskedForAgain)
+{
+    auto relay = makeController(QStringLiteral("http://127.0.0.1:9/api/v1"));
+    runtimeState = relayTestState(4);
+    runtimeStateFails = true;
+    relay->runtimeStateMayHaveChanged();
+    EXPECT_EQ(relay->runtimeStateText(), relayTestState(0).jsonText()) << "the last state stands";
+    EXPECT_EQ(relay->runtimeStateRevision(), 0);
+
+    runtimeStateFails = false;
+    EXPECT_EQ(relay->runtimeStateText(), relayTestState(4).jsonText()) << "asked for again, without a new mark";
+    EXPECT_EQ(relay->runtimeStateRevision(), 1);
     relay->dispose();
 }
 

@@ -196,7 +196,14 @@ void ModerationRelayRuntime::refreshRuntimeState()
     if (!_runtimeStateStale || _disposed)
         return;
     _runtimeStateStale = false;
-    takeRuntimeState(_runtimeStateSource());
+    try {
+        takeRuntimeState(_runtimeStateSource());
+    } catch (...) {
+        // The publisher's loop asks for the state too: a state that cannot
+        // be built now keeps the last one and is asked for again later,
+        // instead of ending the loop.
+        _runtimeStateStale = true;
+    }
 }
 
 void ModerationRelayRuntime::takeRuntimeState(ModeratorRuntimeState state)
