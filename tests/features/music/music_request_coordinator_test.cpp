@@ -14,9 +14,13 @@
 #include "support/fake_music_link_service.h"
 #include "support/fake_spotify_desktop_control.h"
 #include "support/fake_spotify_service.h"
+#include "support/qt_printers.h"
 #include "support/virtual_clock.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <QSignalSpy>
@@ -50,12 +54,31 @@ protected:
     // A chat message from that viewer on the bus, then everything it started.
     void say(const QString &userId, const QString &text)
     {
+        post(userId, text);
+        settle();
+    }
+
+    // A chat message from that viewer on the bus; what it starts is left running.
+    void post(const QString &userId, const QString &text)
+    {
         ++sequence;
         bus.publish(UnifiedEvent(QStringLiteral("e%1").arg(sequence), 1, UnifiedEventType::chatMessage,
                                  StreamPlatform::twitch, std::nullopt, std::nullopt, std::nullopt, clock.now(),
                                  clock.now(), sequence, PlatformUser(StreamPlatform::twitch, userId, userId),
                                  std::make_shared<ChatMessagePayload>(text), EventPolicyDecision()));
-        settle();
+    }
+
+    // Every file of the folder by name, with its content.
+    QMap<QString, QByteArray> storedFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        const QDir dir(folder.path());
+        for (const QString &name : dir.entryList(QDir::Files)) {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                files.insert(name, file.readAll());
+        }
+        return files;
     }
 
     void settle()
@@ -373,6 +396,77 @@ INSTANTIATE_TEST_SUITE_P(
         ChatRoadCase{"tooLong", {{"ann", "!play https://youtu.be/long"}}, {}, nullptr, {.maxTrackMinutes = 2}},
         ChatRoadCase{"exactlyTheLimit", {{"ann", "!play https://youtu.be/edge"}}, {"edge:playing"}, nullptr,
                      {.maxTrackMinutes = 2}}));
+
+namespace {
+
+// One chat message under some settings, and whether the song requests act on it.
+struct ChatMessageCase {
+    const char *name;
+    const char *text;
+    MusicRequestSettings::Changes settings = {};
+    bool acts = false;
+};
+
+void PrintTo(const ChatMessageCase &row, std::ostream *out) { *out << row.name; }
+
+class MusicChatMessage : public MusicCoordinatorFixture, public testing::WithParamInterface<ChatMessageCase> {};
+
+} // namespace
+
+// Chat flows all stream long: a message that is no command must not publish
+// (each publish redraws the workspace), trace or write anything.
+TEST_P(MusicChatMessage, OnlyACommandPublishesTracesAndStores)
+{
+    const ChatMessageCase &row = GetParam();
+    build(MusicRequestSettings().copyWith(row.settings));
+    awaitTask(coordinator->initialize(false));
+    settle();
+    const QMap<QString, QByteArray> filesBefore = storedFiles();
+    const QStringList traceBefore = coordinator->debugTrace();
+    QSignalSpy changes(coordinator.get(), &MusicRequestCoordinator::changed);
+
+    say(QStringLiteral("ann"), QString::fromUtf8(row.text));
+
+    if (row.acts) {
+        EXPECT_EQ(linkStatuses(), QStringList{QStringLiteral("a1:playing")});
+        EXPECT_GT(changes.count(), 0);
+        EXPECT_NE(coordinator->debugTrace(), traceBefore);
+        EXPECT_NE(storedFiles(), filesBefore) << "the request is stored";
+    } else {
+        EXPECT_TRUE(links->requests().isEmpty());
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(coordinator->debugTrace(), traceBefore);
+        EXPECT_EQ(storedFiles(), filesBefore);
+        EXPECT_TRUE(service.requests().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, MusicChatMessage,
+    testing::Values(ChatMessageCase{"plainChat", "good game everyone"},
+                    ChatMessageCase{"blank", "   "},
+                    ChatMessageCase{"bareRequestCommand", "!play"},
+                    ChatMessageCase{"requestsClosed", "!play https://youtu.be/a1", {.enabled = false}},
+                    ChatMessageCase{"anotherRequestCommand", "!play https://youtu.be/a1",
+                                    {.requestCommand = QStringLiteral("!sr")}},
+                    ChatMessageCase{"request", "!play https://youtu.be/a1", {}, true}));
+
+// Messages that arrive while a request is still resolving wait for their
+// turn and are read under the settings in force at that turn.
+TEST_F(MusicCoordinatorFixture, AWaitingMessageIsReadUnderTheSettingsOfItsTurn)
+{
+    build();
+    awaitTask(coordinator->initialize(false));
+    post(QStringLiteral("ann"), QStringLiteral("!play https://youtu.be/a1"));
+    post(QStringLiteral("bob"), QStringLiteral("!sr https://youtu.be/b1"));
+    post(QStringLiteral("cat"), QStringLiteral("!play https://youtu.be/c1"));
+    ASSERT_TRUE(links->requests().isEmpty()) << "the first request is still resolving";
+
+    awaitTask(coordinator->updateSettings(coordinator->settings().copyWith({.requestCommand = QStringLiteral("!sr")})));
+    settle();
+
+    EXPECT_EQ(linkStatuses(), (QStringList{QStringLiteral("a1:playing"), QStringLiteral("b1:queued")}));
+}
 
 TEST_F(MusicCoordinatorFixture, ResolveFailuresAreTracedAndDropped)
 {

@@ -190,20 +190,43 @@ void MusicRequestCoordinator::consumeEvent(const UnifiedEvent &event)
         QCoro::Task<void> detached = skipCurrent(musicActionBy(event));
         return;
     }
+    // With no action waiting, the turn would run at once under these same
+    // settings and plain chat would do nothing there: it takes no turn. A
+    // message behind a waiting action is read under the settings of its turn.
+    if (_actionChain.isSettled() && chatCommandOf(chat->plainText()) == ChatCommand::none)
+        return;
     QCoro::Task<void> detached = serialize([this, event] { return handleChatCommand(event); });
+}
+
+MusicRequestCoordinator::ChatCommand MusicRequestCoordinator::chatCommandOf(const QString &text) const
+{
+    if (!_settings.enabled())
+        return ChatCommand::none;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return ChatCommand::none;
+    const QString requestCommand = _settings.requestCommand().trimmed().toLower();
+    if (!requestCommand.isEmpty() && trimmed.toLower().startsWith(requestCommand + QLatin1Char(' ')))
+        return ChatCommand::request;
+    if (matchesCommand(trimmed, _settings.revokeCommand()))
+        return ChatCommand::revoke;
+    if (matchesCommand(trimmed, _settings.skipCommand()))
+        return ChatCommand::skip;
+    return ChatCommand::none;
 }
 
 QCoro::Task<void> MusicRequestCoordinator::handleChatCommand(UnifiedEvent event)
 {
     const QString text = chatTextOf(event);
-    if (!_settings.enabled() || text.isEmpty())
+    switch (chatCommandOf(text)) {
+    case ChatCommand::none:
         co_return;
-    const QString requestCommand = _settings.requestCommand().trimmed().toLower();
-    if (!requestCommand.isEmpty() && text.toLower().startsWith(requestCommand + QLatin1Char(' '))) {
+    case ChatCommand::request: {
         if (!allowsRequestsFrom(event.user())) {
             trace(QStringLiteral("music request denied by user policy user=") + event.user().key());
             co_return;
         }
+        const QString requestCommand = _settings.requestCommand().trimmed().toLower();
         const QString query = text.mid(requestCommand.size()).trimmed();
         if (query.isEmpty() || !withinLimits(event))
             co_return;
@@ -215,10 +238,13 @@ QCoro::Task<void> MusicRequestCoordinator::handleChatCommand(UnifiedEvent event)
             co_await handleSpotifyRequest(std::move(event), query);
         co_return;
     }
-    if (matchesCommand(text, _settings.revokeCommand()))
+    case ChatCommand::revoke:
         co_await revokeLatestFor(std::move(event));
-    else if (matchesCommand(text, _settings.skipCommand()))
+        co_return;
+    case ChatCommand::skip:
         co_await skipCurrentUnlocked(musicActionBy(event));
+        co_return;
+    }
 }
 
 QCoro::Task<void> MusicRequestCoordinator::handleLinkRequest(UnifiedEvent event, QString query)

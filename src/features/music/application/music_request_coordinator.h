@@ -177,10 +177,15 @@ Q_SIGNALS:
 
 private:
     using Action = std::function<QCoro::Task<void>()>;
+    // What a chat message asks of the song requests.
+    enum class ChatCommand { none, request, revoke, skip };
 
     void publish();
     QCoro::Task<void> serialize(Action action);
     void consumeEvent(const UnifiedEvent &event);
+    // The command a chat text is under the current settings: a request
+    // needs its command, one space and more; none while requests are off.
+    ChatCommand chatCommandOf(const QString &text) const;
     QCoro::Task<void> handleChatCommand(UnifiedEvent event);
     QCoro::Task<void> handleLinkRequest(UnifiedEvent event, QString query);
     QCoro::Task<void> handleSpotifyRequest(UnifiedEvent event, QString query);
