@@ -315,6 +315,17 @@ TEST_F(WorkspaceMusicPanel, ASliderDragStoresAFewTimesAndItsLastValue)
     EXPECT_LE(music.storedVolumes.size(), 8);
 }
 
+TEST_F(WorkspaceMusicPanel, AReleasedSliderShowsTheSourcesVolumeAgain)
+{
+    LumoraSlider *slider = panel()->volumeSlider();
+    const QPoint quarter(slider->width() / 4, slider->height() / 2);
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, quarter);
+    ASSERT_EQ(music.storedVolumes.size(), 1);
+    music.volume = 0.9; // another control set the volume while the slider was held
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, quarter);
+    EXPECT_DOUBLE_EQ(slider->value(), 0.9);
+}
+
 TEST_F(WorkspaceMusicPanel, PlayPauseTracesThePressAndAsksForTheOppositeState)
 {
     music.state = Json{{"nowPlaying", queuedSong("a")}};

@@ -289,9 +289,12 @@ StreamMusicQueuePanel::~StreamMusicQueuePanel() = default;
 
 bool StreamMusicQueuePanel::eventFilter(QObject *watched, QEvent *event)
 {
-    // The drag on the slider ended: its last value is stored now.
-    if (watched == _volume && event->type() == QEvent::MouseButtonRelease)
+    // The drag on the slider ended: its last value is stored now, and the
+    // slider shows the source's volume again rather than the dragged one.
+    if (watched == _volume && event->type() == QEvent::MouseButtonRelease) {
         _volumeThrottle->finish();
+        refreshTransport();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
