@@ -5,6 +5,7 @@ Json FakeMusicQueuePanelSource::widgetState(int limit, int queueVisibleCount) co
     auto *self = const_cast<FakeMusicQueuePanelSource *>(this);
     self->lastLimit = limit;
     self->lastVisibleCount = queueVisibleCount;
+    ++self->stateReads;
     return state;
 }
 

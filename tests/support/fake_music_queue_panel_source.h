@@ -25,9 +25,10 @@ public:
     QStringList calls;
     QList<double> storedVolumes;
     QList<QList<MusicQueueItemRef>> orders;
-    // The arguments of the last widgetState call.
+    // The arguments of the last widgetState call, and how many calls there were.
     int lastLimit = 0;
     int lastVisibleCount = 0;
+    int stateReads = 0;
 
     Json widgetState(int limit, int queueVisibleCount) const override;
     int queuedCount() const override { return queued; }

@@ -4,6 +4,7 @@
 #include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_overlay.h"
 #include "ui/design_system/controls/lumora_workspace_action_button.h"
+#include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "features/stream/presentation/platform_status_chip.h"
 #include "features/stream/presentation/stream_music_queue_panel.h"
 #include "features/stream/presentation/stream_panel_drag_handle.h"
@@ -255,11 +256,90 @@ TEST_F(WorkspaceScreen, ThePreviewSlotOpensOnlyForAHostedLinkPlayer)
     EXPECT_EQ(layout, (std::pair{true, 200}));
 
     music.linkProvider = QStringLiteral("yandex");
+    Q_EMIT music.changed();
     core.notify();
     settle();
     EXPECT_EQ(layout, (std::pair{false, 200}));
     EXPECT_EQ(player->height(), 1);
 }
+
+namespace {
+
+// What happens to the workspace while the music panel shows, and whether
+// the panel then reads its source again.
+enum class MusicPanelChange { chatOnly, sourceChanged, demoDataShown, languageChanged };
+
+struct MusicPanelSyncCase {
+    const char *name;
+    MusicPanelChange change;
+    bool readsAgain;
+};
+
+void PrintTo(const MusicPanelSyncCase &row, std::ostream *out) { *out << row.name; }
+
+class WorkspaceMusicPanelSync : public WorkspaceFixture, public ::testing::WithParamInterface<MusicPanelSyncCase> {};
+
+} // namespace
+
+// Chat moves the facade many times a second: the music panel reads the
+// coordinator's whole queue only when something it shows can have changed.
+TEST_P(WorkspaceMusicPanelSync, ReadsTheSourceOnlyWhenWhatItShowsCanHaveChanged)
+{
+    const MusicPanelSyncCase &row = GetParam();
+    music.panelShown = true;
+    music.linkProvider = QStringLiteral("youtube");
+    StreamWorkspace::Config config;
+    config.musicLinkPlayer = new QWidget;
+    build(std::move(config));
+    StreamMusicQueuePanel *panel = workspace->musicPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->linkPreviewVisible());
+    ASSERT_TRUE(panel->isShowingEmptyState());
+    const int reads = music.stateReads;
+
+    switch (row.change) {
+    case MusicPanelChange::chatOnly:
+        for (int message = 0; message < 5; ++message)
+            core.notify();
+        break;
+    case MusicPanelChange::sourceChanged:
+        music.state = Json{{"queue", {Json{{"id", "a"}, {"provider", "spotify"}, {"status", "queued"}},
+                                      Json{{"id", "b"}, {"provider", "youtube"}, {"status", "queued"}}}}};
+        music.queued = 2;
+        music.paused = true;
+        Q_EMIT music.changed();
+        core.notify();
+        EXPECT_EQ(panel->rows().size(), 2);
+        EXPECT_TRUE(panel->playPauseButton()->isActive()) << "the transport shows the pause";
+        break;
+    case MusicPanelChange::demoDataShown:
+        demo = DemoWorkspaceData::build(clock.now());
+        core.demo = &demo;
+        core.notify();
+        EXPECT_FALSE(panel->linkPreviewVisible()) << "demo data previews no link";
+        break;
+    case MusicPanelChange::languageChanged: {
+        const QString english = panel->playPauseButton()->toolTipText();
+        ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+        ASSERT_NE(localization.text(QStringLiteral("ui.pauseMusic_4fdd04")), english) << "the test needs a translation";
+        workspace->retranslate();
+        EXPECT_EQ(panel->playPauseButton()->toolTipText(), localization.text(QStringLiteral("ui.pauseMusic_4fdd04")));
+        break;
+    }
+    }
+    settle();
+
+    EXPECT_EQ(workspace->musicPanel(), panel);
+    EXPECT_EQ(music.stateReads > reads, row.readsAgain) << "reads " << reads << " -> " << music.stateReads;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, WorkspaceMusicPanelSync,
+    ::testing::Values(MusicPanelSyncCase{"chatOnly", MusicPanelChange::chatOnly, false},
+                      MusicPanelSyncCase{"sourceChanged", MusicPanelChange::sourceChanged, true},
+                      MusicPanelSyncCase{"demoDataShown", MusicPanelChange::demoDataShown, true},
+                      MusicPanelSyncCase{"languageChanged", MusicPanelChange::languageChanged, true}),
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 // --- Header ----------------------------------------------------------------------
 

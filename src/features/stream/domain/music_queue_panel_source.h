@@ -13,7 +13,8 @@
 // coordinator and the link request controller. The application adapts the
 // coordinator to it; every action is started and not awaited (the
 // coordinator serialises its own work and reports its own failures), and
-// every change ends with `changed()`.
+// every change ends with `changed()`: the workspace reads the panel's state
+// again only after it.
 class MusicQueuePanelSource : public QObject {
     Q_OBJECT
 public:

@@ -317,8 +317,10 @@ void StreamWorkspace::syncMusicPanel()
 {
     MusicQueuePanelSource *source = _context.facade.musicQueuePanelSource();
     const bool shown = source && _side.musicShown;
+    const bool demo = _context.facade.demoData() != nullptr;
     if (shown && !_musicPanel) {
         _musicPanel = new StreamMusicQueuePanel(_context, *source, _body);
+        connect(source, &MusicQueuePanelSource::changed, _musicPanel, [this] { _musicPanelOutdated = true; });
         // Without a link player there is nothing to preview: no slot is kept free.
         _musicPanel->setLinkPlayerAvailable(_config.musicLinkPlayer != nullptr);
         _musicPanel->setObjectName(QStringLiteral("music-panel"));
@@ -327,9 +329,11 @@ void StreamWorkspace::syncMusicPanel()
         _musicPanel->hide();
         _musicPanel->deleteLater();
         _musicPanel = nullptr;
-    } else if (_musicPanel) {
+    } else if (_musicPanel && (_musicPanelOutdated || demo != _musicPanelShowsDemo)) {
         _musicPanel->refresh();
     }
+    _musicPanelOutdated = false;
+    _musicPanelShowsDemo = demo;
     // The one link player moves between the panel and the hidden box, so
     // link playback goes on when the panel comes or goes.
     if (QWidget *player = _config.musicLinkPlayer) {
@@ -392,6 +396,8 @@ void StreamWorkspace::retranslate()
     // The chat area comes from the builder: it follows when it can.
     if (_chatArea->metaObject()->indexOfMethod("retranslate()") >= 0)
         QMetaObject::invokeMethod(_chatArea, "retranslate", Qt::DirectConnection);
+    // The music panel's controls read their tooltips again in the rebuild below.
+    _musicPanelOutdated = true;
     // The side panels keep what they list (the events panel keeps events
     // past the live list): they take the new texts in place.
     for (const QPointer<QWidget> &view : std::as_const(_panelViews)) {

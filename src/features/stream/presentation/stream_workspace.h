@@ -133,6 +133,12 @@ private:
     QWidget *_hiddenPlayerBox = nullptr;
     QVBoxLayout *_stack = nullptr;
     QPointer<StreamMusicQueuePanel> _musicPanel;
+    // Whether the music panel shows what it reads now. Chat moves the facade
+    // many times a second; the panel reads the source's whole queue again
+    // only after the source announced a change, the language changed or the
+    // demo data came or went.
+    bool _musicPanelOutdated = false;
+    bool _musicPanelShowsDemo = false;
     std::array<StreamResizeDivider *, 4> _strips{};
     std::array<QPointer<StreamWorkspacePanelColumn>, 2> _columns;
     QHash<StreamWorkspacePanel, QPointer<StreamWorkspacePanelDropTarget>> _slots;
