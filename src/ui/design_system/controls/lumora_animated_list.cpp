@@ -134,6 +134,20 @@ QRegion placeQuietly(QWidget *widget, const QRect &rect, QWidget *viewport)
     return changed & viewport->rect();
 }
 
+// Shows a row host in an opaque viewport and returns its region of the
+// viewport for the viewport to repaint: Qt asks each widget it shows for a
+// paint at the next turn of the event loop, and a row's widgets asked on
+// their own are repainted from the window down (see placeQuietly()).
+QRegion showQuietly(QWidget *host, QWidget *viewport)
+{
+    host->show();
+    QCoreApplication::removePostedEvents(host, QEvent::UpdateLater);
+    const QList<QWidget *> inner = host->findChildren<QWidget *>();
+    for (QWidget *widget : inner)
+        QCoreApplication::removePostedEvents(widget, QEvent::UpdateLater);
+    return host->geometry() & viewport->rect();
+}
+
 // A scroll bar that repaints only when its handle moves. The list sets its
 // range and value in every frame of a row's entry, and over a long chat that
 // mostly moves the handle by less than a pixel: a repaint then redraws the
@@ -589,8 +603,12 @@ void LumoraAnimatedListView::layoutRows()
         // without a measurement: it settles here.
         if (std::exchange(geometry.host->contentChanged, false))
             settleLayouts(geometry.host->row());
-        if (geometry.host->isHidden())
-            geometry.host->show();
+        if (geometry.host->isHidden()) {
+            if (repaintThroughViewport)
+                uncovered += showQuietly(geometry.host, viewport());
+            else
+                geometry.host->show();
+        }
     }
     if (!uncovered.isEmpty())
         viewport()->update(uncovered);
