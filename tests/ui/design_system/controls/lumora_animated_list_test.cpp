@@ -546,20 +546,36 @@ protected:
     }
 };
 
+// A row of counted paints, of the item's height.
+QWidget *countingRow(const Row &row)
+{
+    auto *label = new CountingRow(row.text);
+    label->setFixedHeight(row.height);
+    return label;
+}
+
+// How many of the window's pixels on the screen differ from a paint of the
+// whole window now.
+int pixelsUnlikeAFreshPaint(QWidget &window)
+{
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != fresh.size())
+        return shown.width() * shown.height();
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differing += shown.pixel(x, y) != fresh.pixel(x, y);
+    return differing;
+}
+
 } // namespace
 
 TEST(AnimatedListSlideTest, RowsThatSlideAreMovedNotRepaintedAndTheWindowShowsWhatAFreshPaintWould)
 {
     VirtualClock clock;
     QWidget window;
-    auto *list = new LumoraAnimatedList<Row>(
-        clock, rowKey,
-        [](const Row &row) {
-            auto *label = new CountingRow(row.text);
-            label->setFixedHeight(row.height);
-            return label;
-        },
-        &window);
+    auto *list = new LumoraAnimatedList<Row>(clock, rowKey, countingRow, &window);
     list->setBackground([] { return QColor(30, 40, 50); });
     list->setInsertDuration(260ms);
     list->setGeometry(0, 0, 320, 240);
@@ -596,14 +612,7 @@ TEST(AnimatedListSlideTest, RowsThatSlideAreMovedNotRepaintedAndTheWindowShowsWh
     ASSERT_FALSE(list->model().isAnimating());
 
     EXPECT_EQ(settled->paints, paintsBefore) << "a row that only slides is moved, not painted again";
-    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), fresh.size());
-    int differing = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            differing += shown.pixel(x, y) != fresh.pixel(x, y);
-    EXPECT_EQ(differing, 0) << "the window shows what a fresh paint of it shows";
+    EXPECT_EQ(pixelsUnlikeAFreshPaint(window), 0) << "the window shows what a fresh paint of it shows";
 }
 
 // Rows entering a list with a background, inside a panel that paints
@@ -613,60 +622,46 @@ TEST(AnimatedListSlideTest, RowsThatSlideAreMovedNotRepaintedAndTheWindowShowsWh
 // the list) would paint in every frame of an entry.
 TEST(AnimatedListSlideTest, EnteringRowsRepaintTheListAloneNotTheWidgetsAroundOrBeneathIt)
 {
-  for (const bool growInPlace : {false, true}) {
-    SCOPED_TRACE(growInPlace ? "rows grow in place" : "rows slide into their slots");
-    VirtualClock clock;
-    PaintCountingSurface window;
-    window.resize(360, 280);
-    auto *shadow = new PaintCountingSurface;
-    shadow->setParent(&window);
-    shadow->setGeometry(0, 0, 360, 280);
-    auto *panel = new QWidget(&window);
-    panel->setGeometry(20, 20, 320, 240);
-    auto *list = new LumoraAnimatedList<Row>(
-        clock, rowKey,
-        [](const Row &row) {
-            auto *label = new CountingRow(row.text);
-            label->setFixedHeight(row.height);
-            return label;
-        },
-        panel);
-    list->setBackground([] { return QColor(30, 40, 50); });
-    list->setInsertDuration(260ms);
-    list->setGrowInPlace(growInPlace);
-    list->setGeometry(0, 0, 320, 240);
-    QList<Row> items = rows(0, 40);
-    list->setItems(items);
-    window.show();
-    list->layoutRows();
-    QApplication::processEvents();
-
-    const int windowPaints = window.paints;
-    const int shadowPaints = shadow->paints;
-    for (int frame = 0; frame < 30; ++frame) {
-        if (frame % 3 == 0) { // entries overlap, as in a busy chat
-            items.append({100 + frame, 24 + frame % 7, QStringLiteral("new %1").arg(frame)});
-            list->setItems(items);
-        }
-        clock.advance(16ms);
+    for (const bool growInPlace : {false, true}) {
+        SCOPED_TRACE(growInPlace ? "rows grow in place" : "rows slide into their slots");
+        VirtualClock clock;
+        PaintCountingSurface window;
+        window.resize(360, 280);
+        auto *shadow = new PaintCountingSurface;
+        shadow->setParent(&window);
+        shadow->setGeometry(0, 0, 360, 280);
+        auto *panel = new QWidget(&window);
+        panel->setGeometry(20, 20, 320, 240);
+        auto *list = new LumoraAnimatedList<Row>(clock, rowKey, countingRow, panel);
+        list->setBackground([] { return QColor(30, 40, 50); });
+        list->setInsertDuration(260ms);
+        list->setGrowInPlace(growInPlace);
+        list->setGeometry(0, 0, 320, 240);
+        QList<Row> items = rows(0, 40);
+        list->setItems(items);
+        window.show();
+        list->layoutRows();
         QApplication::processEvents();
-    }
-    clock.advance(300ms);
-    QApplication::processEvents();
-    ASSERT_FALSE(list->model().isAnimating());
 
-    EXPECT_EQ(shadow->paints, shadowPaints) << "painted " << shadow->painted.boundingRect().y() << " +"
-                                            << shadow->painted.boundingRect().height();
-    EXPECT_EQ(window.paints, windowPaints);
-    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), fresh.size());
-    int differing = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            differing += shown.pixel(x, y) != fresh.pixel(x, y);
-    EXPECT_EQ(differing, 0) << "the window shows what a fresh paint of it shows";
-  }
+        const int windowPaints = window.paints;
+        const int shadowPaints = shadow->paints;
+        for (int frame = 0; frame < 30; ++frame) {
+            if (frame % 3 == 0) { // entries overlap, as in a busy chat
+                items.append({100 + frame, 24 + frame % 7, QStringLiteral("new %1").arg(frame)});
+                list->setItems(items);
+            }
+            clock.advance(16ms);
+            QApplication::processEvents();
+        }
+        clock.advance(300ms);
+        QApplication::processEvents();
+        ASSERT_FALSE(list->model().isAnimating());
+
+        EXPECT_EQ(shadow->paints, shadowPaints) << "painted " << shadow->painted.boundingRect().y() << " +"
+                                                << shadow->painted.boundingRect().height();
+        EXPECT_EQ(window.paints, windowPaints);
+        EXPECT_EQ(pixelsUnlikeAFreshPaint(window), 0) << "the window shows what a fresh paint of it shows";
+    }
 }
 
 // Counts the timer events an object receives.
