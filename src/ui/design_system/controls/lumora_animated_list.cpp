@@ -117,10 +117,9 @@ QRegion placeQuietly(QWidget *widget, const QRect &rect, QWidget *viewport)
     QWidget *parent = widget->parentWidget();
     const QRect before = widget->geometry();
     // Only what this sets is cleared: Qt's own setUpdatesEnabled() would
-    // repaint each whole widget when updates come back on.
-    std::vector<QWidget *> quiet{viewport, widget};
-    if (parent != viewport)
-        quiet.push_back(parent);
+    // repaint each whole widget when updates come back on. (The parent is
+    // the viewport itself for a host.)
+    QWidget *const quiet[] = {viewport, parent, widget};
     for (QWidget *each : quiet)
         each->setAttribute(Qt::WA_UpdatesDisabled, true);
     widget->setGeometry(rect);
