@@ -1,5 +1,9 @@
 #include "support/fake_kick_api.h"
 
+#include "support/await_task.h"
+
+#include <QSet>
+
 #include <memory>
 
 FakeKickApi::FakeKickApi(Clock *clock) : server(clock)
@@ -73,16 +77,50 @@ void FakeKickApi::enqueueFeedAnswer(FakeResponse response)
     server.enqueue("GET", path(QStringLiteral("events")), std::move(response));
 }
 
-int FakeKickApi::feedCount() const { return static_cast<int>(server.eventStreams().size()); }
+namespace {
 
-FakeEventStream *FakeKickApi::feed() const { return server.lastEventStream(); }
+// The connector asks for a fresh token before every request, so a request
+// that repeats an earlier one's authorization is not the connector's: Qt's
+// HTTP layer at times sends a request again by itself when the server drops
+// its connection mid-answer, from the manager the connector is leaving.
+template <typename Item, typename RequestOf>
+QList<Item> sentByTheClient(const QList<Item> &items, RequestOf requestOf)
+{
+    QList<Item> sent;
+    QSet<QByteArray> authorizations;
+    for (const Item &item : items) {
+        const QByteArray authorization = requestOf(item).header("authorization");
+        if (authorization.isEmpty() || !authorizations.contains(authorization))
+            sent.append(item);
+        authorizations.insert(authorization);
+    }
+    return sent;
+}
 
-bool FakeKickApi::waitForFeed(int count, int timeoutMs) { return server.waitForEventStream(count, timeoutMs); }
+} // namespace
+
+QList<FakeEventStream *> FakeKickApi::feeds() const
+{
+    return sentByTheClient(server.eventStreams(), [](FakeEventStream *stream) { return stream->request(); });
+}
+
+int FakeKickApi::feedCount() const { return static_cast<int>(feeds().size()); }
+
+FakeEventStream *FakeKickApi::feed() const
+{
+    const QList<FakeEventStream *> opened = feeds();
+    return opened.isEmpty() ? nullptr : opened.last();
+}
+
+bool FakeKickApi::waitForFeed(int count, int timeoutMs)
+{
+    return waitUntil([&] { return feedCount() >= count; }, timeoutMs);
+}
 
 QList<std::optional<QString>> FakeKickApi::feedAfters() const
 {
     QList<std::optional<QString>> afters;
-    for (const RecordedRequest &request : server.requestsTo("GET", path(QStringLiteral("events")))) {
+    for (const RecordedRequest &request : requestsTo("GET", QStringLiteral("events"))) {
         if (request.query.hasQueryItem(QStringLiteral("after")))
             afters.append(request.query.queryItemValue(QStringLiteral("after"), QUrl::FullyDecoded));
         else
@@ -91,9 +129,15 @@ QList<std::optional<QString>> FakeKickApi::feedAfters() const
     return afters;
 }
 
+QList<RecordedRequest> FakeKickApi::requestsTo(const QByteArray &method, const QString &route) const
+{
+    return sentByTheClient(server.requestsTo(method, path(route)),
+                           [](const RecordedRequest &request) { return request; });
+}
+
 int FakeKickApi::requestCount(const QByteArray &method, const QString &route) const
 {
-    return server.requestCount(method, path(route));
+    return static_cast<int>(requestsTo(method, route).size());
 }
 
 QByteArray FakeKickApi::block(const Json &event, const QString &id, bool prettyPrinted)

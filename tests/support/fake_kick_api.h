@@ -42,11 +42,17 @@ public:
     // The next feed request gets this answer instead of a stream.
     void enqueueFeedAnswer(FakeResponse response);
 
+    // What the connector sent and opened. Each of its requests carries a
+    // fresh token (tokens() numbers them): a request repeating an earlier
+    // token is the HTTP layer resending a dropped request on its own, and is
+    // left out of these.
+    QList<FakeEventStream *> feeds() const;
     int feedCount() const;
     FakeEventStream *feed() const; // the newest stream, or null
     bool waitForFeed(int count, int timeoutMs = hangLimitMs);
     // The "after" parameter of each feed request, in order (absent: none sent).
     QList<std::optional<QString>> feedAfters() const;
+    QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &route) const;
     int requestCount(const QByteArray &method, const QString &route) const;
 
     // One event block: "id: <id>" and one "data: " line per line of the JSON text.

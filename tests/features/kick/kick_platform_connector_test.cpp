@@ -36,9 +36,10 @@ protected:
     void makeConnector()
     {
         // Every request asks for a token first, synchronously: its time is when the request went out.
+        // Numbered, as the fake tells the connector's requests by their fresh token.
         AccessTokenProvider tokens = [this](bool) -> QCoro::Task<QString> {
             tokenAt.append(clock.now());
-            co_return QStringLiteral("kick-token");
+            co_return QStringLiteral("kick-token-%1").arg(tokenAt.size());
         };
         connector = std::make_unique<KickPlatformConnector>(std::make_unique<KickApi>(fake.baseUrl(), tokens), clock,
                                                             browser);
