@@ -30,8 +30,13 @@ struct SqliteOptions {
     std::function<void(const QString &sql)> statementObserver;
     // Checkpoints of the write-ahead log (see SqliteCheckpointer): in the
     // background from this many pages in the log, or once no commit came for
-    // the idle delay; on the commit path only from the limit.
-    int walCheckpointPages = 4000;
+    // the idle delay; on the commit path only from the limit. Each background
+    // checkpoint costs the commit that reuses the log an fdatasync, so they
+    // must not come often; yet the checkpoint's own fdatasync of the log
+    // holds up the writer's appends to it for as long as it flushes, and
+    // that grows faster than the log (measured at 200 events/s: about 3 ms
+    // at 2000 pages, up to 50 ms at 4000).
+    int walCheckpointPages = 2000;
     int walIdleCheckpointDelayMs = 1000;
     int walPageLimit = 16000;
     // Called on the checkpoint thread after each background checkpoint. For
