@@ -14,7 +14,8 @@
 // turn of the event loop (the timeline's rebuild: its rows patched or
 // projected, the list given the new items),
 // the list's animation step on the virtual clock (rows built, measured and
-// placed), a layout pass and painting the window on the offscreen platform.
+// placed), a layout pass and painting what the frame changed on the
+// offscreen platform.
 // Compare figures of optimised builds (build-release): the Test build's
 // are higher.
 #include "ui/design_system/fonts/lumora_fonts.h"
@@ -47,7 +48,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// LUMORA_BENCH_SECONDS shortens a phase for a quick look.
+// LUMORA_BENCH_SECONDS shortens a phase for a quick look;
+// LUMORA_BENCH_QUIET_ONLY runs the 10/s phase alone (for a profile of it).
 const int phaseSeconds = qEnvironmentVariableIsSet("LUMORA_BENCH_SECONDS") ? qEnvironmentVariableIntValue("LUMORA_BENCH_SECONDS") : 60;
 constexpr auto frame = 16ms;
 
@@ -180,9 +182,9 @@ struct Bench {
         panel->list()->layoutRows();
         layoutMs += static_cast<double>(part.nsecsElapsed()) / 1e6;
         part.restart();
-        // The window paints itself as it would on screen (the offscreen
-        // platform's backing store).
-        panel->repaint();
+        // The window paints what the frame changed, as it does on screen
+        // (the offscreen platform's backing store): the list's moves and
+        // the strips they uncover, not the whole window.
         settle();
         paintMs += static_cast<double>(part.nsecsElapsed()) / 1e6;
         return static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -248,6 +250,8 @@ int main(int argc, char **argv)
     bench.messagesPerSecond = 10;
     const Figures quiet = bench.phase();
     print("following, 10/s", quiet, *bench.panel);
+    if (qEnvironmentVariableIsSet("LUMORA_BENCH_QUIET_ONLY"))
+        return 0;
     bench.messagesPerSecond = 200;
     const Figures following = bench.phase();
     print("following, 200/s", following, *bench.panel);
