@@ -120,7 +120,10 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
     const QFont base = theme.font(theme.textTheme().bodyMedium.withWeight(400));
     _text->setFont(base);
     QTextDocument *document = _text->document();
-    document->setDefaultFont(base);
+    // A document lays itself out again on any new default font, the same
+    // one too: a kept row would lay out the message it leaves once more.
+    if (document->defaultFont() != base)
+        document->setDefaultFont(base);
     QTextCursor cursor(document);
     // One edit: the document lays itself out once, not after every piece;
     // the old message goes in the same edit (clearing the document would
