@@ -572,4 +572,53 @@ TEST_F(StreamRowsTest, SelectableTextDrawsItsCurrentTextAtItsCurrentWidth)
 
     text->selectAll();
     EXPECT_NE(drawn(text), fresh(first, 120)) << "the selection shows";
+    text->clearSelection();
+
+    // A list opening the row paints it a strip at a time: each strip shows
+    // what the whole text shows there, the lines it does not meet left out.
+    const QImage whole = drawn(text);
+    for (int top = 0; top < text->height(); top += 3) {
+        // Drawn at the image's top: a region renders at the target offset.
+        QImage strip(text->width(), 3, QImage::Format_ARGB32_Premultiplied);
+        strip.fill(Qt::transparent);
+        text->render(&strip, QPoint(), QRegion(0, top, text->width(), 3));
+        const QImage wholeStrip = whole.copy(0, top, text->width(), 3);
+        EXPECT_EQ(strip.convertToFormat(wholeStrip.format()), wholeStrip) << "strip at " << top;
+    }
+}
+
+// Layouts ask a text's height at the width of its hint (its widest line)
+// before they place it wider: the answer matches a text laid out at that
+// width, and the text stays laid out where it is shown.
+TEST_F(StreamRowsTest, SelectableTextMeasuresNarrowerWidthsAsATextLaidOutThere)
+{
+    const QString texts[] = {
+        QStringLiteral("short"),
+        QStringLiteral("the first words of a message that wraps over more than one line here"),
+        QStringLiteral("trailing spaces   "),
+        QStringLiteral("a wordthatislongerthanthewholeboxcanholdatanywidth and more"),
+    };
+    for (const QString &content : texts) {
+        SCOPED_TRACE(content.toStdString());
+        auto *text = place(new StreamSelectableText, QRect(0, 0, 300, 200));
+        text->setPlainText(content);
+        text->resize(300, text->heightForWidth(300));
+        settle();
+        const int hintWidth = text->sizeHint().width();
+        const auto reference = [&](int width) {
+            StreamSelectableText fresh;
+            fresh.setPlainText(content);
+            return fresh.heightForWidth(width);
+        };
+        for (const int width : {hintWidth, hintWidth + 7}) {
+            if (width > 300)
+                continue;
+            EXPECT_EQ(text->heightForWidth(width), reference(width)) << "at " << width;
+            EXPECT_EQ(text->document()->textWidth(), 300) << "still laid out at its own width";
+        }
+        // Narrower than its widest line: the lines break anew.
+        for (const int width : {hintWidth - 1, 50})
+            EXPECT_EQ(text->heightForWidth(width), reference(width)) << "at " << width;
+        delete text;
+    }
 }

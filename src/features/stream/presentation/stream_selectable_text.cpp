@@ -128,7 +128,15 @@ int StreamSelectableText::heightForWidth(int width) const
     for (const Measured &measured : _measured)
         if (measured.width == width)
             return measured.height;
-    layOutAt(width);
+    // Laid out at one width, the text breaks its lines where it does at any
+    // narrower width its widest line still fits in, so its height there is
+    // known without laying it out twice (at that width, then back). Layouts
+    // ask at the width of the hint, which is just that widest line.
+    const qreal laidOutWidth = _document->textWidth();
+    const bool sameLines =
+        laidOutWidth > 0 && width <= laidOutWidth && width >= std::ceil(_document->idealWidth());
+    if (!sameLines)
+        layOutAt(width);
     Measured &slot = _measured[_nextMeasured];
     _nextMeasured = (_nextMeasured + 1) % _measured.size();
     slot.width = width;
@@ -191,8 +199,14 @@ const StreamSelectableText::ShapedText &StreamSelectableText::shapedText() const
             std::optional<QBrush> brush;
             if (foreground.style() != Qt::NoBrush)
                 brush = foreground;
-            for (const QGlyphRun &run : fragment.glyphRuns())
-                _shaped.runs.push_back(GlyphRun{run, layout->position(), brush});
+            for (const QGlyphRun &run : fragment.glyphRuns()) {
+                const qreal margin = run.rawFont().pixelSize();
+                const QRect reach = run.boundingRect()
+                                        .translated(layout->position())
+                                        .adjusted(-margin, -margin, margin, margin)
+                                        .toAlignedRect();
+                _shaped.runs.push_back(GlyphRun{run, layout->position(), brush, reach});
+            }
         }
     }
     if (!_shaped.drawable)
@@ -208,6 +222,8 @@ void StreamSelectableText::paintEvent(QPaintEvent *event)
         painter.setClipRect(event->rect());
         const QColor text = palette().color(QPalette::Text);
         for (const GlyphRun &run : shaped.runs) {
+            if (!run.reach.intersects(event->rect()))
+                continue;
             painter.setPen(run.foreground ? QPen(*run.foreground, 0) : QPen(text));
             painter.drawGlyphRun(run.origin, run.glyphs);
         }

@@ -96,6 +96,9 @@ private:
         QGlyphRun glyphs;
         QPointF origin;
         std::optional<QBrush> foreground;
+        // Where its glyphs may draw, with room for ink beyond the font's
+        // box: a paint of a strip of the text draws only the runs it meets.
+        QRect reach;
     };
     struct ShapedText {
         qreal width = -1;
