@@ -68,6 +68,15 @@ TEST_F(TextTest, TheCutLineFollowsTheWidthTheTextAndTheStyle)
     const QString small = text->shownText();
     text->setStyle([](const LumoraTextTheme &t) { return t.headlineSmall; });
     EXPECT_LT(text->shownText().size(), small.size()) << "a larger style cuts earlier";
+
+    // At the width of its hint the line is whole; a pixel less cuts it.
+    const int natural = text->sizeHint().width();
+    text->setFixedWidth(natural);
+    QApplication::processEvents();
+    EXPECT_EQ(text->shownText(), full);
+    text->setFixedWidth(natural - 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(text->shownText().endsWith(QChar(0x2026))) << text->shownText().toStdString();
 }
 
 // A wrapped, centred text puts its lines in the middle of its width.

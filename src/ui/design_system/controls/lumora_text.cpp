@@ -91,10 +91,26 @@ const LumoraText::Line &LumoraText::line() const
 {
     if (_line.width != width()) {
         _line.width = width();
-        _line.shown = QFontMetricsF(cachedFont()).elidedText(_text, Qt::ElideRight, width());
+        // A line that fits is shown whole: eliding would lay it out once
+        // more. (Text with Qt's separator of length variants is left to it.)
+        const bool fits = !_text.contains(QLatin1Char('\n')) && !_text.contains(QChar(0x9c)) &&
+                          naturalWidth() <= width();
+        _line.shown = fits ? _text : QFontMetricsF(cachedFont()).elidedText(_text, Qt::ElideRight, width());
         _line.text = lumoraPreparedLine(_line.shown, cachedFont());
     }
     return _line;
+}
+
+qreal LumoraText::naturalWidth() const
+{
+    if (!_naturalWidth) {
+        const QFontMetricsF metrics(cachedFont());
+        qreal width = 0;
+        for (const QString &line : _text.split(QLatin1Char('\n')))
+            width = std::max(width, metrics.horizontalAdvance(line));
+        _naturalWidth = width;
+    }
+    return *_naturalWidth;
 }
 
 QColor LumoraText::textColor() const
@@ -112,6 +128,7 @@ void LumoraText::restyle()
     _block.reset();
     _blockWidth = -1;
     _font.reset();
+    _naturalWidth.reset();
     _sizeHint.reset();
     _line = Line();
     updateGeometry();
@@ -129,11 +146,7 @@ QSize LumoraText::sizeHint() const
 {
     if (_sizeHint)
         return *_sizeHint;
-    const QFontMetricsF metrics(textFont());
-    qreal width = 0;
-    for (const QString &line : _text.split(QLatin1Char('\n')))
-        width = std::max(width, metrics.horizontalAdvance(line));
-    const int w = static_cast<int>(std::ceil(width));
+    const int w = static_cast<int>(std::ceil(naturalWidth()));
     if (!_wrap) {
         _sizeHint = QSize(w, static_cast<int>(std::ceil(lineHeight())));
         return *_sizeHint;

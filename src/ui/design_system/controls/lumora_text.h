@@ -77,7 +77,10 @@ private:
     };
     const QFont &cachedFont() const;
     const Line &line() const;
+    // The widest line's advance, measured once per text and style.
+    qreal naturalWidth() const;
     mutable std::optional<QFont> _font;
+    mutable std::optional<qreal> _naturalWidth;
     mutable std::optional<QSize> _sizeHint;
     mutable Line _line;
 };
