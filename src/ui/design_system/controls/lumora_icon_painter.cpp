@@ -8,6 +8,7 @@
 #include <QPaintDevice>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QStringBuilder>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -42,10 +43,10 @@ namespace {
 
 QPixmap renderIcon(const QString &asset, int devicePixels, const std::optional<QColor> &color)
 {
-    const QString key = QStringLiteral("lumora-icon|%1|%2|%3")
-                            .arg(asset)
-                            .arg(devicePixels)
-                            .arg(color ? QString::number(color->rgba(), 16) : QStringLiteral("own"));
+    // Joined rather than formatted: icons in list rows look this up in
+    // every paint.
+    const QString key = QLatin1String("lumora-icon|") % asset % QLatin1Char('|') % QString::number(devicePixels) %
+                        QLatin1Char('|') % (color ? QString::number(color->rgba(), 16) : QStringLiteral("own"));
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
