@@ -457,17 +457,17 @@ LumoraAnimatedListView::RowHost *LumoraAnimatedListView::hostFor(const LumoraAni
 
 LumoraAnimatedListView::RowHost *LumoraAnimatedListView::takeSpare(const Payload &payload)
 {
-    if (_spares.empty())
-        return nullptr;
-    RowHost *spare = _spares.back();
-    _spares.pop_back();
-    spare->remeasure = false;
-    if (updateRow(spare->row(), payload)) {
+    // The newest first; a row that declines the entry stays kept for one it
+    // can show (a chat row with badges for a message with badges).
+    for (auto it = _spares.rbegin(); it != _spares.rend(); ++it) {
+        RowHost *spare = *it;
+        if (!updateRow(spare->row(), payload))
+            continue;
+        _spares.erase(std::next(it).base());
+        spare->remeasure = false;
         spare->contentChanged = true;
         return spare;
     }
-    spare->hide();
-    spare->deleteLater();
     return nullptr;
 }
 
@@ -477,7 +477,15 @@ void LumoraAnimatedListView::retire(RowHost *host)
     // text) goes as it always did: showing another entry under them would
     // turn their action to the wrong message.
     const bool inUse = QApplication::activePopupWidget() || host->isAncestorOf(window()->focusWidget());
-    if (_reusesRows && !inUse && _spares.size() < maxSpareRows) {
+    if (_reusesRows && !inUse) {
+        // Full: the row kept longest goes, and the kept rows follow the
+        // kinds of entries the list shows now.
+        if (_spares.size() >= maxSpareRows) {
+            RowHost *oldest = _spares.front();
+            _spares.erase(_spares.begin());
+            oldest->hide();
+            oldest->deleteLater();
+        }
         park(host);
         _spares.push_back(host);
         return;

@@ -65,8 +65,10 @@ public:
     // follow the theme; the owner updates the list when it changes.
     void setBackground(std::function<QColor()> fill);
     // Rows that leave the view are kept, out of sight but not hidden, and
-    // show the next entries that come into view through the updater, which
-    // must then show any entry in any row (false drops the row). Building a
+    // show the next entries that come into view through the updater. An
+    // updater that cannot show an entry in a row returns false and leaves
+    // the row as it was: another kept row is tried, and a new row is built
+    // when none takes the entry. Building a
     // row's widgets, showing them (Qt asks the display server where the
     // pointer is for each widget shown) and destroying them is most of what
     // a fast chat costs; a kept row only changes what it shows.
@@ -92,7 +94,8 @@ protected:
 
     // Builds the row of one entry; the list owns it from then on.
     virtual QWidget *createRow(const Payload &payload) = 0;
-    // Shows a changed entry in its row; false asks for a new row.
+    // Shows a changed entry in its row, or an entry in a kept row; false
+    // leaves the row as it was and asks for another.
     virtual bool updateRow(QWidget *row, const Payload &payload) = 0;
 
     // The first call builds the list without animation; later calls update it.
@@ -152,7 +155,8 @@ class LumoraAnimatedList final : public LumoraAnimatedListView {
 public:
     using KeyOf = std::function<QString(const T &)>;
     using ItemBuilder = std::function<QWidget *(const T &)>;
-    // Shows an edited item in its existing row; false asks for a new row.
+    // Shows an edited item in its existing row (or an item in a kept row);
+    // false leaves the row as it was and asks for another.
     using ItemUpdater = std::function<bool(QWidget *, const T &)>;
 
     LumoraAnimatedList(Clock &clock, KeyOf keyOf, ItemBuilder itemBuilder, QWidget *parent = nullptr)

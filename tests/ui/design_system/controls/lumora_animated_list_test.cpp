@@ -252,6 +252,56 @@ TEST_F(AnimatedListTest, KeptRowsShowTheEntriesThatComeIntoViewAndNothingElseSho
     EXPECT_FALSE(list.liveEdge());
 }
 
+// Rows of two kinds (a chat row with badges and one without): an entry
+// takes a kept row of its kind, and a kept row of the other kind waits for
+// one it can show instead of being destroyed.
+TEST(AnimatedListKeptRowsTest, AnEntryTakesAKeptRowOfItsKindAndTheOthersStayKept)
+{
+    VirtualClock clock;
+    int built = 0;
+    const auto kindOf = [](const Row &row) { return row.id % 3 == 0 ? 1 : 0; };
+    LumoraAnimatedList<Row> list(clock, rowKey, [&](const Row &row) {
+        ++built;
+        auto *label = new QLabel(row.text);
+        label->setProperty("kind", kindOf(row));
+        label->setFixedHeight(row.height);
+        return label;
+    });
+    list.setItemUpdater([&](QWidget *widget, const Row &row) {
+        if (widget->property("kind").toInt() != kindOf(row))
+            return false;
+        static_cast<QLabel *>(widget)->setText(row.text);
+        return true;
+    });
+    list.setReusesRows(true);
+    list.setBackground([] { return QColor(Qt::white); });
+    list.setInsertDuration(260ms);
+    list.resize(320, 240);
+    list.setItems(rows(0, 50));
+    list.show();
+    list.layoutRows();
+    const auto flow = [&](int from, int to) {
+        for (int n = from; n < to; n += 2) { // two new rows a frame
+            list.setItems(rows(0, n));
+            clock.advance(16ms);
+            list.layoutRows();
+            ASSERT_EQ(strayRows(list), 0) << "at " << n;
+        }
+    };
+    flow(52, 100);
+    const int builtBefore = built;
+    flow(100, 240);
+    clock.advance(300ms);
+    list.layoutRows();
+    EXPECT_EQ(built - builtBefore, 0) << "every entry found a kept row of its kind";
+    for (int id = 230; id < 238; ++id) {
+        QWidget *shown = list.rowForKey(QString::number(id));
+        ASSERT_NE(shown, nullptr) << id;
+        EXPECT_EQ(static_cast<QLabel *>(shown)->text(), QStringLiteral("message %1").arg(id));
+        EXPECT_EQ(shown->property("kind").toInt(), kindOf(Row{id}));
+    }
+}
+
 TEST_F(AnimatedListTest, ARowInUseIsNotKept)
 {
     list.setItemUpdater([](QWidget *widget, const Row &row) {
