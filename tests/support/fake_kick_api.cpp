@@ -132,7 +132,7 @@ QList<std::optional<QString>> FakeKickApi::feedAfters() const
 QList<RecordedRequest> FakeKickApi::requestsTo(const QByteArray &method, const QString &route) const
 {
     return sentByTheClient(server.requestsTo(method, path(route)),
-                           [](const RecordedRequest &request) { return request; });
+                           [](const RecordedRequest &request) -> const RecordedRequest & { return request; });
 }
 
 int FakeKickApi::requestCount(const QByteArray &method, const QString &route) const

@@ -147,6 +147,14 @@ QRegion showQuietly(QWidget *host, QWidget *viewport)
     return host->geometry() & viewport->rect();
 }
 
+// Takes a row (or its host) off the screen now and destroys it later: it may
+// be inside one of its own event handlers.
+void discardLater(QWidget *widget)
+{
+    widget->hide();
+    widget->deleteLater();
+}
+
 // A scroll bar that repaints only when its handle moves. The list sets its
 // range and value in every frame of a row's entry, and over a long chat that
 // mostly moves the handle by less than a pixel: a repaint then redraws the
@@ -233,8 +241,7 @@ public:
     QWidget *row() const { return _row; }
     void replaceRow(QWidget *row)
     {
-        _row->hide();
-        _row->deleteLater();
+        discardLater(_row);
         _row = row;
         row->setParent(this);
         row->show();
@@ -353,10 +360,8 @@ void LumoraAnimatedListView::setReusesRows(bool reuse)
     _reusesRows = reuse;
     if (reuse)
         return;
-    for (RowHost *spare : _spares) {
-        spare->hide();
-        spare->deleteLater();
-    }
+    for (RowHost *spare : _spares)
+        discardLater(spare);
     _spares.clear();
 }
 
@@ -481,18 +486,14 @@ void LumoraAnimatedListView::retire(RowHost *host)
         // Full: the row kept longest goes, and the kept rows follow the
         // kinds of entries the list shows now.
         if (_spares.size() >= maxSpareRows) {
-            RowHost *oldest = _spares.front();
+            discardLater(_spares.front());
             _spares.erase(_spares.begin());
-            oldest->hide();
-            oldest->deleteLater();
         }
         park(host);
         _spares.push_back(host);
         return;
     }
-    // Later: a row may be inside one of its own event handlers.
-    host->hide();
-    host->deleteLater();
+    discardLater(host);
 }
 
 void LumoraAnimatedListView::park(RowHost *host) const
