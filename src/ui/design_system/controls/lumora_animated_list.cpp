@@ -43,6 +43,8 @@ constexpr std::size_t maxSpareRows = 8;
 constexpr int spareParking = 1 << 20;
 // The least time between two checks of which row lies under a pointer at rest.
 constexpr std::chrono::milliseconds hoverRefreshInterval(100);
+// How often the scroll bar follows the list while rows enter.
+constexpr std::chrono::milliseconds scrollBarFollowInterval(100);
 
 // Where one row host and its row go in a layout pass.
 template <typename Host>
@@ -174,6 +176,10 @@ public:
         update();
     }
 
+    // Called before the bar acts on a press, a wheel or a key: the list
+    // brings the bar up to date first (it lags while rows enter).
+    void setBeforeUse(std::function<void()> beforeUse) { _beforeUse = std::move(beforeUse); }
+
     // The list sets range, steps and value together in each frame: the
     // handle is worked out once, when they are all set.
     void beginSync() { _syncing = true; }
@@ -186,6 +192,22 @@ public:
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+            if (_beforeUse)
+                _beforeUse();
+            break;
+        default:
+            break;
+        }
+        return QScrollBar::event(event);
+    }
+
     void sliderChange(SliderChange change) override
     {
         const bool handleOnly = change == SliderRangeChange || change == SliderValueChange || change == SliderStepsChange;
@@ -221,6 +243,7 @@ private:
     bool _syncing = false;
     bool _changedInSync = false;
     std::function<QColor()> _background;
+    std::function<void()> _beforeUse;
 };
 
 } // namespace
@@ -229,7 +252,7 @@ private:
 // inside it at its full height.
 class LumoraAnimatedListView::RowHost final : public QWidget {
 public:
-    RowHost(QWidget *parent, QWidget *row) : QWidget(parent), _row(row)
+    RowHost(LumoraAnimatedListView &list, QWidget *row) : QWidget(list.viewport()), _list(list), _row(row)
     {
         setAttribute(Qt::WA_NoSystemBackground);
         // A row opens from its top: a host that grows by a few pixels a
@@ -252,7 +275,22 @@ public:
     // It shows other content than when it was last placed.
     bool contentChanged = false;
 
+protected:
+    // Handled here rather than through an event filter of the list's: a
+    // filter sees every event of every host, the moves of each frame too.
+    bool event(QEvent *event) override
+    {
+        // A row that changes its own size (an image arrived, text wrapped
+        // differently) asks its host for a new layout.
+        if (event->type() == QEvent::LayoutRequest) {
+            remeasure = true;
+            _list.scheduleLayout();
+        }
+        return QWidget::event(event);
+    }
+
 private:
+    LumoraAnimatedListView &_list;
     QWidget *_row;
 };
 
@@ -260,7 +298,12 @@ LumoraAnimatedListView::LumoraAnimatedListView(Clock &clock, QWidget *parent)
     : QAbstractScrollArea(parent), _clock(clock)
 {
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBar(new HandleScrollBar(Qt::Vertical, this));
+    auto *handleBar = new HandleScrollBar(Qt::Vertical, this);
+    handleBar->setBeforeUse([this] {
+        if (_scrollBarBehind)
+            syncScrollBar();
+    });
+    setVerticalScrollBar(handleBar);
     // The area queues a check of whether its bar shows on every change of
     // the bar's range, and a row's entry changes the range in every frame;
     // syncScrollBar() queues that check only when the range empties or
@@ -407,7 +450,9 @@ void LumoraAnimatedListView::tick()
     _layoutPending = true;
     if (!_model.advance(_clock.monotonicNow()))
         _ticker.reset();
+    _inFrame = true;
     layoutRows();
+    _inFrame = false;
 }
 
 void LumoraAnimatedListView::scheduleLayout()
@@ -443,8 +488,7 @@ LumoraAnimatedListView::RowHost *LumoraAnimatedListView::hostFor(const LumoraAni
     if (!host) {
         host = takeSpare(placement.payload);
         if (!host) {
-            host = new RowHost(viewport(), createRow(placement.payload));
-            host->installEventFilter(this);
+            host = new RowHost(*this, createRow(placement.payload));
             // Shown once placed: shown here it would first paint where it
             // was made, at the viewport's corner.
         }
@@ -629,7 +673,15 @@ void LumoraAnimatedListView::layoutRows()
         it = _rows.erase(it);
         moved = true;
     }
-    syncScrollBar();
+    // While rows enter, frame after frame, the bar follows ten times a
+    // second: telling it the list's place in every frame was about a tenth
+    // of a frame's work, and over a long chat its handle hardly moves. The
+    // last frame of an entry, and any other layout, tell it at once.
+    const Clock::Duration now = _clock.monotonicNow();
+    if (_inFrame && _ticker && _lastScrollBarSync && now - *_lastScrollBarSync < scrollBarFollowInterval)
+        _scrollBarBehind = true;
+    else
+        syncScrollBar();
     _inLayout = false;
     if (moved && viewport()->underMouse())
         scheduleHoverRefresh();
@@ -683,6 +735,8 @@ void LumoraAnimatedListView::refreshHover()
 
 void LumoraAnimatedListView::syncScrollBar()
 {
+    _lastScrollBarSync = _clock.monotonicNow();
+    _scrollBarBehind = false;
     const LumoraLiveScrollController *position = controller();
     const double min = position->minScrollExtent();
     const double max = position->maxScrollExtent();
@@ -748,19 +802,6 @@ bool LumoraAnimatedListView::viewportEvent(QEvent *event)
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
-}
-
-bool LumoraAnimatedListView::eventFilter(QObject *watched, QEvent *event)
-{
-    // A row that changes its own size (an image arrived, text wrapped
-    // differently) asks its host for a new layout.
-    if (event->type() == QEvent::LayoutRequest) {
-        if (auto *host = dynamic_cast<RowHost *>(watched)) {
-            host->remeasure = true;
-            scheduleLayout();
-        }
-    }
-    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void LumoraAnimatedListView::resizeEvent(QResizeEvent *event)

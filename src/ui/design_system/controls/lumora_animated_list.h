@@ -106,7 +106,6 @@ protected:
     bool event(QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class RowHost;
@@ -142,6 +141,11 @@ private:
     bool _layoutOnNextFrame = false;
     bool _inLayout = false;
     bool _sliderDown = false;
+    // Inside an animation frame's layout.
+    bool _inFrame = false;
+    // The scroll bar does not show the list's place yet (see layoutRows()).
+    bool _scrollBarBehind = false;
+    std::optional<std::chrono::microseconds> _lastScrollBarSync;
     double _lastWidth = -1;
     std::function<QColor()> _background;
 };

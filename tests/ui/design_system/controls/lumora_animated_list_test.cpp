@@ -7,10 +7,13 @@
 #include <QBoxLayout>
 #include <QCursor>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QWindow>
@@ -772,6 +775,84 @@ TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMovesAndFra
     QApplication::processEvents();
     EXPECT_GT(counter->paints, 0) << "the handle moved to the top";
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(AnimatedListScrollBarTest, WhileRowsEnterTheBarFollowsTenTimesASecondAndIsExactWhenTheyEndOrItIsUsed)
+{
+    VirtualClock clock;
+    LumoraAnimatedList<Row> list(clock, rowKey, labelRow);
+    list.setEstimatedRowHeight(24);
+    list.setInsertDuration(260ms);
+    list.resize(320, 240);
+    QList<Row> items = rows(0, 40);
+    list.setItems(items);
+    list.show();
+    list.layoutRows();
+    QScrollBar *bar = list.verticalScrollBar();
+    const auto exactValue = [&] {
+        return static_cast<int>(std::round(list.controller()->pixels() - list.controller()->minScrollExtent()));
+    };
+    ASSERT_EQ(bar->value(), exactValue());
+
+    // A row every 50 ms for a second: the list moves in every frame.
+    std::vector<std::chrono::microseconds> changes;
+    int last = bar->value();
+    for (int frame = 0; frame < 62; ++frame) {
+        if (frame % 3 == 0) {
+            items.append(rows(items.size(), items.size() + 1));
+            list.setItems(items);
+        }
+        clock.advance(16ms);
+        if (bar->value() != last) {
+            changes.push_back(clock.monotonicNow());
+            last = bar->value();
+        }
+    }
+    ASSERT_TRUE(list.model().isAnimating());
+    ASSERT_GE(changes.size(), 5u) << "the bar follows while rows enter";
+    for (std::size_t i = 1; i < changes.size(); ++i)
+        EXPECT_GE(changes[i] - changes[i - 1], 100ms) << "change " << i;
+    // Between two updates the bar lags behind the list.
+    for (int frame = 0; frame < 6 && bar->value() == exactValue(); ++frame)
+        clock.advance(16ms);
+    ASSERT_NE(bar->value(), exactValue());
+
+    // Used, it is brought up to date before it acts: a drag of the handle
+    // starts from where the list is.
+    const int placeBeforePress = exactValue();
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QPointF handle =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+    QMouseEvent press(QEvent::MouseButtonPress, handle, bar->mapToGlobal(handle), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    EXPECT_TRUE(bar->isSliderDown());
+    EXPECT_EQ(bar->value(), placeBeforePress);
+    QMouseEvent release(QEvent::MouseButtonRelease, handle, bar->mapToGlobal(handle), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(bar, &release);
+
+    // Back at the live end, when the entries end the last frame tells the
+    // bar exactly.
+    list.controller()->jumpToTail();
+    items.append(rows(items.size(), items.size() + 1));
+    list.setItems(items);
+    clock.advance(16ms);
+    clock.advance(16ms);
+    for (int frame = 0; frame < 30 && list.model().isAnimating(); ++frame)
+        clock.advance(16ms);
+    ASSERT_FALSE(list.model().isAnimating());
+    EXPECT_EQ(bar->value(), exactValue());
+    EXPECT_EQ(bar->maximum(),
+              static_cast<int>(std::ceil(list.controller()->maxScrollExtent() - list.controller()->minScrollExtent())));
 }
 
 TEST(AnimatedListScrollBarTest, OnAListWithABackgroundTheBarPaintsItAndRepaintsWithoutWhatLiesBeneath)
