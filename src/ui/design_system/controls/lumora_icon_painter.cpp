@@ -39,9 +39,7 @@ QString lumoraAssetResource(const QString &asset)
     return QStringLiteral(":/lumora/") + asset;
 }
 
-namespace {
-
-QPixmap renderIcon(const QString &asset, int devicePixels, const std::optional<QColor> &color)
+QPixmap lumoraIconPixmap(const QString &asset, int devicePixels, const std::optional<QColor> &color)
 {
     // Joined rather than formatted: icons in list rows look this up in
     // every paint.
@@ -77,15 +75,8 @@ QPixmap renderIcon(const QString &asset, int devicePixels, const std::optional<Q
     return pixmap;
 }
 
-} // namespace
-
-void paintLumoraIcon(QPainter &painter, const QRectF &square, const QString &asset,
-                     const std::optional<QColor> &color, qreal rotationDegrees)
+int lumoraIconDevicePixels(const QPainter &painter, const QRectF &square)
 {
-    if (asset.isEmpty() || square.isEmpty())
-        return;
-    if (color && color->alpha() == 0)
-        return;
     const qreal side = std::min(square.width(), square.height());
     // Render at the pixels the icon finally covers: the painter's transform
     // to the device carries the target's pixel ratio (also when a widget is
@@ -95,11 +86,19 @@ void paintLumoraIcon(QPainter &painter, const QRectF &square, const QString &ass
     qreal scale = std::max(std::hypot(toDevice.m11(), toDevice.m12()), std::hypot(toDevice.m21(), toDevice.m22()));
     if (!std::isfinite(scale) || scale <= 0)
         scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int devicePixels = std::max(1, static_cast<int>(std::ceil(side * scale - 0.01)));
-    QPixmap pixmap = renderIcon(asset, devicePixels, color);
-    if (pixmap.isNull())
+    return std::max(1, static_cast<int>(std::ceil(side * scale - 0.01)));
+}
+
+void paintLumoraIconPixmap(QPainter &painter, const QRectF &square, QPixmap pixmap, qreal rotationDegrees)
+{
+    if (pixmap.isNull() || square.isEmpty())
         return;
-    pixmap.setDevicePixelRatio(devicePixels / side);
+    const qreal side = std::min(square.width(), square.height());
+    const qreal ratio = pixmap.width() / side;
+    // Set only when it differs: setting it copies the pixels of a pixmap
+    // the cache shares.
+    if (!qFuzzyCompare(pixmap.devicePixelRatio(), ratio))
+        pixmap.setDevicePixelRatio(ratio);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(square.center());
@@ -107,4 +106,15 @@ void paintLumoraIcon(QPainter &painter, const QRectF &square, const QString &ass
         painter.rotate(rotationDegrees);
     painter.drawPixmap(QPointF(-side / 2, -side / 2), pixmap);
     painter.restore();
+}
+
+void paintLumoraIcon(QPainter &painter, const QRectF &square, const QString &asset,
+                     const std::optional<QColor> &color, qreal rotationDegrees)
+{
+    if (asset.isEmpty() || square.isEmpty())
+        return;
+    if (color && color->alpha() == 0)
+        return;
+    paintLumoraIconPixmap(painter, square, lumoraIconPixmap(asset, lumoraIconDevicePixels(painter, square), color),
+                          rotationDegrees);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -31,3 +32,11 @@ QString lumoraAssetResource(const QString &asset);
 // draws nothing.
 void paintLumoraIcon(QPainter &painter, const QRectF &square, const QString &asset,
                      const std::optional<QColor> &color, qreal rotationDegrees = 0);
+
+// The steps of paintLumoraIcon(), for a widget that paints one icon often
+// and keeps its pixmap: the device pixels an icon in `square` covers, the
+// icon rendered at that size (null for an empty or unreadable asset), and
+// that pixmap painted into `square`.
+int lumoraIconDevicePixels(const QPainter &painter, const QRectF &square);
+QPixmap lumoraIconPixmap(const QString &asset, int devicePixels, const std::optional<QColor> &color);
+void paintLumoraIconPixmap(QPainter &painter, const QRectF &square, QPixmap pixmap, qreal rotationDegrees = 0);

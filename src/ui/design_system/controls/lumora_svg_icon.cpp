@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 LumoraSvgIcon::LumoraSvgIcon(QWidget *parent) : LumoraSvgIcon(QString(), 20, std::nullopt, parent) {}
@@ -20,6 +21,7 @@ void LumoraSvgIcon::setAsset(const QString &asset)
     if (asset == _asset)
         return;
     _asset = asset;
+    forgetRendered();
     update();
 }
 
@@ -28,6 +30,7 @@ void LumoraSvgIcon::setIconSize(qreal size)
     if (size == _size)
         return;
     _size = size;
+    forgetRendered();
     updateGeometry();
     update();
 }
@@ -37,6 +40,7 @@ void LumoraSvgIcon::setColor(std::optional<QColor> color)
     if (color == _color)
         return;
     _color = std::move(color);
+    forgetRendered();
     update();
 }
 
@@ -56,9 +60,24 @@ QSize LumoraSvgIcon::sizeHint() const
 
 void LumoraSvgIcon::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
     const QRectF square(QPointF((width() - _size) / 2, (height() - _size) / 2), QSizeF(_size, _size));
-    paintLumoraIcon(painter, square, _asset, _color, _rotation);
+    if (_asset.isEmpty() || square.isEmpty() || (_color && _color->alpha() == 0))
+        return;
+    QPainter painter(this);
+    const int pixels = lumoraIconDevicePixels(painter, square);
+    if (pixels != _renderedPixels) {
+        _rendered = lumoraIconPixmap(_asset, pixels, _color);
+        _renderedPixels = pixels;
+        // Its own copy at its ratio, set once rather than at every paint.
+        _rendered.setDevicePixelRatio(pixels / std::min(square.width(), square.height()));
+    }
+    paintLumoraIconPixmap(painter, square, _rendered, _rotation);
+}
+
+void LumoraSvgIcon::forgetRendered()
+{
+    _rendered = QPixmap();
+    _renderedPixels = 0;
 }
 
 #include "moc_lumora_svg_icon.cpp"

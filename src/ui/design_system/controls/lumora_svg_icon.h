@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -31,8 +32,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void forgetRendered();
+
     QString _asset;
     qreal _size = 20;
     std::optional<QColor> _color;
     qreal _rotation = 0;
+    // The icon as last painted, at its device pixels: icons in the rows of
+    // a flowing chat repaint a strip at a time, and looking the pixmap up
+    // each time cost more than drawing it.
+    QPixmap _rendered;
+    int _renderedPixels = 0;
 };
