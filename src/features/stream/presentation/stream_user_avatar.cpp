@@ -101,6 +101,7 @@ void StreamUserAvatar::setInitial(const QString &displayName)
     _initialText.setText(_initial);
     _initialText.setPerformanceHint(QStaticText::AggressiveCaching);
     _initialText.prepare(QTransform(), _initialFont);
+    _face = QPixmap();
 }
 
 void StreamUserAvatar::showPicture(LumoraImageLoader *images, const QString &resolvedUrl)
@@ -186,15 +187,23 @@ void StreamUserAvatar::paintEvent(QPaintEvent *)
 {
     const qreal ratio = devicePixelRatioF();
     const QColor disc = discColor();
-    if (_face.isNull() || !qFuzzyCompare(_face.devicePixelRatio(), ratio) || disc != _faceColor) {
+    // No initial under a picture: the picture's placeholder draws its own.
+    const QColor ink = _picture ? QColor() : initialColor();
+    if (_face.isNull() || !qFuzzyCompare(_face.devicePixelRatio(), ratio) || disc != _faceColor || ink != _faceInk) {
         _faceColor = disc;
+        _faceInk = ink;
         _face = streamAvatarDisc(_size, ratio, disc);
+        // The initial is drawn onto this avatar's copy of the disc once: a
+        // row that opens repaints its avatar a strip at a time, and the
+        // letter's glyph cost more than copying the strip. Over the opaque
+        // disc the letter keeps the smoothing it has on screen.
+        if (ink.isValid()) {
+            QPainter face(&_face);
+            paintInitial(face, QRectF(0, 0, _size, _size));
+        }
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, _face);
-    // Text keeps its own rendering (a transparent pixmap would lose its smoothing).
-    if (!_picture)
-        paintInitial(painter, QRectF(0, 0, _size, _size));
 }
 
 void StreamUserAvatar::mouseReleaseEvent(QMouseEvent *event)

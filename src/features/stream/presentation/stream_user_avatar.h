@@ -79,8 +79,11 @@ private:
     std::function<void()> _onTap;
     QPointer<LumoraNetworkImage> _picture;
     // The circle, shared by every avatar of its size, pixel ratio and
-    // colour: an anti-aliased circle costs more to draw than to copy. The
+    // colour (an anti-aliased circle costs more to draw than to copy), with
+    // this avatar's initial drawn on it when it shows no picture. The
     // neutral disc follows the theme: a new colour takes another.
     QPixmap _face;
     QColor _faceColor;
+    // The initial's colour on the face; invalid when it shows none.
+    QColor _faceInk;
 };
