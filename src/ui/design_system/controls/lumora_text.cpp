@@ -87,16 +87,24 @@ QStaticText lumoraPreparedLine(const QString &text, const QFont &font)
     return line;
 }
 
+namespace {
+// Text that Qt lays out on one line: no line breaks, and no separator of
+// length variants (which only eliding understands).
+bool singleLine(const QString &text)
+{
+    return !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0x9c));
+}
+} // namespace
+
 const LumoraText::Line &LumoraText::line() const
 {
     if (_line.width != width()) {
         _line.width = width();
-        // A line that fits is shown whole: eliding would lay it out once
-        // more. (Text with Qt's separator of length variants is left to it.)
-        const bool fits = !_text.contains(QLatin1Char('\n')) && !_text.contains(QChar(0x9c)) &&
-                          naturalWidth() <= width();
+        // A line that fits is shown whole, as laid out to measure it:
+        // eliding would lay it out once more.
+        const bool fits = singleLine(_text) && naturalWidth() <= width();
         _line.shown = fits ? _text : QFontMetricsF(cachedFont()).elidedText(_text, Qt::ElideRight, width());
-        _line.text = lumoraPreparedLine(_line.shown, cachedFont());
+        _line.text = fits && _wholeLine ? *_wholeLine : lumoraPreparedLine(_line.shown, cachedFont());
     }
     return _line;
 }
@@ -104,11 +112,18 @@ const LumoraText::Line &LumoraText::line() const
 qreal LumoraText::naturalWidth() const
 {
     if (!_naturalWidth) {
-        const QFontMetricsF metrics(cachedFont());
-        qreal width = 0;
-        for (const QString &line : _text.split(QLatin1Char('\n')))
-            width = std::max(width, metrics.horizontalAdvance(line));
-        _naturalWidth = width;
+        if (singleLine(_text)) {
+            // Laid out once for both: its width is the line's advance, and
+            // a line that fits is drawn as it is.
+            _wholeLine = lumoraPreparedLine(_text, cachedFont());
+            _naturalWidth = _wholeLine->size().width();
+        } else {
+            const QFontMetricsF metrics(cachedFont());
+            qreal width = 0;
+            for (const QString &line : _text.split(QLatin1Char('\n')))
+                width = std::max(width, metrics.horizontalAdvance(line));
+            _naturalWidth = width;
+        }
     }
     return *_naturalWidth;
 }
@@ -129,6 +144,7 @@ void LumoraText::restyle()
     _blockWidth = -1;
     _font.reset();
     _naturalWidth.reset();
+    _wholeLine.reset();
     _sizeHint.reset();
     _line = Line();
     updateGeometry();

@@ -81,6 +81,8 @@ private:
     qreal naturalWidth() const;
     mutable std::optional<QFont> _font;
     mutable std::optional<qreal> _naturalWidth;
+    // The whole text laid out on one line, when it has one line.
+    mutable std::optional<QStaticText> _wholeLine;
     mutable std::optional<QSize> _sizeHint;
     mutable Line _line;
 };
