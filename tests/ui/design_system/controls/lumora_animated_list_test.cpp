@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -729,18 +731,33 @@ public:
     int timers = 0;
 };
 
+// A shown list of label rows on a virtual clock, entering in 260 ms.
+class ScrollBarTestList {
+public:
+    explicit ScrollBarTestList(int rowCount, std::function<QColor()> background = {})
+        : list(clock, rowKey, labelRow), items(rows(0, rowCount))
+    {
+        if (background)
+            list.setBackground(std::move(background));
+        list.setEstimatedRowHeight(24);
+        list.setInsertDuration(260ms);
+        list.resize(320, 240);
+        list.setItems(items);
+        list.show();
+    }
+
+    VirtualClock clock;
+    LumoraAnimatedList<Row> list;
+    QList<Row> items;
+};
+
 TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMovesAndFramesSetNoTimerOnIt)
 {
-    VirtualClock clock;
-    LumoraAnimatedList<Row> list(clock, rowKey, labelRow);
-    list.setBackground([] { return QColor(30, 40, 50); });
-    list.setEstimatedRowHeight(24);
-    list.setInsertDuration(260ms);
-    list.resize(320, 240);
     // A long chat: one row more moves the handle by a fraction of a pixel.
-    QList<Row> items = rows(0, 4000);
-    list.setItems(items);
-    list.show();
+    ScrollBarTestList shown(4000, [] { return QColor(30, 40, 50); });
+    VirtualClock &clock = shown.clock;
+    LumoraAnimatedList<Row> &list = shown.list;
+    QList<Row> &items = shown.items;
     QScrollBar *bar = list.verticalScrollBar();
     std::unique_ptr<PaintCounter> counter;
     const auto addRows = [&](int count) {
@@ -779,14 +796,10 @@ TEST(AnimatedListScrollBarTest, TheScrollBarRepaintsOnlyWhenItsHandleMovesAndFra
 
 TEST(AnimatedListScrollBarTest, WhileRowsEnterTheBarFollowsTenTimesASecondAndIsExactWhenTheyEndOrItIsUsed)
 {
-    VirtualClock clock;
-    LumoraAnimatedList<Row> list(clock, rowKey, labelRow);
-    list.setEstimatedRowHeight(24);
-    list.setInsertDuration(260ms);
-    list.resize(320, 240);
-    QList<Row> items = rows(0, 40);
-    list.setItems(items);
-    list.show();
+    ScrollBarTestList shown(40);
+    VirtualClock &clock = shown.clock;
+    LumoraAnimatedList<Row> &list = shown.list;
+    QList<Row> &items = shown.items;
     list.layoutRows();
     QScrollBar *bar = list.verticalScrollBar();
     const auto exactValue = [&] {
