@@ -195,8 +195,9 @@ void StreamUserAvatar::paintEvent(QPaintEvent *)
         _face = streamAvatarDisc(_size, ratio, disc);
         // The initial is drawn onto this avatar's copy of the disc once: a
         // row that opens repaints its avatar a strip at a time, and the
-        // letter's glyph cost more than copying the strip. Over the opaque
-        // disc the letter keeps the smoothing it has on screen.
+        // letter's glyph cost more than copying the strip. In a picture the
+        // letter is smoothed in grey levels, without the colour fringes
+        // some displays give text; a bold letter of this size shows none.
         if (ink.isValid()) {
             QPainter face(&_face);
             paintInitial(face, QRectF(0, 0, _size, _size));
