@@ -89,14 +89,15 @@ int lumoraIconDevicePixels(const QPainter &painter, const QRectF &square)
     return std::max(1, static_cast<int>(std::ceil(side * scale - 0.01)));
 }
 
-void paintLumoraIconPixmap(QPainter &painter, const QRectF &square, QPixmap pixmap, qreal rotationDegrees)
+void paintLumoraIconPixmap(QPainter &painter, const QRectF &square, QPixmap &pixmap, qreal rotationDegrees)
 {
     if (pixmap.isNull() || square.isEmpty())
         return;
     const qreal side = std::min(square.width(), square.height());
     const qreal ratio = pixmap.width() / side;
-    // Set only when it differs: setting it copies the pixels of a pixmap
-    // the cache shares.
+    // Set on the caller's pixmap and only when it differs: setting it
+    // copies the pixels of a pixmap the cache shares, and a pixmap kept
+    // for the next paint then needs no copy.
     if (!qFuzzyCompare(pixmap.devicePixelRatio(), ratio))
         pixmap.setDevicePixelRatio(ratio);
     painter.save();
@@ -115,6 +116,6 @@ void paintLumoraIcon(QPainter &painter, const QRectF &square, const QString &ass
         return;
     if (color && color->alpha() == 0)
         return;
-    paintLumoraIconPixmap(painter, square, lumoraIconPixmap(asset, lumoraIconDevicePixels(painter, square), color),
-                          rotationDegrees);
+    QPixmap pixmap = lumoraIconPixmap(asset, lumoraIconDevicePixels(painter, square), color);
+    paintLumoraIconPixmap(painter, square, pixmap, rotationDegrees);
 }

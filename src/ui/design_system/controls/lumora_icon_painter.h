@@ -36,7 +36,7 @@ void paintLumoraIcon(QPainter &painter, const QRectF &square, const QString &ass
 // The steps of paintLumoraIcon(), for a widget that paints one icon often
 // and keeps its pixmap: the device pixels an icon in `square` covers, the
 // icon rendered at that size (null for an empty or unreadable asset), and
-// that pixmap painted into `square`.
+// that pixmap painted into `square` (given the pixel ratio it paints at).
 int lumoraIconDevicePixels(const QPainter &painter, const QRectF &square);
 QPixmap lumoraIconPixmap(const QString &asset, int devicePixels, const std::optional<QColor> &color);
-void paintLumoraIconPixmap(QPainter &painter, const QRectF &square, QPixmap pixmap, qreal rotationDegrees = 0);
+void paintLumoraIconPixmap(QPainter &painter, const QRectF &square, QPixmap &pixmap, qreal rotationDegrees = 0);

@@ -4,7 +4,6 @@
 
 #include <QPainter>
 
-#include <algorithm>
 #include <cmath>
 
 LumoraSvgIcon::LumoraSvgIcon(QWidget *parent) : LumoraSvgIcon(QString(), 20, std::nullopt, parent) {}
@@ -68,8 +67,6 @@ void LumoraSvgIcon::paintEvent(QPaintEvent *)
     if (pixels != _renderedPixels) {
         _rendered = lumoraIconPixmap(_asset, pixels, _color);
         _renderedPixels = pixels;
-        // Its own copy at its ratio, set once rather than at every paint.
-        _rendered.setDevicePixelRatio(pixels / std::min(square.width(), square.height()));
     }
     paintLumoraIconPixmap(painter, square, _rendered, _rotation);
 }
