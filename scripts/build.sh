@@ -15,6 +15,10 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   # Precompiled headers are only cached with this sloppiness.
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  # Depend mode hashes the compiler's own dependency list instead of running
+  # the preprocessor first: GCC 12 preprocessing a source against the
+  # precompiled header takes over 10 GB and runs the machine out of memory.
+  export CCACHE_DEPEND=1
 fi
 
 # Configure once, and again when the directory was configured for another build type.
