@@ -6,16 +6,14 @@
 #include "features/history/presentation/history_format.h"
 #include "features/history/presentation/history_merge_dialog.h"
 #include "features/history/presentation/history_metrics_grid.h"
+#include "features/history/presentation/history_session_detail_header.h"
 #include "features/history/presentation/history_view_parts.h"
 #include "ui/design_system/controls/lumora_button.h"
-#include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_confirmation_dialog.h"
-#include "ui/design_system/controls/lumora_icon_tile.h"
 #include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/controls/lumora_section_title.h"
 #include "ui/design_system/controls/lumora_segmented_control.h"
 #include "ui/design_system/controls/lumora_spinner.h"
-#include "ui/design_system/controls/lumora_status_dot.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_wrap_layout.h"
 #include "ui/design_system/theme/lumora_palette.h"
@@ -134,35 +132,18 @@ HistorySessionDetail::HistorySessionDetail(const HistoryDialogContext &context, 
     column->setContentsMargins(0, 0, 8, 4);
     column->setSpacing(0);
 
-    // Header.
-    _header = new HistoryPanel(theme);
-    auto *headerRow = new QHBoxLayout(_header);
-    headerRow->setContentsMargins(18, 16, 18, 16);
-    headerRow->setSpacing(16);
-    _back = new LumoraButton(theme, context.text("ui.back_b52b36"), LumoraButtonVariant::ghost, LumoraButtonSize::medium);
-    _back->setLeadingIcon(QStringLiteral("assets/svg/arrow.svg"), 180);
-    headerRow->addWidget(_back, 0, Qt::AlignTop);
-    headerRow->addWidget(new LumoraIconTile(theme, QStringLiteral("assets/svg/history.svg"), 48, 24), 0, Qt::AlignTop);
-    _identity = new QWidget;
-    _identityLayout = new QVBoxLayout(_identity);
-    _identityLayout->setContentsMargins(0, 0, 0, 0);
-    _identityLayout->setSpacing(0);
-    headerRow->addWidget(_identity, 1);
-    auto *actionsBox = new QWidget;
-    auto *actionsRow = new LumoraWrapLayout(Qt::AlignRight, 8, 8, actionsBox);
-    _timestamps = new LumoraButton(theme, context.text("ui.timestamps_c04ed1"), LumoraButtonVariant::secondary,
-                                   LumoraButtonSize::medium);
-    _timestamps->setLeadingIcon(QStringLiteral("assets/svg/bookmark.svg"));
-    _merge = new LumoraButton(theme, context.text("ui.mergeSession_285ccd"), LumoraButtonVariant::ghost,
-                              LumoraButtonSize::medium);
-    _merge->setLeadingIcon(QStringLiteral("assets/svg/merge.svg"));
-    _delete = new LumoraButton(theme, context.text("ui.historyDeleteSessionConfirm"), LumoraButtonVariant::danger,
-                               LumoraButtonSize::medium);
-    _delete->setLeadingIcon(QStringLiteral("assets/svg/trash.svg"));
-    actionsRow->addWidget(_timestamps);
-    actionsRow->addWidget(_merge);
-    actionsRow->addWidget(_delete);
-    headerRow->addWidget(actionsBox, 0, Qt::AlignTop);
+    HistorySessionDetailHeader::Actions headerActions;
+    headerActions.onBack = [this] {
+        if (_actions.onBack)
+            _actions.onBack();
+    };
+    headerActions.onOpenTimestamps = [this] {
+        if (_actions.onOpenTimestamps)
+            _actions.onOpenTimestamps();
+    };
+    headerActions.onMerge = [this] { QCoro::Task<void> detached = merge(); };
+    headerActions.onDelete = [this] { QCoro::Task<void> detached = remove(); };
+    _header = new HistorySessionDetailHeader(context, std::move(headerActions));
     column->addWidget(_header);
 
     _actionError = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; }, detailWarning);
@@ -211,16 +192,6 @@ HistorySessionDetail::HistorySessionDetail(const HistoryDialogContext &context, 
     _page = newLumoraScrollArea(theme, content, true, nullptr);
     _pages->addWidget(_page);
 
-    connect(_back, &LumoraButton::clicked, this, [this] {
-        if (_actions.onBack)
-            _actions.onBack();
-    });
-    connect(_timestamps, &LumoraButton::clicked, this, [this] {
-        if (_actions.onOpenTimestamps)
-            _actions.onOpenTimestamps();
-    });
-    connect(_merge, &LumoraButton::clicked, this, [this] { QCoro::Task<void> detached = merge(); });
-    connect(_delete, &LumoraButton::clicked, this, [this] { QCoro::Task<void> detached = remove(); });
     connect(_log->scrollArea()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { handleLogScroll(); });
     connect(_controller, &HistorySessionDetailController::changed, this, [this] { rebuild(); });
     rebuild();
@@ -229,7 +200,11 @@ HistorySessionDetail::HistorySessionDetail(const HistoryDialogContext &context, 
 
 HistorySessionDetail::~HistorySessionDetail() { _controller->dispose(); }
 
-bool HistorySessionDetail::showsLive() const { return _header->hasAccentBorder(); }
+bool HistorySessionDetail::showsLive() const { return _header->showsLive(); }
+LumoraButton *HistorySessionDetail::backButton() const { return _header->backButton(); }
+LumoraButton *HistorySessionDetail::timestampsButton() const { return _header->timestampsButton(); }
+LumoraButton *HistorySessionDetail::mergeButton() const { return _header->mergeButton(); }
+LumoraButton *HistorySessionDetail::deleteButton() const { return _header->deleteButton(); }
 
 void HistorySessionDetail::resizeEvent(QResizeEvent *event)
 {
@@ -358,51 +333,7 @@ void HistorySessionDetail::rebuildSession()
     LumoraThemeScope &theme = _context.theme;
     const LumoraSession &session = *_controller->session();
     const SessionEventStatistics &s = _controller->statistics();
-    clearLayout(_identityLayout);
-    auto *caption = new LumoraText(theme, _context.text("ui.sessionDETAILS_14c924"),
-                                   [](const LumoraTextTheme &t) {
-                                       LumoraTextStyle style = t.labelSmall.withWeight(700);
-                                       style.letterSpacing = 1.1;
-                                       return style;
-                                   },
-                                   LumoraTextColor::accent);
-    _identityLayout->addWidget(caption);
-    _identityLayout->addSpacing(8);
-    _identityLayout->addWidget(new LumoraText(theme, formatHistoryDate(session.startedAt()),
-                                              [](const LumoraTextTheme &t) {
-                                                  LumoraTextStyle style = t.headlineSmall.withWeight(800);
-                                                  style.letterSpacing = -0.35;
-                                                  return style;
-                                              },
-                                              LumoraTextColor::primary));
-    _identityLayout->addSpacing(12);
-    auto *facts = new QWidget;
-    auto *wrap = new LumoraWrapLayout(Qt::AlignLeft | Qt::AlignVCenter, 8, 8, facts);
-    const QList<StreamPlatform> platforms = historySessionPlatforms(session);
-    if (!platforms.isEmpty()) {
-        auto *icons = new QWidget;
-        auto *iconRow = new QHBoxLayout(icons);
-        iconRow->setContentsMargins(0, 0, 0, 0);
-        iconRow->setSpacing(6);
-        for (StreamPlatform platform : platforms)
-            iconRow->addWidget(newHistoryPlatformIcon(platform, 20));
-        wrap->addWidget(icons);
-    }
-    const auto muted = [](const LumoraTextTheme &t) { return t.bodySmall.withWeight(500); };
-    wrap->addWidget(new LumoraText(theme, formatHistoryRange(session.startedAt(), session.endedAt()), muted,
-                                   LumoraTextColor::muted));
-    wrap->addWidget(new LumoraText(theme,
-                                   QStringLiteral("\u00B7 ") +
-                                       formatHistoryDuration(session.startedAt(), session.endedAt(),
-                                                             _context.text("ui.liveNow_6235bf")),
-                                   muted, LumoraTextColor::muted));
-    if (session.isOpen()) {
-        auto *live = new LumoraChip(theme, QStringLiteral("LIVE"), LumoraChipTone::accent);
-        live->setLeading(new LumoraStatusDot(theme.accent()));
-        wrap->addWidget(live);
-    }
-    _identityLayout->addWidget(facts);
-    _header->setAccentBorder(session.isOpen());
+    _header->setSession(session);
 
     clearLayout(_summaryLayout);
     _summaryLayout->addWidget(new LumoraSectionTitle(theme, _context.text("ui.sessionSummary_f9418e"),
@@ -459,12 +390,7 @@ void HistorySessionDetail::rebuild()
         _shownSessionKey = key;
         rebuildSession();
     }
-    const bool ended = session.endedAt().has_value();
-    const bool acting = c.isMerging() || c.isDeleting();
-    _merge->setLabel(_context.text(c.isMerging() ? "ui.merging_d80c1e" : "ui.mergeSession_285ccd"));
-    _delete->setLabel(_context.text(c.isDeleting() ? "ui.historyDeletingSession" : "ui.historyDeleteSessionConfirm"));
-    _merge->setEnabled(ended && !acting);
-    _delete->setEnabled(ended && !acting);
+    _header->setActivity(session.endedAt().has_value(), c.isMerging(), c.isDeleting());
     _actionError->setVisible(c.actionError().has_value());
     if (c.actionError())
         _actionError->setText(_context.text("ui.historyActionFailed", {{QStringLiteral("error"), *c.actionError()}}));

@@ -13,7 +13,7 @@
 class HistoryCore;
 class HistoryEventLog;
 class HistoryMetricsGrid;
-class HistoryPanel;
+class HistorySessionDetailHeader;
 class HistorySessionDetailController;
 class LumoraButton;
 class LumoraSegmentedControl;
@@ -55,14 +55,14 @@ public:
     HistorySessionDetailController &controller() const { return *_controller; }
     HistoryEventLog *eventLog() const { return _log; }
     LumoraSegmentedControl *filterBar() const { return _filters; }
-    LumoraButton *backButton() const { return _back; }
-    LumoraButton *timestampsButton() const { return _timestamps; }
-    LumoraButton *mergeButton() const { return _merge; }
-    LumoraButton *deleteButton() const { return _delete; }
+    LumoraButton *backButton() const;
+    LumoraButton *timestampsButton() const;
+    LumoraButton *mergeButton() const;
+    LumoraButton *deleteButton() const;
     LumoraText *actionErrorText() const { return _actionError; }
     LumoraText *olderErrorText() const { return _olderError; }
     LumoraText *openErrorText() const { return _openError; }
-    HistoryPanel *headerPanel() const { return _header; }
+    HistorySessionDetailHeader *header() const { return _header; }
     bool showsLive() const;
 
     QCoro::Task<void> reload();
@@ -92,18 +92,12 @@ private:
     QStackedWidget *_pages = nullptr;
     LumoraText *_openError = nullptr;
     QScrollArea *_page = nullptr;
-    HistoryPanel *_header = nullptr;
-    QWidget *_identity = nullptr;
+    HistorySessionDetailHeader *_header = nullptr;
     QWidget *_summaryBox = nullptr;
-    LumoraButton *_back = nullptr;
-    LumoraButton *_timestamps = nullptr;
-    LumoraButton *_merge = nullptr;
-    LumoraButton *_delete = nullptr;
     LumoraText *_actionError = nullptr;
     LumoraSegmentedControl *_filters = nullptr;
     LumoraText *_olderError = nullptr;
     QWidget *_logBox = nullptr;
     HistoryEventLog *_log = nullptr;
-    QVBoxLayout *_identityLayout = nullptr;
     QVBoxLayout *_summaryLayout = nullptr;
 };
