@@ -8,12 +8,19 @@
 #include <QDebug>
 #include <QDir>
 #include <QPointer>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -22,6 +29,7 @@ struct EnvironmentState {
     std::optional<Completion> preparation;
     QPointer<QWebEngineProfile> profile;
     int preparations = 0;
+    QList<QPointer<QWebEngineView>> released;
 };
 
 EnvironmentState &state()
@@ -92,3 +100,45 @@ QCoro::Task<void> WebviewEnvironment::ensureReady()
 QWebEngineProfile *WebviewEnvironment::profile() { return state().profile; }
 
 int WebviewEnvironment::preparationCount() { return state().preparations; }
+
+void WebviewEnvironment::releaseView(QWebEngineView *view)
+{
+    if (!view)
+        return;
+    view->hide();
+    // Out of its window: the window may be deleted before the event loop
+    // turns, and the view must not go with it then, in the middle of a call.
+    if (view->parentWidget())
+        view->setParent(nullptr);
+    // The page goes with the view, whoever created it.
+    if (QWebEnginePage *page = view->page(); page && page->parent() != view)
+        page->setParent(view);
+    EnvironmentState &environment = state();
+    environment.released.removeAll(nullptr);
+    if (!environment.released.contains(view)) {
+        environment.released.append(view);
+        // What the page's compositing held in this process is free once the
+        // last released view is gone: hand the heap's free pages back.
+        QObject::connect(view, &QObject::destroyed, [] {
+#if defined(__GLIBC__)
+            if (WebviewEnvironment::releasedViewsWaiting() == 0)
+                ::malloc_trim(0);
+#endif
+        });
+    }
+    view->deleteLater();
+}
+
+void WebviewEnvironment::deleteReleasedViews()
+{
+    const QList<QPointer<QWebEngineView>> waiting = std::exchange(state().released, {});
+    for (const QPointer<QWebEngineView> &view : waiting)
+        delete view.data();
+}
+
+int WebviewEnvironment::releasedViewsWaiting()
+{
+    EnvironmentState &environment = state();
+    environment.released.removeAll(nullptr);
+    return int(environment.released.size());
+}
