@@ -24,6 +24,7 @@ public:
     // Before the QApplication exists: the engine's process-wide switches
     // (shared GL contexts, the autoplay argument, and the sandbox off only
     // where the process runs as root, which the engine's sandbox refuses).
+    // The shared GL context itself is made by the first ensureReady().
     static void prepareProcess();
     // Where the persistent profile lives; read by the first ensureReady().
     static void setStorageDirectory(const QString &applicationDataDirectory);

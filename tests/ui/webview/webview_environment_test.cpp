@@ -4,6 +4,7 @@
 #include "support/released_page.h"
 
 #include <QFile>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -33,6 +34,25 @@ TEST(WebviewEnvironmentTest, OnePersistentProfileWithAutoplayForEveryCaller)
     EXPECT_FALSE(profile->settings()->testAttribute(QWebEngineSettings::PlaybackRequiresUserGesture));
     EXPECT_EQ(QFile::permissions(temp.filePath(QStringLiteral("webview"))) & (QFile::ReadGroup | QFile::ReadOther),
               QFile::Permissions());
+}
+
+TEST(WebviewEnvironmentTest, TheSharedGraphicsContextIsMadeWhenTheEngineStartsNotWithTheApplication)
+{
+    // The application exists (the test's main made it after the engine's
+    // switches): Qt holds the shared context, nothing of OpenGL is made yet.
+    QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(shared->isValid());
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+
+    QTemporaryDir temp;
+    WebviewEnvironment::setStorageDirectory(temp.path());
+    awaitTask(WebviewEnvironment::ensureReady());
+    ASSERT_EQ(QOpenGLContext::globalShareContext(), shared);
+    QOpenGLContext another;
+    if (!another.create())
+        GTEST_SKIP() << "No OpenGL context can be made on this display.";
+    EXPECT_TRUE(shared->isValid());
 }
 
 TEST(WebviewEnvironmentTest, APageLoadsFromALocalFile)
