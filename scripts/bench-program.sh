@@ -24,6 +24,7 @@
 # LUMORA_BENCH_BUILD_DIR (build-release), LUMORA_BENCH_BUILD_TYPE (Release),
 # LUMORA_BENCH_SKIP_BUILD=1 (measure what is built), LUMORA_JOBS (2),
 # LUMORA_BENCH_KEEP=1 (keep the profile and the logs),
+# LUMORA_BENCH_STARTS_ONLY=1 (measure the starts, no phase),
 # LUMORA_BENCH_PERF=1 (record a call-graph profile of the program in each
 # phase with perf, LUMORA_BENCH_PERF_HZ samples a second (250); kept with
 # the logs), LUMORA_BENCH_PAINTS=1 (also print
@@ -166,6 +167,11 @@ if ((starts > 0)); then
   for ((run = 1; run <= starts; run++)); do
     measure_start "$run"
   done
+fi
+if [ "${LUMORA_BENCH_STARTS_ONLY:-0}" = 1 ]; then
+  echo
+  echo "Machine load: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)."
+  exit 0
 fi
 
 # The program, signed out, with a sign-in waiting for its callback.
