@@ -1,68 +1,32 @@
-// The link player's web view memory: what a bound YouTube or VK page costs
-// (this process plus the engine's helper processes) and what comes back
-// once the binding is released. Prints figures; never a timed test.
+// The link player's web view memory: what a bound YouTube page costs (this
+// process plus the engine's helper processes) and what comes back a few
+// seconds after the binding is released (the page and its renderer process
+// go). Prints figures; never a timed test.
 #include "features/music_links/application/music_link_page_scripts.h"
 #include "features/music_links/presentation/web_engine_music_link_web_view.h"
 #include "ui/webview/webview_environment.h"
 
+#include "program_memory.h"
 #include "resident_memory.h"
 #include "support/await_task.h"
 #include "support/fake_music_link_pages.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
 
 #include <cstdio>
 
-#include <unistd.h>
-
 namespace {
 
-// Resident MiB of this process and every process below it.
-double treeResidentMiB()
-{
-    QHash<int, int> parents;
-    QHash<int, double> resident;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly) || !statm.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parents.insert(pid, fields[1].toInt());
-        const QList<QByteArray> pages = statm.readAll().split(' ');
-        if (pages.size() > 1)
-            resident.insert(pid, pages[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0));
-    }
-    const int self = static_cast<int>(getpid());
-    double total = 0;
-    for (auto it = resident.cbegin(); it != resident.cend(); ++it) {
-        for (int pid = it.key(); pid > 1; pid = parents.value(pid, 0)) {
-            if (pid == self) {
-                total += it.value();
-                break;
-            }
-        }
-    }
-    return total;
-}
-
+// Turns the event loop (deferred deletes included, as the program's own
+// loop does) for a while.
 void turnFor(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitUntil([&timer, ms] { return timer.elapsed() >= ms; }, ms + 1000);
 }
 
 } // namespace
@@ -82,21 +46,26 @@ int main(int argc, char **argv)
     }
     FakeMusicLinkPages pages;
     turnFor(500);
-    std::printf("%-8s %14s %14s %14s\n", "binding", "before MiB", "bound MiB", "released MiB");
+    std::printf("link player memory, MiB (this process and the web engine's processes)\n");
+    std::printf("%-6s %-10s %10s %10s %10s %10s\n", "round", "when", "PSS", "private", "RSS", "processes");
+    const auto print = [](int round, const char *when, const ProgramMemory &memory) {
+        std::printf("%-6d %-10s %10.1f %10.1f %10.1f %10d\n", round, when, memory.proportional, memory.privateMemory,
+                    memory.resident, memory.processes);
+    };
     for (int round = 1; round <= 5; ++round) {
-        const double before = treeResidentMiB();
+        print(round, "before", ProgramMemory::measure());
         auto *view = new WebEngineMusicLinkWebView(WebviewEnvironment::profile());
         awaitTask(view->initialize());
         view->setLayoutSize(QSize(960, 640));
         view->addDocumentScript(MusicLinkPageScripts::hostChannel(), true);
         awaitTask(view->load(pages.url(QStringLiteral("/youtube/player?mode=play&duration=600"))), 60'000);
         turnFor(1500);
-        const double bound = treeResidentMiB();
+        print(round, "bound", ProgramMemory::measure());
         awaitTask(view->runScript(MusicLinkPageScripts::stop()));
         awaitTask(view->dispose());
         view->deleteLater();
         turnFor(3000);
-        std::printf("%-8d %14.1f %14.1f %14.1f\n", round, before, bound, treeResidentMiB());
+        print(round, "released", ProgramMemory::measure());
     }
     std::printf("this process alone: %.1f MiB\n", residentMiB());
     return 0;

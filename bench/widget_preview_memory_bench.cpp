@@ -1,8 +1,8 @@
-// The widget detail page's memory: the resident memory of the program (this
-// process and the web engine's helper processes) with the section's list
-// shown, with a detail page open whose live preview runs the renderer page
-// of the fake widget web site, and again after the page closed. It prints
-// figures; it asserts nothing.
+// The widget detail page's memory: the memory of the program (this process
+// and the web engine's helper processes) with the section's list shown, with
+// a detail page open whose live preview runs the renderer page of the fake
+// widget web site, and again a few seconds after the page closed (its page
+// and renderer process gone). It prints figures; it asserts nothing.
 
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
 #include "features/widgets/domain/widget_theme_config.h"
@@ -20,12 +20,10 @@
 #include "ui/webview/webview_environment.h"
 #include "widget_studio_fakes.h"
 
-#include "resident_memory.h"
+#include "program_memory.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -37,46 +35,6 @@ public:
     QString text(const QString &key) const override { return key; }
     using Translator::text;
 };
-
-// The resident memory of a process in MiB, from /proc/<pid>/statm.
-double processMiB(const QString &pid)
-{
-    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() < 2 ? 0 : fields[1].toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-QString parentOf(const QString &pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return {};
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("PPid:"))
-            return QString::fromLatin1(line.mid(5).trimmed());
-    return {};
-}
-
-// This process and every process below it.
-double programMiB()
-{
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    double total = residentMiB();
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        pid.toInt(&number);
-        if (!number || pid == self)
-            continue;
-        for (QString up = parentOf(pid); !up.isEmpty() && up != QLatin1String("0") && up != QLatin1String("1"); up = parentOf(up))
-            if (up == self) {
-                total += processMiB(pid);
-                break;
-            }
-    }
-    return total;
-}
 
 void runFor(int milliseconds)
 {
@@ -129,7 +87,7 @@ int main(int argc, char **argv)
     screen.resize(1280, 860);
     screen.show();
     runFor(2000);
-    const double list = programMiB();
+    const ProgramMemory list = ProgramMemory::measure();
 
     screen.openDetail(QStringLiteral("chat-1"));
     const bool ready = waitUntil(
@@ -138,15 +96,21 @@ int main(int argc, char **argv)
         },
         120'000);
     runFor(3000);
-    const double open = programMiB();
+    const ProgramMemory open = ProgramMemory::measure();
 
     awaitTask(screen.detailHost()->close(), 30'000);
     runFor(5000);
-    const double closed = programMiB();
+    const ProgramMemory closed = ProgramMemory::measure();
 
-    std::printf("widget preview memory (this process and the web engine's processes)\n");
-    std::printf("  list shown:                 %8.1f MiB\n", list);
-    std::printf("  detail page open, preview %s: %8.1f MiB\n", ready ? "ready" : "not ready", open);
-    std::printf("  detail page closed:         %8.1f MiB\n", closed);
+    std::printf("widget preview memory, MiB (this process and the web engine's processes)\n");
+    std::printf("  %-32s %8s %8s %8s %10s\n", "", "PSS", "private", "RSS", "processes");
+    const auto print = [](const QString &when, const ProgramMemory &memory) {
+        std::printf("  %-32s %8.1f %8.1f %8.1f %10d\n", qPrintable(when), memory.proportional, memory.privateMemory,
+                    memory.resident, memory.processes);
+    };
+    print(QStringLiteral("list shown"), list);
+    print(QStringLiteral("detail page open, preview %1").arg(ready ? QStringLiteral("ready") : QStringLiteral("not ready")),
+          open);
+    print(QStringLiteral("detail page closed"), closed);
     return 0;
 }

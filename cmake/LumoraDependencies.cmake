@@ -10,12 +10,13 @@ find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 
 # libmpv ships no CMake config; pkg-config would add flags that break PCH reuse.
+# The program is built against its headers only: it loads the library when
+# the first player is created (features/tts/data/mpv_client_library.h).
 find_path(MPV_INCLUDE_DIR mpv/client.h REQUIRED)
 find_library(MPV_LIBRARY mpv REQUIRED)
-if(NOT TARGET mpv::mpv)
-  add_library(mpv::mpv UNKNOWN IMPORTED)
-  set_target_properties(mpv::mpv PROPERTIES IMPORTED_LOCATION "${MPV_LIBRARY}"
-                                            INTERFACE_INCLUDE_DIRECTORIES "${MPV_INCLUDE_DIR}")
+if(NOT TARGET mpv::headers)
+  add_library(mpv::headers INTERFACE IMPORTED)
+  set_target_properties(mpv::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${MPV_INCLUDE_DIR}")
 endif()
 
 # libxcb (X11 key grabs for the global hotkeys), found like libmpv.

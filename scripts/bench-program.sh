@@ -3,19 +3,28 @@
 # virtual display (software rendering) with a fresh profile, signed in to
 # the local product service (tests/support, docs/local-service.md), one
 # platform (YouTube, through the service) feeding chat at set rates.
-# For each phase it prints the program's CPU (user + system of the program
-# and its child processes over the window, in % of one core), its resident
-# memory at the end of the window, and the bytes it uploaded to the
-# moderation relay.
+# First it starts the program a few times, each with a fresh profile, and
+# prints the time from the launch until its window is on the display (and
+# the CPU the program spent until then, and how many shared libraries it had
+# mapped). Then, for each phase, it prints the program's CPU (user + system of
+# the program and its child processes over the window, in % of one core), its
+# memory at the end of the window (proportional set size: each shared page
+# divided among the processes that map it, summed over the program and its
+# helper processes; and the pages no other process maps), the bytes it
+# uploaded to the moderation relay, and the machine's load (the one-minute
+# average at the end of the window: other work on the machine slows the
+# program down and raises its figures).
 #
 #   scripts/bench-program.sh
 #
-# Settings (environment): LUMORA_BENCH_SECONDS (window per phase, 30),
+# Settings (environment): LUMORA_BENCH_STARTS (measured starts, 5),
+# LUMORA_BENCH_SECONDS (window per phase, 30),
 # LUMORA_BENCH_SETTLE (seconds each phase runs before its window, 5),
 # LUMORA_BENCH_RATES (messages per second, "1 10 200"),
 # LUMORA_BENCH_BUILD_DIR (build-release), LUMORA_BENCH_BUILD_TYPE (Release),
 # LUMORA_BENCH_SKIP_BUILD=1 (measure what is built), LUMORA_JOBS (2),
 # LUMORA_BENCH_KEEP=1 (keep the profile and the logs),
+# LUMORA_BENCH_STARTS_ONLY=1 (measure the starts, no phase),
 # LUMORA_BENCH_PERF=1 (record a call-graph profile of the program in each
 # phase with perf, LUMORA_BENCH_PERF_HZ samples a second (250); kept with
 # the logs), LUMORA_BENCH_PAINTS=1 (also print
@@ -32,7 +41,7 @@ rates="${LUMORA_BENCH_RATES:-1 10 200}"
 # One generous limit for every wait on the program or a helper.
 hang_limit=180
 
-tools=(Xvfb dbus-daemon dbus-send gnome-keyring-daemon curl python3)
+tools=(Xvfb xwininfo dbus-daemon dbus-send gnome-keyring-daemon curl python3)
 [ "${LUMORA_BENCH_PERF:-0}" = 1 ] && tools+=(perf)
 for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
@@ -79,12 +88,16 @@ wait_for() {
   done
 }
 
-# A fresh profile.
-for folder in home config data cache runtime tmp; do
-  mkdir -m 700 "$work/$folder"
-done
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp"
+# A fresh profile in the folder given.
+use_fresh_profile() {
+  local folder
+  for folder in home config data cache runtime tmp; do
+    mkdir -p -m 700 "$1/$folder"
+  done
+  export HOME="$1/home" XDG_CONFIG_HOME="$1/config" XDG_DATA_HOME="$1/data"
+  export XDG_CACHE_HOME="$1/cache" XDG_RUNTIME_DIR="$1/runtime" TMPDIR="$1/tmp"
+}
+use_fresh_profile "$work"
 export BROWSER=true QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE XAUTHORITY SESSION_MANAGER
 
@@ -116,6 +129,51 @@ stat_of() {
 }
 asked() { grep -q " $1 $2 " "$work/service.log"; }
 
+# Start-up: the program launched signed out with a fresh profile, until its
+# window (the sign-in screen, shown after its first frame) is viewable.
+ticks_per_second="$(getconf CLK_TCK)"
+starts="${LUMORA_BENCH_STARTS:-5}"
+measure_start() {
+  local run="$1" launched shown started_program pid
+  (
+    use_fresh_profile "$work/start-$run"
+    launched="$(date +%s.%N)"
+    LUMORA_LOCAL_SERVICE_URL="$api" "$bin/lumora_desk" >"$work/start-$run/program.log" 2>&1 &
+    pid=$!
+    local deadline=$((SECONDS + hang_limit))
+    # The window is viewable once mapped (there is no window manager).
+    until xwininfo -name "Lumora Desk" 2>/dev/null | grep -q "IsViewable"; do
+      if ((SECONDS > deadline)) || ! kill -0 "$pid" 2>/dev/null; then
+        echo "bench-program: start $run showed no window." >&2
+        tail -20 "$work/start-$run/program.log" >&2
+        kill "$pid" 2>/dev/null || true
+        exit 1
+      fi
+      sleep 0.01
+    done
+    shown="$(date +%s.%N)"
+    # The program's own CPU (its threads; no helper process runs yet) and
+    # the shared libraries it has mapped.
+    cpu="$(sed 's/^.*) //' "/proc/$pid/stat" | awk -v hz="$ticks_per_second" '{print ($12 + $13) / hz}')"
+    libraries="$(grep -o '/[^ ]*\.so[.0-9]*$' "/proc/$pid/maps" | sort -u | wc -l)"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    python3 -c "import sys; print(f'{int(sys.argv[1]):>5} {float(sys.argv[3]) - float(sys.argv[2]):14.2f} {float(sys.argv[4]):10.2f} {int(sys.argv[5]):10} {sys.argv[6]:>8}')" \
+      "$run" "$launched" "$shown" "$cpu" "$libraries" "$(cut -d' ' -f1 /proc/loadavg)"
+  )
+}
+if ((starts > 0)); then
+  printf '\n%-5s %14s %10s %10s %8s\n' "start" "window after s" "CPU s" "libraries" "load"
+  for ((run = 1; run <= starts; run++)); do
+    measure_start "$run"
+  done
+fi
+if [ "${LUMORA_BENCH_STARTS_ONLY:-0}" = 1 ]; then
+  echo
+  echo "Machine load: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)."
+  exit 0
+fi
+
 # The program, signed out, with a sign-in waiting for its callback.
 link="$("$bin/lumora_local_sign_in" "$origin")"
 # The program writes its frames and paints to this file once a second.
@@ -131,7 +189,6 @@ grep -q "Using the local product service" "$work/program.log" || {
   exit 1
 }
 
-ticks_per_second="$(getconf CLK_TCK)"
 # The program and every process below it.
 program_tree() {
   local pending=("$program") pid
@@ -152,16 +209,23 @@ tree_ticks() {
     sed 's/^.*) //' "/proc/$pid/stat" | awk -v pid="$pid" '{print pid, $12 + $13}'
   done
 }
-tree_rss_kb() {
-  local pid total=0 rss
+# "pss private" in KiB over the program's processes. A process's resident
+# pages summed over processes count the libraries and the memory they share
+# (Qt, the web engine's helpers) once for each of them: its proportional
+# share does not.
+tree_memory_kb() {
+  local pid pss=0 private=0 line
   for pid in $(program_tree); do
-    rss="$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)"
-    total=$((total + ${rss:-0}))
+    line="$(awk '/^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {q += $2} END {print p + 0, q + 0}' \
+      "/proc/$pid/smaps_rollup" 2>/dev/null || echo "0 0")"
+    pss=$((pss + ${line% *}))
+    private=$((private + ${line#* }))
   done
-  echo "$total"
+  echo "$pss $private"
 }
 
-printf '\n%-28s %9s %10s %14s %10s %16s\n' "phase (about $seconds s)" "CPU %" "RSS MiB" "relay kbit/s" "chat/s" "frames/s"
+printf '\n%-28s %9s %9s %12s %14s %10s %10s %6s\n' "phase (about $seconds s)" "CPU %" "PSS MiB" "private MiB" \
+  "relay kbit/s" "chat/s" "frames/s" "load"
 # "relayBytesUploaded chatMessagesSent time" of the service, read at once.
 service_counters() {
   local answer
@@ -202,24 +266,29 @@ measure() {
   # The program rewrites its totals each second: wait for this second's.
   sleep 1.1
   paints_after="$(paint_totals)"
-  python3 - "$phase" "$started" "$ended" "$ticks_per_second" "$(tree_rss_kb)" \
+  python3 - "$phase" "$started" "$ended" "$ticks_per_second" "$(tree_memory_kb)" "$(cut -d' ' -f1 /proc/loadavg)" \
     $counters_before $counters_after "$before" "$after" "$paints_before" "$paints_after" \
     "${LUMORA_BENCH_PAINTS:-0}" <<'EOF'
 import sys
-phase, started, ended, hz, rss = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+phase, started, ended, hz = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
+pss, private = (int(kb) for kb in sys.argv[5].split())
+load = sys.argv[6]
+# The service's counters, the CPU ticks, the paint totals and the paints
+# switch, numbered as they were before the load was passed.
+args = sys.argv[:6] + sys.argv[7:]
 elapsed = max(0.001, ended - started)
 # The service's counters over the time between their two readings.
-counted = max(0.001, float(sys.argv[11]) - float(sys.argv[8]))
-relay = int(sys.argv[9]) - int(sys.argv[6])
-sent = int(sys.argv[10]) - int(sys.argv[7])
+counted = max(0.001, float(args[11]) - float(args[8]))
+relay = int(args[9]) - int(args[6])
+sent = int(args[10]) - int(args[7])
 def table(text):
     return {line.split()[0]: int(line.split()[1]) for line in text.splitlines() if line.strip()}
-before, after = table(sys.argv[12]), table(sys.argv[13])
+before, after = table(args[12]), table(args[13])
 # A process born during the window counts from zero.
 ticks = sum(t - before.get(pid, 0) for pid, t in after.items())
 cpu = 100.0 * ticks / hz / elapsed
 import json
-written_before, written_after = json.loads(sys.argv[14]), json.loads(sys.argv[15])
+written_before, written_after = json.loads(args[14]), json.loads(args[15])
 paints_before, paints_after = written_before.get("totals", {}), written_after.get("totals", {})
 def grown(kind, name):
     return paints_after.get(kind, {}).get(name, 0) - paints_before.get(kind, {}).get(name, 0)
@@ -229,8 +298,8 @@ painted = elapsed
 if "written" in written_before and "written" in written_after:
     painted = max(0.001, written_after["written"] - written_before["written"])
 frames = grown("frames", "Lumora Desk") / painted
-print(f"{phase:<28} {cpu:9.1f} {rss / 1024:10.1f} {relay * 8 / 1000 / counted:14.1f} {sent / counted:10.1f} {frames:16.1f}")
-if sys.argv[16] == "1":
+print(f"{phase:<28} {cpu:9.1f} {pss / 1024:9.1f} {private / 1024:12.1f} {relay * 8 / 1000 / counted:14.1f} {sent / counted:10.1f} {frames:10.1f} {load:>6}")
+if args[16] == "1":
     kinds = sorted(paints_after.get("paints", {}), key=lambda name: -grown("paints", name))
     for name in kinds[:12]:
         if grown("paints", name) > 0:

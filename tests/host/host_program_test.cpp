@@ -314,6 +314,11 @@ TEST(AppModuleLibraryTest, TheProgramsModuleLoadsWithItsEntryPointAndThisInterfa
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(::dlsym(handle, "_ZN15AppModuleEngine3runEv"), nullptr);
     EXPECT_EQ(::dlsym(handle, "qInitResources_lumora_assets"), nullptr);
+    // The media player library (with FFmpeg's codecs) comes with the first
+    // player, not with the module.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("/libmpv.so"));
 }
 
 } // namespace

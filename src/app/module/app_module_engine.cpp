@@ -13,6 +13,7 @@
 #include "ui/assets/shell_assets.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/localization/lumora_localization.h"
+#include "ui/webview/webview_environment.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -117,6 +118,10 @@ AppModuleEngine::~AppModuleEngine()
 {
     _overlay.reset();
     _main.reset();
+    // The screens let their web views go when they were deleted just now;
+    // the event loop that would delete them no longer turns. Their pages go
+    // before the web engine's profile, and the renderer processes with them.
+    WebviewEnvironment::deleteReleasedViews();
 }
 
 bool AppModuleEngine::registerService(const QString &name)

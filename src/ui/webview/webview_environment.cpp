@@ -7,13 +7,28 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QPointer>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include <optional>
+#include <utility>
 
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+// Qt's own hook for the process-wide shared OpenGL context (exported by
+// Qt GUI; Qt WebEngine declares it the same way).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
 
 namespace {
 
@@ -22,6 +37,9 @@ struct EnvironmentState {
     std::optional<Completion> preparation;
     QPointer<QWebEngineProfile> profile;
     int preparations = 0;
+    QList<QPointer<QWebEngineView>> released;
+    // The shared graphics context, made only when the engine starts.
+    QOpenGLContext *sharedGraphics = nullptr;
 };
 
 EnvironmentState &state()
@@ -30,11 +48,34 @@ EnvironmentState &state()
     return instance;
 }
 
+void deleteSharedGraphicsContext()
+{
+    EnvironmentState &environment = state();
+    if (QOpenGLContext::globalShareContext() == environment.sharedGraphics)
+        qt_gl_set_global_share_context(nullptr);
+    delete std::exchange(environment.sharedGraphics, nullptr);
+}
+
+// The engine hands its pages' frames to Qt through the shared context: it
+// must exist before the engine starts (an engine started without it draws
+// without the graphics processor).
+void makeSharedGraphicsContext(EnvironmentState &environment)
+{
+    QOpenGLContext *context = environment.sharedGraphics;
+    if (!context || context->isValid() || QOpenGLContext::globalShareContext() != context)
+        return;
+    context->setScreen(QGuiApplication::primaryScreen());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create())
+        qWarning().noquote() << "The web views draw without the graphics processor: no OpenGL context could be made";
+}
+
 void prepare(EnvironmentState &environment)
 {
     ++environment.preparations;
     if (!QCoreApplication::instance())
         throw StateError(QStringLiteral("The web engine needs the application to exist first"));
+    makeSharedGraphicsContext(environment);
     if (environment.storageDirectory.isEmpty())
         throw StateError(QStringLiteral("No folder was given for the web view profile"));
     const QString root = QDir(environment.storageDirectory).filePath(QStringLiteral("webview"));
@@ -54,6 +95,17 @@ void prepare(EnvironmentState &environment)
 void WebviewEnvironment::prepareProcess()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // With the attribute (or Qt WebEngine merely loaded) the application
+    // would make the shared OpenGL context as it starts: with software
+    // rendering that loads LLVM and costs tens of MiB and a good part of a
+    // second before the first window. A context not made yet takes its
+    // place until the engine starts, after the first frame.
+    EnvironmentState &environment = state();
+    if (!QCoreApplication::instance() && !QOpenGLContext::globalShareContext() && !environment.sharedGraphics) {
+        environment.sharedGraphics = new QOpenGLContext;
+        qt_gl_set_global_share_context(environment.sharedGraphics);
+        qAddPostRoutine(deleteSharedGraphicsContext);
+    }
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains(autoplayArgument)) {
         if (!flags.isEmpty())
@@ -92,3 +144,45 @@ QCoro::Task<void> WebviewEnvironment::ensureReady()
 QWebEngineProfile *WebviewEnvironment::profile() { return state().profile; }
 
 int WebviewEnvironment::preparationCount() { return state().preparations; }
+
+void WebviewEnvironment::releaseView(QWebEngineView *view)
+{
+    if (!view)
+        return;
+    view->hide();
+    // Out of its window: the window may be deleted before the event loop
+    // turns, and the view must not go with it then, in the middle of a call.
+    if (view->parentWidget())
+        view->setParent(nullptr);
+    // The page goes with the view, whoever created it.
+    if (QWebEnginePage *page = view->page(); page && page->parent() != view)
+        page->setParent(view);
+    EnvironmentState &environment = state();
+    environment.released.removeAll(nullptr);
+    if (!environment.released.contains(view)) {
+        environment.released.append(view);
+        // What the page's compositing held in this process is free once the
+        // last released view is gone: hand the heap's free pages back.
+        QObject::connect(view, &QObject::destroyed, [] {
+#if defined(__GLIBC__)
+            if (WebviewEnvironment::releasedViewsWaiting() == 0)
+                ::malloc_trim(0);
+#endif
+        });
+    }
+    view->deleteLater();
+}
+
+void WebviewEnvironment::deleteReleasedViews()
+{
+    const QList<QPointer<QWebEngineView>> waiting = std::exchange(state().released, {});
+    for (const QPointer<QWebEngineView> &view : waiting)
+        delete view.data();
+}
+
+int WebviewEnvironment::releasedViewsWaiting()
+{
+    EnvironmentState &environment = state();
+    environment.released.removeAll(nullptr);
+    return int(environment.released.size());
+}

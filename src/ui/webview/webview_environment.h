@@ -5,13 +5,15 @@
 #include <QCoroTask>
 
 class QWebEngineProfile;
+class QWebEngineView;
 
 // The embedded web engine's environment, prepared once per process: one
 // persistent profile in the application's data folder whose pages may play
 // audio without a click (widget previews, music players, sign-in pages).
 // Every screen that creates a web view awaits ensureReady() first and builds
 // its pages on profile(); create web views only while a screen shows them,
-// as each costs a lot of memory.
+// as each costs a lot of memory, and let each go through releaseView(): a
+// page's renderer process ends only once the page is deleted.
 class WebviewEnvironment {
 public:
     static constexpr const char *autoplayArgument = "--autoplay-policy=no-user-gesture-required";
@@ -22,6 +24,7 @@ public:
     // Before the QApplication exists: the engine's process-wide switches
     // (shared GL contexts, the autoplay argument, and the sandbox off only
     // where the process runs as root, which the engine's sandbox refuses).
+    // The shared GL context itself is made by the first ensureReady().
     static void prepareProcess();
     // Where the persistent profile lives; read by the first ensureReady().
     static void setStorageDirectory(const QString &applicationDataDirectory);
@@ -32,4 +35,16 @@ public:
     static QWebEngineProfile *profile();
     // How many preparations ran in this process (at most one).
     static int preparationCount();
+
+    // Lets a web view go once nothing shows it: hides it, takes it out of
+    // its window and deletes it with its page (also a page it does not
+    // own) when the event loop next turns: not at once, as the call may
+    // come from one of the page's own signals.
+    static void releaseView(QWebEngineView *view);
+    // Deletes the released views still waiting for the event loop, which
+    // no longer turns once the application ends: a page still alive when
+    // the profile goes keeps its renderer process and the engine warns.
+    static void deleteReleasedViews();
+    // Released views not deleted yet.
+    static int releasedViewsWaiting();
 };

@@ -7,8 +7,10 @@
 #include "support/counting_token_provider.h"
 #include "support/fake_http_server.h"
 #include "support/qt_printers.h"
+#include "support/released_page.h"
 
 #include <QTemporaryDir>
+#include <QWebEngineView>
 
 namespace {
 
@@ -95,6 +97,15 @@ TEST_F(AppleMusicStubPageTest, CommandsAndMessagesReachTheRealPage)
     // The foreign frame's attempts were never taken for the page's.
     EXPECT_GE(foreign.requestCount("GET", QStringLiteral("/frame")), 1);
     EXPECT_NE(controller->message(), QStringLiteral("forged"));
+
+    // Leaving the page lets the player's page go: its renderer process ends.
+    ASSERT_NE(controller->view(), nullptr);
+    auto *view = qobject_cast<QWebEngineView *>(controller->view()->widget());
+    ASSERT_NE(view, nullptr);
+    const ReleasedPage page(view->page());
+    EXPECT_TRUE(page.hadRenderer());
+    controller->dispose();
+    EXPECT_TRUE(page.gone()) << "the player's page or its renderer process is still there";
 }
 
 } // namespace

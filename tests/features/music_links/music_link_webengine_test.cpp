@@ -12,6 +12,7 @@
 #include "features/music_links/presentation/vk_music_session_card.h"
 #include "features/music_links/presentation/vk_music_session_section.h"
 #include "features/music_links/presentation/web_engine_music_link_backends.h"
+#include "features/music_links/presentation/web_engine_music_link_web_view.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
@@ -32,6 +33,7 @@
 #include "support/fake_spotify_desktop_control.h"
 #include "support/fake_music_link_pages.h"
 #include "support/qt_printers.h"
+#include "support/released_page.h"
 #include "support/virtual_clock.h"
 
 #include <QCoreApplication>
@@ -170,6 +172,25 @@ TEST_F(LinkPlayerEngineFixture, TheHostedYouTubePagePlaysToItsVerifiedEndAndForg
     EXPECT_EQ(pages.server().requestsTo("GET", QStringLiteral("/youtube/player")).size(), 1);
 }
 
+// The application ends while a link plays: the player goes at once and its
+// page before the web engine's profile, though no event loop turns any more.
+TEST_F(LinkPlayerEngineFixture, ThePlayingPageGoesWithThePlayerWhenTheApplicationEnds)
+{
+    start(youtubeFixtureTrack(QStringLiteral("play")));
+    ASSERT_TRUE(pumpUntil([this] { return traced(QStringLiteral("player playing request=r1")); }))
+        << coordinator->debugTrace().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(state->webView(), nullptr);
+    auto *view = qobject_cast<QWebEngineView *>(state->webView()->widget());
+    ASSERT_NE(view, nullptr);
+    const ReleasedPage page(view->page());
+    ASSERT_TRUE(page.hadRenderer());
+
+    state.reset();
+    WebviewEnvironment::deleteReleasedViews();
+    EXPECT_TRUE(page.pageDeleted());
+    EXPECT_TRUE(page.gone()) << "the renderer process is still there";
+}
+
 TEST_F(LinkPlayerEngineFixture, AYouTubePageErrorFailsTheRequestOnceVerifiedAsPlainText)
 {
     start(youtubeFixtureTrack(QStringLiteral("error")));
@@ -227,6 +248,42 @@ TEST_F(LinkPlayerEngineFixture, AYandexStreamThatCannotLoadFailsTheRequest)
     ASSERT_TRUE(pumpUntil([this] { return status() != SpotifySongRequestStatus::playing; }));
     EXPECT_EQ(status(), SpotifySongRequestStatus::failed);
     EXPECT_TRUE(error()->startsWith(QStringLiteral("Yandex Music playback failed: "))) << error()->toStdString();
+}
+
+// A link player page let go, by dispose or by deleting its view object
+// (the player's own end), is deleted and its renderer process ends, also
+// when a surface still shows the view.
+TEST(LinkPlayerWebViewTest, AReleasedPlayerPageIsDeletedAndItsRendererProcessEnds)
+{
+    QTemporaryDir storage;
+    WebviewEnvironment::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironment::ensureReady(), 60'000);
+    if (!WebviewEnvironment::profile())
+        GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
+    FakeMusicLinkPages pages;
+    for (const bool disposed : {true, false}) {
+        SCOPED_TRACE(disposed ? "disposed" : "deleted");
+        QWidget surface;
+        surface.resize(480, 320);
+        surface.show();
+        auto *view = new WebEngineMusicLinkWebView(WebviewEnvironment::profile());
+        awaitTask(view->initialize());
+        view->widget()->setParent(&surface);
+        view->widget()->show();
+        awaitTask(view->load(pages.url(QStringLiteral("/youtube/player?mode=play&duration=600"))), 60'000);
+        const ReleasedPage page(qobject_cast<QWebEngineView *>(view->widget())->page());
+        ASSERT_TRUE(page.hadRenderer());
+
+        if (disposed) {
+            awaitTask(view->dispose());
+            EXPECT_EQ(view->widget(), nullptr);
+            EXPECT_FALSE(view->isInitialized());
+            delete view;
+        } else {
+            delete view;
+        }
+        EXPECT_TRUE(page.gone()) << "the page or its renderer process is still there";
+    }
 }
 
 TEST(MpvMusicLinkMediaPlayerTest, OpensOnlyTheProtocolsItWasGiven)
@@ -398,11 +455,15 @@ TEST_F(VkLoginDialogTest, TheCardSignsInThroughVksPageAndSignsOut)
     EXPECT_EQ(chip(route)->tone(), LumoraChipTone::success);
     screenshot(QStringLiteral("vk_sign_in_signed_in"));
 
-    // Done closes with the session, and the card checks it again.
+    // Done closes with the session, and the card checks it again. The
+    // sign-in page goes with the dialog: its renderer process ends.
+    const ReleasedPage signInPage(view->page());
+    EXPECT_TRUE(signInPage.hadRenderer());
     checks = 0;
     click(button(route, "ui.done_e9b450"));
     ASSERT_TRUE(pump.until([&] { return result.has_value() && checks >= 2; }));
     EXPECT_EQ(result, true);
+    EXPECT_TRUE(signInPage.gone()) << "the sign-in page or its renderer process is still there";
     EXPECT_EQ(section->card()->connectButton()->label(), localization.text(QStringLiteral("ui.openVK_7333ff")));
 
     // "Disconnect" signs out: VK's cookies are gone.

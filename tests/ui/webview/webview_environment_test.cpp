@@ -1,12 +1,15 @@
 #include "ui/webview/webview_environment.h"
 
 #include "support/await_task.h"
+#include "support/released_page.h"
 
 #include <QFile>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,25 @@ TEST(WebviewEnvironmentTest, OnePersistentProfileWithAutoplayForEveryCaller)
     EXPECT_FALSE(profile->settings()->testAttribute(QWebEngineSettings::PlaybackRequiresUserGesture));
     EXPECT_EQ(QFile::permissions(temp.filePath(QStringLiteral("webview"))) & (QFile::ReadGroup | QFile::ReadOther),
               QFile::Permissions());
+}
+
+TEST(WebviewEnvironmentTest, TheSharedGraphicsContextIsMadeWhenTheEngineStartsNotWithTheApplication)
+{
+    // The application exists (the test's main made it after the engine's
+    // switches): Qt holds the shared context, nothing of OpenGL is made yet.
+    QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(shared->isValid());
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+
+    QTemporaryDir temp;
+    WebviewEnvironment::setStorageDirectory(temp.path());
+    awaitTask(WebviewEnvironment::ensureReady());
+    ASSERT_EQ(QOpenGLContext::globalShareContext(), shared);
+    QOpenGLContext another;
+    if (!another.create())
+        GTEST_SKIP() << "No OpenGL context can be made on this display.";
+    EXPECT_TRUE(shared->isValid());
 }
 
 TEST(WebviewEnvironmentTest, APageLoadsFromALocalFile)
@@ -61,4 +83,78 @@ TEST(WebviewEnvironmentTest, APageLoadsFromALocalFile)
         GTEST_SKIP() << "The web engine cannot run here: " << crashed->toStdString();
     ASSERT_TRUE(*loaded);
     ASSERT_TRUE(waitUntil([&] { return page.title() == QStringLiteral("ran 42"); }, 30'000)) << page.title().toStdString();
+}
+
+namespace {
+
+// A view showing a loaded page that belongs to `pageOwner`, not to the view.
+QWebEngineView *viewWithLoadedPage(QObject *pageOwner, QWidget *window)
+{
+    auto *view = new QWebEngineView(window);
+    auto *page = new QWebEnginePage(WebviewEnvironment::profile(), pageOwner);
+    view->setPage(page);
+    std::optional<bool> loaded;
+    QObject::connect(page, &QWebEnginePage::loadFinished, page, [&loaded](bool ok) { loaded = ok; });
+    page->setHtml(QStringLiteral("<!doctype html><title>shown</title><p>shown</p>"));
+    // One generous hang limit: the engine starts its processes on first use.
+    waitUntil([&loaded] { return loaded.has_value(); }, 90'000);
+    return view;
+}
+
+} // namespace
+
+TEST(WebviewEnvironmentTest, AReleasedViewGoesWithItsPageAndTheRendererProcessEnds)
+{
+    QTemporaryDir temp;
+    WebviewEnvironment::setStorageDirectory(temp.path());
+    awaitTask(WebviewEnvironment::ensureReady());
+    ASSERT_NE(WebviewEnvironment::profile(), nullptr);
+
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    QObject pageOwner;
+    QPointer<QWebEngineView> view = viewWithLoadedPage(&pageOwner, &window);
+    const ReleasedPage page(view->page());
+    if (!page.hadRenderer())
+        GTEST_SKIP() << "The web engine cannot run a page here.";
+
+    WebviewEnvironment::releaseView(view);
+    // Out of its window at once (the window may go first), deleted only
+    // when the event loop turns: the call may come from the page's signals.
+    EXPECT_EQ(view->parentWidget(), nullptr);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_FALSE(page.pageDeleted());
+    EXPECT_EQ(WebviewEnvironment::releasedViewsWaiting(), 1);
+    EXPECT_TRUE(page.gone()) << "the page or its renderer process is still there";
+    EXPECT_TRUE(view.isNull());
+    EXPECT_EQ(WebviewEnvironment::releasedViewsWaiting(), 0);
+}
+
+TEST(WebviewEnvironmentTest, ViewsReleasedAfterTheEventLoopStoppedAreDeletedBeforeTheProfile)
+{
+    QTemporaryDir temp;
+    WebviewEnvironment::setStorageDirectory(temp.path());
+    awaitTask(WebviewEnvironment::ensureReady());
+    ASSERT_NE(WebviewEnvironment::profile(), nullptr);
+
+    QObject pageOwner;
+    QPointer<QWebEngineView> first = viewWithLoadedPage(&pageOwner, nullptr);
+    QPointer<QWebEngineView> second = viewWithLoadedPage(&pageOwner, nullptr);
+    const ReleasedPage firstPage(first->page());
+    const ReleasedPage secondPage(second->page());
+    WebviewEnvironment::releaseView(first);
+    WebviewEnvironment::releaseView(second);
+    // Released twice (a destructor after a dispose): still one view to delete.
+    WebviewEnvironment::releaseView(second);
+    EXPECT_EQ(WebviewEnvironment::releasedViewsWaiting(), 2);
+
+    // The application's end: no loop turns any more.
+    WebviewEnvironment::deleteReleasedViews();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(firstPage.pageDeleted());
+    EXPECT_TRUE(secondPage.pageDeleted());
+    EXPECT_EQ(WebviewEnvironment::releasedViewsWaiting(), 0);
+    WebviewEnvironment::deleteReleasedViews();
 }

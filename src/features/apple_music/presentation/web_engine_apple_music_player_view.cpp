@@ -64,7 +64,13 @@ WebEngineAppleMusicPlayerView::WebEngineAppleMusicPlayerView()
 
 WebEngineAppleMusicPlayerView::~WebEngineAppleMusicPlayerView()
 {
-    delete _view.data();
+    // The controller drops this view also from the page's own signals
+    // (a failed load reloads the player): the page goes once the event
+    // loop turns, and its renderer process with it.
+    if (_view) {
+        _view->page()->disconnect(this);
+        WebviewEnvironment::releaseView(_view);
+    }
 }
 
 QCoro::Task<void> WebEngineAppleMusicPlayerView::initialize(QColor background)

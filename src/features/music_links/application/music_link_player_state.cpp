@@ -41,8 +41,9 @@ MusicLinkPlayerState::MusicLinkPlayerState(Clock &clock, MusicLinkPlaybackBacken
 MusicLinkPlayerState::~MusicLinkPlayerState()
 {
     _lifetime.dispose();
-    if (_webView)
-        _webView->deleteLater();
+    // At once: when the application ends, no event loop turns any more to
+    // delete it later, and its page would outlive the web engine's profile.
+    delete _webView.data();
     if (_yandexPlayer)
         _yandexPlayer->deleteLater();
 }

@@ -43,7 +43,8 @@ public:
     ~VkLoginBody() override
     {
         _timer.reset();
-        delete _view.data();
+        // The sign-in page's renderer process ends with the page.
+        WebviewEnvironment::releaseView(_view);
     }
 
 private:

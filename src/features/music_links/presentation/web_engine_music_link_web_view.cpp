@@ -2,6 +2,7 @@
 
 #include "core/common/lumora_exception.h"
 #include "features/music_links/application/music_link_page_scripts.h"
+#include "ui/webview/webview_environment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -64,12 +65,9 @@ WebEngineMusicLinkWebView::WebEngineMusicLinkWebView(QWebEngineProfile *profile,
 
 WebEngineMusicLinkWebView::~WebEngineMusicLinkWebView()
 {
-    // The view (and the page it shows) goes with this object, wherever the
-    // surface has put it.
-    delete _view.data();
-    if (_page)
-        _page->setUrlRequestInterceptor(nullptr);
-    delete _page;
+    // The view and its page go with this object, wherever the surface has
+    // put the view.
+    releasePage();
     const auto pending = std::exchange(_results->pending, {});
     for (const auto &entry : pending)
         entry.first.fail(std::make_exception_ptr(StateError(QStringLiteral("The web view was disposed."))));
@@ -198,16 +196,24 @@ QCoro::Task<void> WebEngineMusicLinkWebView::dispose()
     const auto pending = std::exchange(_results->pending, {});
     for (const auto &entry : pending)
         entry.first.fail(std::make_exception_ptr(StateError(QStringLiteral("The web view was disposed."))));
-    if (_view) {
-        _view->deleteLater();
-    }
-    if (_page) {
-        _page->setUrlRequestInterceptor(nullptr);
-        _page->deleteLater();
-        _page = nullptr;
-    }
-    _view = nullptr;
+    releasePage();
     co_return;
+}
+
+void WebEngineMusicLinkWebView::releasePage()
+{
+    if (_page) {
+        // The interceptor is this object's: the page must not call it later.
+        _page->setUrlRequestInterceptor(nullptr);
+        _page->onMessage = nullptr;
+        _page->disconnect(this);
+    }
+    if (_view)
+        WebviewEnvironment::releaseView(_view);
+    else
+        delete _page;
+    _page = nullptr;
+    _view = nullptr;
 }
 
 QWidget *WebEngineMusicLinkWebView::widget() const { return _view; }

@@ -39,6 +39,9 @@ public:
 private:
     struct ScriptResults;
 
+    // Lets the view and its page go (the page's renderer process ends).
+    void releasePage();
+
     QPointer<QWebEngineProfile> _profile;
     QPointer<QWebEngineView> _view;
     MusicLinkWebEnginePage *_page = nullptr;

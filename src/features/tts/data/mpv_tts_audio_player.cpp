@@ -5,8 +5,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <mpv/client.h>
-#include <mpv/stream_cb.h>
+#include "features/tts/data/mpv_client_library.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,7 +50,10 @@ int64_t memorySize(void *cookie) { return static_cast<MemoryCursor *>(cookie)->b
 
 void closeMemory(void *cookie) { delete static_cast<MemoryCursor *>(cookie); }
 
-QString mpvErrorText(int error) { return QString::fromUtf8(mpv_error_string(error)); }
+QString mpvErrorText(int error)
+{
+    return QString::fromUtf8(MpvClientLibrary::functions().errorString(error));
+}
 
 } // namespace
 
@@ -82,13 +84,13 @@ struct MpvTtsAudioPlayer::MemoryStreams {
 };
 
 MpvTtsAudioPlayer::MpvTtsAudioPlayer(const Options &options, QObject *parent)
-    : TtsAudioPlayer(parent), _streams(std::make_shared<MemoryStreams>())
+    : TtsAudioPlayer(parent), _mpv(&MpvClientLibrary::functions()), _streams(std::make_shared<MemoryStreams>())
 {
-    _handle = mpv_create();
+    _handle = _mpv->create();
     if (!_handle)
         throw StateError(QStringLiteral("The media player could not be created."));
     auto set = [this](const char *name, const QString &value) {
-        mpv_set_option_string(_handle, name, value.toUtf8().constData());
+        _mpv->setOptionString(_handle, name, value.toUtf8().constData());
     };
     set("config", QStringLiteral("no"));
     set("terminal", QStringLiteral("no"));
@@ -110,19 +112,19 @@ MpvTtsAudioPlayer::MpvTtsAudioPlayer(const Options &options, QObject *parent)
                              .arg(options.networkProtocols.isEmpty() ? QStringLiteral("none") : options.networkProtocols));
     set("demuxer-lavf-o", QStringLiteral("protocol_whitelist=[%1]")
                               .arg(options.networkProtocols.isEmpty() ? QStringLiteral("none") : options.networkProtocols));
-    if (const int error = mpv_initialize(_handle); error < 0) {
-        mpv_terminate_destroy(_handle);
+    if (const int error = _mpv->initialize(_handle); error < 0) {
+        _mpv->terminateDestroy(_handle);
         _handle = nullptr;
         throw StateError(QStringLiteral("The media player could not start: %1").arg(mpvErrorText(error)));
     }
-    mpv_stream_cb_add_ro(_handle, memoryProtocol, _streams.get(), &MemoryStreams::open);
-    mpv_observe_property(_handle, deviceListObserver, "audio-device-list", MPV_FORMAT_NODE);
-    mpv_observe_property(_handle, coreIdleObserver, "core-idle", MPV_FORMAT_FLAG);
-    mpv_observe_property(_handle, durationObserver, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(_handle, positionObserver, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(_handle, volumeObserver, "volume", MPV_FORMAT_DOUBLE);
+    _mpv->streamCbAddRo(_handle, memoryProtocol, _streams.get(), &MemoryStreams::open);
+    _mpv->observeProperty(_handle, deviceListObserver, "audio-device-list", MPV_FORMAT_NODE);
+    _mpv->observeProperty(_handle, coreIdleObserver, "core-idle", MPV_FORMAT_FLAG);
+    _mpv->observeProperty(_handle, durationObserver, "duration", MPV_FORMAT_DOUBLE);
+    _mpv->observeProperty(_handle, positionObserver, "time-pos", MPV_FORMAT_DOUBLE);
+    _mpv->observeProperty(_handle, volumeObserver, "volume", MPV_FORMAT_DOUBLE);
     // Runs on mpv's threads: it only queues the drain onto this object's thread.
-    mpv_set_wakeup_callback(
+    _mpv->setWakeupCallback(
         _handle,
         [](void *self) {
             QMetaObject::invokeMethod(static_cast<MpvTtsAudioPlayer *>(self), &MpvTtsAudioPlayer::drainEvents,
@@ -139,8 +141,8 @@ void MpvTtsAudioPlayer::terminate()
         return;
     // After this returns no wakeup callback runs; drains already queued are
     // dropped with this object or find no handle.
-    mpv_set_wakeup_callback(_handle, nullptr, nullptr);
-    mpv_terminate_destroy(_handle);
+    _mpv->setWakeupCallback(_handle, nullptr, nullptr);
+    _mpv->terminateDestroy(_handle);
     _handle = nullptr;
     const auto pending = std::exchange(_pending, {});
     for (const Completion &completion : pending)
@@ -177,7 +179,7 @@ QCoro::Task<void> MpvTtsAudioPlayer::setAudioDevice(QString name, QString descri
     const Completion reply = beginRequest(id);
     QByteArray value = name.toUtf8();
     char *data = value.data();
-    if (const int error = mpv_set_property_async(_handle, id, "audio-device", MPV_FORMAT_STRING, &data); error < 0)
+    if (const int error = _mpv->setPropertyAsync(_handle, id, "audio-device", MPV_FORMAT_STRING, &data); error < 0)
         failRequest(id, error);
     co_await reply.wait();
 }
@@ -188,7 +190,7 @@ QCoro::Task<void> MpvTtsAudioPlayer::setVolume(double percent)
     quint64 id = 0;
     const Completion reply = beginRequest(id);
     double value = std::clamp(percent, 0.0, 100.0);
-    if (const int error = mpv_set_property_async(_handle, id, "volume", MPV_FORMAT_DOUBLE, &value); error < 0)
+    if (const int error = _mpv->setPropertyAsync(_handle, id, "volume", MPV_FORMAT_DOUBLE, &value); error < 0)
         failRequest(id, error);
     co_await reply.wait();
 }
@@ -209,7 +211,7 @@ QCoro::Task<void> MpvTtsAudioPlayer::open(QByteArray wavBytes)
     const Completion reply = beginRequest(id);
     const QByteArray uriBytes = uri.toUtf8();
     const char *command[] = {"loadfile", uriBytes.constData(), "replace", nullptr};
-    if (const int error = mpv_command_async(_handle, id, command); error < 0)
+    if (const int error = _mpv->commandAsync(_handle, id, command); error < 0)
         failRequest(id, error);
     co_await reply.wait();
 }
@@ -226,7 +228,7 @@ QCoro::Task<void> MpvTtsAudioPlayer::openStream(QUrl address, bool paused)
     const Completion reply = beginRequest(id);
     const QByteArray uriBytes = address.toString(QUrl::FullyEncoded).toUtf8();
     const char *command[] = {"loadfile", uriBytes.constData(), "replace", nullptr};
-    if (const int error = mpv_command_async(_handle, id, command); error < 0)
+    if (const int error = _mpv->commandAsync(_handle, id, command); error < 0)
         failRequest(id, error);
     co_await reply.wait();
 }
@@ -241,7 +243,7 @@ QCoro::Task<void> MpvTtsAudioPlayer::setFlag(const char *name, bool value)
     quint64 id = 0;
     const Completion reply = beginRequest(id);
     int flag = value ? 1 : 0;
-    if (const int error = mpv_set_property_async(_handle, id, name, MPV_FORMAT_FLAG, &flag); error < 0)
+    if (const int error = _mpv->setPropertyAsync(_handle, id, name, MPV_FORMAT_FLAG, &flag); error < 0)
         failRequest(id, error);
     co_await reply.wait();
 }
@@ -252,7 +254,7 @@ QCoro::Task<void> MpvTtsAudioPlayer::stop()
     quint64 id = 0;
     const Completion reply = beginRequest(id);
     const char *command[] = {"stop", nullptr};
-    if (const int error = mpv_command_async(_handle, id, command); error < 0)
+    if (const int error = _mpv->commandAsync(_handle, id, command); error < 0)
         failRequest(id, error);
     co_await reply.wait();
 }
@@ -266,7 +268,7 @@ QCoro::Task<void> MpvTtsAudioPlayer::dispose()
 void MpvTtsAudioPlayer::drainEvents()
 {
     while (_handle) {
-        const mpv_event *event = mpv_wait_event(_handle, 0);
+        const mpv_event *event = _mpv->waitEvent(_handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             return;
         handleEvent(*event);

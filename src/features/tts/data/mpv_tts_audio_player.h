@@ -9,8 +9,7 @@
 #include <memory>
 #include <optional>
 
-struct mpv_handle;
-struct mpv_event;
+#include "features/tts/data/mpv_client_library.h"
 
 // The program's libmpv player: a TtsAudioPlayer for speech and alerts, and
 // an audio-only stream player for music links (openStream, play, pause,
@@ -72,6 +71,8 @@ private:
     void terminate();
     void throwIfTerminated() const;
 
+    // libmpv's functions: the library is loaded by the first player.
+    const MpvClientLibrary::Functions *_mpv = nullptr;
     mpv_handle *_handle = nullptr;
     std::shared_ptr<MemoryStreams> _streams;
     QHash<quint64, Completion> _pending;

@@ -7,6 +7,7 @@
 #include "features/widgets/presentation/widgets/widget_preview_canvas.h"
 #include "features/widgets/presentation/widgets/widget_preview_panel.h"
 #include "support/fake_widget_web_site.h"
+#include "support/released_page.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/webview/webview_environment.h"
 
@@ -84,4 +85,51 @@ TEST_F(WidgetStudioFixture, ThePreviewPageMountsReportsReadyAndShowsATestAlert)
         return pageText(*view->page(), QStringLiteral("(document.querySelector('.lumora-test-alert') || {}).textContent || ''")) ==
                QStringLiteral("Lumora Tester sent a Rose");
     }, 30'000));
+}
+
+// The detail page's preview lets its page go when the preview turns to a
+// session without a page and when the panel is deleted (the detail page
+// closes): the page object is deleted and its renderer process ends.
+TEST_F(WidgetStudioFixture, AClosedPreviewLetsItsPageAndRendererProcessGo)
+{
+    QTemporaryDir storage;
+    WebviewEnvironment::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironment::ensureReady(), 120'000);
+    if (!WebviewEnvironment::profile())
+        GTEST_SKIP() << "The web engine cannot start here: no profile.";
+    FakeWidgetWebSite site;
+    HostedWidgetRendererAssetProvider assets(site.bootstrapAddress(), [](const QString &) {}, clock);
+    const std::optional<QString> html = awaitTask(assets.pageFor(QStringLiteral("chat"), WidgetThemeConfig()), 30'000);
+    ASSERT_TRUE(html.has_value());
+    WidgetPreviewWebViews engine{&WebviewEnvironment::ensureReady,
+                                 [] { return std::make_unique<WebEngineWidgetPreviewView>(); }};
+
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "deleted");
+        auto session = std::make_shared<FakePreviewSession>(WidgetPreviewSessionPort::State::loading, html);
+        auto panel = std::make_unique<WidgetPreviewPanel>(theme, texts, clock, engine, session, WidgetPreviewPanel::Options());
+        panel->resize(460, panel->sizeHint().height());
+        panel->show();
+        ASSERT_TRUE(waitUntil([&session] {
+            return session->state() == WidgetPreviewSessionPort::State::ready ||
+                   session->count(QStringLiteral("recovering")) > 0;
+        }, 120'000));
+        if (session->count(QStringLiteral("recovering")) > 0)
+            GTEST_SKIP() << "The web engine cannot run the page here.";
+        auto *view = qobject_cast<WebEngineWidgetPreviewView *>(panel->canvas()->webView());
+        ASSERT_NE(view, nullptr);
+        const ReleasedPage page(view->page());
+        ASSERT_TRUE(page.hadRenderer());
+
+        if (replaced) {
+            panel->canvas()->setInputs(
+                std::make_shared<FakePreviewSession>(WidgetPreviewSessionPort::State::loading, std::nullopt), 1);
+            EXPECT_EQ(panel->canvas()->webView(), nullptr);
+        } else {
+            panel.reset();
+        }
+        EXPECT_TRUE(page.gone()) << "the page or its renderer process is still there";
+        panel.reset();
+        settle();
+    }
 }

@@ -78,8 +78,22 @@ WebEngineWidgetPreviewView::WebEngineWidgetPreviewView(QObject *parent) : Widget
 
 WebEngineWidgetPreviewView::~WebEngineWidgetPreviewView()
 {
+    // Wherever the canvas has put the view, it goes with this object.
+    releaseView();
+}
+
+void WebEngineWidgetPreviewView::releaseView()
+{
+    if (_page)
+        _page->disconnect(this);
+    if (_bridge)
+        _bridge->disconnect(this);
+    _bridge = nullptr;
+    _channel = nullptr;
+    _page = nullptr;
     if (_view)
-        delete _view.data();
+        WebviewEnvironment::releaseView(_view);
+    _view = nullptr;
 }
 
 QCoro::Task<void> WebEngineWidgetPreviewView::initialize()
@@ -177,14 +191,7 @@ void WebEngineWidgetPreviewView::stop()
 
 QCoro::Task<void> WebEngineWidgetPreviewView::dispose()
 {
-    _bridge = nullptr;
-    _channel = nullptr;
-    _page = nullptr;
-    if (_view) {
-        _view->hide();
-        _view->deleteLater();
-    }
-    _view = nullptr;
+    releaseView();
     co_return;
 }
 

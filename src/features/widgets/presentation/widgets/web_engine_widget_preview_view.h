@@ -35,6 +35,8 @@ public:
     QWebEnginePage *page() const { return _page; }
 
 private:
+    // Lets the view and its page go (the page's renderer process ends).
+    void releaseView();
     void addScript(const QString &name, const QString &source);
 
     QPointer<QWebEngineView> _view;
