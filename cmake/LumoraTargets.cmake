@@ -95,9 +95,11 @@ if(LUMORA_BUILD_TESTS)
   target_link_libraries(lumora_test_pch_host PUBLIC lumora_project_deps GTest::gtest)
   target_precompile_headers(lumora_test_pch_host PRIVATE ${LUMORA_UI_PCH_HEADERS}
     <QCoreApplication> <QSignalSpy> <QTest> <gtest/gtest.h>)
-  set_target_properties(lumora_test_pch_host PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+  # A precompiled header restored from the compiler cache into another
+  # checkout crashes GCC 12, so the headers are always compiled here.
+  set_target_properties(lumora_test_pch_host PROPERTIES UNITY_BUILD OFF AUTOMOC OFF CXX_COMPILER_LAUNCHER "")
 endif()
-set_target_properties(lumora_core_pch_host lumora_pch_host PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+set_target_properties(lumora_core_pch_host lumora_pch_host PROPERTIES UNITY_BUILD OFF AUTOMOC OFF CXX_COMPILER_LAUNCHER "")
 
 # The layer of a library: "ui" for sources under ui/, app/ or a presentation/
 # folder, or a UI library among its libraries; else "core".
