@@ -16,7 +16,7 @@ FakeResponse FakeModerationRelay::answer(const RecordedRequest &request)
     const QString path = request.path.mid(relayPath(QString()).size());
     if (request.method == "GET" && path == u"commands") {
         if (_commands.isEmpty())
-            return FakeResponse::text(200, "null", "application/json").withDelay(25s);
+            return FakeResponse::text(200, "null", "application/json").withDelay(_pollWait);
         return FakeResponse::json(200, _commands.takeFirst());
     }
     if (request.method == "GET" && path == u"moderators")

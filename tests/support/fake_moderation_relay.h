@@ -21,6 +21,10 @@ public:
     void queueCommand(Json command) { _commands.append(std::move(command)); }
     void setModerators(Json moderators) { _moderators = std::move(moderators); }
     void setAcceptResults(bool accept) { _acceptResults = accept; }
+    // How long a poll without a command waits before it is answered "null"
+    // (25 s, the relay's long poll). A shorter wait lets a command queued
+    // meanwhile go out without moving the clock that far.
+    void setPollWait(Clock::Duration wait) { _pollWait = wait; }
 
     // Requests to one relay path ("heartbeat", "live-state/runtime", …).
     QList<RecordedRequest> requestsTo(const QString &relayPath) const;
@@ -38,4 +42,5 @@ private:
     QList<Json> _commands;
     Json _moderators = Json::array();
     bool _acceptResults = true;
+    Clock::Duration _pollWait = std::chrono::seconds(25);
 };

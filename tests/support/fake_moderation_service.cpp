@@ -38,6 +38,32 @@ void FakeModerationService::addDevice(const QString &moderatorId, Json device)
     recount(moderatorId);
 }
 
+void FakeModerationService::setModeratorActive(const QString &id, bool active)
+{
+    const qsizetype index = indexOf(id);
+    if (index >= 0)
+        _moderators[static_cast<std::size_t>(index)]["active"] = active;
+}
+
+void FakeModerationService::setModeratorScopes(const QString &id, const QStringList &scopes)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return;
+    Json list = Json::array();
+    for (const QString &scope : scopes)
+        list.push_back(scope);
+    _moderators[static_cast<std::size_t>(index)]["scopes"] = list;
+}
+
+void FakeModerationService::removeModerator(const QString &id)
+{
+    const qsizetype index = indexOf(id);
+    if (index >= 0)
+        _moderators.erase(_moderators.begin() + index);
+    _devices.remove(id);
+}
+
 qsizetype FakeModerationService::indexOf(const QString &id) const
 {
     for (std::size_t i = 0; i < _moderators.size(); ++i) {

@@ -23,6 +23,11 @@ public:
     // A moderator the room holds from the start; returns its JSON.
     Json addModerator(const QString &id, const QString &name, const QStringList &scopes, bool active = true);
     void addDevice(const QString &moderatorId, Json device);
+    // The streamer's changes made elsewhere (another desktop, the web):
+    // the room answers with them from the next read on.
+    void setModeratorActive(const QString &id, bool active);
+    void setModeratorScopes(const QString &id, const QStringList &scopes);
+    void removeModerator(const QString &id);
     Json moderators() const { return _moderators; }
     int enrollmentsMade() const { return _enrollments; }
 

@@ -771,8 +771,9 @@ private:
     QString _applicationLanguageCode;
     SummaryVoiceSelection _summaryVoiceSelection;
     std::unique_ptr<DesktopCoreModerationTarget> _moderationTarget;
-    std::unique_ptr<ModerationRelayCommandHandler> _relayCommands;
+    // The handler asks the authorizer, so it goes first.
     std::unique_ptr<ModeratorCommandAuthorizer> _relayAccess;
+    std::unique_ptr<ModerationRelayCommandHandler> _relayCommands;
     std::unique_ptr<ModerationScreenSource> _moderationScreen;
     std::unique_ptr<MusicScreenSource> _musicScreen;
     std::unique_ptr<ManagedWidgetStudioFacade> _widgetStudio;

@@ -367,20 +367,21 @@ std::optional<QString> DesktopCoreController::moderationRelayError() const
 
 void DesktopCoreController::startModerationRelay()
 {
-    _moderationTarget = std::make_unique<DesktopCoreModerationTarget>(*this);
-    _relayCommands = std::make_unique<ModerationRelayCommandHandler>(*_moderationTarget);
-    ModerationRelayCommandHandler *handler = _relayCommands.get();
-    // A command runs only for an enabled moderator of the room who holds
-    // the scopes it needs.
-    _relayAccess = std::make_unique<ModeratorCommandAuthorizer>(
-        moderationManagement(), [handler](ModerationRelayCommand command) { return handler->handle(std::move(command)); });
-    ModeratorCommandAuthorizer *access = _relayAccess.get();
     const Translator *translator = _environment.translator;
+    const auto localize = [translator](const QString &key) { return translator ? translator->text(key) : key; };
+    _moderationTarget = std::make_unique<DesktopCoreModerationTarget>(*this);
+    // A command runs only for an enabled moderator of the room who holds
+    // the rights it needs on what it acts on, by a moderator list that is
+    // no older than the authorizer's limit.
+    _relayAccess = std::make_unique<ModeratorCommandAuthorizer>(moderationManagement(), *_environment.clock, localize);
+    _relayCommands = std::make_unique<ModerationRelayCommandHandler>(*_moderationTarget, *_relayAccess);
+    ModerationRelayCommandHandler *handler = _relayCommands.get();
     _wiring->moderationRelay = std::make_unique<ModerationRelayController>(
         std::make_unique<ModerationRelayApi>(_environment.apiBaseUrl, _auth.accessTokenProvider(), *_environment.clock),
-        [access](ModerationRelayCommand command) { return access->handle(std::move(command)); },
+        [handler](ModerationRelayCommand command) { return handler->handle(std::move(command)); },
         [this] { return moderatorRuntimeState(); }, std::move(_parts->moderatorProjection), *_environment.clock,
-        [translator](const QString &key) { return translator ? translator->text(key) : key; });
+        localize);
+    _relayAccess->followRelay(*_wiring->moderationRelay);
     connect(_wiring->moderationRelay.get(), &ModerationRelayController::changed, this,
             [this] { notifyUnlessShutDown(); });
     _wiring->moderationRelay->start();

@@ -21,6 +21,11 @@ QCoro::Task<std::optional<UnifiedEvent>> DesktopCoreModerationTarget::findStored
     co_return co_await _controller.runtime().eventRepository().findById(eventId);
 }
 
+MessageModerationDisposition DesktopCoreModerationTarget::messageDispositionFor(const QString &eventId) const
+{
+    return _controller.runtime().messageModerationController().dispositionFor(eventId);
+}
+
 QCoro::Task<void> DesktopCoreModerationTarget::hideMessage(QString eventId)
 {
     co_await _controller.hideMessage(std::move(eventId));
@@ -140,7 +145,12 @@ QCoro::Task<std::optional<ModerationCommandMarker>> DesktopCoreModerationTarget:
     const std::optional<StreamMarker> marker = co_await _controller.streamMarkers().findById(markerId);
     if (!marker)
         co_return std::nullopt;
-    co_return ModerationCommandMarker{marker->markerId(), marker->sessionId(), marker->capturedAt()};
+    const StreamMarkerAuthor &author = marker->createdBy();
+    std::optional<QString> moderatorUserId;
+    if (author.role() == StreamMarkerAuthorRole::moderator)
+        moderatorUserId = author.moderatorUserId();
+    co_return ModerationCommandMarker{marker->markerId(), marker->sessionId(), marker->capturedAt(),
+                                      std::move(moderatorUserId)};
 }
 
 QCoro::Task<void> DesktopCoreModerationTarget::createStreamMarker(std::chrono::seconds adjustment, UtcTime capturedAt,

@@ -13,6 +13,7 @@ public:
 
     QList<UnifiedEvent> liveWorkspaceEvents() const override;
     QCoro::Task<std::optional<UnifiedEvent>> findStoredEvent(QString eventId) override;
+    MessageModerationDisposition messageDispositionFor(const QString &eventId) const override;
     QCoro::Task<void> hideMessage(QString eventId) override;
     QCoro::Task<void> restoreMessage(QString eventId) override;
     QCoro::Task<void> markMessageAsSpoiler(QString eventId) override;

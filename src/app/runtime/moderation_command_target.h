@@ -3,6 +3,7 @@
 #include "core/common/utc_time.h"
 #include "core/events/domain/platform_user.h"
 #include "core/events/domain/unified_event.h"
+#include "core/live/domain/message_moderation_state.h"
 #include "core/live/domain/pinned_message_state.h"
 #include "core/policy/domain/user_override.h"
 #include "features/tts/domain/tts_voice_catalog.h"
@@ -22,6 +23,9 @@ struct ModerationCommandMarker {
     QString markerId;
     QString sessionId;
     UtcTime capturedAt;
+    // The moderator who created it; none for the streamer's and the
+    // system's markers.
+    std::optional<QString> createdByModeratorUserId;
 };
 
 // The author of a marker a moderator creates: always of the moderator role.
@@ -50,6 +54,8 @@ public:
     virtual QList<UnifiedEvent> liveWorkspaceEvents() const = 0;
     virtual QCoro::Task<std::optional<UnifiedEvent>> findStoredEvent(QString eventId) = 0;
 
+    // Visible for a message nobody moderated (or that does not exist).
+    virtual MessageModerationDisposition messageDispositionFor(const QString &eventId) const = 0;
     virtual QCoro::Task<void> hideMessage(QString eventId) = 0;
     virtual QCoro::Task<void> restoreMessage(QString eventId) = 0;
     virtual QCoro::Task<void> markMessageAsSpoiler(QString eventId) = 0;

@@ -4,12 +4,46 @@
 #include "core/common/lumora_exception.h"
 
 #include <algorithm>
+#include <exception>
+
+namespace {
+
+// A command the authorizer refused at one of its effects: it ends with the
+// refusal as its answer, not as a failure.
+class ModeratorCommandRefused final : public std::exception {
+public:
+    explicit ModeratorCommandRefused(ModerationRelayCommandResult result) : _result(std::move(result)) {}
+    const ModerationRelayCommandResult &result() const { return _result; }
+    const char *what() const noexcept override { return "The moderator may not do that now."; }
+
+private:
+    ModerationRelayCommandResult _result;
+};
+
+} // namespace
 
 QCoro::Task<ModerationRelayCommandResult> ModerationRelayCommandHandler::handle(ModerationRelayCommand command)
 {
-    QCoro::Task<void> running = run(std::move(command));
-    co_await std::move(running);
+    QCoro::Task<std::optional<ModerationRelayCommandResult>> admitting = _authorizer.admit(command);
+    std::optional<ModerationRelayCommandResult> refused = co_await std::move(admitting);
+    if (refused)
+        co_return *refused;
+    try {
+        QCoro::Task<void> running = run(std::move(command));
+        co_await std::move(running);
+    } catch (const ModeratorCommandRefused &refusal) {
+        refused = refusal.result();
+    }
+    if (refused)
+        co_return *refused;
     co_return ModerationRelayCommandResult{.ok = true, .code = std::nullopt, .message = std::nullopt};
+}
+
+void ModerationRelayCommandHandler::permit(const ModerationRelayCommand &command,
+                                           const ModeratorCommandSubject &subject) const
+{
+    if (std::optional<ModerationRelayCommandResult> refused = _authorizer.refusal(command, subject))
+        throw ModeratorCommandRefused(std::move(*refused));
 }
 
 QCoro::Task<UnifiedEvent> ModerationRelayCommandHandler::commandEvent(QString eventId)
@@ -38,12 +72,17 @@ QCoro::Task<void> ModerationRelayCommandHandler::run(ModerationRelayCommand comm
     case Type::markSpoiler:
     case Type::restoreSpoiler: {
         const QString eventId = payload.requireTrimmed("eventId");
+        // What the message is now decides which rights the change needs: a
+        // spoiler restore may not undo a hide, a spoiler mark may not turn a
+        // hidden message readable.
+        ModeratorCommandSubject message;
+        message.disposition = target.messageDispositionFor(eventId);
+        permit(command, message);
         if (command.type == Type::hideMessage) {
             co_await target.hideMessage(eventId);
         } else if (command.type == Type::markSpoiler) {
             co_await target.markMessageAsSpoiler(eventId);
         } else {
-            // Restoring a spoiler shows the message, whatever it was.
             co_await target.restoreMessage(eventId);
         }
         co_await target.moderationWritesStored();
@@ -52,44 +91,57 @@ QCoro::Task<void> ModerationRelayCommandHandler::run(ModerationRelayCommand comm
     case Type::markImportant:
     case Type::removeImportant: {
         const QString eventId = payload.requireTrimmed("eventId");
+        permit(command);
         QCoro::Task<void> marking = target.setMessageImportant(eventId, command.type == Type::markImportant);
         co_await std::move(marking);
         co_await target.importanceWritesStored();
         co_return;
     }
-    case Type::setStreamerImportantMessagesVisible:
-        target.setStreamerImportantMessagesVisible(payload.enabled());
+    case Type::setStreamerImportantMessagesVisible: {
+        const bool enabled = payload.enabled();
+        permit(command);
+        target.setStreamerImportantMessagesVisible(enabled);
         co_return;
+    }
     case Type::addBlacklistWord: {
-        QCoro::Task<void> adding = target.addBlacklistWord(payload.requireWord("word"));
+        const QString word = payload.requireWord("word");
+        permit(command);
+        QCoro::Task<void> adding = target.addBlacklistWord(word);
         co_await std::move(adding);
         co_return;
     }
     case Type::updateBlacklistWord: {
         const QString previousWord = payload.requireWord("previousWord");
         const QString word = payload.requireWord("word");
+        permit(command);
         QCoro::Task<void> updating = target.updateBlacklistWord(previousWord, word);
         co_await std::move(updating);
         co_return;
     }
     case Type::removeBlacklistWord: {
-        QCoro::Task<void> removing = target.removeBlacklistWord(payload.requireWord("word"));
+        const QString word = payload.requireWord("word");
+        permit(command);
+        QCoro::Task<void> removing = target.removeBlacklistWord(word);
         co_await std::move(removing);
         co_return;
     }
     case Type::skipTts:
+        permit(command);
         co_await target.skipCurrentTts();
         co_return;
     case Type::clearTtsQueue:
+        permit(command);
         co_await target.clearTtsQueue();
         co_return;
     case Type::setPin: {
         const QString text = payload.pinText();
         const std::chrono::seconds duration = payload.pinDuration();
+        permit(command);
         target.setPinnedMessage(text, duration);
         co_return;
     }
     case Type::clearPin:
+        permit(command);
         target.clearPinnedMessage();
         co_return;
     case Type::setUserTtsEnabled:
@@ -97,7 +149,7 @@ QCoro::Task<void> ModerationRelayCommandHandler::run(ModerationRelayCommand comm
     case Type::setUserMusicRequestsEnabled:
     case Type::setUserVoiceOverride:
     case Type::renameUser: {
-        QCoro::Task<void> viewer = runViewerCommand(command.type, payload);
+        QCoro::Task<void> viewer = runViewerCommand(command, payload);
         co_await std::move(viewer);
         co_return;
     }
@@ -112,10 +164,11 @@ QCoro::Task<void> ModerationRelayCommandHandler::run(ModerationRelayCommand comm
     throw StateError(QStringLiteral("Unknown moderation command."));
 }
 
-QCoro::Task<void> ModerationRelayCommandHandler::runViewerCommand(ModerationRelayCommandType type,
+QCoro::Task<void> ModerationRelayCommandHandler::runViewerCommand(ModerationRelayCommand command,
                                                                   RelayCommandPayload payload)
 {
     using Type = ModerationRelayCommandType;
+    const ModerationRelayCommandType type = command.type;
     ModerationCommandTarget &target = _target;
     QCoro::Task<UnifiedEvent> lookup = commandEvent(payload.requireTrimmed("eventId"));
     const UnifiedEvent event = co_await std::move(lookup);
@@ -130,6 +183,7 @@ QCoro::Task<void> ModerationRelayCommandHandler::runViewerCommand(ModerationRela
             if (!known)
                 throw StateError(QStringLiteral("Voice is not available in the current TTS catalog."));
         }
+        permit(command);
         target.setUserTtsVoiceOverride(user, voiceId);
     } else {
         // Everything the command does not name is kept as the override has it now.
@@ -152,6 +206,7 @@ QCoro::Task<void> ModerationRelayCommandHandler::runViewerCommand(ModerationRela
             customName = payload.customName();
             break;
         }
+        permit(command);
         target.saveUserPreferences(user, customName, ttsEnabled, widgetMessagesEnabled, musicRequestsEnabled);
     }
     co_await target.userOverrideWritesStored();
@@ -171,6 +226,7 @@ QCoro::Task<void> ModerationRelayCommandHandler::runMarkerCommand(ModerationRela
         const std::chrono::seconds adjustment = payload.adjustment();
         const std::optional<QString> description = payload.markerDescription();
         const ModerationCommandMarkerAuthor author = moderatorMarkerAuthor(command);
+        permit(command);
         QCoro::Task<void> creating = target.createStreamMarker(adjustment, capturedAt, description, *sessionId, author);
         co_await std::move(creating);
         co_return;
@@ -178,7 +234,12 @@ QCoro::Task<void> ModerationRelayCommandHandler::runMarkerCommand(ModerationRela
 
     QCoro::Task<ModerationCommandMarker> finding = requireCurrentStreamMarker(payload);
     const ModerationCommandMarker marker = co_await std::move(finding);
+    // A moderator's own marker is theirs to change; anyone else's needs more.
+    ModeratorCommandSubject subject;
+    subject.markerByActingModerator =
+        marker.createdByModeratorUserId.has_value() && marker.createdByModeratorUserId == command.moderatorUserId;
     if (command.type == Type::deleteStreamMarker) {
+        permit(command, subject);
         QCoro::Task<void> deleting = target.deleteStreamMarker(marker);
         co_await std::move(deleting);
         co_return;
@@ -188,6 +249,7 @@ QCoro::Task<void> ModerationRelayCommandHandler::runMarkerCommand(ModerationRela
     const std::optional<QString> description = payload.markerDescription();
     if (capturedAt != marker.capturedAt)
         throw FormatException(QStringLiteral("A stream marker capture time cannot be changed."));
+    permit(command, subject);
     QCoro::Task<void> updating = target.updateStreamMarker(adjustment, description, marker);
     co_await std::move(updating);
 }

@@ -30,8 +30,12 @@ QUrl ModeratorWebConfiguration::resolve(const QString &apiBaseUrl, const QString
     const QString moderator = moderatorWebBaseUrl.trimmed();
     if (!moderator.isEmpty()) {
         QUrl url = parseAbsolute(moderator, QStringLiteral("Moderator Web URL must be an absolute URL."));
-        if (url.hasQuery() || url.hasFragment())
+        // Only a query or fragment with something in it is refused: a bare
+        // "?" or "#" carries nothing and is dropped.
+        if (!url.query().isEmpty() || !url.fragment().isEmpty())
             throw FormatException(QStringLiteral("Moderator Web URL must not contain query parameters or fragments."));
+        url.setQuery(QString());
+        url.setFragment(QString());
         if (isProduction && url.scheme() != QLatin1String("https"))
             throw FormatException(QStringLiteral("Moderator Web must use HTTPS in production."));
         if (!isProduction && url.scheme() != QLatin1String("https") && !isLoopbackHttp(url))

@@ -1,5 +1,6 @@
 #include "desktop_core_fixture.h"
 
+#include "app/runtime/desktop_core_moderation_target.h"
 #include "app/runtime/revision_notifier.h"
 #include "features/widgets/domain/widget_runtime_status.h"
 #include "app/runtime/kick_runtime_controller.h"
@@ -292,6 +293,44 @@ TEST_F(DesktopCoreTest, DemoDataReplacesTheLiveViewUntilCleared)
     EXPECT_TRUE(core->events().isEmpty());
     EXPECT_EQ(core->demoDataRevision().value(), revision + 2);
     awaitTask(core->shutdown());
+}
+
+// What a moderator's command is decided on: who made a marker (only a
+// moderator's marker names one) and what a message is now.
+TEST_F(DesktopCoreTest, TheRelayTargetTellsAMarkersModeratorAndAMessagesDisposition)
+{
+    const QString sessionId = QStringLiteral("session-1");
+    {
+        std::unique_ptr<LumoraDatabase> database = awaitTask(LumoraDatabase::openAt(databasePath()));
+        SqliteSessionRepository sessions(*database, clock);
+        awaitTask(sessions.upsert(LumoraSession(sessionId, clock.now(), clock.now())));
+        awaitTask(database->close());
+    }
+    std::unique_ptr<DesktopCoreController> controller = create();
+    DesktopCoreModerationTarget target(*controller);
+    const StreamMarker streamers =
+        awaitTask(controller->createStreamMarker(std::chrono::seconds(0), clock.now(), std::nullopt, sessionId));
+    const StreamMarker moderators = awaitTask(controller->createStreamMarker(
+        std::chrono::seconds(0), clock.now(), std::nullopt, sessionId,
+        StreamMarkerAuthor(StreamMarkerAuthorRole::moderator, QStringLiteral("Zoe"), QStringLiteral("mod-7"))));
+
+    const std::optional<ModerationCommandMarker> byStreamer = awaitTask(target.findStreamMarker(streamers.markerId()));
+    ASSERT_TRUE(byStreamer);
+    EXPECT_FALSE(byStreamer->createdByModeratorUserId);
+    const std::optional<ModerationCommandMarker> byModerator =
+        awaitTask(target.findStreamMarker(moderators.markerId()));
+    ASSERT_TRUE(byModerator);
+    EXPECT_EQ(byModerator->createdByModeratorUserId, std::optional<QString>(QStringLiteral("mod-7")));
+    EXPECT_EQ(target.messageDispositionFor(QStringLiteral("never-moderated")), MessageModerationDisposition::visible);
+
+    const UnifiedEvent stored = awaitTask(controller->runtime().eventProcessor().process(
+        test_events::chat(StreamPlatform::twitch, QStringLiteral("m-1"), QStringLiteral("hi"))));
+    const QString eventId = stored.eventId();
+    awaitTask(controller->hideMessage(eventId));
+    EXPECT_EQ(target.messageDispositionFor(eventId), MessageModerationDisposition::hidden);
+    awaitTask(controller->markMessageAsSpoiler(eventId));
+    EXPECT_EQ(target.messageDispositionFor(eventId), MessageModerationDisposition::spoiler);
+    awaitTask(controller->shutdown());
 }
 
 TEST_F(DesktopCoreTest, TheShellReachesNotesAndMarkersThroughTheFacade)

@@ -1,9 +1,14 @@
 #include "app/runtime/moderation_relay_command_handler.h"
 
+#include "app/runtime/recording_command_target.h"
 #include "core/common/json.h"
 #include "core/common/lumora_exception.h"
-#include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/moderation/application/moderation_management_controller.h"
+#include "features/moderation/data/moderation_management_api.h"
 #include "support/await_task.h"
+#include "support/counting_token_provider.h"
+#include "support/fake_moderation_service.h"
+#include "support/virtual_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,190 +17,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-UtcTime relayMarkerCaptureTime()
-{
-    return *UtcTime::parseIso8601(QStringLiteral("2026-12-14T18:00:00Z"));
-}
-
-UnifiedEvent relayChatEvent(const QString &eventId, const QString &userId)
-{
-    return UnifiedEvent(eventId, 1, UnifiedEventType::chatMessage, StreamPlatform::twitch, std::nullopt, std::nullopt,
-                        std::nullopt, UtcTime::fromMicros(1), UtcTime::fromMicros(1), 1,
-                        PlatformUser(StreamPlatform::twitch, userId, QStringLiteral("Viewer ") + userId),
-                        std::make_shared<ChatMessagePayload>(QStringLiteral("hi")), EventPolicyDecision{});
-}
-
-QString relayOptionalText(const std::optional<QString> &text)
-{
-    return text ? QStringLiteral("<%1>").arg(*text) : QStringLiteral("none");
-}
-
-QString relayFlag(bool flag)
-{
-    return flag ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// The controller's members as a moderator's command sees them: a live
-// message "evt-1" (viewer u1, whose override holds a custom name and
-// widget messages off), a stored message "evt-stored" (viewer u2), one
-// hosted voice, the active session "session-1" with "marker-1", and an older
-// session's "marker-old". Every call that changes something or waits for a
-// write is recorded; the reads are not.
-class RecordingCommandTarget final : public ModerationCommandTarget {
-public:
-    QStringList calls;
-    std::optional<QString> activeSession = QStringLiteral("session-1");
-
-    QList<UnifiedEvent> liveWorkspaceEvents() const override
-    {
-        return {relayChatEvent(QStringLiteral("evt-0"), QStringLiteral("u0")),
-                relayChatEvent(QStringLiteral("evt-1"), QStringLiteral("u1"))};
-    }
-    QCoro::Task<std::optional<UnifiedEvent>> findStoredEvent(QString eventId) override
-    {
-        if (eventId == QLatin1String("evt-stored"))
-            co_return relayChatEvent(eventId, QStringLiteral("u2"));
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> hideMessage(QString eventId) override
-    {
-        calls.append(QStringLiteral("hideMessage ") + eventId);
-        if (eventId == QLatin1String("evt-follow"))
-            throw StateError(QStringLiteral("Only chat messages can be hidden or marked as spoilers."));
-        co_return;
-    }
-    QCoro::Task<void> restoreMessage(QString eventId) override
-    {
-        calls.append(QStringLiteral("restoreMessage ") + eventId);
-        co_return;
-    }
-    QCoro::Task<void> markMessageAsSpoiler(QString eventId) override
-    {
-        calls.append(QStringLiteral("markMessageAsSpoiler ") + eventId);
-        co_return;
-    }
-    QCoro::Task<void> moderationWritesStored() override
-    {
-        calls.append(QStringLiteral("moderationWritesStored"));
-        co_return;
-    }
-    QCoro::Task<void> setMessageImportant(QString eventId, bool important) override
-    {
-        calls.append(QStringLiteral("setMessageImportant %1 %2").arg(eventId, relayFlag(important)));
-        co_return;
-    }
-    QCoro::Task<void> importanceWritesStored() override
-    {
-        calls.append(QStringLiteral("importanceWritesStored"));
-        co_return;
-    }
-    void setStreamerImportantMessagesVisible(bool visible) override
-    {
-        calls.append(QStringLiteral("setStreamerImportantMessagesVisible ") + relayFlag(visible));
-    }
-    QCoro::Task<void> addBlacklistWord(QString word) override
-    {
-        calls.append(QStringLiteral("addBlacklistWord <%1>").arg(word));
-        co_return;
-    }
-    QCoro::Task<void> updateBlacklistWord(QString previousWord, QString word) override
-    {
-        calls.append(QStringLiteral("updateBlacklistWord <%1> <%2>").arg(previousWord, word));
-        co_return;
-    }
-    QCoro::Task<void> removeBlacklistWord(QString word) override
-    {
-        calls.append(QStringLiteral("removeBlacklistWord <%1>").arg(word));
-        co_return;
-    }
-    QCoro::Task<void> skipCurrentTts() override
-    {
-        calls.append(QStringLiteral("skipCurrentTts"));
-        co_return;
-    }
-    QCoro::Task<void> clearTtsQueue() override
-    {
-        calls.append(QStringLiteral("clearTtsQueue"));
-        co_return;
-    }
-    PinnedMessageState setPinnedMessage(const QString &text, std::chrono::microseconds duration) override
-    {
-        calls.append(QStringLiteral("setPinnedMessage <%1> %2s")
-                         .arg(text)
-                         .arg(std::chrono::duration_cast<std::chrono::seconds>(duration).count()));
-        return PinnedMessageState(QStringLiteral("pin-1"), text, UtcTime::fromMicros(1) + duration, std::nullopt);
-    }
-    void clearPinnedMessage() override { calls.append(QStringLiteral("clearPinnedMessage")); }
-    std::optional<UserOverride> userOverrideFor(const PlatformUser &user) const override
-    {
-        if (user.platformUserId() != QLatin1String("u1"))
-            return std::nullopt;
-        return UserOverride(user.platform(), user.platformUserId(), QStringLiteral("Nick"), std::nullopt, false);
-    }
-    bool isTtsEnabledFor(const PlatformUser &) const override { return true; }
-    bool isWidgetMessagesEnabledFor(const PlatformUser &user) const override
-    {
-        return user.platformUserId() != QLatin1String("u1");
-    }
-    void saveUserPreferences(const PlatformUser &user, std::optional<QString> customName, bool ttsEnabled,
-                             bool widgetMessagesEnabled, std::optional<bool> musicRequestsEnabled) override
-    {
-        calls.append(QStringLiteral("saveUserPreferences %1 name=%2 tts=%3 widget=%4 music=%5")
-                         .arg(user.key(), relayOptionalText(customName), relayFlag(ttsEnabled),
-                              relayFlag(widgetMessagesEnabled),
-                              musicRequestsEnabled ? relayFlag(*musicRequestsEnabled) : QStringLiteral("kept")));
-    }
-    QList<VoiceDescriptor> filteredTtsVoices() const override
-    {
-        return {VoiceDescriptor(QStringLiteral("voice-a"), QStringLiteral("en-US-Ava"), {QStringLiteral("en-US")})};
-    }
-    void setUserTtsVoiceOverride(const PlatformUser &user, std::optional<QString> voiceId) override
-    {
-        calls.append(QStringLiteral("setUserTtsVoiceOverride %1 %2").arg(user.key(), relayOptionalText(voiceId)));
-    }
-    QCoro::Task<void> userOverrideWritesStored() override
-    {
-        calls.append(QStringLiteral("userOverrideWritesStored"));
-        co_return;
-    }
-    std::optional<QString> activeSessionId() const override { return activeSession; }
-    QList<ModerationCommandModerator> onlineModerators() const override
-    {
-        return {{QStringLiteral("mod-2"), QStringLiteral("  Ann  ")}, {QStringLiteral("mod-3"), QStringLiteral(" ")}};
-    }
-    QCoro::Task<std::optional<ModerationCommandMarker>> findStreamMarker(QString markerId) override
-    {
-        if (markerId == QLatin1String("marker-1"))
-            co_return ModerationCommandMarker{markerId, QStringLiteral("session-1"), relayMarkerCaptureTime()};
-        if (markerId == QLatin1String("marker-old"))
-            co_return ModerationCommandMarker{markerId, QStringLiteral("session-0"), relayMarkerCaptureTime()};
-        co_return std::nullopt;
-    }
-    QCoro::Task<void> createStreamMarker(std::chrono::seconds adjustment, UtcTime capturedAt,
-                                         std::optional<QString> description, QString sessionId,
-                                         ModerationCommandMarkerAuthor createdBy) override
-    {
-        calls.append(QStringLiteral("createStreamMarker %1s %2 desc=%3 %4 by %5/%6")
-                         .arg(adjustment.count())
-                         .arg(capturedAt.toIso8601(), relayOptionalText(description), sessionId,
-                              createdBy.displayName, createdBy.moderatorUserId));
-        co_return;
-    }
-    QCoro::Task<void> updateStreamMarker(std::chrono::seconds adjustment, std::optional<QString> description,
-                                         ModerationCommandMarker marker) override
-    {
-        calls.append(QStringLiteral("updateStreamMarker %1s desc=%2 %3")
-                         .arg(adjustment.count())
-                         .arg(relayOptionalText(description), marker.markerId));
-        co_return;
-    }
-    QCoro::Task<void> deleteStreamMarker(ModerationCommandMarker marker) override
-    {
-        calls.append(QStringLiteral("deleteStreamMarker ") + marker.markerId);
-        co_return;
-    }
-};
 
 Json relayPayload(const char *json)
 {
@@ -208,7 +29,8 @@ struct RelayCommandCase {
     Json payload;
     // What the target saw; empty on a refusal.
     QStringList calls;
-    // The failure's text form; none when the command completes.
+    // The failure's text form, or the code of a refusal; none when the
+    // command completes.
     const char *error = nullptr;
     std::optional<QString> moderatorUserId = QStringLiteral("mod-1");
     std::optional<QString> moderatorName = QStringLiteral("Zoe");
@@ -220,7 +42,30 @@ void PrintTo(const RelayCommandCase &row, std::ostream *out)
     *out << row.name;
 }
 
-class ModerationRelayCommandHandlerTest : public ::testing::TestWithParam<RelayCommandCase> {};
+// The handler asks the real authorizer, over a room in which every
+// moderator of the rows holds every scope: the rows are about the fields.
+struct EveryScopeRoom {
+    EveryScopeRoom()
+    {
+        QStringList everyScope;
+        for (const ModeratorScope scope : allModeratorScopes())
+            everyScope << moderatorScopeWireName(scope);
+        for (const char *id : {"mod-1", "mod-2", "mod-3", "mod-9"})
+            service.addModerator(QString::fromLatin1(id), QStringLiteral("Room name"), everyScope);
+    }
+
+    VirtualClock clock;
+    CountingTokens tokens;
+    FakeModerationService service{&clock};
+    ModerationManagementController moderators{
+        std::make_unique<ModerationManagementApi>(service.apiBaseUrl(), tokens.provider(), clock)};
+    ModeratorCommandAuthorizer authorizer{moderators, clock};
+};
+
+class ModerationRelayCommandHandlerTest : public ::testing::TestWithParam<RelayCommandCase> {
+protected:
+    EveryScopeRoom room;
+};
 
 using RelayType = ModerationRelayCommandType;
 constexpr double relayInfinity = std::numeric_limits<double>::infinity();
@@ -252,14 +97,15 @@ TEST_P(ModerationRelayCommandHandlerTest, RunsTheCommandOrRefusesItUntouched)
     RecordingCommandTarget target;
     if (!row.activeSession)
         target.activeSession.reset();
-    ModerationRelayCommandHandler handler(target);
+    ModerationRelayCommandHandler handler(target, room.authorizer);
     ModerationRelayCommand command{QStringLiteral("cmd-1"), row.type, row.payload, UtcTime::fromMicros(1),
                                    row.moderatorUserId, row.moderatorName};
 
     if (row.error) {
         try {
-            awaitTask(handler.handle(std::move(command)));
-            ADD_FAILURE() << "expected the refusal " << row.error;
+            const ModerationRelayCommandResult refused = awaitTask(handler.handle(std::move(command)));
+            EXPECT_FALSE(refused.ok);
+            EXPECT_EQ(refused.code, QString::fromUtf8(row.error));
         } catch (const std::exception &error) {
             EXPECT_EQ(exceptionText(error), QString::fromUtf8(row.error));
         }
@@ -356,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                          relayCalls({"createStreamMarker 0s 2026-12-14T18:00:00.000Z desc=none session-1 by "
                                      "Moderator/mod-3"}),
                          nullptr, QStringLiteral("mod-3"), std::nullopt},
-        RelayCommandCase{"CreateMarkerUnknownModerator", RelayType::createStreamMarker,
+        RelayCommandCase{"CreateMarkerModeratorNotOnline", RelayType::createStreamMarker,
                          relayPayload(R"({"capturedAt":"2026-12-14T18:00:00Z","adjustmentSeconds":2.5})"),
                          relayCalls({"createStreamMarker 3s 2026-12-14T18:00:00.000Z desc=none session-1 by "
                                      "Moderator/mod-9"}),
@@ -442,10 +288,11 @@ INSTANTIATE_TEST_SUITE_P(
         RelayCommandCase{"DescriptionNumber", RelayType::createStreamMarker,
                          relayPayload(R"({"capturedAt":"2026-12-14T18:00:00Z","adjustmentSeconds":0,"description":1})"),
                          {}, "FormatException: Stream marker description is invalid."},
+        // No command runs without a moderator's identity: the authorizer
+        // refuses it before the marker's own check is reached.
         RelayCommandCase{"CreateWithoutModeratorIdentity", RelayType::createStreamMarker,
                          relayPayload(R"({"capturedAt":"2026-12-14T18:00:00Z","adjustmentSeconds":0})"), {},
-                         "FormatException: Stream marker command is missing moderator identity.", std::nullopt,
-                         QStringLiteral("Zoe")},
+                         "permission_denied", std::nullopt, QStringLiteral("Zoe")},
         RelayCommandCase{"MarkerIdMissing", RelayType::deleteStreamMarker, relayPayload(R"({"markerId":" "})"), {},
                          "FormatException: Moderation command is missing markerId."},
         RelayCommandCase{"MarkerUnknown", RelayType::updateStreamMarker, relayPayload(R"({"markerId":"marker-9"})"), {},
@@ -471,8 +318,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModerationRelayCommandHandler, FindsTheNewestLiveMessageFirstThenTheStore)
 {
+    EveryScopeRoom room;
     RecordingCommandTarget target;
-    ModerationRelayCommandHandler handler(target);
+    ModerationRelayCommandHandler handler(target, room.authorizer);
     EXPECT_EQ(awaitTask(handler.commandEvent(QStringLiteral("evt-1"))).user().platformUserId(), QStringLiteral("u1"));
     EXPECT_EQ(awaitTask(handler.commandEvent(QStringLiteral("evt-stored"))).user().platformUserId(),
               QStringLiteral("u2"));

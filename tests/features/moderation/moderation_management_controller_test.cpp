@@ -207,61 +207,133 @@ TEST_F(ModerationManagementControllerTest, AfterDisposeNothingIsAnnouncedAndDest
     EXPECT_NO_THROW(awaitTask(std::move(orphan)));
 }
 
-// The desktop's own access check in front of the relay's handler.
+// The desktop's own access check of remote commands, over the service's room.
 class ModeratorCommandAuthorizerTest : public ModerationManagementControllerTest {
 protected:
     ModeratorCommandAuthorizerTest()
-        : authorizer(*controller, [this](ModerationRelayCommand command) -> QCoro::Task<ModerationRelayCommandResult> {
-              ran.append(command.commandId);
-              co_return ModerationRelayCommandResult{};
-          })
     {
         service.addModerator(QStringLiteral("m2"), QStringLiteral("Off"), {QStringLiteral("skip_tts")}, false);
     }
-    ModerationRelayCommandResult run(const QString &id, std::optional<QString> moderator, ModerationRelayCommandType type)
+    static ModerationRelayCommand command(std::optional<QString> moderator, ModerationRelayCommandType type)
     {
-        ModerationRelayCommand command;
-        command.commandId = id;
-        command.type = type;
-        command.moderatorUserId = std::move(moderator);
-        return awaitTask(authorizer.handle(std::move(command)));
+        ModerationRelayCommand built;
+        built.commandId = QStringLiteral("c");
+        built.type = type;
+        built.moderatorUserId = std::move(moderator);
+        return built;
     }
+    // The refusal's code, or "ok" when the command may go on.
+    QString admit(std::optional<QString> moderator, ModerationRelayCommandType type)
+    {
+        const std::optional<ModerationRelayCommandResult> refused =
+            awaitTask(authorizer.admit(command(std::move(moderator), type)));
+        return refused ? refused->code.value_or(QStringLiteral("?")) : QStringLiteral("ok");
+    }
+    int roomReads() { return service.server().requestCount("GET", roomPath()); }
 
-    QStringList ran;
-    ModeratorCommandAuthorizer authorizer;
+    ModeratorCommandAuthorizer authorizer{*controller, clock, [](const QString &key) { return "T:" + key; }};
 };
 
-TEST_F(ModeratorCommandAuthorizerTest, RunsOnlyPermittedCommandsOfEnabledModerators)
+TEST_F(ModeratorCommandAuthorizerTest, AdmitsOnlyPermittedCommandsOfEnabledModerators)
 {
     using Command = ModerationRelayCommandType;
-    EXPECT_TRUE(run(QStringLiteral("c1"), QStringLiteral("m1"), Command::createStreamMarker).ok);
-    EXPECT_EQ(service.server().requestCount("GET", roomPath()), 1) << "the room was loaded for the check";
+    EXPECT_EQ(admit(QStringLiteral("m1"), Command::createStreamMarker), u"ok");
+    EXPECT_EQ(roomReads(), 1) << "the room was loaded for the check";
 
     const struct {
-        const char *id;
         std::optional<QString> moderator;
         Command type;
+        const char *message;
     } refused[] = {
-        {"c2", QStringLiteral("m1"), Command::hideMessage},    // lacks the scope
-        {"c3", QStringLiteral("m2"), Command::skipTts},        // disabled
-        {"c4", QStringLiteral("ghost"), Command::skipTts},     // not in the room
-        {"c5", std::nullopt, Command::createStreamMarker},     // no identity
+        {QStringLiteral("m1"), Command::hideMessage, "T:ui.thisModeratorIsNotAllowedToDo_5a1f45"},
+        {QStringLiteral("m2"), Command::skipTts, "T:ui.thisModeratorIsDisabled_3abcbb"},
+        {QStringLiteral("ghost"), Command::skipTts, "T:ui.thisModeratorIsNotKnownToThe_de64cc"},
+        {std::nullopt, Command::createStreamMarker, "T:ui.thisModeratorIsNotKnownToThe_de64cc"},
     };
     for (const auto &row : refused) {
-        const ModerationRelayCommandResult result = run(QString::fromLatin1(row.id), row.moderator, row.type);
-        EXPECT_FALSE(result.ok) << row.id;
-        EXPECT_EQ(result.code, QStringLiteral("permission_denied")) << row.id;
+        const std::optional<ModerationRelayCommandResult> result =
+            awaitTask(authorizer.admit(command(row.moderator, row.type)));
+        ASSERT_TRUE(result) << row.message;
+        EXPECT_FALSE(result->ok);
+        EXPECT_EQ(result->code, QStringLiteral("permission_denied")) << row.message;
+        EXPECT_EQ(result->message, QString::fromUtf8(row.message));
     }
-    EXPECT_EQ(ran, QStringList{QStringLiteral("c1")}) << "nothing refused reached the handler";
+    EXPECT_EQ(roomReads(), 2) << "read once more for the unknown moderator, not for a command without one";
 
-    // A moderator added elsewhere is found after one reload.
+    // A moderator added elsewhere is found by the read for their first command.
     service.addModerator(QStringLiteral("m3"), QStringLiteral("New"), {QStringLiteral("manage_pin")});
-    EXPECT_TRUE(run(QStringLiteral("c6"), QStringLiteral("m3"), Command::clearPin).ok);
-    EXPECT_EQ(ran.last(), u"c6");
+    EXPECT_EQ(admit(QStringLiteral("m3"), Command::clearPin), u"ok");
 
     // The streamer disabling a moderator here takes effect at once.
     awaitTask(controller->updateModerator(QStringLiteral("m3"), false, QStringLiteral("New"), {ModeratorScope::managePin}));
-    EXPECT_FALSE(run(QStringLiteral("c7"), QStringLiteral("m3"), Type::clearPin).ok);
+    EXPECT_EQ(admit(QStringLiteral("m3"), Command::clearPin), u"permission_denied");
+}
+
+// The list is read again once it is older than the limit, and a command
+// never passes on a list that could not be read again in time.
+TEST_F(ModeratorCommandAuthorizerTest, AListOlderThanTheLimitIsReadAgainAndNeverPassedStale)
+{
+    using Command = ModerationRelayCommandType;
+    const auto limit = ModeratorCommandAuthorizer::maxListAge;
+    EXPECT_EQ(admit(QStringLiteral("m1"), Command::createStreamMarker), u"ok");
+    service.setModeratorActive(QStringLiteral("m1"), false);
+    clock.advance(limit - 1s);
+    EXPECT_EQ(admit(QStringLiteral("m1"), Command::createStreamMarker), u"ok") << "within the limit: not read again";
+    EXPECT_EQ(roomReads(), 1);
+    clock.advance(1s);
+    EXPECT_EQ(admit(QStringLiteral("m1"), Command::createStreamMarker), u"permission_denied");
+    EXPECT_EQ(roomReads(), 2);
+
+    // A read that hangs: the command is refused after the wait, the list
+    // becomes fresh when the answer arrives.
+    service.setModeratorActive(QStringLiteral("m1"), true);
+    clock.advance(limit);
+    service.server().enqueue("GET", roomPath(), FakeResponse::json(200, {}).heldBack());
+    QCoro::Task<std::optional<ModerationRelayCommandResult>> waiting =
+        authorizer.admit(command(QStringLiteral("m1"), Command::createStreamMarker));
+    ASSERT_TRUE(waitUntil([&] { return service.server().heldCount() == 1; }));
+    clock.advance(ModeratorCommandAuthorizer::reloadWait);
+    const std::optional<ModerationRelayCommandResult> refused = awaitTask(std::move(waiting));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, QStringLiteral("command_failed"));
+    EXPECT_EQ(refused->message, QStringLiteral("T:ui.theModerationCommandCouldNotBeCompleted_a26136"));
+    EXPECT_TRUE(authorizer.isReloading());
+    // The held answer is no room: the read fails and the list stays stale.
+    service.server().releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return !authorizer.isReloading(); }));
+    EXPECT_FALSE(authorizer.isListFresh());
+
+    // A read the service refuses refuses the command too.
+    service.server().enqueue("GET", roomPath(), FakeResponse::json(503, Json{{"message", "down"}}));
+    EXPECT_EQ(admit(QStringLiteral("m1"), Command::createStreamMarker), u"command_failed");
+    EXPECT_EQ(admit(QStringLiteral("m1"), Command::createStreamMarker), u"ok") << "the next read answers";
+}
+
+// A sign of a change makes the list stale at once and reads it again; a
+// read sent before the sign does not count, the screen's own reads do.
+TEST_F(ModeratorCommandAuthorizerTest, ASignReadsTheListAgainAndAnOlderReadDoesNotCount)
+{
+    awaitTask(controller->load());
+    EXPECT_TRUE(authorizer.isListFresh()) << "the screen's read counts";
+
+    service.server().enqueue("GET", roomPath(),
+                             FakeResponse::json(200, Json{{"id", "room-1"}, {"moderators", service.moderators()}})
+                                 .heldBack());
+    QCoro::Task<void> screenRead = controller->load();
+    ASSERT_TRUE(waitUntil([&] { return service.server().heldCount() == 1; }));
+    service.setModeratorActive(QStringLiteral("m1"), false);
+    authorizer.roomMayHaveChanged();
+    EXPECT_FALSE(authorizer.isListFresh());
+    EXPECT_EQ(authorizer.verdict(command(QStringLiteral("m1"), ModerationRelayCommandType::createStreamMarker)),
+              ModeratorCommandVerdict::listStale);
+
+    service.server().releaseHeld();
+    awaitTask(std::move(screenRead));
+    ASSERT_TRUE(waitUntil([&] { return !authorizer.isReloading(); }));
+    EXPECT_EQ(roomReads(), 3) << "the read sent before the sign, then one after it";
+    EXPECT_TRUE(authorizer.isListFresh());
+    EXPECT_EQ(authorizer.verdict(command(QStringLiteral("m1"), ModerationRelayCommandType::createStreamMarker)),
+              ModeratorCommandVerdict::disabledModerator);
 }
 
 } // namespace

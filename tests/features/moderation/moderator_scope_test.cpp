@@ -82,6 +82,9 @@ TEST(ModeratorCommandAccessTest, EachCommandRunsOnlyWithItsScopes)
 
     ModeratorUser moderator;
     moderator.id = QStringLiteral("m1");
+    const auto decide = [&](Type type) {
+        return ModeratorCommandAccess::decide(ModeratorListAge::fresh, moderator, type);
+    };
     for (const CommandScopeRow &row : rows) {
         const std::string name = toName(row.type).toStdString();
         QList<ModeratorScopeSet> sets{{}, allModeratorScopes()};
@@ -92,21 +95,75 @@ TEST(ModeratorCommandAccessTest, EachCommandRunsOnlyWithItsScopes)
             moderator.scopes = set;
             moderator.active = true;
             const bool allowed = set.contains(row.needs) && (!row.needsMessages || set.contains(Scope::viewMessages));
-            const std::optional<ModerationRelayCommandResult> refused = ModeratorCommandAccess::refusal(moderator, row.type);
-            EXPECT_EQ(!refused, allowed) << name << " with " << set.size() << " scopes";
-            if (refused) {
-                EXPECT_FALSE(refused->ok);
-                EXPECT_EQ(refused->code, QStringLiteral("permission_denied"));
-                EXPECT_TRUE(refused->message && !refused->message->isEmpty());
-            }
+            EXPECT_EQ(decide(row.type),
+                      allowed ? ModeratorCommandVerdict::allowed : ModeratorCommandVerdict::notPermitted)
+                << name << " with " << set.size() << " scopes";
         }
         moderator.scopes = allModeratorScopes();
         moderator.active = false;
-        EXPECT_EQ(ModeratorCommandAccess::refusal(moderator, row.type)->message,
-                  QStringLiteral("This moderator is disabled."))
+        EXPECT_EQ(decide(row.type), ModeratorCommandVerdict::disabledModerator) << name;
+        moderator.active = true;
+        EXPECT_EQ(ModeratorCommandAccess::decide(ModeratorListAge::fresh, std::nullopt, row.type),
+                  ModeratorCommandVerdict::unknownModerator)
             << name;
-        EXPECT_TRUE(ModeratorCommandAccess::refusal(std::nullopt, row.type)) << name;
+        EXPECT_EQ(ModeratorCommandAccess::decide(ModeratorListAge::stale, moderator, row.type),
+                  ModeratorCommandVerdict::listStale)
+            << name << ": full access is no pass on a stale list";
     }
+}
+
+// What a message or marker command needs on its subject as it is now. A
+// disposition is left only with the right that made it; someone else's
+// marker needs full access.
+TEST(ModeratorCommandAccessTest, TheSubjectsStateAddsTheRightThatMadeIt)
+{
+    using Disposition = MessageModerationDisposition;
+    const ModeratorScopeSet spoilers{Scope::markSpoilers, Scope::viewMessages};
+    const ModeratorScopeSet hides{Scope::hideRestoreMessages, Scope::viewMessages};
+    const ModeratorScopeSet both{Scope::markSpoilers, Scope::hideRestoreMessages, Scope::viewMessages};
+    const ModeratorScopeSet viewing{Scope::viewMessages};
+    ModeratorScopeSet allButOne = allModeratorScopes();
+    allButOne.removeOne(Scope::manageUserVoice);
+    const struct {
+        const char *name;
+        Type type;
+        ModeratorCommandSubject subject;
+        ModeratorScopeSet scopes;
+        bool allowed;
+    } rows[] = {
+        {"restoreSpoilerOnSpoiler", Type::restoreSpoiler, {Disposition::spoiler, {}}, spoilers, true},
+        {"restoreSpoilerOnHidden", Type::restoreSpoiler, {Disposition::hidden, {}}, spoilers, false},
+        {"restoreSpoilerOnHiddenMayAlsoRestoreHidden", Type::restoreSpoiler, {Disposition::hidden, {}}, both, true},
+        {"restoreSpoilerOnVisible", Type::restoreSpoiler, {Disposition::visible, {}}, spoilers, true},
+        {"markSpoilerOnVisible", Type::markSpoiler, {Disposition::visible, {}}, spoilers, true},
+        {"markSpoilerOnHidden", Type::markSpoiler, {Disposition::hidden, {}}, spoilers, false},
+        {"markSpoilerOnHiddenMayAlsoHide", Type::markSpoiler, {Disposition::hidden, {}}, both, true},
+        {"hideOnVisible", Type::hideMessage, {Disposition::visible, {}}, hides, true},
+        {"hideOnHidden", Type::hideMessage, {Disposition::hidden, {}}, hides, true},
+        {"hideOnSpoiler", Type::hideMessage, {Disposition::spoiler, {}}, hides, false},
+        {"hideOnSpoilerMayAlsoRestoreSpoilers", Type::hideMessage, {Disposition::spoiler, {}}, both, true},
+        {"restoreOnHidden", Type::restoreMessage, {Disposition::hidden, {}}, hides, true},
+        {"restoreOnSpoiler", Type::restoreMessage, {Disposition::spoiler, {}}, hides, false},
+        {"restoreOnSpoilerWithBoth", Type::restoreMessage, {Disposition::spoiler, {}}, both, true},
+        {"createMarkerViewing", Type::createStreamMarker, {}, viewing, true},
+        {"deleteOwnMarkerViewing", Type::deleteStreamMarker, {{}, true}, viewing, true},
+        {"updateOwnMarkerViewing", Type::updateStreamMarker, {{}, true}, viewing, true},
+        {"deleteOthersMarkerViewing", Type::deleteStreamMarker, {{}, false}, viewing, false},
+        {"updateOthersMarkerViewing", Type::updateStreamMarker, {{}, false}, viewing, false},
+        {"deleteOthersMarkerAllButOne", Type::deleteStreamMarker, {{}, false}, allButOne, false},
+        {"deleteOthersMarkerFullAccess", Type::deleteStreamMarker, {{}, false}, allModeratorScopes(), true},
+    };
+    ModeratorUser moderator;
+    moderator.id = QStringLiteral("m1");
+    moderator.active = true;
+    for (const auto &row : rows) {
+        moderator.scopes = row.scopes;
+        EXPECT_EQ(ModeratorCommandAccess::decide(ModeratorListAge::fresh, moderator, row.type, row.subject),
+                  row.allowed ? ModeratorCommandVerdict::allowed : ModeratorCommandVerdict::notPermitted)
+            << row.name;
+    }
+    EXPECT_EQ(ModeratorCommandAccess::refusalCode(ModeratorCommandVerdict::notPermitted), u"permission_denied");
+    EXPECT_EQ(ModeratorCommandAccess::refusalCode(ModeratorCommandVerdict::listStale), u"command_failed");
 }
 
 struct RecordCase {

@@ -71,8 +71,10 @@ QCoro::Task<void> ModerationManagementController::load()
         co_return;
     if (failure)
         _errorMessage = managementFailureText(failure, loadFailedText());
-    else if (_roomRevision == revisionAtStart || !_room)
+    else if (_roomRevision == revisionAtStart || !_room) {
         setRoom(std::move(*loaded));
+        ++_roomLoads;
+    }
     _loading = false;
     notify();
 }

@@ -40,6 +40,9 @@ public:
     bool isLoading() const { return _loading; }
     bool isMutating() const { return _mutating; }
     const std::optional<QString> &errorMessage() const { return _errorMessage; }
+    // How many loads replaced the room with the service's answer; a load
+    // dropped for a change that finished meanwhile does not count.
+    quint64 roomLoads() const { return _roomLoads; }
 
     QCoro::Task<void> load();
     QCoro::Task<ModeratorUser> createModerator(QString name, ModeratorScopeSet scopes);
@@ -80,5 +83,6 @@ private:
     bool _disposed = false;
     // Grows with every change a finished change made to the room.
     quint64 _roomRevision = 0;
+    quint64 _roomLoads = 0;
     LifetimeGuard _lifetime;
 };
