@@ -36,7 +36,12 @@ void onSignal(int signalNumber)
 
 ShutdownRequests::ShutdownRequests(QObject *parent) : QObject(parent)
 {
-    Q_ASSERT(requestPipe[0] < 0);
+    // The handlers are the process's: a second watcher would take them over.
+    if (requestPipe[0] >= 0) {
+        qWarning("Requests to end the program are already watched in this process");
+        return;
+    }
+    _owner = true;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, requestPipe) != 0) {
         requestPipe[0] = requestPipe[1] = -1;
         qWarning("Could not watch for requests to end the program: %s", std::strerror(errno));
@@ -62,6 +67,8 @@ ShutdownRequests::ShutdownRequests(QObject *parent) : QObject(parent)
 
 ShutdownRequests::~ShutdownRequests()
 {
+    if (!_owner)
+        return;
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

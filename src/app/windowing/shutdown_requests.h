@@ -39,4 +39,5 @@ private:
     void readPipe();
 
     std::unique_ptr<QSocketNotifier> _notifier;
+    bool _owner = false;
 };
