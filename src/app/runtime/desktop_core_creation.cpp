@@ -617,10 +617,15 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
             controller->startDetached(controller->refreshGeminiVoices(false));
 
         step(DesktopCoreCreationStep::reportCreationErrors);
+        // The notes' message is never hidden by another: it says where the
+        // streamer's own text was kept.
+        QStringList told;
+        if (notesLoadError)
+            told << *notesLoadError;
         if (!creationErrors->isEmpty())
-            controller->_statusMessage = creationErrors->last().toString();
-        else if (notesLoadError)
-            controller->_statusMessage = notesLoadError;
+            told << creationErrors->last().toString();
+        if (!told.isEmpty())
+            controller->_statusMessage = told.join(QLatin1Char('\n'));
 
         step(DesktopCoreCreationStep::installWidgetHostStarter);
         controller->installWidgetHostStarter();
