@@ -1,5 +1,7 @@
 #include "app_module_library.h"
 
+#include "shared_library_check.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +29,9 @@ bool AppModuleLibrary::load()
         return true;
     if (!QFileInfo(_path).isFile())
         return fail(QStringLiteral("the file does not exist"));
+    // A file cut short would kill the program inside dlopen (SIGBUS).
+    if (const std::optional<QString> defect = sharedLibraryDefect(_path))
+        return fail(*defect);
     // Every symbol bound now, so a module that cannot run fails here and
     // not halfway through start-up; its own symbols stay its own.
     void *handle = ::dlopen(QFile::encodeName(_path).constData(), RTLD_NOW | RTLD_LOCAL);

@@ -31,6 +31,19 @@ QStringList hexOf(const std::vector<std::string> &texts)
     return hex;
 }
 
+// The program's real module cut after `bytes`, as an interrupted copy or
+// update leaves it; the copy's path.
+QString cutModuleCopy(const QString &path, qint64 bytes)
+{
+    QFile whole(QStringLiteral(LUMORA_APP_MODULE_PATH));
+    EXPECT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_GT(whole.size(), bytes) << "the module is smaller than the cut";
+    QFile cut(path);
+    EXPECT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.read(bytes));
+    return path;
+}
+
 const std::vector<std::string> mainServices{"deep_links",  "file_dialogs",    "app_platform_core", "secure_storage",
                                             "hotkeys",     "media_player",    "window_management", "url_opening",
                                             "web_view",    "single_instance_lock"};
@@ -239,7 +252,28 @@ INSTANTIATE_TEST_SUITE_P(
                       "lumora_app_module_entry"},
         ModuleFailure{"OtherInterfaceVersion",
                       [](const QTemporaryDir &) { return QStringLiteral(LUMORA_OTHER_ABI_MODULE_PATH); },
-                      "interface version 999, this program needs version 1"}),
+                      "interface version 999, this program needs version 1"},
+        // Cut copies would kill the process inside dlopen; they are refused first.
+        ModuleFailure{"CutAt4KiB",
+                      [](const QTemporaryDir &folder) {
+                          return cutModuleCopy(folder.filePath(QStringLiteral("libapp.so")), 4 * 1024);
+                      },
+                      "the file is cut short (4096 bytes;"},
+        ModuleFailure{"CutAt64KiB",
+                      [](const QTemporaryDir &folder) {
+                          return cutModuleCopy(folder.filePath(QStringLiteral("libapp.so")), 64 * 1024);
+                      },
+                      "the file is cut short (65536 bytes;"},
+        ModuleFailure{"CutAt1MiB",
+                      [](const QTemporaryDir &folder) {
+                          return cutModuleCopy(folder.filePath(QStringLiteral("libapp.so")), 1024 * 1024);
+                      },
+                      "the file is cut short (1048576 bytes;"},
+        ModuleFailure{"CutInsideItsHeader",
+                      [](const QTemporaryDir &folder) {
+                          return cutModuleCopy(folder.filePath(QStringLiteral("libapp.so")), 40);
+                      },
+                      "the file is cut short (40 bytes;"}),
     [](const ::testing::TestParamInfo<ModuleFailure> &testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(HostProgramTest, AMainWindowTheModuleCannotCreateIsAFailureNamingTheModule)
@@ -386,6 +420,20 @@ TEST_F(HostExecutableTest, WithABrokenModuleTheProgramSaysWhyAndEndsWithOne)
     EXPECT_EQ(run({}), 1);
     EXPECT_TRUE(standardError.contains(QStringLiteral("Could not load the application module ") + modulePath + ':'))
         << standardError.toStdString();
+}
+
+// The real program on copies of its module cut short: the same line and
+// exit code as a missing module, never a crash in the loader.
+TEST_F(HostExecutableTest, WithACutModuleTheProgramSaysWhyAndEndsWithOne)
+{
+    for (const qint64 bytes : {qint64(4 * 1024), qint64(64 * 1024), qint64(1024 * 1024)}) {
+        QFile::remove(modulePath);
+        cutModuleCopy(modulePath, bytes);
+        EXPECT_EQ(run({}), 1) << bytes << " bytes: " << standardError.toStdString();
+        EXPECT_TRUE(standardError.contains(QStringLiteral("Could not load the application module ") + modulePath +
+                                           QStringLiteral(": the file is cut short (%1 bytes; ").arg(bytes)))
+            << standardError.toStdString();
+    }
 }
 
 TEST_F(HostExecutableTest, RunsTheModuleWithUtf8ArgumentsOpensOverlaysAndEndsWhenTheApplicationEndsIt)

@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <csignal>
+
 namespace {
 
 // The one hang limit of every wait below: the program's own pace on a
@@ -122,4 +128,20 @@ TEST(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
     EXPECT_TRUE(waitUntil([&] { return messagesShown() > before || !running(); }, programHangMs) && running())
         << "the chat message never reached the playground's timeline: " << shown() << "\n"
         << outputOf(program).toStdString();
+
+    // The session ends (logout, shutdown): SIGTERM runs the same orderly
+    // exit as Close. The program ends by itself with code 0, not by the
+    // signal, and writes the window's placement on the way out.
+    QString preferences;
+    for (QDirIterator files(session.dataHome(), {QStringLiteral("desktop_window_preferences.json")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+         files.hasNext();)
+        preferences = files.next();
+    ASSERT_FALSE(preferences.isEmpty()) << "the window was placed at start";
+    ASSERT_TRUE(QFile::remove(preferences));
+    ASSERT_EQ(::kill(pid_t(program->processId()), SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return !running(); }, programHangMs)) << outputOf(program).toStdString();
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << outputOf(program).toStdString();
+    EXPECT_EQ(program->exitCode(), 0) << outputOf(program).toStdString();
+    EXPECT_TRUE(QFile::exists(preferences)) << "the exit wrote the window's placement";
 }

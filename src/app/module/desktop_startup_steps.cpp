@@ -12,6 +12,7 @@
 #include "app/presentation/single_instance_lock.h"
 #include "app/runtime/desktop_core_controller.h"
 #include "app/windowing/desktop_window_controller.h"
+#include "app/windowing/shutdown_requests.h"
 #include "app/windowing/host_window_service.h"
 #include "app/windowing/paint_activity_log.h"
 #include "app/windowing/qt_window_management.h"
@@ -160,6 +161,10 @@ void DesktopStartupSteps::createWindowController()
     _window = std::make_unique<DesktopWindowController>(DesktopWindowPreferencesStore(_dataDirectory),
                                                         std::move(platform), *_clock,
                                                         [](int code) { QCoreApplication::exit(code); });
+    // Logout, shutdown, Ctrl+C and a closing terminal end the program the
+    // way Close does, so nothing typed is lost.
+    _shutdownRequests = std::make_unique<ShutdownRequests>();
+    _shutdownRequests->exitThrough(*_window);
 }
 
 QCoro::Task<void> DesktopStartupSteps::initializeWindowController() { return _window->initialize(); }

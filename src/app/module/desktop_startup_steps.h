@@ -22,6 +22,7 @@ class DesktopWindowController;
 class PaintActivityLog;
 class LumoraLocalization;
 class LumoraThemeController;
+class ShutdownRequests;
 class SingleInstanceLock;
 class SystemClock;
 class QWidget;
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<LumoraLocalization> _localization;
     std::unique_ptr<DeepLinkService> _deepLinks;
     std::unique_ptr<DesktopWindowController> _window;
+    std::unique_ptr<ShutdownRequests> _shutdownRequests;
     std::unique_ptr<PaintActivityLog> _paintLog;
     std::unique_ptr<LumoraThemeController> _theme;
     std::unique_ptr<CredentialStore> _credentials;

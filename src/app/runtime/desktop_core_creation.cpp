@@ -188,6 +188,24 @@ QCoro::Task<std::unique_ptr<WidgetStack>> createWidgetStack(DesktopCoreParts &p,
     return WidgetStack::create(std::move(inputs));
 }
 
+// What the streamer is told when the notes had to be recovered at start:
+// which file was kept aside, and whether an older copy was loaded.
+std::optional<QString> notesRecoveryMessage(const LumoraNotesController &notes, const Translator *translator)
+{
+    const std::optional<LumoraNotesStore::Recovery> &recovery = notes.loadRecovery();
+    if (!recovery)
+        return std::nullopt;
+    const auto text = [translator](const QString &key, const QString &file) {
+        return translator ? translator->text(key, {{QStringLiteral("file"), file}}) : key;
+    };
+    if (recovery->stuckFile)
+        return text(QStringLiteral("ui.notesFileNotMovable"), *recovery->stuckFile);
+    const QString kept = recovery->setAside.join(QStringLiteral(", "));
+    if (recovery->olderCopy)
+        return text(QStringLiteral("ui.notesOlderCopyLoaded"), kept);
+    return text(QStringLiteral("ui.notesFileSetAside"), kept);
+}
+
 } // namespace
 
 DesktopCoreParts::DesktopCoreParts() = default;
@@ -281,6 +299,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
     };
     const AccessTokenProvider tokens = auth.accessTokenProvider();
     const auto directory = [support] { return support; };
+    const Translator *texts = environment.translator;
     const auto translate = [translator = environment.translator](const QString &key) {
         return translator ? translator->text(key) : key;
     };
@@ -312,8 +331,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::loadNotes);
         const QString userId = auth.user() ? auth.user()->id : QString();
         p.notes = co_await LumoraNotesController::load(LumoraNotesStore(userId, support), clock);
-        if (p.notes->loadError())
-            notesLoadError = p.notes->loadError();
+        notesLoadError = notesRecoveryMessage(*p.notes, texts);
 
         step(DesktopCoreCreationStep::readTikTokAutomationSettings);
         p.tiktokAutomationStore = std::make_unique<TikTokAutomationSettingsStore>(support);
@@ -599,10 +617,15 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
             controller->startDetached(controller->refreshGeminiVoices(false));
 
         step(DesktopCoreCreationStep::reportCreationErrors);
+        // The notes' message is never hidden by another: it says where the
+        // streamer's own text was kept.
+        QStringList told;
+        if (notesLoadError)
+            told << *notesLoadError;
         if (!creationErrors->isEmpty())
-            controller->_statusMessage = creationErrors->last().toString();
-        else if (notesLoadError)
-            controller->_statusMessage = notesLoadError;
+            told << creationErrors->last().toString();
+        if (!told.isEmpty())
+            controller->_statusMessage = told.join(QLatin1Char('\n'));
 
         step(DesktopCoreCreationStep::installWidgetHostStarter);
         controller->installWidgetHostStarter();

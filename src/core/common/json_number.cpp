@@ -51,3 +51,10 @@ std::optional<qint64> jsonInteger(const Json &value, qint64 min, qint64 max, Out
         return checkedInteger(value.get<double>(), min, max, rule);
     return std::nullopt;
 }
+
+std::optional<qint64> jsonRoundedInteger(const Json &value, qint64 min, qint64 max, OutOfRange rule)
+{
+    if (value.is_number_float())
+        return checkedInteger(std::round(value.get<double>()), min, max, rule);
+    return jsonInteger(value, min, max, rule);
+}

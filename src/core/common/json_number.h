@@ -29,6 +29,10 @@ std::optional<qint64> checkedInteger(double value, qint64 min, qint64 max, OutOf
 // a JSON number (text, null, a boolean) gives nothing.
 std::optional<qint64> jsonInteger(const Json &value, qint64 min, qint64 max, OutOfRange rule);
 
+// The same, with a real rounded to the nearest integer (halves away from
+// zero) instead of truncated.
+std::optional<qint64> jsonRoundedInteger(const Json &value, qint64 min, qint64 max, OutOfRange rule);
+
 // The same within the whole range of the integer type T.
 template<typename T>
 std::optional<T> jsonIntegerAs(const Json &value, OutOfRange rule)

@@ -13,6 +13,7 @@
 #include "core/sessions/domain/platform_stream.h"
 #include "features/notes/presentation/lumora_note_list_row.h"
 #include "features/notes/presentation/lumora_notes_picker_dialog.h"
+#include "features/notes/presentation/notes_page_transition.h"
 #include "features/notes/presentation/stream_notes_panel.h"
 #include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_view_context.h"
@@ -22,6 +23,8 @@
 #include "support/fake_desktop_core.h"
 
 #include <QDir>
+#include <QEasingCurve>
+#include <QGraphicsEffect>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPainter>
@@ -563,6 +566,72 @@ TEST_F(HistoryDialogsTest, NotesPanelDraftsEditsAndFollowsAppendedMessages)
     awaitTask(notes->shutdown());
 }
 
+// Opening a note slides the editor in from the right while the list fades
+// out to the left; going back brings the list from the left; another note
+// is a new page too. 260 ms in (ease-out cubic), 180 ms out (ease-in cubic).
+TEST_F(HistoryDialogsTest, NotesPanelSlidesAndFadesBetweenItsPages)
+{
+    scope.setAnimationsEnabled(true);
+    std::unique_ptr<LumoraNotesController> notes = loadNotes();
+    const LumoraNote first = notes->create(QStringLiteral("First"), QStringLiteral("One"));
+    const LumoraNote second = notes->create(QStringLiteral("Second"), QStringLiteral("Two"));
+    auto *panel = new StreamNotesPanel(dialog, notes.get(), {}, &host);
+    panel->setGeometry(0, 0, 320, 520);
+    panel->show();
+    settle();
+    const NotesPageTransition &move = panel->pageTransition();
+    EXPECT_FALSE(move.isRunning()) << "the first page just appears";
+    QWidget *editorPage = panel->editor()->parentWidget();
+    const double slide = NotesPageTransition::slideFraction * editorPage->parentWidget()->width();
+
+    const auto expectAt = [&](int ms, double side) {
+        const double in = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(std::min(1.0, ms / 260.0));
+        const double out = QEasingCurve(QEasingCurve::InCubic).valueForProgress(std::min(1.0, ms / 180.0));
+        EXPECT_NEAR(move.comingOpacity(), in, 1e-6) << ms;
+        EXPECT_NEAR(move.comingOffset(), side * slide * (1 - in), 1e-6) << ms;
+        EXPECT_NEAR(move.leavingOpacity(), 1 - out, 1e-6) << ms;
+        EXPECT_NEAR(move.leavingOffset(), -side * slide * out, 1e-6) << ms;
+    };
+    const auto runThrough = [&](double side) {
+        ASSERT_TRUE(move.isRunning());
+        expectAt(0, side);
+        clock.advance(std::chrono::milliseconds(96));
+        expectAt(96, side);
+        clock.advance(std::chrono::milliseconds(96));
+        expectAt(192, side);
+        EXPECT_EQ(move.leavingOpacity(), 0) << "the leaving page is gone after 180 ms";
+        clock.advance(std::chrono::milliseconds(80));
+        EXPECT_FALSE(move.isRunning());
+        EXPECT_EQ(editorPage->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 2)
+            << "only the two pages stay";
+    };
+
+    panel->openNote(first.id());
+    runThrough(+1);
+    EXPECT_EQ(editorPage->x(), 0);
+    EXPECT_EQ(editorPage->graphicsEffect(), nullptr);
+
+    // Typing is no move.
+    QTest::keyClicks(panel->editor(), QStringLiteral("!"));
+    settle();
+    EXPECT_FALSE(move.isRunning());
+
+    // Another note is a new page, from the right again.
+    panel->openNote(second.id());
+    runThrough(+1);
+
+    panel->backToList();
+    runThrough(-1);
+    EXPECT_FALSE(panel->isEditorMode());
+
+    // Without animations the pages switch at once.
+    scope.setAnimationsEnabled(false);
+    panel->openNote(first.id());
+    EXPECT_FALSE(move.isRunning());
+    delete panel;
+    awaitTask(notes->shutdown());
+}
+
 TEST_F(HistoryDialogsTest, WritesScreenshots)
 {
     std::unique_ptr<LumoraNotesController> notes = loadNotes();
@@ -601,7 +670,15 @@ TEST_F(HistoryDialogsTest, WritesScreenshots)
             panel.openNote(shown.id());
             settle();
             saveScreenshot(QStringLiteral("notes_panel_editor"), dark);
+            // Half way back to the list: the editor fading out to the right,
+            // the list sliding in from the left.
+            scope.setAnimationsEnabled(true);
             panel.backToList();
+            settle();
+            clock.advance(std::chrono::milliseconds(80));
+            saveScreenshot(QStringLiteral("notes_panel_transition"), dark);
+            clock.advance(std::chrono::milliseconds(300));
+            scope.setAnimationsEnabled(false);
         }
         const LumoraNotesDialog::Parts notesParts = LumoraNotesDialog::open(&host, dialog, *notes, shown.id());
         settle();

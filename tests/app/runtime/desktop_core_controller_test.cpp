@@ -12,6 +12,8 @@
 #include "core/runtime/lumora_core_runtime.h"
 #include "core/sessions/data/sqlite_session_repository.h"
 #include "core/storage/database/lumora_database.h"
+#include "features/notes/application/lumora_notes_controller.h"
+#include "features/notes/data/lumora_notes_store.h"
 #include "support/fake_kick_api.h"
 #include "support/test_events.h"
 
@@ -366,3 +368,54 @@ TEST_F(DesktopCoreTest, TheShellReachesNotesAndMarkersThroughTheFacade)
     EXPECT_TRUE(awaitTask(core.streamMarkersForSession(sessionId)).isEmpty());
     awaitTask(controller->shutdown());
 }
+
+namespace {
+
+struct NotesAtStartCase {
+    const char *name;
+    const char *notes;  // the notes file's text, nullptr: no file
+    const char *backup; // the ".bak" file's text, nullptr: no file
+    const char *told;   // the status message's key, nullptr: none
+    qsizetype loaded;
+};
+
+void PrintTo(const NotesAtStartCase &c, std::ostream *out) { *out << c.name; }
+
+class DesktopCoreNotesAtStartTest : public DesktopCoreTest, public ::testing::WithParamInterface<NotesAtStartCase> {};
+
+constexpr const char *oneStoredNote =
+    R"([{"id":"1-0","title":"kept","body":"","createdAt":"2025-03-04T21:05:09.123","updatedAt":"2025-03-04T21:05:09.123"}])";
+
+} // namespace
+
+// The account's runtime starts whatever its notes files hold; an unreadable
+// one is moved aside and the streamer is told.
+TEST_P(DesktopCoreNotesAtStartTest, TheAccountStartsAndTheStreamerIsToldAboutAnUnreadableNotesFile)
+{
+    const NotesAtStartCase &c = GetParam();
+    const LumoraNotesStore notesStore(QStringLiteral("u1"), data.path());
+    for (const auto &[path, text] : {std::pair{notesStore.filePath(), c.notes}, std::pair{notesStore.backupPath(), c.backup}}) {
+        if (!text)
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    std::unique_ptr<DesktopCoreController> controller = create();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->notes().notes().size(), c.loaded);
+    EXPECT_EQ(controller->statusMessage(),
+              c.told ? std::optional<QString>(QString::fromLatin1(c.told)) : std::optional<QString>());
+    awaitTask(controller->shutdown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DesktopCoreNotesAtStartTest,
+    ::testing::Values(NotesAtStartCase{"none", nullptr, nullptr, nullptr, 0},
+                      NotesAtStartCase{"readable", oneStoredNote, nullptr, nullptr, 1},
+                      NotesAtStartCase{"missing_with_unreadable_backup", nullptr, "[broken", "ui.notesFileSetAside", 0},
+                      NotesAtStartCase{"unreadable_with_readable_backup", "{}", oneStoredNote,
+                                       "ui.notesOlderCopyLoaded", 1},
+                      NotesAtStartCase{"both_unreadable", "[1]", "\xff\xfe", "ui.notesFileSetAside", 0}),
+    [](const ::testing::TestParamInfo<NotesAtStartCase> &testCase) { return std::string(testCase.param.name); });

@@ -1,8 +1,12 @@
 #include "app/windowing/xdg_autostart_registration.h"
 
+#include "core/common/lumora_exception.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,80 @@ QString entryText(const QString &path)
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return QString::fromUtf8(file.readAll());
+}
+
+// The arguments a desktop runs for an Exec value, by the desktop entry
+// rules: the string value's escapes undone, the command line split into
+// arguments (a quoted argument takes \" \` \$ \\ as its characters), then
+// each argument's field codes expanded ("%%" is "%"; the others are codes
+// an autostart entry must not hold). Also as the session's autostart loader
+// does it: the first argument is looked up as a file before any "%%" is
+// undone, so it must hold no "%". None when the value breaks a rule.
+std::optional<QStringList> desktopArguments(const QString &execValue)
+{
+    const QString line = XdgAutostartRegistration::unescapeEntryValue(execValue);
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char(' ')) {
+            if (inArgument)
+                arguments << current;
+            current.clear();
+            inArgument = false;
+        } else if (c == QLatin1Char('"')) {
+            inArgument = true;
+            for (++i;; ++i) {
+                if (i >= line.size())
+                    return std::nullopt; // unterminated quote
+                const QChar q = line.at(i);
+                if (q == QLatin1Char('"'))
+                    break;
+                if (q == QLatin1Char('\\')) {
+                    if (i + 1 >= line.size() || !QStringLiteral("\"`$\\").contains(line.at(i + 1)))
+                        return std::nullopt;
+                    current += line.at(++i);
+                } else if (q == QLatin1Char('`') || q == QLatin1Char('$')) {
+                    return std::nullopt; // must be escaped inside quotes
+                } else {
+                    current += q;
+                }
+            }
+        } else if (QStringLiteral("\\`$'<>~|&;*?#()").contains(c)) {
+            return std::nullopt; // reserved outside quotes
+        } else {
+            inArgument = true;
+            current += c;
+        }
+    }
+    if (inArgument)
+        arguments << current;
+    if (arguments.isEmpty() || arguments.first().contains(QLatin1Char('%')))
+        return std::nullopt;
+    for (QString &argument : arguments) {
+        QString expanded;
+        for (qsizetype i = 0; i < argument.size(); ++i) {
+            if (argument.at(i) != QLatin1Char('%')) {
+                expanded += argument.at(i);
+                continue;
+            }
+            if (i + 1 >= argument.size() || argument.at(i + 1) != QLatin1Char('%'))
+                return std::nullopt; // a field code
+            expanded += QLatin1Char('%');
+            ++i;
+        }
+        argument = expanded;
+    }
+    return arguments;
+}
+
+QString execValueOf(const QString &entry)
+{
+    for (const QString &line : entry.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Exec=")))
+            return line.mid(5);
+    return QString();
 }
 
 } // namespace
@@ -68,7 +146,7 @@ TEST(XdgAutostartRegistrationTest, ExecQuotingFollowsTheDesktopEntryRules)
         {"/x/\"q\"/l", R"("/x/\"q\"/l")", R"("/x/\\"q\\"/l")"},
         {"/x/$HOME/`l`", R"("/x/\$HOME/\`l\`")", R"("/x/\\$HOME/\\`l\\`")"},
         {"/x/back\\slash", R"("/x/back\\slash")", R"("/x/back\\\\slash")"},
-        {"/x/100%/l", R"("/x/100%%/l")", R"("/x/100%%/l")"},
+        {"/x/100%/l", R"(env "/x/100%%/l")", R"(env "/x/100%%/l")"},
     };
     for (const auto &item : cases) {
         const QString path = QString::fromUtf8(item.path);
@@ -102,4 +180,86 @@ TEST(XdgAutostartRegistrationTest, AHiddenOrForeignEntryReadsAsDisabled)
     EXPECT_FALSE(registration.isEnabled());
     writeEntry("# mine\n[Desktop Entry]\nName=Lumora\nExec=\"/usr/bin/lumora\"\n");
     EXPECT_TRUE(registration.isEnabled());
+}
+
+// Every path a program can live at gives an entry that a desktop starts the
+// program at that path from.
+TEST(XdgAutostartRegistrationTest, TheDesktopStartsTheProgramAtItsPathWhateverThePathHolds)
+{
+    for (const char *raw : {"/usr/bin/lumora", "/home/a b/lumora", "/x/\"q\"/l", "/x/$HOME/`l`", "/x/back\\slash",
+                            "/x/100%/l", "/x/%u %%/l", "/x/a=b/l", "/home/ü 配信/lumora"}) {
+        const QString path = QString::fromUtf8(raw);
+        QTemporaryDir temp;
+        XdgAutostartRegistration registration(temp.path(), path);
+        registration.enable();
+        EXPECT_TRUE(registration.isEnabled()) << raw;
+        const std::optional<QStringList> arguments = desktopArguments(execValueOf(entryText(registration.entryPath())));
+        ASSERT_TRUE(arguments.has_value()) << raw << ": " << entryText(registration.entryPath()).toStdString();
+        if (path.contains(QLatin1Char('%')))
+            EXPECT_EQ(*arguments, (QStringList{QStringLiteral("env"), path})) << raw;
+        else
+            EXPECT_EQ(*arguments, QStringList{path}) << raw;
+    }
+}
+
+// env would take a path with "=" for a variable: such a path with "%" in it
+// cannot be started at login, and nothing is written.
+TEST(XdgAutostartRegistrationTest, APathNoEntryCanStartIsRefused)
+{
+    QTemporaryDir temp;
+    XdgAutostartRegistration registration(temp.path(), QStringLiteral("/x/50%/a=b/l"));
+    EXPECT_THROW(registration.enable(), StateError);
+    EXPECT_FALSE(QFile::exists(registration.entryPath()));
+    EXPECT_FALSE(registration.isEnabled());
+}
+
+// What the desktop's startup tool writes to switch the entry off, and any
+// key of someone else's, survive the program's own writes.
+TEST(XdgAutostartRegistrationTest, TheDesktopsSwitchReadsAsOffAndEnablingKeepsOtherKeys)
+{
+    QTemporaryDir temp;
+    XdgAutostartRegistration registration(temp.path(), QStringLiteral("/usr/bin/lumora"));
+    QFile file(registration.entryPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# written by the streamer\n"
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Lumora Desk\n"
+               "Name[ru]=Lumora Desk RU\n"
+               "Exec=\"/usr/bin/lumora\"\n"
+               "X-GNOME-Autostart-Delay=15\n"
+               "X-GNOME-Autostart-enabled=false\n"
+               "\n"
+               "[Desktop Action extra]\n"
+               "Exec=/usr/bin/other\n"
+               "X-GNOME-Autostart-enabled=false\n");
+    file.close();
+    EXPECT_FALSE(registration.isEnabled());
+
+    registration.enable();
+    EXPECT_TRUE(registration.isEnabled());
+    EXPECT_EQ(entryText(registration.entryPath()), QStringLiteral("# written by the streamer\n"
+                                                                  "[Desktop Entry]\n"
+                                                                  "Type=Application\n"
+                                                                  "Name=Lumora Desk\n"
+                                                                  "Name[ru]=Lumora Desk RU\n"
+                                                                  "Exec=\"/usr/bin/lumora\"\n"
+                                                                  "X-GNOME-Autostart-Delay=15\n"
+                                                                  "X-GNOME-Autostart-enabled=true\n"
+                                                                  "\n"
+                                                                  "[Desktop Action extra]\n"
+                                                                  "Exec=/usr/bin/other\n"
+                                                                  "X-GNOME-Autostart-enabled=false\n"));
+
+    // An entry of a copy elsewhere, hidden: enabling makes it this program's
+    // and shown, with its other keys.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Desktop Entry]\nExec=/opt/old/lumora\nHidden=true\nComment=mine\n");
+    file.close();
+    EXPECT_FALSE(registration.isEnabled());
+    registration.enable();
+    EXPECT_TRUE(registration.isEnabled());
+    EXPECT_EQ(entryText(registration.entryPath()),
+              QStringLiteral("[Desktop Entry]\nExec=\"/usr/bin/lumora\"\nHidden=false\nComment=mine\n"
+                             "X-GNOME-Autostart-enabled=true\n"));
 }

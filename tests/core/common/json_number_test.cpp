@@ -90,3 +90,19 @@ TEST(JsonIntegerAs, UsesTheWholeRangeOfTheTargetType)
               quint64(jsonNumberInt64Max));
     EXPECT_EQ(jsonIntegerAs<quint16>(parseJson(std::string_view("-1")), OutOfRange::refuse), std::nullopt);
 }
+
+TEST(JsonRoundedInteger, RoundsRealsHalfAwayFromZeroAndChecksTheRange)
+{
+    const auto rounded = [](const char *text) {
+        return jsonRoundedInteger(parseJson(std::string_view(text)), -100, 100, OutOfRange::refuse);
+    };
+    EXPECT_EQ(rounded("2.5"), 3);
+    EXPECT_EQ(rounded("-2.5"), -3);
+    EXPECT_EQ(rounded("2.49"), 2);
+    EXPECT_EQ(rounded("100"), 100);
+    EXPECT_EQ(rounded("100.4"), 100);
+    EXPECT_EQ(rounded("100.5"), std::nullopt);
+    EXPECT_EQ(rounded("1e300"), std::nullopt);
+    EXPECT_EQ(rounded("\"5\""), std::nullopt);
+    EXPECT_EQ(jsonRoundedInteger(parseJson(std::string_view("-1e300")), -100, 100, OutOfRange::clamp), -100);
+}

@@ -11,7 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -95,26 +99,132 @@ TEST_F(LumoraNotesTest, ACorruptFileIsAClearErrorAndIsKept)
     EXPECT_EQ(notesFileBytes(store().filePath()), corrupt);
 }
 
-TEST_F(LumoraNotesTest, AnUnreadableFileWithoutBackupIsKeptAsideAndTheNotesStartEmpty)
+// Which of the two files is there and readable at start.
+enum class NotesFileState { missing, readable, unreadable };
+
+struct NotesRecoveryCase {
+    const char *name;
+    NotesFileState notes;
+    NotesFileState backup;
+    const char *loadedTitle; // nullptr: the notes start empty
+    bool olderCopy;
+    int keptAside; // unreadable files moved aside
+};
+
+void PrintTo(const NotesRecoveryCase &c, std::ostream *out) { *out << c.name; }
+
+class LumoraNotesRecoveryTest : public LumoraNotesTest, public ::testing::WithParamInterface<NotesRecoveryCase> {};
+
+QByteArray oneNoteFile(const char *title)
 {
+    return QByteArray(R"([{"id":"1-0","title":")") + title +
+           R"(","body":"","createdAt":"2025-03-04T21:05:09.123","updatedAt":"2025-03-04T21:05:09.123"}])";
+}
+
+// Whichever file is unreadable, the account starts, the unreadable file is
+// kept byte for byte where no save can reach it, and the load says what
+// happened; saves afterwards never touch the kept file.
+TEST_P(LumoraNotesRecoveryTest, TheNotesAlwaysLoadAndAnUnreadableFileIsKeptAside)
+{
+    const NotesRecoveryCase &c = GetParam();
+    QDir().mkpath(folder());
+    QHash<QByteArray, QString> unreadable; // bytes -> the file they were in
+    const auto place = [&](NotesFileState state, const QString &path, const char *title, const QByteArray &bad) {
+        if (state == NotesFileState::readable)
+            writeNotesFileBytes(path, oneNoteFile(title));
+        if (state == NotesFileState::unreadable) {
+            writeNotesFileBytes(path, bad);
+            unreadable.insert(bad, path);
+        }
+    };
+    place(c.notes, store().filePath(), "newest", "[{\"id\": 1, broken");
+    place(c.backup, store().backupPath(), "older", "{\"not\": \"a list\"}");
+
+    auto notes = load();
+    if (c.loadedTitle) {
+        ASSERT_EQ(notes->notes().size(), 1);
+        EXPECT_EQ(notes->notes().first().title(), QString::fromLatin1(c.loadedTitle));
+    } else {
+        EXPECT_TRUE(notes->notes().isEmpty());
+    }
+    const QStringList aside =
+        QDir(folder()).entryList({QFileInfo(store().filePath()).fileName() + QStringLiteral("*.unreadable-*")});
+    ASSERT_EQ(aside.size(), c.keptAside) << aside.join(u' ').toStdString();
+    if (c.keptAside == 0) {
+        EXPECT_FALSE(notes->loadRecovery().has_value());
+    } else {
+        ASSERT_TRUE(notes->loadRecovery().has_value());
+        EXPECT_EQ(notes->loadRecovery()->olderCopy, c.olderCopy);
+        EXPECT_EQ(notes->loadRecovery()->setAside.size(), c.keptAside);
+        EXPECT_FALSE(notes->loadRecovery()->stuckFile.has_value());
+        EXPECT_FALSE(notes->loadRecovery()->reason.isEmpty());
+    }
+    QSet<QByteArray> kept;
+    for (const QString &name : aside) {
+        EXPECT_TRUE(name.startsWith(QFileInfo(unreadable.value(notesFileBytes(QDir(folder()).filePath(name)))).fileName() +
+                                    QStringLiteral(".unreadable-")))
+            << name.toStdString() << " holds the bytes of the file it is named after";
+        kept.insert(notesFileBytes(QDir(folder()).filePath(name)));
+    }
+    // A ".bak" behind a readable notes file is never read: it is only the
+    // previous version, and the next save replaces it as always.
+    if (c.keptAside > 0)
+        EXPECT_EQ(kept, QSet<QByteArray>(unreadable.keyBegin(), unreadable.keyEnd())) << "every unreadable file is kept";
+
+    // Two saves rotate the ".bak"; the kept files stay as they were.
+    const LumoraNote note = notes->create(QStringLiteral("fresh"));
+    awaitTask(notes->flush());
+    notes->update(note.id(), QStringLiteral("fresher"), std::nullopt);
+    awaitTask(notes->flush());
+    EXPECT_EQ(notes->lastSaveError(), std::nullopt);
+    QSet<QByteArray> after;
+    for (const QString &name : aside)
+        after.insert(notesFileBytes(QDir(folder()).filePath(name)));
+    EXPECT_EQ(after, kept);
+    const QList<LumoraNote> saved = awaitTask(store().read());
+    EXPECT_EQ(saved.size(), c.loadedTitle ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LumoraNotesRecoveryTest,
+    ::testing::Values(
+        NotesRecoveryCase{"both_readable", NotesFileState::readable, NotesFileState::readable, "newest", false, 0},
+        NotesRecoveryCase{"only_backup_after_an_interrupted_write", NotesFileState::missing, NotesFileState::readable,
+                          "older", false, 0},
+        NotesRecoveryCase{"unreadable_without_backup", NotesFileState::unreadable, NotesFileState::missing, nullptr,
+                          false, 1},
+        NotesRecoveryCase{"unreadable_with_readable_backup", NotesFileState::unreadable, NotesFileState::readable,
+                          "older", true, 1},
+        NotesRecoveryCase{"missing_with_unreadable_backup", NotesFileState::missing, NotesFileState::unreadable,
+                          nullptr, false, 1},
+        NotesRecoveryCase{"both_unreadable", NotesFileState::unreadable, NotesFileState::unreadable, nullptr, false,
+                          2},
+        NotesRecoveryCase{"readable_with_unreadable_backup", NotesFileState::readable, NotesFileState::unreadable,
+                          "newest", false, 0}),
+    [](const ::testing::TestParamInfo<NotesRecoveryCase> &testCase) { return std::string(testCase.param.name); });
+
+// A file that can be neither read nor moved (a folder the streamer cannot
+// write to): the notes still load, and no save replaces the file.
+TEST_F(LumoraNotesTest, AnUnreadableFileThatCannotBeMovedIsNeverSavedOver)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser may write into any folder";
     QDir().mkpath(folder());
     const QByteArray corrupt = "[{\"id\": 1, broken";
     writeNotesFileBytes(store().filePath(), corrupt);
+    QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner);
 
     auto notes = load();
     EXPECT_TRUE(notes->notes().isEmpty());
-    ASSERT_TRUE(notes->loadError());
-    EXPECT_TRUE(notes->loadError()->contains(QStringLiteral(".unreadable-"))) << notes->loadError()->toStdString();
-    EXPECT_FALSE(QFileInfo::exists(store().filePath()));
-    const QStringList aside = QDir(folder()).entryList({QFileInfo(store().filePath()).fileName() + QStringLiteral(".unreadable-*")});
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(notesFileBytes(QDir(folder()).filePath(aside.first())), corrupt) << "the bad file is kept byte for byte";
+    ASSERT_TRUE(notes->loadRecovery().has_value());
+    EXPECT_EQ(notes->loadRecovery()->stuckFile, QFileInfo(store().filePath()).fileName());
+    QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    // New notes save normally and never overwrite the kept file.
     notes->create(QStringLiteral("fresh"));
-    awaitTask(notes->flush());
-    EXPECT_EQ(awaitTask(store().read()).first().title(), u"fresh");
-    EXPECT_EQ(notesFileBytes(QDir(folder()).filePath(aside.first())), corrupt);
+    EXPECT_THROW(awaitTask(notes->flush()), StateError);
+    ASSERT_TRUE(notes->lastSaveError().has_value());
+    EXPECT_TRUE(notes->lastSaveError()->contains(QFileInfo(store().filePath()).fileName()));
+    EXPECT_EQ(notesFileBytes(store().filePath()), corrupt);
 }
 
 TEST_F(LumoraNotesTest, AWriteKeepsThePreviousVersionAsBackup)

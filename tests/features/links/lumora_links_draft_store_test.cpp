@@ -253,8 +253,12 @@ TEST_F(LumoraLinksDraftStoreTest, OnlyMediaIdsOfThePatternResolve)
     writeTestFile(folder.filePath(QStringLiteral("12-3.png")), pngBytes());
     EXPECT_TRUE(awaitTask(store.mediaFile(QStringLiteral("12-3.png"))).has_value());
     for (const char *id : {"../12-3.png", "media/12-3.png", "a12-3.png", "12-3.PNG", "12-3.png/", "12-3.jpeg", "12_3.png",
-                           "/tmp/12-3.png", "12-3.png\n", ""})
+                           "/tmp/12-3.png", "12-3.png\n", "1700000000-42.png\n", ""}) {
+        // The pattern itself refuses them: "12-3.png\n" is no id, whatever
+        // files the folder holds.
+        EXPECT_FALSE(LumoraLinksDraftStore::isMediaId(QString::fromLatin1(id))) << id;
         EXPECT_EQ(awaitTask(store.mediaFile(QString::fromLatin1(id))), std::nullopt) << id;
+    }
 }
 
 } // namespace

@@ -188,18 +188,42 @@ TEST_F(LumoraLinksEditorStateTest, FlushWritesThePendingEditBeforeTheProgramClos
 TEST_F(LumoraLinksEditorStateTest, AnUnreadableDraftIsShownAsDefaultsAndKeptAsideByTheFirstWrite)
 {
     writeTestFile(store->draftFile(), "this is not json");
+    platforms.link(StreamPlatform::twitch, QStringLiteral("Streamer"));
     auto state = loadedState();
     EXPECT_EQ(errors, QStringList{QStringLiteral("lumora_links.errors.load")});
-    EXPECT_EQ(state->draft().toEncodedJson(), LumoraLinksDraft().toEncodedJson());
     EXPECT_FALSE(state->isDirty());
     clock.advance(5s);
     EXPECT_EQ(store->writesStarted, 0);
+
+    // Platform changes while the page is open follow on the page but write
+    // nothing: only the streamer's own edit may replace the stored draft.
+    ASSERT_EQ(state->draft().blocks.size(), 2);
+    EXPECT_EQ(state->draft().blocks[1].id, QStringLiteral("connected-twitch"));
+    EXPECT_EQ(state->draft().blocks[1].url, QStringLiteral("https://www.twitch.tv/streamer"));
+    platforms.link(StreamPlatform::kick, QStringLiteral("streamer"));
+    platforms.notify();
+    EXPECT_EQ(state->draft().blocks.size(), 3);
+    platforms.unlink(StreamPlatform::twitch);
+    platforms.notify();
+    EXPECT_TRUE(state->draft().blocks[1].url.isEmpty());
+    EXPECT_FALSE(state->isDirty());
+    clock.advance(5s);
+    turn();
+    EXPECT_EQ(store->writesStarted, 0);
+    awaitTask(state->flush());
+    EXPECT_EQ(store->writesStarted, 0) << "closing the program writes nothing either";
     EXPECT_EQ(readTestFile(store->draftFile()), QByteArray("this is not json"));
 
     state->change([](LumoraLinksDraft &draft) { draft.slug = QStringLiteral("fresh"); });
     clock.advance(900ms);
     turn();
     EXPECT_EQ(stored().slug, QStringLiteral("fresh"));
+    EXPECT_EQ(stored().blocks.size(), 3) << "the first edit writes the platforms' blocks with it";
+
+    // From then on the sync writes like an edit.
+    platforms.link(StreamPlatform::twitch, QStringLiteral("Streamer"));
+    platforms.notify();
+    EXPECT_TRUE(state->isDirty());
     ASSERT_TRUE(store->unreadableDraftKeptAt().has_value());
     EXPECT_EQ(readTestFile(*store->unreadableDraftKeptAt()), QByteArray("this is not json"));
     ASSERT_EQ(notices.size(), 1);

@@ -83,6 +83,53 @@ INSTANTIATE_TEST_SUITE_P(
         PageMessageCase{"not_an_object", R"(["musicLink"])", false, "", false, false}),
     [](const testing::TestParamInfo<PageMessageCase> &testCase) { return std::string(testCase.param.name); });
 
+// --- The player state a page reports ---------------------------------------------
+
+namespace {
+
+struct PlayerStateCase {
+    const char *name;
+    const char *state; // the JSON text of the body's "state"
+    std::optional<qint64> expected;
+};
+
+void PrintTo(const PlayerStateCase &c, std::ostream *out) { *out << c.name; }
+
+class PageMessagePlayerState : public testing::TestWithParam<PlayerStateCase> {};
+
+} // namespace
+
+// The number comes from a web page: a value no player state can have is no
+// state, never a cast of whatever the page sent.
+TEST_P(PageMessagePlayerState, IsAStateOfThePlayerOrNone)
+{
+    const PlayerStateCase &c = GetParam();
+    const QString text = QStringLiteral(R"({"type":"musicLink","provider":"youtube","source":"lumora-youtube-wrapper-v2","event":"state","secret":"s3cret","state":%1})")
+                             .arg(QString::fromUtf8(c.state));
+    const std::optional<MusicLinkPageMessage> message
+        = MusicLinkPageMessage::parse(text, QStringLiteral("s3cret"), QStringLiteral("youtube"));
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->playerState(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, PageMessagePlayerState,
+    testing::Values(PlayerStateCase{"playing", "1", 1},
+                    PlayerStateCase{"playing_as_real", "1.0", 1},
+                    PlayerStateCase{"largest_valid", "5", 5},
+                    PlayerStateCase{"largest_valid_real", "5.9", 5},
+                    PlayerStateCase{"one_past", "6", std::nullopt},
+                    PlayerStateCase{"unstarted", "-1", -1},
+                    PlayerStateCase{"negative", "-2", std::nullopt},
+                    PlayerStateCase{"huge_negative", "-9223372036854775808", std::nullopt},
+                    PlayerStateCase{"huge_exponent", "1e300", std::nullopt},
+                    PlayerStateCase{"huge_negative_exponent", "-1e300", std::nullopt},
+                    PlayerStateCase{"beyond_64_bits", "18446744073709551615", std::nullopt},
+                    PlayerStateCase{"text", "\"1\"", std::nullopt},
+                    PlayerStateCase{"null", "null", std::nullopt},
+                    PlayerStateCase{"boolean", "true", std::nullopt}),
+    [](const testing::TestParamInfo<PlayerStateCase> &testCase) { return std::string(testCase.param.name); });
+
 // --- The address a track plays from ---------------------------------------------
 
 #include "features/music_links/data/music_link_api.h"

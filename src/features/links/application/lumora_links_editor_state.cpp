@@ -64,8 +64,10 @@ QCoro::Task<void> LumoraLinksEditorState::load()
     if (failed) {
         // The editor shows the default draft; nothing is written before the
         // first edit, and that write keeps the unreadable file aside.
+        _awaitingFirstEdit = true;
         emit changed();
         showError("lumora_links.errors.load");
+        syncConnectedPlatforms();
         co_return;
     }
     const QString aboutMe = translate(QStringLiteral("lumora_links.aboutMe"));
@@ -130,6 +132,7 @@ void LumoraLinksEditorState::change(const std::function<void(LumoraLinksDraft &)
     if (isDisposed())
         return;
     mutation(_draft);
+    _awaitingFirstEdit = false;
     _dirty = true;
     ++_revision;
     emit changed();
@@ -317,6 +320,11 @@ void LumoraLinksEditorState::syncConnectedPlatforms()
     const QList<LumoraLinksLinkedPlatform> linked = linkedPlatforms();
     if (!lumoraLinksPlatformsOutOfStep(_draft, linked))
         return;
+    if (_awaitingFirstEdit) {
+        lumoraLinksSyncPlatforms(_draft, linked);
+        emit changed();
+        return;
+    }
     change([&](LumoraLinksDraft &draft) { lumoraLinksSyncPlatforms(draft, linked); });
 }
 

@@ -136,6 +136,10 @@ private:
     LumoraLinksSection _section = LumoraLinksSection::profile;
     std::optional<QString> _expandedBlockId;
     bool _loading = true;
+    // The load failed and the streamer has not edited since: the platform
+    // sync changes the shown draft but writes nothing, so the defaults never
+    // replace the stored draft unless the streamer means it.
+    bool _awaitingFirstEdit = false;
     bool _dirty = false;
     bool _saving = false;
     int _revision = 0;

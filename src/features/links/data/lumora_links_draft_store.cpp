@@ -141,7 +141,8 @@ QCoro::Task<void> LumoraLinksDraftStore::writeEncoded(QString text)
 
 bool LumoraLinksDraftStore::isMediaId(const QString &mediaId)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]+-[0-9]+\\.(png|jpg|webp|gif)$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+-[0-9]+\\.(png|jpg|webp|gif)")));
     return pattern.match(mediaId).hasMatch();
 }
 

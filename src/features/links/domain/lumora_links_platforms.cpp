@@ -9,7 +9,7 @@ namespace {
 
 bool linksNameMatches(const QString &name, const char *pattern)
 {
-    return !name.isEmpty() && QRegularExpression(QString::fromLatin1(pattern)).match(name).hasMatch();
+    return !name.isEmpty() && QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern))).match(name).hasMatch();
 }
 
 QString linksPlatformAddress(const LumoraLinksPlatformLink &link, const LumoraLinksSettings &settings)
@@ -17,20 +17,20 @@ QString linksPlatformAddress(const LumoraLinksPlatformLink &link, const LumoraLi
     QString name = link.channelName.value_or(QString()).trimmed();
     switch (link.platform) {
     case StreamPlatform::youtube:
-        return linksNameMatches(name, "^[A-Za-z0-9_-]+$") ? settings.youtubeWebUrl + QStringLiteral("/channel/") + name
+        return linksNameMatches(name, "[A-Za-z0-9_-]+") ? settings.youtubeWebUrl + QStringLiteral("/channel/") + name
                                                            : QString();
     case StreamPlatform::twitch:
         name = name.toLower();
-        return linksNameMatches(name, "^[a-z0-9_]+$") ? settings.twitchWebUrl + QLatin1Char('/') + name : QString();
+        return linksNameMatches(name, "[a-z0-9_]+") ? settings.twitchWebUrl + QLatin1Char('/') + name : QString();
     case StreamPlatform::tiktok: {
         const qsizetype at = name.indexOf(QLatin1Char('@'));
         if (at >= 0)
             name.remove(at, 1);
-        return linksNameMatches(name, "^[A-Za-z0-9_.]+$") ? settings.tiktokWebUrl + QStringLiteral("/@") + name
+        return linksNameMatches(name, "[A-Za-z0-9_.]+") ? settings.tiktokWebUrl + QStringLiteral("/@") + name
                                                            : QString();
     }
     case StreamPlatform::kick:
-        return linksNameMatches(name, "^[A-Za-z0-9_-]+$") ? settings.kickWebUrl + QLatin1Char('/') + name : QString();
+        return linksNameMatches(name, "[A-Za-z0-9_-]+") ? settings.kickWebUrl + QLatin1Char('/') + name : QString();
     }
     return QString();
 }

@@ -1,5 +1,6 @@
 #include "features/music_links/application/music_link_player_state.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music_links/application/music_link_media_player.h"
@@ -8,7 +9,7 @@
 #include "features/music_links/application/music_link_web_view.h"
 #include "features/music_links/domain/music_link_page_message.h"
 
-#include <cmath>
+#include <limits>
 
 // Yandex Music through the media player, the pause state and volume of every
 // provider, and the page messages. Repetitions are never cancelled: each
@@ -21,9 +22,10 @@ QString transportFlag(bool value) { return value ? QStringLiteral("true") : QStr
 std::optional<qint64> messageRounded(const Json &body, const char *key)
 {
     const auto it = body.find(key);
-    if (it == body.end() || !it->is_number() || !std::isfinite(it->get<double>()))
+    if (it == body.end())
         return std::nullopt;
-    return std::llround(it->get<double>());
+    return jsonRoundedInteger(*it, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                              OutOfRange::refuse);
 }
 
 } // namespace
@@ -365,9 +367,7 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
         QCoro::Task<void> volume = applyVolume(true);
         QCoro::Task<void> state = applyPlaybackState(true);
     } else if (event == QStringLiteral("state")) {
-        const std::optional<qint64> state = body.contains("state") && body["state"].is_number()
-                                                ? std::optional<qint64>(static_cast<qint64>(std::trunc(body["state"].get<double>())))
-                                                : std::nullopt;
+        const std::optional<qint64> state = message.playerState();
         if (!youtube || state != 1 || paused)
             return;
         trace(QStringLiteral("youtube wrapper PLAYING request=") + id + QStringLiteral(" source=") + source);

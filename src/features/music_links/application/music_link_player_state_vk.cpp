@@ -1,5 +1,6 @@
 #include "features/music_links/application/music_link_player_state.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music_links/application/music_link_page_scripts.h"
@@ -8,6 +9,7 @@
 #include "features/music_links/domain/vk_music_track_locator.h"
 
 #include <cmath>
+#include <limits>
 
 // The VK Music runtime: the page scripts, the track's metadata from its row,
 // confirmation, kicks and the end fallback (by position, else by time).
@@ -17,12 +19,10 @@ namespace {
 std::optional<qint64> vkRounded(const Json &map, const char *key)
 {
     const auto it = map.find(key);
-    if (it == map.end() || !it->is_number())
+    if (it == map.end())
         return std::nullopt;
-    const double value = it->get<double>();
-    if (!std::isfinite(value))
-        return std::nullopt;
-    return std::llround(value);
+    return jsonRoundedInteger(*it, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                              OutOfRange::refuse);
 }
 
 std::optional<QString> vkTrimmedText(const Json &map, const char *key)
@@ -262,8 +262,13 @@ QCoro::Task<void> MusicLinkPlayerState::handleStartupWatchdog(MusicLinkRequest r
             const auto positionOf = [&snapshot]() -> qint64 {
                 for (const char *key : {"maxPosition", "position"}) {
                     const auto found = snapshot->find(key);
-                    if (found != snapshot->end() && found->is_number() && std::isfinite(found->get<double>()))
-                        return std::llround(found->get<double>() * 1000.0);
+                    if (found == snapshot->end() || !found->is_number())
+                        continue;
+                    if (const std::optional<qint64> ms = checkedInteger(std::round(found->get<double>() * 1000.0),
+                                                                        std::numeric_limits<qint64>::min(),
+                                                                        std::numeric_limits<qint64>::max(),
+                                                                        OutOfRange::refuse))
+                        return *ms;
                 }
                 return 0;
             };
@@ -271,7 +276,9 @@ QCoro::Task<void> MusicLinkPlayerState::handleStartupWatchdog(MusicLinkRequest r
             const auto durationIt = snapshot->find("duration");
             const qint64 duration = durationIt != snapshot->end() && durationIt->is_number()
                                             && durationIt->get<double>() > 0
-                                        ? std::llround(durationIt->get<double>() * 1000.0)
+                                        ? checkedInteger(std::round(durationIt->get<double>() * 1000.0), 0,
+                                                         std::numeric_limits<qint64>::max(), OutOfRange::refuse)
+                                              .value_or(0)
                                         : 0;
             const auto lastPlayingIt = snapshot->find("lastPlayingAt");
             const bool hasLastPlaying = lastPlayingIt != snapshot->end() && lastPlayingIt->is_number();

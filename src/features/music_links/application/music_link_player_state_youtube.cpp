@@ -1,11 +1,13 @@
 #include "features/music_links/application/music_link_player_state.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music_links/application/music_link_page_scripts.h"
 #include "features/music_links/application/music_link_web_view.h"
 
 #include <cmath>
+#include <limits>
 
 // The YouTube runtime: the bridge, snapshots, trusted durations, proven ends
 // and verified errors. A cold YouTube start reports spurious ends and errors
@@ -80,9 +82,10 @@ QCoro::Task<void> MusicLinkPlayerState::prepareYouTubePlayback(QPointer<MusicLin
             if (!alive.isAlive() || !view)
                 co_return;
             const auto count = [&result](const char *key) -> qint64 {
-                if (!result.is_object() || !result.contains(key) || !result[key].is_number())
+                if (!result.is_object() || !result.contains(key))
                     return -1;
-                return std::llround(result[key].get<double>());
+                return jsonRoundedInteger(result[key], 0, std::numeric_limits<qint64>::max(), OutOfRange::refuse)
+                    .value_or(-1);
             };
             const qint64 frames = count("frameCount");
             const qint64 media = count("mediaCount");

@@ -1,5 +1,6 @@
 #include "features/music_links/domain/music_link_page_message.h"
 
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 
 std::optional<MusicLinkPageMessage> MusicLinkPageMessage::parse(const QString &text, const QString &secret,
@@ -42,4 +43,12 @@ bool MusicLinkPageMessage::isTrustedYouTube() const
 bool MusicLinkPageMessage::isBoundVk() const
 {
     return provider == QStringLiteral("vk") && source == QLatin1String(vkBridgeSource);
+}
+
+std::optional<qint64> MusicLinkPageMessage::playerState() const
+{
+    const auto it = body.find("state");
+    if (it == body.end())
+        return std::nullopt;
+    return jsonInteger(*it, -1, 5, OutOfRange::refuse);
 }

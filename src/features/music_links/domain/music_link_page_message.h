@@ -30,4 +30,9 @@ struct MusicLinkPageMessage {
     bool isTrustedYouTube() const;
     // From the VK exact-track bridge (the document bootstrap's are not bound).
     bool isBoundVk() const;
+
+    // The YouTube player state of a "state" message (-1 unstarted, 0 ended,
+    // 1 playing, 2 paused, 3 buffering, 5 cued; a real is truncated); none
+    // when the body's "state" is missing, not a number or outside -1..5.
+    std::optional<qint64> playerState() const;
 };

@@ -7,7 +7,7 @@
 std::optional<QString> VkMusicTrackLocator::exactAudioId(const QString &url,
                                                          const std::optional<QString> &providerItemId)
 {
-    static const QRegularExpression bareAudioId(QStringLiteral("^(?:audio)?(-?\\d+_\\d+)$"),
+    static const QRegularExpression bareAudioId(QRegularExpression::anchoredPattern(QStringLiteral("(?:audio)?(-?\\d+_\\d+)")),
                                                 QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression embeddedAudioId(QStringLiteral("audio(-?\\d+_\\d+)"),
                                                     QRegularExpression::CaseInsensitiveOption);

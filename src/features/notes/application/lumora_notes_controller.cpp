@@ -9,23 +9,15 @@
 
 QCoro::Task<std::unique_ptr<LumoraNotesController>> LumoraNotesController::load(LumoraNotesStore store, Clock &clock)
 {
-    QList<LumoraNote> notes;
-    std::exception_ptr failure;
-    try {
-        notes = co_await store.read();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    std::optional<QString> loadError;
-    if (failure) {
-        // The account starts without notes rather than not at all; the
-        // unreadable file is kept for the streamer to recover by hand.
-        const QString aside = store.setAsideUnreadable(clock.now());
-        loadError = QStringLiteral("The notes file could not be read (%1); it was kept as %2.")
-                        .arg(exceptionText(failure), QFileInfo(aside).fileName());
-    }
-    auto controller = std::unique_ptr<LumoraNotesController>(new LumoraNotesController(std::move(store), clock, notes));
-    controller->_loadError = loadError;
+    // The account starts with what can be read rather than not at all; an
+    // unreadable file is kept for the streamer to recover by hand.
+    LumoraNotesStore::Recovery recovery = co_await store.recover(clock.now());
+    QList<LumoraNote> notes = std::move(recovery.notes);
+    recovery.notes.clear();
+    auto controller =
+        std::unique_ptr<LumoraNotesController>(new LumoraNotesController(std::move(store), clock, std::move(notes)));
+    if (recovery.recovered())
+        controller->_loadRecovery = std::move(recovery);
     co_return controller;
 }
 

@@ -30,9 +30,9 @@ class LumoraNotesController final : public QObject {
 public:
     static constexpr std::chrono::milliseconds autosaveDelay{350};
 
-    // Reads the store. A file that cannot be read (and has no readable
-    // backup) is moved aside and the notes start empty, with the reason in
-    // loadError(); the load fails only when the file cannot be moved.
+    // Reads the store; never fails. A file that cannot be read is moved
+    // aside and the notes come from the readable ".bak" or start empty, as
+    // loadRecovery() tells (LumoraNotesStore::recover).
     static QCoro::Task<std::unique_ptr<LumoraNotesController>> load(LumoraNotesStore store, Clock &clock);
 
     ~LumoraNotesController() override;
@@ -54,8 +54,9 @@ public:
     const std::optional<QString> &selectedPanelNoteId() const { return _selectedPanelNoteId; }
     // The text of the last save's failure, none after a successful one.
     const std::optional<QString> &lastSaveError() const { return _lastSaveError; }
-    // Why the stored notes could not be read, and where the file was kept.
-    const std::optional<QString> &loadError() const { return _loadError; }
+    // What the load did about unreadable files (its notes left out), none
+    // when every file it read could be read.
+    const std::optional<LumoraNotesStore::Recovery> &loadRecovery() const { return _loadRecovery; }
 
     // Completes when everything changed so far is written; fails with the write's error.
     QCoro::Task<void> flush();
@@ -86,7 +87,7 @@ private:
     bool _dirty = false;
     bool _closed = false;
     std::optional<QString> _lastSaveError;
-    std::optional<QString> _loadError;
+    std::optional<LumoraNotesStore::Recovery> _loadRecovery;
     qint64 _creationCounter = 0;
     std::optional<QString> _selectedPanelNoteId;
     LifetimeGuard _lifetime;

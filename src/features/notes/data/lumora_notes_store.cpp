@@ -57,17 +57,63 @@ QCoro::Task<QList<LumoraNote>> LumoraNotesStore::read()
     co_return readFile(backup);
 }
 
-QString LumoraNotesStore::setAsideUnreadable(UtcTime now) const
+QString LumoraNotesStore::setAside(const QString &path, UtcTime now)
 {
-    const QString path = filePath();
     const QString stamp = QDateTime::fromMSecsSinceEpoch(now.micros() / 1000, QTimeZone::utc())
                               .toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = path + QStringLiteral(".unreadable-") + stamp;
     for (int attempt = 2; QFileInfo::exists(aside); ++attempt)
         aside = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(attempt);
+    // A rename, never a copy: the bytes stay exactly as they were, and an
+    // unreadable file can be moved where it cannot be copied.
     if (!QFile::rename(path, aside))
-        throw StateError(QStringLiteral("Could not move the unreadable notes file aside."));
+        return QString();
     return aside;
+}
+
+QCoro::Task<LumoraNotesStore::Recovery> LumoraNotesStore::recover(UtcTime now)
+{
+    Recovery recovery;
+    // Reads one file; on failure moves it aside (or marks it stuck) and
+    // gives nothing.
+    const auto attempt = [&recovery, now](const QString &path) -> std::optional<QList<LumoraNote>> {
+        try {
+            return readFile(path);
+        } catch (const std::exception &error) {
+            if (recovery.reason.isEmpty())
+                recovery.reason = exceptionText(error);
+        }
+        const QString aside = setAside(path, now);
+        if (aside.isEmpty()) {
+            if (!recovery.stuckFile)
+                recovery.stuckFile = QFileInfo(path).fileName();
+        } else {
+            recovery.setAside.append(QFileInfo(aside).fileName());
+        }
+        return std::nullopt;
+    };
+
+    const QString path = filePath();
+    const QString backup = backupPath();
+    const bool newest = QFileInfo::exists(path);
+    if (newest) {
+        if (std::optional<QList<LumoraNote>> notes = attempt(path)) {
+            recovery.notes = std::move(*notes);
+            co_return recovery;
+        }
+    }
+    // No notes file is the end of a write that stopped between its
+    // renames: the ".bak" is then the newest version, not an older one.
+    if (QFileInfo::exists(backup)) {
+        if (std::optional<QList<LumoraNote>> notes = attempt(backup)) {
+            recovery.notes = std::move(*notes);
+            recovery.olderCopy = newest;
+        }
+    }
+    if (recovery.stuckFile)
+        _writeRefusal = QStringLiteral("The notes file %1 could not be read or moved aside; nothing is saved over it.")
+                            .arg(*recovery.stuckFile);
+    co_return recovery;
 }
 
 void LumoraNotesStore::writeFile(const QString &path, const QString &backupPath, const QList<LumoraNote> &notes)
@@ -96,6 +142,8 @@ void LumoraNotesStore::writeFile(const QString &path, const QString &backupPath,
 
 QCoro::Task<void> LumoraNotesStore::write(QList<LumoraNote> notes)
 {
+    if (_writeRefusal)
+        throw StateError(*_writeRefusal);
     writeFile(filePath(), backupPath(), notes);
     co_return;
 }

@@ -1,5 +1,7 @@
 #include "features/notes/presentation/stream_notes_panel.h"
 
+#include "features/notes/presentation/notes_page_transition.h"
+
 #include "features/notes/application/lumora_notes_controller.h"
 #include "features/notes/presentation/lumora_note_list_row.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
@@ -11,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -96,6 +99,7 @@ StreamNotesPanel::StreamNotesPanel(const HistoryDialogContext &context, LumoraNo
     editorColumn->addWidget(_error);
     _pages->addWidget(_editorPage);
     column->addWidget(_pages, 1);
+    _transition = new NotesPageTransition(theme.clock(), *_pages, this);
 
     const auto restyle = [this, &theme] {
         const LumoraTheme &current = theme.theme();
@@ -145,6 +149,7 @@ void StreamNotesPanel::setNotesController(LumoraNotesController *notes)
 {
     if (_notes == notes)
         return;
+    leavePage();
     _notes = notes;
     listen();
     takeFocus();
@@ -174,6 +179,12 @@ void StreamNotesPanel::flushIgnoringFailure()
     }(_notes);
 }
 
+void StreamNotesPanel::leavePage()
+{
+    if (_context.theme.animationsEnabled() && isVisible())
+        _transition->takeLeaving(_pages->currentWidget());
+}
+
 void StreamNotesPanel::takeFocus()
 {
     if (_editor->hasFocus())
@@ -199,6 +210,7 @@ void StreamNotesPanel::openNote(const QString &noteId)
     const std::optional<LumoraNote> note = _notes->byId(noteId);
     if (!note)
         return;
+    leavePage();
     takeFocus();
     _drafting = false;
     ++_focusGeneration;
@@ -214,6 +226,7 @@ void StreamNotesPanel::openNote(const QString &noteId)
 
 void StreamNotesPanel::startNewNote()
 {
+    leavePage();
     takeFocus();
     ++_focusGeneration;
     _syncedId.reset();
@@ -229,6 +242,7 @@ void StreamNotesPanel::startNewNote()
 
 void StreamNotesPanel::backToList()
 {
+    leavePage();
     takeFocus();
     ++_focusGeneration;
     _drafting = false;
@@ -265,6 +279,8 @@ void StreamNotesPanel::handleNotesChanged()
         return;
     const std::optional<QString> selected = _notes->selectedPanelNoteId();
     const bool exists = selected && _notes->byId(*selected);
+    if ((exists && selected != _syncedId) || (!exists && _shownEditorMode))
+        leavePage();
     bool switched = false;
     if (exists && selected != _syncedId) {
         ++_focusGeneration;
@@ -338,6 +354,13 @@ void StreamNotesPanel::rebuild()
         rebuildList();
         _pages->setCurrentWidget(_listPage);
     }
+    // Another page, or the editor opened anew (another note, a new note):
+    // the list comes from the left, an editor from the right.
+    if (editorMode != _shownEditorMode || (editorMode && _focusGeneration != _shownGeneration))
+        _transition->start(_pages->currentWidget(),
+                           editorMode ? NotesPageTransition::Side::right : NotesPageTransition::Side::left);
+    _shownEditorMode = editorMode;
+    _shownGeneration = _focusGeneration;
 }
 
 void StreamNotesPanel::rebuildList()

@@ -12,6 +12,7 @@ class LumoraIconButton;
 class LumoraNoteListRow;
 class LumoraNotesController;
 class LumoraText;
+class NotesPageTransition;
 class QPlainTextEdit;
 class QStackedWidget;
 class QVBoxLayout;
@@ -50,6 +51,8 @@ public:
     LumoraIconButton *editButton() const { return _edit; }
     LumoraIconButton *addButton() const { return _add; }
     QList<LumoraNoteListRow *> rows() const { return _rows; }
+    // The slide and fade between the list and an editor.
+    const NotesPageTransition &pageTransition() const { return *_transition; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -65,6 +68,8 @@ private:
     void rebuild();
     void rebuildList();
     void flushIgnoringFailure();
+    // Keeps the picture of the page on show before a move to another page.
+    void leavePage();
 
     const HistoryDialogContext &_context;
     QPointer<LumoraNotesController> _notes;
@@ -74,6 +79,10 @@ private:
     bool _drafting = false;
     bool _applying = false;
     int _focusGeneration = 0;
+    // The page on show: an editor (with the generation it was opened in) or the list.
+    bool _shownEditorMode = false;
+    int _shownGeneration = 0;
+    NotesPageTransition *_transition = nullptr;
 
     QStackedWidget *_pages = nullptr;
     QWidget *_listPage = nullptr;

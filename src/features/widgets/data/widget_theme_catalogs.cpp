@@ -2,6 +2,7 @@
 
 #include "core/common/cancellation_token.h"
 #include "core/common/first_of.h"
+#include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "core/net/http_client.h"
 #include "features/widgets/data/widget_theme_templates.h"
@@ -182,7 +183,7 @@ WidgetThemeDescriptor HostedWidgetThemeCatalog::decodeEntry(const Json &entry, c
     theme.name = hostedThemeString(entry["name"]);
     theme.author = hostedThemeString(entry["author"]);
     theme.source = QStringLiteral("hosted");
-    theme.themeApiVersion = int(qMin(std::trunc(version->get<double>()), 1e9));
+    theme.themeApiVersion = int(jsonInteger(*version, 1, 1'000'000'000, OutOfRange::clamp).value_or(1));
     theme.supportedWidgetTypes = supported;
     theme.isDefault = isDefault->get<bool>();
     return theme;

@@ -4,9 +4,9 @@
 
 bool isWidgetHexColor(const QString &value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^#[0-9a-fA-F]{6}(?:[0-9a-fA-F]{2})?$"));
-    // The pattern's "$" would also accept a final line feed.
-    return !value.endsWith(QLatin1Char('\n')) && pattern.match(value).hasMatch();
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("#[0-9a-fA-F]{6}(?:[0-9a-fA-F]{2})?")));
+    return pattern.match(value).hasMatch();
 }
 
 bool hasWidgetControlCharacter(const QString &value)
