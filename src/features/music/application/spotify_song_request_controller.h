@@ -43,6 +43,10 @@ class UnifiedEvent;
 // then `changes()` (the change stream); a failed playback poll only emits
 // `changed()`. Nothing is published after dispose(), and work in flight
 // stops at its next wait.
+//
+// Its members are defined in one file per job: this header's name for the
+// life cycle, poll and views, and `_queue`, `_playback`, `_recovery` and
+// `_controls` beside it.
 class SpotifySongRequestController : public QObject {
     Q_OBJECT
 

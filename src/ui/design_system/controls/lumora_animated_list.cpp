@@ -1,6 +1,7 @@
 #include "ui/design_system/controls/lumora_animated_list.h"
 
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+#include "ui/design_system/controls/lumora_animated_list_scroll_bar.h"
 #include "ui/design_system/controls/lumora_banded_fill.h"
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
@@ -17,8 +18,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -157,95 +156,6 @@ void discardLater(QWidget *widget)
     widget->deleteLater();
 }
 
-// A scroll bar that repaints only when its handle moves. The list sets its
-// range and value in every frame of a row's entry, and over a long chat that
-// mostly moves the handle by less than a pixel: a repaint then redraws the
-// same picture, and the whole bar's height with it.
-//
-// On a list with a background it paints that colour under its handle and is
-// opaque: a handle that moves then repaints the bar alone, not everything
-// that lies under the list (its panel, the panel's shadow, the window).
-class HandleScrollBar final : public QScrollBar {
-public:
-    using QScrollBar::QScrollBar;
-
-    void setBackground(std::function<QColor()> fill)
-    {
-        _background = std::move(fill);
-        setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_background));
-        update();
-    }
-
-    // Called before the bar acts on a press, a wheel or a key: the list
-    // brings the bar up to date first (it lags while rows enter).
-    void setBeforeUse(std::function<void()> beforeUse) { _beforeUse = std::move(beforeUse); }
-
-    // The list sets range, steps and value together in each frame: the
-    // handle is worked out once, when they are all set.
-    void beginSync() { _syncing = true; }
-    void endSync()
-    {
-        _syncing = false;
-        if (_changedInSync && handleRect() != _paintedHandle)
-            QScrollBar::sliderChange(SliderValueChange);
-        _changedInSync = false;
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-            if (_beforeUse)
-                _beforeUse();
-            break;
-        default:
-            break;
-        }
-        return QScrollBar::event(event);
-    }
-
-    void sliderChange(SliderChange change) override
-    {
-        const bool handleOnly = change == SliderRangeChange || change == SliderValueChange || change == SliderStepsChange;
-        if (handleOnly && _syncing) {
-            _changedInSync = true;
-            return;
-        }
-        if (handleOnly && handleRect() == _paintedHandle)
-            return;
-        QScrollBar::sliderChange(change);
-    }
-
-    void paintEvent(QPaintEvent *event) override
-    {
-        _paintedHandle = handleRect();
-        if (_background) {
-            QPainter painter(this);
-            fillLumoraRegionInBands(painter, event->region(), _background());
-        }
-        QScrollBar::paintEvent(event);
-    }
-
-private:
-    QRect handleRect() const
-    {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
-    }
-
-    // Null until the first paint, so the first change always repaints.
-    QRect _paintedHandle;
-    bool _syncing = false;
-    bool _changedInSync = false;
-    std::function<QColor()> _background;
-    std::function<void()> _beforeUse;
-};
-
 } // namespace
 
 // Clips one row to its animated slot: the host is the clip box, the row sits
@@ -298,7 +208,7 @@ LumoraAnimatedListView::LumoraAnimatedListView(Clock &clock, QWidget *parent)
     : QAbstractScrollArea(parent), _clock(clock)
 {
     setFrameShape(QFrame::NoFrame);
-    auto *handleBar = new HandleScrollBar(Qt::Vertical, this);
+    auto *handleBar = new LumoraAnimatedListScrollBar(Qt::Vertical, this);
     handleBar->setBeforeUse([this] {
         if (_scrollBarBehind)
             syncScrollBar();
@@ -392,7 +302,7 @@ void LumoraAnimatedListView::setBackground(std::function<QColor()> fill)
     // lies on it.
     setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_background));
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent, static_cast<bool>(_background));
-    if (auto *bar = dynamic_cast<HandleScrollBar *>(verticalScrollBar()))
+    if (auto *bar = dynamic_cast<LumoraAnimatedListScrollBar *>(verticalScrollBar()))
         bar->setBackground(_background);
     update();
     viewport()->update();
@@ -741,7 +651,7 @@ void LumoraAnimatedListView::syncScrollBar()
     const double min = position->minScrollExtent();
     const double max = position->maxScrollExtent();
     QScrollBar *bar = verticalScrollBar();
-    auto *handleBar = dynamic_cast<HandleScrollBar *>(bar);
+    auto *handleBar = dynamic_cast<LumoraAnimatedListScrollBar *>(bar);
     // The list tells the bar where it stands in every frame of an entry,
     // with the bar's signals held: they would come back to the list as a
     // scroll of the user's, and through the scroll area start a timer on the
