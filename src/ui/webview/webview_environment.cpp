@@ -3,6 +3,7 @@
 #include "core/common/completion.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/private_files.h"
+#include "ui/webview/webview_page_scheme_handler.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlScheme>
 
 #include <optional>
 
@@ -21,6 +23,8 @@ struct EnvironmentState {
     QString storageDirectory;
     std::optional<Completion> preparation;
     QPointer<QWebEngineProfile> profile;
+    QPointer<WebviewPageSchemeHandler> pages;
+    bool schemeRegistered = false;
     int preparations = 0;
 };
 
@@ -47,6 +51,11 @@ void prepare(EnvironmentState &environment)
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     environment.profile = profile;
+    if (environment.schemeRegistered) {
+        auto *pages = new WebviewPageSchemeHandler(profile);
+        profile->installUrlSchemeHandler(WebviewPageSchemeHandler::scheme, pages);
+        environment.pages = pages;
+    }
 }
 
 } // namespace
@@ -65,6 +74,10 @@ void WebviewEnvironment::prepareProcess()
     // user keeps it.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!QCoreApplication::instance()) {
+        WebviewPageSchemeHandler::registerScheme();
+        state().schemeRegistered = true;
+    }
 }
 
 void WebviewEnvironment::setStorageDirectory(const QString &applicationDataDirectory)
@@ -90,5 +103,7 @@ QCoro::Task<void> WebviewEnvironment::ensureReady()
 }
 
 QWebEngineProfile *WebviewEnvironment::profile() { return state().profile; }
+
+WebviewPageSchemeHandler *WebviewEnvironment::pages() { return state().pages; }
 
 int WebviewEnvironment::preparationCount() { return state().preparations; }
