@@ -1,8 +1,11 @@
 // Overlay fan-out: chat events published on the bus at 200 per second,
 // routed by the widget runtime core to ten connected renderer pages (real
 // WebSockets through the loopback host) for 60 seconds. Prints the
-// publish-to-page latency percentiles and the resident memory over the
-// run. It prints figures; it asserts nothing. "--quick" runs 10 seconds.
+// publish-to-socket time (the bus hands an event to the core, which writes
+// its frame to all ten sockets before publish returns), the publish-to-page
+// latency (the pages read it in this process), the resident memory over the
+// run and the machine's load. It prints figures; it asserts nothing.
+// "--quick" runs 10 seconds.
 
 #include "core/common/clock.h"
 #include "core/common/id_generator.h"
@@ -26,6 +29,7 @@
 #include "resident_memory.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -49,6 +53,16 @@ UnifiedEvent benchChatEvent(qint64 index, UtcTime now)
                         std::make_shared<ChatMessagePayload>(
                             QStringLiteral("message number %1 with a link https://example.com/x and some text").arg(index)),
                         EventPolicyDecision{});
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, as uptime prints them.
+QByteArray machineLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.mid(0, 3).join(", ");
 }
 
 double percentile(std::vector<double> values, double fraction)
@@ -81,12 +95,13 @@ int main(int argc, char **argv)
     InMemoryUserOverrideRepository overrides;
     IdentityResolver identity({}, overrides);
     UnifiedEventBus bus;
-    awaitTask(database->execute(
-        QStringLiteral("INSERT INTO widget_instances (widget_id, widget_type, name, settings_json, "
-                       "settings_schema_version, theme_json, created_at_us, updated_at_us) VALUES "
-                       "('chat', 'chat', 'Chat', '{}', 6, "
-                       "'{\"themeId\":\"lumora.default\",\"themeApiVersion\":1,\"cssVariables\":{}}', 1, 1)")));
-    awaitTask(keys.write(QStringLiteral("chat"), QStringLiteral("bench-key")));
+    // Created as the studio creates one: default chat settings and a fresh access key.
+    const WidgetInstance chat = awaitTask(instances.create(QStringLiteral("Chat"), QStringLiteral("chat")));
+    const QString accessKey = awaitTask(instances.accessKeyFor(chat.id())).value_or(QString());
+    const QString hello = QString::fromUtf8(dumpJsonBytes(Json{{"type", "hello"},
+                                                                {"protocolVersion", 1},
+                                                                {"instanceId", chat.id()},
+                                                                {"accessKey", accessKey}}));
 
     WidgetRuntimeCoreCollaborators collaborators;
     collaborators.bus = &bus;
@@ -104,16 +119,15 @@ int main(int argc, char **argv)
     elapsed.start();
     std::vector<qint64> publishedAtNs;
     std::vector<double> latenciesMs;
+    std::vector<double> publishMs;
     latenciesMs.reserve(static_cast<std::size_t>(seconds * benchEventsPerSecond * benchPages));
     std::vector<std::unique_ptr<QWebSocket>> pages;
     int welcomed = 0;
+    QStringList refusals;
     for (int i = 0; i < benchPages; ++i) {
         auto page = std::make_unique<QWebSocket>();
         QWebSocket *raw = page.get();
-        QObject::connect(raw, &QWebSocket::connected, raw, [raw] {
-            raw->sendTextMessage(QStringLiteral(
-                R"({"type":"hello","protocolVersion":1,"instanceId":"chat","accessKey":"bench-key"})"));
-        });
+        QObject::connect(raw, &QWebSocket::connected, raw, [raw, hello] { raw->sendTextMessage(hello); });
         QObject::connect(raw, &QWebSocket::textMessageReceived, raw, [&](const QString &text) {
             const Json frame = parseJson(text);
             if (frame["type"] == "welcome") {
@@ -126,15 +140,20 @@ int main(int argc, char **argv)
             if (index >= 0 && index < static_cast<qint64>(publishedAtNs.size()))
                 latenciesMs.push_back(static_cast<double>(elapsed.nsecsElapsed() - publishedAtNs[static_cast<std::size_t>(index)]) / 1e6);
         });
+        QObject::connect(raw, &QWebSocket::disconnected, raw, [raw, &refusals] {
+            refusals.append(QStringLiteral("%1 %2").arg(static_cast<int>(raw->closeCode())).arg(raw->closeReason()));
+        });
         page->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/widget-runtime").arg(port)));
         pages.push_back(std::move(page));
     }
     if (!waitUntil([&] { return welcomed == benchPages; }, 30000)) {
-        std::fprintf(stderr, "only %d of %d pages connected\n", welcomed, benchPages);
+        std::fprintf(stderr, "only %d of %d pages connected; closes: %s\n", welcomed, benchPages,
+                     qPrintable(refusals.join(QStringLiteral("; "))));
         return 1;
     }
 
     const double startMiB = residentMiB();
+    const QByteArray loadBefore = machineLoad();
     double warmMiB = 0;
     qint64 next = 0;
     const qint64 total = static_cast<qint64>(seconds) * benchEventsPerSecond;
@@ -146,8 +165,11 @@ int main(int argc, char **argv)
         // Keep to 200 per second even when a tick comes late.
         const qint64 due = (elapsed.nsecsElapsed() - runStartedNs) * benchEventsPerSecond / 1'000'000'000 + 1;
         while (next < std::min(due, total)) {
-            publishedAtNs.push_back(elapsed.nsecsElapsed());
-            bus.publish(benchChatEvent(next, clock.now()));
+            const UnifiedEvent event = benchChatEvent(next, clock.now());
+            const qint64 startedNs = elapsed.nsecsElapsed();
+            publishedAtNs.push_back(startedNs);
+            bus.publish(event);
+            publishMs.push_back(static_cast<double>(elapsed.nsecsElapsed() - startedNs) / 1e6);
             ++next;
             if (next == total / 6)
                 warmMiB = residentMiB();
@@ -162,11 +184,15 @@ int main(int argc, char **argv)
 
     std::printf("widget runtime fan-out: %lld chat events at %d/s to %d pages over %d s\n",
                 static_cast<long long>(next), benchEventsPerSecond, benchPages, seconds);
+    std::printf("  pages connected: %d of %d\n", welcomed, benchPages);
+    std::printf("  publish-to-socket ms (all %d sockets written): p50 %.3f  p99 %.3f  max %.3f\n", benchPages,
+                percentile(publishMs, 0.5), percentile(publishMs, 0.99), percentile(publishMs, 1.0));
     std::printf("  frames received: %zu of %lld\n", latenciesMs.size(), static_cast<long long>(next * benchPages));
     std::printf("  publish-to-page latency ms: p50 %.3f  p90 %.3f  p99 %.3f  max %.3f\n", percentile(latenciesMs, 0.5),
                 percentile(latenciesMs, 0.9), percentile(latenciesMs, 0.99), percentile(latenciesMs, 1.0));
     std::printf("  resident MiB: connected %.1f  after %ds warm-up %.1f  end %.1f  (growth after warm-up %.1f)\n", startMiB,
                 seconds / 6, warmMiB, endMiB, endMiB - warmMiB);
+    std::printf("  machine load (1, 5, 15 min): before %s  after %s\n", loadBefore.constData(), machineLoad().constData());
 
     for (const auto &page : pages)
         page->close();

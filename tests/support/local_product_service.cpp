@@ -69,6 +69,7 @@ LocalProductService::LocalProductService(quint16 port)
             _chatStreams.append(stream);
         }
     });
+    _widgetSite = std::make_unique<FakeWidgetWebSite>(*_server, QStringLiteral("/api/v1"));
     _broadcastStart = QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate);
     _chatTimer.setInterval(chatPageIntervalMs);
     QObject::connect(&_chatTimer, &QTimer::timeout, _server.get(), [this] { feedChat(); });

@@ -2,6 +2,7 @@
 
 #include "support/fake_http_server.h"
 #include "support/fake_moderation_relay.h"
+#include "support/fake_widget_web_site.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -17,7 +18,9 @@
 // The product service as one loopback server for a whole running program:
 // the browser sign-in and its code exchange, token refresh and sign-out, the
 // release check (always "up to date") and the moderation relay, every other
-// product path answered 404. It keeps a log of what it was asked and counts
+// product path answered 404. Beside the API it serves the fake widget web
+// site (bootstrap page, renderers, themes) at the local profile's widget
+// web address. It keeps a log of what it was asked and counts
 // the bytes the program uploads to the relay. The whole-program test runs
 // it in-process; `lumora_local_service` runs it for a developer by hand.
 //
@@ -53,6 +56,10 @@ public:
     quint16 port() const { return _server->port(); }
     // "http://127.0.0.1:<port>/api/v1"
     QString apiBaseUrl() const;
+    // The widget web site's bootstrap page, "<api base>/widget": where the
+    // program's local profile puts it, so a copied browser-source address
+    // opens the overlay (the fake widget web site of the tests serves it).
+    QUrl widgetBootstrapAddress() const { return _widgetSite->bootstrapAddress(); }
 
     // A single-use code for the sign-in whose challenge is `challenge`.
     QString issueCode(const QString &challenge);
@@ -87,6 +94,7 @@ private:
 
     std::unique_ptr<FakeHttpServer> _server;
     FakeModerationRelay _relay;
+    std::unique_ptr<FakeWidgetWebSite> _widgetSite;
     QHash<QString, QString> _challengeOfCode;
     QHash<QString, bool> _liveRefreshTokens;
     QList<LoggedRequest> _log;

@@ -43,5 +43,6 @@ int main(int argc, char **argv)
     }
     // The first line is the address, for scripts that start it on a free port.
     out << "Lumora local service: " << service.apiBaseUrl() << Qt::endl;
+    out << "Widget web site: " << service.widgetBootstrapAddress().toString() << Qt::endl;
     return app.exec();
 }

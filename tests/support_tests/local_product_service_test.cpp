@@ -9,6 +9,7 @@
 
 #include "core/auth/data/auth_token_storage.h"
 #include "core/config/app_environment.h"
+#include "core/config/widget_web_configuration.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -202,4 +203,32 @@ TEST(LocalProductService, FeedsYouTubeChatAtTheRateItIsGivenAsOneArrayOfPages)
                       "POST", "{}")
                   .status,
               400);
+}
+
+// The local profile puts the widget web site beside the API, so the address
+// the studio copies for a browser source opens the bootstrap page, and the
+// desktop finds the renderers and themes it builds the overlay page from.
+TEST(LocalProductService, ServesTheWidgetWebSiteWhereTheLocalProfileLooksForIt)
+{
+    LocalProductService service;
+    ASSERT_TRUE(service.isListening());
+    const QUrl bootstrap = WidgetWebConfiguration::resolve(service.apiBaseUrl(), QString(), false);
+    EXPECT_EQ(bootstrap, service.widgetBootstrapAddress());
+
+    QUrl copied = bootstrap;
+    copied.setFragment(QStringLiteral("instance=w1&key=k1&port=17816"));
+    const RawAnswer page = sendRaw(copied, "GET");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, FakeWidgetWebSite::bootstrapPage());
+    EXPECT_TRUE(page.body.contains("'http://127.0.0.1:' + port + '/widget/'"));
+
+    const QUrl assets = bootstrap.resolved(QUrl(QStringLiteral(".")));
+    for (const QString &path : {QStringLiteral("widget-web/renderers/chat/manifest"),
+                                QStringLiteral("widget-web/renderers/chat/renderer.js"),
+                                QStringLiteral("widget-web/themes/chat/lumora.default/manifest"),
+                                QStringLiteral("widget-web/themes/catalog/topLikers")}) {
+        EXPECT_EQ(sendRaw(assets.resolved(QUrl(path)), "GET").status, 200) << path.toStdString();
+    }
+    // The product API beside it answers as before.
+    EXPECT_EQ(sendRaw(QUrl(service.apiBaseUrl() + QStringLiteral("/desktop/releases/latest")), "GET").status, 200);
 }

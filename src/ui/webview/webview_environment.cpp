@@ -3,6 +3,7 @@
 #include "core/common/completion.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/private_files.h"
+#include "ui/webview/webview_page_scheme_handler.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -14,6 +15,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWebEngineUrlScheme>
 
 #include <optional>
 #include <utility>
@@ -36,6 +38,8 @@ struct EnvironmentState {
     QString storageDirectory;
     std::optional<Completion> preparation;
     QPointer<QWebEngineProfile> profile;
+    QPointer<WebviewPageSchemeHandler> pages;
+    bool schemeRegistered = false;
     int preparations = 0;
     QList<QPointer<QWebEngineView>> released;
     // The shared graphics context, made only when the engine starts.
@@ -88,6 +92,11 @@ void prepare(EnvironmentState &environment)
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     environment.profile = profile;
+    if (environment.schemeRegistered) {
+        auto *pages = new WebviewPageSchemeHandler(profile);
+        profile->installUrlSchemeHandler(WebviewPageSchemeHandler::scheme, pages);
+        environment.pages = pages;
+    }
 }
 
 } // namespace
@@ -117,6 +126,10 @@ void WebviewEnvironment::prepareProcess()
     // user keeps it.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!QCoreApplication::instance()) {
+        WebviewPageSchemeHandler::registerScheme();
+        state().schemeRegistered = true;
+    }
 }
 
 void WebviewEnvironment::setStorageDirectory(const QString &applicationDataDirectory)
@@ -142,6 +155,8 @@ QCoro::Task<void> WebviewEnvironment::ensureReady()
 }
 
 QWebEngineProfile *WebviewEnvironment::profile() { return state().profile; }
+
+WebviewPageSchemeHandler *WebviewEnvironment::pages() { return state().pages; }
 
 int WebviewEnvironment::preparationCount() { return state().preparations; }
 

@@ -6,6 +6,7 @@
 
 class QWebEngineProfile;
 class QWebEngineView;
+class WebviewPageSchemeHandler;
 
 // The embedded web engine's environment, prepared once per process: one
 // persistent profile in the application's data folder whose pages may play
@@ -22,9 +23,10 @@ public:
     WebviewEnvironment() = delete;
 
     // Before the QApplication exists: the engine's process-wide switches
-    // (shared GL contexts, the autoplay argument, and the sandbox off only
-    // where the process runs as root, which the engine's sandbox refuses).
-    // The shared GL context itself is made by the first ensureReady().
+    // (shared GL contexts, the autoplay argument, the sandbox off only
+    // where the process runs as root, which the engine's sandbox refuses,
+    // and the scheme of in-memory pages). The shared GL context itself is
+    // made by the first ensureReady().
     static void prepareProcess();
     // Where the persistent profile lives; read by the first ensureReady().
     static void setStorageDirectory(const QString &applicationDataDirectory);
@@ -33,6 +35,10 @@ public:
     static QCoro::Task<void> ensureReady();
     // The profile after ensureReady(); none when the preparation failed.
     static QWebEngineProfile *profile();
+    // The in-memory pages of the profile (WebviewPageSchemeHandler); none
+    // when the preparation failed or prepareProcess() did not register the
+    // scheme in this process.
+    static WebviewPageSchemeHandler *pages();
     // How many preparations ran in this process (at most one).
     static int preparationCount();
 

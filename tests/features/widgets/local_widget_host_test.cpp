@@ -9,6 +9,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "core/config/app_environment.h"
+#include "core/events/application/unified_event_bus.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/widgets/domain/widget_runtime_protocol.h"
+
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -63,6 +69,123 @@ RawHttpAnswer rawHttp(quint16 port, const QByteArray &method, const QByteArray &
     answer.status = answer.head.split(' ').value(1).toInt();
     return answer;
 }
+
+// A WebSocket client written by hand over a plain TCP socket, so a test can
+// send what a browser would not (a frame head announcing a huge body) and
+// stop reading whenever it likes.
+class RawWebSocketClient {
+public:
+    static constexpr quint8 textFrame = 0x1;
+    static constexpr quint8 continuationFrame = 0x0;
+    static constexpr quint8 closeFrame = 0x8;
+
+    // Connects and upgrades "/widget-runtime"; false when the host refused.
+    bool upgrade(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+            return false;
+        socket.write("GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+                     + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        QByteArray head;
+        const bool answered = waitUntil([&] {
+            head += socket.readAll();
+            return head.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        const qsizetype end = head.indexOf("\r\n\r\n");
+        if (!answered || end < 0 || !head.startsWith("HTTP/1.1 101"))
+            return false;
+        received = head.mid(end + 4);
+        return true;
+    }
+
+    // The head of a masked client frame announcing `length` payload bytes.
+    void sendHead(quint8 opcode, quint64 length, bool final = true)
+    {
+        QByteArray head;
+        head.append(static_cast<char>((final ? 0x80 : 0x00) | opcode));
+        if (length < 126) {
+            head.append(static_cast<char>(0x80 | length));
+        } else if (length <= 0xFFFF) {
+            head.append(static_cast<char>(0x80 | 126));
+            for (int shift = 8; shift >= 0; shift -= 8)
+                head.append(static_cast<char>((length >> shift) & 0xFF));
+        } else {
+            head.append(static_cast<char>(0x80 | 127));
+            for (int shift = 56; shift >= 0; shift -= 8)
+                head.append(static_cast<char>((length >> shift) & 0xFF));
+        }
+        head.append(QByteArray(4, '\0')); // a zero mask leaves the payload as it is
+        socket.write(head);
+    }
+
+    void sendFrame(quint8 opcode, const QByteArray &payload, bool final = true)
+    {
+        sendHead(opcode, static_cast<quint64>(payload.size()), final);
+        socket.write(payload);
+    }
+
+    void sendText(const QByteArray &text) { sendFrame(textFrame, text); }
+
+    // Reads what has arrived and splits it into whole frames.
+    void readFrames()
+    {
+        received += socket.readAll();
+        for (;;) {
+            if (received.size() < 2)
+                return;
+            const auto byte = [&](qsizetype i) { return static_cast<quint8>(received[i]); };
+            quint64 length = byte(1) & 0x7F;
+            qsizetype offset = 2;
+            if (length == 126 || length == 127) {
+                const int bytes = length == 126 ? 2 : 8;
+                if (received.size() < 2 + bytes)
+                    return;
+                length = 0;
+                for (int i = 0; i < bytes; ++i)
+                    length = (length << 8) | byte(2 + i);
+                offset += bytes;
+            }
+            if (received.size() < offset + static_cast<qsizetype>(length))
+                return;
+            frames.append({static_cast<quint8>(byte(0) & 0x0F), received.mid(offset, static_cast<qsizetype>(length))});
+            received.remove(0, offset + static_cast<qsizetype>(length));
+        }
+    }
+
+    // Reads until the host sends its close frame or drops the connection;
+    // the close code, or 0 when the connection ended without one.
+    std::optional<int> waitClosed()
+    {
+        std::optional<int> code;
+        waitUntil([&] {
+            readFrames();
+            for (const auto &[opcode, payload] : std::as_const(frames)) {
+                if (opcode == closeFrame)
+                    code = payload.size() >= 2 ? (static_cast<quint8>(payload[0]) << 8) | static_cast<quint8>(payload[1]) : 0;
+            }
+            if (!code && socket.state() == QAbstractSocket::UnconnectedState)
+                code = 0;
+            return code.has_value();
+        });
+        return code;
+    }
+
+    bool waitForText(const QByteArray &needle)
+    {
+        return waitUntil([&] {
+            readFrames();
+            return std::any_of(frames.cbegin(), frames.cend(), [&](const auto &frame) {
+                return frame.first == textFrame && frame.second.contains(needle);
+            });
+        });
+    }
+
+    QTcpSocket socket;
+    QByteArray received;
+    QList<QPair<quint8, QByteArray>> frames;
+};
 
 class LocalWidgetHostTest : public WidgetStoreFixture {
 protected:
@@ -137,6 +260,20 @@ TEST_F(LocalWidgetHostTest, RefusesOriginsThatAreNeitherAllowedNorThisHost)
             EXPECT_EQ(answer.body, "Origin not allowed.");
     }
     EXPECT_EQ(rawHttp(port, "OPTIONS", "/widget-media/asset", "https://widgets.lumora.example").status, 204);
+
+    // The production widget web site and product API are allowed without
+    // being configured; the same hosts over http are not.
+    const AppEnvironmentProfile production = AppEnvironmentProfile::production();
+    const QStringList productSites = LocalWidgetHost::productionOrigins();
+    ASSERT_EQ(productSites.size(), 2);
+    EXPECT_EQ(productSites[0], QUrl(production.widgetWebBaseUrl).adjusted(QUrl::RemovePath).toString());
+    EXPECT_EQ(productSites[1], QUrl(production.apiBaseUrl).adjusted(QUrl::RemovePath).toString());
+    for (const QString &site : productSites) {
+        EXPECT_EQ(rawHttp(port, "GET", "/widget-media/asset", site.toUtf8()).status, 200) << site.toStdString();
+        QString plain = site;
+        plain.replace(QStringLiteral("https://"), QStringLiteral("http://"));
+        EXPECT_EQ(rawHttp(port, "GET", "/widget-media/asset", plain.toUtf8()).status, 403) << plain.toStdString();
+    }
 }
 
 TEST_F(LocalWidgetHostTest, NoPathLeadsOutOfTheMediaFolder)
@@ -240,18 +377,23 @@ TEST_F(LocalWidgetHostTest, ANonReadingCrowdHoldsBoundedMemoryAndIsCutOffOnTheCl
         if (client->state() == QAbstractSocket::ConnectedState)
             client->write("GET /widget-media/big HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
     }
-    // The host holds at most its connection cap and two chunks for each.
-    const qint64 bound = LocalWidgetHost::maxOpenConnections * 2 * LocalWidgetHost::mediaChunkBytes;
+    // The host holds at most its media answer cap and two chunks for each.
+    const qint64 bound = LocalWidgetHost::maxMediaAnswers * 2 * LocalWidgetHost::mediaChunkBytes;
     qint64 highest = 0;
+    int mostMedia = 0;
     waitUntil(
         [&] {
             highest = std::max(highest, host->bufferedAnswerBytes());
+            mostMedia = std::max(mostMedia, host->mediaAnswerCount());
             return false;
         },
         1500);
     EXPECT_LE(highest, bound);
+    EXPECT_LE(mostMedia, LocalWidgetHost::maxMediaAnswers);
     EXPECT_LE(host->openConnectionCount(), LocalWidgetHost::maxOpenConnections);
-    EXPECT_GT(host->openConnectionCount(), 0);
+    EXPECT_GT(host->mediaAnswerCount(), 0);
+    // While the crowd holds its answers, the other routes are served at once.
+    EXPECT_EQ(rawHttp(port, "GET", "/widget-runtime/health").status, 200);
 
     // Each answer is cut off once it has made no progress for the stall time.
     ASSERT_TRUE(waitUntil(
@@ -329,4 +471,164 @@ TEST_F(LocalWidgetHostRoutesTest, ServesTheRendererPageOfAnAvailableInstance)
     site->goOffline();
     EXPECT_EQ(rawHttp(port, "GET", "/widget/chat-1").status, 503);
     EXPECT_TRUE(log.contains(QStringLiteral("Widget renderer unavailable for instance chat-1.")));
+}
+
+// What a page may send is bounded before its body is read: a frame or a
+// message above the limit ends the socket as soon as its length is known,
+// and anything but a single hello before the welcome is refused.
+TEST_F(LocalWidgetHostRoutesTest, APageCannotMakeTheHostHoldWhatItSends)
+{
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), widgetSettingsJson(QStringLiteral("chat")), 6);
+    const QByteArray hello = R"({"type":"hello","protocolVersion":1,"instanceId":"chat-1","accessKey":"key-chat-1"})";
+    const qint64 beforeHello = WidgetRuntimeProtocol::maxIncomingBytesBeforeHello;
+    const qint64 afterHello = WidgetRuntimeProtocol::maxIncomingBytesAfterHello;
+    const struct {
+        const char *name;
+        std::function<void(RawWebSocketClient &)> send;
+        int closeCode;
+    } cases[] = {
+        {"a 256 MiB frame announced before the hello, 64 KiB of it sent",
+         [](RawWebSocketClient &page) {
+             page.sendHead(RawWebSocketClient::textFrame, 256ull * 1024 * 1024);
+             page.socket.write(QByteArray(64 * 1024, 'x'));
+         },
+         1009},
+        {"a frame one byte above the limit before the hello",
+         [&](RawWebSocketClient &page) {
+             page.sendHead(RawWebSocketClient::textFrame, static_cast<quint64>(beforeHello + 1));
+         },
+         1009},
+        {"a message in small fragments that add up past the limit",
+         [&](RawWebSocketClient &page) {
+             page.sendFrame(RawWebSocketClient::textFrame, QByteArray(beforeHello / 2, ' '), false);
+             page.sendFrame(RawWebSocketClient::continuationFrame, QByteArray(beforeHello / 2, ' '), false);
+             page.sendFrame(RawWebSocketClient::continuationFrame, QByteArray(beforeHello / 2, ' '), true);
+         },
+         1009},
+        {"a second message right behind the hello",
+         [&](RawWebSocketClient &page) {
+             page.sendText(hello);
+             page.sendText(hello);
+         },
+         4400},
+        {"a frame above the later limit right after the hello",
+         [&](RawWebSocketClient &page) {
+             page.sendText(hello);
+             page.sendHead(RawWebSocketClient::textFrame, static_cast<quint64>(afterHello + 1));
+         },
+         1009},
+    };
+    for (const auto &check : cases) {
+        SCOPED_TRACE(check.name);
+        RawWebSocketClient page;
+        ASSERT_TRUE(page.upgrade(port));
+        check.send(page);
+        // No time passes on the clock: the hello timeout plays no part.
+        EXPECT_EQ(page.waitClosed(), check.closeCode);
+        EXPECT_TRUE(waitUntil([&] { return host->rendererSocketCount() == 0; }));
+        EXPECT_EQ(core->openConnectionCount(QStringLiteral("chat-1")), 0);
+    }
+
+    // Below the limits a page is welcomed, and what it sends later is ignored.
+    RawWebSocketClient page;
+    ASSERT_TRUE(page.upgrade(port));
+    page.sendText(hello);
+    ASSERT_TRUE(page.waitForText("\"welcome\""));
+    page.sendText(QByteArray(afterHello - 64, ' '));
+    page.sendText(hello);
+    auto probe = connectRenderer(QStringLiteral("chat-1")); // a full round of the runtime
+    EXPECT_EQ(core->openConnectionCount(QStringLiteral("chat-1")), 2);
+    EXPECT_EQ(page.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// A page that holds its key and stops reading gets at most the backlog
+// bound queued for it, then a close code it may reconnect from.
+TEST_F(LocalWidgetHostRoutesTest, ARendererThatStopsReadingIsClosedPastItsBacklog)
+{
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), widgetSettingsJson(QStringLiteral("chat")), 6);
+    RawWebSocketClient page;
+    ASSERT_TRUE(page.upgrade(port));
+    page.sendText(R"({"type":"hello","protocolVersion":1,"instanceId":"chat-1","accessKey":"key-chat-1"})");
+    ASSERT_TRUE(page.waitForText("\"welcome\""));
+    ASSERT_TRUE(waitUntil([&] { return core->openConnectionCount(QStringLiteral("chat-1")) == 1; }));
+    page.socket.setReadBufferSize(1); // from now on the page takes in next to nothing
+    auto reading = connectRenderer(QStringLiteral("chat-1"));
+    ASSERT_TRUE(reading->roundTrip());
+    const qsizetype welcomeFrames = reading->frames.size();
+
+    const QList<QWebSocket *> sockets = core->findChildren<QWebSocket *>();
+    const QString text = QStringLiteral("long line ").repeated(150);
+    qint64 highest = 0;
+    int published = 0;
+    const auto fellBehind = [&] {
+        return std::any_of(log.cbegin(), log.cend(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("Widget renderer stopped reading"));
+        });
+    };
+    for (; published < 20000 && !fellBehind(); ++published) {
+        const UtcTime now = clock.now();
+        runtime->eventBus().publish(UnifiedEvent(
+            QStringLiteral("flood-%1").arg(published), 1, UnifiedEventType::chatMessage, StreamPlatform::twitch,
+            std::nullopt, std::nullopt, std::nullopt, now, now, published + 1,
+            PlatformUser(StreamPlatform::twitch, QStringLiteral("u1"), QStringLiteral("Viewer")),
+            std::make_shared<ChatMessagePayload>(text), EventPolicyDecision{}));
+        for (QWebSocket *socket : sockets)
+            highest = std::max(highest, socket->bytesToWrite());
+        if (published % 100 == 99) {
+            // The reading page keeps up.
+            const qsizetype wanted = welcomeFrames + published + 1;
+            ASSERT_TRUE(waitUntil([&] { return reading->frames.size() >= wanted || reading->closed; }));
+        }
+    }
+    ASSERT_TRUE(fellBehind()) << "published " << published;
+    EXPECT_LE(highest, WidgetRuntimeProtocol::maxOutgoingBacklogBytes);
+    EXPECT_GT(published, 1000); // the bound, not an early refusal, closed it
+
+    // The other page goes on, and the slow one learns why it was closed.
+    EXPECT_TRUE(reading->roundTrip());
+    EXPECT_FALSE(reading->closed);
+    page.socket.setReadBufferSize(0);
+    EXPECT_EQ(page.waitClosed(), WidgetRuntimeProtocol::backlogExceededClose.code);
+    EXPECT_TRUE(waitUntil([&] { return core->openConnectionCount(QStringLiteral("chat-1")) == 1; }));
+}
+
+// A crowd of clients that connect and wait can neither keep a browser
+// source from loading its page nor from opening its socket.
+TEST_F(LocalWidgetHostRoutesTest, IdleClientsMakeRoomForANewcomer)
+{
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), widgetSettingsJson(QStringLiteral("chat")), 6);
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < 40; ++i) {
+        crowd.push_back(std::make_unique<QTcpSocket>());
+        crowd.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(crowd.begin(), crowd.end(),
+                           [](const auto &c) { return c->state() != QAbstractSocket::ConnectingState; })
+               && host->openConnectionCount() == LocalWidgetHost::maxOpenConnections;
+    }, 5000)) << host->openConnectionCount() << " open, "
+              << std::count_if(crowd.begin(), crowd.end(), [](const auto &c) { return c->state() == QAbstractSocket::ConnectedState; })
+              << " connected";
+    // No time passes on the clock: nothing is cut off by the head timeout.
+    EXPECT_EQ(rawHttp(port, "GET", "/widget-runtime/health").status, 200);
+    EXPECT_EQ(rawHttp(port, "GET", "/widget/chat-1").status, 200);
+    auto renderer = connectRenderer(QStringLiteral("chat-1"));
+    EXPECT_EQ(core->openConnectionCount(QStringLiteral("chat-1")), 1);
+    EXPECT_LE(host->openConnectionCount(), LocalWidgetHost::maxOpenConnections);
+    // The oldest were closed for them.
+    EXPECT_TRUE(waitUntil([&] { return crowd.front()->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(crowd.back()->state(), QAbstractSocket::ConnectedState);
+
+    // Renderer sockets that never say hello make room in the same way.
+    std::vector<std::unique_ptr<RendererClient>> silent;
+    for (int i = 0; i < LocalWidgetHost::maxRendererSockets; ++i) {
+        silent.push_back(std::make_unique<RendererClient>(port));
+        ASSERT_TRUE(silent.back()->waitConnected()) << i;
+    }
+    ASSERT_TRUE(waitUntil([&] { return host->rendererSocketCount() == LocalWidgetHost::maxRendererSockets; }));
+    EXPECT_EQ(core->awaitingHelloCount(), LocalWidgetHost::maxRendererSockets - 1);
+    auto newcomer = connectRenderer(QStringLiteral("chat-1"));
+    EXPECT_EQ(core->openConnectionCount(QStringLiteral("chat-1")), 2);
+    EXPECT_TRUE(silent.front()->waitClosed());
+    EXPECT_FALSE(renderer->closed);
 }

@@ -113,3 +113,92 @@ TEST_F(WidgetSessionStateTest, RankingsFollowTheSessionFromTheStoreAndTheBus)
     awaitTask(runtime->sessionManager().pendingWrites());
     ASSERT_TRUE(waitUntil([&] { return client->framesOf(QStringLiteral("widgetState")).last()["state"]["totalContributors"] == 0; }));
 }
+
+namespace {
+
+// The session's stored events, read page by page. The first read can be
+// held: it answers with what was stored when it was asked, once released,
+// as a slow read of the store would.
+class HeldRankingEventStore final : public EventRepository {
+public:
+    QCoro::Task<void> append(UnifiedEvent event) override
+    {
+        stored.append(std::move(event));
+        co_return;
+    }
+    QCoro::Task<std::optional<UnifiedEvent>> findMatchingPlatformDelivery(NormalizedPlatformEvent) override { co_return std::nullopt; }
+    QCoro::Task<qint64> maxSequence() override { co_return stored.isEmpty() ? 0 : stored.last().sequence(); }
+    QCoro::Task<std::optional<UnifiedEvent>> findById(QString) override { co_return std::nullopt; }
+    QCoro::Task<QList<UnifiedEvent>> findByIds(QStringList) override { co_return {}; }
+    QCoro::Task<QList<UnifiedEvent>> latest() override { co_return stored; }
+    QCoro::Task<SessionEventStatistics> statisticsForSession(QString) override { co_return SessionEventStatistics{}; }
+    QCoro::Task<QList<UnifiedEvent>> pageForSession(QString, int, std::optional<qint64>,
+                                                    std::optional<QList<UnifiedEventType>>) override
+    {
+        const QList<UnifiedEvent> page = stored;
+        ++reads;
+        if (reads == 1 && holdFirstRead) {
+            heldRead = true;
+            co_await released.wait();
+        }
+        co_return page;
+    }
+
+    QList<UnifiedEvent> stored;
+    bool holdFirstRead = true;
+    bool heldRead = false;
+    int reads = 0;
+    Completion released;
+};
+
+UnifiedEvent sessionLikes(qint64 sequence, const QString &userId, qint64 count)
+{
+    return rankingTestEvent(sequence, StreamPlatform::tiktok, UnifiedEventType::likeBatch,
+                            std::make_shared<LikeBatchPayload>(count), userId, std::nullopt, QStringLiteral("s1"));
+}
+
+class WidgetRankingSnapshotRaceTest : public WidgetStoreFixture {};
+
+} // namespace
+
+// The first renderer of a ranking connects while likes arrive: its snapshot
+// reads the store while a like batch is handled, and that batch must still
+// count once both are done.
+TEST_F(WidgetRankingSnapshotRaceTest, ALikeBatchHandledWhileASnapshotLoadsIsKept)
+{
+    insertInstance(QStringLiteral("likers"), QStringLiteral("topLikers"), R"({"visibleCount":5})");
+    const std::optional<WidgetInstance> instance = awaitTask(instances->findById(QStringLiteral("likers")));
+    ASSERT_TRUE(instance);
+    HeldRankingEventStore store;
+    store.stored.append(sessionLikes(1, QStringLiteral("a"), 31));
+    UnifiedEventBus bus;
+    WidgetSessionStateInputs inputs;
+    inputs.activeSessionId = [] { return std::optional<QString>(QStringLiteral("s1")); };
+    inputs.bus = &bus;
+    inputs.events = &store;
+    inputs.instances = instances.get();
+    WidgetSessionStateRuntime state(std::move(inputs));
+
+    QCoro::Task<std::optional<WidgetStateSnapshot>> connecting = state.snapshotFor(*instance);
+    ASSERT_TRUE(waitUntil([&] { return store.heldRead; }));
+    const UnifiedEvent second = sessionLikes(2, QStringLiteral("b"), 50);
+    store.stored.append(second);
+    bus.publish(second);
+    // Had the batch been handled beside the held read, it would read the
+    // store itself now; handled after it, it never does while the read is
+    // held. The wait gives the first case its chance; its outcome is not
+    // what the test checks.
+    waitUntil([&] { return store.reads >= 2; }, 1000);
+    store.released.complete();
+    const std::optional<WidgetStateSnapshot> first = awaitTask(std::move(connecting));
+    ASSERT_TRUE(first);
+    awaitTask(state.idle());
+
+    const std::optional<WidgetStateSnapshot> now = awaitTask(state.snapshotFor(*instance));
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->state["totalContributors"], 2);
+    ASSERT_EQ(now->state["entries"].size(), 2u);
+    EXPECT_EQ(now->state["entries"][0]["totalLikes"], 50);
+    EXPECT_EQ(now->state["entries"][1]["totalLikes"], 31);
+    awaitTask(state.dispose());
+}

@@ -7,6 +7,7 @@
 #include "features/widgets/data/widget_theme_templates.h"
 
 #include "support/failure_text.h"
+#include "support/file_modes.h"
 #include "widget_settings_json.h"
 #include "widget_test_support.h"
 
@@ -408,6 +409,12 @@ TEST_F(WidgetThemePackageTest, EveryKindsTemplateImportsAsDeliveredUnderOneId)
         }
     }
     EXPECT_EQ(awaitTask(fullCatalog.themesFor(QStringLiteral("chat"))).size(), 1);
+    // The file the user asked for gets the usual mode, not the staging file's private one.
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        const ScopedUmask umask(mask);
+        awaitTask(fullCatalog.exportTemplate(target, QStringLiteral("ticker")));
+        EXPECT_EQ(fileModeOf(target), static_cast<int>(0666 & ~mask)) << std::oct << mask;
+    }
     EXPECT_EQ(failureTextOf([&] { awaitTask(fullCatalog.exportTemplate(work.filePath(QStringLiteral("queue.zip")), QStringLiteral("spotifyQueue"))); }),
               QStringLiteral("Invalid argument(s): Unsupported widget type."));
     EXPECT_FALSE(QFileInfo::exists(work.filePath(QStringLiteral("queue.zip"))));

@@ -1,6 +1,7 @@
 #include "features/widgets/application/local_widget_host.h"
 
 #include "core/common/clock.h"
+#include "core/config/app_environment.h"
 #include "core/common/json.h"
 #include "core/common/lumora_exception.h"
 #include "features/widgets/application/widget_instance_service.h"
@@ -113,6 +114,8 @@ LocalWidgetHost::LocalWidgetHost(QStringList allowedOrigins, WidgetInstanceServi
         if (const std::optional<QString> normalized = normalizedOrigin(origin.trimmed().toUtf8()))
             _allowedOrigins.insert(*normalized);
     }
+    for (const QString &origin : productionOrigins())
+        _allowedOrigins.insert(origin);
     _webSockets = new QWebSocketServer(QStringLiteral("Lumora Widget Host"), QWebSocketServer::NonSecureMode, this);
     _webSockets->setMaxPendingConnections(maxRendererSockets);
     connect(_webSockets, &QWebSocketServer::newConnection, this, &LocalWidgetHost::adoptRendererSockets);
@@ -283,6 +286,31 @@ bool LocalWidgetHost::hostAllowed(const Request &request) const
     return host == "127.0.0.1:" + port || host == "localhost:" + port;
 }
 
+QStringList LocalWidgetHost::productionOrigins()
+{
+    // The product's own sites may always reach the host, whichever profile
+    // this run uses: a browser source pointed at the hosted bootstrap page
+    // talks to the desktop from there.
+    const AppEnvironmentProfile production = AppEnvironmentProfile::production();
+    QStringList origins;
+    const auto addHttps = [&origins](const QUrl &address) {
+        if (address.scheme() != QStringLiteral("https"))
+            return;
+        if (const std::optional<QString> origin = normalizedOrigin(
+                address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                    .toString(QUrl::FullyEncoded)
+                    .toUtf8()))
+            origins.append(*origin);
+    };
+    try {
+        addHttps(production.widgetWebBootstrapUri());
+    } catch (const std::exception &) {
+        // A build without a widget web site has no origin to add.
+    }
+    addHttps(QUrl(production.apiBaseUrl));
+    return origins;
+}
+
 bool LocalWidgetHost::originAllowed(const Request &request) const
 {
     if (!request.hasOrigin || request.origin == "null")
@@ -323,12 +351,20 @@ void LocalWidgetHost::acceptConnections()
         return;
     while (QTcpSocket *socket = _server->nextPendingConnection()) {
         if (_connections.size() >= maxOpenConnections) {
-            // Full: the newcomer is cut off at once rather than queued.
-            socket->abort();
-            socket->deleteLater();
-            continue;
+            // Full: the oldest waiting connection makes room, so a crowd of
+            // idle clients cannot lock a browser source out. Only when every
+            // connection is building a page is the newcomer cut off.
+            const bool evicted =
+                evictOldest([](const Connection &open) { return !open.buildingPage; },
+                            QStringLiteral("Widget Host closed its oldest waiting connection to make room."));
+            if (!evicted) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
         }
         auto connection = std::make_shared<Connection>();
+        connection->order = _nextConnectionOrder++;
         const QPointer<QTcpSocket> guarded(socket);
         connection->requestTimeout = _clock.singleShot(std::chrono::seconds(requestTimeoutSeconds), [guarded] {
             if (guarded)
@@ -340,6 +376,34 @@ void LocalWidgetHost::acceptConnections()
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QObject::destroyed, this, [this, socket] { _connections.remove(socket); });
     }
+}
+
+bool LocalWidgetHost::evictOldest(const std::function<bool(const Connection &)> &candidate, const QString &why)
+{
+    QTcpSocket *oldest = nullptr;
+    quint64 oldestOrder = 0;
+    for (auto it = _connections.cbegin(); it != _connections.cend(); ++it) {
+        if (!candidate(*it.value()) || (oldest && it.value()->order >= oldestOrder))
+            continue;
+        oldest = it.key();
+        oldestOrder = it.value()->order;
+    }
+    if (!oldest)
+        return false;
+    report(why);
+    // Forgotten at once: the slot is free before abort()'s signals arrive.
+    _connections.remove(oldest);
+    oldest->abort();
+    oldest->deleteLater();
+    return true;
+}
+
+int LocalWidgetHost::mediaAnswerCount() const
+{
+    int count = 0;
+    for (const std::shared_ptr<Connection> &connection : _connections)
+        count += connection->media ? 1 : 0;
+    return count;
 }
 
 void LocalWidgetHost::readRequest(QTcpSocket *socket)
@@ -430,7 +494,8 @@ void LocalWidgetHost::handle(QTcpSocket *socket, const Request &request)
             headers.append(qMakePair(QByteArray("cache-control"), QByteArray("no-store")));
             writeWidgetHostAnswer(socket, 204, headers, {});
         } else if (request.upgrade && request.method == "GET") {
-            if (rendererSocketCount() >= maxRendererSockets) {
+            // A page that has not said hello yet makes room for the newcomer.
+            if (rendererSocketCount() >= maxRendererSockets && !_runtimeCore.evictOldestAwaitingHello()) {
                 report(QStringLiteral("Widget Runtime refused a renderer: too many open renderer sockets."));
                 socket->readAll();
                 writeWidgetHostText(socket, 503, "Too many renderer connections.");
@@ -471,6 +536,11 @@ void LocalWidgetHost::handle(QTcpSocket *socket, const Request &request)
         } else if (!isWidgetMediaAssetId(request.segments[1])) {
             writeWidgetHostText(socket, 404, "Media asset not found.");
         } else {
+            if (mediaAnswerCount() >= maxMediaAnswers)
+                evictOldest([](const Connection &open) { return open.media; },
+                            QStringLiteral("Widget Host closed its oldest media answer to make room."));
+            if (const std::shared_ptr<Connection> connection = _connections.value(socket))
+                connection->media = true;
             serveMedia(QPointer<QTcpSocket>(socket), request.segments[1],
                        request.hasOrigin ? request.origin : QByteArray());
         }
@@ -478,6 +548,8 @@ void LocalWidgetHost::handle(QTcpSocket *socket, const Request &request)
     }
     if (request.method == "GET" && request.segments.size() == 2 && request.segments[0] == QStringLiteral("widget")
         && !request.segments[1].isEmpty()) {
+        if (const std::shared_ptr<Connection> connection = _connections.value(socket))
+            connection->buildingPage = true;
         servePage(QPointer<QTcpSocket>(socket), request.segments[1]);
         return;
     }
@@ -491,6 +563,7 @@ void LocalWidgetHost::upgrade(QTcpSocket *socket)
     disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     _connections.remove(socket);
     socket->setParent(nullptr);
+    socket->setReadBufferSize(rendererReadBufferBytes);
     _webSockets->handleConnection(socket);
 }
 
@@ -524,12 +597,16 @@ QCoro::Task<void> LocalWidgetHost::servePage(QPointer<QTcpSocket> socket, QStrin
     } catch (const std::exception &error) {
         if (alive && socket) {
             report(QStringLiteral("Widget Host route failure: %1.").arg(exceptionText(error)));
+            if (const std::shared_ptr<Connection> connection = _connections.value(socket.data()))
+                connection->buildingPage = false;
             writeWidgetHostText(socket, 500, "Widget Host error.");
         }
         co_return;
     }
     if (!alive || !socket)
         co_return;
+    if (const std::shared_ptr<Connection> connection = _connections.value(socket.data()))
+        connection->buildingPage = false;
     if (!found) {
         writeWidgetHostText(socket, 404, "Widget not found.");
         co_return;

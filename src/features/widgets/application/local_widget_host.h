@@ -48,7 +48,8 @@ struct LocalWidgetHostPorts {
 // "/widget-media/<asset id>" streams a file of the media library; anything
 // else is 404 "Not found.". Every route but the page refuses a request
 // whose Origin is not this host itself (http, 127.0.0.1 or localhost, the
-// bound port) or one of the allowed origins (403 "Origin not allowed.").
+// bound port), the production widget web site or product API, or one of the
+// allowed origins (403 "Origin not allowed.").
 // Every route refuses a Host header other than 127.0.0.1 or localhost with
 // the bound port, so a rebound DNS name reaches nothing. Each connection
 // carries one request and is closed after the answer.
@@ -57,7 +58,11 @@ struct LocalWidgetHostPorts {
 // time, open connections and renderer sockets are capped, media answers go
 // out in chunks only as fast as the client reads (at most two chunks
 // buffered per connection) and an answer that makes no progress for
-// `mediaStallTimeoutSeconds` is cut off.
+// `mediaStallTimeoutSeconds` is cut off. When the connections are all taken
+// the oldest one that is only waiting (for its request head, or for the
+// client to read its answer) makes room for the newcomer, and media answers
+// have a smaller cap of their own, so idle or non-reading clients can never
+// keep a browser source from loading its page or opening its socket.
 class LocalWidgetHost : public QObject {
     Q_OBJECT
 
@@ -67,9 +72,14 @@ public:
     static constexpr int retryDelaySeconds = 10;
     static constexpr qsizetype maxRequestHeadBytes = 16 * 1024;
     // A connection that has not sent a whole request head by then is closed.
-    static constexpr int requestTimeoutSeconds = 10;
+    static constexpr int requestTimeoutSeconds = 3;
     static constexpr int maxOpenConnections = 32;
+    // Media answers in progress; a newer one replaces the oldest.
+    static constexpr int maxMediaAnswers = 8;
     static constexpr int maxRendererSockets = 64;
+    // What an upgraded socket's system side holds before the WebSocket layer
+    // reads it: more than any frame a page may send.
+    static constexpr qint64 rendererReadBufferBytes = 64 * 1024;
     static constexpr qint64 mediaChunkBytes = 64 * 1024;
     static constexpr int mediaStallTimeoutSeconds = 15;
 
@@ -100,6 +110,7 @@ public:
     QUrl pageAddress(const QString &instanceId) const;
     bool isRetryArmed() const { return _retryTimer != nullptr; }
     int openConnectionCount() const { return static_cast<int>(_connections.size()); }
+    int mediaAnswerCount() const;
     int rendererSocketCount() const;
     // Bytes the host holds for its open HTTP answers, not yet handed to the system.
     qint64 bufferedAnswerBytes() const;
@@ -107,11 +118,17 @@ public:
     // The origin text of an Origin header value ("http://host:port"), or
     // none when it is not an http(s) origin with a host and nothing else.
     static std::optional<QString> normalizedOrigin(const QByteArray &origin);
+    // The widget web site's and the product API's origins of the production
+    // profile (https only); always allowed.
+    static QStringList productionOrigins();
 
 private:
     // What the host keeps of one open connection until it closes.
     struct Connection {
+        quint64 order = 0; // in accepting order
         bool answered = false;
+        bool buildingPage = false;
+        bool media = false;
         std::unique_ptr<ScheduledTimer> requestTimeout;
         std::unique_ptr<QFile> mediaFile;
         qint64 mediaRemaining = 0;
@@ -138,6 +155,8 @@ private:
     QCoro::Task<void> serveMedia(QPointer<QTcpSocket> socket, QString assetId, QByteArray origin);
     void pumpMedia(QTcpSocket *socket);
     void armMediaStall(QTcpSocket *socket, Connection &connection);
+    // Closes the oldest connection that passes `candidate`; false when none does.
+    bool evictOldest(const std::function<bool(const Connection &)> &candidate, const QString &why);
     bool hostAllowed(const Request &request) const;
     bool originAllowed(const Request &request) const;
     static QString diagnosticOrigin(const Request &request);
@@ -155,6 +174,7 @@ private:
     QWebSocketServer *_webSockets = nullptr;
     QList<QPointer<QWebSocket>> _rendererSockets;
     QHash<QTcpSocket *, std::shared_ptr<Connection>> _connections;
+    quint64 _nextConnectionOrder = 0;
     std::unique_ptr<ScheduledTimer> _retryTimer;
     bool _stopped = false;
     bool _lastStartFailed = false;

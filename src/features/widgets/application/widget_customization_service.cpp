@@ -151,7 +151,11 @@ WidgetThemeConfig WidgetCustomizationService::buildDraftTheme(const VariableEdit
     const WidgetThemeConfig base = baseTheme.value_or(instance.theme());
     requireCompatibleTheme(instance, base);
     WidgetThemeConfig::CssVariables result = base.cssVariables();
-    for (const auto &[name, value] : variables) {
+    for (const auto &edit : variables) {
+        // A plain reference, not a structured binding: lambdas may capture
+        // those only from C++20 on, which not every compiler takes yet.
+        const QString &name = edit.first;
+        const std::optional<QString> &value = edit.second;
         if (name != WidgetZoom::variable() && !definition.customization().fieldForVariable(name))
             throw FormatException(QStringLiteral("Unsupported widget customization variable %1.").arg(name));
         const QString trimmed = value.value_or(QString()).trimmed();

@@ -162,6 +162,21 @@ void WidgetPreviewSession::rendererMessageFailed(const std::optional<QString> &m
         _log(QStringLiteral("Widget preview ignored a renderer message failure."));
 }
 
+void WidgetPreviewSession::rendererCannotLoad(const QString &reason)
+{
+    if (_closed || _state == WidgetPreviewState::unsupported)
+        return;
+    _state = WidgetPreviewState::error;
+    _failureReason = reason;
+    _log(QStringLiteral("Widget preview renderer cannot load: ") + reason);
+    notify();
+}
+
+std::optional<QString> WidgetPreviewSession::failureReason() const
+{
+    return _state == WidgetPreviewState::error ? _failureReason : std::nullopt;
+}
+
 void WidgetPreviewSession::sendFixture(UnifiedEventType eventType)
 {
     if (!isReady())
@@ -274,6 +289,7 @@ void WidgetPreviewSession::reload()
     _alertHideTimer.reset();
     _shownAlertId.reset();
     _state = WidgetPreviewState::loading;
+    _failureReason.reset();
     ++_reloadGeneration;
     notify();
 }

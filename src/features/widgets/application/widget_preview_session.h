@@ -99,6 +99,9 @@ public:
     void rendererReady();
     void rendererRecovering();
     void rendererMessageFailed(const std::optional<QString> &message);
+    // The page can never load: error state with the reason until reload().
+    void rendererCannotLoad(const QString &reason);
+    std::optional<QString> failureReason() const;
 
     // A synthetic event, or a step of a synthetic ranking. Nothing before
     // the page is ready; UnsupportedError "<type> is not supported by this
@@ -151,6 +154,7 @@ private:
     QString _previewSessionId;
     std::optional<QString> _rendererPage;
     WidgetPreviewState _state = WidgetPreviewState::loading;
+    std::optional<QString> _failureReason;
     WidgetSettingsPtr _draftSettings;
     std::optional<WidgetThemeConfig> _draftTheme;
     QMetaObject::Connection _changeSubscription;

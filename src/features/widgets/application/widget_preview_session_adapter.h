@@ -27,6 +27,8 @@ public:
     {
         _session->rendererMessageFailed(message);
     }
+    void rendererCannotLoad(const QString &reason) override { _session->rendererCannotLoad(reason); }
+    std::optional<QString> failureReason() const override { return _session->failureReason(); }
     void sendFixture(UnifiedEventType eventType) override { _session->sendFixture(eventType); }
     void sendAlertFixture(AlertEventKind kind) override;
     QCoro::Task<void> loadTestData() override { return _session->loadTestData(); }

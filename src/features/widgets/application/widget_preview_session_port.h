@@ -54,6 +54,11 @@ public:
     virtual void rendererReady() = 0;
     virtual void rendererRecovering() = 0;
     virtual void rendererMessageFailed(const std::optional<QString> &message) = 0;
+    // The page can never load in this view: the preview turns to its error
+    // state with the reason, and stays there until it is reloaded.
+    virtual void rendererCannotLoad(const QString &reason) = 0;
+    // Why the page cannot load, while the preview is in that error state.
+    virtual std::optional<QString> failureReason() const = 0;
 
     // Sample events and test data. sendFixture throws for an event type the
     // widget has no sample of.

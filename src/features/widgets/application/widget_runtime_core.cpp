@@ -37,10 +37,17 @@ public:
     const char *what() const noexcept override { return "Widget unavailable"; }
 };
 
+// Error frames go out before a refusal's close; no backlog can build up yet.
 void writeWidgetRuntimeFrame(QWebSocket *socket, const Json &frame)
 {
     if (socket && socket->state() == QAbstractSocket::ConnectedState)
         socket->sendTextMessage(dumpJsonText(frame));
+}
+
+void limitWidgetRuntimeIncoming(QWebSocket *socket, qint64 bytes)
+{
+    socket->setMaxAllowedIncomingFrameSize(static_cast<quint64>(bytes));
+    socket->setMaxAllowedIncomingMessageSize(static_cast<quint64>(bytes));
 }
 
 } // namespace
@@ -88,6 +95,14 @@ int WidgetRuntimeCore::openConnectionCount(const QString &instanceId) const
     return static_cast<int>(_sockets.value(instanceId).size());
 }
 
+int WidgetRuntimeCore::awaitingHelloCount() const
+{
+    int count = 0;
+    for (const QPointer<QWebSocket> &socket : _awaitingHello)
+        count += socket ? 1 : 0;
+    return count;
+}
+
 QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
 {
     const LifetimeToken alive = _lifetime.token();
@@ -95,6 +110,7 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
     if (!rawSocket)
         co_return;
     rawSocket->setParent(this);
+    limitWidgetRuntimeIncoming(rawSocket, WidgetRuntimeProtocol::maxIncomingBytesBeforeHello);
     if (_disposed) {
         rawSocket->close(QWebSocketProtocol::CloseCodeGoingAway, QString::fromLatin1(WidgetRuntimeProtocol::shuttingDownClose.reason));
         rawSocket->deleteLater();
@@ -108,15 +124,26 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
     const Completion hello;
     const Completion finished;
     auto firstMessage = std::make_shared<QString>();
-    connect(rawSocket, &QWebSocket::textMessageReceived, subscriptions.get(), [hello, firstMessage](const QString &text) {
-        if (hello.isSettled())
-            return; // anything after the hello is ignored
-        *firstMessage = text;
-        hello.complete();
-    });
-    connect(rawSocket, &QWebSocket::binaryMessageReceived, subscriptions.get(), [hello](const QByteArray &) {
-        hello.fail(std::make_exception_ptr(FormatException(QStringLiteral("HELLO must be JSON text."))));
-    });
+    // Set by anything the page sends between its hello and the welcome: such
+    // a page does not speak the protocol and is refused.
+    auto extraBeforeWelcome = std::make_shared<bool>(false);
+    auto welcomed = std::make_shared<bool>(false);
+    connect(rawSocket, &QWebSocket::textMessageReceived, subscriptions.get(),
+            [hello, firstMessage, extraBeforeWelcome, welcomed](const QString &text) {
+                if (hello.isSettled()) {
+                    // anything after the welcome is ignored
+                    *extraBeforeWelcome = *extraBeforeWelcome || !*welcomed;
+                    return;
+                }
+                *firstMessage = text;
+                hello.complete();
+            });
+    connect(rawSocket, &QWebSocket::binaryMessageReceived, subscriptions.get(),
+            [hello, extraBeforeWelcome, welcomed](const QByteArray &) {
+                if (hello.isSettled())
+                    *extraBeforeWelcome = *extraBeforeWelcome || !*welcomed;
+                hello.fail(std::make_exception_ptr(FormatException(QStringLiteral("HELLO must be JSON text."))));
+            });
     connect(rawSocket, &QWebSocket::disconnected, subscriptions.get(), [hello, finished] {
         hello.fail(std::make_exception_ptr(FormatException(QStringLiteral("Socket closed before HELLO."))));
         finished.complete();
@@ -137,6 +164,11 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
     std::unique_ptr<ScheduledTimer> helloTimer =
         clock.singleShot(std::chrono::seconds(WidgetRuntimeProtocol::helloTimeoutSeconds),
                          [hello] { hello.fail(std::make_exception_ptr(WidgetHelloTimeout())); });
+    _awaitingHello.append(socket);
+    const auto refuseExtraMessages = [extraBeforeWelcome] {
+        if (*extraBeforeWelcome)
+            throw FormatException(QStringLiteral("Only one HELLO may come before the welcome."));
+    };
 
     enum class Refusal { none, timeout, format, unsupported, unauthenticated, unavailable, failure };
     Refusal refusal = Refusal::none;
@@ -149,6 +181,10 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
         if (!alive)
             co_return;
         helloTimer.reset();
+        _awaitingHello.removeAll(socket);
+        if (socket)
+            limitWidgetRuntimeIncoming(socket, WidgetRuntimeProtocol::maxIncomingBytesAfterHello);
+        refuseExtraMessages();
         const WidgetHelloMessage message = WidgetHelloMessage::decode(*firstMessage);
         instanceId = message.instanceId;
         if (message.protocolVersion != WidgetRuntimeProtocol::version) {
@@ -164,6 +200,7 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
                     co_return;
             }
             // The comparison runs whatever was found, so its time tells nothing.
+            refuseExtraMessages();
             const bool keyMatches =
                 WidgetRuntimeProtocol::accessKeysMatch(storedKey.value_or(QString()), message.accessKey) && storedKey
                 && !storedKey->isEmpty();
@@ -177,7 +214,8 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
             } else if (socket && socket->state() == QAbstractSocket::ConnectedState) {
                 registerSocket(*instance, socket);
                 registered = true;
-                writeWidgetRuntimeFrame(socket, WidgetWelcomeMessage{*instance, definition->renderer(), std::nullopt}.toJson());
+                *welcomed = true;
+                deliver(socket, dumpJsonText(WidgetWelcomeMessage{*instance, definition->renderer(), std::nullopt}.toJson()));
                 const QList<QPointer<QWebSocket>> only{socket};
                 if (const auto testData = _testData.constFind(instanceId); testData != _testData.cend()) {
                     for (const Json &frame : *testData)
@@ -189,10 +227,8 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
                     replayChatHistory(*instance, only);
                 }
                 const QStringList queued = _bootstrapQueues.take(socket.data());
-                for (const QString &text : queued) {
-                    if (socket && socket->state() == QAbstractSocket::ConnectedState)
-                        socket->sendTextMessage(text);
-                }
+                for (const QString &text : queued)
+                    deliver(socket, text);
                 report(QStringLiteral("Widget WebSocket connected for instance %1.").arg(instanceId));
                 Q_EMIT rendererConnected(instanceId);
                 co_await finished.wait();
@@ -211,6 +247,8 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
     if (!alive)
         co_return;
     helloTimer.reset();
+    _awaitingHello.removeAll(socket);
+    _awaitingHello.removeAll(nullptr);
 
     switch (refusal) {
     case Refusal::none: break;
@@ -255,6 +293,7 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
         co_return;
 
     _bootstrapQueues.remove(rawSocket);
+    _fallenBehind.remove(rawSocket);
     subscriptions.reset();
     if (registered) {
         unregisterSocket(instanceId, rawSocket);
@@ -317,10 +356,38 @@ void WidgetRuntimeCore::sendTo(const QList<QPointer<QWebSocket>> &sockets, const
             continue;
         const auto queue = _bootstrapQueues.find(socket.data());
         if (bootstrap || queue == _bootstrapQueues.end())
-            socket->sendTextMessage(text);
+            deliver(socket, text);
         else
             queue->append(text);
     }
+}
+
+void WidgetRuntimeCore::deliver(const QPointer<QWebSocket> &socket, const QString &text)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState || _fallenBehind.contains(socket.data()))
+        return;
+    // Counted in UTF-16 units: a cheap upper bound of the frame's bytes for
+    // the text the core sends, which is almost all ASCII.
+    if (socket->bytesToWrite() + text.size() > WidgetRuntimeProtocol::maxOutgoingBacklogBytes) {
+        _fallenBehind.insert(socket.data());
+        report(QStringLiteral("Widget renderer stopped reading; closing it after %1 bytes were queued.")
+                   .arg(socket->bytesToWrite()));
+        closeAndWait(socket, WidgetRuntimeProtocol::backlogExceededClose.code,
+                     QString::fromLatin1(WidgetRuntimeProtocol::backlogExceededClose.reason));
+        return;
+    }
+    socket->sendTextMessage(text);
+}
+
+bool WidgetRuntimeCore::evictOldestAwaitingHello()
+{
+    _awaitingHello.removeAll(nullptr);
+    if (_awaitingHello.isEmpty())
+        return false;
+    const QPointer<QWebSocket> oldest = _awaitingHello.takeFirst();
+    report(QStringLiteral("Widget renderer dropped: a newer page needed its place before it said HELLO."));
+    oldest->abort();
+    return true;
 }
 
 void WidgetRuntimeCore::sendToInstance(const QString &instanceId, const Json &frame)
@@ -628,6 +695,7 @@ QCoro::Task<void> WidgetRuntimeCore::dispose()
     _sockets.clear();
     _liveInstances.clear();
     _bootstrapQueues.clear();
+    _awaitingHello.clear();
     _testData.clear();
     _recentChat.clear();
     std::vector<QCoro::Task<void>> closes;

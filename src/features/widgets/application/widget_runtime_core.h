@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -102,6 +103,11 @@ public:
     QCoro::Task<void> dispose();
 
     int openConnectionCount(const QString &instanceId) const;
+    // Pages connected but not yet past their hello.
+    int awaitingHelloCount() const;
+    // Drops the page that has waited longest without saying hello, to make
+    // room for a newer one; false when no page is waiting.
+    bool evictOldestAwaitingHello();
     int rememberedChatCount() const { return static_cast<int>(_recentChat.size()); }
 
 Q_SIGNALS:
@@ -114,6 +120,9 @@ private:
     // Sends the frame to a snapshot of the sockets; a bootstrap send skips
     // the bootstrap queue.
     void sendTo(const QList<QPointer<QWebSocket>> &sockets, const Json &frame, bool bootstrap);
+    // Writes one frame text unless the page has fallen behind; a page whose
+    // unsent bytes would pass the backlog bound is closed instead.
+    void deliver(const QPointer<QWebSocket> &socket, const QString &text);
     void sendToInstance(const QString &instanceId, const Json &frame);
     void sendToAll(const Json &frame);
     QList<QPointer<QWebSocket>> socketsOf(const QString &instanceId) const;
@@ -143,6 +152,10 @@ private:
     // The instances that have sockets, kept current from the instance changes.
     QHash<QString, WidgetInstance> _liveInstances;
     QHash<QWebSocket *, QStringList> _bootstrapQueues;
+    // Connected pages waiting for their hello, oldest first.
+    QList<QPointer<QWebSocket>> _awaitingHello;
+    // Pages closed for not reading; nothing more is written to them.
+    QSet<QWebSocket *> _fallenBehind;
     QHash<QString, QList<Json>> _testData;
     // Recent chat message ids with their sender's user key, oldest first.
     QList<QPair<QString, QString>> _recentChat;

@@ -1,5 +1,6 @@
 #include "features/widgets/application/widget_session_state_runtime.h"
 
+#include "core/common/completion.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/application/unified_event_bus.h"
 #include "core/events/data/event_repository.h"
@@ -256,10 +257,32 @@ QCoro::Task<void> WidgetSessionStateRuntime::refreshExternal()
 
 QCoro::Task<std::optional<WidgetStateSnapshot>> WidgetSessionStateRuntime::snapshotFor(WidgetInstance instance)
 {
+    // The load runs as one piece of the serial work: a like batch handled
+    // while the ranking is read from the store cannot be overwritten by the
+    // older result of that read.
     const LifetimeToken alive = _lifetime.token();
-    co_await _work.idle();
+    if (_disposed)
+        co_return std::nullopt;
+    auto result = std::make_shared<std::optional<WidgetStateSnapshot>>();
+    const Completion done;
+    _work.add([this, alive, instance, result, done]() -> QCoro::Task<void> {
+        try {
+            if (alive && !_disposed)
+                *result = co_await loadSnapshot(instance);
+            done.complete();
+        } catch (...) {
+            done.fail(std::current_exception());
+        }
+    });
+    co_await done.wait();
     if (!alive || _disposed)
         co_return std::nullopt;
+    co_return *result;
+}
+
+QCoro::Task<std::optional<WidgetStateSnapshot>> WidgetSessionStateRuntime::loadSnapshot(WidgetInstance instance)
+{
+    const LifetimeToken alive = _lifetime.token();
     if (_inputs.widgetState) {
         std::optional<WidgetStateSnapshot> external = co_await _inputs.widgetState(instance);
         if (!alive)

@@ -63,8 +63,9 @@ public:
     explicit WidgetSessionStateRuntime(WidgetSessionStateInputs inputs, QObject *parent = nullptr);
     ~WidgetSessionStateRuntime() override;
 
-    // After the work queued before it: the provider's snapshot, else the
-    // ranking of the active session, else none.
+    // Runs on the serial work chain, after the work queued before it: the
+    // provider's snapshot, else the ranking of the active session, else none.
+    // Fails with the failure of the load (the chain goes on).
     QCoro::Task<std::optional<WidgetStateSnapshot>> snapshotFor(WidgetInstance instance);
     // Waits for the queued work.
     QCoro::Task<void> idle();
@@ -79,6 +80,7 @@ private:
     QCoro::Task<void> handleSession(std::optional<QString> sessionId);
     QCoro::Task<void> handleInstanceChange(WidgetInstanceChange change);
     QCoro::Task<void> refreshExternal();
+    QCoro::Task<std::optional<WidgetStateSnapshot>> loadSnapshot(WidgetInstance instance);
     QCoro::Task<WidgetRankingAccumulator *> accumulatorFor(WidgetInstance instance, QString sessionId,
                                                            WidgetRankingKind kind);
     WidgetStateSnapshot rankingSnapshot(const WidgetInstance &instance, const QString &sessionId,

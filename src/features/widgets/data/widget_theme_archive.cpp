@@ -11,9 +11,33 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr zip_uint8_t zipOpsysUnix = ZIP_OPSYS_UNIX;
+
+// The mode a file the user asked for gets: what open() would give a new
+// file (0666 cut by the process's umask), not the staging file's private
+// 0600. The umask is read from the kernel's status of this process, since
+// umask() itself can only be read by changing it.
+mode_t userFileMode()
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                mask = static_cast<mode_t>(value & 0777);
+            break;
+        }
+    }
+    return static_cast<mode_t>(0666 & ~mask);
+}
 
 bool themeArchiveNameIsSafe(const QString &name)
 {
@@ -148,6 +172,8 @@ void writeWidgetThemeArchive(const QString &path, const QList<QPair<QString, QBy
         zip_discard(archive);
         throw StateError(QStringLiteral("Could not create theme archive."));
     }
+    if (::chmod(QFile::encodeName(staging.fileName()).constData(), userFileMode()) != 0)
+        throw StateError(QStringLiteral("Could not create theme archive."));
     // rename() replaces the target in one step; the old file stays until then.
     if (std::rename(QFile::encodeName(staging.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
         throw StateError(QStringLiteral("Could not create theme archive."));

@@ -23,6 +23,15 @@ inline constexpr const char *runtimeVersion = "11.2.0";
 inline constexpr const char *path = "/widget-runtime";
 inline constexpr int helloTimeoutSeconds = 5;
 inline constexpr int pingIntervalSeconds = 25;
+// What a page may send. Its hello is a few hundred bytes; the socket ends a
+// frame or message above the limit as soon as its length is read, so a page
+// cannot make the desktop hold a large body. After the hello nothing the page
+// sends is used; the bound leaves room for pings and small stray messages.
+inline constexpr qint64 maxIncomingBytesBeforeHello = 4 * 1024;
+inline constexpr qint64 maxIncomingBytesAfterHello = 16 * 1024;
+// What the desktop keeps queued for one page that does not read. Past it the
+// page is closed with a code that tells it to come back later.
+inline constexpr qint64 maxOutgoingBacklogBytes = 8 * 1024 * 1024;
 
 // Why the desktop refuses or ends a renderer connection.
 struct CloseReason {
@@ -38,6 +47,9 @@ inline constexpr CloseReason widgetDeletedClose{4404, "Widget deleted"};
 inline constexpr CloseReason shuttingDownClose{1001, "Desktop shutting down"};
 // The key was right but the instance's stored settings or theme cannot be used.
 inline constexpr CloseReason widgetUnavailableClose{4409, "Widget unavailable"};
+// The page stopped reading and its queue grew past the backlog bound; "try
+// again later", so the page may reconnect and start from a fresh picture.
+inline constexpr CloseReason backlogExceededClose{1013, "Renderer fell behind"};
 
 // {"type": "error", "protocolVersion": 1, "code", "message"}.
 Json errorFrame(const QString &code, const QString &message);

@@ -84,6 +84,72 @@ QWidget *studioCatalogItem(LumoraThemeScope &theme, const Translator &translator
     return card;
 }
 
+// The catalog's category groups, flowing side by side in rows: each group
+// is as wide as its cards on one line (never wider than the list), so a
+// catalog of small groups fills the dialog as a grid instead of standing in
+// one narrow column. Within a group the cards wrap as the width requires.
+class CatalogGroupFlow final : public QWidget {
+public:
+    static constexpr int groupSpacing = 24;
+    static constexpr int cardSpacing = 16;
+    static constexpr int headingGap = 12;
+
+    CatalogGroupFlow() : _flow(new LumoraWrapLayout(Qt::AlignLeft, groupSpacing, groupSpacing, this))
+    {
+        _flow->setContentsMargins(0, 0, 0, 0);
+    }
+
+    void addGroup(QWidget *heading, const QList<QWidget *> &cards)
+    {
+        Group group;
+        group.block = new QWidget;
+        group.heading = heading;
+        auto *column = new QVBoxLayout(group.block);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(heading);
+        column->addSpacing(headingGap);
+        auto *items = new QWidget;
+        group.cards = new LumoraWrapLayout(Qt::AlignLeft, cardSpacing, cardSpacing, items);
+        group.cards->setContentsMargins(0, 0, 0, 0);
+        for (QWidget *card : cards) {
+            group.cards->addWidget(card);
+            group.naturalWidth += card->minimumWidth() + (group.naturalWidth > 0 ? cardSpacing : 0);
+        }
+        column->addWidget(items);
+        column->addStretch(1);
+        _flow->addWidget(group.block);
+        _groups.append(group);
+        fit(group, width() > 0 ? width() : group.naturalWidth);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        for (const Group &group : std::as_const(_groups))
+            fit(group, width());
+    }
+
+private:
+    struct Group {
+        QWidget *block = nullptr;
+        QWidget *heading = nullptr;
+        LumoraWrapLayout *cards = nullptr;
+        int naturalWidth = 0;
+    };
+
+    static void fit(const Group &group, int available)
+    {
+        const int width = std::max(1, std::min(group.naturalWidth, available));
+        group.block->setFixedSize(
+            width, group.heading->sizeHint().height() + headingGap + group.cards->heightForWidth(width));
+    }
+
+    LumoraWrapLayout *_flow;
+    QList<Group> _groups;
+};
+
 } // namespace
 
 LumoraWidgetStudioDialogs::LumoraWidgetStudioDialogs(LumoraThemeScope &theme, const Translator &translator)
@@ -182,24 +248,15 @@ LumoraDialogRoute *LumoraWidgetStudioDialogs::openCatalog(QWidget *context, cons
             resultsLayout->addWidget(none, 0, Qt::AlignTop);
             return;
         }
-        auto *list = new QWidget;
-        auto *listColumn = new QVBoxLayout(list);
-        listColumn->setContentsMargins(0, 0, 0, 0);
-        listColumn->setSpacing(0);
+        auto *list = new CatalogGroupFlow;
         for (const CatalogGroup &group : groups) {
-            listColumn->addWidget(new LumoraText(_theme, group.category,
-                                                 [](const LumoraTextTheme &t) { return t.labelLarge; },
-                                                 LumoraTextColor::primary));
-            listColumn->addSpacing(12);
-            auto *items = new QWidget;
-            auto *flow = new LumoraWrapLayout(Qt::AlignLeft, 16, 16, items);
-            flow->setContentsMargins(0, 0, 0, 0);
+            auto *heading = new LumoraText(_theme, group.category, [](const LumoraTextTheme &t) { return t.labelLarge; },
+                                           LumoraTextColor::primary);
+            QList<QWidget *> cards;
             for (const WidgetDefinition &definition : group.definitions)
-                flow->addWidget(studioCatalogItem(_theme, _translator, definition, route));
-            listColumn->addWidget(items);
-            listColumn->addSpacing(24);
+                cards.append(studioCatalogItem(_theme, _translator, definition, route));
+            list->addGroup(heading, cards);
         }
-        listColumn->addStretch(1);
         auto *scroll = newLumoraScrollArea(_theme, list, true, nullptr);
         scroll->setObjectName(QStringLiteral("catalog-list"));
         resultsLayout->addWidget(scroll);

@@ -3,6 +3,7 @@
 #include "features/widgets/presentation/widgets/widget_preview_canvas.h"
 #include "features/widgets/presentation/widgets/widget_preview_panel.h"
 #include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_text.h"
 
 #include <QTest>
 
@@ -240,6 +241,36 @@ TEST_F(WidgetPreviewPanelTest, UnsupportedAndErrorStatesCoverThePreview)
     QTest::mouseClick(broken.reloadButton(), Qt::LeftButton);
     EXPECT_TRUE(session->calls.contains(QStringLiteral("reset")));
     EXPECT_TRUE(session->calls.contains(QStringLiteral("reload")));
+}
+
+// A page the view can never take stops the restarts at once and the cover
+// says why; reload tries again.
+TEST_F(WidgetPreviewPanelTest, APageThatCanNeverLoadStopsRetryingAndSaysWhy)
+{
+    webScript->largestPage = 2 * 1024 * 1024;
+    const QString page = QStringLiteral("<p>") + QString(3 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral("</p>");
+    WidgetPreviewPanel &shown = show(WidgetPreviewSessionPort::State::loading, {}, page);
+    EXPECT_EQ(session->state(), WidgetPreviewSessionPort::State::error);
+    EXPECT_TRUE(shown.errorCover()->isVisible());
+    const QString reason = texts.text(QStringLiteral("widgets.preview.pageTooLarge"), {{QStringLiteral("size"), QStringLiteral("3.0")}});
+    EXPECT_EQ(session->failureReason(), reason);
+    auto *reasonText = shown.errorCover()->findChild<LumoraText *>(QStringLiteral("error-reason"));
+    ASSERT_NE(reasonText, nullptr);
+    EXPECT_TRUE(reasonText->isVisible());
+    EXPECT_EQ(reasonText->text(), reason);
+    EXPECT_TRUE(shown.reloadButton()->isEnabled());
+
+    const int created = webScript->created;
+    for (int i = 0; i < 6; ++i)
+        advance(30s);
+    EXPECT_EQ(webScript->created, created) << "no restart";
+    EXPECT_TRUE(session->calls.filter(QStringLiteral("recovering")).isEmpty());
+    EXPECT_EQ(webScript->calls.filter(QStringLiteral("refused:")).size(), 1);
+
+    QTest::mouseClick(shown.reloadButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(webScript->calls.filter(QStringLiteral("refused:")).size(), 2) << "reload tries again";
+    EXPECT_EQ(session->state(), WidgetPreviewSessionPort::State::error);
 }
 
 TEST_F(WidgetPreviewPanelTest, TheDividerStandsOnlyBetweenAnEventsPartAndAFooter)

@@ -10,6 +10,7 @@
 #include "support/released_page.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_page_scheme_handler.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,4 +133,42 @@ TEST_F(WidgetStudioFixture, AClosedPreviewLetsItsPageAndRendererProcessGo)
         panel.reset();
         settle();
     }
+}
+
+// A renderer page above what setHtml() takes (about 2 MB) loads through the
+// page scheme like any other, and its in-memory copy goes with the view.
+TEST_F(WidgetStudioFixture, APageAboveTwoMegabytesLoadsAndReportsReady)
+{
+    QTemporaryDir storage;
+    WebviewEnvironment::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironment::ensureReady(), 120'000);
+    if (!WebviewEnvironment::profile())
+        GTEST_SKIP() << "The web engine cannot start here: no profile.";
+    ASSERT_NE(WebviewEnvironment::pages(), nullptr) << "prepareProcess() registered the page scheme";
+
+    FakeWidgetWebSite site;
+    // A renderer script padded with a comment of 3 MB, as a bundled renderer with its fonts inlined may be.
+    site.publishRendererScript(QStringLiteral("chat"),
+                               FakeWidgetWebSite::rendererScript() + "\n/*" + QByteArray(3 * 1024 * 1024, 'x') + "*/\n");
+    HostedWidgetRendererAssetProvider assets(site.bootstrapAddress(), [](const QString &) {}, clock);
+    const std::optional<QString> page = awaitTask(assets.pageFor(QStringLiteral("chat"), WidgetThemeConfig()), 30'000);
+    ASSERT_TRUE(page.has_value());
+    ASSERT_GT(page->toUtf8().size(), 3 * 1024 * 1024);
+
+    auto session = std::make_shared<FakePreviewSession>(WidgetPreviewSessionPort::State::loading, page);
+    WidgetPreviewWebViews engine{&WebviewEnvironment::ensureReady,
+                                 [] { return std::make_unique<WebEngineWidgetPreviewView>(); }};
+    auto panel = std::make_unique<WidgetPreviewPanel>(theme, texts, clock, engine, session, WidgetPreviewPanel::Options{});
+    panel->resize(460, panel->sizeHint().height());
+    panel->show();
+    ASSERT_TRUE(waitUntil([&session] {
+        return session->state() == WidgetPreviewSessionPort::State::ready || session->count(QStringLiteral("recovering")) > 0
+               || session->state() == WidgetPreviewSessionPort::State::error;
+    }, 120'000));
+    EXPECT_EQ(session->state(), WidgetPreviewSessionPort::State::ready)
+        << session->calls.join(QLatin1Char(' ')).left(400).toStdString();
+    EXPECT_EQ(WebviewEnvironment::pages()->publishedCount(), 1);
+    panel.reset();
+    settle();
+    EXPECT_TRUE(waitUntil([] { return WebviewEnvironment::pages()->publishedCount() == 0; }));
 }

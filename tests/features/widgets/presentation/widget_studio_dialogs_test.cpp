@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -556,4 +557,64 @@ TEST_F(WidgetMediaLibraryTest, ScreenshotsLightAndDark)
         actions->close();
         settle();
     }
+}
+
+namespace {
+
+// The program's texts in one language.
+class StudioTexts final : public Translator {
+public:
+    explicit StudioTexts(const QString &language) : _texts(LumoraLocalization::loadAsset(language)) {}
+    QString text(const QString &key) const override { return _texts.value(key, key); }
+    using Translator::text;
+
+private:
+    QHash<QString, QString> _texts;
+};
+
+} // namespace
+
+// The category groups flow side by side, so the cards fill the dialog in
+// rows instead of one column; in every language, light and dark.
+TEST_F(WidgetStudioDialogsTest, TheCatalogCardsFillTheDialogInRows)
+{
+    window.resize(1280, 720);
+    settle();
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
+        const StudioTexts translated(language);
+        LumoraWidgetStudioDialogs dialogs(theme, translated);
+        for (const bool dark : {false, true}) {
+            useDarkTheme(dark);
+            LumoraDialogRoute *route = dialogs.openCatalog(&window, facade.definitions());
+            settle();
+            const auto place = [&](const QString &type) {
+                QWidget *card = route->findChild<QWidget *>(QStringLiteral("catalog-") + type);
+                return card ? card->mapTo(route, QPoint(0, 0)) : QPoint(-1, -1);
+            };
+            SCOPED_TRACE(language.toStdString() + (dark ? " dark" : " light"));
+            // Community and Events, one card each, share the first row.
+            EXPECT_EQ(place(QStringLiteral("chat")).y(), place(QStringLiteral("alerts")).y());
+            EXPECT_LT(place(QStringLiteral("chat")).x(), place(QStringLiteral("alerts")).x());
+            // The three engagement cards stand in one row below.
+            EXPECT_GT(place(QStringLiteral("topLikers")).y(), place(QStringLiteral("chat")).y());
+            EXPECT_EQ(place(QStringLiteral("topLikers")).y(), place(QStringLiteral("topDonators")).y());
+            EXPECT_EQ(place(QStringLiteral("topLikers")).y(), place(QStringLiteral("spotifyQueue")).y());
+            // Every card is whole within the list's width.
+            auto *list = route->findChild<QScrollArea *>(QStringLiteral("catalog-list"));
+            ASSERT_NE(list, nullptr);
+            for (const WidgetDefinition &definition : facade.definitions()) {
+                const QString type = definition.type();
+                QWidget *card = route->findChild<QWidget *>(QStringLiteral("catalog-") + type);
+                ASSERT_NE(card, nullptr) << type.toStdString();
+                EXPECT_LE(card->mapTo(list->viewport(), QPoint(card->width(), 0)).x(), list->viewport()->width())
+                    << type.toStdString();
+            }
+            EXPECT_FALSE(screenshot(window, QStringLiteral("catalog-grid-%1-%2").arg(language, dark ? QStringLiteral("dark")
+                                                                                                 : QStringLiteral("light")))
+                             .isNull());
+            route->close();
+            settle();
+        }
+    }
+    useDarkTheme(false);
 }

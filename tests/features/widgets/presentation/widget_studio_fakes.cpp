@@ -57,6 +57,13 @@ void FakePreviewSession::rendererMessageFailed(const std::optional<QString> &rea
     calls << QStringLiteral("failed:") + reason.value_or(QString());
 }
 
+void FakePreviewSession::rendererCannotLoad(const QString &reason)
+{
+    calls << QStringLiteral("cannotLoad:") + reason;
+    _failureReason = reason;
+    setState(State::error);
+}
+
 void FakePreviewSession::sendFixture(UnifiedEventType eventType)
 {
     calls << QStringLiteral("fixture:") + toName(eventType);
@@ -89,6 +96,7 @@ void FakePreviewSession::reload()
 {
     calls << QStringLiteral("reload");
     _state = State::loading;
+    _failureReason.reset();
     ++_reloadGeneration;
     Q_EMIT changed();
 }
@@ -440,6 +448,11 @@ void FakePreviewWebView::addScriptOnDocumentCreated(const QString &script)
 
 QCoro::Task<void> FakePreviewWebView::loadHtml(const QString &html)
 {
+    const qint64 bytes = html.toUtf8().size();
+    if (_script->largestPage && bytes > *_script->largestPage) {
+        _script->calls << QStringLiteral("refused:%1").arg(bytes);
+        throw WidgetPreviewPageRefused(bytes);
+    }
     _script->calls << QStringLiteral("load:") + html;
     co_return;
 }

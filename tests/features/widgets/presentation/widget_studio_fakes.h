@@ -36,6 +36,8 @@ public:
     void rendererReady() override;
     void rendererRecovering() override;
     void rendererMessageFailed(const std::optional<QString> &message) override;
+    void rendererCannotLoad(const QString &reason) override;
+    std::optional<QString> failureReason() const override { return _failureReason; }
     void sendFixture(UnifiedEventType eventType) override;
     void sendAlertFixture(AlertEventKind kind) override;
     QCoro::Task<void> loadTestData() override;
@@ -55,6 +57,7 @@ public:
 private:
     State _state;
     std::optional<QString> _page;
+    std::optional<QString> _failureReason;
     int _reloadGeneration = 0;
     bool _testData = false;
 };
@@ -167,6 +170,9 @@ public:
         QStringList posted;
         bool failInitialize = false;
         bool failPosts = false;
+        // Pages above this many UTF-8 bytes are refused, as a view that can
+        // never take them refuses them.
+        std::optional<qint64> largestPage;
         int created = 0;
         int disposed = 0;
     };

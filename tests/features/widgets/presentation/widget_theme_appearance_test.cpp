@@ -19,9 +19,12 @@
 #include "ui/design_system/controls/lumora_text.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <set>
 
 namespace {
 
@@ -235,12 +238,13 @@ namespace {
 // program's theme, zoom and appearance builders.
 class WidgetThemeAppearancePageTest : public WidgetStudioFixture {
 public:
-    WidgetDetailHost &open(const QString &type)
+    WidgetDetailHost &open(const QString &type, bool programEditors = false)
     {
         if (!facade.findById(QStringLiteral("w1")))
             facade.add(QStringLiteral("w1"), type, QStringLiteral("My widget"));
         WidgetStudioContext studio = context();
         auto built = std::make_shared<WidgetDetailEditors>(*makeLumoraWidgetDetailEditors(studio));
+        if (!programEditors)
         built->settingsEditor = [](WidgetSettingsEditorKind, const WidgetSettingsEditorInputs &inputs) {
             auto *column = new QWidget;
             auto *layout = new QVBoxLayout(column);
@@ -328,6 +332,34 @@ TEST_F(WidgetThemeAppearancePageTest, ExportsImportsAndDeletesAThemePackageThrou
     EXPECT_EQ(themeNames().size(), 1);
     EXPECT_TRUE(QDir(packages.folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
         << "the package folder is removed";
+}
+
+// With animations on, the advanced section's chevron turns and its content
+// fades over 180 ms on the page as it is, in both directions.
+TEST_F(WidgetThemeAppearancePageTest, TheAdvancedSectionAnimatesOpenAndClosed)
+{
+    open(QStringLiteral("chat"), true);
+    theme.setAnimationsEnabled(true);
+    auto *advanced = find<WidgetAdvancedSettingsSection>(QStringLiteral("advanced-section"));
+    ASSERT_NE(advanced, nullptr);
+    ASSERT_FALSE(advanced->isExpanded());
+    const QPointer<WidgetAdvancedSettingsSection> shown(advanced);
+    for (const bool opening : {true, false}) {
+        QTest::mouseClick(advanced->header(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(shown) << "the section is the same one, not rebuilt";
+        EXPECT_EQ(advanced->isExpanded(), opening);
+        const qreal start = advanced->chevronRotation();
+        EXPECT_TRUE(opening ? start < 180.0 : start > 0.0) << start << " right after the click";
+        std::set<int> seen;
+        EXPECT_TRUE(waitUntil([&] {
+            seen.insert(static_cast<int>(advanced->chevronRotation()));
+            return advanced->chevronRotation() == (opening ? 180.0 : 0.0);
+        }));
+        EXPECT_GE(seen.size(), 3u) << "intermediate angles were shown";
+        EXPECT_EQ(find<WidgetAdvancedSettingsSection>(QStringLiteral("advanced-section")), advanced);
+    }
+    theme.setAnimationsEnabled(false);
 }
 
 TEST_F(WidgetThemeAppearancePageTest, AThemeCardSelectsItsTheme)

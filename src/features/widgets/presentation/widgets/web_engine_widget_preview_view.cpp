@@ -2,6 +2,7 @@
 
 #include "core/common/lumora_exception.h"
 #include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_page_scheme_handler.h"
 
 #include <QFile>
 #include <QWebChannel>
@@ -84,6 +85,7 @@ WebEngineWidgetPreviewView::~WebEngineWidgetPreviewView()
 
 void WebEngineWidgetPreviewView::releaseView()
 {
+    withdrawPage();
     if (_page)
         _page->disconnect(this);
     if (_bridge)
@@ -160,12 +162,25 @@ QCoro::Task<void> WebEngineWidgetPreviewView::loadHtml(const QString &html)
 {
     if (!_page)
         throw StateError(QStringLiteral("The preview web view is not initialized."));
+    WebviewPageSchemeHandler *pages = WebviewEnvironment::pages();
+    // Counted in UTF-16 units, at most the UTF-8 bytes of an ASCII page.
+    if (!pages && html.size() > maxInlinePageBytes)
+        throw WidgetPreviewPageRefused(html.toUtf8().size());
     QPointer<QWebEnginePage> page = _page;
     QPointer<WebEngineWidgetPreviewView> self = this;
     std::optional<bool> finished;
     const auto connection =
         connect(page, &QWebEnginePage::loadFinished, this, [&finished](bool ok) { finished = ok; });
-    page->setHtml(html, QUrl(QStringLiteral("https://preview.lumora.invalid/")));
+    if (pages) {
+        // Through the page scheme: any size the engine can show.
+        const QUrl previous = _published;
+        _published = pages->publish(html);
+        if (!previous.isEmpty())
+            pages->withdraw(previous);
+        page->load(_published);
+    } else {
+        page->setHtml(html, QUrl(QStringLiteral("https://preview.lumora.invalid/")));
+    }
     while (self && page && !finished)
         co_await qCoro(page.data(), &QWebEnginePage::loadFinished);
     if (!self)
@@ -173,6 +188,15 @@ QCoro::Task<void> WebEngineWidgetPreviewView::loadHtml(const QString &html)
     disconnect(connection);
     if (finished && !*finished)
         Q_EMIT loadError(QStringLiteral("loadFailed"));
+}
+
+void WebEngineWidgetPreviewView::withdrawPage()
+{
+    if (_published.isEmpty())
+        return;
+    if (WebviewPageSchemeHandler *pages = WebviewEnvironment::pages())
+        pages->withdraw(_published);
+    _published = QUrl();
 }
 
 QCoro::Task<void> WebEngineWidgetPreviewView::postWebMessage(const QString &json)

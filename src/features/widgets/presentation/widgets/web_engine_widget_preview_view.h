@@ -3,6 +3,7 @@
 #include "features/widgets/presentation/widgets/widget_preview_web_view.h"
 
 #include <QPointer>
+#include <QUrl>
 
 class QWebChannel;
 class QWebEnginePage;
@@ -17,6 +18,10 @@ class WebEngineWidgetPreviewView final : public WidgetPreviewWebView {
     Q_OBJECT
 
 public:
+    // What setHtml() takes: the engine turns the page into a data address,
+    // which it refuses above 2 MB. Larger pages need the page scheme.
+    static constexpr qsizetype maxInlinePageBytes = 2 * 1024 * 1024 - 64 * 1024;
+
     explicit WebEngineWidgetPreviewView(QObject *parent = nullptr);
     ~WebEngineWidgetPreviewView() override;
 
@@ -38,10 +43,13 @@ private:
     // Lets the view and its page go (the page's renderer process ends).
     void releaseView();
     void addScript(const QString &name, const QString &source);
+    void withdrawPage();
 
     QPointer<QWebEngineView> _view;
     QWebEnginePage *_page = nullptr;
     QWebChannel *_channel = nullptr;
     WebEnginePreviewBridge *_bridge = nullptr;
     int _scripts = 0;
+    // The in-memory page this view shows, withdrawn with the view.
+    QUrl _published;
 };

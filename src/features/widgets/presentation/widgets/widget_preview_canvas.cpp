@@ -194,6 +194,19 @@ QCoro::Task<void> WidgetPreviewCanvas::start()
                     recoverRenderer(work, QStringLiteral("Widget preview renderer did not become ready within 8 seconds."));
             });
         }
+    } catch (const WidgetPreviewPageRefused &refused) {
+        // Loading the same page again would fail the same way: stop here
+        // and say why, rather than restart for ever.
+        if (alive && isCurrent(work)) {
+            cancelTimers();
+            const QString megabytes =
+                QString::number(static_cast<double>(refused.pageBytes()) / (1024.0 * 1024.0), 'f', 1);
+            const QString reason =
+                _translator.text(QStringLiteral("widgets.preview.pageTooLarge"), {{QStringLiteral("size"), megabytes}});
+            work.session->rendererMessageFailed(reason);
+            work.session->rendererCannotLoad(reason);
+            update();
+        }
     } catch (...) {
         const QString error = widgetFailureText(std::current_exception());
         if (alive && isCurrent(work)) {

@@ -318,7 +318,15 @@ WidgetPreviewPanel::WidgetPreviewPanel(LumoraThemeScope &theme, const Translator
     auto *coverLayout = new QVBoxLayout(_errorCover);
     coverLayout->setContentsMargins(0, 0, 0, 0);
     coverLayout->addWidget(new WidgetPreviewStatusMessage(theme, QStringLiteral("assets/svg/error.svg"),
-                                                          translator.text(QStringLiteral("widgets.preview.error"))));
+                                                          translator.text(QStringLiteral("widgets.preview.error"))),
+                           1);
+    _errorReason = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                  LumoraTextColor::muted);
+    _errorReason->setObjectName(QStringLiteral("error-reason"));
+    _errorReason->setWrap(true);
+    _errorReason->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _errorReason->setContentsMargins(24, 0, 24, 24);
+    coverLayout->addWidget(_errorReason);
     _errorCover->setObjectName(QStringLiteral("preview-error-cover"));
     _fadeGuide = new FadeGuide(theme, _area);
     columnLayout->addWidget(_area);
@@ -357,6 +365,9 @@ void WidgetPreviewPanel::refresh()
     if (_canvas)
         _canvas->setInputs(_session, _session->reloadGeneration());
     _errorCover->setVisible(state == WidgetPreviewSessionPort::State::error);
+    const std::optional<QString> reason = _session->failureReason();
+    _errorReason->setText(reason.value_or(QString()));
+    _errorReason->setVisible(reason.has_value());
     _errorCover->raise();
     _fadeGuide->set(_options.showFadeGuide, _options.fadePercent);
     _fadeGuide->raise();

@@ -130,6 +130,7 @@ private:
     WidgetPreviewCanvas *_canvas = nullptr;
     QWidget *_unsupported = nullptr;
     QWidget *_errorCover = nullptr;
+    LumoraText *_errorReason = nullptr;
     FadeGuide *_fadeGuide = nullptr;
     QWidget *_partsBox = nullptr;
     QVBoxLayout *_partsLayout = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/lumora_exception.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -10,6 +12,21 @@
 #include <memory>
 
 class QWidget;
+
+// The page can never load in this web view: it is larger than the view can
+// take, so loading it again would fail the same way.
+class WidgetPreviewPageRefused : public LumoraException {
+public:
+    explicit WidgetPreviewPageRefused(qint64 pageBytes)
+        : LumoraException(QStringLiteral("The preview page (%1 bytes) is too large for this web view.").arg(pageBytes)),
+          _pageBytes(pageBytes)
+    {
+    }
+    qint64 pageBytes() const { return _pageBytes; }
+
+private:
+    qint64 _pageBytes;
+};
 
 // The embedded web view a live preview runs its renderer page in: created
 // per start of the page and disposed when the preview restarts or closes.
@@ -28,7 +45,9 @@ public:
     virtual void setBackgroundColor(const QColor &color) = 0;
     // Runs at the creation of every document, before the page's own scripts.
     virtual void addScriptOnDocumentCreated(const QString &script) = 0;
-    // Completes when the page has loaded (a failed load is also a load error).
+    // Completes when the page has loaded (a failed load is also a load
+    // error). Fails with WidgetPreviewPageRefused for a page this view can
+    // never show.
     virtual QCoro::Task<void> loadHtml(const QString &html) = 0;
     // Hands the page one message (JSON text); fails when it cannot.
     virtual QCoro::Task<void> postWebMessage(const QString &json) = 0;
