@@ -3,7 +3,8 @@
 #include "core/common/lumora_exception.h"
 
 std::optional<MusicLinkPageMessage> MusicLinkPageMessage::parse(const QString &text, const QString &secret,
-                                                                const QString &defaultProvider)
+                                                                const QString &defaultProvider,
+                                                                const QString &vkBridgeSecret)
 {
     Json body;
     try {
@@ -22,10 +23,12 @@ std::optional<MusicLinkPageMessage> MusicLinkPageMessage::parse(const QString &t
     if (textOf("type") != QStringLiteral("musicLink"))
         return std::nullopt;
     const std::optional<QString> carried = textOf("secret");
-    if (secret.isEmpty() || !carried || *carried != secret)
+    const bool fromVkBridge = !vkBridgeSecret.isEmpty() && carried == vkBridgeSecret;
+    if (!carried || (!fromVkBridge && (secret.isEmpty() || *carried != secret)))
         return std::nullopt;
     body.erase("secret");
     MusicLinkPageMessage message;
+    message.fromVkBridge = fromVkBridge;
     message.provider = textOf("provider").value_or(defaultProvider);
     message.source = textOf("source").value_or(QString());
     message.event = textOf("event").value_or(QString());
@@ -41,5 +44,5 @@ bool MusicLinkPageMessage::isTrustedYouTube() const
 
 bool MusicLinkPageMessage::isBoundVk() const
 {
-    return provider == QStringLiteral("vk") && source == QLatin1String(vkBridgeSource);
+    return fromVkBridge && provider == QStringLiteral("vk") && source == QLatin1String(vkBridgeSource);
 }
