@@ -414,11 +414,15 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
 
         step(DesktopCoreCreationStep::makeSpotifyApi);
         p.spotifyApi = std::make_unique<SpotifyPrototypeApi>(tokens, apiBase, clock);
+        if (environment.spotifyDesktop) {
+            p.spotifyDesktop = environment.spotifyDesktop();
+        } else {
 #ifdef Q_OS_WIN
-        p.spotifyDesktop = std::make_unique<WindowsSpotifyDesktopControl>();
+            p.spotifyDesktop = std::make_unique<WindowsSpotifyDesktopControl>();
 #else
-        p.spotifyDesktop = std::make_unique<MprisSpotifyDesktopControl>(QDBusConnection::sessionBus());
+            p.spotifyDesktop = std::make_unique<MprisSpotifyDesktopControl>(QDBusConnection::sessionBus());
 #endif
+        }
 
         step(DesktopCoreCreationStep::makeRepositories);
         p.eventRepository = std::make_unique<SqliteEventRepository>(*p.database);
@@ -514,6 +518,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
                     return !found || found->musicRequestsEnabled().value_or(true);
                 },
                 p.runtime->eventBus(), settings, *p.musicLinkRequests, std::move(store), *p.spotifyRequests, clock);
+            // Chat searches become Spotify requests only in developer mode.
+            p.musicRequests->setDeveloperMode(environment.developerMode);
             co_await p.musicRequests->initialize(firstRun);
         }
 
