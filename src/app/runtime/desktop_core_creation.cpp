@@ -489,6 +489,10 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         }
         p.yandexStreamLink = std::make_unique<YandexMusicStreamLink>(*p.yandexMusicClient, *p.yandexMusicConnection);
         p.musicLinkApi->setYandexStreamSource(p.yandexStreamLink.get());
+        // Yandex Music links are read by the account's own client, and taken
+        // only when this build can sign their stream links.
+        p.musicLinkApi->setYandexClient(p.yandexMusicClient.get());
+        p.musicLinkRequests->setYandexPlayable(p.yandexMusicClient->endpoints().streamLinksConfigured());
         // A stream address that could not be had may mean the account lost
         // its sign-in: the connection reads the account again.
         p.musicLinkRequests->setYandexPlaybackFailed([connection = p.yandexMusicConnection.get()] {
