@@ -32,7 +32,8 @@ protected:
         env.developerMode = [this] { return developerMode; };
         env.spotifyDesktop = [this] { return std::make_unique<MprisSpotifyDesktopControl>(bus.client()); };
         core = awaitTask(DesktopCoreController::create(std::move(env), auth, QStringLiteral("en")));
-        advance(1s);
+        // The link status is read in the background at start.
+        ASSERT_TRUE(advanceUntil([this] { return core->spotifyRequests().isLinked(); }));
     }
 
     void TearDown() override
@@ -54,12 +55,15 @@ protected:
         }
     }
 
-    bool advanceUntil(const std::function<bool()> &done, std::chrono::seconds limit = 30s)
+    // The program's clock moves on in steps while the answers of the fake
+    // service (real sockets) get a moment to arrive after each.
+    bool advanceUntil(const std::function<bool()> &done, std::chrono::seconds limit = 60s)
     {
         for (auto waited = 0ms; waited < limit; waited += 50ms) {
             if (done())
                 return true;
             advance(50ms);
+            waitUntil(done, 20);
         }
         return done();
     }
