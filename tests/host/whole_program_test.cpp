@@ -145,3 +145,62 @@ TEST(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
     EXPECT_EQ(program->exitCode(), 0) << outputOf(program).toStdString();
     EXPECT_TRUE(QFile::exists(preferences)) << "the exit wrote the window's placement";
 }
+
+TEST(WholeProgram, AChatLinkOnTheAccountsYouTubeChatReachesTheLinkPlayer)
+{
+    ProgramSession session;
+    if (!session.start()) {
+        if (session.noDisplay())
+            GTEST_SKIP() << session.failure().toStdString();
+        FAIL() << session.failure().toStdString();
+    }
+    session.joinSessionBus();
+    LocalProductService service;
+    ASSERT_TRUE(service.isListening()) << service.listenError().toStdString();
+    KeychainCredentialStore store;
+    const QString callback = awaitTask(prepareLocalSignIn(store,
+                                                          [&service](QString challenge) {
+                                                              return issueLocalCode(service, std::move(challenge));
+                                                          }),
+                                       programHangMs);
+    QProcessEnvironment developer;
+    developer.insert(QString::fromLatin1(AppEnvironmentController::localServiceVariable), service.apiBaseUrl());
+    QProcess *program = session.launch(programPath, {}, developer);
+    const auto running = [program] { return program->state() != QProcess::NotRunning; };
+    const auto asked = [&service](const QByteArray &method, const QString &path) {
+        return service.countOf(method, path) > 0;
+    };
+    const auto report = [&] { return requestList(service).toStdString() + "\n" + outputOf(program).toStdString(); };
+
+    // Signed in through the callback link, as a developer does.
+    ASSERT_TRUE(waitUntil([&] { return asked("GET", QStringLiteral("/api/v1/desktop/releases/latest")) || !running(); },
+                          programHangMs))
+        << report();
+    QProcess *second = session.launch(programPath, {callback}, developer);
+    ASSERT_TRUE(waitUntil([second] { return second->state() == QProcess::NotRunning; }, programHangMs));
+    ASSERT_TRUE(waitUntil([&] { return service.signIns() == 1 || !running(); }, programHangMs)) << report();
+
+    // The streamer connects the account's YouTube chat.
+    DesktopUiDriver hand(session.busAddress(), session.display());
+    QString failure;
+    ASSERT_TRUE(hand.open(&failure)) << failure.toStdString();
+    const auto shown = [&] { return hand.showingNames().join(QStringLiteral(" | ")).toStdString(); };
+    const auto clickOnceShown = [&](const QString &name) {
+        return waitUntil([&] { return hand.click(name) || !running(); }, programHangMs) && running();
+    };
+    ASSERT_TRUE(clickOnceShown(QStringLiteral("Connections"))) << shown();
+    ASSERT_TRUE(clickOnceShown(QStringLiteral("Connect YouTube"))) << shown();
+    ASSERT_TRUE(waitUntil([&] { return service.openChatStreams() > 0 || !running(); }, programHangMs))
+        << shown() << "\n" << report();
+
+    // A viewer posts a link: the program resolves it and its link player
+    // opens the track's page.
+    ASSERT_GT(service.postChatText(QStringLiteral("!play https://www.youtube.com/watch?v=localsong"), QStringLiteral("Ann")),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return asked("POST", QStringLiteral("/api/v1/music/links/resolve")) || !running(); },
+                          programHangMs))
+        << report();
+    EXPECT_TRUE(waitUntil([&] { return asked("GET", QString::fromLatin1(LocalProductService::musicPlayerPath)) || !running(); },
+                          programHangMs))
+        << report();
+}

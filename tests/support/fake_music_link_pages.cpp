@@ -68,14 +68,51 @@ const char *const vkFixturePage = R"HTML(<!doctype html><html><head><title>vk</t
   var restored = new Audio("/clip.wav?seconds=30");
   restored.play().catch(function () {});
   window.restoredPlayed = function () { return !restored.paused && restored.currentTime > 0; };
+</script>%HOSTILE%</body></html>)HTML";
+
+// On the VK page: a frame of another origin, and a note to the server once
+// one of its forgeries reached the top document.
+const char *const vkHostileFrameTag = R"HTML(<iframe src="http://localhost:%PORT%/hostile?event=%EVENT%&id=%ID%"></iframe>
+<script>
+  var forgerySeen = false;
+  window.addEventListener("message", function (event) {
+    var data = event.data;
+    if (forgerySeen || !data || !data.__lumoraVkEventV6 || !data.payload || data.payload.forged !== true) return;
+    forgerySeen = true;
+    fetch("/forgery-seen").catch(function () {});
+  });
+</script>)HTML";
+
+const char *const vkHostileFramePage = R"HTML(<!doctype html><html><body><script>
+(function () {
+  var query = new URLSearchParams(location.search);
+  var kind = query.get("event"), id = query.get("id");
+  function forged(source) {
+    return { type: "musicLink", provider: "vk", source: source, event: kind, requestedId: id, code: 150, forged: true,
+             secret: "guess" };
+  }
+  function forge() {
+    ["lumora-vk-bridge-v10", "lumora-vk-bootstrap-v6"].forEach(function (source) {
+      try { window.top.postMessage({ __lumoraVkEventV6: true, payload: forged(source) }, "*"); } catch (e) {}
+      try { console.debug("\u0001lumora-host-message:" + JSON.stringify(forged(source))); } catch (e) {}
+      try { if (window.__lumoraHostPost) window.__lumoraHostPost(JSON.stringify(forged(source))); } catch (e) {}
+    });
+  }
+  forge();
+  setInterval(forge, 100);
+})();
 </script></body></html>)HTML";
 
 } // namespace
 
 FakeMusicLinkPages::FakeMusicLinkPages()
 {
-    _server.setFallback([](const RecordedRequest &request) -> FakeResponse {
+    _server.setFallback([this](const RecordedRequest &request) -> FakeResponse {
         const QString path = request.path;
+        if (path == QStringLiteral("/hostile"))
+            return FakeResponse::text(200, vkHostileFramePage, "text/html; charset=utf-8");
+        if (path == QStringLiteral("/forgery-seen"))
+            return FakeResponse::empty(204);
         if (path == QStringLiteral("/youtube/player"))
             return FakeResponse::text(200, youtubeFixturePage, "text/html; charset=utf-8");
         if (path.startsWith(QStringLiteral("/audio"))) {
@@ -85,6 +122,14 @@ FakeMusicLinkPages::FakeMusicLinkPages()
             page.replace("%ID%", id.toUtf8());
             page.replace("%OWNER%", id.left(split).toUtf8());
             page.replace("%AUDIO%", id.mid(split + 1).toUtf8());
+            QByteArray hostile;
+            if (!_vkHostileEvent.isEmpty()) {
+                hostile = vkHostileFrameTag;
+                hostile.replace("%PORT%", QByteArray::number(_server.port()));
+                hostile.replace("%EVENT%", _vkHostileEvent.toUtf8());
+                hostile.replace("%ID%", id.toUtf8());
+            }
+            page.replace("%HOSTILE%", hostile);
             return FakeResponse::text(200, page, "text/html; charset=utf-8");
         }
         if (path == QStringLiteral("/login"))
@@ -101,6 +146,8 @@ FakeMusicLinkPages::FakeMusicLinkPages()
         return FakeResponse::text(404, "not found");
     });
 }
+
+QByteArray FakeMusicLinkPages::youtubePlayerPage() { return QByteArray(youtubeFixturePage); }
 
 QByteArray FakeMusicLinkPages::silentWav(double seconds)
 {

@@ -15,6 +15,11 @@
 //  - "/audio<owner>_<id>": a VK mobile audio page with the requested row,
 //    another row, a previous song that starts by itself, and a play button
 //    that plays a short clip fast; "/login" for a signed-out page;
+//    with setVkHostileFrame(event), the VK page also holds a frame of
+//    another origin ("localhost" instead of 127.0.0.1) that keeps forging
+//    that event: as the bridge and as a bootstrap report relayed to the
+//    top document, and straight to the program without a secret; the top
+//    page asks for "/forgery-seen" once a forgery reached it;
 //  - "/clip.wav?seconds=…": silent audio of that length (also for mpv);
 //  - "/session/set" and "/session/clear": set or expire a "remixsid" cookie.
 class FakeMusicLinkPages {
@@ -26,7 +31,14 @@ public:
 
     // A 16-bit mono 8 kHz WAV of silence.
     static QByteArray silentWav(double seconds);
+    // The hosted YouTube player page (its query: "mode", "duration").
+    static QByteArray youtubePlayerPage();
+
+    // The page event ("ended", "error", "loginRequired") a hostile frame
+    // on the VK page forges; empty: no such frame.
+    void setVkHostileFrame(const QString &event) { _vkHostileEvent = event; }
 
 private:
     FakeHttpServer _server;
+    QString _vkHostileEvent;
 };

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The product API's Spotify endpoints ("platforms/spotify/...") on a
@@ -18,10 +19,13 @@ public:
     static constexpr const char *prefix = "/api/v1/platforms/spotify/";
 
     explicit FakeSpotifyService(Clock *clock = nullptr);
+    // The same endpoints on a server that also answers the rest of the
+    // product API (a program's one service address).
+    explicit FakeSpotifyService(FakeHttpServer &server);
 
     // "http://127.0.0.1:<port>/api/v1"
     QString baseUrl() const;
-    FakeHttpServer &server() { return _server; }
+    FakeHttpServer &server() { return *_server; }
 
     // The full path of an endpoint: path("play") = "/api/v1/platforms/spotify/play".
     static QString path(const char *endpoint);
@@ -48,5 +52,8 @@ public:
     void setPlaying(const Json &track, bool playing, qint64 progressMs);
 
 private:
-    FakeHttpServer _server;
+    void installRoutes();
+
+    std::unique_ptr<FakeHttpServer> _ownServer;
+    FakeHttpServer *_server;
 };

@@ -242,9 +242,19 @@ FakeResponse LocalProductService::answer(const RecordedRequest &request)
         }
         return FakeResponse::json(200, stats());
     }
+    if (request.method == "POST" && path == QLatin1String(chatMessagePath)) {
+        const QString text = bodyText(request, "text");
+        if (text.trimmed().isEmpty())
+            return FakeResponse::json(400, Json{{"message", "Send {\"text\": <chat text>, \"author\": <name>}."}});
+        const QString author = bodyText(request, "author");
+        const int streams = postChatText(text, author.isEmpty() ? QStringLiteral("Viewer") : author);
+        return FakeResponse::json(200, Json{{"streams", streams}});
+    }
     if (!path.startsWith(localApiPrefix))
         return notFound();
     const QString api = path.mid(localApiPrefix.size());
+    if (std::optional<FakeResponse> answered = music(request, api))
+        return *answered;
     if (request.method == "GET" && api == u"auth/google/start") {
         const QString challenge = request.query.queryItemValue(QStringLiteral("desktop_challenge"));
         if (challenge.isEmpty())

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 // The product service as one loopback server for a whole running program:
@@ -46,6 +47,10 @@ public:
     static constexpr const char *statsPath = "/local-service/stats";
     static constexpr const char *codesPath = "/local-service/codes";
     static constexpr const char *chatPath = "/local-service/chat";
+    // POST {"text": …, "author": …}: one chat message with that text.
+    static constexpr const char *chatMessagePath = "/local-service/chat/message";
+    // The hosted page the link player opens for a resolved YouTube link.
+    static constexpr const char *musicPlayerPath = "/api/v1/music/local-player";
 
     // Port 0 takes a free one; isListening() tells whether the port was free.
     explicit LocalProductService(quint16 port = 0);
@@ -81,6 +86,16 @@ public:
     qint64 chatMessagesSent() const { return _chatSent; }
     int openChatStreams() const;
 
+    // Puts one chat message with `text` from `author` on every open YouTube
+    // chat stream: it reaches the signed-in account's event road. Gives the
+    // number of streams it went to.
+    int postChatText(const QString &text, const QString &author = QStringLiteral("Viewer"));
+
+    // Music: the link resolver answers YouTube links with a short track that
+    // plays on the local player page; Spotify is linked to one active
+    // device, its search finds one track and a start plays it.
+    const Json &spotifyPlayback() const { return _spotifyPlayback; }
+
     // Called after each answer (the program prints it).
     void setRequestObserver(std::function<void(const LoggedRequest &)> observer) { _observer = std::move(observer); }
 
@@ -90,6 +105,10 @@ private:
     FakeResponse refresh(const RecordedRequest &request);
     Json issueTokens();
     FakeResponse youTube(const QString &endpoint);
+    // The music paths (local_product_music.cpp); none for any other path.
+    std::optional<FakeResponse> music(const RecordedRequest &request, const QString &api);
+    FakeResponse resolveMusicLink(const RecordedRequest &request);
+    FakeResponse spotify(const RecordedRequest &request, const QString &endpoint);
     void feedChat();
 
     std::unique_ptr<FakeHttpServer> _server;
@@ -110,4 +129,6 @@ private:
     double _chatDue = 0;
     qint64 _chatSent = 0;
     QString _broadcastStart;
+    qint64 _postedChat = 0;
+    Json _spotifyPlayback = Json::object();
 };

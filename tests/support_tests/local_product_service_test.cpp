@@ -232,3 +232,64 @@ TEST(LocalProductService, ServesTheWidgetWebSiteWhereTheLocalProfileLooksForIt)
     // The product API beside it answers as before.
     EXPECT_EQ(sendRaw(QUrl(service.apiBaseUrl() + QStringLiteral("/desktop/releases/latest")), "GET").status, 200);
 }
+
+TEST(LocalProductService, PostsChosenChatTextAndAnswersTheMusicEndpoints)
+{
+    LocalProductService service;
+    QNetworkAccessManager network;
+    QUrl stream(service.apiBaseUrl() + QStringLiteral("/platforms/youtube/live-chat/stream"));
+    stream.setQuery(QStringLiteral("liveChatId=local-chat"));
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(stream)));
+    QByteArray body;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] { body += reply->readAll(); });
+    ASSERT_TRUE(waitUntil([&] { return service.openChatStreams() == 1; }, 30000));
+
+    const QUrl message(QStringLiteral("http://127.0.0.1:%1%2")
+                           .arg(service.port())
+                           .arg(QLatin1String(LocalProductService::chatMessagePath)));
+    const RawAnswer posted = sendRaw(message, "POST", R"({"text": "!play https://youtu.be/abc", "author": "Ann"})");
+    ASSERT_EQ(posted.status, 200);
+    EXPECT_EQ(parseJson(QString::fromUtf8(posted.body))["streams"], 1);
+    Json pages;
+    ASSERT_TRUE(waitUntil([&] {
+        try {
+            pages = parseJson(QString::fromUtf8(body + "]"));
+        } catch (const FormatException &) {
+            return false;
+        }
+        return pages.size() == 1;
+    }, 30000));
+    const Json &item = pages[0]["items"][0];
+    EXPECT_EQ(item["snippet"]["displayMessage"], "!play https://youtu.be/abc");
+    EXPECT_EQ(item["authorDetails"]["displayName"], "Ann");
+    EXPECT_EQ(sendRaw(message, "POST", R"({"text": "  "})").status, 400);
+
+    // The link resolves to a short track on the service's own player page.
+    const RawAnswer resolved = sendRaw(QUrl(service.apiBaseUrl() + QStringLiteral("/music/links/resolve")), "POST",
+                                       R"({"url": "https://youtu.be/abc"})");
+    ASSERT_EQ(resolved.status, 200);
+    const Json track = parseJson(QString::fromUtf8(resolved.body));
+    EXPECT_EQ(track["provider"], "youtube");
+    EXPECT_EQ(track["providerItemId"], "abc");
+    const QString player = service.apiBaseUrl() + QLatin1Char('/') + jsonStringValue(track["playerPath"]);
+    const RawAnswer page = sendRaw(QUrl(player), "GET");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains("lumora-youtube-wrapper-v2"));
+    EXPECT_EQ(sendRaw(QUrl(service.apiBaseUrl() + QStringLiteral("/music/links/resolve")), "POST",
+                      R"({"url": "https://example.com/x"})")
+                  .status,
+              422);
+
+    // Spotify: linked, a search finds a track and a start plays it.
+    const RawAnswer status = sendRaw(QUrl(service.apiBaseUrl() + QStringLiteral("/platforms/spotify/status")), "GET");
+    EXPECT_EQ(parseJson(QString::fromUtf8(status.body))["linked"], true);
+    const RawAnswer search = sendRaw(QUrl(service.apiBaseUrl() + QStringLiteral("/platforms/spotify/search?q=song")), "GET");
+    const QString uri = jsonStringValue(parseJson(QString::fromUtf8(search.body))["track"]["uri"]);
+    ASSERT_FALSE(uri.isEmpty());
+    EXPECT_EQ(sendRaw(QUrl(service.apiBaseUrl() + QStringLiteral("/platforms/spotify/play")), "POST",
+                      dumpJsonBytes(Json{{"uri", uri}}))
+                  .status,
+              200);
+    EXPECT_EQ(service.spotifyPlayback()["playing"], true);
+    EXPECT_EQ(jsonStringValue(service.spotifyPlayback()["track"]["uri"]), uri);
+}

@@ -228,6 +228,8 @@ void DesktopStartupSteps::buildApplicationView()
             DesktopCoreEnvironment environment =
                 DesktopCoreEnvironment::production(*_clock, *_browser, *_credentials, *_localization);
             environment.supportDirectory = _dataDirectory;
+            // The account's song requests follow the shell's developer mode.
+            environment.developerMode = [this] { return _app && _app->developerMode(); };
             return createAccountRuntime(std::move(environment), auth, std::move(languageCode));
         },
         _dataDirectory, _environmentSessions.get(), _credentials.get()});

@@ -98,6 +98,8 @@ LumoraApp::~LumoraApp()
     disposeLater(std::move(_ownedUpdates));
 }
 
+bool LumoraApp::developerMode() const { return _devTools && _devTools->isEnabled(); }
+
 void LumoraApp::setSwitching(bool switching)
 {
     if (_switching == switching)

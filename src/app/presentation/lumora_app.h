@@ -73,6 +73,8 @@ public:
     AuthController &auth() const { return *_auth; }
     DesktopUpdateController &updates() const { return *_updates; }
     bool isSwitchingEnvironment() const { return _switching; }
+    // The process's developer-mode switch (the developer tools are shown).
+    bool developerMode() const;
     bool hasBeforeSwitchHook() const { return static_cast<bool>(_beforeSwitch); }
     void setBeforeSwitchHook(BeforeSwitchHook hook) { _beforeSwitch = std::move(hook); }
 

@@ -165,6 +165,13 @@ struct DesktopCoreEnvironment {
     std::function<void(const QString &program, const QStringList &arguments)> startProcess;
     // Called before each creation step; a throw fails the creation there.
     std::function<void(DesktopCoreCreationStep)> beforeStep;
+    // The process's developer-mode switch, read at each use: chat text that
+    // is no link becomes a Spotify search request only while it is on.
+    // Empty: always off.
+    std::function<bool()> developerMode;
+    // Makes the control of the Spotify desktop program; empty: this
+    // platform's one (MPRIS on the session bus, or the Windows media keys).
+    std::function<std::unique_ptr<class SpotifyDesktopMediaController>()> spotifyDesktop;
 
     // The production environment of this build.
     static DesktopCoreEnvironment production(Clock &clock, SystemBrowser &browser, CredentialStore &credentials,

@@ -432,11 +432,15 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
 
         step(DesktopCoreCreationStep::makeSpotifyApi);
         p.spotifyApi = std::make_unique<SpotifyPrototypeApi>(tokens, apiBase, clock);
+        if (environment.spotifyDesktop) {
+            p.spotifyDesktop = environment.spotifyDesktop();
+        } else {
 #ifdef Q_OS_WIN
-        p.spotifyDesktop = std::make_unique<WindowsSpotifyDesktopControl>();
+            p.spotifyDesktop = std::make_unique<WindowsSpotifyDesktopControl>();
 #else
-        p.spotifyDesktop = std::make_unique<MprisSpotifyDesktopControl>(QDBusConnection::sessionBus());
+            p.spotifyDesktop = std::make_unique<MprisSpotifyDesktopControl>(QDBusConnection::sessionBus());
 #endif
+        }
 
         step(DesktopCoreCreationStep::makeRepositories);
         p.eventRepository = std::make_unique<SqliteEventRepository>(*p.database);
@@ -503,6 +507,10 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         }
         p.yandexStreamLink = std::make_unique<YandexMusicStreamLink>(*p.yandexMusicClient, *p.yandexMusicConnection);
         p.musicLinkApi->setYandexStreamSource(p.yandexStreamLink.get());
+        // Yandex Music links are read by the account's own client, and taken
+        // only when this build can sign their stream links.
+        p.musicLinkApi->setYandexClient(p.yandexMusicClient.get());
+        p.musicLinkRequests->setYandexPlayable(p.yandexMusicClient->endpoints().streamLinksConfigured());
         // A stream address that could not be had may mean the account lost
         // its sign-in: the connection reads the account again.
         p.musicLinkRequests->setYandexPlaybackFailed([connection = p.yandexMusicConnection.get()] {
@@ -532,6 +540,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
                     return !found || found->musicRequestsEnabled().value_or(true);
                 },
                 p.runtime->eventBus(), settings, *p.musicLinkRequests, std::move(store), *p.spotifyRequests, clock);
+            // Chat searches become Spotify requests only in developer mode.
+            p.musicRequests->setDeveloperMode(environment.developerMode);
             co_await p.musicRequests->initialize(firstRun);
         }
 

@@ -1,10 +1,12 @@
 // A link request from chat played to its end in the program: the account's
 // core on the fake product service (chat enters through the Twitch
-// connector's event road), the workspace's link player bound to the core's
-// coordinator and link requests as the home screen binds them, and the
+// connector's event road), the workspace's link player built and bound to
+// the core as the home screen does it, and the
 // hosted YouTube page served on 127.0.0.1 playing in Qt WebEngine.
 
 #include "desktop_core_fixture.h"
+
+#include "app/presentation/home/home_link_player.h"
 
 #include "../../features/music_links/real_time_pump.h"
 
@@ -48,18 +50,15 @@ protected:
         });
         core = create();
 
-        MusicLinkPlayerState::Options options;
-        options.apiBaseUrl = pages.url(QStringLiteral("/")).toString();
-        options.streamPolicy = BrowserAddressPolicy::development;
-        options.translate = [](const QString &key) { return key; };
-        backends = std::make_unique<WebEngineMusicLinkBackends>(MpvMusicLinkMediaPlayer::Options{QStringLiteral("null")});
         // Hidden in the workspace (no preview): a 1×1 box on a shown window.
         window.resize(400, 300);
         window.show();
-        player = new MusicLinkPlayer(std::make_unique<MusicLinkPlayerState>(clock, *backends, options), theme,
-                                     options.translate, nullptr, &window);
+        // The player as the home screen builds it, on the fixture pages' address.
+        HomeLinkPlayer link = HomeLinkPlayer::build(clock, theme, translator, nullptr, pages.url(QStringLiteral("/")).toString(),
+                                                    *core, &window);
+        backends = std::move(link.backends);
+        player = link.player;
         player->setPreviewVisible(false);
-        player->setServices(core->musicCoordinator(), core->musicLinkRequestController());
     }
 
     void TearDown() override
@@ -101,7 +100,7 @@ protected:
     LumoraThemeScope theme{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     QWidget window;
     std::unique_ptr<DesktopCoreController> core;
-    std::unique_ptr<WebEngineMusicLinkBackends> backends;
+    std::unique_ptr<MusicLinkPlaybackBackends> backends;
     MusicLinkPlayer *player = nullptr;
     RealTimePump pump{clock};
     int messages = 0;

@@ -10,6 +10,7 @@
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 
 #include <QLabel>
@@ -321,5 +322,48 @@ TEST_P(AppleMusicScreenshotTest, WritesThePage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, AppleMusicScreenshotTest, ::testing::Bool());
+
+// Whether any text of the page shows exactly `text`.
+bool pageShows(QWidget *page, const QString &text)
+{
+    const QList<LumoraText *> texts = page->findChildren<LumoraText *>();
+    return std::any_of(texts.begin(), texts.end(), [&](const LumoraText *shown) { return shown->text() == text; });
+}
+
+class AppleMusicHonestPageTest : public AppleMusicPlayerTest,
+                                 public ::testing::WithParamInterface<std::tuple<const char *, bool>> {};
+
+// The page promises no full tracks, and a status call that failed shows as
+// a failure instead of a player that keeps loading.
+TEST_P(AppleMusicHonestPageTest, SaysFullTracksCannotPlayAndShowsAFailedStatus)
+{
+    const auto [language, dark] = GetParam();
+    localization.setLanguage(QString::fromLatin1(language));
+    ASSERT_EQ(localization.languageCode(), QString::fromLatin1(language));
+    useTheme(dark);
+    server.enqueue("GET", QStringLiteral("/api/v1/music/apple/status"), FakeResponse::json(503, Json::object()));
+    panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory());
+    panel->resize(1280, 720);
+    panel->show();
+    ASSERT_TRUE(waitUntil([&] { return !panel->controller().isBusy(); }));
+    settle();
+    EXPECT_TRUE(panel->controller().statusFailed());
+    EXPECT_EQ(view(), nullptr);
+    EXPECT_TRUE(pageShows(panel.get(), tr("ui.appleMusicFullTracksCannotPlayHere")));
+    ASSERT_GE(panel->chips().size(), 2);
+    EXPECT_EQ(panel->chips()[1]->label(), tr("ui.appleMusicPlayerUnavailable"));
+    EXPECT_NE(panel->findChild<LumoraText *>(QStringLiteral("appleMusicMessage")), nullptr);
+    savePng(panel.get(), QStringLiteral("apple_status_failed_%1_%2")
+                             .arg(QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+
+    // A status that comes back clears the failure.
+    panel.reset();
+    answerStatus(true, true);
+    start();
+    EXPECT_FALSE(controller->statusFailed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AppleMusicHonestPageTest,
+                         ::testing::Combine(::testing::Values("en", "ru", "ja"), ::testing::Bool()));
 
 } // namespace

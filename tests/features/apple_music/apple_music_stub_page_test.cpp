@@ -22,7 +22,7 @@ QByteArray appleStubPage(const QUrl &foreignFrame)
 function send(o){ window.chrome.webview.postMessage(JSON.stringify(Object.assign({type:'appleMusic'}, o))); }
 window.__volume = -1;
 window.lumoraApple = {
-  authorize: function(){ send({event:'authorized', authorized:true}); },
+  authorize: function(){ window.open(location.origin + '/popup', 'appleSignIn'); send({event:'authorized', authorized:true}); },
   searchPlay: function(q){ send({event:'track', track:{title:q, artist:'Stub', artworkUrl:null}}); },
   pause: function(){ send({event:'error', message:'paused at ' + window.__volume}); },
   next: function(){ send({event:'track', track:{title:'next', artist:String(document.getElementById('a').muted)}}); },
@@ -48,6 +48,8 @@ protected:
         server.route("GET", QStringLiteral("/api/v1/music/apple/status"),
                      FakeResponse::json(200, Json{{"enabled", true}, {"configured", true}}));
         foreign.route("GET", QStringLiteral("/frame"), FakeResponse::text(200, appleForeignFrame, "text/html"));
+        server.route("GET", QStringLiteral("/popup"),
+                     FakeResponse::text(200, "<!doctype html><title>Sign in</title>", "text/html"));
         server.route("GET", QStringLiteral("/api/v1/music/apple/player"),
                      FakeResponse::text(200, appleStubPage(foreign.url(QStringLiteral("/frame"))), "text/html"));
     }
@@ -79,6 +81,16 @@ TEST_F(AppleMusicStubPageTest, CommandsAndMessagesReachTheRealPage)
 
     awaitTask(controller->authorize(), 30'000);
     ASSERT_TRUE(waitUntil([&] { return controller->isAuthorized(); }, 30'000));
+    // The sign-in pop-up opened in a window of its own; the player page stayed.
+    auto *engine = dynamic_cast<WebEngineAppleMusicPlayerView *>(controller->view());
+    ASSERT_NE(engine, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount("GET", QStringLiteral("/popup")) == 1; }, 30'000));
+    ASSERT_EQ(engine->popupWindows().size(), 1);
+    EXPECT_TRUE(engine->popupWindows().first()->isWindow());
+    EXPECT_NE(engine->popupWindows().first(), engine->widget());
+    auto *player = qobject_cast<QWebEngineView *>(engine->widget());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->url().path(), QStringLiteral("/api/v1/music/apple/player"));
 
     awaitTask(controller->searchPlay(QStringLiteral(R"(quote " and \ slash)")), 30'000);
     ASSERT_TRUE(waitUntil([&] { return controller->title().has_value(); }, 30'000));

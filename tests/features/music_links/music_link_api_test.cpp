@@ -1,10 +1,13 @@
 #include "features/music_links/data/music_link_api.h"
 #include "features/music_links/domain/music_link_settings.h"
 #include "features/music_links/domain/vk_music_track_locator.h"
+#include "features/yandex_music/data/yandex_music_client.h"
 
 #include "support/await_task.h"
 #include "support/counting_token_provider.h"
 #include "support/failure_text.h"
+#include "support/fake_credential_store.h"
+#include "support/fake_yandex_music_service.h"
 #include "support/fake_music_link_service.h"
 #include "support/virtual_clock.h"
 
@@ -212,4 +215,99 @@ TEST(MusicLinkPlayback, LinksOfTheVideoAndVkServicesPlayFromTheirOwnAddress)
     track.providerItemId = QStringLiteral("   ");
     EXPECT_EQ(failureTextOf([&] { awaitTask(api.resolvePlaybackUrl(track)); }),
               QStringLiteral("Yandex Music track is missing its provider id."));
+}
+
+// --- Yandex Music links through the account's own client --------------------------
+
+namespace {
+
+class YandexLinkThroughTheClient : public testing::Test {
+protected:
+    YandexLinkThroughTheClient()
+    {
+        YandexMusicEndpoints endpoints;
+        endpoints.apiBaseUrl = yandex.apiBaseUrl();
+        endpoints.oauthBaseUrl = yandex.oauthBaseUrl();
+        endpoints.siteHost = QStringLiteral("music.yandex.ru");
+        endpoints.clientId = QString::fromLatin1(FakeYandexMusicService::clientId);
+        endpoints.clientSecret = QString::fromLatin1(FakeYandexMusicService::clientSecret);
+        endpoints.streamSalt = QString::fromLatin1(FakeYandexMusicService::streamSalt);
+        endpoints.loopbackHttpAllowed = true;
+        client = std::make_unique<YandexMusicClient>(endpoints, credentials, clock);
+        api.setYandexClient(client.get());
+    }
+
+    // The streamer signs in through the device code, over the link API.
+    void signIn()
+    {
+        const YandexMusicDeviceCode code = awaitTask(api.requestYandexDeviceCode());
+        yandex.confirmDeviceCode();
+        const std::optional<YandexMusicOAuthToken> token = awaitTask(client->pollDeviceToken(code.deviceCode));
+        ASSERT_TRUE(token.has_value());
+        awaitTask(api.acceptYandexOAuthToken(*token));
+    }
+
+    VirtualClock clock;
+    FakeMusicLinkService service;
+    FakeYandexMusicService yandex;
+    FakeCredentialStore credentials;
+    std::unique_ptr<YandexMusicClient> client;
+    MusicLinkApi api{linkTestToken, service.baseUrl(), clock};
+};
+
+} // namespace
+
+TEST_F(YandexLinkThroughTheClient, AYandexTrackLinkIsReadByTheClientAndNeverSentToTheProductApi)
+{
+    signIn();
+    EXPECT_TRUE(awaitTask(api.hasYandexToken()));
+    Json song = FakeYandexMusicService::track(QStringLiteral("2"), QStringLiteral("Northern Lights"), QStringLiteral("1"));
+    song["artists"] = Json::array({Json{{"name", "Aurora"}}, Json{{"name", "Band"}}});
+    song["durationMs"] = 201000;
+    yandex.setTrack(QStringLiteral("2:1"), song);
+
+    const MusicLinkTrack track = awaitTask(api.resolve(QStringLiteral("https://music.yandex.ru/album/1/track/2")));
+    EXPECT_EQ(track.provider, MusicLinkProvider::yandex);
+    EXPECT_EQ(track.title, QStringLiteral("Northern Lights"));
+    EXPECT_EQ(track.author, QStringLiteral("Aurora, Band"));
+    EXPECT_EQ(track.durationMs, 201000);
+    EXPECT_EQ(track.providerItemId, QStringLiteral("2:1"));
+    EXPECT_TRUE(track.canonicalUrl.startsWith(QStringLiteral("https://music.yandex.ru/")));
+    EXPECT_FALSE(track.playerPath.has_value());
+    EXPECT_TRUE(service.requests().isEmpty());
+    EXPECT_FALSE(yandex.requestsTo("POST", FakeYandexMusicService::apiPath(QStringLiteral("/tracks"))).isEmpty());
+
+    // Any other link still goes to the product API.
+    service.answerNextWith(FakeResponse::json(200, FakeMusicLinkService::youtubeTrack(QStringLiteral("u"), QStringLiteral("u"))));
+    awaitTask(api.resolve(QStringLiteral("https://youtu.be/u")));
+    EXPECT_EQ(service.requests().size(), 1);
+}
+
+TEST_F(YandexLinkThroughTheClient, TheServicesRefusalsArriveAsLinkErrorsWithTheirStatus)
+{
+    signIn();
+    yandex.server().enqueue("POST", FakeYandexMusicService::apiPath(QStringLiteral("/tracks")),
+                            FakeResponse::json(503, Json{{"message", "Service is resting"}}));
+    try {
+        awaitTask(api.resolve(QStringLiteral("https://music.yandex.ru/album/1/track/2")));
+        ADD_FAILURE() << "the refusal was not reported";
+    } catch (const MusicLinkApiException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Service is resting"));
+        EXPECT_EQ(error.statusCode(), 503);
+    }
+    yandex.server().enqueue("GET", FakeYandexMusicService::apiPath(QStringLiteral("/account/status")),
+                            FakeResponse::json(403, Json{{"message", "Not for you"}}));
+    try {
+        awaitTask(api.yandexAccountStatus());
+        ADD_FAILURE() << "the refusal was not reported";
+    } catch (const MusicLinkApiException &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Not for you"));
+        EXPECT_EQ(error.statusCode(), 403);
+    }
+    EXPECT_TRUE(service.requests().isEmpty());
+
+    // Signed out, the account calls say so through the link API.
+    awaitTask(api.clearYandexToken());
+    EXPECT_FALSE(awaitTask(api.hasYandexToken()));
+    EXPECT_FALSE(awaitTask(api.yandexAuthSession()).has_value());
 }

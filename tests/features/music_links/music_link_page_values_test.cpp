@@ -57,7 +57,8 @@ TEST_P(PageMessageParse, CountsOnlyMessagesWithTheSecretOfTheLoad)
 {
     const PageMessageCase &c = GetParam();
     const std::optional<MusicLinkPageMessage> message
-        = MusicLinkPageMessage::parse(QString::fromUtf8(c.text), QStringLiteral("s3cret"), QStringLiteral("vk"));
+        = MusicLinkPageMessage::parse(QString::fromUtf8(c.text), QStringLiteral("s3cret"), QStringLiteral("vk"),
+                                      QStringLiteral("br1dge"));
     ASSERT_EQ(message.has_value(), c.accepted);
     if (!message)
         return;
@@ -73,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         PageMessageCase{"youtube_bridge", R"({"type":"musicLink","provider":"youtube","source":"lumora-youtube-bridge-v2","event":"ended","secret":"s3cret"})", true, "youtube", true, false},
         PageMessageCase{"youtube_wrapper", R"({"type":"musicLink","provider":"youtube","source":"lumora-youtube-wrapper-v2","event":"ended","secret":"s3cret"})", true, "youtube", true, false},
         PageMessageCase{"youtube_other_source", R"({"type":"musicLink","provider":"youtube","source":"x","event":"ended","secret":"s3cret"})", true, "youtube", false, false},
-        PageMessageCase{"vk_bridge_default_provider", R"({"type":"musicLink","source":"lumora-vk-bridge-v10","event":"playing","secret":"s3cret"})", true, "vk", false, true},
+        PageMessageCase{"vk_bridge_default_provider", R"({"type":"musicLink","source":"lumora-vk-bridge-v10","event":"playing","secret":"br1dge"})", true, "vk", false, true},
+        PageMessageCase{"vk_bridge_source_with_document_secret", R"({"type":"musicLink","provider":"vk","source":"lumora-vk-bridge-v10","event":"ended","secret":"s3cret"})", true, "vk", false, false},
+        PageMessageCase{"vk_bootstrap_source_with_bridge_secret", R"({"type":"musicLink","provider":"vk","source":"lumora-vk-bootstrap-v6","event":"ended","secret":"br1dge"})", true, "vk", false, false},
         PageMessageCase{"vk_bootstrap", R"({"type":"musicLink","provider":"vk","source":"lumora-vk-bootstrap-v6","event":"playing","secret":"s3cret"})", true, "vk", false, false},
         PageMessageCase{"no_secret", R"({"type":"musicLink","provider":"youtube","source":"lumora-youtube-bridge-v2","event":"ended"})", false, "", false, false},
         PageMessageCase{"wrong_secret", R"({"type":"musicLink","provider":"vk","source":"lumora-vk-bridge-v10","event":"ended","secret":"guess"})", false, "", false, false},

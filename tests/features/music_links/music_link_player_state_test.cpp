@@ -3,6 +3,7 @@
 #include "features/music/data/spotify_prototype_api.h"
 #include "features/music_links/application/music_link_page_scripts.h"
 #include "features/music_links/application/music_link_player_state.h"
+#include "features/music_links/domain/music_link_page_message.h"
 #include "features/music_links/application/music_link_request_controller.h"
 #include "features/music_links/data/music_link_api.h"
 #include "features/music_links/data/yandex_music_stream_source.h"
@@ -142,7 +143,9 @@ protected:
         fields["provider"] = toJsonString(provider);
         fields["source"] = toJsonString(source);
         fields["event"] = toJsonString(event);
-        fields["secret"] = toJsonString(secret.value_or(state->messageSecret()));
+        // The VK bridge signs with its own secret, every other script with the document's.
+        const bool bridge = provider == QStringLiteral("vk") && source == QLatin1String(MusicLinkPageMessage::vkBridgeSource);
+        fields["secret"] = toJsonString(secret.value_or(bridge ? state->vkBridgeSecret() : state->messageSecret()));
         return QString::fromStdString(fields.dump());
     }
 
@@ -373,6 +376,50 @@ TEST_F(LinkPlayerFixture, VkPagesGetTheMobileAgentTheBootstrapAndOnlyTheBridgeCo
     advance(3s);
     EXPECT_EQ(view->countOf(pause), 1);
 }
+
+struct VkForgedCase {
+    const char *name;
+    const char *event;
+    const char *source; // what the forged message claims to be
+};
+
+void PrintTo(const VkForgedCase &c, std::ostream *out) { *out << c.name; }
+
+class LinkPlayerVkForged : public LinkPlayerFixture, public testing::WithParamInterface<VkForgedCase> {};
+
+// The document secret lives in every frame's bootstrap: whatever carries it
+// can neither end, fail nor sign out a VK request, whatever source it names.
+TEST_P(LinkPlayerVkForged, OnlyTheBridgeEndsFailsOrSignsOutAVkRequest)
+{
+    const VkForgedCase &c = GetParam();
+    build(playingLink(QStringLiteral("v1"), MusicLinkProvider::vk, 180000, vkUrl));
+    FakeMusicLinkWebView *view = backends.lastView();
+    ASSERT_NE(view, nullptr);
+    view->post(message(QStringLiteral("vk"), vkBridgeSource, QStringLiteral("playing")));
+    settle();
+    const QString event = QString::fromLatin1(c.event);
+    const QString source = QString::fromLatin1(c.source);
+    const Json fields = Json{{"code", 150}};
+    view->post(message(QStringLiteral("vk"), source, event, fields, state->messageSecret()));
+    settle();
+    EXPECT_EQ(statusOf(QStringLiteral("v1")), SpotifySongRequestStatus::playing);
+    EXPECT_TRUE(traced(QStringLiteral("ignore unbound vk ") + event + QStringLiteral(" request=v1")));
+
+    // The same message signed by the bridge counts.
+    view->post(message(QStringLiteral("vk"), vkBridgeSource, event, fields));
+    settle();
+    EXPECT_NE(statusOf(QStringLiteral("v1")), SpotifySongRequestStatus::playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, LinkPlayerVkForged,
+    testing::Values(VkForgedCase{"ended_as_bridge", "ended", "lumora-vk-bridge-v10"},
+                    VkForgedCase{"error_as_bridge", "error", "lumora-vk-bridge-v10"},
+                    VkForgedCase{"login_as_bridge", "loginRequired", "lumora-vk-bridge-v10"},
+                    VkForgedCase{"ended_as_bootstrap", "ended", "lumora-vk-bootstrap-v6"},
+                    VkForgedCase{"error_as_bootstrap", "error", "lumora-vk-bootstrap-v6"},
+                    VkForgedCase{"login_as_bootstrap", "loginRequired", "lumora-vk-bootstrap-v6"}),
+    [](const testing::TestParamInfo<VkForgedCase> &testCase) { return std::string(testCase.param.name); });
 
 struct VkProgressCase {
     const char *name;

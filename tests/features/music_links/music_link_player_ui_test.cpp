@@ -198,7 +198,9 @@ TEST(LinkPlayerScreenshots, DrawsTheCoverTheFailureAndThePreview)
         model.errorText = QStringLiteral("Link player error 150.");
         failed->setModel(model);
         column->addWidget(failed);
-        column->addWidget(new MusicLinkTrackPreview(scope, nullptr, uiKey, uiRequest(MusicLinkProvider::vk).track(), [] {}, true));
+        auto *preview =
+            new MusicLinkTrackPreview(scope, nullptr, uiKey, uiRequest(MusicLinkProvider::vk).track(), [] {}, true);
+        column->addWidget(preview);
         page.resize(420, 560);
         page.show();
         QCoreApplication::processEvents();
@@ -213,6 +215,10 @@ TEST(LinkPlayerScreenshots, DrawsTheCoverTheFailureAndThePreview)
         const QString file = QStringLiteral("%1/link_player_%2.png").arg(directory, dark ? QStringLiteral("dark") : QStringLiteral("light"));
         ASSERT_TRUE(image.save(file)) << file.toStdString();
         EXPECT_GE(cover->height(), 200);
+        // On a 420 px page the preview's title is shown whole.
+        const auto *title = preview->findChild<LumoraText *>(QStringLiteral("musicLinkPreviewTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->shownText(), QStringLiteral("Night Drive"));
     }
 }
 

@@ -222,6 +222,45 @@ TEST_F(LinkPlayerEngineFixture, AVkPagePlaysOnlyTheExactRowWithTheMobileAgentAnd
     EXPECT_TRUE(requests.first().header("User-Agent").contains("Android 13; Pixel 7"));
 }
 
+class VkHostileFrame : public LinkPlayerEngineFixture, public testing::WithParamInterface<const char *> {};
+
+// A frame of another origin on the VK page keeps forging an end, an error or
+// a sign-out (as the bridge, as a relayed bootstrap report and straight to
+// the program): the request still plays to its real end.
+TEST_P(VkHostileFrame, CannotEndOrFailTheRequest)
+{
+    pages.setVkHostileFrame(QString::fromLatin1(GetParam()));
+    MusicLinkTrack track;
+    track.provider = MusicLinkProvider::vk;
+    track.canonicalUrl = QStringLiteral("https://vk.ru/audio-2001_77");
+    track.durationMs = 10500;
+    start(track);
+    ASSERT_TRUE(pumpUntil([this] { return status() != SpotifySongRequestStatus::playing; }))
+        << coordinator->debugTrace().join(QLatin1Char('\n')).toStdString();
+    const QString trace = coordinator->debugTrace().join(QLatin1Char('\n'));
+    if (status() == SpotifySongRequestStatus::failed && error()->contains(QStringLiteral("did not start playback")))
+        GTEST_SKIP() << "Media cannot play in this web engine: " << trace.toStdString();
+    EXPECT_EQ(status(), SpotifySongRequestStatus::played) << trace.toStdString();
+    EXPECT_FALSE(traced(QStringLiteral("failed request=r1"))) << trace.toStdString();
+    EXPECT_FALSE(traced(QStringLiteral("web error provider=vk"))) << trace.toStdString();
+    // The forgeries reached the top document while the request was bound.
+    EXPECT_FALSE(pages.server().requestsTo("GET", QStringLiteral("/hostile")).isEmpty()) << trace.toStdString();
+    EXPECT_FALSE(pages.server().requestsTo("GET", QStringLiteral("/forgery-seen")).isEmpty()) << trace.toStdString();
+    // An end the page reported came once the track had really played (the
+    // frame's forgeries start with the page, where a forged end would land).
+    const QStringList lines = coordinator->debugTrace();
+    for (const QString &line : lines) {
+        const qsizetype at = line.indexOf(QStringLiteral("web ended provider=vk request=r1"));
+        if (at < 0)
+            continue;
+        const qsizetype position = line.indexOf(QStringLiteral("position="), at);
+        ASSERT_GE(position, 0) << line.toStdString();
+        EXPECT_GE(line.mid(position + 9).section(QStringLiteral("ms"), 0, 0).toLongLong(), 3000) << line.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forged, VkHostileFrame, testing::Values("ended", "error", "loginRequired"));
+
 TEST_F(LinkPlayerEngineFixture, YandexMusicStreamsPlayThroughMpvToTheirEnd)
 {
     yandex.address = pages.url(QStringLiteral("/clip.wav?seconds=0.6")).toString();

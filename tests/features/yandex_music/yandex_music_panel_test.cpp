@@ -13,6 +13,9 @@
 #include "support/fake_yandex_music_service.h"
 #include "support/qt_printers.h"
 
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "core/events/domain/unified_event.h"
+
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_input.h"
@@ -38,6 +41,8 @@ protected:
         client = std::make_unique<YandexMusicClient>(endpoints, credentials, clock);
         connection = std::make_unique<YandexMusicConnectionController>(*client, clock);
         build();
+        // As in the program: Yandex Music links are read by the account's client.
+        linkApi.setYandexClient(client.get());
     }
     ~YandexMusicPanelTest() override
     {
@@ -169,15 +174,21 @@ TEST_F(YandexMusicPanelTest, OnlyASecureVerificationAddressIsOpened)
 
 TEST_F(YandexMusicPanelTest, ResolvesOnlyYandexLinksAndQueuesThem)
 {
+    awaitTask(connection->initialize());
     open();
+    awaitTask(panel->connectAccount());
+    yandex.setAccount(Json{{"account", Json{{"login", "fox.music"}}}, {"plus", Json{{"hasPlus", true}}}});
+    confirmAndPoll();
     panel->setExpanded(true);
-    Json track = FakeMusicLinkService::youtubeTrack(YandexMusicPanel::sampleLink(), QStringLiteral("1695233"));
-    track["provider"] = "yandex";
-    track["title"] = "Yandex Song";
-    linkService.setTrack(YandexMusicPanel::sampleLink(), track);
+    yandex.setTrack(QStringLiteral("1695233:3192570"),
+                    FakeYandexMusicService::track(QStringLiteral("1695233"), QStringLiteral("Yandex Song"),
+                                                  QStringLiteral("3192570")));
     awaitTask(panel->resolve());
     ASSERT_TRUE(panel->resolvedTrack().has_value());
     EXPECT_EQ(panel->resolvedTrack()->title, u"Yandex Song");
+    EXPECT_EQ(panel->resolvedTrack()->providerItemId, QStringLiteral("1695233:3192570"));
+    // The music service answered, not the product API's resolver.
+    EXPECT_TRUE(linkService.requests().isEmpty());
 
     panel->linkField()->input()->setText(QStringLiteral("https://youtu.be/other"));
     awaitTask(panel->resolve());
@@ -212,11 +223,10 @@ TEST_P(YandexMusicPanelScreenshotTest, WritesEachConnectionState)
     yandex.setAccount(Json{{"account", Json{{"login", "fox.music"}, {"displayName", "Fox"}, {"region", 225}}},
                            {"plus", Json{{"hasPlus", true}}}});
     confirmAndPoll();
-    Json track = FakeMusicLinkService::youtubeTrack(YandexMusicPanel::sampleLink(), QStringLiteral("1695233"));
-    track["provider"] = "yandex";
-    track["title"] = "Midnight City";
-    track["author"] = "M83";
-    linkService.setTrack(YandexMusicPanel::sampleLink(), track);
+    Json track = FakeYandexMusicService::track(QStringLiteral("1695233"), QStringLiteral("Midnight City"),
+                                               QStringLiteral("3192570"));
+    track["artists"] = Json::array({Json{{"name", "M83"}}});
+    yandex.setTrack(QStringLiteral("1695233:3192570"), track);
     panel->setExpanded(true);
     awaitTask(panel->resolve());
     savePng(panel.get(), QStringLiteral("yandex_connected_") + theme);
@@ -228,5 +238,49 @@ TEST_P(YandexMusicPanelScreenshotTest, WritesEachConnectionState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, YandexMusicPanelScreenshotTest, ::testing::Bool());
+
+class YandexMusicUnplayablePanelTest : public YandexMusicPanelTest,
+                                       public ::testing::WithParamInterface<std::tuple<const char *, bool>> {};
+
+// A build that cannot sign stream links says so and takes no Yandex Music
+// request, whatever the stored switch says.
+TEST_P(YandexMusicUnplayablePanelTest, SaysStreamsAreNotSetUpAndTakesNoRequests)
+{
+    const auto [language, dark] = GetParam();
+    localization.setLanguage(QString::fromLatin1(language));
+    ASSERT_EQ(localization.languageCode(), QString::fromLatin1(language));
+    useTheme(dark);
+    ASSERT_TRUE(links->settings().allowYandex());
+    ASSERT_TRUE(links->acceptsUrl(YandexMusicPanel::sampleLink()));
+    links->setYandexPlayable(false);
+    EXPECT_FALSE(links->acceptsUrl(YandexMusicPanel::sampleLink()));
+    EXPECT_TRUE(links->acceptsUrl(QStringLiteral("https://www.youtube.com/watch?v=x")));
+    EXPECT_TRUE(links->settings().allowYandex()) << "the stored switch is left as the streamer set it";
+
+    open();
+    panel->resize(1280, 720);
+    settle();
+    const auto *note = panel->findChild<LumoraText *>(QStringLiteral("yandexStreamLinksNotConfigured"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), tr("ui.yandexMusicStreamLinksNotConfigured"));
+    const auto *toggle = panel->findChild<MusicToggleSettingRow *>();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->isEnabled());
+    savePng(panel.get(), QStringLiteral("yandex_streams_not_configured_%1_%2")
+                             .arg(QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light")));
+
+    // A chat link is not even resolved.
+    bus.publish(UnifiedEvent(QStringLiteral("e1"), 1, UnifiedEventType::chatMessage, StreamPlatform::twitch,
+                             std::nullopt, std::nullopt, std::nullopt, clock.now(), clock.now(), 1,
+                             PlatformUser(StreamPlatform::twitch, QStringLiteral("ann"), QStringLiteral("ann")),
+                             std::make_shared<ChatMessagePayload>(QStringLiteral("!play ") + YandexMusicPanel::sampleLink()),
+                             EventPolicyDecision()));
+    awaitTask(coordinator->actionsSettled());
+    EXPECT_TRUE(links->requests().isEmpty());
+    EXPECT_TRUE(yandex.requestsTo("POST", FakeYandexMusicService::apiPath(QStringLiteral("/tracks"))).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, YandexMusicUnplayablePanelTest,
+                         ::testing::Combine(::testing::Values("en", "ru", "ja"), ::testing::Bool()));
 
 } // namespace

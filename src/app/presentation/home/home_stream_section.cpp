@@ -1,5 +1,7 @@
 #include "app/presentation/home/home_stream_section.h"
 
+#include "app/presentation/home/home_link_player.h"
+
 #include "app/presentation/home/tts_queue_dialog.h"
 #include "app/presentation/shell_context.h"
 #include "app/runtime/desktop_core_facade.h"
@@ -14,11 +16,8 @@
 #include "features/notes/presentation/lumora_notes_dialog.h"
 #include "features/notes/presentation/lumora_notes_picker_dialog.h"
 #include "features/notes/presentation/stream_notes_panel.h"
-#include "core/auth/domain/browser_address_policy.h"
 #include "core/config/app_environment.h"
-#include "features/music_links/application/music_link_player_state.h"
 #include "features/music_links/presentation/music_link_player.h"
-#include "features/music_links/presentation/web_engine_music_link_backends.h"
 
 #include <QVBoxLayout>
 
@@ -104,25 +103,11 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
 
     // The one link player: it plays the link request now playing wherever
     // the workspace hosts it (the music panel's preview slot or hidden).
-    MusicLinkPlayerState::Options linkOptions;
-    linkOptions.apiBaseUrl = AppEnvironment::apiBaseUrl();
-    linkOptions.streamPolicy = browserAddressPolicyFor(QUrl(linkOptions.apiBaseUrl));
-    MpvMusicLinkMediaPlayer::Options media;
-    // A local deployment (the product API on loopback http) may stream from loopback too.
-    if (linkOptions.streamPolicy == BrowserAddressPolicy::development)
-        media.networkProtocols = QStringLiteral("http,https,tls,tcp");
-    _linkBackends = std::make_unique<WebEngineMusicLinkBackends>(media);
-    const Translator *translator = &shell.translator;
-    linkOptions.translate = [translator](const QString &key) { return translator->text(key); };
-    auto *linkPlayer = new MusicLinkPlayer(
-        std::make_unique<MusicLinkPlayerState>(shell.clock, *_linkBackends, linkOptions), shell.theme,
-        linkOptions.translate, shell.images);
+    HomeLinkPlayer link = HomeLinkPlayer::build(shell.clock, shell.theme, shell.translator, shell.images,
+                                                AppEnvironment::apiBaseUrl(), core);
+    _linkBackends = std::move(link.backends);
+    MusicLinkPlayer *linkPlayer = link.player;
     _linkPlayer = linkPlayer;
-    const auto followCore = [linkPlayer, corePtr] {
-        linkPlayer->setServices(corePtr->musicCoordinator(), corePtr->musicLinkRequestController());
-    };
-    followCore();
-    connect(&core, &DesktopCoreFacade::changed, linkPlayer, followCore);
     config.musicLinkPlayer = linkPlayer;
     config.musicLinkPlayerLayout = [linkPlayer](bool previewVisible, int height) {
         linkPlayer->setViewportHeight(height);

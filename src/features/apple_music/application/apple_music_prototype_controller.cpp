@@ -91,13 +91,16 @@ QCoro::Task<void> AppleMusicPrototypeController::initialize()
     const LifetimeToken alive = _lifetime.token();
     _busy = true;
     _message.reset();
+    _statusFailed = false;
     notify();
     std::optional<QString> failure;
+    bool statusRead = false;
     try {
         AppleMusicPrototypeStatus status = co_await _api->status(_clock);
         if (!alive || _disposed)
             co_return;
         _status = status;
+        statusRead = true;
         notify();
         if (status.enabled && status.configured)
             co_await createView();
@@ -106,8 +109,10 @@ QCoro::Task<void> AppleMusicPrototypeController::initialize()
     }
     if (!alive || _disposed)
         co_return;
-    if (failure)
+    if (failure) {
         _message = failure;
+        _statusFailed = !statusRead;
+    }
     _busy = false;
     notify();
 }

@@ -47,6 +47,8 @@ public:
 
     const std::optional<AppleMusicPrototypeStatus> &status() const { return _status; }
     bool isReady() const { return _ready; }
+    // The last status call failed: no player page is coming.
+    bool statusFailed() const { return _statusFailed; }
     bool isAuthorized() const { return _authorized; }
     bool isBusy() const { return _busy; }
     bool isDisposed() const { return _disposed; }
@@ -99,6 +101,7 @@ private:
     QMetaObject::Connection _loadErrorListener;
     std::optional<AppleMusicPrototypeStatus> _status;
     bool _ready = false;
+    bool _statusFailed = false;
     bool _authorized = false;
     bool _busy = false;
     bool _disposed = false;

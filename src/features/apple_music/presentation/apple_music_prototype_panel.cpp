@@ -121,7 +121,7 @@ void AppleMusicPrototypePanel::redraw()
     accountColumn->setSpacing(12);
     accountColumn->addWidget(new LumoraSectionTitle(
         theme, QStringLiteral("Apple Music"),
-        _context.tr(QStringLiteral("ui.connectAppleMusicForExperimentalFullTrack_62b1d2")),
+        _context.tr(QStringLiteral("ui.appleMusicFullTracksCannotPlayHere")),
         new LumoraChip(theme, _context.tr(QStringLiteral("ui.experimental_b718f8")), LumoraChipTone::warning)));
     auto *chipRow = new QWidget;
     auto *chips = new LumoraWrapLayout(Qt::AlignLeft, 8, 8, chipRow);
@@ -129,10 +129,13 @@ void AppleMusicPrototypePanel::redraw()
                                     _context.tr(configured ? QStringLiteral("ui.configured_668c5f")
                                                            : QStringLiteral("ui.notConfigured_811931")),
                                     configured ? LumoraChipTone::success : LumoraChipTone::warning));
+    // A failed status call brings no page: the chip says so instead of "loading".
+    const bool failed = controller.statusFailed();
     chips->addWidget(new LumoraChip(theme,
-                                    _context.tr(ready ? QStringLiteral("ui.playerReady_7882bf")
-                                                      : QStringLiteral("ui.playerLoading_f93d3d")),
-                                    ready ? LumoraChipTone::info : LumoraChipTone::neutral));
+                                    _context.tr(ready    ? QStringLiteral("ui.playerReady_7882bf")
+                                                : failed ? QStringLiteral("ui.appleMusicPlayerUnavailable")
+                                                         : QStringLiteral("ui.playerLoading_f93d3d")),
+                                    ready ? LumoraChipTone::info : failed ? LumoraChipTone::danger : LumoraChipTone::neutral));
     chips->addWidget(new LumoraChip(theme,
                                     _context.tr(controller.isAuthorized() ? QStringLiteral("ui.authorized_991f4c")
                                                                           : QStringLiteral("ui.notAuthorized_98c072")),

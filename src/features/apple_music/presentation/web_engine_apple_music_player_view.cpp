@@ -32,8 +32,9 @@ protected:
         if (_owner)
             _owner->consoleLine(message, sourceId);
     }
-    // Pop-ups open in the same view.
-    QWebEnginePage *createWindow(WebWindowType) override { return this; }
+    // A pop-up (Apple's sign-in) opens in a window of its own: in this page
+    // it would replace the player.
+    QWebEnginePage *createWindow(WebWindowType) override { return _owner ? _owner->openPopup() : nullptr; }
 
 private:
     QPointer<WebEngineAppleMusicPlayerView> _owner;
@@ -64,6 +65,10 @@ WebEngineAppleMusicPlayerView::WebEngineAppleMusicPlayerView()
 
 WebEngineAppleMusicPlayerView::~WebEngineAppleMusicPlayerView()
 {
+    for (const QPointer<QWebEngineView> &popup : std::as_const(_popups)) {
+        if (popup)
+            WebviewEnvironment::releaseView(popup);
+    }
     // The controller drops this view also from the page's own signals
     // (a failed load reloads the player): the page goes once the event
     // loop turns, and its renderer process with it.
@@ -71,6 +76,39 @@ WebEngineAppleMusicPlayerView::~WebEngineAppleMusicPlayerView()
         _view->page()->disconnect(this);
         WebviewEnvironment::releaseView(_view);
     }
+}
+
+QWebEnginePage *WebEngineAppleMusicPlayerView::openPopup()
+{
+    if (!_view)
+        return nullptr;
+    // On the player's profile, so a sign-in there counts for the player.
+    auto *window = new QWebEngineView;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("appleMusicPopup"));
+    window->setWindowTitle(QStringLiteral("Apple Music"));
+    auto *page = new QWebEnginePage(_view->page()->profile(), window);
+    window->setPage(page);
+    connect(page, &QWebEnginePage::windowCloseRequested, window, &QWidget::close);
+    connect(page, &QWebEnginePage::titleChanged, window, [window](const QString &title) {
+        if (!title.trimmed().isEmpty())
+            window->setWindowTitle(title);
+    });
+    window->resize(520, 720);
+    _popups.removeAll(nullptr);
+    _popups.append(window);
+    window->show();
+    return page;
+}
+
+QList<QWidget *> WebEngineAppleMusicPlayerView::popupWindows() const
+{
+    QList<QWidget *> open;
+    for (const QPointer<QWebEngineView> &popup : _popups) {
+        if (popup)
+            open.append(popup.data());
+    }
+    return open;
 }
 
 QCoro::Task<void> WebEngineAppleMusicPlayerView::initialize(QColor background)

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class QWebEnginePage;
 class QWebEngineView;
 
 // The Apple Music player page in Qt WebEngine on the shared profile. The
@@ -29,8 +30,13 @@ public:
 
     // Called by the page with each console line.
     void consoleLine(const QString &line, const QString &sourceId);
+    // A window of its own for a pop-up of the player page; its page.
+    QWebEnginePage *openPopup();
+    // The pop-up windows still open.
+    QList<QWidget *> popupWindows() const;
 
 private:
     QPointer<QWebEngineView> _view;
+    QList<QPointer<QWebEngineView>> _popups;
     QString _secret;
 };

@@ -305,7 +305,7 @@ bool MusicRequestCoordinator::withinLimits(const UnifiedEvent &event) const
 
 bool MusicRequestCoordinator::linkTrackAllowed(const MusicLinkTrack &track) const
 {
-    if (!_linkRequests.settings().allowsProvider(track.provider))
+    if (!_linkRequests.effectiveSettings().allowsProvider(track.provider))
         return false;
     return !track.durationMs || *track.durationMs <= qint64(_settings.maxTrackMinutes()) * 60000;
 }

@@ -230,6 +230,7 @@ QCoro::Task<void> MusicLinkPlayerState::load(MusicLinkRequest request)
     _activeRequestId = id;
     _errorText.reset();
     _messageSecret = newMessageSecret();
+    _vkBridgeSecret = newMessageSecret();
     _vkPlaying = false;
     _vkFinished = false;
     _vkGraceKickUsed = false;
@@ -374,6 +375,7 @@ QCoro::Task<void> MusicLinkPlayerState::release(bool invalidateGeneration)
     _yandexLoading = false;
     _activeRequestId.reset();
     _messageSecret.clear();
+    _vkBridgeSecret.clear();
     cancelWatchdog();
     cancelVkEndFallback();
     _vkPlaying = false;

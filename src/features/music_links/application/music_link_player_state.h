@@ -86,6 +86,9 @@ public:
     int loadGeneration() const { return _loadGeneration; }
     // The secret page messages of the current load must carry (empty while unbound).
     const QString &messageSecret() const { return _messageSecret; }
+    // The secret of the VK exact-track bridge alone: it runs in the top
+    // document only, so no frame of the page ever holds it (empty while unbound).
+    const QString &vkBridgeSecret() const { return _vkBridgeSecret; }
     MusicLinkMediaPlayer *mediaPlayer() const;
     // How long playback has run, pauses left out.
     qint64 effectivePlaybackElapsedMs() const;
@@ -124,6 +127,8 @@ private:
     // Page messages and the start-up watchdog.
     void handleWebMessage(const QString &text, const QString &subscriptionRequestId);
     void handlePageMessage(const MusicLinkPageMessage &message);
+    // An end, error or sign-out that did not come from the VK bridge itself.
+    void traceIgnoredVk(const QString &event, const QString &id, const QString &source);
     void armStartupWatchdog(const MusicLinkRequest &request);
     QCoro::Task<void> handleStartupWatchdog(MusicLinkRequest request);
 
@@ -182,6 +187,7 @@ private:
     std::optional<QString> _activeRequestId;
     std::optional<QString> _errorText;
     QString _messageSecret;
+    QString _vkBridgeSecret;
     bool _vkPlaying = false;
     bool _vkFinished = false;
     bool _vkGraceKickUsed = false;

@@ -341,12 +341,18 @@ void MusicLinkPlayerState::handleWebMessage(const QString &text, const QString &
         return;
     try {
         const std::optional<MusicLinkPageMessage> message
-            = MusicLinkPageMessage::parse(text, _messageSecret, providerName());
+            = MusicLinkPageMessage::parse(text, _messageSecret, providerName(), _vkBridgeSecret);
         if (message)
             handlePageMessage(*message);
     } catch (...) {
         // A message that cannot be handled is dropped.
     }
+}
+
+void MusicLinkPlayerState::traceIgnoredVk(const QString &event, const QString &id, const QString &source)
+{
+    trace(QStringLiteral("ignore unbound vk ") + event + QStringLiteral(" request=") + id + QStringLiteral(" source=")
+          + source);
 }
 
 void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message)
@@ -444,8 +450,10 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
                      ? (code->is_string() ? QString::fromStdString(code->get<std::string>()) : QString::fromStdString(code->dump()))
                      : QStringLiteral("-")));
     } else if (event == QStringLiteral("ended")) {
-        if (!boundOrOther)
+        if (!boundOrOther) {
+            traceIgnoredVk(event, id, source);
             return;
+        }
         trace(QStringLiteral("web ended provider=") + message.provider + QStringLiteral(" request=") + id
               + QStringLiteral(" elapsed=") + QString::number(effectivePlaybackElapsedMs()) + QStringLiteral("ms position=")
               + QString::number(_lastPositionMs) + QStringLiteral("ms duration=")
@@ -463,6 +471,10 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
                 QCoro::Task<void> reported = _coordinator->linkPlaybackEnded(id);
         }
     } else if (event == QStringLiteral("error")) {
+        if (!boundOrOther) {
+            traceIgnoredVk(event, id, source);
+            return;
+        }
         const auto code = body.find("code");
         const bool hasCode = code != body.end() && !code->is_null();
         const QString codeText = !hasCode ? QString()
@@ -477,6 +489,11 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
         else
             failActiveRequest(id, text);
     } else if (event == QStringLiteral("loginRequired")) {
+        // Only the bridge in the top document sees the page VK signed out.
+        if (!boundOrOther) {
+            traceIgnoredVk(event, id, source);
+            return;
+        }
         failActiveRequest(id, translated(QStringLiteral("ui.vkMusicIsNotSignedInOpen_19a9e5")));
     }
 }

@@ -55,7 +55,7 @@ QCoro::Task<void> MusicLinkPlayerState::prepareVkPlayback(QPointer<MusicLinkWebV
         co_return;
     try {
         co_await view->runScript(
-            MusicLinkPageScripts::vkBridge(_messageSecret, *audioId, desiredVolume(), coordinatorPaused()));
+            MusicLinkPageScripts::vkBridge(_vkBridgeSecret, *audioId, desiredVolume(), coordinatorPaused()));
     } catch (const std::exception &error) {
         if (!alive.isAlive())
             co_return;

@@ -105,7 +105,7 @@ SpotifySongRequester requesterOf(const UnifiedEvent &event)
 QCoro::Task<std::optional<MusicLinkRequest>> MusicLinkRequestController::enqueueResolved(UnifiedEvent event,
                                                                                          MusicLinkTrack track)
 {
-    if (!_settings.allowsProvider(track.provider))
+    if (!effectiveSettings().allowsProvider(track.provider))
         co_return std::nullopt;
     const LifetimeToken alive = _lifetime.token();
     const SpotifySongRequester requester = requesterOf(event);

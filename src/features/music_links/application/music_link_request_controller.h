@@ -60,7 +60,19 @@ public:
     MusicLinkApi &api() { return _api; }
     bool isDisposed() const { return _disposed; }
 
-    bool acceptsUrl(const QString &url) const { return _settings.acceptsUrl(url); }
+    // Whether Yandex Music tracks can play here: this build can sign their
+    // stream links. When not, Yandex Music requests are not taken whatever
+    // the stored switch says (each would only fail at its turn).
+    void setYandexPlayable(bool playable) { _yandexPlayable = playable; }
+    bool yandexPlayable() const { return _yandexPlayable; }
+    // The settings in force: the stored ones, with Yandex Music off while
+    // its tracks cannot play.
+    MusicLinkSettings effectiveSettings() const
+    {
+        return _yandexPlayable ? _settings : _settings.copyWith({.allowYandex = false});
+    }
+
+    bool acceptsUrl(const QString &url) const { return effectiveSettings().acceptsUrl(url); }
     // The track behind a link. A failure is kept as the last error,
     // published, and passed on.
     QCoro::Task<MusicLinkTrack> resolve(QString url);
@@ -118,5 +130,6 @@ private:
     std::function<void()> _yandexPlaybackFailed;
     int _idCounter = 0;
     bool _disposed = false;
+    bool _yandexPlayable = true;
     LifetimeGuard _lifetime;
 };

@@ -5,6 +5,8 @@
 #include "core/common/cancellation_token.h"
 #include "core/common/first_of.h"
 #include "features/music_links/domain/vk_music_track_locator.h"
+#include "features/yandex_music/data/yandex_music_client.h"
+#include "features/yandex_music/domain/yandex_music_api_exception.h"
 
 namespace {
 
@@ -28,6 +30,8 @@ MusicLinkApi::MusicLinkApi(AccessTokenProvider accessToken, const QString &apiBa
 
 QCoro::Task<MusicLinkTrack> MusicLinkApi::resolve(QString url)
 {
+    if (_yandexClient && _yandexClient->supportsUrl(url))
+        co_return co_await resolveYandex(std::move(url));
     ProductApiRequest post;
     post.verb = "POST";
     post.path = QString::fromLatin1(resolvePath);
@@ -75,4 +79,84 @@ QCoro::Task<QString> MusicLinkApi::resolvePlaybackUrl(MusicLinkTrack track)
             "Yandex Music returned only a preview for the connected account. Check that Yandex Plus/full playback "
             "is available for this account and track."));
     co_return QString(playback.streamUrl);
+}
+
+// --- Yandex Music -------------------------------------------------------------------
+
+namespace {
+
+MusicLinkApiException fromYandex(const YandexMusicApiException &error)
+{
+    return MusicLinkApiException(error.message(), error.statusCode());
+}
+
+} // namespace
+
+YandexMusicClient &MusicLinkApi::requireYandexClient() const
+{
+    if (!_yandexClient)
+        throw MusicLinkApiException(QStringLiteral("Yandex Music is not available."));
+    return *_yandexClient;
+}
+
+QCoro::Task<MusicLinkTrack> MusicLinkApi::resolveYandex(QString url)
+{
+    YandexMusicClient &client = requireYandexClient();
+    std::optional<YandexMusicTrack> found;
+    try {
+        found = co_await client.resolveTrackUrl(std::move(url));
+    } catch (const YandexMusicApiException &error) {
+        throw fromYandex(error);
+    }
+    MusicLinkTrack track;
+    track.provider = MusicLinkProvider::yandex;
+    track.canonicalUrl = found->canonicalUrl(client.endpoints().siteAddress());
+    track.title = found->title();
+    if (!found->artists().isEmpty())
+        track.author = found->artists().join(QStringLiteral(", "));
+    track.artworkUrl = found->artworkUrl();
+    track.durationMs = found->durationMs();
+    track.providerItemId = found->trackId();
+    track.playerPath = std::nullopt;
+    track.requiresInteraction = false;
+    co_return track;
+}
+
+QCoro::Task<YandexMusicAccountStatus> MusicLinkApi::yandexAccountStatus()
+{
+    YandexMusicClient &client = requireYandexClient();
+    try {
+        co_return co_await client.getAccountStatus();
+    } catch (const YandexMusicApiException &error) {
+        throw fromYandex(error);
+    }
+}
+
+QCoro::Task<std::optional<YandexMusicAuthSession>> MusicLinkApi::yandexAuthSession()
+{
+    co_return co_await requireYandexClient().session();
+}
+
+QCoro::Task<bool> MusicLinkApi::hasYandexToken()
+{
+    if (!_yandexClient)
+        co_return false;
+    co_return co_await _yandexClient->hasToken();
+}
+
+QCoro::Task<void> MusicLinkApi::clearYandexToken() { co_await requireYandexClient().clearToken(); }
+
+QCoro::Task<YandexMusicAuthSession> MusicLinkApi::acceptYandexOAuthToken(YandexMusicOAuthToken token)
+{
+    YandexMusicClient &client = requireYandexClient();
+    try {
+        co_return co_await client.acceptOAuthToken(std::move(token));
+    } catch (const YandexMusicApiException &error) {
+        throw fromYandex(error);
+    }
+}
+
+QCoro::Task<YandexMusicDeviceCode> MusicLinkApi::requestYandexDeviceCode()
+{
+    co_return co_await requireYandexClient().requestDeviceCode();
 }

@@ -14,7 +14,12 @@
 #include <optional>
 
 class Clock;
+class YandexMusicClient;
 class YandexMusicStreamSource;
+class YandexMusicAccountStatus;
+struct YandexMusicAuthSession;
+struct YandexMusicDeviceCode;
+struct YandexMusicOAuthToken;
 
 // A failed music-link call: the message to show and the HTTP status when
 // an answer came.
@@ -45,11 +50,13 @@ public:
     QUrl baseUrl() const { return _client.baseUrl(); }
     QUrl endpoint() const { return _client.endpoint(QString::fromLatin1(resolvePath)); }
 
-    // The track behind a posted link, as the product API's resolver reads it.
-    // A VK link naming an exact audio id keeps that id and the link as posted.
-    // Fails with MusicLinkApiException (refused answer, time-out, an answer
-    // that is JSON but no object), FormatException (not JSON, a field of the
-    // wrong type) or the token provider's error.
+    // The track behind a posted link. A Yandex Music track link is read by
+    // the Yandex Music client (when one is set) on this computer; every
+    // other link by the product API's resolver. A VK link naming an exact
+    // audio id keeps that id and the link as posted. Fails with
+    // MusicLinkApiException (refused answer, time-out, an answer that is
+    // JSON but no object, the Yandex Music client's error), FormatException
+    // (not JSON, a field of the wrong type) or the token provider's error.
     QCoro::Task<MusicLinkTrack> resolve(QString url);
     // The address the link player opens: the canonical URL of a YouTube or
     // VK track; for a Yandex Music track the stream address of the Yandex
@@ -60,12 +67,33 @@ public:
     // The Yandex Music client the stream addresses come from (none: Yandex
     // Music tracks cannot play). Not owned; it must outlive this client.
     void setYandexStreamSource(YandexMusicStreamSource *source) { _yandex = source; }
+    // The account's Yandex Music client: it reads the service's track links
+    // and answers the account calls below. Not owned: the core keeps it for
+    // the connection and the stream addresses too, and closes it at the end.
+    void setYandexClient(YandexMusicClient *client) { _yandexClient = client; }
+    YandexMusicClient *yandexClient() const { return _yandexClient; }
+
+    // The Yandex Music account, through the client. The status and the
+    // accepted token turn the client's YandexMusicApiException into a
+    // MusicLinkApiException of the same message and status; the other calls
+    // pass failures on unchanged. Without a client they fail with
+    // MusicLinkApiException (hasYandexToken gives false).
+    QCoro::Task<YandexMusicAccountStatus> yandexAccountStatus();
+    QCoro::Task<std::optional<YandexMusicAuthSession>> yandexAuthSession();
+    QCoro::Task<bool> hasYandexToken();
+    QCoro::Task<void> clearYandexToken();
+    QCoro::Task<YandexMusicAuthSession> acceptYandexOAuthToken(YandexMusicOAuthToken token);
+    QCoro::Task<YandexMusicDeviceCode> requestYandexDeviceCode();
 
     void dispose() { _client.dispose(); }
     bool isDisposed() const { return _client.isDisposed(); }
 
 private:
+    QCoro::Task<MusicLinkTrack> resolveYandex(QString url);
+    YandexMusicClient &requireYandexClient() const;
+
     ProductApiClient _client;
     Clock &_clock;
     YandexMusicStreamSource *_yandex = nullptr;
+    YandexMusicClient *_yandexClient = nullptr;
 };

@@ -4,7 +4,8 @@
 #include "core/common/lumora_exception.h"
 
 std::optional<MusicLinkPageMessage> MusicLinkPageMessage::parse(const QString &text, const QString &secret,
-                                                                const QString &defaultProvider)
+                                                                const QString &defaultProvider,
+                                                                const QString &vkBridgeSecret)
 {
     Json body;
     try {
@@ -23,10 +24,12 @@ std::optional<MusicLinkPageMessage> MusicLinkPageMessage::parse(const QString &t
     if (textOf("type") != QStringLiteral("musicLink"))
         return std::nullopt;
     const std::optional<QString> carried = textOf("secret");
-    if (secret.isEmpty() || !carried || *carried != secret)
+    const bool fromVkBridge = !vkBridgeSecret.isEmpty() && carried == vkBridgeSecret;
+    if (!carried || (!fromVkBridge && (secret.isEmpty() || *carried != secret)))
         return std::nullopt;
     body.erase("secret");
     MusicLinkPageMessage message;
+    message.fromVkBridge = fromVkBridge;
     message.provider = textOf("provider").value_or(defaultProvider);
     message.source = textOf("source").value_or(QString());
     message.event = textOf("event").value_or(QString());
@@ -42,7 +45,7 @@ bool MusicLinkPageMessage::isTrustedYouTube() const
 
 bool MusicLinkPageMessage::isBoundVk() const
 {
-    return provider == QStringLiteral("vk") && source == QLatin1String(vkBridgeSource);
+    return fromVkBridge && provider == QStringLiteral("vk") && source == QLatin1String(vkBridgeSource);
 }
 
 std::optional<qint64> MusicLinkPageMessage::playerState() const

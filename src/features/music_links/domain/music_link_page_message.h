@@ -9,7 +9,10 @@
 // One message a page script handed to the program: {"type": "musicLink",
 // "provider", "source", "event", …}. Any frame of a page can write one, so
 // a message counts only when it carries the secret of the current load,
-// which only the program's own scripts know.
+// which only the program's own scripts know. The VK exact-track bridge has
+// a secret of its own: it runs in the top document alone, while the
+// document secret also lives in every child frame's bootstrap, where a
+// foreign frame might get at it.
 struct MusicLinkPageMessage {
     static constexpr const char *youtubeBridgeSource = "lumora-youtube-bridge-v2";
     static constexpr const char *youtubeWrapperSource = "lumora-youtube-wrapper-v2";
@@ -20,15 +23,21 @@ struct MusicLinkPageMessage {
     QString source; // empty when the message names none
     QString event;
     Json body;
+    // Carried the VK bridge's own secret.
+    bool fromVkBridge = false;
 
     // None unless the text is a JSON object of type "musicLink" carrying
-    // `secret`; a missing provider becomes `defaultProvider`.
+    // `secret` or (when not empty) `vkBridgeSecret`; a missing provider
+    // becomes `defaultProvider`.
     static std::optional<MusicLinkPageMessage> parse(const QString &text, const QString &secret,
-                                                     const QString &defaultProvider);
+                                                     const QString &defaultProvider,
+                                                     const QString &vkBridgeSecret = QString());
 
     // From the YouTube bridge or the hosted YouTube page.
     bool isTrustedYouTube() const;
-    // From the VK exact-track bridge (the document bootstrap's are not bound).
+    // From the VK exact-track bridge in the top document, proven by its
+    // secret (the document bootstrap's and anything a frame relays are not
+    // bound).
     bool isBoundVk() const;
 
     // The YouTube player state of a "state" message (-1 unstarted, 0 ended,

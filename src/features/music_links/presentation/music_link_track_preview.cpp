@@ -21,18 +21,22 @@ MusicLinkTrackPreview::MusicLinkTrackPreview(LumoraThemeScope &theme, LumoraImag
     row->addWidget(_artwork);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    titleRow->addWidget(new LumoraText(
-                            theme, track.title, [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
-                            LumoraTextColor::primary, this),
-                        1);
-    titleRow->addWidget(new LumoraChip(theme, musicLinkProviderLabel(track.provider), LumoraChipTone::info, this));
-    column->addLayout(titleRow);
+    // The title has the column's whole width (a narrow page cuts it last);
+    // the provider chip sits with the author beneath it.
+    auto *title = new LumoraText(theme, track.title, [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
+                                 LumoraTextColor::primary, this);
+    title->setObjectName(QStringLiteral("musicLinkPreviewTitle"));
+    column->addWidget(title);
+    auto *detailRow = new QHBoxLayout;
+    detailRow->setSpacing(8);
+    detailRow->addWidget(new LumoraChip(theme, musicLinkProviderLabel(track.provider), LumoraChipTone::info, this));
     const QString author = track.author.value_or(QString()).trimmed();
     _subtitle = author.isEmpty() ? track.canonicalUrl : author;
-    column->addWidget(new LumoraText(
-        theme, _subtitle, [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted, this));
+    detailRow->addWidget(new LumoraText(
+                             theme, _subtitle, [](const LumoraTextTheme &t) { return t.bodySmall; },
+                             LumoraTextColor::muted, this),
+                         1);
+    column->addLayout(detailRow);
     row->addLayout(column, 1);
     _play = new LumoraButton(theme, translate(QStringLiteral("ui.queuePlay_5fe884")), LumoraButtonVariant::primary,
                              LumoraButtonSize::medium, this);

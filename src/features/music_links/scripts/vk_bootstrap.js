@@ -144,9 +144,25 @@
       sendDown(data.command, data.value);
     } else if (data.__lumoraVkEventV6 === true && isTop && data.payload && typeof data.payload === "object") {
       var fromChild = children().some(function (child) { return child === event.source; });
-      if (fromChild) postToHost(data.payload);
+      var relayed = fromChild ? relayable(data.payload) : null;
+      if (relayed) postToHost(relayed);
     }
   });
+  // A child frame may be anybody's page: only a bootstrap report passes,
+  // rebuilt from its known fields, so nothing it sends can speak for the
+  // bridge or end, fail or sign out the request.
+  function relayable(payload) {
+    var fields = { ready: ["bridgeVersion", "frame"], playing: [], duration: ["durationMs"],
+                   progress: ["positionMs", "durationMs", "playing"] };
+    if (payload.type !== "musicLink" || payload.provider !== "vk" || payload.source !== "lumora-vk-bootstrap-v6") return null;
+    if (typeof payload.event !== "string" || !Object.prototype.hasOwnProperty.call(fields, payload.event)) return null;
+    var body = { type: "musicLink", provider: "vk", source: "lumora-vk-bootstrap-v6", event: payload.event };
+    fields[payload.event].forEach(function (key) {
+      var value = payload[key];
+      if (typeof value === "number" || typeof value === "boolean" || (key === "frame" && value === "child")) body[key] = value;
+    });
+    return body;
+  }
 
   var bootstrap = {
     version: 6,

@@ -242,7 +242,8 @@ void YandexMusicPanel::redraw()
     const bool busy = _runner.isBusy();
     const bool connected = _connection.isConnected();
     const std::optional<YandexMusicAccountStatus> &account = _connection.accountStatus();
-    const bool allowYandex = _links.settings().allowYandex();
+    const bool playable = _links.yandexPlayable();
+    const bool allowYandex = _links.effectiveSettings().allowYandex();
     const auto detached = [](QCoro::Task<void> task) { Q_UNUSED(task); };
 
     // Connection card.
@@ -279,6 +280,16 @@ void YandexMusicPanel::redraw()
                                           _context.tr(QStringLiteral("ui.allowSupportedYandexMusicTrackLinksFrom_d730e3")),
                                           allowYandex, [this, detached](bool allowed) { detached(setAllowed(allowed)); });
     connection->addWidget(_allowRow);
+    if (!playable) {
+        // Without stream-link signing no Yandex Music track can play: the
+        // switch stays off and says why.
+        _allowRow->setEnabled(false);
+        auto *note = new LumoraText(theme, _context.tr(QStringLiteral("ui.yandexMusicStreamLinksNotConfigured")),
+                                    [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
+        note->setObjectName(QStringLiteral("yandexStreamLinksNotConfigured"));
+        note->setWrap(true);
+        connection->addWidget(note);
+    }
 
     // Playback card.
     auto *playback = new MusicPageSection(

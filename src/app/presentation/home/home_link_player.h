@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class Clock;
+class DesktopCoreFacade;
+class LumoraImageLoader;
+class LumoraThemeScope;
+class MusicLinkPlayer;
+class MusicLinkPlaybackBackends;
+class QWidget;
+class Translator;
+
+// The workspace's one link player as the home screen builds it: Qt WebEngine
+// pages and the libmpv player, on the product API's address (a deployment
+// on loopback http may stream from loopback too), following the account's
+// coordinator and link requests whenever the core changes. The backends
+// must outlive the player.
+struct HomeLinkPlayer {
+    std::unique_ptr<MusicLinkPlaybackBackends> backends;
+    MusicLinkPlayer *player = nullptr;
+
+    static HomeLinkPlayer build(Clock &clock, LumoraThemeScope &theme, const Translator &translator,
+                                LumoraImageLoader *images, const QString &apiBaseUrl, DesktopCoreFacade &core,
+                                QWidget *parent = nullptr);
+};
