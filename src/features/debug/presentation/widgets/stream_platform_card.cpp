@@ -46,10 +46,10 @@ StreamPlatformCard::StreamPlatformCard(const StreamPlaygroundViewContext &contex
     row->addLayout(texts, 1);
     _spinner = new LumoraSpinner(theme, 24, 2, inside);
     row->addWidget(_spinner);
-    _connectButton = new LumoraIconButton(theme, QStringLiteral("assets/svg/link.svg"), QStringLiteral("Connect"),
+    _connectButton = new LumoraIconButton(theme, QStringLiteral("assets/svg/link.svg"), context.text("ui.connect_b65463"),
                                           LumoraButtonVariant::ghost, LumoraButtonSize::small, inside);
     _disconnectButton = new LumoraIconButton(theme, QStringLiteral("assets/svg/unlink.svg"),
-                                             QStringLiteral("Disconnect"), LumoraButtonVariant::ghost,
+                                             context.text("ui.disconnect_ed28e0"), LumoraButtonVariant::ghost,
                                              LumoraButtonSize::small, inside);
     for (LumoraIconButton *button : {_connectButton, _disconnectButton}) {
         connect(button, &LumoraIconButton::clicked, this, [onToggle] {
@@ -73,7 +73,7 @@ void StreamPlatformCard::setConnection(const PlatformConnection &connection)
     _viewers->setText(QString::number(connection.viewerCount()));
     _viewers->setColor([accent](const LumoraTheme &) { return accent; });
     _status->setText(toName(connection.status()) + QStringLiteral(" · ")
-                     + connection.liveSessionId().value_or(QStringLiteral("no live id")));
+                     + connection.liveSessionId().value_or(_context.text("ui.noLiveId_7ae854")));
     _spinner->setVisible(dialling);
     _connectButton->setVisible(!dialling && !connected);
     _disconnectButton->setVisible(!dialling && connected);
