@@ -166,6 +166,17 @@ TEST_F(DebugOverlayTest, TabsNeedACoreForSpeechAndMusicAndAreBuiltFreshOnEverySe
     auto *updatesTab = qobject_cast<DesktopUpdateDevTools *>(overlay->tabContent());
     ASSERT_NE(updatesTab, nullptr);
     EXPECT_TRUE(updatesTab->rows().contains(context.text("ui.state_a72502") + QStringLiteral(": idle")));
+    // Each simulate button puts the update state into its outcome.
+    const QList<std::pair<int, QString>> simulations{
+        {1, QStringLiteral("optional")}, {2, QStringLiteral("required")}, {3, QStringLiteral("unavailable")},
+        {0, QStringLiteral("upToDate")}};
+    for (const auto &[index, state] : simulations) {
+        ASSERT_EQ(updatesTab->simulateButtons().size(), 4);
+        QTest::mouseClick(updatesTab->simulateButtons().at(index), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(updatesTab->rows().contains(context.text("ui.state_a72502") + QStringLiteral(": ") + state))
+            << updatesTab->rows().join(QLatin1Char('|')).toStdString();
+    }
 
     FakeDesktopCore core;
     overlay->setCore(&core);
