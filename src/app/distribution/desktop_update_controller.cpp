@@ -1,6 +1,7 @@
 #include "app/distribution/desktop_update_controller.h"
 
 #include "core/common/lumora_exception.h"
+#include "core/common/utc_time.h"
 
 DesktopUpdateController::DesktopUpdateController(std::unique_ptr<DesktopReleaseApi> releaseApi, AppBuildInfo buildInfo,
                                                  DesktopUpdatePreferencesStore preferencesStore, SystemBrowser &opener,
@@ -48,11 +49,13 @@ QCoro::Task<void> DesktopUpdateController::checkForUpdates()
     if (_disposed || _isChecking)
         co_return;
     const LifetimeToken alive = _lifetime.token();
-    const bool confirmed = _snapshot.manifest
+    // A simulated update confirms nothing: a failed real check shows as one.
+    const bool confirmed = !_simulated && _snapshot.manifest
                            && (_snapshot.status == DesktopUpdateStatus::required
                                || _snapshot.status == DesktopUpdateStatus::optional);
     _statusMessage.reset();
     _isChecking = true;
+    _simulated = false;
     if (!confirmed)
         _snapshot = DesktopUpdateSnapshot{DesktopUpdateStatus::checking, _snapshot.buildInfo, std::nullopt, std::nullopt};
     notify();
@@ -78,6 +81,48 @@ QCoro::Task<void> DesktopUpdateController::checkForUpdates()
         _snapshot = DesktopUpdateSnapshot{DesktopUpdateStatus::unavailable, _snapshot.buildInfo, std::nullopt,
                                           exceptionText(failure)};
     }
+    notify();
+}
+
+void DesktopUpdateController::simulateUpToDate() { simulate(DesktopUpdateStatus::upToDate, std::nullopt); }
+void DesktopUpdateController::simulateOptionalUpdate() { simulate(DesktopUpdateStatus::optional, std::nullopt); }
+void DesktopUpdateController::simulateRequiredUpdate() { simulate(DesktopUpdateStatus::required, std::nullopt); }
+void DesktopUpdateController::simulateUnavailable(const QString &error)
+{
+    simulate(DesktopUpdateStatus::unavailable, error);
+}
+
+void DesktopUpdateController::simulate(DesktopUpdateStatus status, std::optional<QString> error)
+{
+    if (_disposed || _isChecking)
+        return;
+    std::optional<DesktopReleaseManifest> manifest;
+    if (status != DesktopUpdateStatus::unavailable) {
+        // Shaped as the release service answers, so it passes the same checks.
+        const AppBuildInfo &build = _snapshot.buildInfo;
+        const bool update = status != DesktopUpdateStatus::upToDate;
+        const bool required = status == DesktopUpdateStatus::required;
+        const std::string version = build.version.toStdString();
+        const std::string latest = update ? version + "-simulated" : version;
+        const int latestBuild = update ? build.build + 1 : build.build;
+        manifest = DesktopReleaseManifest::fromJson(Json{
+            {"policy", required ? "required" : update ? "optional" : "none"},
+            {"updateAvailable", update},
+            {"updateRequired", required},
+            {"checkedAt", UtcTime::fromMicros(0).toIso8601().toStdString()},
+            {"currentVersion", version},
+            {"currentBuild", std::max(0, build.build)},
+            {"latestVersion", latest},
+            {"latestBuild", std::max(0, latestBuild)},
+            {"latestIsBeta", false},
+            {"minimumSupportedVersion", required ? latest : version},
+            {"minimumSupportedBuild", std::max(0, required ? latestBuild : build.build)},
+            {"betaUpdatesEnabled", _preferences.receiveBetaUpdates},
+        });
+    }
+    _simulated = true;
+    _statusMessage.reset();
+    _snapshot = DesktopUpdateSnapshot{status, _snapshot.buildInfo, std::move(manifest), std::move(error)};
     notify();
 }
 

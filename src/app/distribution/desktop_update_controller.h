@@ -53,6 +53,14 @@ public:
     QCoro::Task<void> checkForUpdates();
     QCoro::Task<void> checkRealBackend() { return checkForUpdates(); }
     QCoro::Task<void> setReceiveBetaUpdates(bool value);
+    // Developer tools: the state a release check with that outcome gives
+    // (an update is a made-up release one build ahead, without an
+    // installer), kept until the next real check. Ignored while a check runs.
+    void simulateUpToDate();
+    void simulateOptionalUpdate();
+    void simulateRequiredUpdate();
+    void simulateUnavailable(const QString &error);
+    bool isSimulated() const { return _simulated; }
     QCoro::Task<void> openUpdateDestination();
     void showDownloadDialog();
     void dismissDownloadDialog();
@@ -82,6 +90,7 @@ Q_SIGNALS:
 
 private:
     void notify();
+    void simulate(DesktopUpdateStatus status, std::optional<QString> error);
     void onProgress(double fraction);
     // Built outside the coroutine: g++ 12 miscompiles capturing lambdas there.
     std::function<void(double)> progressReporter();
@@ -93,6 +102,7 @@ private:
     DesktopUpdateSnapshot _snapshot;
     DesktopUpdatePreferences _preferences;
     bool _isChecking = false;
+    bool _simulated = false;
     std::optional<QString> _statusMessage;
     bool _isDownloading = false;
     bool _downloadDialogVisible = false;

@@ -43,7 +43,7 @@ RootGate::RootGate(const ShellContext &context, AuthController &auth, DesktopWin
     _overlay = new DebugOverlayHost(context, _developerTools.credentials, _host, auth, updates,
                                     _developerTools.environment, false, _developerTools.switchEnvironment, nullptr,
                                     this);
-    _overlay->setPlaygroundFactory(streamPlaygroundPageFactory(context, [this] { return currentCore(); }));
+    _overlay->setPlaygroundFactory(streamPlaygroundPageFactory(context, window, [this] { return currentCore(); }));
     noteSessionStatus();
     listen();
     if (const auto *localization = dynamic_cast<const LumoraLocalization *>(&context.translator))

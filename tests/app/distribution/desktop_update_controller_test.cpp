@@ -177,3 +177,45 @@ TEST_F(DesktopUpdateControllerTest, ACheckThatEndsAfterDisposeChangesNothing)
     EXPECT_EQ(changes.count(), before);
     EXPECT_EQ(controller->snapshot().status, DesktopUpdateStatus::checking);
 }
+
+// The developer tools' simulated outcomes: each shows as a real check's
+// would, and the next real check against the release service replaces it;
+// a simulated update is no confirmed policy that survives a failed check.
+TEST_F(DesktopUpdateControllerTest, ASimulatedOutcomeHoldsUntilTheNextRealCheck)
+{
+    make(InstallSource::direct);
+    QSignalSpy changes(controller.get(), &DesktopUpdateController::changed);
+    controller->simulateRequiredUpdate();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(controller->snapshot().status, DesktopUpdateStatus::required);
+    ASSERT_TRUE(controller->snapshot().manifest);
+    EXPECT_TRUE(controller->snapshot().manifest->updateRequired());
+    EXPECT_EQ(controller->snapshot().manifest->latestVersion(), QStringLiteral("1.6.0-simulated"));
+    EXPECT_TRUE(controller->isSimulated());
+
+    controller->simulateOptionalUpdate();
+    EXPECT_EQ(controller->snapshot().status, DesktopUpdateStatus::optional);
+    EXPECT_FALSE(controller->snapshot().manifest->updateRequired());
+    controller->simulateUpToDate();
+    EXPECT_EQ(controller->snapshot().status, DesktopUpdateStatus::upToDate);
+    controller->simulateUnavailable(QStringLiteral("simulated failure"));
+    EXPECT_EQ(controller->snapshot().status, DesktopUpdateStatus::unavailable);
+    EXPECT_EQ(controller->snapshot().error, QStringLiteral("simulated failure"));
+    EXPECT_FALSE(controller->snapshot().manifest);
+
+    // The real check against the release service replaces the simulation.
+    controller->simulateRequiredUpdate();
+    Json optional = FakeReleaseService::manifest(QStringLiteral("2.0.0"), updateInstallerBytes());
+    service.setManifest(optional);
+    awaitTask(controller->checkRealBackend());
+    EXPECT_FALSE(controller->isSimulated());
+    EXPECT_EQ(controller->snapshot().status, DesktopUpdateStatus::optional);
+    EXPECT_EQ(controller->snapshot().manifest->latestVersion(), QStringLiteral("2.0.0"));
+
+    // A failed real check after a simulated update shows the failure.
+    controller->simulateRequiredUpdate();
+    failChecks();
+    awaitTask(controller->checkRealBackend());
+    EXPECT_EQ(controller->snapshot().status, DesktopUpdateStatus::unavailable);
+    EXPECT_TRUE(controller->snapshot().error.has_value());
+}

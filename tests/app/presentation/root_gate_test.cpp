@@ -2,6 +2,7 @@
 #include "app/windowing/compact_overlay_controller.h"
 #include "support/fake_desktop_core.h"
 #include "app/presentation/root_gate.h"
+#include "app/presentation/debug/dev_tools_visibility.h"
 
 #include "app/distribution/presentation/desktop_update_host.h"
 #include "app/presentation/home/home_desktop_menu.h"
@@ -319,6 +320,45 @@ TEST_F(RootGateTest, TheDesktopMenuWorksWhileTheRuntimeLoads)
     click(menu->menuButtons().at(4));
     ASSERT_TRUE(menu->isMenuOpen());
     menu->closeMenu();
+}
+
+// The settings' data and diagnostics section is for developers: so is its
+// entry at the end of the Settings menu, present while developer mode is on.
+TEST_F(RootGateTest, TheSettingsMenuOffersDataDiagnosticsOnlyInDeveloperMode)
+{
+    DevToolsVisibility devTools;
+    context.devTools = &devTools;
+    restoreSignedIn();
+    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
+        throw StateError(QStringLiteral("not yet"));
+        co_return std::unique_ptr<DesktopCoreFacade>();
+    });
+    awaitTask(window.initialize());
+    HomeScreen *home = gate->home();
+    HomeDesktopMenu *menu = home->topBar()->menu();
+    const QString label = localization.text(QStringLiteral("ui.dataDiagnostics_465e26"));
+    const auto labels = [&] {
+        QStringList found;
+        const QList<HomeMenu> menus = menu->menus();
+        for (const HomeMenuEntry &entry : menus[2].entries)
+            found.append(entry.label);
+        return found;
+    };
+    EXPECT_FALSE(labels().contains(label));
+
+    devTools.setEnabled(true);
+    const QList<HomeMenuEntry> entries = menu->menus()[2].entries;
+    ASSERT_EQ(entries.size(), 5);
+    EXPECT_EQ(entries.last().label, label);
+    EXPECT_TRUE(entries.last().ruleBefore);
+    ASSERT_TRUE(entries.last().action);
+    entries.last().action();
+    EXPECT_EQ(home->section(), HomeSection::settings);
+    EXPECT_EQ(home->settingsSection(), SettingsSection::dataDiagnostics);
+    // The gate's views hold the switch: they go first.
+    gate.reset();
+    settle();
+    context.devTools = nullptr;
 }
 
 TEST_F(RootGateTest, TheDesktopMenuDrivesTheRunningAccountAndItsCompactOverlay)

@@ -129,6 +129,54 @@ TEST_P(ShellScreenshotTest, HomeScreen)
     capture(QStringLiteral("home_ru"));
 }
 
+// The pages a streamer meets, at 1280 x 720 in Russian and Japanese, whose
+// longer or unspaced texts are the first to be cut
+// (shell/<language>_<page>_<light|dark>.png).
+TEST_P(ShellScreenshotTest, OnboardingInRussianAndJapanese)
+{
+    const QStringList languages{QStringLiteral("ru"), QStringLiteral("ja")};
+    restoreSignedOut();
+    makeGate();
+    gate->resize(1280, 720);
+    for (const QString &language : languages) {
+        localization.setLanguage(language);
+        capture(language + QStringLiteral("_onboarding_welcome"));
+    }
+    gate->continueToSignIn();
+    for (const QString &language : languages) {
+        localization.setLanguage(language);
+        capture(language + QStringLiteral("_onboarding_sign_in"));
+    }
+    gate->signInPage()->setConsent(true);
+    awaitTask(auth.startGoogleSignIn());
+    for (const QString &language : languages) {
+        localization.setLanguage(language);
+        capture(language + QStringLiteral("_onboarding_browser"));
+    }
+}
+
+// Every section of the home screen and every settings section.
+TEST_P(ShellScreenshotTest, HomeAndSettingsInRussianAndJapanese)
+{
+    restoreSignedIn();
+    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
+        co_return std::unique_ptr<DesktopCoreFacade>(std::make_unique<FakeDesktopCore>());
+    });
+    gate->resize(1280, 720);
+    ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->core(); }));
+    for (const QString language : {QStringLiteral("ru"), QStringLiteral("ja")}) {
+        localization.setLanguage(language);
+        for (HomeSection section : enumValues<HomeSection>()) {
+            gate->home()->selectSection(section);
+            capture(language + QStringLiteral("_home_") + toName(section));
+        }
+        for (SettingsSection section : enumValues<SettingsSection>()) {
+            gate->home()->openSettings(section);
+            capture(language + QStringLiteral("_settings_") + toName(section));
+        }
+    }
+}
+
 TEST_P(ShellScreenshotTest, RequiredUpdate)
 {
     restoreSignedIn();

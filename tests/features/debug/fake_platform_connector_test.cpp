@@ -175,6 +175,18 @@ TEST_F(FakeConnectorTest, OneEventCounterForEveryKindAndNoNumberForARefusal)
     other.emitFollow();
     ASSERT_EQ(otherEvents.size(), 1);
     EXPECT_EQ(otherEvents.first().platformEventId(), QStringLiteral("twitch-event-1"));
+
+    // With a run tag the same counters give ids no other run shares.
+    FakePlatformConnector tagged(StreamPlatform::twitch, clock, QStringLiteral("0a1b2c3d"));
+    QList<NormalizedPlatformEvent> taggedEvents;
+    QObject::connect(&tagged, &PlatformConnector::eventEmitted, &tagged,
+                     [&](const NormalizedPlatformEvent &event) { taggedEvents.append(event); });
+    tagged.connect();
+    clock.advance(220ms);
+    tagged.emitFollow();
+    ASSERT_EQ(taggedEvents.size(), 1);
+    EXPECT_EQ(taggedEvents.first().platformEventId(), QStringLiteral("twitch-event-0a1b2c3d-1"));
+    EXPECT_EQ(taggedEvents.first().platformLiveSessionId(), QStringLiteral("twitch-debug-live-0a1b2c3d-1"));
 }
 
 struct EmitterCase {

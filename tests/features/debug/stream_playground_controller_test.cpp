@@ -7,6 +7,7 @@
 #include "features/debug/data/fake_platform_connector.h"
 #include "support/await_task.h"
 #include "support/virtual_clock.h"
+#include "ui/localization/lumora_localization.h"
 
 #include <QTemporaryDir>
 
@@ -16,9 +17,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Playgrounds over one temporary database file on a virtual clock.
+// Playgrounds over one temporary database file on a virtual clock, speaking English.
 class StreamPlaygroundTest : public ::testing::Test {
 protected:
+    StreamPlaygroundTest() { localization.initialize(); }
     ~StreamPlaygroundTest() override
     {
         for (auto &playground : playgrounds) {
@@ -41,6 +43,7 @@ protected:
             return LumoraDatabase::openAt(path);
         };
         env.accountActivePlatforms = [this] { return accountActive; };
+        env.translator = &localization;
         return env;
     }
 
@@ -91,6 +94,8 @@ protected:
     }
 
     QTemporaryDir directory;
+    QTemporaryDir localeFolder;
+    LumoraLocalization localization{localeFolder.filePath(QStringLiteral("locale")), QStringLiteral("en")};
     VirtualClock clock;
     QList<StreamPlatform> accountActive;
     int databaseOpens = 0;
@@ -118,9 +123,10 @@ TEST_F(StreamPlaygroundTest, RefusesToStartWhileAPlatformOfTheAccountIsActive)
     try {
         awaitTask(StreamPlaygroundController::create(environment()));
         FAIL() << "the playground must not start beside a live account";
-    } catch (const StateError &error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("Disconnect YouTube, Kick of the signed-in account")))
-            << error.message().toStdString();
+    } catch (const StreamPlaygroundRefusal &refusal) {
+        EXPECT_EQ(refusal.platforms(), (QList{StreamPlatform::youtube, StreamPlatform::kick}));
+        EXPECT_TRUE(refusal.message().contains(QStringLiteral("Disconnect YouTube, Kick of the signed-in account")))
+            << refusal.message().toStdString();
     }
     EXPECT_EQ(databaseOpens, 0) << "no session of the file may be touched";
 }
@@ -148,7 +154,7 @@ TEST_F(StreamPlaygroundTest, EventsTravelTheRealRoadIntoTheDatabase)
 
     // A refusal of a fake platform becomes the status message; nothing is stored.
     playground.emitChat(StreamPlatform::twitch, QStringLiteral("nobody hears this"));
-    EXPECT_EQ(playground.statusMessage(), QStringLiteral("Bad state: Twitch is not connected."));
+    EXPECT_EQ(playground.statusMessage(), QStringLiteral("Twitch is not connected."));
 
     playground.clearLiveView();
     EXPECT_TRUE(playground.events().isEmpty());
@@ -191,8 +197,9 @@ TEST_F(StreamPlaygroundTest, SameLiveIdResumesTheSessionAndARotatedOneStartsANew
     clock.advance(220ms);
     ASSERT_TRUE(waitUntil([&] { return playground.activeSession().has_value(); }));
     EXPECT_EQ(playground.activeSession()->sessionId(), first);
-    EXPECT_EQ(connectionOf(playground, StreamPlatform::youtube).liveSessionId(),
-              QStringLiteral("youtube-debug-live-1"));
+    const QString firstLiveId = connectionOf(playground, StreamPlatform::youtube).liveSessionId().value_or(QString());
+    EXPECT_TRUE(firstLiveId.startsWith(QStringLiteral("youtube-debug-live-"))) << firstLiveId.toStdString();
+    EXPECT_TRUE(firstLiveId.endsWith(QStringLiteral("-1"))) << firstLiveId.toStdString();
     ASSERT_TRUE(waitUntil([&] { return playground.statusMessage().has_value(); }));
     EXPECT_EQ(playground.statusMessage(), QStringLiteral("Reconnected to the same stable live id. The persisted "
                                                          "Lumora Session should resume."));
@@ -203,7 +210,7 @@ TEST_F(StreamPlaygroundTest, SameLiveIdResumesTheSessionAndARotatedOneStartsANew
                                                          "again to simulate a new broadcast."));
     connect(playground, StreamPlatform::youtube);
     EXPECT_EQ(connectionOf(playground, StreamPlatform::youtube).liveSessionId(),
-              QStringLiteral("youtube-debug-live-2"));
+              firstLiveId.left(firstLiveId.size() - 1) + QLatin1Char('2'));
     ASSERT_TRUE(playground.activeSession().has_value());
     EXPECT_NE(playground.activeSession()->sessionId(), first);
 }
@@ -261,6 +268,35 @@ TEST_F(StreamPlaygroundTest, TwoCoresOnOneFileKeepEveryEvent)
     EXPECT_EQ(sequences.size(), 40);
     stop(second);
     stop(first);
+}
+
+// The fake connectors of each run count from 1 again: without the run's own
+// ids, TikTok's first chat of a second run would repeat the platform event
+// id, live session and type of the first run's and be dropped as a repeat.
+TEST_F(StreamPlaygroundTest, ASecondRunKeepsEveryPlatformsChat)
+{
+    const auto run = [&](const QString &text) {
+        StreamPlaygroundController &playground = start();
+        for (StreamPlatform platform : enumValues<StreamPlatform>()) {
+            connect(playground, platform);
+            playground.emitChat(platform, text);
+        }
+        const auto seen = [&] {
+            QStringList platforms;
+            for (const UnifiedEvent &event : playground.events())
+                if (chatText(event) == text)
+                    platforms.append(toName(event.platform()));
+            return platforms;
+        };
+        waitUntil([&] { return seen().size() == 4; });
+        EXPECT_EQ(seen(), (QStringList{"youtube", "twitch", "tiktok", "kick"})) << text.toStdString();
+        stop(playground);
+    };
+    run(QStringLiteral("first run"));
+    run(QStringLiteral("second run"));
+
+    StreamPlaygroundController &third = start();
+    EXPECT_EQ(texts(third.events()).filter(QStringLiteral(":chatMessage:")).size(), 8) << "all eight are stored";
 }
 
 } // namespace

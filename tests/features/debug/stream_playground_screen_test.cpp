@@ -2,6 +2,7 @@
 
 #include "core/common/lumora_exception.h"
 #include "core/storage/database/lumora_database.h"
+#include "features/debug/presentation/widgets/debug_info_row.h"
 #include "features/debug/presentation/widgets/stream_control_panel.h"
 #include "features/debug/presentation/widgets/stream_event_card.h"
 #include "features/debug/presentation/widgets/stream_platform_card.h"
@@ -18,6 +19,8 @@
 #include "ui/localization/lumora_localization.h"
 
 #include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -54,6 +57,8 @@ protected:
                 throw StateError(QStringLiteral("disk on fire"));
             return LumoraDatabase::openAt(path);
         };
+        env.accountActivePlatforms = [this] { return accountActive; };
+        env.translator = &localization;
         return env;
     }
 
@@ -107,15 +112,52 @@ protected:
     LumoraLocalization localization{localeFolder.filePath(QStringLiteral("locale")), QStringLiteral("en")};
     std::unique_ptr<StreamPlaygroundScreen> screen;
     bool failOpen = false;
+    QList<StreamPlatform> accountActive;
     int backs = 0;
 };
 
-TEST_F(StreamPlaygroundScreenTest, AFailedStartShowsItsErrorWithoutAPage)
+TEST_F(StreamPlaygroundScreenTest, AFailedStartShowsItsErrorWithAWayBack)
 {
     failOpen = true;
     open();
-    EXPECT_EQ(screen->creationError(), QStringLiteral("Bad state: disk on fire"));
-    EXPECT_EQ(screen->backButton(), nullptr);
+    EXPECT_EQ(screen->creationError(), QStringLiteral("disk on fire")) << "the message, not the error's class";
+    EXPECT_EQ(screen->errorTitle(), localization.text(QStringLiteral("ui.failedToInitializeLocalCoreStorage_9a150d")));
+    ASSERT_NE(screen->backButton(), nullptr);
+    EXPECT_TRUE(screen->backButton()->isVisibleTo(screen.get()));
+    ASSERT_NE(screen->errorBackButton(), nullptr);
+    QTest::mouseClick(screen->errorBackButton(), Qt::LeftButton);
+    EXPECT_EQ(backs, 1);
+}
+
+// Opening the playground while the account is live: the page says so in its
+// title, shows the whole refusal and closes by every way back.
+TEST_F(StreamPlaygroundScreenTest, TheRefusalBesideALiveAccountIsWholeAndClosesEveryWay)
+{
+    accountActive = {StreamPlatform::twitch, StreamPlatform::tiktok};
+    // Narrow enough that the refusal takes more than two lines.
+    open(500);
+    EXPECT_EQ(screen->errorTitle(), localization.text(QStringLiteral("ui.playgroundWaitsWhileYouAreLive_c70bee")));
+    EXPECT_TRUE(screen->errorText().contains(QStringLiteral("Disconnect Twitch, TikTok of the signed-in account")))
+        << screen->errorText().toStdString();
+    EXPECT_FALSE(screen->errorText().contains(QStringLiteral("Bad state")));
+    EXPECT_EQ(screen->title(), localization.text(QStringLiteral("ui.corePlayground_b3742a")));
+    // Every line of the text fits its label.
+    const QList<QLabel *> labels = screen->findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        if (label->text() != screen->errorText())
+            continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
+        EXPECT_GT(label->heightForWidth(label->width()), label->fontMetrics().height() * 2)
+            << "the refusal takes more than two lines at this width";
+    }
+
+    screen->setFocus();
+    QTest::keyClick(screen.get(), Qt::Key_Escape);
+    EXPECT_EQ(backs, 1);
+    QTest::keyClick(screen.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(backs, 2);
+    QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+    EXPECT_EQ(backs, 3);
 }
 
 TEST_F(StreamPlaygroundScreenTest, ClosingWhileTheDatabaseOpensLeavesNoCoreRunning)
@@ -179,7 +221,24 @@ TEST_F(StreamPlaygroundScreenTest, ConnectedPlatformsCountTheirViewersAndEventsS
     panel()->setSelectedPlatform(StreamPlatform::twitch);
     press("ui.gift_8d0a32");
     settle();
-    EXPECT_EQ(panel()->statusLine(), QStringLiteral("Bad state: Twitch is not connected."));
+    EXPECT_EQ(panel()->statusLine(), QStringLiteral("Twitch is not connected."));
+}
+
+// A label of the developer tabs wraps between words only: a word wider than
+// the 64 px column ("connector", "Авторизация") widens the column.
+TEST_F(StreamPlaygroundScreenTest, InfoRowLabelsAreNeverBrokenInsideAWord)
+{
+    const QFontMetrics metrics(theme.font(theme.textTheme().bodySmall));
+    DebugInfoRow shortLabel(theme, QStringLiteral("API"), QStringLiteral("x"));
+    EXPECT_EQ(shortLabel.labelWidth(), DebugInfoRow::minimumLabelWidth);
+    DebugInfoRow english(theme, QStringLiteral("TikTok connector"), QStringLiteral("x"));
+    EXPECT_GT(english.labelWidth(), metrics.horizontalAdvance(QStringLiteral("connector")));
+    DebugInfoRow russian(theme, QString::fromUtf8("Авторизация"), QStringLiteral("x"));
+    EXPECT_GT(russian.labelWidth(), metrics.horizontalAdvance(QString::fromUtf8("Авторизация")));
+    DebugInfoRow::align({&shortLabel, &english, &russian});
+    const int widest = std::max(english.labelWidth(), russian.labelWidth());
+    for (const DebugInfoRow *row : {&shortLabel, &english, &russian})
+        EXPECT_EQ(row->labelWidth(), widest) << "one column for the rows of a tab";
 }
 
 struct CompactIdCase {
@@ -208,36 +267,70 @@ TEST(StreamEventCardInitial, TakesTheFirstCodePointInUpperCase)
     EXPECT_EQ(StreamEventCard::initialOf(QString::fromUcs4(U"\U0001D4D0x", 2)), QString::fromUcs4(U"\U0001D4D0", 1));
 }
 
-// The page with a few events, in both themes.
-class StreamPlaygroundScreenshotTest : public StreamPlaygroundScreenTest, public ::testing::WithParamInterface<bool> {};
+// The page with a few events, and the refusal beside a live account, in
+// both themes and in English, Russian and Japanese, at 1280 x 720.
+class StreamPlaygroundScreenshotTest : public StreamPlaygroundScreenTest,
+                                       public ::testing::WithParamInterface<std::tuple<bool, const char *>> {
+protected:
+    void prepare()
+    {
+        const QColor accent(0xA7, 0x8B, 0xFA);
+        theme.setTheme(dark() ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+        localization.setLanguage(QString::fromLatin1(language()));
+    }
+    bool dark() const { return std::get<0>(GetParam()); }
+    const char *language() const { return std::get<1>(GetParam()); }
+    void save(const QString &name)
+    {
+        const QString directoryPath =
+            qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/debug");
+        QDir().mkpath(directoryPath);
+        QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        screen->render(&painter);
+        painter.end();
+        const QString file = QStringLiteral("%1/%2_%3_%4.png")
+                                 .arg(directoryPath, name, QString::fromLatin1(language()),
+                                      dark() ? QStringLiteral("dark") : QStringLiteral("light"));
+        ASSERT_TRUE(image.save(file)) << file.toStdString();
+    }
+};
+
+TEST_P(StreamPlaygroundScreenshotTest, Refusal)
+{
+    prepare();
+    accountActive = {StreamPlatform::youtube, StreamPlatform::tiktok};
+    screen = std::make_unique<StreamPlaygroundScreen>(StreamPlaygroundViewContext{theme, localization, clock},
+                                                      environment(), [] {});
+    screen->resize(1280, 720);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->creationError().has_value(); }));
+    settle();
+    save(QStringLiteral("stream_playground_refusal"));
+}
 
 TEST_P(StreamPlaygroundScreenshotTest, MainView)
 {
-    const QColor accent(0xA7, 0x8B, 0xFA);
-    theme.setTheme(GetParam() ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+    prepare();
     open(1280);
+    screen->resize(1280, 720);
     connect(StreamPlatform::youtube);
     connect(StreamPlatform::twitch);
     screen->controller()->emitBurst();
     panel()->setSelectedPlatform(StreamPlatform::twitch);
     press("ui.blocked_99613c");
     waitForCards(5);
-    const QString directoryPath = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/debug");
-    QDir().mkpath(directoryPath);
-    QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    screen->render(&painter);
-    painter.end();
-    const QString file = QStringLiteral("%1/stream_playground_%2.png")
-                             .arg(directoryPath, GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
-    ASSERT_TRUE(image.save(file)) << file.toStdString();
+    settle();
+    save(QStringLiteral("stream_playground"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, StreamPlaygroundScreenshotTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool> &theme) {
-                             return std::string(theme.param ? "dark" : "light");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ThemesAndLanguages, StreamPlaygroundScreenshotTest,
+    ::testing::Combine(::testing::Bool(), ::testing::Values("en", "ru", "ja")),
+    [](const ::testing::TestParamInfo<std::tuple<bool, const char *>> &info) {
+        return std::string(std::get<1>(info.param)) + (std::get<0>(info.param) ? "_dark" : "_light");
+    });
 
 } // namespace

@@ -163,6 +163,7 @@ TEST_F(LumoraLinksScreenTest, TheSaveButtonAndChipFollowTheDraft)
 {
     open();
     EXPECT_FALSE(screen->saveButton()->isEnabled());
+    EXPECT_EQ(screen->saveButton()->label(), text("saved")) << "a disabled Save says why";
     EXPECT_EQ(screen->statusChip()->tone(), LumoraChipTone::neutral);
     auto &profile = section<LumoraLinksProfileSection>();
     profile.displayNameField()->input()->lineEdit()->setFocus();
@@ -182,7 +183,7 @@ TEST_F(LumoraLinksScreenTest, TheSaveButtonAndChipFollowTheDraft)
     store->writeGate.reset();
     EXPECT_TRUE(waitUntil([&] { return !state().isSaving(); }));
     settle();
-    EXPECT_EQ(screen->saveButton()->label(), text("save"));
+    EXPECT_EQ(screen->saveButton()->label(), text("saved"));
     EXPECT_FALSE(screen->saveButton()->isEnabled());
     EXPECT_EQ(screen->statusChip()->tone(), LumoraChipTone::neutral);
 }
@@ -203,6 +204,42 @@ TEST_F(LumoraLinksScreenTest, TheSlugFieldKeepsOnlyAddressCharacters)
     EXPECT_EQ(edit->text(), QStringLiteral("mynme_1-x"));
     EXPECT_EQ(edit->cursorPosition(), edit->text().size());
     EXPECT_EQ(screen->shownAddress(), QStringLiteral("lumora.link/mynme_1-x"));
+}
+
+// What the filter did is said under the field, and both fields count
+// their characters as they are typed, up to their limits.
+TEST_F(LumoraLinksScreenTest, TheProfileFieldsSayWhatChangedAndCountTowardsTheirLimits)
+{
+    open();
+    auto &profile = section<LumoraLinksProfileSection>();
+    LumoraLinksDraftInput *slug = profile.slugField();
+    QLineEdit *slugEdit = slug->input()->lineEdit();
+    EXPECT_EQ(slug->counterText(), QStringLiteral("0 / 40"));
+    slugEdit->setFocus();
+    QTest::keyClicks(slugEdit, QStringLiteral("my"));
+    settle();
+    EXPECT_TRUE(slug->note().isEmpty()) << "nothing was changed";
+    slugEdit->clear();
+    slugEdit->insert(QStringLiteral("My Page")); // as pasted
+    settle();
+    EXPECT_EQ(state().draft().slug, QStringLiteral("mypage"));
+    EXPECT_EQ(slug->note(), QString::fromUtf8("Addresses use only lowercase letters a–z, digits, “-” and “_”: "
+                                              "“My Page” became “mypage”."));
+    EXPECT_EQ(slug->counterText(), QStringLiteral("6 / 40"));
+    QTest::keyClicks(slugEdit, QStringLiteral("-1"));
+    settle();
+    EXPECT_FALSE(slug->note().isEmpty()) << "the note stays while the streamer goes on typing";
+    slugEdit->selectAll();
+    QTest::keyClick(slugEdit, Qt::Key_Backspace);
+    settle();
+    EXPECT_TRUE(slug->note().isEmpty()) << "an empty address has nothing to explain";
+
+    LumoraLinksDraftInput *name = profile.displayNameField();
+    name->input()->lineEdit()->setFocus();
+    QTest::keyClicks(name->input()->lineEdit(), QString(75, QLatin1Char('a')));
+    settle();
+    EXPECT_EQ(state().draft().displayName.size(), 70);
+    EXPECT_EQ(name->counterText(), QStringLiteral("70 / 70"));
 }
 
 TEST_F(LumoraLinksScreenTest, AStoredSlugShowsAsStoredAndBlanksShowThePlaceholder)

@@ -269,6 +269,25 @@ TEST_F(WorkspaceMusicPanel, AnEmptyQueueHasNothingToControl)
     EXPECT_EQ(panel()->sectionLabels(), QStringList{localization.text(QStringLiteral("ui.recent_a3c0b9"))});
 }
 
+// The panel keeps its own width (248 px unless dragged) at any window size:
+// a title longer than that, as in Japanese, takes a second line, never an ellipsis.
+TEST_F(WorkspaceMusicPanel, TheEmptyTitleIsWholeInJapaneseAtThePanelsWidth)
+{
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ja")));
+    panel()->resize(248, 640);
+    settle();
+    const QString title = localization.text(QStringLiteral("ui.noMusicRequestsYet_e17b20"));
+    int found = 0;
+    for (LumoraText *text : panel()->findChildren<LumoraText *>()) {
+        if (text->text() != title || !text->isVisibleTo(panel()))
+            continue;
+        ++found;
+        EXPECT_TRUE(text->wraps());
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line of the title is shown";
+    }
+    EXPECT_EQ(found, 1);
+}
+
 TEST_F(WorkspaceMusicPanel, DroppingAQueueRowSendsTheNewOrder)
 {
     music.queued = 3;

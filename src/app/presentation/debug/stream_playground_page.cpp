@@ -2,6 +2,8 @@
 
 #include "app/presentation/shell_context.h"
 #include "app/runtime/desktop_core_facade.h"
+#include "app/windowing/desktop_window_controls.h"
+#include "app/windowing/window_drag_area.h"
 #include "core/storage/database/lumora_database.h"
 #include "features/debug/presentation/stream_playground_screen.h"
 
@@ -25,10 +27,12 @@ bool playgroundBlockedBy(const std::optional<PlatformConnection> &connection)
 } // namespace
 
 DebugOverlayHost::PlaygroundFactory streamPlaygroundPageFactory(const ShellContext &context,
+                                                                DesktopWindowController &window,
                                                                 std::function<DesktopCoreFacade *()> currentCore)
 {
     const ShellContext *shell = &context;
-    return [shell, currentCore](std::function<void()> close) -> QWidget * {
+    DesktopWindowController *windowController = &window;
+    return [shell, windowController, currentCore](std::function<void()> close) -> QWidget * {
         StreamPlaygroundEnvironment environment;
         environment.clock = &shell->clock;
         environment.openDatabase = [] { return LumoraDatabase::openDefault(); };
@@ -43,7 +47,11 @@ DebugOverlayHost::PlaygroundFactory streamPlaygroundPageFactory(const ShellConte
             }
             return active;
         };
+        environment.translator = &shell->translator;
+        StreamPlaygroundFrame frame;
+        frame.moveArea = new WindowDragArea;
+        frame.windowControls = new DesktopWindowControls(*windowController, shell->theme, shell->translator);
         return new StreamPlaygroundScreen(StreamPlaygroundViewContext{shell->theme, shell->translator, shell->clock},
-                                          std::move(environment), std::move(close));
+                                          std::move(environment), std::move(close), frame);
     };
 }

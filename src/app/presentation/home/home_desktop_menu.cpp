@@ -6,6 +6,7 @@
 #include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_popup_overlay.h"
+#include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/home/tts_queue_dialog.h"
 #include "app/runtime/desktop_core_facade.h"
 #include "app/windowing/compact_overlay_controller.h"
@@ -331,11 +332,15 @@ QList<HomeMenu> HomeDesktopMenu::menus() const
                             entry("ui.ttsQueue_acaa26", openQueue),
                             entry("ui.streamHistory_e2f126", openHistory),
                             entry("ui.connections_e67295", select(HomeSection::connections), std::nullopt, true)}});
-    result.append(HomeMenu{c.text("ui.settings_c7f73b"),
-                           {entry("ui.general_c202d7", settings(SettingsSection::application)),
-                            entry("ui.workspace_09cec5", settings(SettingsSection::streamWorkspace)),
-                            entry("ui.overlay_1356dc", settings(SettingsSection::overlay)),
-                            entry("ui.hotkeys_716d0f", settings(SettingsSection::hotkeys))}});
+    QList<HomeMenuEntry> settingsEntries{entry("ui.general_c202d7", settings(SettingsSection::application)),
+                                         entry("ui.workspace_09cec5", settings(SettingsSection::streamWorkspace)),
+                                         entry("ui.overlay_1356dc", settings(SettingsSection::overlay)),
+                                         entry("ui.hotkeys_716d0f", settings(SettingsSection::hotkeys))};
+    // A developer-only section of the settings, so a developer-only entry.
+    if (c.devTools && c.devTools->isEnabled())
+        settingsEntries.append(
+            entry("ui.dataDiagnostics_465e26", settings(SettingsSection::dataDiagnostics), std::nullopt, true));
+    result.append(HomeMenu{c.text("ui.settings_c7f73b"), settingsEntries});
     const bool tiktokPanels = hasCore && (_core->canConfigureTikTokPanels() || _core->demoData());
     const auto panelEntry = [&](const char *key, bool shown, void (DesktopCoreFacade::*set)(bool), bool ruleBefore,
                                 bool enabled) {

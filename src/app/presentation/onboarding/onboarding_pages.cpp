@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -40,6 +41,13 @@ public:
         connect(&theme, &LumoraThemeScope::changed, this, [this] { restyle(); });
     }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        balance();
+    }
+
 private:
     void restyle()
     {
@@ -47,6 +55,52 @@ private:
         QPalette palette = this->palette();
         palette.setColor(QPalette::WindowText, _color(_theme.theme()));
         setPalette(palette);
+        balance();
+    }
+
+    // The lines `text` wraps into at `width`, as the label wraps it.
+    int linesAt(qreal width) const
+    {
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        int lines = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+    // A centred text wraps into lines of even length: it is laid out in the
+    // narrowest width that keeps its number of lines, so no last line holds
+    // a lone word (or, in Japanese, a lone character).
+    void balance()
+    {
+        if (!(alignment() & Qt::AlignHCenter) || textFormat() != Qt::PlainText || width() <= 0 || text().isEmpty())
+            return;
+        const int full = width();
+        const int lines = linesAt(full);
+        int narrowest = full;
+        if (lines > 1) {
+            int low = 1;
+            int high = full;
+            while (low < high) {
+                const int middle = (low + high) / 2;
+                if (linesAt(middle) <= lines)
+                    high = middle;
+                else
+                    low = middle + 1;
+            }
+            // A little slack against rounding between this layout and the label's.
+            narrowest = std::min(full, high + 2);
+        }
+        const int side = (full - narrowest) / 2;
+        if (contentsMargins() != QMargins(side, 0, side, 0))
+            setContentsMargins(side, 0, side, 0);
     }
 
     LumoraThemeScope &_theme;

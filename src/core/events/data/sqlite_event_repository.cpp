@@ -220,13 +220,19 @@ std::optional<DeliveryLookup> deliveryLookup(const NormalizedPlatformEvent &even
         return std::nullopt;
     const bool tiktokChat =
         event.platform() == StreamPlatform::tiktok && event.type() == UnifiedEventType::chatMessage;
-    if (!tiktokChat && !event.rawData())
+    // A connector names a broadcast's going online or offline after the
+    // broadcast and carries no raw data: the same id of the same live session
+    // is the same moment, announced again after a restart or a reconnect.
+    const bool lifecycle =
+        event.type() == UnifiedEventType::streamOnline || event.type() == UnifiedEventType::streamOffline;
+    const bool withoutRawData = tiktokChat || lifecycle;
+    if (!withoutRawData && !event.rawData())
         return std::nullopt;
     DeliveryLookup lookup;
-    lookup.statement = tiktokChat ? &deliveryWithoutRawData : &deliveryWithRawData;
+    lookup.statement = withoutRawData ? &deliveryWithoutRawData : &deliveryWithRawData;
     lookup.params = SqliteParams{toName(event.platform()), event.platformLiveSessionId(), *event.platformEventId(),
                                  toName(event.type())};
-    if (!tiktokChat)
+    if (!withoutRawData)
         lookup.params.append(rawText);
     return lookup;
 }

@@ -14,8 +14,10 @@
 #include "core/sessions/data/sqlite_session_repository.h"
 #include "core/storage/database/lumora_database.h"
 #include "features/debug/data/fake_platform_connector.h"
+#include "ui/localization/translator.h"
 
 #include <QPointer>
+#include <QUuid>
 
 // Everything the playground's core is made of, shared with a shutdown that
 // may outlive the controller (the screen deletes it right after starting
@@ -56,7 +58,7 @@ CoreRuntimeErrorHandler playgroundErrorHandler(std::shared_ptr<PlaygroundErrorSi
     };
 }
 
-QString playgroundRefusal(const QList<StreamPlatform> &platforms)
+QString playgroundRefusalText(const QList<StreamPlatform> &platforms)
 {
     QStringList labels;
     for (StreamPlatform platform : platforms)
@@ -66,12 +68,27 @@ QString playgroundRefusal(const QList<StreamPlatform> &platforms)
         .arg(labels.join(QStringLiteral(", ")));
 }
 
+QString playgroundText(const Translator *translator, const char *key, const QHash<QString, QString> &arguments)
+{
+    const QString name = QString::fromLatin1(key);
+    if (!translator)
+        return name;
+    return translator->text(name, arguments);
+}
+
 const QStringList &playgroundBurstTexts()
 {
     static const QStringList texts{QStringLiteral("Hello from the unified event pipeline!"),
                                    QStringLiteral("The live order is based on Core receive sequence."),
                                    QStringLiteral("This event will survive an app restart in SQLite.")};
     return texts;
+}
+
+// Eight random hex digits: ids of one run never meet those of another
+// stored in the same file.
+QString newPlaygroundRunTag()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).left(8);
 }
 
 QList<UnifiedEvent> newestPlaygroundEvents(QList<UnifiedEvent> events)
@@ -83,6 +100,11 @@ QList<UnifiedEvent> newestPlaygroundEvents(QList<UnifiedEvent> events)
 
 } // namespace
 
+StreamPlaygroundRefusal::StreamPlaygroundRefusal(QList<StreamPlatform> platforms)
+    : StateError(playgroundRefusalText(platforms)), _platforms(std::move(platforms))
+{
+}
+
 QCoro::Task<std::unique_ptr<StreamPlaygroundController>> StreamPlaygroundController::create(
     StreamPlaygroundEnvironment environment)
 {
@@ -91,7 +113,7 @@ QCoro::Task<std::unique_ptr<StreamPlaygroundController>> StreamPlaygroundControl
     if (environment.accountActivePlatforms) {
         const QList<StreamPlatform> active = environment.accountActivePlatforms();
         if (!active.isEmpty())
-            throw StateError(playgroundRefusal(active));
+            throw StreamPlaygroundRefusal(active);
     }
     Clock &clock = *environment.clock;
     auto core = std::make_shared<Core>();
@@ -102,8 +124,9 @@ QCoro::Task<std::unique_ptr<StreamPlaygroundController>> StreamPlaygroundControl
     std::exception_ptr failure;
     try {
         QList<PlatformConnector *> connectors;
+        const QString runTag = newPlaygroundRunTag();
         for (StreamPlatform platform : enumValues<StreamPlatform>()) {
-            auto *connector = new FakePlatformConnector(platform, clock);
+            auto *connector = new FakePlatformConnector(platform, clock, runTag);
             core->connectors.emplace(platform, connector);
             connectors.append(connector);
         }
@@ -116,7 +139,7 @@ QCoro::Task<std::unique_ptr<StreamPlaygroundController>> StreamPlaygroundControl
         // The word lives in memory only: the playground must not change
         // what the account's own core filters.
         core->runtime->policyEngine().addBlacklistWord(blacklistWord);
-        controller.reset(new StreamPlaygroundController(core, clock));
+        controller.reset(new StreamPlaygroundController(core, clock, environment.translator));
         StreamPlaygroundController *built = controller.get();
         co_await built->initialize();
         if (!sink->reported.isEmpty())
@@ -150,9 +173,15 @@ QCoro::Task<std::unique_ptr<StreamPlaygroundController>> StreamPlaygroundControl
     co_return controller;
 }
 
-StreamPlaygroundController::StreamPlaygroundController(std::shared_ptr<Core> core, Clock &clock)
-    : _core(std::move(core)), _clock(clock)
+StreamPlaygroundController::StreamPlaygroundController(std::shared_ptr<Core> core, Clock &clock,
+                                                       const Translator *translator)
+    : _core(std::move(core)), _clock(clock), _translator(translator)
 {
+}
+
+QString StreamPlaygroundController::text(const char *key, const QHash<QString, QString> &arguments) const
+{
+    return playgroundText(_translator, key, arguments);
 }
 
 StreamPlaygroundController::~StreamPlaygroundController()
@@ -186,10 +215,10 @@ QCoro::Task<> StreamPlaygroundController::initialize()
         appendEvent(event);
         emit changed();
     }));
-    _statusMessage = QStringLiteral("SQLite ready. Loaded %1 recent event(s), %2 session(s), and %3 user override(s).")
-                         .arg(_events.size())
-                         .arg(sessions().size())
-                         .arg(storedOverrideCount());
+    _statusMessage = text("ui.sqliteReadyLoadedRecentEvents_5af553",
+                          {{QStringLiteral("events"), QString::number(_events.size())},
+                           {QStringLiteral("sessions"), QString::number(sessions().size())},
+                           {QStringLiteral("overrides"), QString::number(storedOverrideCount())}});
 }
 
 QList<LumoraSession> StreamPlaygroundController::sessions() const
@@ -261,10 +290,19 @@ void StreamPlaygroundController::handleCoreError(const CoreRuntimeError &error)
     setStatus(error.toString(), true);
 }
 
-void StreamPlaygroundController::runFakeAction(const std::function<void()> &action)
+void StreamPlaygroundController::runFakeAction(StreamPlatform platform,
+                                               const std::function<void(FakePlatformConnector &)> &action)
 {
+    FakePlatformConnector &connector = connectorFor(platform);
+    // The connector refuses an emit while offline; said here in the
+    // streamer's language.
+    if (!connector.connection().isConnected()) {
+        setStatus(text("ui.platformIsNotConnected_89bb57", {{QStringLiteral("platform"), displayLabel(platform)}}),
+                  true);
+        return;
+    }
     try {
-        action();
+        action(connector);
         _statusMessage.reset();
     } catch (const std::exception &error) {
         setStatus(exceptionText(error), true);
@@ -327,8 +365,7 @@ QCoro::Task<> StreamPlaygroundController::rotateLiveId(StreamPlatform platform)
     if (!alive)
         co_return;
     connectorFor(platform).rotateLiveSessionId();
-    setStatus(QStringLiteral("Ended the session and rotated %1 live id. Connect it again to simulate a new broadcast.")
-                  .arg(displayLabel(platform)),
+    setStatus(text("ui.endedTheSessionAndRotatedLiveId_5d9dff", {{QStringLiteral("platform"), displayLabel(platform)}}),
               true);
 }
 
@@ -346,10 +383,8 @@ QCoro::Task<> StreamPlaygroundController::simulateReconnectSameLive(StreamPlatfo
     if (!alive)
         co_return;
     const bool stableLiveId = platform == StreamPlatform::youtube || platform == StreamPlatform::tiktok;
-    setStatus(stableLiveId ? QStringLiteral("Reconnected to the same stable live id. The persisted Lumora Session "
-                                            "should resume.")
-                           : QStringLiteral("Reconnected after ending the session. Twitch is not used as stable "
-                                            "resume evidence."),
+    setStatus(stableLiveId ? text("ui.reconnectedToTheSameStableLiveId_5df02c")
+                           : text("ui.reconnectedAfterEndingTheSession_bb834c"),
               true);
 }
 
@@ -361,7 +396,8 @@ QCoro::Task<> StreamPlaygroundController::reloadRecentFromDatabase()
     if (!alive)
         co_return;
     replaceEvents(newestPlaygroundEvents(std::move(loaded)));
-    setStatus(QStringLiteral("Reloaded %1 recent event(s) from SQLite.").arg(_events.size()), true);
+    setStatus(text("ui.reloadedRecentEventsFromSQLite_4e98de", {{QStringLiteral("count"), QString::number(_events.size())}}),
+              true);
 }
 
 QCoro::Task<> StreamPlaygroundController::shutdown()
@@ -387,9 +423,7 @@ void StreamPlaygroundController::renameDemoUser(StreamPlatform platform)
     const QString userId =
         FakePlatformConnector::demoUserId(platform, FakePlatformConnector::demoUserBaseName(platform));
     _core->runtime->identityResolver().upsertOverride(UserOverride(platform, userId, demoOverrideName));
-    setStatus(QStringLiteral("Override queued for SQLite. Restart Lumora: the alias should still resolve as %1.")
-                  .arg(demoOverrideName),
-              false);
+    setStatus(text("ui.overrideQueuedForSQLite_777569", {{QStringLiteral("name"), demoOverrideName}}), false);
     FakePlatformConnector &connector = connectorFor(platform);
     if (connector.connection().isConnected())
         connector.emitChat(QStringLiteral("My display name was resolved by IdentityResolver."));
@@ -398,38 +432,39 @@ void StreamPlaygroundController::renameDemoUser(StreamPlatform platform)
 
 void StreamPlaygroundController::emitChat(StreamPlatform platform, const QString &text)
 {
-    runFakeAction([&] { connectorFor(platform).emitChat(text); });
+    runFakeAction(platform, [&](FakePlatformConnector &connector) { connector.emitChat(text); });
 }
 
 void StreamPlaygroundController::emitBlockedChat(StreamPlatform platform)
 {
-    runFakeAction(
-        [&] { connectorFor(platform).emitChat(QStringLiteral("This message contains a spoiler and must stay private.")); });
+    runFakeAction(platform, [](FakePlatformConnector &connector) {
+        connector.emitChat(QStringLiteral("This message contains a spoiler and must stay private."));
+    });
 }
 
 void StreamPlaygroundController::emitBan(StreamPlatform platform)
 {
-    runFakeAction([&] { connectorFor(platform).emitBan(); });
+    runFakeAction(platform, [](FakePlatformConnector &connector) { connector.emitBan(); });
 }
 
 void StreamPlaygroundController::emitLikes(StreamPlatform platform)
 {
-    runFakeAction([&] { connectorFor(platform).emitLikes(); });
+    runFakeAction(platform, [](FakePlatformConnector &connector) { connector.emitLikes(); });
 }
 
 void StreamPlaygroundController::emitSubscription(StreamPlatform platform)
 {
-    runFakeAction([&] { connectorFor(platform).emitSubscription(); });
+    runFakeAction(platform, [](FakePlatformConnector &connector) { connector.emitSubscription(); });
 }
 
 void StreamPlaygroundController::emitFollow(StreamPlatform platform)
 {
-    runFakeAction([&] { connectorFor(platform).emitFollow(); });
+    runFakeAction(platform, [](FakePlatformConnector &connector) { connector.emitFollow(); });
 }
 
 void StreamPlaygroundController::emitGift(StreamPlatform platform)
 {
-    runFakeAction([&] { connectorFor(platform).emitGift(); });
+    runFakeAction(platform, [](FakePlatformConnector &connector) { connector.emitGift(); });
 }
 
 void StreamPlaygroundController::emitBurst()
@@ -440,7 +475,7 @@ void StreamPlaygroundController::emitBurst()
             connected.append(connection.platform());
     }
     if (connected.isEmpty()) {
-        setStatus(QStringLiteral("Connect at least one fake platform first."), true);
+        setStatus(text("ui.connectAtLeastOneFakePlatformFirst_a282ed"), true);
         return;
     }
     const QStringList &texts = playgroundBurstTexts();
@@ -458,9 +493,7 @@ void StreamPlaygroundController::emitBurst()
 void StreamPlaygroundController::clearLiveView()
 {
     _events.clear();
-    setStatus(QStringLiteral("Live widget list cleared only. SQLite history is intentionally untouched; restart the "
-                             "app to load it again."),
-              true);
+    setStatus(text("ui.liveWidgetListClearedOnly_8ea81e"), true);
 }
 
 #include "moc_stream_playground_controller.cpp"

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/common/lumora_exception.h"
 #include "core/events/domain/resolved_platform_user.h"
 #include "core/events/domain/unified_event.h"
 #include "core/platform/domain/platform_connection.h"
 #include "core/sessions/domain/lumora_session.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -21,6 +23,7 @@ class FakePlatformConnector;
 class LumoraCoreRuntime;
 class LumoraDatabase;
 class CoreRuntimeError;
+class Translator;
 
 // What the playground needs from the application around it.
 struct StreamPlaygroundEnvironment {
@@ -32,6 +35,20 @@ struct StreamPlaygroundEnvironment {
     // closes every open session of the file, so it refuses to start while
     // the streamer's own broadcast could be one of them.
     std::function<QList<StreamPlatform>()> accountActivePlatforms;
+    // The language of the status messages; without one a message reads as its key.
+    const Translator *translator = nullptr;
+};
+
+// The playground's refusal to start beside the account's own broadcast:
+// its start closes every open session of the database, the live one too.
+class StreamPlaygroundRefusal final : public StateError {
+public:
+    explicit StreamPlaygroundRefusal(QList<StreamPlatform> platforms);
+    // The account's platforms that are live or on their way, in platform order.
+    const QList<StreamPlatform> &platforms() const { return _platforms; }
+
+private:
+    QList<StreamPlatform> _platforms;
 };
 
 // A second, complete core of the event road for the developer playground:
@@ -49,7 +66,7 @@ public:
     static inline const QString blacklistWord = QStringLiteral("spoiler");
     static inline const QString demoOverrideName = QStringLiteral("RenamedUser");
 
-    // Refuses (StateError) while a platform of the account is active; a
+    // Refuses (StreamPlaygroundRefusal) while a platform of the account is active; a
     // failure to open the database is passed on as it is; a failure while
     // building the core closes the database and is passed on.
     static QCoro::Task<std::unique_ptr<StreamPlaygroundController>> create(StreamPlaygroundEnvironment environment);
@@ -95,16 +112,18 @@ Q_SIGNALS:
 private:
     struct Core;
 
-    StreamPlaygroundController(std::shared_ptr<Core> core, Clock &clock);
+    StreamPlaygroundController(std::shared_ptr<Core> core, Clock &clock, const Translator *translator);
+    QString text(const char *key, const QHash<QString, QString> &arguments = {}) const;
     QCoro::Task<> initialize();
     void handleCoreError(const CoreRuntimeError &error);
-    void runFakeAction(const std::function<void()> &action);
+    void runFakeAction(StreamPlatform platform, const std::function<void(FakePlatformConnector &)> &action);
     void replaceEvents(QList<UnifiedEvent> events);
     void appendEvent(const UnifiedEvent &event);
     void setStatus(std::optional<QString> message, bool notify);
 
     std::shared_ptr<Core> _core;
     Clock &_clock;
+    const Translator *_translator;
     QList<UnifiedEvent> _events;
     QList<PlatformConnection> _connections;
     std::optional<LumoraSession> _activeSession;

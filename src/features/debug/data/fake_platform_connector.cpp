@@ -9,11 +9,11 @@
 #include "core/events/domain/payloads/moderation_payload.h"
 #include "core/events/domain/payloads/subscription_payload.h"
 
-FakePlatformConnector::FakePlatformConnector(StreamPlatform platform, Clock &clock, QObject *parent)
+FakePlatformConnector::FakePlatformConnector(StreamPlatform platform, Clock &clock, QString runTag, QObject *parent)
     : PlatformConnector(PlatformConnection(platform, PlatformConnectionStatus::ready,
                                            QStringLiteral("Debug ") + displayLabel(platform)),
                         parent),
-      _clock(clock)
+      _clock(clock), _runTag(std::move(runTag))
 {
 }
 
@@ -56,7 +56,14 @@ qint64 FakePlatformConnector::connectedViewerCount(StreamPlatform platform)
 
 QString FakePlatformConnector::liveSessionIdFor(qint64 liveCounter) const
 {
-    return toName(platform()) + QStringLiteral("-debug-live-") + QString::number(liveCounter);
+    const QString tag = _runTag.isEmpty() ? QString() : _runTag + QLatin1Char('-');
+    return toName(platform()) + QStringLiteral("-debug-live-") + tag + QString::number(liveCounter);
+}
+
+QString FakePlatformConnector::eventIdFor(qint64 eventCounter) const
+{
+    const QString tag = _runTag.isEmpty() ? QString() : _runTag + QLatin1Char('-');
+    return toName(platform()) + QStringLiteral("-event-") + tag + QString::number(eventCounter);
 }
 
 QCoro::Task<void> FakePlatformConnector::connect()
@@ -116,7 +123,7 @@ void FakePlatformConnector::emitEvent(EventPayloadPtr payload, UnifiedEventType 
     ++_eventCounter;
     PlatformUser user(platform(), demoUserId(platform(), userName), userName, std::nullopt, std::move(roles));
     NormalizedPlatformEvent event(type, platform(),
-                                  toName(platform()) + QStringLiteral("-event-") + QString::number(_eventCounter),
+                                  eventIdFor(_eventCounter),
                                   connection().liveSessionId(), _clock.now(), std::move(user), std::move(payload),
                                   SharedJson(Json::object()));
     publishEvent(event);

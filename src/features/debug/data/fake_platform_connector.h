@@ -13,6 +13,11 @@ class Clock;
 // synthetic events shaped like the real normalizers' output. The live
 // session id survives a disconnect, so a reconnect resumes the same
 // broadcast; rotateLiveSessionId() starts a new one.
+//
+// A run tag (one per playground run) goes into every event and live session
+// id: the counters start again with each new connector, and without the tag
+// a later run's first chat would carry the id of a stored one and be taken
+// for a repeated delivery.
 class FakePlatformConnector final : public PlatformConnector {
     Q_OBJECT
 
@@ -20,7 +25,8 @@ public:
     // How long connect() pretends to dial.
     static constexpr std::chrono::milliseconds connectDelay{220};
 
-    FakePlatformConnector(StreamPlatform platform, Clock &clock, QObject *parent = nullptr);
+    // An empty `runTag` gives the bare ids ("twitch-event-1", "twitch-debug-live-1").
+    FakePlatformConnector(StreamPlatform platform, Clock &clock, QString runTag = {}, QObject *parent = nullptr);
     ~FakePlatformConnector() override;
 
     QCoro::Task<void> connect() override;
@@ -46,10 +52,12 @@ public:
 
 private:
     QString liveSessionIdFor(qint64 liveCounter) const;
+    QString eventIdFor(qint64 eventCounter) const;
     void emitEvent(EventPayloadPtr payload, UnifiedEventType type, const QString &userName,
                    QList<PlatformUserRole> roles = {PlatformUserRole::viewer});
 
     Clock &_clock;
+    QString _runTag;
     qint64 _eventCounter = 0;
     qint64 _liveCounter = 1;
     // Bumped by disconnect() and dispose(): a connect dialling under an

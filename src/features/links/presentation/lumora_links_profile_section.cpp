@@ -27,17 +27,29 @@ LumoraLinksProfileSection::LumoraLinksProfileSection(const LumoraLinksViewContex
     slugOptions.prefix = state.settings().linksDomain + QLatin1Char('/');
     slugOptions.hint = QStringLiteral("your-name");
     slugOptions.length = 40;
+    slugOptions.counter = true;
+    slugOptions.translator = &context.translator;
+    const LumoraLinksViewContext *view = &context;
     _slug = new LumoraLinksDraftInput(
         context.theme, context.text("slug"), draft.slug,
-        [this](const QString &text) {
+        [this, view](const QString &text) {
             const QString slug = lumoraLinksFilterSlug(text);
             _state.change([&](LumoraLinksDraft &edited) { edited.slug = slug; });
             // The field shows the filtered slug even when the draft already held it.
             _slug->setValue(slug);
+            // Say what the filter did and why; the note stays while the
+            // streamer goes on typing and goes with the address.
+            if (slug.isEmpty() && text.isEmpty())
+                _slug->setNote(QString());
+            else if (slug != text)
+                _slug->setNote(view->translator.text(QStringLiteral("lumora_links.slugChanged"),
+                                                     {{QStringLiteral("typed"), text}, {QStringLiteral("slug"), slug}}));
         },
         slugOptions);
     LumoraLinksDraftInput::Options nameOptions;
     nameOptions.length = 70;
+    nameOptions.counter = true;
+    nameOptions.translator = &context.translator;
     _displayName = new LumoraLinksDraftInput(
         context.theme, context.text("displayName"), draft.displayName,
         [this](const QString &text) { _state.change([&](LumoraLinksDraft &edited) { edited.displayName = text; }); },

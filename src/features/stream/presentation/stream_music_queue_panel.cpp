@@ -311,6 +311,9 @@ QWidget *StreamMusicQueuePanel::buildEmptyState()
     auto *title = new LumoraText(
         _context.theme, _context.text(QStringLiteral("ui.noMusicRequestsYet_e17b20")),
         [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); }, LumoraTextColor::primary);
+    // The panel keeps its own width at any window size: a longer title
+    // (Japanese, Russian) takes a second line rather than an ellipsis.
+    title->setWrap(true);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto *hint = new LumoraText(

@@ -5,6 +5,9 @@
 #include "ui/design_system/controls/lumora_select.h"
 #include "app/presentation/debug/dev_tools_accent_sequence.h"
 #include "app/presentation/debug/dev_tools_panel.h"
+#include "app/presentation/debug/stream_playground_page.h"
+#include "app/windowing/desktop_window_controls.h"
+#include "features/debug/presentation/stream_playground_screen.h"
 #include "app/presentation/debug/widgets/desktop_update_dev_tools.h"
 #include "app/presentation/debug/widgets/general_dev_tools.h"
 #include "app/presentation/debug/widgets/music_dev_tools.h"
@@ -166,6 +169,17 @@ TEST_F(DebugOverlayTest, TabsNeedACoreForSpeechAndMusicAndAreBuiltFreshOnEverySe
     auto *updatesTab = qobject_cast<DesktopUpdateDevTools *>(overlay->tabContent());
     ASSERT_NE(updatesTab, nullptr);
     EXPECT_TRUE(updatesTab->rows().contains(context.text("ui.state_a72502") + QStringLiteral(": idle")));
+    // Each simulate button puts the update state into its outcome.
+    const QList<std::pair<int, QString>> simulations{
+        {1, QStringLiteral("optional")}, {2, QStringLiteral("required")}, {3, QStringLiteral("unavailable")},
+        {0, QStringLiteral("upToDate")}};
+    for (const auto &[index, state] : simulations) {
+        ASSERT_EQ(updatesTab->simulateButtons().size(), 4);
+        QTest::mouseClick(updatesTab->simulateButtons().at(index), Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(updatesTab->rows().contains(context.text("ui.state_a72502") + QStringLiteral(": ") + state))
+            << updatesTab->rows().join(QLatin1Char('|')).toStdString();
+    }
 
     FakeDesktopCore core;
     overlay->setCore(&core);
@@ -190,6 +204,63 @@ TEST_F(DebugOverlayTest, TabsNeedACoreForSpeechAndMusicAndAreBuiltFreshOnEverySe
     overlay->setCore(nullptr);
     EXPECT_NE(qobject_cast<LumoraText *>(overlay->tabContent()), nullptr);
 }
+
+// The playground opened from the general tab while the account is live:
+// the page covers the frameless window, so it brings the window's buttons,
+// says why it cannot start and closes by Escape, in every language
+// (shell/playground_refusal_<language>_<light|dark>.png at 1280 x 720).
+class PlaygroundFromTheOverlayTest : public DebugOverlayTest,
+                                     public ::testing::WithParamInterface<std::tuple<bool, const char *>> {};
+
+TEST_P(PlaygroundFromTheOverlayTest, ARefusedPlaygroundHasTheWindowButtonsAndAWayBack)
+{
+    const auto [dark, language] = GetParam();
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+    localization.setLanguage(QString::fromLatin1(language));
+    restoreSignedOut();
+    makeOverlay();
+    overlay->resize(1280, 720);
+    FakeDesktopCore core;
+    core.platformConnections = {PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connected,
+                                                   QStringLiteral("Streamer"), 12, true, QStringLiteral("live-1"))};
+    overlay->setPlaygroundFactory(streamPlaygroundPageFactory(context, window, [&core] { return &core; }));
+    devTools.setEnabled(true);
+    openPanel();
+    click(general()->playgroundButton());
+    settle();
+    auto *screen = qobject_cast<StreamPlaygroundScreen *>(overlay->pushedPage());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return screen->creationError().has_value(); }));
+    settle();
+    EXPECT_EQ(screen->errorTitle(), context.text("ui.playgroundWaitsWhileYouAreLive_c70bee"));
+    auto *controls = screen->findChild<DesktopWindowControls *>();
+    ASSERT_NE(controls, nullptr) << "the page covers the window's caption buttons: it brings them along";
+    EXPECT_TRUE(controls->isVisibleTo(screen));
+
+    QImage image(overlay->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    overlay->render(&painter);
+    painter.end();
+    const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
+    QDir().mkpath(directory);
+    const QString file = QStringLiteral("%1/playground_refusal_%2_%3.png")
+                             .arg(directory, QString::fromLatin1(language), dark ? "dark" : "light");
+    ASSERT_TRUE(image.save(file)) << file.toStdString();
+
+    screen->setFocus();
+    QTest::keyClick(screen, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(overlay->pushedPage(), nullptr) << "Escape closes the page";
+}
+
+INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, PlaygroundFromTheOverlayTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values("en", "ru", "ja")),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, const char *>> &info) {
+                             return std::string(std::get<1>(info.param)) + (std::get<0>(info.param) ? "_dark" : "_light");
+                         });
 
 struct DevPanelWidthCase {
     int window;

@@ -171,8 +171,40 @@ INSTANTIATE_TEST_SUITE_P(
         DeliveryCase{"StoredWithLiveSessionDeliveredWithout", StreamPlatform::youtube, UnifiedEventType::chatMessage,
                      QStringLiteral("live"), std::nullopt, true, false},
         DeliveryCase{"OtherLiveSession", StreamPlatform::kick, UnifiedEventType::chatMessage, QStringLiteral("a"),
-                     QStringLiteral("b"), true, false}),
+                     QStringLiteral("b"), true, false},
+        DeliveryCase{"StreamOnlineWithOtherRawData", StreamPlatform::kick, UnifiedEventType::streamOnline,
+                     QStringLiteral("live"), QStringLiteral("live"), false, true},
+        DeliveryCase{"StreamOfflineWithOtherRawData", StreamPlatform::twitch, UnifiedEventType::streamOffline,
+                     QStringLiteral("live"), QStringLiteral("live"), false, true},
+        DeliveryCase{"StreamOnlineOfAnotherLiveSession", StreamPlatform::youtube, UnifiedEventType::streamOnline,
+                     QStringLiteral("a"), QStringLiteral("b"), true, false}),
     [](const auto &row) { return std::string(row.param.name); });
+
+// A YouTube broadcast's going online carries no raw data and an id made of
+// the broadcast; the program announces it again at every start while the
+// broadcast runs. Only the first announcement is stored.
+TEST_F(SqliteEventRepositoryTest, AStreamOnlineAnnouncedAgainForTheSameBroadcastIsStoredOnce)
+{
+    const auto online = [](qint64 sequence, const QString &broadcast) {
+        return storedEvent({.sequence = sequence, .type = UnifiedEventType::streamOnline,
+                            .platform = StreamPlatform::youtube,
+                            .platformEventId = QStringLiteral("youtube-lifecycle:streamOnline:") + broadcast,
+                            .liveSessionId = broadcast});
+    };
+    const auto store = [&](const UnifiedEvent &event, qint64 lastSequence) {
+        const QList<EventWriteOutcome> outcomes =
+            awaitTask(repository->storeDeliveries({EventWrite{deliveryOf(event), event}}, lastSequence));
+        return outcomes.value(0);
+    };
+    EXPECT_FALSE(store(online(1, QStringLiteral("b1")), 0).repeatOf.has_value());
+    // The next start of the program, and the same broadcast still live.
+    const EventWriteOutcome again = store(online(2, QStringLiteral("b1")), 1);
+    ASSERT_TRUE(again.repeatOf.has_value());
+    EXPECT_EQ(again.repeatOf->sequence(), 1);
+    // A new broadcast is news.
+    EXPECT_FALSE(store(online(2, QStringLiteral("b2")), 1).repeatOf.has_value());
+    EXPECT_EQ(awaitTask(repository->maxSequence()), 2);
+}
 
 TEST_F(SqliteEventRepositoryTest, DeliveriesThatCannotRepeatAreNeverLookedUp)
 {

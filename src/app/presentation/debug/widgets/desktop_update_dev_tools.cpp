@@ -25,6 +25,7 @@ void DesktopUpdateDevTools::rebuild()
         _body->deleteLater();
     }
     _rows.clear();
+    _simulateButtons.clear();
     if (!_controller)
         return;
     LumoraThemeScope &theme = _context.theme;
@@ -43,15 +44,18 @@ void DesktopUpdateDevTools::rebuild()
     QList<std::pair<QString, QString>> rows{
         {_context.text("ui.build_bbd80c"), snapshot.buildInfo.displayVersion()},
         {_context.text("ui.source_6da13a"), toName(snapshot.buildInfo.installSource)},
-        {_context.text("ui.betaUpdates_ad1b14"), beta ? QStringLiteral("included") : QStringLiteral("stable only")},
+        {_context.text("ui.betaUpdates_ad1b14"), _context.text(beta ? "ui.betaIncluded_00f554" : "ui.stableOnly_509854")},
         {_context.text("ui.state_a72502"), toName(snapshot.status)},
     };
     if (snapshot.error)
         rows.append({_context.text("ui.error_7f2f6a"), *snapshot.error});
+    QList<DebugInfoRow *> infoRows;
     for (const auto &[label, value] : std::as_const(rows)) {
-        column->addWidget(new DebugInfoRow(theme, label, value, body));
+        infoRows.append(new DebugInfoRow(theme, label, value, body));
+        column->addWidget(infoRows.last());
         _rows.append(label + QStringLiteral(": ") + value);
     }
+    DebugInfoRow::align(infoRows);
 
     auto addButton = [&](const QString &label, LumoraButtonVariant variant, std::function<void()> action) {
         auto *button = new LumoraButton(theme, label, variant, LumoraButtonSize::medium, body);
@@ -66,11 +70,32 @@ void DesktopUpdateDevTools::rebuild()
                                 if (target)
                                     target->setReceiveBetaUpdates(!beta);
                             });
-    // The update controller has no simulated states: these four buttons
-    // change nothing; the real check below is what shows a state.
-    for (const char *key : {"ui.simulateUpToDate_fec1e5", "ui.simulateOptionalUpdate_4b21d4",
-                            "ui.simulateRequiredUpdate_a99ea8", "ui.simulateCheckFailure_485e5d"})
-        addButton(_context.text(key), LumoraButtonVariant::secondary, [] {});
+    // Each shows its state until the real check below replaces it.
+    const QString simulatedFailure = _context.text("ui.simulatedReleaseCheckFailure_a7608f");
+    const QList<std::pair<const char *, std::function<void()>>> simulations{
+        {"ui.simulateUpToDate_fec1e5",
+         [target] {
+             if (target)
+                 target->simulateUpToDate();
+         }},
+        {"ui.simulateOptionalUpdate_4b21d4",
+         [target] {
+             if (target)
+                 target->simulateOptionalUpdate();
+         }},
+        {"ui.simulateRequiredUpdate_a99ea8",
+         [target] {
+             if (target)
+                 target->simulateRequiredUpdate();
+         }},
+        {"ui.simulateCheckFailure_485e5d",
+         [target, simulatedFailure] {
+             if (target)
+                 target->simulateUnavailable(simulatedFailure);
+         }},
+    };
+    for (const auto &[key, action] : simulations)
+        _simulateButtons.append(addButton(_context.text(key), LumoraButtonVariant::secondary, action));
     _checkButton = addButton(_context.text("ui.checkRealBackend_fb235c"), LumoraButtonVariant::primary, [target] {
         if (target)
             target->checkRealBackend();

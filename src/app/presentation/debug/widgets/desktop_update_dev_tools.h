@@ -10,8 +10,9 @@ class QVBoxLayout;
 struct ShellContext;
 
 // The updates tab of the developer panel: the build, its install source,
-// the beta choice and the last check's state, a beta switch and a real
-// check against the release service. It keeps nothing of its own and
+// the beta choice and the last check's state, a beta switch, four buttons
+// that put the update state into a simulated outcome, and a real check
+// against the release service. It keeps nothing of its own and
 // redraws on every notification of the update controller.
 class DesktopUpdateDevTools final : public QWidget {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
 
     LumoraButton *betaButton() const { return _betaButton; }
     LumoraButton *checkButton() const { return _checkButton; }
+    // Up to date, optional update, required update, check failure.
+    QList<LumoraButton *> simulateButtons() const { return _simulateButtons; }
     // Label and value of every row, "label: value", top to bottom.
     QStringList rows() const { return _rows; }
 
@@ -33,5 +36,6 @@ private:
     QPointer<QWidget> _body;
     LumoraButton *_betaButton = nullptr;
     LumoraButton *_checkButton = nullptr;
+    QList<LumoraButton *> _simulateButtons;
     QStringList _rows;
 };

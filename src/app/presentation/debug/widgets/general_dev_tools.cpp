@@ -38,10 +38,8 @@ bool tiktokConnectionActive(const std::optional<PlatformConnection> &connection)
     }
 }
 
-QString tiktokConnectorLabel(const TikTokConnectorEnvironment &environment)
-{
-    return environment == TikTokConnectorEnvironment::local ? QStringLiteral("Local") : QStringLiteral("Production");
-}
+// Both selects offer the local service and production under these names.
+const char *environmentLabelKey(bool local) { return local ? "ui.local_9be340" : "ui.production_df70fc"; }
 
 } // namespace
 
@@ -94,7 +92,11 @@ void GeneralDevTools::rebuild()
 
     heading("ui.serverEnvironment_390591");
     _environmentSelect = new LumoraSelect<AppServerEnvironment>(
-        theme, [](const AppServerEnvironment &environment) { return displayLabel(environment); }, body);
+        theme,
+        [this](const AppServerEnvironment &environment) {
+            return _context.text(environmentLabelKey(environment == AppServerEnvironment::local));
+        },
+        body);
     _environmentSelect->setItems({AppServerEnvironment::local, AppServerEnvironment::production});
     _environmentSelect->setValue(AppEnvironment::activeServerEnvironment());
     if (!environmentSelectBlocked())
@@ -106,7 +108,12 @@ void GeneralDevTools::rebuild()
         addText(*_environmentError, small, LumoraTextColor::danger);
 
     heading("ui.tiktokConnector_eb71d9");
-    _tiktokSelect = new LumoraSelect<TikTokConnectorEnvironment>(theme, tiktokConnectorLabel, body);
+    _tiktokSelect = new LumoraSelect<TikTokConnectorEnvironment>(
+        theme,
+        [this](const TikTokConnectorEnvironment &environment) {
+            return _context.text(environmentLabelKey(environment == TikTokConnectorEnvironment::local));
+        },
+        body);
     _tiktokSelect->setItems({TikTokConnectorEnvironment::local, TikTokConnectorEnvironment::production});
     _tiktokSelect->setValue(TikTokConnectorEnvironment::production);
     TikTokRuntimeController *tiktok = _fields.core ? _fields.core->tiktokRuntimeController() : nullptr;
@@ -129,10 +136,13 @@ void GeneralDevTools::rebuild()
         {"ui.auth_35d0f5", _fields.auth ? toName(_fields.auth->status()) : QStringLiteral("—")},
         {"ui.user_9f8a23", user ? user->bestName() : QStringLiteral("—")},
     };
+    QList<DebugInfoRow *> infoRows;
     for (const auto &[key, value] : rows) {
-        column->addWidget(new DebugInfoRow(theme, _context.text(key), value, body));
+        infoRows.append(new DebugInfoRow(theme, _context.text(key), value, body));
+        column->addWidget(infoRows.last());
         _texts.append(value);
     }
+    DebugInfoRow::align(infoRows);
 
     column->addSpacing(4);
     _playgroundButton = new LumoraButton(theme, _context.text("ui.openCorePlayground_ff7242"),
@@ -174,7 +184,7 @@ QCoro::Task<void> GeneralDevTools::changeEnvironment(AppServerEnvironment enviro
     }
     if (!alive || !failure)
         co_return;
-    _environmentError = QStringLiteral("Could not switch server: ") + *failure;
+    _environmentError = _context.text("ui.couldNotSwitchServer_4ebf6b", {{QStringLiteral("error"), *failure}});
     rebuild();
     _context.toasts.error(*_environmentError);
 }
@@ -205,7 +215,8 @@ QCoro::Task<void> GeneralDevTools::changeTikTokConnectorEnvironment(TikTokConnec
     if (!alive)
         co_return;
     if (failure)
-        _tiktokConnectorError = QStringLiteral("Could not switch TikTok Connector: ") + *failure;
+        _tiktokConnectorError =
+            _context.text("ui.couldNotSwitchTikTokConnector_638ed1", {{QStringLiteral("error"), *failure}});
     _switchingTikTokConnector = false;
     rebuild();
 }

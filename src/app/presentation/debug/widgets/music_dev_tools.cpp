@@ -182,13 +182,15 @@ void MusicDevTools::refresh()
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
+    QList<DebugInfoRow *> infoRows;
     auto addRow = [&](const QString &label, const QString &value) {
-        rows->addWidget(new DebugInfoRow(theme, label, value, body));
+        infoRows.append(new DebugInfoRow(theme, label, value, body));
+        rows->addWidget(infoRows.last());
         _rowTexts.append(label + QStringLiteral(": ") + value);
     };
     const bool enabled = music && music->settings().enabled();
     addRow(_context.text("ui.requests_f7194e"),
-           enabled ? QStringLiteral("Enabled") : _context.text("ui.disabled_f4f447"));
+           _context.text(enabled ? "ui.enabled_df174a" : "ui.disabled_f4f447"));
     QString playing = QStringLiteral("—");
     qint64 queued = music ? music->queuedCount() : 0;
     if (music) {
@@ -205,13 +207,15 @@ void MusicDevTools::refresh()
             queued = length->get<qint64>();
     }
     addRow(_context.text("ui.managedPlayback_d5c00a"), playing);
-    addRow(_context.text("ui.queue_d325fc"), QString::number(queued) + QStringLiteral(" queued"));
+    addRow(_context.text("ui.queue_d325fc"),
+           _context.text("ui.countQueued_24d0c9", {{QStringLiteral("count"), QString::number(queued)}}));
     const QString linkError = _core ? _core->musicLinkLastError().value_or(QString()).trimmed() : QString();
     if (!linkError.isEmpty())
         addRow(_context.text("ui.lastLinkError_36ecc8"), linkError);
     const QString spotifyError = _core ? _core->spotifyDeviceLastError().value_or(QString()).trimmed() : QString();
     if (!spotifyError.isEmpty())
         addRow(_context.text("ui.lastSpotifyError_4d0091"), spotifyError);
+    DebugInfoRow::align(infoRows);
     _rows->addWidget(body);
     _disabledWarning->setVisible(!enabled);
 
@@ -246,7 +250,9 @@ QCoro::Task<void> MusicDevTools::run(std::function<QCoro::Task<void>()> action)
     try {
         co_await action();
     } catch (const std::exception &error) {
-        failure = exceptionText(error);
+        // The message alone, without the error's class.
+        const auto *own = dynamic_cast<const LumoraException *>(&error);
+        failure = own ? own->message() : QString::fromUtf8(error.what());
     }
     if (!alive)
         co_return;
@@ -263,15 +269,18 @@ QCoro::Task<void> MusicDevTools::sendSingle(StreamPlatform platform, QString pro
     QPointer<DesktopCoreFacade> core = _core;
     const LifetimeToken alive = _lifetime.token();
     std::optional<QString> *status = &_status;
-    std::function<QCoro::Task<void>()> action = [core, platform, providerLabel, request, alive,
-                                                 status]() -> QCoro::Task<void> {
+    const QString done = _context.text("ui.debugRequestEmittedThroughChat_1bd815",
+                                       {{QStringLiteral("provider"), providerLabel},
+                                        {QStringLiteral("platform"), displayLabel(platform)}});
+    const QString notRunning = _context.text("ui.theCoreIsNotRunning_763c74");
+    std::function<QCoro::Task<void>()> action = [core, platform, request, alive, status, done,
+                                                 notRunning]() -> QCoro::Task<void> {
         DebugEventEmitters *emitters = core ? core->debugEvents() : nullptr;
         if (!emitters)
-            throw StateError(QStringLiteral("The core is not running."));
+            throw StateError(notRunning);
         co_await emitters->emitDebugMusicRequest(platform, request);
         if (alive)
-            *status = providerLabel + QStringLiteral(" debug request emitted through ") + displayLabel(platform)
-                      + QStringLiteral(" chat.");
+            *status = done;
     };
     // Not a coroutine itself: g++ 12 miscompiles capturing lambdas built
     // inside one.
@@ -284,10 +293,11 @@ QCoro::Task<void> MusicDevTools::sendMixedQueue()
     const LifetimeToken alive = _lifetime.token();
     std::optional<QString> *status = &_status;
     const QString done = _context.text("ui.mixedMusicQueue5EmittedThroughThe_99d01f");
-    std::function<QCoro::Task<void>()> action = [core, alive, status, done]() -> QCoro::Task<void> {
+    const QString notRunning = _context.text("ui.theCoreIsNotRunning_763c74");
+    std::function<QCoro::Task<void>()> action = [core, alive, status, done, notRunning]() -> QCoro::Task<void> {
         DebugEventEmitters *emitters = core ? core->debugEvents() : nullptr;
         if (!emitters)
-            throw StateError(QStringLiteral("The core is not running."));
+            throw StateError(notRunning);
         co_await emitters->emitDebugMusicMixedQueue();
         if (alive)
             *status = done;
@@ -303,10 +313,11 @@ QCoro::Task<void> MusicDevTools::sendRegressionQueue()
     const LifetimeToken alive = _lifetime.token();
     std::optional<QString> *status = &_status;
     const QString done = _context.text("ui.yandexYouTubeSpotifyRegressionQueueEmittedPause_392fdc");
-    std::function<QCoro::Task<void>()> action = [core, alive, status, done]() -> QCoro::Task<void> {
+    const QString notRunning = _context.text("ui.theCoreIsNotRunning_763c74");
+    std::function<QCoro::Task<void>()> action = [core, alive, status, done, notRunning]() -> QCoro::Task<void> {
         DebugEventEmitters *emitters = core ? core->debugEvents() : nullptr;
         if (!emitters)
-            throw StateError(QStringLiteral("The core is not running."));
+            throw StateError(notRunning);
         co_await emitters->emitDebugMusicYandexYouTubeSpotifyQueue();
         if (alive)
             *status = done;

@@ -67,7 +67,7 @@ TtsDevTools::TtsDevTools(const ShellContext &context, DesktopCoreFacade &core, Q
     column->addLayout(header);
     _refreshers.append([this, state, enabled] {
         const bool on = _core->ttsSnapshot().enabled;
-        state->setText(on ? QStringLiteral("ON") : _context.text("ui.off_ad5048"));
+        state->setText(_context.text(on ? "ui.enabled_df174a" : "ui.off_ad5048"));
         state->setColor(on ? LumoraText::Color(LumoraTextColor::accent) : LumoraText::Color(LumoraTextColor::muted));
         state->setStyle(on ? LumoraText::Style([](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); })
                            : ttsSmallStyle());
@@ -87,12 +87,12 @@ TtsDevTools::TtsDevTools(const ShellContext &context, DesktopCoreFacade &core, Q
         {context.text("ui.total_b25928"), [](const TtsSnapshot &s) { return s.received; }},
         {context.text("ui.processed_8291b2"),
          [](const TtsSnapshot &s) { return s.spoken + s.skipped + s.failed + s.cleared + s.dropped + s.filtered + s.muted; }},
-        {QStringLiteral("Queue"), [](const TtsSnapshot &s) { return static_cast<int>(s.items.size()); }},
+        {context.text("ui.queue_d325fc"), [](const TtsSnapshot &s) { return static_cast<int>(s.items.size()); }},
         {context.text("ui.ahead_f7792d"), [](const TtsSnapshot &s) { return s.aheadCount(); }},
-        {QStringLiteral("Done"), [](const TtsSnapshot &s) { return s.spoken; }},
-        {QStringLiteral("Waiting"), [](const TtsSnapshot &s) { return s.waitingCount(); }},
+        {context.text("ui.done_e9b450"), [](const TtsSnapshot &s) { return s.spoken; }},
+        {context.text("ui.waiting_33d306"), [](const TtsSnapshot &s) { return s.waitingCount(); }},
         {context.text("ui.preparing_96a9b7"), [](const TtsSnapshot &s) { return s.preparingCount(); }},
-        {QStringLiteral("Ready"), [](const TtsSnapshot &s) { return s.readyCount(); }},
+        {context.text("ui.ready_20c7c5"), [](const TtsSnapshot &s) { return s.readyCount(); }},
         {context.text("ui.filtered_7b26f5"), [](const TtsSnapshot &s) { return s.filtered; }},
         {context.text("ui.muted_b9e78c"), [](const TtsSnapshot &s) { return s.muted; }},
         {context.text("ui.dropped_8cf622"), [](const TtsSnapshot &s) { return s.dropped; }},
@@ -288,7 +288,7 @@ QWidget *TtsDevTools::buildTextProcessingBox()
             refresh();
     });
     column->addWidget(_template);
-    column->addWidget(new LumoraText(theme, QStringLiteral("Variables: {name}  {message}  {platform}"), ttsSmallStyle(),
+    column->addWidget(new LumoraText(theme, _context.text("ui.variablesNameMessagePlatform_a3de72"), ttsSmallStyle(),
                                      LumoraTextColor::muted, inside));
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
@@ -361,7 +361,7 @@ QWidget *TtsDevTools::buildTextProcessingBox()
         const QStringList texts{preview.plainText, preview.processedText, preview.firstUtterance,
                                 preview.followUpUtterance};
         for (int i = 0; i < _previews.size(); ++i)
-            _previews[i]->setText(texts[i].trimmed().isEmpty() ? QStringLiteral("— filtered / empty —") : texts[i]);
+            _previews[i]->setText(texts[i].trimmed().isEmpty() ? _context.text("ui.filteredOrEmpty_0d89bd") : texts[i]);
     });
     box->setContent(inside);
     return box;

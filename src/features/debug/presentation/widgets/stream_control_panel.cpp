@@ -89,7 +89,7 @@ StreamControlPanel::StreamControlPanel(const StreamPlaygroundViewContext &contex
         {context.text("ui.follow_66587a"), LumoraButtonVariant::secondary, [this] { _controller.emitFollow(_platform); }},
         {context.text("ui.subscription_8fde48"), LumoraButtonVariant::secondary,
          [this] { _controller.emitSubscription(_platform); }},
-        {QStringLiteral("50 likes"), LumoraButtonVariant::secondary, [this] { _controller.emitLikes(_platform); }},
+        {context.text("ui.fiftyLikes_f706e2"), LumoraButtonVariant::secondary, [this] { _controller.emitLikes(_platform); }},
         {context.text("ui.ban_bfa1bf"), LumoraButtonVariant::secondary, [this] { _controller.emitBan(_platform); }},
         {context.text("ui.burst_4d6d3b"), LumoraButtonVariant::ghost, [this] { _controller.emitBurst(); }},
     });
@@ -109,7 +109,9 @@ StreamControlPanel::StreamControlPanel(const StreamPlaygroundViewContext &contex
                                 LumoraTextColor::muted, this);
     _blacklist->setWrap(true);
     column->addWidget(_blacklist);
-    _database = new DebugSelectableText(theme, QStringLiteral("DB: ") + controller.databasePath(),
+    _database = new DebugSelectableText(theme,
+                                        context.translator.text(QStringLiteral("ui.databasePath_716656"),
+                                                                {{QStringLiteral("path"), controller.databasePath()}}),
                                         [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted,
                                         this);
     column->addWidget(_database);
@@ -139,7 +141,8 @@ void StreamControlPanel::refresh()
     _select->setValue(_platform);
     QStringList entries = _controller.blacklist().values();
     entries.sort();
-    _blacklist->setText(QStringLiteral("Blacklist: ") + entries.join(QStringLiteral(", ")));
+    _blacklist->setText(_context.translator.text(QStringLiteral("ui.blacklistWords_c1fb20"),
+                                                 {{QStringLiteral("words"), entries.join(QStringLiteral(", "))}}));
     _statusBox->setVisible(_controller.statusMessage().has_value());
     _status->setText(_controller.statusMessage().value_or(QString()));
 }

@@ -46,7 +46,6 @@ private:
     QColor _accent;
 };
 
-QString streamYesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
 
 } // namespace
 
@@ -115,12 +114,20 @@ StreamEventCard::StreamEventCard(const StreamPlaygroundViewContext &context, con
     auto *footerBox = new QWidget(inside);
     auto *footer = new LumoraWrapLayout(Qt::AlignLeft, 10, 2, footerBox);
     footer->setContentsMargins(0, 0, 0, 0);
+    const auto yesNo = [&context](bool value) {
+        return context.text(value ? "ui.yes_fb360f" : "ui.no_fd1286");
+    };
+    const auto flag = [&context](const char *key, const QString &value) {
+        return context.translator.text(QString::fromLatin1(key), {{QStringLiteral("value"), value}});
+    };
+    const std::optional<QString> sessionId = event.sessionId();
     const QStringList footerTexts{
         QStringLiteral("#") + QString::number(event.sequence()),
-        QStringLiteral("widget: ") + streamYesNo(policy.visibleInChatWidget),
-        QStringLiteral("tts: ") + streamYesNo(policy.ttsAllowed),
-        QStringLiteral("summary: ") + streamYesNo(policy.summaryAllowed),
-        QStringLiteral("session: ") + streamPlaygroundCompactSessionId(event.sessionId()),
+        flag("ui.widgetFlag_e4b653", yesNo(policy.visibleInChatWidget)),
+        flag("ui.ttsFlag_c8dc59", yesNo(policy.ttsAllowed)),
+        flag("ui.summaryFlag_4c789e", yesNo(policy.summaryAllowed)),
+        flag("ui.sessionFlag_f40146",
+             sessionId ? streamPlaygroundCompactSessionId(sessionId) : context.text("ui.none_71f8e7")),
     };
     for (const QString &text : footerTexts) {
         footer->addWidget(new LumoraText(theme, text, [](const LumoraTextTheme &t) { return t.bodySmall; },

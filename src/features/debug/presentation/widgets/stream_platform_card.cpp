@@ -46,10 +46,10 @@ StreamPlatformCard::StreamPlatformCard(const StreamPlaygroundViewContext &contex
     row->addLayout(texts, 1);
     _spinner = new LumoraSpinner(theme, 24, 2, inside);
     row->addWidget(_spinner);
-    _connectButton = new LumoraIconButton(theme, QStringLiteral("assets/svg/link.svg"), QStringLiteral("Connect"),
+    _connectButton = new LumoraIconButton(theme, QStringLiteral("assets/svg/link.svg"), context.text("ui.connect_b65463"),
                                           LumoraButtonVariant::ghost, LumoraButtonSize::small, inside);
     _disconnectButton = new LumoraIconButton(theme, QStringLiteral("assets/svg/unlink.svg"),
-                                             QStringLiteral("Disconnect"), LumoraButtonVariant::ghost,
+                                             context.text("ui.disconnect_ed28e0"), LumoraButtonVariant::ghost,
                                              LumoraButtonSize::small, inside);
     for (LumoraIconButton *button : {_connectButton, _disconnectButton}) {
         connect(button, &LumoraIconButton::clicked, this, [onToggle] {
@@ -62,6 +62,31 @@ StreamPlatformCard::StreamPlatformCard(const StreamPlaygroundViewContext &contex
     card->setContent(inside);
 }
 
+QString StreamPlatformCard::statusLabel(PlatformConnectionStatus status) const
+{
+    switch (status) {
+    case PlatformConnectionStatus::unlinked:
+        return _context.text("ui.notLinked_0196fd");
+    case PlatformConnectionStatus::ready:
+        return _context.text("ui.ready_20c7c5");
+    case PlatformConnectionStatus::connecting:
+        return _context.text("ui.connecting_c1f3b7");
+    case PlatformConnectionStatus::connected:
+        return _context.text("ui.connected_c2f9b7");
+    case PlatformConnectionStatus::waitingForStream:
+        return _context.text("ui.waitingForStream_67766f");
+    case PlatformConnectionStatus::reconnecting:
+        return _context.text("ui.reconnecting_9d80f9");
+    case PlatformConnectionStatus::error:
+        return _context.text("ui.error_7f2f6a");
+    case PlatformConnectionStatus::disconnected:
+        return _context.text("ui.disconnected_771e05");
+    case PlatformConnectionStatus::retryAvailable:
+        return _context.text("ui.retry_9f5cd8");
+    }
+    return toName(status);
+}
+
 void StreamPlatformCard::setConnection(const PlatformConnection &connection)
 {
     const bool connected = connection.isConnected();
@@ -72,8 +97,8 @@ void StreamPlatformCard::setConnection(const PlatformConnection &connection)
     _viewers->setVisible(connected);
     _viewers->setText(QString::number(connection.viewerCount()));
     _viewers->setColor([accent](const LumoraTheme &) { return accent; });
-    _status->setText(toName(connection.status()) + QStringLiteral(" · ")
-                     + connection.liveSessionId().value_or(QStringLiteral("no live id")));
+    _status->setText(statusLabel(connection.status()) + QStringLiteral(" · ")
+                     + connection.liveSessionId().value_or(_context.text("ui.noLiveId_7ae854")));
     _spinner->setVisible(dialling);
     _connectButton->setVisible(!dialling && !connected);
     _disconnectButton->setVisible(!dialling && connected);

@@ -27,6 +27,9 @@ public:
     QString statusLine() const;
 
 private:
+    // The status in the streamer's language.
+    QString statusLabel(PlatformConnectionStatus status) const;
+
     const StreamPlaygroundViewContext &_context;
     LumoraStatusDot *_dot;
     LumoraText *_label;

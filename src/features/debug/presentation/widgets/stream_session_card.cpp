@@ -50,10 +50,11 @@ void StreamSessionCard::refresh(const StreamPlaygroundController &controller)
     _title->setText(_context.text(active ? "ui.sessionActive_87a546" : "ui.noActiveLumoraSession_4c0b18"));
     _session->setText(active ? controller.activeSession()->sessionId()
                              : _context.text("ui.connectAnyPlatformToCreateOneAutomatically_5f996b"));
-    _counts->setText(QStringLiteral("%1 persisted session(s) · %2 loaded/live event(s) · %3 override(s)")
-                         .arg(controller.sessions().size())
-                         .arg(controller.events().size())
-                         .arg(controller.storedOverrideCount()));
+    _counts->setText(_context.translator.text(
+        QStringLiteral("ui.persistedSessionsLoadedEventsOverrides_ac2bd9"),
+        {{QStringLiteral("sessions"), QString::number(controller.sessions().size())},
+         {QStringLiteral("events"), QString::number(controller.events().size())},
+         {QStringLiteral("overrides"), QString::number(controller.storedOverrideCount())}}));
 }
 
 QString StreamSessionCard::title() const { return _title->text(); }

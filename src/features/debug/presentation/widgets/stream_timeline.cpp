@@ -67,7 +67,8 @@ StreamTimeline::StreamTimeline(const StreamPlaygroundViewContext &context, Strea
 void StreamTimeline::refresh()
 {
     const QList<UnifiedEvent> events = _controller.events();
-    _count->setText(QString::number(events.size()) + QStringLiteral(" events"));
+    _count->setText(_context.translator.text(QStringLiteral("ui.countEvents_0bb292"),
+                                             {{QStringLiteral("count"), QString::number(events.size())}}));
     for (const QPointer<StreamEventCard> &card : std::as_const(_cards)) {
         if (card) {
             card->hide();
