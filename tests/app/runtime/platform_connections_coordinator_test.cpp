@@ -306,7 +306,7 @@ TEST(PlatformConnectPlatform, PlatformWithoutConnectorReportsTheManagersStateErr
         EXPECT_FALSE(coordinator.connectionFor(StreamPlatform::kick).has_value());
         coordinator.shutdown();
     }
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Bad state: No connector registered for kick.")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("No connector registered for kick.")});
     road.stop();
 }
 

@@ -26,7 +26,7 @@ struct ScreenshotTexts {
 // card in a different state; written to build/artifacts/shell/.
 class ConnectionsScreenshotTest : private ScreenshotTexts,
                                   public ConnectionsUiTest,
-                                  public ::testing::WithParamInterface<std::tuple<bool, int, const char *>> {
+                                  public ::testing::WithParamInterface<std::tuple<bool, int, const char *, bool>> {
 protected:
     ConnectionsScreenshotTest() : ConnectionsUiTest(&localization) {}
     bool setLanguage(const char *code) { return localization.setLanguage(QString::fromLatin1(code)); }
@@ -34,21 +34,27 @@ protected:
 
 TEST_P(ConnectionsScreenshotTest, WritesThePage)
 {
-    const auto [dark, columns, language] = GetParam();
+    const auto [dark, columns, language, firstVisit] = GetParam();
     ASSERT_TRUE(setLanguage(language) || QByteArray(language) == "en");
     const QColor accent(0xA7, 0x8B, 0xFA);
     scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
-    link(StreamPlatform::twitch);
-    link(StreamPlatform::youtube);
-    link(StreamPlatform::tiktok);
-    link(StreamPlatform::kick);
-    facade.setConnection(PlatformConnection(StreamPlatform::kick, PlatformConnectionStatus::waitingForStream));
-    facade.setConnection(PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connected,
-                                            QStringLiteral("Streamer"), 128, true, QStringLiteral("stream-1")));
-    facade.setConnection(PlatformConnection(StreamPlatform::youtube, PlatformConnectionStatus::retryAvailable,
-                                            QStringLiteral("Streamer"), 0, false, std::nullopt, std::nullopt,
-                                            QStringLiteral("Not found")));
-    facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::ready));
+    if (firstVisit) {
+        // Nothing linked yet but Twitch, whose permissions need renewing: the
+        // longest descriptions and the warnings.
+        link(StreamPlatform::twitch, true);
+    } else {
+        link(StreamPlatform::twitch);
+        link(StreamPlatform::youtube);
+        link(StreamPlatform::tiktok);
+        link(StreamPlatform::kick);
+        facade.setConnection(PlatformConnection(StreamPlatform::kick, PlatformConnectionStatus::waitingForStream));
+        facade.setConnection(PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connected,
+                                                QStringLiteral("Streamer"), 128, true, QStringLiteral("stream-1")));
+        facade.setConnection(PlatformConnection(StreamPlatform::youtube, PlatformConnectionStatus::retryAvailable,
+                                                QStringLiteral("Streamer"), 0, false, std::nullopt, std::nullopt,
+                                                QStringLiteral("Not found")));
+        facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::ready));
+    }
 
     ConnectionsScreen screen(context, facade, devTools);
     const int width = columns == 3 ? 1180 : columns == 2 ? 900 : 640;
@@ -85,7 +91,10 @@ TEST_P(ConnectionsScreenshotTest, WritesThePage)
     const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
     QDir().mkpath(output);
     const QString file =
-        QStringLiteral("%1/connections_%2col_%3_%4.png").arg(output).arg(columns).arg(QLatin1String(language)).arg(dark ? "dark" : "light");
+        QStringLiteral("%1/connections_%2%3col_%4_%5.png")
+            .arg(output, QLatin1String(firstVisit ? "new_" : ""))
+            .arg(columns)
+            .arg(QLatin1String(language), QLatin1String(dark ? "dark" : "light"));
     ASSERT_TRUE(image.save(file)) << file.toStdString();
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 17)
@@ -141,10 +150,11 @@ INSTANTIATE_TEST_SUITE_P(Themes, ConnectionsDialogScreenshotTest, ::testing::Boo
 
 INSTANTIATE_TEST_SUITE_P(Themes, ConnectionsScreenshotTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(3, 2, 1),
-                                            ::testing::Values("en", "ru", "ja")),
+                                            ::testing::Values("en", "ru", "ja"), ::testing::Bool()),
                          [](const auto &row) {
                              return std::string(std::get<0>(row.param) ? "dark" : "light") + "_"
-                                    + std::to_string(std::get<1>(row.param)) + "columns_" + std::get<2>(row.param);
+                                    + std::to_string(std::get<1>(row.param)) + "columns_" + std::get<2>(row.param)
+                                    + (std::get<3>(row.param) ? "_firstVisit" : "");
                          });
 
 } // namespace
