@@ -427,10 +427,11 @@ QList<DesktopCoreFacade::GlobalHotkeyRow> FakeDesktopCore::globalHotkeys() const
         const QString id = lumoraHotkeyActionId(action);
         const std::optional<QString> error =
             hotkeyErrors.contains(id) ? std::optional<QString>(hotkeyErrors.value(id)) : std::nullopt;
-        rows.append({.description = lumoraHotkeyActionDescriptionKey(action),
+        const auto worded = [this](const QString &key) { return translator ? translator->text(key) : key; };
+        rows.append({.description = worded(lumoraHotkeyActionDescriptionKey(action)),
                      .error = error,
                      .id = id,
-                     .label = lumoraHotkeyActionLabelKey(action),
+                     .label = worded(lumoraHotkeyActionLabelKey(action)),
                      .registered = !error,
                      .shortcut = hotkeyBindings.bindingFor(action).displayLabel()});
     }

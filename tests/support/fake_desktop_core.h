@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/localization/translator.h"
+
 #include "app/runtime/desktop_core_facade.h"
 #include "app/runtime/demo_workspace_data.h"
 #include "app/runtime/revision_notifier.h"
@@ -258,6 +260,8 @@ public:
     QString summaryStreamer;
     QString summaryLanguage = QStringLiteral("auto");
     QString applicationLanguage = QStringLiteral("en");
+    // The texts the hotkey rows are worded in, as the real core words them; keys without it.
+    const Translator *translator = nullptr;
     QString summaryPersonality = QStringLiteral("none");
     QString summaryInstruction;
     bool summarySpoilerProtection = true;

@@ -154,7 +154,7 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     _wiring->playbackCoordinator = std::make_unique<TtsPlaybackCoordinator>();
 
     // 10. The platform runtime controllers and their coordinator.
-    auto onActionError = [this](const std::exception_ptr &error) { handlePlatformActionError(exceptionText(error)); };
+    auto onActionError = [this](const std::exception_ptr &error) { handlePlatformActionError(failureMessage(error)); };
     _wiring->tiktokRuntime = std::make_unique<TikTokRuntimeController>(
         *p.tiktok, onActionError, [this] { initializeTikTokPanelVisibilityIfNeeded(); });
     _wiring->kickRuntime = std::make_unique<KickRuntimeController>(*p.kick, onActionError);
@@ -177,7 +177,7 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     // 11. The settings write queues report their failures on the status line
     //     (the recovery row's queue is the workspace recovery's, the TikTok
     //     automation file's the platform coordinator's).
-    auto onWriteError = [this](const std::exception_ptr &error) { handlePlatformActionError(exceptionText(error)); };
+    auto onWriteError = [this](const std::exception_ptr &error) { handlePlatformActionError(failureMessage(error)); };
     _ttsSettingsWrites = std::make_unique<AsyncWriteQueue>(onWriteError);
     _chatSettingsWrites = std::make_unique<AsyncWriteQueue>(onWriteError);
 
@@ -321,14 +321,18 @@ QCoro::Task<void> DesktopCoreController::runAction(std::function<QCoro::Task<voi
     } catch (...) {
         if (!alive)
             co_return;
-        _statusMessage = exceptionText(std::current_exception());
+        _statusMessage = failureMessage(std::current_exception());
         notify();
     }
 }
 
 void DesktopCoreController::handleCoreError(const CoreRuntimeError &error)
 {
-    _statusMessage = error.toString();
+    // The streamer reads which platform failed and the failure's words; the
+    // source tag and exception class of toString() are for the log.
+    qWarning().noquote() << "Lumora: core error:" << error.toString();
+    _statusMessage = (error.platform() ? displayLabel(*error.platform()) + QStringLiteral(": ") : QString())
+                     + failureMessage(error.error());
     notifyUnlessShutDown();
 }
 
@@ -403,7 +407,7 @@ QCoro::Task<void> DesktopCoreController::initialize()
             [this](QString sessionId) { return restoreWorkspaceMarkers(std::move(sessionId)); },
             [this](std::exception_ptr error) {
                 if (!_disposed)
-                    handlePlatformActionError(exceptionText(error));
+                    handlePlatformActionError(failureMessage(error));
             },
             liveEventAdded});
     _recovery = std::make_unique<WorkspaceRecovery>(

@@ -54,7 +54,7 @@ void DesktopCoreController::saveGeminiSettings(const GeminiTtsSettings &settings
             co_await store->saveSettings(settings);
         } catch (...) {
             if (alive)
-                handlePlatformActionError(exceptionText(std::current_exception()));
+                handlePlatformActionError(failureMessage(std::current_exception()));
         }
     });
     bump(*_ttsSettingsRevision);
@@ -233,7 +233,7 @@ QCoro::Task<void> DesktopCoreController::refreshGeminiVoices(bool force)
             co_return;
         keyChanged = _geminiApiKey != keyInUse;
         if (!keyChanged)
-            _geminiVoicesError = exceptionText(std::current_exception());
+            _geminiVoicesError = failureMessage(std::current_exception());
     }
     _geminiVoicesInFlight.reset();
     inFlight->complete();

@@ -123,7 +123,7 @@ QCoro::Task<void> DesktopCoreController::resumeHistorySession(QString sessionId)
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (alive) {
-            _statusMessage = exceptionText(error);
+            _statusMessage = failureMessage(error);
             notifyUnlessShutDown();
         }
         std::rethrow_exception(error);

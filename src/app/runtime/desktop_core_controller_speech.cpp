@@ -199,7 +199,7 @@ QCoro::Task<void> DesktopCoreController::refreshWindowsTtsVoices()
     } catch (...) {
         if (!alive)
             co_return;
-        _windowsTtsError = exceptionText(std::current_exception());
+        _windowsTtsError = failureMessage(std::current_exception());
     }
     _windowsTtsVoicesLoading = false;
     if (_disposed)

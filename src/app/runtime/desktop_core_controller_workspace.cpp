@@ -166,7 +166,7 @@ QCoro::Task<void> DesktopCoreController::startNewWorkspaceSession()
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (alive) {
-            _statusMessage = QStringLiteral("Could not start a new session: ") + exceptionText(error);
+            _statusMessage = QStringLiteral("Could not start a new session: ") + failureMessage(error);
             _sessionActionInProgress = false;
             notifyUnlessShutDown();
         }

@@ -51,7 +51,7 @@ PlatformConnectionsCoordinator::PlatformConnectionsCoordinator(PlatformConnectio
     : QObject(parent), _manager(manager), _runtimes(runtimes), _automationSettings(automationSettings),
       _automationStore(automationStore), _clock(clock), _hooks(std::move(hooks)),
       _latestConnections(manager.connections()),
-      _automationWrites([this](const std::exception_ptr &error) { reportStatus(exceptionText(error)); })
+      _automationWrites([this](const std::exception_ptr &error) { reportStatus(failureMessage(error)); })
 {
     connect(&_manager, &PlatformConnectionManager::connectionsChanged, this,
             [this](const QList<PlatformConnection> &next) { handleConnections(next); });
@@ -95,10 +95,10 @@ QCoro::Task<void> PlatformConnectionsCoordinator::runAction(QCoro::Task<void> ac
         co_await std::move(action);
     } catch (const std::exception &error) {
         if (alive)
-            reportStatus(exceptionText(error));
+            reportStatus(failureMessage(error));
     } catch (...) {
         if (alive)
-            reportStatus(exceptionText(std::current_exception()));
+            reportStatus(failureMessage(std::current_exception()));
     }
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 QString summaryVoiceFailureText(const std::exception_ptr &error)
 {
-    return exceptionText(error);
+    return failureMessage(error);
 }
 
 bool isSummaryVoiceCancellation(const std::exception_ptr &error)
@@ -134,7 +134,7 @@ QCoro::Task<void> SummaryVoiceController::pump()
         // A reader that throws ends the loop; the next start tries again.
         if (!alive)
             co_return;
-        _error = exceptionText(std::current_exception());
+        _error = failureMessage(std::current_exception());
         notify();
     }
     _pumping = false;

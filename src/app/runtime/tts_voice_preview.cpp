@@ -63,7 +63,7 @@ QCoro::Task<void> TtsVoicePreview::preview(QString phrase)
         } catch (const TtsCancelledException &) {
             // A quiet end.
         } catch (...) {
-            _error = exceptionText(std::current_exception());
+            _error = failureMessage(std::current_exception());
         }
     }
     // A preview that was stopped was already cleared by the stop.

@@ -134,9 +134,10 @@ void DesktopWindowController::disconnectTray()
     _trayConnections.clear();
 }
 
-void DesktopWindowController::recordError(QString text)
+void DesktopWindowController::recordError(DesktopWindowFailure kind, QString text)
 {
     _lastError = std::move(text);
+    _lastFailure = kind;
     if (!_exiting)
         Q_EMIT changed();
 }
@@ -168,7 +169,8 @@ QCoro::Task<void> DesktopWindowController::initialize()
                     co_return;
             }
         } catch (const std::exception &error) {
-            recordError(QStringLiteral("Could not read Windows startup registration: ") + exceptionText(error));
+            recordError(DesktopWindowFailure::startAtLoginCheck,
+                        QStringLiteral("Could not read the start at login registration: ") + failureMessage(error));
         }
         ManagedWindow &window = *_platform.window;
         window.hideTitleBar();
@@ -246,10 +248,10 @@ QCoro::Task<void> DesktopWindowController::activateAfterFirstFrame()
         if (!alive)
             co_return;
         failed = true;
-        failure = exceptionText(error);
+        failure = failureMessage(error);
     }
     if (failed) {
-        recordError(QStringLiteral("Could not activate saved window placement: ") + failure);
+        recordError(DesktopWindowFailure::window, QStringLiteral("Could not activate saved window placement: ") + failure);
         try {
             _hidden = false;
             window.show();
@@ -285,7 +287,7 @@ QCoro::Task<void> DesktopWindowController::showAndFocus()
         QCoro::Task<void> refresh = ignoringFailure(refreshVisibleSurface());
         schedulePlacementSave();
     } catch (const std::exception &error) {
-        recordError(QStringLiteral("Could not restore the Lumora window: ") + exceptionText(error));
+        recordError(DesktopWindowFailure::window, QStringLiteral("Could not restore the Lumora window: ") + failureMessage(error));
     }
 }
 
@@ -365,7 +367,8 @@ QCoro::Task<void> DesktopWindowController::hideToTray(bool capture)
         if (!alive)
             co_return;
         _hidden = false;
-        recordError(QStringLiteral("Could not hide Lumora to the system tray: ") + exceptionText(error));
+        recordError(DesktopWindowFailure::hideToTray,
+                    QStringLiteral("Could not hide Lumora to the system tray: ") + failureMessage(error));
     }
 }
 
@@ -480,7 +483,7 @@ QCoro::Task<void> DesktopWindowController::setAlwaysOnTop(bool value)
     try {
         _platform.window->setAlwaysOnTop(value);
     } catch (const std::exception &error) {
-        recordError(QStringLiteral("Could not change Always on Top: ") + exceptionText(error));
+        recordError(DesktopWindowFailure::window, QStringLiteral("Could not change Always on Top: ") + failureMessage(error));
         co_return;
     }
     const LifetimeToken alive = _lifetime.token();
@@ -510,7 +513,8 @@ QCoro::Task<void> DesktopWindowController::setStartWithWindows(bool value)
         else
             _platform.startup->disable();
     } catch (const std::exception &error) {
-        recordError(QStringLiteral("Could not update Start with Windows: ") + exceptionText(error));
+        recordError(DesktopWindowFailure::startAtLoginChange,
+                    QStringLiteral("Could not update Start at login: ") + failureMessage(error));
         co_return;
     }
     replacePreferences({.startWithWindows = value});
@@ -524,7 +528,8 @@ QCoro::Task<void> DesktopWindowController::setStartWithWindows(bool value)
 QCoro::Task<void> DesktopWindowController::setMinimizeToTray(bool value)
 {
     if (value && !_trayReady) {
-        recordError(QStringLiteral("System tray is unavailable, so Minimize to tray cannot be enabled."));
+        recordError(DesktopWindowFailure::trayUnavailable,
+                    QStringLiteral("System tray is unavailable, so Minimize to tray cannot be enabled."));
         co_return;
     }
     if (value == _preferences.minimizeToTray)
@@ -539,7 +544,8 @@ QCoro::Task<void> DesktopWindowController::setMinimizeToTray(bool value)
 QCoro::Task<void> DesktopWindowController::setCloseToTray(bool value)
 {
     if (value && !_trayReady) {
-        recordError(QStringLiteral("System tray is unavailable, so Close to tray cannot be enabled."));
+        recordError(DesktopWindowFailure::trayUnavailable,
+                    QStringLiteral("System tray is unavailable, so Close to tray cannot be enabled."));
         co_return;
     }
     if (value == _preferences.closeToTray)
@@ -564,7 +570,8 @@ QCoro::Task<void> DesktopWindowController::initializeTray()
         refreshTrayMenu();
     } catch (const std::exception &error) {
         _trayReady = false;
-        recordError(QStringLiteral("System tray could not be initialized: ") + exceptionText(error));
+        recordError(DesktopWindowFailure::trayUnavailable,
+                    QStringLiteral("System tray could not be initialized: ") + failureMessage(error));
     }
     co_return;
 }
@@ -690,7 +697,8 @@ QCoro::Task<void> DesktopWindowController::restorePlacement()
         _platform.window->setBounds(bounds);
         _lastNormalBounds = bounds;
     } catch (const std::exception &error) {
-        recordError(QStringLiteral("Could not restore the previous window position: ") + exceptionText(error));
+        recordError(DesktopWindowFailure::window,
+                    QStringLiteral("Could not restore the previous window position: ") + failureMessage(error));
     }
 }
 
@@ -794,8 +802,8 @@ QCoro::Task<void> DesktopWindowController::ensureContentWidth(double current, do
             schedulePlacementSave();
         }
     } catch (const std::exception &error) {
-        recordError(QStringLiteral("Could not expand the Lumora window for Important messages: ") +
-                    exceptionText(error));
+        recordError(DesktopWindowFailure::window, QStringLiteral("Could not expand the Lumora window for Important messages: ") +
+                    failureMessage(error));
     }
 }
 

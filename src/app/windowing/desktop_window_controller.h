@@ -46,6 +46,19 @@ struct DesktopWindowPlatform {
     static QCoro::Task<QByteArray> packagedTranslations(QString languageCode);
 };
 
+// What a failure of the main window controller was about.
+enum class DesktopWindowFailure {
+    // Moving, restoring, sizing or stacking the window.
+    window,
+    // Reading or changing whether Lumora starts at login.
+    startAtLoginCheck,
+    startAtLoginChange,
+    // The desktop has no usable tray: closing or minimising to it is off.
+    trayUnavailable,
+    // Hiding the window to the tray failed.
+    hideToTray,
+};
+
 // The main window and its tray icon: what closing and minimising mean (the
 // tray or the end of the program), the orderly exit, start at login, always
 // on top, and the window's placement across restarts and displays. Built
@@ -126,7 +139,10 @@ public:
     bool hasShutdownHook() const { return static_cast<bool>(_shutdownHook); }
 
     const DesktopWindowPreferences &preferences() const { return _preferences; }
+    // The last failure in English words, for logs and diagnostics; the kind
+    // of it, which the settings page words in the streamer's language.
     const std::optional<QString> &lastError() const { return _lastError; }
+    std::optional<DesktopWindowFailure> lastFailure() const { return _lastError ? std::optional(_lastFailure) : std::nullopt; }
     bool isMaximized() const { return _isMaximized; }
     bool trayReady() const { return _trayReady; }
     bool isInitialized() const { return _initialized; }
@@ -168,7 +184,7 @@ private:
     std::optional<DisplayInfo> displayForWindow(const QRectF &bounds) const;
     void applyMinimumSize(QSizeF size);
 
-    void recordError(QString text);
+    void recordError(DesktopWindowFailure kind, QString text);
     QCoro::Task<void> persist();
     void replacePreferences(const DesktopWindowPreferences::Change &change);
 
@@ -197,6 +213,7 @@ private:
     bool _minimizingToTray = false;
     bool _isMaximized = false;
     std::optional<QString> _lastError;
+    DesktopWindowFailure _lastFailure = DesktopWindowFailure::window;
     QSizeF _minimumSize{720, 700};
     QList<QMetaObject::Connection> _windowConnections;
     QList<QMetaObject::Connection> _trayConnections;

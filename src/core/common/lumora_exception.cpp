@@ -43,3 +43,23 @@ QString exceptionText(const std::exception_ptr &error)
         return QStringLiteral("Unknown error");
     }
 }
+
+QString failureMessage(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const LumoraException *>(&error))
+        return own->message();
+    return QString::fromUtf8(error.what());
+}
+
+QString failureMessage(const std::exception_ptr &error)
+{
+    if (!error)
+        return QStringLiteral("Unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return failureMessage(e);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}

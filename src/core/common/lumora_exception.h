@@ -64,5 +64,11 @@ public:
 QString exceptionText(const std::exception &error);
 QString exceptionText(const std::exception_ptr &error);
 
+// What a person reads of a failure: the message of our own exceptions without
+// the class prefix of their text form ("Bad state: ", "FormatException: "…),
+// what() for the rest. Logs keep exceptionText.
+QString failureMessage(const std::exception &error);
+QString failureMessage(const std::exception_ptr &error);
+
 // Caught failures travel as std::exception_ptr (in signals and error callbacks).
 Q_DECLARE_METATYPE(std::exception_ptr)

@@ -230,7 +230,7 @@ TEST_F(LanguageChangeTest, TheLoadingViewOfAFailedRuntimeTakesTheNewLanguage)
 
     HomeCoreLoading *loading = home->content()->loading();
     ASSERT_NE(loading, nullptr);
-    EXPECT_EQ(loading->error(), QStringLiteral("Bad state: database is locked")) << "the failure stays shown";
+    EXPECT_EQ(loading->error(), QStringLiteral("database is locked")) << "the failure stays shown";
     EXPECT_TRUE(languageTestShows(loading, ru("ui.couldNotInitializeLumoraCore_06d1af")));
     EXPECT_EQ(home->topBar()->title(), ru("ui.liveWorkspace_81a609"));
 }

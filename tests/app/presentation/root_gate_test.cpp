@@ -9,6 +9,7 @@
 #include "app/presentation/home/home_navigation.h"
 #include "app/presentation/home/home_screen.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "app/presentation/home/home_top_bar.h"
 #include "features/links/application/lumora_links_editor_state.h"
 #include "features/links/data/lumora_links_draft_store.h"
@@ -96,11 +97,22 @@ TEST_F(RootGateTest, OnboardingGoesThroughSignInToTheBrowserWaitAndBackKeepingTh
     EXPECT_TRUE(gate->onboarding()->header()->showsBack());
 
     SignInScreen *signIn = gate->signInPage();
-    EXPECT_FALSE(signIn->googleButton()->isEnabled()) << "no Google before the terms are accepted";
     EXPECT_FALSE(signIn->steamButton()->isEnabled());
+    // Google before the terms are accepted: no sign-in, the box is outlined
+    // and a line says why, until the box is ticked.
+    ASSERT_TRUE(signIn->googleButton()->isEnabled());
+    EXPECT_EQ(signIn->consentHint(), nullptr);
+    click(signIn->googleButton());
+    settle();
+    EXPECT_EQ(auth.status(), AuthStatus::signedOut);
+    EXPECT_TRUE(browser.opened.isEmpty());
+    ASSERT_NE(signIn->consentHint(), nullptr);
+    EXPECT_EQ(signIn->consentHint()->text(), localization.text(QStringLiteral("ui.tickTheBoxToAcceptTheTerms")));
+    EXPECT_NE(signIn->findChild<QWidget *>(QStringLiteral("consentHint")), nullptr);
     click(signIn->consentBox());
     settle();
     ASSERT_TRUE(signIn->consent());
+    EXPECT_EQ(signIn->consentHint(), nullptr);
     ASSERT_TRUE(signIn->googleButton()->isEnabled());
 
     click(signIn->googleButton());
@@ -279,7 +291,7 @@ TEST_F(RootGateTest, AFailedRuntimeShowsItsErrorOnTheHomeScreen)
     ASSERT_TRUE(waitUntil([&] { return home->coreError().has_value(); }));
     settle();
     ASSERT_NE(home->content()->loading(), nullptr);
-    EXPECT_EQ(home->content()->loading()->error(), QStringLiteral("Bad state: database is locked"));
+    EXPECT_EQ(home->content()->loading()->error(), QStringLiteral("database is locked"));
     click(home->navigation()->item(HomeSection::music));
     EXPECT_EQ(home->topBar()->title(), localization.text(QStringLiteral("ui.music_131260")))
         << "the chrome works while the runtime is missing";

@@ -73,6 +73,31 @@ TEST_P(ShellScreenshotTest, StartupAndOnboardingPages)
     EXPECT_FALSE(gate->browserPage()->fadeEffectsAttached());
 }
 
+// "Continue with Google" before the terms are accepted: the box is
+// outlined and a line says why, in every language.
+TEST_P(ShellScreenshotTest, SignInAsksForTheConsentFirst)
+{
+    makeGate();
+    restoreSignedOut();
+    gate->continueToSignIn();
+    settle();
+    for (const char *language : {"en", "ru", "ja"}) {
+        ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(language)) || QByteArray(language) == "en");
+        gate->resize(1280, 720);
+        settle();
+        SignInScreen *page = gate->signInPage();
+        ASSERT_NE(page, nullptr);
+        click(page->googleButton());
+        settle();
+        ASSERT_NE(page->consentHint(), nullptr) << language;
+        EXPECT_EQ(page->consentHint()->text(), localization.text(QStringLiteral("ui.tickTheBoxToAcceptTheTerms")));
+        EXPECT_GE(page->consentHint()->height(), page->consentHint()->heightForWidth(page->consentHint()->width()))
+            << "every line of the hint shows";
+        EXPECT_EQ(auth.status(), AuthStatus::signedOut);
+        capture(QStringLiteral("onboarding_sign_in_consent_%1").arg(QLatin1String(language)));
+    }
+}
+
 TEST_P(ShellScreenshotTest, SignInErrorCard)
 {
     // A platform failure whose text takes two lines of the card.

@@ -133,7 +133,7 @@ TEST_F(TtsQueueDialogTest, AFailedActionBecomesAToastAndTheErrorStaysBelowTheLis
     click(parts.skip);
     settle();
     ASSERT_FALSE(toasts.entries().isEmpty());
-    EXPECT_EQ(toasts.entries().back().message, exceptionText(std::make_exception_ptr(StateError(QStringLiteral("Speech is busy.")))));
+    EXPECT_EQ(toasts.entries().back().message, QStringLiteral("Speech is busy.")) << "the failure's words, no class prefix";
 
     core.tts.lastError = QStringLiteral("The voice could not be played.");
     core.notify();

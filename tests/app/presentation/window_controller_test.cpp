@@ -1,3 +1,4 @@
+#include "app/presentation/settings/settings_window_adapter.h"
 #include "app/windowing/desktop_window_controller.h"
 
 #include "app/windowing/desktop_window_controls.h"
@@ -23,6 +24,23 @@ TEST_F(WindowControllerTest, TheQtWindowIsFramelessOnTopWithItsMinimumSize)
     EXPECT_GT(window.window()->minimumSize().width(), 0);
     awaitTask(window.setAlwaysOnTop(false));
     EXPECT_FALSE(window.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// The settings card reads the window's failures in the streamer's language,
+// with what they can do, never the English words of the log.
+TEST_F(WindowControllerTest, TheSettingsCardReadsAFailureInTheStreamersLanguage)
+{
+    SettingsWindowAdapter adapter(window, localization);
+    awaitTask(window.initialize());
+    ASSERT_EQ(window.lastFailure(), DesktopWindowFailure::trayUnavailable) << "this desktop has no tray";
+    for (const char *language : {"en", "ru", "ja"}) {
+        ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(language)) || QByteArray(language) == "en");
+        ASSERT_TRUE(adapter.lastError().has_value());
+        EXPECT_EQ(*adapter.lastError(), localization.text(QStringLiteral("ui.windowFailureTrayUnavailable")));
+        EXPECT_FALSE(adapter.lastError()->contains(QStringLiteral("Bad state"))) << language;
+    }
+    awaitTask(window.setAlwaysOnTop(false));
+    EXPECT_FALSE(adapter.lastError().has_value()) << "a successful change clears the failure";
 }
 
 TEST_F(WindowControllerTest, ClosingTheQtWindowWithoutATrayEndsTheProgram)

@@ -210,12 +210,12 @@ TEST_F(CoordinatorTest, ConnectAllAndConnectPlatformTurnFailuresIntoTheStatusMes
     youtube->failNextConnect(std::make_exception_ptr(StateError(QStringLiteral("YouTube quota reached"))));
     awaitTask(coordinator->connectAll());
     ASSERT_EQ(statusMessages.size(), 1);
-    EXPECT_EQ(statusMessages.first(), QStringLiteral("Bad state: YouTube quota reached"));
+    EXPECT_EQ(statusMessages.first(), QStringLiteral("YouTube quota reached"));
     EXPECT_EQ(twitch->connectCalls(), 1);
 
     twitch->failNextConnect(std::make_exception_ptr(StateError(QStringLiteral("Twitch refused"))));
     awaitTask(coordinator->connectPlatform(StreamPlatform::twitch));
-    EXPECT_EQ(statusMessages.value(1), QStringLiteral("Bad state: Twitch refused"));
+    EXPECT_EQ(statusMessages.value(1), QStringLiteral("Twitch refused"));
     EXPECT_EQ(coordinator->connectionFor(StreamPlatform::kick)->status(), PlatformConnectionStatus::connected);
 }
 
@@ -306,7 +306,7 @@ TEST(PlatformConnectPlatform, PlatformWithoutConnectorReportsTheManagersStateErr
         EXPECT_FALSE(coordinator.connectionFor(StreamPlatform::kick).has_value());
         coordinator.shutdown();
     }
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Bad state: No connector registered for kick.")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("No connector registered for kick.")});
     road.stop();
 }
 

@@ -168,7 +168,7 @@ TEST_F(SummaryVoiceTest, SkipWhilePlayingStopsItAndAFailedStopIsShown)
     settleSpeechGate();
     EXPECT_TRUE(player.lastPlay()->token.isCancelled());
     EXPECT_FALSE(voice->isSpeaking());
-    EXPECT_EQ(voice->error(), QStringLiteral("Bad state: device gone"));
+    EXPECT_EQ(voice->error(), QStringLiteral("device gone"));
 }
 
 TEST_F(SummaryVoiceTest, SkipWithNothingSpokenDoesNothing)
@@ -207,7 +207,7 @@ TEST_F(SummaryVoiceTest, FailedSynthesisIsShownAndTheNextSummaryIsSpoken)
     provider.fail(lastSynthesis(), QStringLiteral("voice service down"));
     settleSpeechGate();
 
-    EXPECT_EQ(errorsShown, QStringList{QStringLiteral("Bad state: voice service down")});
+    EXPECT_EQ(errorsShown, QStringList{QStringLiteral("voice service down")});
     ASSERT_EQ(provider.calls().size(), 2u);
     EXPECT_EQ(lastSynthesis()->request.text, QStringLiteral("Ava: Fine."));
     EXPECT_TRUE(player.plays().empty());
@@ -223,7 +223,7 @@ TEST_F(SummaryVoiceTest, FailedPlaybackLeavesItsErrorWhenNothingFollows)
     settleSpeechGate();
     player.fail(player.lastPlay(), QStringLiteral("player broke"));
     settleSpeechGate();
-    EXPECT_EQ(voice->error(), QStringLiteral("Bad state: player broke"));
+    EXPECT_EQ(voice->error(), QStringLiteral("player broke"));
     EXPECT_FALSE(voice->isSpeaking());
 }
 

@@ -99,7 +99,7 @@ TEST_F(TtsVoicePreviewTest, FailureIsShownUntilTheNextPreviewAndReplacesAnUnavai
     settleSpeechGate();
     EXPECT_TRUE(run->done);
     EXPECT_FALSE(preview.isPlaying());
-    EXPECT_EQ(preview.error(), QStringLiteral("Bad state: gateway said no"));
+    EXPECT_EQ(preview.error(), QStringLiteral("gateway said no"));
 
     const auto next = startPreview(QStringLiteral("Two"));
     EXPECT_FALSE(preview.error());

@@ -205,6 +205,8 @@ TEST_F(DesktopWindowControllerTest, WithoutATrayCloseExitsAndTheTraySettingsAreR
     EXPECT_FALSE(c.trayReady());
     ASSERT_TRUE(c.lastError().has_value());
     EXPECT_TRUE(c.lastError()->startsWith(QStringLiteral("System tray could not be initialized: ")));
+    EXPECT_FALSE(c.lastError()->contains(QStringLiteral("Unsupported operation: "))) << c.lastError()->toStdString();
+    EXPECT_EQ(c.lastFailure(), DesktopWindowFailure::trayUnavailable);
     EXPECT_EQ(tray->menusSet, 0) << "the menu is never built";
 
     // Close-to-tray is on, but without a tray a close ends the program.
@@ -311,7 +313,7 @@ TEST_F(DesktopWindowControllerTest, AlwaysOnTopToTheSameValueWritesNothingAndAFa
     window->failing.insert(QStringLiteral("setAlwaysOnTop"));
     awaitTask(c.setAlwaysOnTop(false));
     EXPECT_TRUE(c.preferences().alwaysOnTop);
-    EXPECT_EQ(c.lastError(), QStringLiteral("Could not change Always on Top: Bad state: setAlwaysOnTop refused"));
+    EXPECT_EQ(c.lastError(), QStringLiteral("Could not change Always on Top: setAlwaysOnTop refused"));
 }
 
 TEST_F(DesktopWindowControllerTest, StartAtLoginWritesAndRemovesTheEntry)
@@ -334,7 +336,9 @@ TEST_F(DesktopWindowControllerTest, StartAtLoginWritesAndRemovesTheEntry)
     awaitTask(c.setStartWithWindows(true));
     EXPECT_FALSE(c.preferences().startWithWindows);
     ASSERT_TRUE(c.lastError().has_value());
-    EXPECT_TRUE(c.lastError()->startsWith(QStringLiteral("Could not update Start with Windows: ")));
+    EXPECT_TRUE(c.lastError()->startsWith(QStringLiteral("Could not update Start at login: "))) << c.lastError()->toStdString();
+    EXPECT_FALSE(c.lastError()->contains(QStringLiteral("Bad state: "))) << c.lastError()->toStdString();
+    EXPECT_EQ(c.lastFailure(), DesktopWindowFailure::startAtLoginChange);
 }
 
 TEST_F(DesktopWindowControllerTest, ExitRunsOnceAndGivesTheShutdownAtMostTenSeconds)

@@ -26,6 +26,7 @@
 #include "support/virtual_clock.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -247,6 +248,11 @@ TEST_F(LumoraLinksScreenTest, AStoredSlugShowsAsStoredAndBlanksShowThePlaceholde
     writeTestFile(store->draftFile(), R"({"version":2,"slug":"Mixed Case"})");
     open();
     EXPECT_EQ(screen->shownAddress(), QStringLiteral("lumora.link/Mixed Case"));
+    // The streamer copies the page address from the header.
+    auto *address = screen->findChild<QLabel *>(QStringLiteral("pageAddress"));
+    ASSERT_NE(address, nullptr);
+    EXPECT_TRUE(address->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_EQ(address->text(), QStringLiteral("lumora.link/Mixed Case"));
     EXPECT_EQ(section<LumoraLinksProfileSection>().slugField()->text(), QStringLiteral("Mixed Case"));
     state().change([](LumoraLinksDraft &draft) { draft.slug = QStringLiteral("   "); });
     settle();

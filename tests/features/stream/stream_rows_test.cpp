@@ -19,6 +19,9 @@
 #include "support/await_task.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -122,6 +125,56 @@ TEST_F(StreamRowsTest, ABlacklistedMessageIsDrawnInTheWarningColourWithItsIcon)
     EXPECT_EQ(row->content()->body()->baseColor(), scope.palette().warning);
     EXPECT_TRUE(row->content()->statusIcons()->indicators().contains(StreamStatusIndicator{
         QStringLiteral("assets/svg/blocked.svg"), QStringLiteral("ui.blacklistedMessage_9d2ef6"), false}));
+}
+
+// The foreground of every text piece of a row's document, in order.
+QList<QColor> textColours(const QTextDocument *document)
+{
+    QList<QColor> colours;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (!it.fragment().charFormat().isImageFormat())
+                colours.append(it.fragment().charFormat().foreground().color());
+    return colours;
+}
+
+TEST_F(StreamRowsTest, RowsAlreadyOnScreenTakeTheColoursOfANewThemeAtOnce)
+{
+    const EventPolicyDecision flagged{true, false, false, false, true};
+    StreamChatMessageItem *plain = message(chat);
+    plain->setGeometry(0, 0, 700, 80);
+    StreamChatMessageItem *warned =
+        message(stream_events::chat(3, QStringLiteral("bad words"), StreamPlatform::youtube, flagged));
+    warned->setGeometry(0, 80, 700, 80);
+    auto *line = place(new StreamTimelineEventLine(context, chat, facade.resolveUser(chat.user())),
+                       QRect(0, 170, 700, 60));
+    const QColor darkText = scope.palette().textPrimary;
+
+    scope.setTheme(LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+    settle();
+    const QColor lightText = scope.palette().textPrimary;
+    ASSERT_NE(lightText, darkText);
+    EXPECT_EQ(textColours(plain->content()->body()->textView()->document()), QList<QColor>{lightText});
+    EXPECT_EQ(plain->content()->body()->baseColor(), lightText);
+    EXPECT_EQ(textColours(warned->content()->body()->textView()->document()), QList<QColor>{scope.palette().warning});
+    const QList<QColor> lineColours = textColours(line->findChild<StreamSelectableText *>()->document());
+    ASSERT_FALSE(lineColours.isEmpty());
+    EXPECT_EQ(lineColours.last(), lightText) << "the event's summary";
+    EXPECT_FALSE(lineColours.contains(darkText));
+    EXPECT_EQ(line->findChild<StreamSelectableText *>()->toPlainText(),
+              facade.resolveUser(chat.user()).displayName() + QStringLiteral("  ") + facade.eventSummary(chat))
+        << "the text is written once, not appended again";
+
+    // Seen as the streamer sees it: the rows on the light page after the switch.
+    QImage image(QSize(700, 240) * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(scope.theme().scaffoldBackground());
+    QPainter painter(&image);
+    window.render(&painter, QPoint(), QRegion(0, 0, 700, 240), QWidget::DrawChildren);
+    painter.end();
+    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/stream");
+    QDir().mkpath(output);
+    ASSERT_TRUE(image.save(output + QStringLiteral("/rows_after_dark_to_light.png")));
 }
 
 TEST_F(StreamRowsTest, EmotesAndImagesAreSizedByTheirScaleAndResolvedThroughTheController)

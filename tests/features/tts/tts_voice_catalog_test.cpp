@@ -279,7 +279,7 @@ TEST_F(CatalogControllerTest, AFailedLoadKeepsThePreviousVoicesAndConcurrentLoad
     awaitTask(std::move(second));
     EXPECT_EQ(fetches, 2);
     EXPECT_EQ(controller->status(), TtsVoiceCatalogStatus::error);
-    EXPECT_EQ(controller->errorText(), QStringLiteral("Bad state: Standard TTS failed."));
+    EXPECT_EQ(controller->errorText(), QStringLiteral("Standard TTS failed."));
     EXPECT_EQ(controller->voices().size(), 5);
     // From error any load runs again.
     failure.reset();

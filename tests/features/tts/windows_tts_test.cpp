@@ -3,6 +3,7 @@
 #include "features/tts/data/system_voice_process.h"
 #include "features/tts/data/windows_sapi_tts_provider.h"
 #include "features/tts/domain/strict_wav_duration.h"
+#include "features/tts/domain/tts_provider_exception.h"
 #include "features/tts/domain/windows_tts_audio_cache.h"
 
 #include "core/common/lumora_exception.h"
@@ -249,13 +250,13 @@ TEST_F(WindowsProviderTest, RejectsBadArgumentsAndUnusableAudio)
     backend->wav = FakeTtsGateway::wav(32000, 4800); // 150 ms
     EXPECT_EQ(speak(QStringLiteral("nine char")).duration(), 150ms);
     EXPECT_EQ(speechFailure(QStringLiteral("windows:B"), QStringLiteral("ten chars!")),
-              QStringLiteral("Windows TTS returned empty or invalid audio. Check that this voice works in a standalone SAPI "
+              systemVoicesName() + QStringLiteral(" returned empty or invalid audio. Check that this voice works in a standalone SAPI "
                              "application."));
     QByteArray cut = FakeTtsGateway::wav(32000, 32000);
     cut.chop(10);
     backend->wav = cut;
     EXPECT_EQ(speechFailure(QStringLiteral("windows:B"), QStringLiteral("other text")),
-              QStringLiteral("Windows TTS returned empty or invalid audio. Check that this voice works in a standalone SAPI "
+              systemVoicesName() + QStringLiteral(" returned empty or invalid audio. Check that this voice works in a standalone SAPI "
                              "application."));
 }
 
@@ -271,7 +272,7 @@ TEST_F(WindowsProviderTest, AHangingProcessIsKilledAtItsTimeOutAndItsFolderRemov
     EXPECT_FALSE(failure);
     clock.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
-    EXPECT_EQ(*failure, QStringLiteral("Windows TTS timed out."));
+    EXPECT_EQ(*failure, systemVoicesName() + QStringLiteral(" timed out."));
     EXPECT_EQ(provider->runningProcesses(), 0);
     EXPECT_EQ(jobDirectories(), QStringList());
 
@@ -288,7 +289,7 @@ TEST_F(WindowsProviderTest, AHangingProcessIsKilledAtItsTimeOutAndItsFolderRemov
     EXPECT_FALSE(listFailure);
     clock.advance(1s);
     ASSERT_TRUE(waitUntil([&] { return listFailure.has_value(); }));
-    EXPECT_EQ(*listFailure, QStringLiteral("Windows TTS timed out."));
+    EXPECT_EQ(*listFailure, systemVoicesName() + QStringLiteral(" timed out."));
 }
 
 TEST_F(WindowsProviderTest, CancellingDuringSpeechKillsTheProcessAndRemovesTheFolder)
@@ -318,7 +319,7 @@ TEST_F(WindowsProviderTest, DisposeKillsARunningSpeechJob)
     ASSERT_TRUE(waitUntil([&] { return provider->runningProcesses() == 1; }));
     awaitTask(provider->dispose());
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
-    EXPECT_EQ(*failure, QStringLiteral("Windows TTS is closed."));
+    EXPECT_EQ(*failure, systemVoicesName() + QStringLiteral(" is closed."));
     EXPECT_EQ(jobDirectories(), QStringList());
 }
 
@@ -329,8 +330,8 @@ TEST_F(WindowsProviderTest, ListsVoicesAndFailsClosedAfterDispose)
     speak();
     awaitTask(provider->dispose());
     EXPECT_EQ(provider->cache().size(), 0);
-    EXPECT_EQ(speechFailure(QStringLiteral("windows:B")), QStringLiteral("Windows TTS is closed."));
-    EXPECT_EQ(failureTextOf([&] { awaitTask(provider->listVoices()); }), QStringLiteral("Windows TTS is closed."));
+    EXPECT_EQ(speechFailure(QStringLiteral("windows:B")), systemVoicesName() + QStringLiteral(" is closed."));
+    EXPECT_EQ(failureTextOf([&] { awaitTask(provider->listVoices()); }), systemVoicesName() + QStringLiteral(" is closed."));
 }
 
 TEST(SystemVoiceProcessFailure, ReportsErrorOutputOrTheExitCode)
@@ -339,11 +340,11 @@ TEST(SystemVoiceProcessFailure, ReportsErrorOutputOrTheExitCode)
     auto failing = std::make_shared<SystemVoiceProcess>(
         SystemVoiceCommand{QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo ' broken voice ' >&2; exit 3")}});
     EXPECT_EQ(failureTextOf([&] { awaitTask(SystemVoiceProcess::run(failing, clock, 20s, CancellationToken())); }),
-              QStringLiteral("Windows TTS: broken voice"));
+              systemVoicesName() + QStringLiteral(": broken voice"));
     auto silent = std::make_shared<SystemVoiceProcess>(
         SystemVoiceCommand{QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 4")}});
     EXPECT_EQ(failureTextOf([&] { awaitTask(SystemVoiceProcess::run(silent, clock, 20s, CancellationToken())); }),
-              QStringLiteral("Windows TTS process failed (code 4)."));
+              systemVoicesName() + QStringLiteral(" process failed (code 4)."));
 }
 
 // --- espeak-ng on this machine -----------------------------------------------
@@ -387,7 +388,7 @@ TEST_F(EspeakEndToEnd, ListsVoicesSpeaksAWavAndServesTheRepeatFromTheCache)
                     awaitTask(provider.synthesize(TtsCancellationToken(),
                                                   {QStringLiteral("Hello"), QStringLiteral("windows:espeak:no/such-voice")}),
                               20000);
-                }).startsWith(QStringLiteral("Windows TTS: ")));
+                }).startsWith(systemVoicesName() + QStringLiteral(": ")));
     EXPECT_EQ(jobDirectories(root.path()), QStringList());
 }
 

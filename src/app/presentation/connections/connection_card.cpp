@@ -3,6 +3,7 @@
 #include "app/presentation/connections/connection_status_presentation.h"
 #include "app/presentation/shell_context.h"
 #include "app/runtime/platform_screen_facade.h"
+#include "ui/localization/service_failure_text.h"
 
 #include <QVBoxLayout>
 
@@ -43,11 +44,11 @@ void ConnectionCard::addViewerCountPill(ConnectionPanelContent &content,
 }
 
 void ConnectionCard::addLastErrorNotice(ConnectionPanelContent &content,
-                                        const std::optional<PlatformConnection> &connection)
+                                        const std::optional<PlatformConnection> &connection) const
 {
     if (connection && connection->lastError())
-        content.notices << ConnectionNoticeContent{*connection->lastError(), QStringLiteral("assets/svg/warning.svg"),
-                                                   LumoraChipTone::warning};
+        content.notices << ConnectionNoticeContent{serviceFailureText(_context.translator, *connection->lastError()),
+                                                   QStringLiteral("assets/svg/warning.svg"), LumoraChipTone::warning};
 }
 
 ConnectionMainAction ConnectionCard::cancelAuthorizationAction(std::function<void()> cancel) const

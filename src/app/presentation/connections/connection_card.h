@@ -39,9 +39,9 @@ protected:
     // The "N viewers" pill, when the connection reports a viewer count.
     void addViewerCountPill(ConnectionPanelContent &content,
                             const std::optional<PlatformConnection> &connection) const;
-    // The connection's last failure as a warning notice, when it has one.
-    static void addLastErrorNotice(ConnectionPanelContent &content,
-                                   const std::optional<PlatformConnection> &connection);
+    // The connection's last failure as a warning notice, when it has one; a
+    // service's bare refusal ("Not found") is said with what to do about it.
+    void addLastErrorNotice(ConnectionPanelContent &content, const std::optional<PlatformConnection> &connection) const;
     // The main button while the browser sign-in runs: it cancels the sign-in.
     ConnectionMainAction cancelAuthorizationAction(std::function<void()> cancel) const;
     // The main button of an unlinked card: it links ("Opening…" while busy).

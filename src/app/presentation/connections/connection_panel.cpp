@@ -226,8 +226,8 @@ QWidget *newConnectionPillRow(LumoraThemeScope &theme, const QList<ConnectionPil
 ConnectionPanel::ConnectionPanel(const ShellContext &context, QWidget *parent)
     : QWidget(parent), _context(context), _card(new LumoraCard(context.theme, this))
 {
-    // Tighter than the theme's card padding: the box is 214 px high and the
-    // notices live in what the header, pills and buttons leave.
+    // Tighter than the theme's card padding: most cards fit the grid's
+    // 214 px row with their notices.
     _card->setPadding(QMarginsF(16, 14, 16, 14));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -290,30 +290,28 @@ QWidget *ConnectionPanel::buildInside()
     }
     column->addLayout(header);
 
-    auto *pillBox = new QWidget(inside);
-    pillBox->setFixedHeight(connectionPillRowHeight);
-    auto *pillLayout = new QVBoxLayout(pillBox);
-    pillLayout->setContentsMargins(0, 0, 0, 0);
-    _pillRow = newConnectionPillRow(theme, _content.pills, pillBox);
-    pillLayout->addWidget(_pillRow, 0, Qt::AlignTop | Qt::AlignLeft);
-    pillLayout->addStretch(1);
-    column->addWidget(pillBox);
+    // The pills wrap onto as many rows as they need; one row's room is kept
+    // when there are none, so the cards of a grid row line up.
+    _pillRow = newConnectionPillRow(theme, _content.pills, inside);
+    QSizePolicy pillPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    pillPolicy.setHeightForWidth(true);
+    _pillRow->setSizePolicy(pillPolicy);
+    _pillRow->setMinimumHeight(connectionPillRowHeight);
+    column->addWidget(_pillRow);
 
-    auto *notices = new QWidget;
+    // The notices at their full height: the card grows with them (the grid
+    // gives each row the height of its tallest card), nothing is cut or
+    // hidden behind the action row.
+    auto *notices = new QWidget(inside);
     auto *noticeLayout = new QVBoxLayout(notices);
     noticeLayout->setContentsMargins(0, 0, 0, 0);
     noticeLayout->setSpacing(6);
     for (const ConnectionNoticeContent &notice : _content.notices)
         noticeLayout->addWidget(new ConnectionNotice(theme, notice, notices));
-    noticeLayout->addStretch(1);
     _noticeList = notices;
-    QScrollArea *scroll = newLumoraScrollArea(theme, notices, true, inside);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The card box is fixed: the notices take what is left, down to nothing.
-    scroll->setMinimumHeight(0);
-    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    column->addWidget(scroll, 1);
+    notices->setVisible(!_content.notices.isEmpty());
+    column->addWidget(notices);
+    column->addStretch(1);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);

@@ -58,27 +58,16 @@ LumoraChipTone connectionStatusTone(PlatformConnectionStatus status)
     return LumoraChipTone::neutral;
 }
 
-QString kickConnectionStatusLabel(PlatformConnectionStatus status)
+QString kickConnectionStatusLabelKey(PlatformConnectionStatus status)
 {
+    // Kick's own words where they differ: its connector listens before the
+    // stream starts, and a failed attempt can be retried.
     switch (status) {
-    case PlatformConnectionStatus::unlinked:
-        return QStringLiteral("Not linked");
-    case PlatformConnectionStatus::ready:
-        return QStringLiteral("Ready");
-    case PlatformConnectionStatus::connecting:
-        return QStringLiteral("Connecting");
-    case PlatformConnectionStatus::connected:
-        return QStringLiteral("Live");
     case PlatformConnectionStatus::waitingForStream:
-        return QStringLiteral("Listening for events");
-    case PlatformConnectionStatus::reconnecting:
-        return QStringLiteral("Reconnecting");
+        return QStringLiteral("ui.listeningForEvents_2f6b8d");
     case PlatformConnectionStatus::retryAvailable:
-        return QStringLiteral("Retry available");
-    case PlatformConnectionStatus::error:
-        return QStringLiteral("Error");
-    case PlatformConnectionStatus::disconnected:
-        return QStringLiteral("Disconnected");
+        return QStringLiteral("ui.retryAvailable_a41c9e");
+    default:
+        return connectionStatusLabelKey(status);
     }
-    return QStringLiteral("Not linked");
 }

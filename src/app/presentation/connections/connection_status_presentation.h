@@ -21,6 +21,6 @@ PlatformConnectionStatus connectionStatusOf(const std::optional<PlatformConnecti
 // The localization key of the status label ("ui.notLinked_0196fd"…).
 QString connectionStatusLabelKey(PlatformConnectionStatus status);
 LumoraChipTone connectionStatusTone(PlatformConnectionStatus status);
-// The Kick card's fixed English label.
-QString kickConnectionStatusLabel(PlatformConnectionStatus status);
+// The localization key of the Kick card's status label.
+QString kickConnectionStatusLabelKey(PlatformConnectionStatus status);
 

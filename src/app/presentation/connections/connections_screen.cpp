@@ -39,11 +39,28 @@ int ConnectionsGridMetrics::cardWidthFor(int width, int columns)
     return std::max(0, (width - (columns - 1) * gap) / columns);
 }
 
-int ConnectionsGridMetrics::heightFor(int width, int cardCount)
+QList<int> ConnectionsGridMetrics::rowHeightsFor(int width, const QList<QWidget *> &cards)
 {
     const int columns = columnsFor(width);
-    const int rows = (cardCount + columns - 1) / columns;
-    return rows <= 0 ? 0 : rows * cardHeight + (rows - 1) * gap;
+    const int cardWidth = cardWidthFor(width, columns);
+    QList<int> rows;
+    for (int index = 0; index < cards.size(); ++index) {
+        if (index % columns == 0)
+            rows.append(cardHeight);
+        QWidget *card = cards[index];
+        const int wanted = card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : card->sizeHint().height();
+        rows.last() = std::max(rows.last(), wanted);
+    }
+    return rows;
+}
+
+int ConnectionsGridMetrics::heightFor(int width, const QList<QWidget *> &cards)
+{
+    const QList<int> rows = rowHeightsFor(width, cards);
+    int height = 0;
+    for (int row : rows)
+        height += row;
+    return rows.isEmpty() ? 0 : height + (static_cast<int>(rows.size()) - 1) * gap;
 }
 
 ConnectionsGrid::ConnectionsGrid(const QList<QWidget *> &cards, QWidget *parent) : QWidget(parent), _cards(cards)
@@ -55,10 +72,7 @@ ConnectionsGrid::ConnectionsGrid(const QList<QWidget *> &cards, QWidget *parent)
     setSizePolicy(policy);
 }
 
-int ConnectionsGrid::heightForWidth(int width) const
-{
-    return ConnectionsGridMetrics::heightFor(width, static_cast<int>(_cards.size()));
-}
+int ConnectionsGrid::heightForWidth(int width) const { return ConnectionsGridMetrics::heightFor(width, _cards); }
 
 QSize ConnectionsGrid::sizeHint() const { return QSize(1040, heightForWidth(1040)); }
 
@@ -67,17 +81,31 @@ QSize ConnectionsGrid::minimumSizeHint() const { return QSize(0, heightForWidth(
 void ConnectionsGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeCards();
+}
+
+bool ConnectionsGrid::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        placeCards();
+    return QWidget::event(event);
+}
+
+void ConnectionsGrid::placeCards()
+{
     const int available = width();
     const int columns = ConnectionsGridMetrics::columnsFor(available);
     const int cardWidth = ConnectionsGridMetrics::cardWidthFor(available, columns);
+    const QList<int> rows = ConnectionsGridMetrics::rowHeightsFor(available, _cards);
+    int top = 0;
     for (int index = 0; index < _cards.size(); ++index) {
         const int row = index / columns;
         const int column = index % columns;
-        _cards[index]->setGeometry(column * (cardWidth + ConnectionsGridMetrics::gap),
-                                   row * (ConnectionsGridMetrics::cardHeight + ConnectionsGridMetrics::gap),
-                                   cardWidth, ConnectionsGridMetrics::cardHeight);
+        if (column == 0 && row > 0)
+            top += rows[row - 1] + ConnectionsGridMetrics::gap;
+        _cards[index]->setGeometry(column * (cardWidth + ConnectionsGridMetrics::gap), top, cardWidth, rows[row]);
     }
-    if (minimumHeight() != heightForWidth(available))
+    if (height() != heightForWidth(available))
         updateGeometry();
 }
 

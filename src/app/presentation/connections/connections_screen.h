@@ -15,13 +15,17 @@ class YouTubeConnectionCard;
 struct ShellContext;
 
 // The card grid of the connections page: 3 columns from 1040 px, 2 from
-// 720 px, else 1; every card box is 214 px high with 16 px between boxes.
+// 720 px, else 1, with 16 px between boxes. Every card box is at least
+// 214 px high; a row grows to its tallest card, so a long description, a
+// wrapped pill row or a warning in another language is never cut.
 namespace ConnectionsGridMetrics {
 constexpr int cardHeight = 214;
 constexpr int gap = 16;
 int columnsFor(int width);
 int cardWidthFor(int width, int columns);
-int heightFor(int width, int cardCount);
+// The height of each row of `cards` laid out in `width`.
+QList<int> rowHeightsFor(int width, const QList<QWidget *> &cards);
+int heightFor(int width, const QList<QWidget *> &cards);
 } // namespace ConnectionsGridMetrics
 
 class ConnectionsGrid final : public QWidget {
@@ -38,8 +42,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A card whose content changed asks for another height.
+    bool event(QEvent *event) override;
 
 private:
+    void placeCards();
+
     QList<QWidget *> _cards;
 };
 

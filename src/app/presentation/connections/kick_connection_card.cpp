@@ -38,23 +38,21 @@ ConnectionPanelContent KickConnectionCard::describe()
     if (linked)
         content.subtitle = link.displayName() ? *link.displayName()
                            : link.channelSlug() ? *link.channelSlug()
-                                                : QStringLiteral("Kick channel");
+                                                : text("ui.kickChannel_5b1f0e");
     else
-        content.subtitle = QStringLiteral("Connect your Kick account and receive chat events");
-    content.statusLabel = kickConnectionStatusLabel(status);
+        content.subtitle = text("ui.connectYourKickAccountAndReceiveChat_9d2c41");
+    content.statusLabel = _context.translator.text(kickConnectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);
 
     if (linked) {
         if (link.subscriptionsActive())
-            content.pills << ConnectionPill{QStringLiteral("Events requested"), LumoraChipTone::info, {}};
+            content.pills << ConnectionPill{text("ui.eventsRequested_3a7d20"), LumoraChipTone::info, {}};
         else
-            content.pills << ConnectionPill{QStringLiteral("Events need activation"), LumoraChipTone::warning, {}};
+            content.pills << ConnectionPill{text("ui.eventsNeedActivation_0c6e5b"), LumoraChipTone::warning, {}};
     }
-    if (connection && connection->viewerCountAvailable())
-        content.pills << ConnectionPill{QString::number(connection->viewerCount()) + QStringLiteral(" viewers"),
-                                        LumoraChipTone::accent, {}};
+    addViewerCountPill(content, connection);
     if (link.reauthorizationRequired())
-        content.pills << ConnectionPill{QStringLiteral("Permissions need renewal"), LumoraChipTone::warning, {}};
+        content.pills << ConnectionPill{text("ui.permissionsNeedRenewal_71d4a8"), LumoraChipTone::warning, {}};
 
     if (kick.chatDiagnostic())
         content.notices << ConnectionNoticeContent{*kick.chatDiagnostic(), QStringLiteral("assets/svg/info.svg"),
@@ -81,15 +79,15 @@ ConnectionPanelContent KickConnectionCard::describe()
     // The press acts on what this rebuild saw; only the link check is live.
     ConnectionMainAction &action = content.action;
     if (linking)
-        action.label = QStringLiteral("Cancel authorization");
+        action.label = text("ui.cancelAuthorization_4f59df");
     else if (!linked)
-        action.label = QStringLiteral("Connect Kick");
+        action.label = text("ui.connectKick_e3b0a9");
     else if (connectionNeedsRetry(status))
-        action.label = QStringLiteral("Retry Kick");
+        action.label = text("ui.retryKick_8f1c55");
     else if (active)
-        action.label = QStringLiteral("Disconnect Kick");
+        action.label = text("ui.disconnectKick_2b9e07");
     else
-        action.label = QStringLiteral("Start listening");
+        action.label = text("ui.startListening_6ad3f2");
     action.icon = linking  ? QStringLiteral("assets/svg/close.svg")
                   : active ? QStringLiteral("assets/svg/stop.svg")
                            : QStringLiteral("assets/svg/link.svg");
@@ -110,21 +108,21 @@ ConnectionPanelContent KickConnectionCard::describe()
     };
 
     if (linked) {
-        content.menu << LumoraActionMenuItem{QStringLiteral("Check Kick chat"), QStringLiteral("assets/svg/info.svg"),
+        content.menu << LumoraActionMenuItem{text("ui.checkKickChat_41e8c6"), QStringLiteral("assets/svg/info.svg"),
                                              unlessBusy(busy, [this] { startConnectionAction(runtime().checkChat()); }),
                                              false, false};
         content.menu << LumoraActionMenuItem{
-            QStringLiteral("Repair Kick chat"), QStringLiteral("assets/svg/sync.svg"),
+            text("ui.repairKickChat_c07a3d"), QStringLiteral("assets/svg/sync.svg"),
             unlessBusy(busy, [this] { startConnectionAction(runtime().repairChat()); }), false, false};
     }
-    content.menu << LumoraActionMenuItem{QStringLiteral("Refresh status"), QStringLiteral("assets/svg/refresh.svg"),
+    content.menu << LumoraActionMenuItem{text("ui.refreshStatus_ade15a"), QStringLiteral("assets/svg/refresh.svg"),
                                          unlessBusy(busy, [this] { startConnectionAction(runtime().refresh()); }),
                                          false, false};
     if (linked) {
-        content.menu << LumoraActionMenuItem{QStringLiteral("Relink Kick"), QStringLiteral("assets/svg/sync.svg"),
+        content.menu << LumoraActionMenuItem{text("ui.relinkKick_5d2f90"), QStringLiteral("assets/svg/sync.svg"),
                                              unlessBusy(busy, [this] { startConnectionAction(runtime().link()); }),
                                              false, false};
-        content.menu << LumoraActionMenuItem{QStringLiteral("Unlink Kick"), QStringLiteral("assets/svg/unlink.svg"),
+        content.menu << LumoraActionMenuItem{text("ui.unlinkKick_b4a61e"), QStringLiteral("assets/svg/unlink.svg"),
                                              unlessBusy(busy, [this] { unlink(); }), true, true};
     }
     return content;
@@ -133,9 +131,9 @@ ConnectionPanelContent KickConnectionCard::describe()
 void KickConnectionCard::unlink()
 {
     confirmConnectionAction(this, _context.theme,
-                            {QStringLiteral("Unlink Kick?"),
-                             QStringLiteral("The Kick channel will stop sending events to Lumora."),
-                             QStringLiteral("Unlink"), QStringLiteral("assets/svg/unlink.svg"),
+                            {text("ui.unlinkKick_9e3c27"),
+                             text("ui.theKickChannelWillStopSendingEvents_e60d1b"),
+                             text("ui.unlink_0dc291"), QStringLiteral("assets/svg/unlink.svg"),
                              LumoraButtonVariant::danger},
                             [this] { startConnectionAction(runtime().unlink()); });
 }

@@ -100,7 +100,7 @@ ConnectionPanelContent TikTokConnectionCard::describe()
     content.titleChip = ConnectionPill{text("ui.beta_f03b60"), LumoraChipTone::info, {}};
     const std::optional<QString> name = link.bestName();
     if (testMode)
-        content.subtitle = QStringLiteral("Testing @") + *testTarget;
+        content.subtitle = text("ui.testingAccount", {{QStringLiteral("account"), QStringLiteral("@") + *testTarget}});
     else if (name && !name->trimmed().isEmpty())
         content.subtitle = *name;
     else

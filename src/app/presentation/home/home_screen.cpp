@@ -1,5 +1,6 @@
 #include "app/presentation/home/home_screen.h"
 
+#include "ui/localization/service_failure_text.h"
 #include "features/music/presentation/spotify_screen.h"
 
 #include "app/presentation/connections/connections_screen.h"
@@ -484,7 +485,8 @@ QWidget *HomeScreen::buildSettingsScreen(DesktopCoreFacade &core)
                                  const QString path =
                                      QFileDialog::getSaveFileName(parent, QString(), suggestedName);
                                  co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
-                             }};
+                             },
+                             &_settingsDrafts};
     SettingsScreenServices services;
     services.themes = _context.themes;
     services.localization = _context.localization;
@@ -502,7 +504,7 @@ QWidget *HomeScreen::buildSettingsScreen(DesktopCoreFacade &core)
     services.core = new SettingsCoreAdapter(core, screen);
     services.speech = new SettingsSpeechAdapter(core, screen);
     services.summary = new SettingsSummaryAdapter(core, screen);
-    services.window = new SettingsWindowAdapter(_window, screen);
+    services.window = new SettingsWindowAdapter(_window, _context.translator, screen);
     services.updates = new SettingsUpdateAdapter(_updates, screen);
     services.account = new SettingsAccountAdapter(_auth, screen);
     if (_overlay)
@@ -551,6 +553,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         QPointer<DesktopCoreFacade> core(built.get());
         connect(built.get(), &DesktopCoreFacade::changed, this, [this] { handleStatus(); });
         _core = std::move(built);
+        _settingsDrafts = SettingsDraftStore();
         if (!_context.supportDirectory.isEmpty()) {
             std::unique_ptr<CompactOverlayController> overlay =
                 co_await CompactOverlayController::create(*core, _context.clock, _context.supportDirectory,
@@ -582,7 +585,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
             built->dispose();
             built.release()->deleteLater();
         }
-        _error = exceptionText(error);
+        _error = failureMessage(error);
         refresh();
     }
 }
@@ -617,7 +620,7 @@ void HomeScreen::handleStatus()
     if (_lastToast == message)
         return;
     _lastToast = message;
-    _context.toasts.warning(message);
+    _context.toasts.warning(serviceFailureText(_context.translator, message));
     QPointer<DesktopCoreFacade> core(_core.get());
     QPointer<HomeScreen> self(this);
     QMetaObject::invokeMethod(
@@ -656,7 +659,7 @@ QCoro::Task<void> HomeScreen::openQuickMarkerEditor(QPointer<DesktopCoreFacade> 
         if (alive && core && core == _core.get())
             co_await StreamMarkerEditorDialog::show(this, *dialog, *core, request.capturedAt, request.sessionId);
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = failureMessage(std::current_exception());
     }
     if (failure)
         toasts.error(*failure);

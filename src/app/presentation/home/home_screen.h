@@ -5,6 +5,7 @@
 #include "app/presentation/shell_context.h"
 #include "app/runtime/desktop_core_facade.h"
 #include "core/common/lifetime_guard.h"
+#include "features/settings/presentation/settings_draft_store.h"
 #include "features/stream_markers/domain/stream_marker.h"
 
 #include <QPointer>
@@ -186,6 +187,9 @@ private:
     std::unique_ptr<DesktopCoreFacade> _core;
     std::unique_ptr<CompactOverlayController> _overlay;
     std::unique_ptr<LumoraWidgetStudioDialogs> _widgetDialogs;
+    // The settings cards' unsaved texts: they outlive a rebuild of the page
+    // (language, developer tools), not the account's core.
+    SettingsDraftStore _settingsDrafts;
     std::optional<QString> _error;
     std::optional<QString> _lastToast;
     bool _backgroundStarted = false;

@@ -35,7 +35,7 @@ QCoro::Task<void> runQueueAction(QPointer<QWidget> context, const ShellContext *
         co_await action();
     } catch (...) {
         if (context)
-            shell->toasts.error(exceptionText(std::current_exception()));
+            shell->toasts.error(failureMessage(std::current_exception()));
     }
 }
 

@@ -337,7 +337,24 @@ void SignInScreen::setConsent(bool consent)
     if (consent == _consent)
         return;
     _consent = consent;
+    // Ticking the box answers the hint.
+    if (_consent)
+        _consentHint = false;
     rebuild();
+}
+
+void SignInScreen::pressGoogle()
+{
+    if (!_consent) {
+        // The button stays pressable so that a press says why it cannot
+        // sign in yet: the box is outlined and a line asks for it.
+        _consentHint = true;
+        rebuild();
+        if (_consentBox)
+            _consentBox->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    _auth.startGoogleSignIn();
 }
 
 QString SignInScreen::errorText() const { return _error ? _error->text() : QString(); }
@@ -360,8 +377,8 @@ void SignInScreen::build(QVBoxLayout &layout)
     google->setTrailingIconRotation(-90);
     const bool busy = status == AuthStatus::restoring || status == AuthStatus::waitingForBrowser ||
                       status == AuthStatus::exchanging;
-    google->setEnabled(_consent && !busy);
-    connect(google, &OnboardingActionButton::clicked, this, [this] { _auth.startGoogleSignIn(); });
+    google->setEnabled(!busy);
+    connect(google, &OnboardingActionButton::clicked, this, [this] { pressGoogle(); });
     layout.addWidget(google);
     _google = google;
     layout.addSpacing(8);
@@ -418,7 +435,34 @@ void SignInScreen::build(QVBoxLayout &layout)
             _context.browser.open(url);
     });
     row->addWidget(sentence, 1, Qt::AlignVCenter);
-    layout.addWidget(consentRow);
+    _consentHintText = nullptr;
+    if (_consentHint && !_consent) {
+        // Outlined in the warning colour, with the reason under the sentence.
+        LumoraThemeScope &theme = _context.theme;
+        auto *frame = new TintedCard(
+            theme, [&theme] { return withAlpha(theme.palette().warning, 0.08); },
+            [&theme] { return withAlpha(theme.palette().warning, 0.6); }, 12);
+        frame->setObjectName(QStringLiteral("consentHint"));
+        auto *column = new QVBoxLayout(frame);
+        column->setContentsMargins(4, 4, 12, 10);
+        column->setSpacing(2);
+        column->addWidget(consentRow);
+        auto *hint = new LumoraText(
+            theme, _context.text("ui.tickTheBoxToAcceptTheTerms"), [](const LumoraTextTheme &t) { return t.bodySmall; },
+            [](const LumoraTheme &t) { return t.palette().warning; });
+        hint->setObjectName(QStringLiteral("consentHintText"));
+        hint->setWrap(true);
+        hint->setMinimumWidth(1);
+        hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto *hintRow = new QHBoxLayout;
+        hintRow->setContentsMargins(48, 0, 0, 0);
+        hintRow->addWidget(hint, 1);
+        column->addLayout(hintRow);
+        _consentHintText = hint;
+        layout.addWidget(frame);
+    } else {
+        layout.addWidget(consentRow);
+    }
 
     _error = nullptr;
     if (status == AuthStatus::error && _auth.errorMessage() && !_auth.errorMessage()->trimmed().isEmpty()) {

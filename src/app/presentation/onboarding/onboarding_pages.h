@@ -83,8 +83,9 @@ private:
     QPointer<OnboardingActionButton> _continue;
 };
 
-// The sign-in page: Google (after the terms are accepted), Steam (soon),
-// the consent box and the session's error.
+// The sign-in page: Google (after the terms are accepted: pressed before,
+// it outlines the consent box and says why), Steam (soon), the consent box
+// and the session's error.
 class SignInScreen final : public OnboardingPage {
     Q_OBJECT
 
@@ -96,6 +97,8 @@ public:
     OnboardingActionButton *googleButton() const { return _google; }
     OnboardingActionButton *steamButton() const { return _steam; }
     LumoraCheckbox *consentBox() const { return _consentBox; }
+    // The line shown when Google was pressed before the box was ticked; null otherwise.
+    LumoraText *consentHint() const { return _consentHintText; }
     // The error card's text, empty without one.
     QString errorText() const;
     // The error card ("errorCard", with its "errorIcon") and its message; null without one.
@@ -105,11 +108,15 @@ protected:
     void build(QVBoxLayout &layout) override;
 
 private:
+    void pressGoogle();
+
     AuthController &_auth;
     bool _consent = false;
+    bool _consentHint = false;
     QPointer<OnboardingActionButton> _google;
     QPointer<OnboardingActionButton> _steam;
     QPointer<LumoraCheckbox> _consentBox;
+    QPointer<LumoraText> _consentHintText;
     QPointer<LumoraText> _error;
 };
 

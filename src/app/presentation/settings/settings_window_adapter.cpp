@@ -1,9 +1,11 @@
 #include "app/presentation/settings/settings_window_adapter.h"
 
 #include "app/windowing/desktop_window_controller.h"
+#include "ui/localization/translator.h"
 
-SettingsWindowAdapter::SettingsWindowAdapter(DesktopWindowController &window, QObject *parent)
-    : SettingsWindowPort(parent), _window(&window)
+SettingsWindowAdapter::SettingsWindowAdapter(DesktopWindowController &window, const Translator &texts,
+                                             QObject *parent)
+    : SettingsWindowPort(parent), _window(&window), _texts(texts)
 {
     connect(&window, &DesktopWindowController::changed, this, &SettingsWindowPort::changed);
 }
@@ -35,7 +37,22 @@ bool SettingsWindowAdapter::trayReady() const
 
 std::optional<QString> SettingsWindowAdapter::lastError() const
 {
-    return _window ? _window->lastError() : std::nullopt;
+    const std::optional<DesktopWindowFailure> failure = _window ? _window->lastFailure() : std::nullopt;
+    if (!failure)
+        return std::nullopt;
+    switch (*failure) {
+    case DesktopWindowFailure::startAtLoginCheck:
+        return _texts.text(QStringLiteral("ui.windowFailureStartAtLoginCheck"));
+    case DesktopWindowFailure::startAtLoginChange:
+        return _texts.text(QStringLiteral("ui.windowFailureStartAtLoginChange"));
+    case DesktopWindowFailure::trayUnavailable:
+        return _texts.text(QStringLiteral("ui.windowFailureTrayUnavailable"));
+    case DesktopWindowFailure::hideToTray:
+        return _texts.text(QStringLiteral("ui.windowFailureHideToTray"));
+    case DesktopWindowFailure::window:
+        break;
+    }
+    return _texts.text(QStringLiteral("ui.windowFailureWindow"));
 }
 
 QCoro::Task<void> SettingsWindowAdapter::setAlwaysOnTop(bool value)

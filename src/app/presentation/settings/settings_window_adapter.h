@@ -5,15 +5,17 @@
 #include <QPointer>
 
 class DesktopWindowController;
+class Translator;
 
 // The window card's view of the main window controller: on top, closing and
 // minimising to the tray (only with a working tray) and start at login are
-// the controller's own preferences; its failures are the card's errors.
+// the controller's own preferences; its failures are the card's errors,
+// worded in the streamer's language with what they can do about them.
 class SettingsWindowAdapter final : public SettingsWindowPort {
     Q_OBJECT
 
 public:
-    explicit SettingsWindowAdapter(DesktopWindowController &window, QObject *parent = nullptr);
+    SettingsWindowAdapter(DesktopWindowController &window, const Translator &texts, QObject *parent = nullptr);
 
     bool alwaysOnTop() const override;
     bool closeToTray() const override;
@@ -29,4 +31,5 @@ public:
 
 private:
     QPointer<DesktopWindowController> _window;
+    const Translator &_texts;
 };

@@ -221,7 +221,7 @@ QCoro::Task<void> StreamMarkerEditorView::loadSession()
         if (!session)
             failure = _context.text("ui.lumoraSessionNoLongerExists_c2de18");
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = failureMessage(std::current_exception());
     }
     if (!self)
         co_return;
@@ -291,7 +291,7 @@ QCoro::Task<std::optional<StreamMarker>> StreamMarkerEditorView::save()
         else
             stored = co_await core->createStreamMarker(shift, _capturedAt, description, _sessionId);
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = failureMessage(std::current_exception());
     }
     if (!self || stored)
         co_return stored; // a stored marker closes the dialog: the saving state stays

@@ -169,7 +169,7 @@ QCoro::Task<void> StreamMarkersView::reload()
     try {
         markers = co_await core->streamMarkersForSession(_sessionId);
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = failureMessage(std::current_exception());
     }
     // Only the newest load may change the list.
     if (!self || generation != self->_loadGeneration)
@@ -209,7 +209,7 @@ QCoro::Task<void> StreamMarkersView::deleteMarker(StreamMarker marker)
     try {
         co_await core->deleteStreamMarker(marker);
     } catch (...) {
-        failure = exceptionText(std::current_exception());
+        failure = failureMessage(std::current_exception());
     }
     if (!self)
         co_return;
@@ -258,7 +258,7 @@ void StreamMarkersView::openLink(const QUrl &url)
     try {
         opened = _openUrl && _openUrl(url);
     } catch (...) {
-        setError(exceptionText(std::current_exception()));
+        setError(failureMessage(std::current_exception()));
         return;
     }
     if (!opened)

@@ -3,7 +3,7 @@
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/chat/chat_message_fragment.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
-#include "core/events/domain/unified_event_type_label.h"
+#include "ui/localization/unified_event_type_text.h"
 #include "features/history/application/history_core.h"
 #include "features/history/domain/history_event_filter.h"
 #include "features/history/presentation/history_format.h"
@@ -175,7 +175,7 @@ HistoryEventRow::HistoryEventRow(const HistoryDialogContext &context, const Hist
     column->addLayout(line);
     if (event.type() != UnifiedEventType::chatMessage) {
         column->addSpacing(4);
-        _typeLabel = new LumoraText(theme, unifiedEventTypeLabel(event.type()),
+        _typeLabel = new LumoraText(theme, unifiedEventTypeText(context.texts, event.type()),
                                     [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(600); },
                                     [color](const LumoraTheme &) { return color; });
         column->addWidget(_typeLabel);

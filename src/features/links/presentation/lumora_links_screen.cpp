@@ -1,5 +1,6 @@
 #include "features/links/presentation/lumora_links_screen.h"
 
+#include "features/settings/presentation/rows/settings_selectable_text.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_chip.h"
@@ -257,8 +258,10 @@ QWidget *LumoraLinksScreen::buildIntroCard()
     _name = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.titleMedium.withWeight(700); },
                            LumoraTextColor::primary);
     _name->setMinimumWidth(1);
-    _address = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
-                              LumoraTextColor::muted);
+    // Selectable: the streamer copies the page address from here.
+    _address = new SettingsSelectableText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                          LumoraTextColor::muted);
+    _address->setObjectName(QStringLiteral("pageAddress"));
     _address->setMinimumWidth(1);
     textColumn->addWidget(_name);
     textColumn->addWidget(_address);

@@ -22,6 +22,7 @@ class LumoraPageShell;
 class LumoraSegmentedControl;
 class LumoraText;
 class QScrollArea;
+class SettingsSelectableText;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -84,7 +85,7 @@ private:
     LumoraButton *_save = nullptr;
     LumoraChip *_status = nullptr;
     LumoraText *_name = nullptr;
-    LumoraText *_address = nullptr;
+    SettingsSelectableText *_address = nullptr;
     QStackedLayout *_body = nullptr;
     QWidget *_spinner = nullptr;
     QScrollArea *_scroll = nullptr;

@@ -11,6 +11,7 @@
 #include <optional>
 
 class LumoraImageLoader;
+class SettingsDraftStore;
 class LumoraThemeScope;
 class LumoraToastController;
 class QWidget;
@@ -28,6 +29,9 @@ struct SettingsViewContext {
     // The save dialog with a suggested file name: the chosen path, none when
     // the streamer cancels (a function, so tests choose without a dialog).
     std::function<QCoro::Task<std::optional<QString>>(QWidget *parent, QString suggestedName)> pickSaveFile;
+    // Where the cards keep unsaved texts across rebuilds of the page; none
+    // keeps them only as long as the card.
+    SettingsDraftStore *drafts = nullptr;
 
     QString text(const QString &key) const { return translator.text(key); }
     QString text(const QString &key, const QHash<QString, QString> &arguments) const

@@ -13,7 +13,7 @@
 #include "core/common/clock.h"
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/gift_payload.h"
-#include "core/events/domain/unified_event_type_label.h"
+#include "ui/localization/unified_event_type_text.h"
 #include "features/stream/domain/stream_platform_logo.h"
 #include "ui/design_system/theme/stream_platform_colors.h"
 #include "features/stream/presentation/stream_side_panel_frame.h"
@@ -274,7 +274,7 @@ QWidget *EventsPanel::buildRow(const UnifiedEvent &event) const
     auto *first = new QHBoxLayout;
     first->setSpacing(6);
     auto *type = new LumoraText(
-        _context.theme, unifiedEventTypeLabel(event.type()), [](const LumoraTextTheme &t) { return t.labelSmall; },
+        _context.theme, unifiedEventTypeText(_context.translator, event.type()), [](const LumoraTextTheme &t) { return t.labelSmall; },
         LumoraTextColor::muted);
     first->addWidget(type);
     first->addWidget(new EventsPanelPlatformDot(accent), 0, Qt::AlignVCenter);

@@ -83,8 +83,48 @@ StreamMessageBody::StreamMessageBody(const StreamViewContext &context, const Uni
     // The text fills the body: no layout of its own (one fewer per row).
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     _text = new StreamSelectableText(this);
+    _warned = warnedAbout(event);
     buildText(context, event);
     connect(_text, &StreamSelectableText::laidOut, this, &StreamMessageBody::placeImages);
+    // The colours are written into the text: a row already on screen takes
+    // the new theme's at once, not only the rows built after a switch.
+    LumoraThemeScope *theme = &context.theme;
+    connect(theme, &LumoraThemeScope::changed, this, [this, theme] { recolor(*theme); });
+}
+
+bool StreamMessageBody::warnedAbout(const UnifiedEvent &event)
+{
+    const EventPolicyDecision &policy = event.policy();
+    return policy.flaggedAsSpam || policy.blacklistedWord;
+}
+
+void StreamMessageBody::recolor(LumoraThemeScope &theme)
+{
+    const LumoraPalette &palette = theme.palette();
+    const QColor base = _warned ? palette.warning : palette.textPrimary;
+    const QColor link = theme.accent();
+    if (!_text || (base == _baseColor && link == _linkColor))
+        return;
+    _baseColor = base;
+    _linkColor = link;
+    QTextDocument *document = _text->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.charFormat().isImageFormat())
+                continue;
+            QTextCharFormat colour;
+            // Links are the underlined pieces.
+            colour.setForeground(fragment.charFormat().fontUnderline() ? link : base);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(colour);
+        }
+    }
+    cursor.endEditBlock();
+    _text->update();
 }
 
 QColor StreamMessageBody::baseColorOf(const StreamViewContext &context, const UnifiedEvent &event)
@@ -100,6 +140,7 @@ bool StreamMessageBody::showMessage(const StreamViewContext &context, const Unif
     if (!_text || (disposition == MessageModerationDisposition::spoiler && !spoilerRevealed))
         return false;
     _baseColor = baseColorOf(context, event);
+    _warned = warnedAbout(event);
     _text->clearSelection();
     for (const InlineImage &image : std::as_const(_images)) {
         if (image.widget) {
@@ -134,7 +175,8 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
     QTextCharFormat textFormat;
     textFormat.setForeground(_baseColor);
     QTextCharFormat linkFormat = textFormat;
-    linkFormat.setForeground(theme.accent());
+    _linkColor = theme.accent();
+    linkFormat.setForeground(_linkColor);
     linkFormat.setFontUnderline(true);
 
     // Every inline box reserves its place with one transparent pixel drawn

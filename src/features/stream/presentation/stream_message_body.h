@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class LumoraThemeScope;
 class StreamChatInlineImage;
 class StreamSelectableText;
 struct StreamViewContext;
@@ -56,9 +57,15 @@ protected:
 
 private:
     static QColor baseColorOf(const StreamViewContext &context, const UnifiedEvent &event);
+    static bool warnedAbout(const UnifiedEvent &event);
     void buildText(const StreamViewContext &context, const UnifiedEvent &event);
+    // Gives the text and links of the message the colours of the theme in force.
+    void recolor(LumoraThemeScope &theme);
 
     StreamSelectableText *_text = nullptr;
     QList<InlineImage> _images;
     QColor _baseColor;
+    QColor _linkColor;
+    // Flagged as spam or for a blacklisted word: drawn in the warning colour.
+    bool _warned = false;
 };

@@ -28,9 +28,15 @@ StreamSummaryChatItem::StreamSummaryChatItem(LumoraThemeScope &theme, const QStr
     _text = new StreamSelectableText(this);
     _text->setFont(theme.font(theme.textTheme().bodyMedium));
     _text->setPlainText(ensureWellFormedUnicode(text));
-    QPalette colors = _text->palette();
-    colors.setColor(QPalette::Text, theme.palette().textPrimary);
-    _text->setPalette(colors);
+    // Recoloured with the theme: a summary already on screen follows a switch.
+    const auto restyle = [this, icon, scope = &theme] {
+        icon->setColor(scope->accent());
+        QPalette colors = _text->palette();
+        colors.setColor(QPalette::Text, scope->palette().textPrimary);
+        _text->setPalette(colors);
+    };
+    restyle();
+    connect(&theme, &LumoraThemeScope::changed, this, restyle);
     column->addWidget(_text);
     row->addLayout(column, 1);
 }

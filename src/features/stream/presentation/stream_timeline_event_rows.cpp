@@ -189,23 +189,40 @@ StreamTimelineEventLine::StreamTimelineEventLine(const StreamViewContext &contex
     row->addWidget(logoSlot, 0, Qt::AlignTop);
     row->addSpacing(8);
     auto *text = new StreamSelectableText(this);
-    const LumoraTextStyle body = theme.textTheme().bodyMedium;
-    text->setFont(theme.font(body));
-    QTextCursor cursor(text->document());
-    QTextCharFormat name;
-    name.setFont(theme.font(body.withWeight(700)));
-    name.setForeground(streamPlatformColor(event.platform()));
-    cursor.insertText(ensureWellFormedUnicode(viewer.displayName()), name);
-    if (viewer.displayName() != event.user().displayName()) {
-        QTextCharFormat platformName;
-        platformName.setFont(theme.font(body.withWeight(500)));
-        platformName.setForeground(LumoraWorkspacePalette::resolve(theme.theme()).mutedForeground);
-        cursor.insertText(QStringLiteral("  ") + ensureWellFormedUnicode(event.user().displayName()), platformName);
-    }
-    QTextCharFormat summary;
-    summary.setFont(theme.font(body));
-    summary.setForeground(theme.palette().textPrimary);
-    cursor.insertText(QStringLiteral("  ") + _summary, summary);
+    const QColor platformColor = streamPlatformColor(event.platform());
+    const QString shownName = ensureWellFormedUnicode(viewer.displayName());
+    const std::optional<QString> platformName =
+        viewer.displayName() != event.user().displayName()
+            ? std::optional<QString>(ensureWellFormedUnicode(event.user().displayName()))
+            : std::nullopt;
+    // Written with the theme's colours, and again when the theme changes:
+    // a row already on screen follows a switch at once.
+    const auto fill = [text, scope = &theme, platformColor, shownName, platformName, summaryText = _summary] {
+        LumoraThemeScope &current = *scope;
+        const LumoraTextStyle body = current.textTheme().bodyMedium;
+        text->setFont(current.font(body));
+        QTextCursor cursor(text->document());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+        QTextCharFormat name;
+        name.setFont(current.font(body.withWeight(700)));
+        name.setForeground(platformColor);
+        cursor.insertText(shownName, name);
+        if (platformName) {
+            QTextCharFormat platform;
+            platform.setFont(current.font(body.withWeight(500)));
+            platform.setForeground(LumoraWorkspacePalette::resolve(current.theme()).mutedForeground);
+            cursor.insertText(QStringLiteral("  ") + *platformName, platform);
+        }
+        QTextCharFormat summary;
+        summary.setFont(current.font(body));
+        summary.setForeground(current.palette().textPrimary);
+        cursor.insertText(QStringLiteral("  ") + summaryText, summary);
+        cursor.endEditBlock();
+    };
+    fill();
+    connect(&theme, &LumoraThemeScope::changed, text, fill);
     row->addWidget(text, 1);
 }
 

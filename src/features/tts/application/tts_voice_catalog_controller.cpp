@@ -177,7 +177,7 @@ QCoro::Task<void> TtsVoiceCatalogController::runLoad()
         if (!alive)
             co_return;
         _status = TtsVoiceCatalogStatus::error;
-        _errorText = exceptionText(error);
+        _errorText = failureMessage(error);
     }
     if (alive)
         notify();

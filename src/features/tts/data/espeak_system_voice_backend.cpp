@@ -45,7 +45,7 @@ SystemVoiceCommand EspeakSystemVoiceBackend::prepareSpeech(const SystemVoiceJob 
     QSaveFile file(textPath);
     const QByteArray text = job.text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw TtsProviderException(QStringLiteral("Windows TTS: could not write the speech job."));
+        throw TtsProviderException(systemVoicesName() + QStringLiteral(": could not write the speech job."));
     QString voice = job.voiceKey;
     if (voice.startsWith(voiceKeyPrefix()))
         voice = voice.mid(voiceKeyPrefix().size());

@@ -24,7 +24,7 @@ SystemVoiceCommand PowerShellSystemVoiceBackend::prepareSpeech(const SystemVoice
     QSaveFile file(jobPath);
     const QByteArray bytes = powershell_voice::jobFile(native);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw TtsProviderException(QStringLiteral("Windows TTS: could not write the speech job."));
+        throw TtsProviderException(systemVoicesName() + QStringLiteral(": could not write the speech job."));
     const QString pathBase64 = QString::fromLatin1(jobPath.toUtf8().toBase64());
     return powershell_voice::command(powershell_voice::speakingScript(pathBase64));
 }

@@ -9,7 +9,7 @@ namespace {
 
 class SystemVoiceTimedOut : public TtsProviderException {
 public:
-    SystemVoiceTimedOut() : TtsProviderException(QStringLiteral("Windows TTS timed out.")) {}
+    SystemVoiceTimedOut() : TtsProviderException(systemVoicesName() + QStringLiteral(" timed out.")) {}
 };
 
 QString strictUtf8(const QByteArray &bytes)
@@ -17,7 +17,7 @@ QString strictUtf8(const QByteArray &bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        throw TtsProviderException(QStringLiteral("Windows TTS: the process output is not valid UTF-8."));
+        throw TtsProviderException(systemVoicesName() + QStringLiteral(": the process output is not valid UTF-8."));
     return text;
 }
 
@@ -90,6 +90,6 @@ QCoro::Task<QString> SystemVoiceProcess::run(std::shared_ptr<SystemVoiceProcess>
     if (process->exitCode() == 0)
         co_return output;
     if (!error.isEmpty())
-        throw TtsProviderException(QStringLiteral("Windows TTS: ") + error);
-    throw TtsProviderException(QStringLiteral("Windows TTS process failed (code %1).").arg(process->exitCode()));
+        throw TtsProviderException(systemVoicesName() + QStringLiteral(": ") + error);
+    throw TtsProviderException(systemVoicesName() + QStringLiteral(" process failed (code %1).").arg(process->exitCode()));
 }

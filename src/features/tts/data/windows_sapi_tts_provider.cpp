@@ -13,7 +13,7 @@
 
 namespace {
 
-QString closedMessage() { return QStringLiteral("Windows TTS is closed."); }
+QString closedMessage() { return systemVoicesName() + QStringLiteral(" is closed."); }
 
 } // namespace
 
@@ -87,7 +87,7 @@ QCoro::Task<TtsAudio> WindowsSapiTtsProvider::synthesize(TtsCancellationToken to
     const QString root = _temporaryRoot.isEmpty() ? QDir::tempPath() : _temporaryRoot;
     QTemporaryDir directory(QDir(root).filePath(tempDirectoryPrefix() + QStringLiteral("XXXXXX")));
     if (!directory.isValid())
-        throw TtsProviderException(QStringLiteral("Windows TTS: could not create a temporary folder."));
+        throw TtsProviderException(systemVoicesName() + QStringLiteral(": could not create a temporary folder."));
     SystemVoiceJob job;
     job.voiceKey = voiceId.mid(prefix.size());
     job.text = text;
@@ -122,13 +122,13 @@ QCoro::Task<TtsAudio> WindowsSapiTtsProvider::synthesize(TtsCancellationToken to
 
     QFile output(job.outputPath);
     if (!output.exists())
-        throw TtsProviderException(QStringLiteral("Windows TTS did not produce a WAV file."));
+        throw TtsProviderException(systemVoicesName() + QStringLiteral(" did not produce a WAV file."));
     if (!output.open(QIODevice::ReadOnly))
-        throw TtsProviderException(QStringLiteral("Windows TTS did not produce a WAV file."));
+        throw TtsProviderException(systemVoicesName() + QStringLiteral(" did not produce a WAV file."));
     const QByteArray bytes = output.readAll();
     const std::optional<std::chrono::microseconds> duration = strictWavDuration(bytes);
     if (!duration || (text.size() >= 10 && *duration < std::chrono::milliseconds(200)))
-        throw TtsProviderException(QStringLiteral("Windows TTS returned empty or invalid audio. Check that this voice "
+        throw TtsProviderException(systemVoicesName() + QStringLiteral(" returned empty or invalid audio. Check that this voice "
                                                   "works in a standalone SAPI application."));
     token.throwIfCancelled();
     _cache.store(key, bytes, *duration);

@@ -166,21 +166,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {QStringLiteral("ui.autoReconnect3_7519f5"), QStringLiteral("ui.authorizationNeedsRenewal_545c69")},
                 {QStringLiteral("ui.unlinkTikTok_37aa77")}, 0, true},
         CardRow{"kickNotLinked", StreamPlatform::kick, false, false, std::nullopt, std::nullopt, 0,
-                QStringLiteral("Not linked"), LumoraChipTone::neutral, QStringLiteral("Connect Kick"),
-                LumoraButtonVariant::primary, {}, {QStringLiteral("Refresh status")}, 0, false},
+                QStringLiteral("ui.notLinked_0196fd"), LumoraChipTone::neutral, QStringLiteral("ui.connectKick_e3b0a9"),
+                LumoraButtonVariant::primary, {}, {cardRefreshKey}, 0, false},
         CardRow{"kickListening", StreamPlatform::kick, true, false, PlatformConnectionStatus::waitingForStream,
-                std::nullopt, 0, QStringLiteral("Listening for events"), LumoraChipTone::accent,
-                QStringLiteral("Disconnect Kick"), LumoraButtonVariant::secondary, {QStringLiteral("Events requested")},
-                {QStringLiteral("Check Kick chat"), QStringLiteral("Repair Kick chat"), QStringLiteral("Refresh status"),
-                 QStringLiteral("Relink Kick"), QStringLiteral("Unlink Kick")},
+                std::nullopt, 0, QStringLiteral("ui.listeningForEvents_2f6b8d"), LumoraChipTone::accent,
+                QStringLiteral("ui.disconnectKick_2b9e07"), LumoraButtonVariant::secondary,
+                {QStringLiteral("ui.eventsRequested_3a7d20")},
+                {QStringLiteral("ui.checkKickChat_41e8c6"), QStringLiteral("ui.repairKickChat_c07a3d"), cardRefreshKey,
+                 QStringLiteral("ui.relinkKick_5d2f90"), QStringLiteral("ui.unlinkKick_b4a61e")},
                 0, false},
         CardRow{"kickErrorWithViewers", StreamPlatform::kick, true, true, PlatformConnectionStatus::error, cardErrorText,
-                30, QStringLiteral("Error"), LumoraChipTone::warning, QStringLiteral("Retry Kick"),
+                30, QStringLiteral("ui.error_7f2f6a"), LumoraChipTone::warning, QStringLiteral("ui.retryKick_8f1c55"),
                 LumoraButtonVariant::primary,
-                {QStringLiteral("Events requested"), QStringLiteral("30 viewers"),
-                 QStringLiteral("Permissions need renewal")},
-                {QStringLiteral("Check Kick chat"), QStringLiteral("Repair Kick chat"), QStringLiteral("Refresh status"),
-                 QStringLiteral("Relink Kick"), QStringLiteral("Unlink Kick")},
+                {QStringLiteral("ui.eventsRequested_3a7d20"), QStringLiteral("ui.viewerCount"),
+                 QStringLiteral("ui.permissionsNeedRenewal_71d4a8")},
+                {QStringLiteral("ui.checkKickChat_41e8c6"), QStringLiteral("ui.repairKickChat_c07a3d"), cardRefreshKey,
+                 QStringLiteral("ui.relinkKick_5d2f90"), QStringLiteral("ui.unlinkKick_b4a61e")},
                 1, false}),
     [](const auto &row) { return std::string(row.param.name); });
 
@@ -320,8 +321,8 @@ TEST_F(ConnectionsUiTest, KickDetailsShowTheSelectableReportAndFallBackToKickCha
     rig.kickApi.setStatus(Json{{"linked", true}, {"kickUserId", "4242"}, {"subscriptionsActive", false}});
     awaitTask(rig.kick().refreshLinkState());
     facade.notify();
-    EXPECT_EQ(card->panel()->content().subtitle, QStringLiteral("Kick channel"));
-    EXPECT_EQ(pillLabels(card->panel()->content()), QStringList{QStringLiteral("Events need activation")});
+    EXPECT_EQ(card->panel()->content().subtitle, QStringLiteral("ui.kickChannel_5b1f0e"));
+    EXPECT_EQ(pillLabels(card->panel()->content()), QStringList{QStringLiteral("ui.eventsNeedActivation_0c6e5b")});
 
     awaitTask(rig.kickRuntime->checkChat());
     ASSERT_NE(card->panel()->detailsButton(), nullptr);
@@ -386,7 +387,7 @@ TEST_F(ConnectionsUiTest, TikTokDeveloperModeAddsTheTestEntriesAndTestModeFollow
     EXPECT_EQ(*rig.tiktokRuntime->testTarget(), QStringLiteral("creator"));
     facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::ready));
     const ConnectionPanelContent &content = card.panel()->content();
-    EXPECT_EQ(content.subtitle, QStringLiteral("Testing @creator"));
+    EXPECT_EQ(content.subtitle, QStringLiteral("ui.testingAccount"));
     EXPECT_EQ(pillLabels(content), QStringList{QStringLiteral("ui.testTarget_7e31ed")})
         << "no renewal pill in test mode";
     EXPECT_EQ(menuLabels(content),
@@ -487,8 +488,10 @@ TEST(ConnectionsGridMetrics, ColumnsAndCardWidthsFollowTheBodyWidth)
     EXPECT_EQ(ConnectionsGridMetrics::columnsFor(720), 2);
     EXPECT_EQ(ConnectionsGridMetrics::columnsFor(719), 1);
     EXPECT_EQ(ConnectionsGridMetrics::cardWidthFor(1040, 3), 336);
-    EXPECT_EQ(ConnectionsGridMetrics::heightFor(1040, 4), 214 * 2 + 16);
-    EXPECT_EQ(ConnectionsGridMetrics::heightFor(600, 4), 214 * 4 + 16 * 3);
+    QWidget cardWidgets[4];
+    const QList<QWidget *> cards{&cardWidgets[0], &cardWidgets[1], &cardWidgets[2], &cardWidgets[3]};
+    EXPECT_EQ(ConnectionsGridMetrics::heightFor(1040, cards), 214 * 2 + 16);
+    EXPECT_EQ(ConnectionsGridMetrics::heightFor(600, cards), 214 * 4 + 16 * 3);
 }
 
 TEST_F(ConnectionsUiTest, ANoticeGetsEveryLineOfItsMessage)
@@ -498,8 +501,18 @@ TEST_F(ConnectionsUiTest, ANoticeGetsEveryLineOfItsMessage)
                                             false, std::nullopt, std::nullopt,
                                             QStringLiteral("The live chat closed. Retry when the stream is live again "
                                                            "and Lumora will pick the chat up where it stopped.")));
+    // Twice the message: the card needs more than the grid's 214 px.
     card.resize(420, 214);
     card.show();
+    settle();
+    facade.setConnection(PlatformConnection(StreamPlatform::kick, PlatformConnectionStatus::error, std::nullopt, 0,
+                                            false, std::nullopt, std::nullopt,
+                                            QStringLiteral("The live chat closed. Retry when the stream is live again "
+                                                           "and Lumora will pick the chat up where it stopped. The "
+                                                           "live chat closed. Retry when the stream is live again.")));
+    settle();
+    ASSERT_GT(card.heightForWidth(420), 214) << "the card asks for the height of its content";
+    card.resize(420, card.heightForWidth(420));
     settle();
     ConnectionNotice *notice = card.panel()->noticeWidgets().value(0);
     ASSERT_NE(notice, nullptr);
@@ -507,7 +520,11 @@ TEST_F(ConnectionsUiTest, ANoticeGetsEveryLineOfItsMessage)
     ASSERT_NE(message, nullptr);
     ASSERT_GT(message->heightForWidth(message->width()), message->fontMetrics().height() + 2) << "wraps";
     EXPECT_GE(message->height(), message->heightForWidth(message->width()));
-    EXPECT_EQ(card.height(), 214);
+    // Nothing of the notice lies under the action row.
+    const QWidget *button = card.panel()->mainButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_LE(notice->mapTo(&card, QPoint(0, notice->height())).y(), button->mapTo(&card, QPoint(0, 0)).y());
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
 }
 
 TEST_F(ConnectionsUiTest, TheDescriptionWrapsInsteadOfBeingCut)
@@ -516,6 +533,9 @@ TEST_F(ConnectionsUiTest, TheDescriptionWrapsInsteadOfBeingCut)
     card.resize(336, 214);
     card.show();
     settle();
+    // The grid gives a card the height it asks for at its width.
+    card.resize(336, std::max(214, card.heightForWidth(336)));
+    settle();
     auto *subtitle = card.panel()->findChild<LumoraText *>(QStringLiteral("subtitle"));
     ASSERT_NE(subtitle, nullptr);
     ASSERT_FALSE(subtitle->text().isEmpty());
@@ -523,7 +543,6 @@ TEST_F(ConnectionsUiTest, TheDescriptionWrapsInsteadOfBeingCut)
     ASSERT_GT(subtitle->heightForWidth(subtitle->width()), subtitle->fontMetrics().height() + 2)
         << "the description is longer than one line at this width";
     EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
-    EXPECT_EQ(card.height(), 214);
 }
 
 TEST_F(ConnectionsUiTest, AutomationDescriptionGetsAllItsLines)
@@ -561,6 +580,36 @@ TEST(ConnectionsGrid, PlacesTheCardsInOrderAndWraps)
     QCoreApplication::processEvents();
     EXPECT_EQ(grid.columns(), 1);
     EXPECT_EQ(cards[3]->geometry(), QRect(0, 3 * 230, 719, 214));
+}
+
+// A card that needs `height` px at any width.
+class TallCard final : public QWidget {
+public:
+    explicit TallCard(int height) : _height(height) {}
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return _height; }
+    int _height;
+};
+
+TEST(ConnectionsGrid, ARowGrowsToItsTallestCardAndTheNextRowMovesDown)
+{
+    auto *tall = new TallCard(300);
+    QList<QWidget *> cards{new QWidget, tall, new QWidget, new QWidget};
+    ConnectionsGrid grid(cards);
+    grid.resize(1040, grid.heightForWidth(1040));
+    grid.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.heightForWidth(1040), 300 + 16 + 214);
+    EXPECT_EQ(cards[0]->geometry(), QRect(0, 0, 336, 300)) << "the whole row takes the tallest card's height";
+    EXPECT_EQ(cards[1]->geometry(), QRect(352, 0, 336, 300));
+    EXPECT_EQ(cards[3]->geometry(), QRect(0, 316, 336, 214));
+
+    // A card whose content grows asks the grid again.
+    tall->_height = 420;
+    tall->updateGeometry();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cards[3]->geometry(), QRect(0, 436, 336, 214));
+    EXPECT_EQ(grid.heightForWidth(1040), 420 + 16 + 214);
 }
 
 // The offline label depends on the English texts: the connector's not-LIVE

@@ -1,8 +1,10 @@
 #include "ui/localization/lumora_localization.h"
 #include "ui/design_system/controls/lumora_overlay.h"
+#include "app/presentation/connections/connection_card.h"
 #include "app/presentation/connections/connections_screen.h"
 #include "app/presentation/connections/tiktok_connection_card.h"
 #include "connections_fixture.h"
+#include "support/untranslated_texts.h"
 
 #include <QDir>
 #include <QImage>
@@ -24,25 +26,35 @@ struct ScreenshotTexts {
 // card in a different state; written to build/artifacts/shell/.
 class ConnectionsScreenshotTest : private ScreenshotTexts,
                                   public ConnectionsUiTest,
-                                  public ::testing::WithParamInterface<std::tuple<bool, int>> {
+                                  public ::testing::WithParamInterface<std::tuple<bool, int, const char *, bool>> {
 protected:
     ConnectionsScreenshotTest() : ConnectionsUiTest(&localization) {}
+    bool setLanguage(const char *code) { return localization.setLanguage(QString::fromLatin1(code)); }
 };
 
 TEST_P(ConnectionsScreenshotTest, WritesThePage)
 {
-    const auto [dark, columns] = GetParam();
+    const auto [dark, columns, language, firstVisit] = GetParam();
+    ASSERT_TRUE(setLanguage(language) || QByteArray(language) == "en");
     const QColor accent(0xA7, 0x8B, 0xFA);
     scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
-    link(StreamPlatform::twitch);
-    link(StreamPlatform::youtube);
-    link(StreamPlatform::tiktok);
-    facade.setConnection(PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connected,
-                                            QStringLiteral("Streamer"), 128, true, QStringLiteral("stream-1")));
-    facade.setConnection(PlatformConnection(StreamPlatform::youtube, PlatformConnectionStatus::retryAvailable,
-                                            QStringLiteral("Streamer"), 0, false, std::nullopt, std::nullopt,
-                                            QStringLiteral("YouTube live chat closed. Retry when the stream is live.")));
-    facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::ready));
+    if (firstVisit) {
+        // Nothing linked yet but Twitch, whose permissions need renewing: the
+        // longest descriptions and the warnings.
+        link(StreamPlatform::twitch, true);
+    } else {
+        link(StreamPlatform::twitch);
+        link(StreamPlatform::youtube);
+        link(StreamPlatform::tiktok);
+        link(StreamPlatform::kick);
+        facade.setConnection(PlatformConnection(StreamPlatform::kick, PlatformConnectionStatus::waitingForStream));
+        facade.setConnection(PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connected,
+                                                QStringLiteral("Streamer"), 128, true, QStringLiteral("stream-1")));
+        facade.setConnection(PlatformConnection(StreamPlatform::youtube, PlatformConnectionStatus::retryAvailable,
+                                                QStringLiteral("Streamer"), 0, false, std::nullopt, std::nullopt,
+                                                QStringLiteral("Not found")));
+        facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::ready));
+    }
 
     ConnectionsScreen screen(context, facade, devTools);
     const int width = columns == 3 ? 1180 : columns == 2 ? 900 : 640;
@@ -52,7 +64,22 @@ TEST_P(ConnectionsScreenshotTest, WritesThePage)
     screen.resize(width, 820);
     settle();
     ASSERT_EQ(screen.grid()->columns(), columns) << "grid width " << screen.grid()->width();
-    EXPECT_EQ(screen.twitchCard()->height(), 214);
+    // Every card has the room its content asks for: nothing is cut or
+    // hidden behind its buttons, in any language.
+    for (QWidget *card : screen.grid()->findChildren<ConnectionCard *>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_GE(card->height(), 214);
+        EXPECT_GE(card->height(), card->heightForWidth(card->width())) << card->metaObject()->className();
+    }
+    screen.resize(width, std::max(820, screen.sizeHint().height()));
+    settle();
+    // Every text of the page comes from the tables: nothing English in Russian or Japanese.
+    if (QByteArray(language) != "en") {
+        QStringList english;
+        for (const QString &text : shownTexts(&screen))
+            if (const QStringList words = englishWordsIn(text); !words.isEmpty())
+                english.append(QStringLiteral("\"%1\" (%2)").arg(text.simplified(), words.join(QStringLiteral(", "))));
+        EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('\n')).toStdString();
+    }
 
     QImage image(screen.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
@@ -64,7 +91,10 @@ TEST_P(ConnectionsScreenshotTest, WritesThePage)
     const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
     QDir().mkpath(output);
     const QString file =
-        QStringLiteral("%1/connections_%2col_%3.png").arg(output).arg(columns).arg(dark ? "dark" : "light");
+        QStringLiteral("%1/connections_%2%3col_%4_%5.png")
+            .arg(output, QLatin1String(firstVisit ? "new_" : ""))
+            .arg(columns)
+            .arg(QLatin1String(language), QLatin1String(dark ? "dark" : "light"));
     ASSERT_TRUE(image.save(file)) << file.toStdString();
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 17)
@@ -119,10 +149,12 @@ INSTANTIATE_TEST_SUITE_P(Themes, ConnectionsDialogScreenshotTest, ::testing::Boo
                          [](const auto &row) { return std::string(row.param ? "dark" : "light"); });
 
 INSTANTIATE_TEST_SUITE_P(Themes, ConnectionsScreenshotTest,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(3, 2, 1)),
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(3, 2, 1),
+                                            ::testing::Values("en", "ru", "ja"), ::testing::Bool()),
                          [](const auto &row) {
                              return std::string(std::get<0>(row.param) ? "dark" : "light") + "_"
-                                    + std::to_string(std::get<1>(row.param)) + "columns";
+                                    + std::to_string(std::get<1>(row.param)) + "columns_" + std::get<2>(row.param)
+                                    + (std::get<3>(row.param) ? "_firstVisit" : "");
                          });
 
 } // namespace

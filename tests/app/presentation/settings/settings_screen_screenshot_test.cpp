@@ -10,7 +10,13 @@
 #include "app/presentation/shell_context.h"
 #include "core/common/enum_names.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/settings/presentation/cards/summary_settings_card.h"
+#include "features/settings/presentation/cards/tts_settings_card.h"
+#include "features/settings/presentation/settings_draft_store.h"
 #include "features/settings/presentation/settings_screen.h"
+#include "features/settings/presentation/settings_text_draft.h"
+#include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_text_field.h"
 #include "features/settings/settings_test_support.h"
 #include "features/youtube/data/youtube_temporary_diagnostics.h"
 #include "support/fake_desktop_core.h"
@@ -23,6 +29,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +47,7 @@ LumoraSession shotSession(int index, StreamPlatform platform)
 }
 
 class SettingsScreenshotTest : public SettingsUiFixture,
-                               public ::testing::TestWithParam<std::tuple<bool, SettingsSection>> {
+                               public ::testing::TestWithParam<std::tuple<bool, const char *, SettingsSection>> {
 protected:
     SettingsScreenshotTest()
     {
@@ -116,7 +123,8 @@ protected:
 
 TEST_P(SettingsScreenshotTest, WritesTheSection)
 {
-    const auto [dark, section] = GetParam();
+    const auto [dark, language, section] = GetParam();
+    ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(language)) || QByteArray(language) == "en");
     const QColor accent(0xA7, 0x8B, 0xFA);
     scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
     screen = std::make_unique<SettingsScreen>(context, services(), section, [](SettingsSection) {}, true);
@@ -136,8 +144,8 @@ TEST_P(SettingsScreenshotTest, WritesTheSection)
     painter.end();
     const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/settings");
     QDir().mkpath(output);
-    const QString file = QStringLiteral("%1/settings_%2_%3.png")
-                             .arg(output, toName(section), QLatin1String(dark ? "dark" : "light"));
+    const QString file = QStringLiteral("%1/settings_%2_%3_%4.png")
+                             .arg(output, toName(section), QLatin1String(language), QLatin1String(dark ? "dark" : "light"));
     ASSERT_TRUE(image.save(file)) << file.toStdString();
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 17)
@@ -147,10 +155,74 @@ TEST_P(SettingsScreenshotTest, WritesTheSection)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, SettingsScreenshotTest,
-                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(enumValues<SettingsSection>())),
+                         ::testing::Combine(::testing::Bool(), ::testing::Values("en", "ru", "ja"),
+                                            ::testing::ValuesIn(enumValues<SettingsSection>())),
                          [](const auto &row) {
                              return (std::get<0>(row.param) ? std::string("dark_") : std::string("light_")) +
-                                    toName(std::get<1>(row.param)).toStdString();
+                                    std::get<1>(row.param) + "_" + toName(std::get<2>(row.param)).toStdString();
                          });
+
+using SettingsDraftsTest = SettingsScreenshotTest;
+
+void typeInto(LumoraTextField *field, const QString &text)
+{
+    ASSERT_NE(field, nullptr);
+    field->input()->editor()->setFocus();
+    QTest::keyClicks(field->input()->editor(), text);
+    QCoreApplication::processEvents();
+}
+
+// The page is built anew on a language or developer-tools change; what the
+// streamer typed and did not save yet is still in its fields afterwards.
+TEST_F(SettingsDraftsTest, UnsavedTextsSurviveALanguageAndADeveloperToolsRebuild)
+{
+    SettingsDraftStore drafts;
+    context.drafts = &drafts;
+    core.summaryStreamer = QStringLiteral("Ada");
+    screen = std::make_unique<SettingsScreen>(context, services(), SettingsSection::aiAssistant,
+                                              [](SettingsSection) {}, false);
+    screen->resize(1180, 900);
+    screen->show();
+    settle();
+    const auto summaryCard = [this] { return screen->findChild<SummarySettingsCard *>(); };
+    ASSERT_NE(summaryCard(), nullptr);
+    typeInto(summaryCard()->gameTitleField(), QStringLiteral("Chess"));
+    typeInto(summaryCard()->streamerNameField(), QStringLiteral(" Lovelace"));
+    settle();
+    const int builds = screen->buildCount();
+
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    screen->retranslate();
+    settle();
+    screen->setDeveloperToolsVisible(true);
+    settle();
+    ASSERT_EQ(screen->buildCount(), builds + 2) << "both changes build the page anew";
+    ASSERT_NE(summaryCard(), nullptr);
+    EXPECT_EQ(summaryCard()->gameTitleField()->input()->text(), QStringLiteral("Chess"));
+    EXPECT_EQ(summaryCard()->streamerNameField()->input()->text(), QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(core.summaryGameTitle(), QString()) << "a draft is not saved by a rebuild";
+
+    // Saved, the draft is the stored text: the next page starts from the store.
+    click(summaryCard()->saveProfileButton());
+    EXPECT_EQ(core.summaryGameTitle(), QStringLiteral("Chess"));
+    screen->retranslate();
+    settle();
+    EXPECT_EQ(summaryCard()->gameTitleField()->input()->text(), QStringLiteral("Chess"));
+    EXPECT_FALSE(drafts.value(QStringLiteral("summary.gameTitle")).has_value());
+
+    // The speech template being edited, shared by two panels.
+    screen->select(SettingsSection::voiceTts);
+    settle();
+    auto *tts = screen->findChild<TtsSettingsCard *>();
+    ASSERT_NE(tts, nullptr);
+    const QString saved = core.ttsTemplate();
+    tts->templateDraft().setText(QStringLiteral("{name} says {message}"));
+    screen->retranslate();
+    settle();
+    tts = screen->findChild<TtsSettingsCard *>();
+    ASSERT_NE(tts, nullptr);
+    EXPECT_EQ(tts->templateDraft().text(), QStringLiteral("{name} says {message}"));
+    EXPECT_EQ(core.ttsTemplate(), saved);
+}
 
 } // namespace

@@ -275,9 +275,12 @@ TEST_F(SpeechCardsTest, VoiceSelectorFollowsTheCatalog)
     const QList<Case> cases{
         {"loading", std::nullopt, true, LumoraChipTone::neutral, {}},
         {"empty", std::nullopt, false, LumoraChipTone::neutral, text("ui.noStandardTTSVoicesAreCurrentlyAvailable_014eaf")},
-        {"error", std::nullopt, false, LumoraChipTone::danger, text("ui.couldNotLoadStandardVoices_7904aa")},
-        {"error", QStringLiteral("Service down"), false, LumoraChipTone::danger, QStringLiteral("Service down")},
-        {"loaded", std::nullopt, false, LumoraChipTone::neutral, text("ui.ttsNoStandardVoicesLanguage", {{"language", "日本語"}})},
+        // The service's words ("Standard TTS failed.") say nothing to do: the
+        // notice says what failed and what to do, with a retry beside it.
+        {"error", std::nullopt, false, LumoraChipTone::danger, text("ui.standardVoicesUnavailableWayOn")},
+        {"error", QStringLiteral("Standard TTS failed."), false, LumoraChipTone::danger,
+         text("ui.standardVoicesUnavailableWayOn")},
+        {"loaded", std::nullopt, false, LumoraChipTone::neutral, text("ui.ttsNoStandardVoicesLanguage", {{"language", text("ui.japanese_9239c2")}})},
     };
     for (const Case &row : cases) {
         core.catalogStatus = QString::fromLatin1(row.status);
@@ -291,6 +294,9 @@ TEST_F(SpeechCardsTest, VoiceSelectorFollowsTheCatalog)
         ASSERT_NE(selector.notice(), nullptr) << row.status;
         EXPECT_EQ(selector.notice()->text(), row.notice) << row.status;
         EXPECT_EQ(selector.notice()->tone(), row.noticeTone) << row.status;
+        EXPECT_EQ(selector.findChild<QWidget *>(QStringLiteral("retryVoiceCatalog")) != nullptr,
+                  QByteArray(row.status) == "error")
+            << row.status;
     }
 }
 

@@ -28,6 +28,8 @@
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
+#include "features/settings/presentation/settings_draft_store.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -61,6 +63,15 @@ SummarySettingsCard::SummarySettingsCard(const SettingsViewContext &context, Set
       _instruction(summaryCardField(context.theme, 3, summary.summaryCustomInstruction())),
       _lastResult(new SummaryLastResultPanel(context, summary))
 {
+    if (context.drafts) {
+        context.drafts->bind(_assistantName->input(), QStringLiteral("summary.assistantName"),
+                             summary.summaryAssistantName());
+        context.drafts->bind(_streamerName->input(), QStringLiteral("summary.streamerName"),
+                             summary.summaryStreamerName());
+        context.drafts->bind(_gameTitle->input(), QStringLiteral("summary.gameTitle"), summary.summaryGameTitle());
+        context.drafts->bind(_instruction->input(), QStringLiteral("summary.instruction"),
+                             summary.summaryCustomInstruction());
+    }
     connect(&summary, &SettingsSummaryPort::settingsChanged, this, &SummarySettingsCard::rebuild);
     connect(&summary, &SettingsSummaryPort::runtimeChanged, this, &SummarySettingsCard::rebuild);
     rebuild();
@@ -139,7 +150,7 @@ QWidget *SummarySettingsCard::buildHero()
     const int threshold = summary->summaryMessageThreshold();
     const int minutes = summary->summaryIntervalMinutes();
     const QString trigger =
-        !interval ? QStringLiteral("Every ") + QString::number(threshold) + QStringLiteral(" messages")
+        !interval ? context.text(QStringLiteral("ui.everyCountMessages"), {{QStringLiteral("count"), QString::number(threshold)}})
         : minutes == 1
             ? text("ui.everyMinute_5005f7")
             : context.text(QStringLiteral("ui.everyMinutesMin_61c93d"), {{QStringLiteral("minutes"), QString::number(minutes)}});
@@ -154,7 +165,8 @@ QWidget *SummarySettingsCard::buildHero()
                             interval ? QStringLiteral("assets/svg/clock.svg") : QStringLiteral("assets/svg/chat.svg"),
                             text("ui.trigger_d3f06a"), trigger),
         new SummaryFactTile(context.theme, QStringLiteral("assets/svg/list.svg"), text("ui.waiting_33d306"),
-                            QString::number(summary->summaryCollectedMessages()) + QStringLiteral(" messages")),
+                            context.text(QStringLiteral("ui.messagesCount"),
+                                         {{QStringLiteral("count"), QString::number(summary->summaryCollectedMessages())}})),
         new SummaryFactTile(context.theme,
                             voice ? QStringLiteral("assets/svg/voice.svg") : QStringLiteral("assets/svg/sparkle.svg"),
                             text("ui.output_4bed33"), output),

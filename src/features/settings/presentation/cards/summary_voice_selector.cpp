@@ -106,8 +106,7 @@ QWidget *SummaryVoiceSelector::build()
         layout->addWidget(_message, 1);
         voiceArea = row;
     } else if (!gemini && status == QLatin1String("error")) {
-        const std::optional<QString> error = summary->ttsVoiceCatalogError();
-        _message = line(error ? *error : text("ui.standardVoicesLoadFailed"), LumoraTextColor::danger);
+        _message = line(text("ui.standardVoicesUnavailableWayOn"), LumoraTextColor::danger);
         voiceArea = _message;
     } else if (!options.isEmpty()) {
         QList<QString> ids;

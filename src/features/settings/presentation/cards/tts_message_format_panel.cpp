@@ -67,7 +67,9 @@ QWidget *TtsMessageFormatPanel::build()
     _field->input()->setPlaceholder(QStringLiteral("{name}: {message}"));
 
     auto *variables = new LumoraText(
-        context.theme, QStringLiteral("Variables: {name}  {message}  {platform}"),
+        context.theme,
+        context.text(QStringLiteral("ui.variablesList"),
+                     {{QStringLiteral("list"), QStringLiteral("{name}  {message}  {platform}")}}),
         [](const LumoraTextTheme &styles) { return styles.bodySmall; }, LumoraTextColor::muted);
 
     const bool dirty = draft && effectiveTtsTemplateDraft(draft->text()) != speech->ttsTemplate();

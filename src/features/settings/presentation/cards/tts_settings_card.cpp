@@ -9,14 +9,31 @@
 #include "features/settings/presentation/cards/tts_speech_processing_panel.h"
 #include "features/settings/presentation/cards/tts_voice_preview_panel.h"
 #include "features/settings/presentation/rows/settings_panel_group.h"
+#include "features/settings/presentation/settings_draft_store.h"
 #include "features/settings/presentation/settings_text_draft.h"
 #include "features/settings/presentation/settings_view_context.h"
 
 #include <QVBoxLayout>
 
+namespace {
+
+// A draft that starts from `stored`, or from the text kept for `key` when
+// the page was built anew before it was applied.
+SettingsTextDraft *keptDraft(const SettingsViewContext &context, const QString &key, const QString &stored,
+                             QObject *parent)
+{
+    auto *draft = new SettingsTextDraft(stored, parent);
+    if (context.drafts)
+        context.drafts->bind(draft, key, stored);
+    return draft;
+}
+
+} // namespace
+
 TtsSettingsCard::TtsSettingsCard(const SettingsViewContext &context, SettingsSpeechPort &speech, QWidget *parent)
-    : QWidget(parent), _template(new SettingsTextDraft(speech.ttsTemplate(), this)),
-      _testMessage(new SettingsTextDraft(context.text(QStringLiteral("ui.helloFromLumoraThisIsAVoice_755670")), this)),
+    : QWidget(parent), _template(keptDraft(context, QStringLiteral("tts.template"), speech.ttsTemplate(), this)),
+      _testMessage(keptDraft(context, QStringLiteral("tts.testMessage"),
+                             context.text(QStringLiteral("ui.helloFromLumoraThisIsAVoice_755670")), this)),
       _general(new TtsGeneralSettingsPanel(context, speech)), _providers(new TtsProvidersPanel(context, speech)),
       _chatVoice(new TtsChatVoiceConfigurationPanel(context, speech)),
       _preview(new TtsVoicePreviewPanel(context, speech, *_template, *_testMessage)),

@@ -1,8 +1,10 @@
 #include "features/settings/presentation/cards/tts_voice_selector.h"
 
 #include "features/settings/application/settings_speech_port.h"
+#include "features/settings/presentation/cards/summary_settings_formatters.h"
 #include "features/settings/presentation/rows/settings_notice.h"
 #include "features/settings/presentation/settings_view_context.h"
+#include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_spinner.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_text_theme.h"
@@ -10,6 +12,22 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+// The language's name in the interface language where the tables have it,
+// else its own name: the sentence around it is in the interface language.
+QString speechLanguageName(const SettingsViewContext &context, const QString &code)
+{
+    const QString language = code.section(QLatin1Char('-'), 0, 0).toLower();
+    static const QStringList named{QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("de"),
+                                   QStringLiteral("ja"), QStringLiteral("uk")};
+    if (named.contains(language))
+        return summaryLanguageName(context, language);
+    return LumoraLocaleDefinition::nativeNameFor(code);
+}
+
+} // namespace
 
 TtsVoiceSelector::TtsVoiceSelector(const SettingsViewContext &context, SettingsSpeechPort &speech,
                                    const QStringList &options, const std::optional<QString> &selectedVoiceId,
@@ -34,11 +52,23 @@ TtsVoiceSelector::TtsVoiceSelector(const SettingsViewContext &context, SettingsS
         _notice = new SettingsNotice(context.theme, {.text = text("ui.noStandardTTSVoicesAreCurrentlyAvailable_014eaf")});
         layout->addWidget(_notice);
     } else if (status == QLatin1String("error")) {
-        const std::optional<QString> error = speech.ttsVoiceCatalogError();
-        _notice = new SettingsNotice(context.theme, {.text = error ? *error : text("ui.couldNotLoadStandardVoices_7904aa"),
+        // The service's own words stay in the log: the streamer reads what
+        // failed and what to do, in their language, and can retry here.
+        _notice = new SettingsNotice(context.theme, {.text = text("ui.standardVoicesUnavailableWayOn"),
                                                      .icon = QStringLiteral("assets/svg/error.svg"),
                                                      .tone = LumoraChipTone::danger});
         layout->addWidget(_notice);
+        auto *retry = new LumoraButton(context.theme, text("ui.retry_9f5cd8"), LumoraButtonVariant::secondary,
+                                       LumoraButtonSize::small);
+        retry->setObjectName(QStringLiteral("retryVoiceCatalog"));
+        retry->setLeadingIcon(QStringLiteral("assets/svg/refresh.svg"));
+        QPointer<SettingsSpeechPort> port(&speech);
+        connect(retry, &LumoraButton::clicked, this, [port] {
+            if (port)
+                QCoro::Task<void> detached = port->retryTtsVoiceCatalog();
+        });
+        layout->addSpacing(8);
+        layout->addWidget(retry, 0, Qt::AlignLeft);
     } else if (!options.isEmpty()) {
         QPointer<SettingsSpeechPort> port(&speech);
         _select = new LumoraSelect<QString>(context.theme, [port](const QString &id) {
@@ -56,7 +86,7 @@ TtsVoiceSelector::TtsVoiceSelector(const SettingsViewContext &context, SettingsS
         _notice = new SettingsNotice(
             context.theme,
             {.text = context.text(QStringLiteral("ui.ttsNoStandardVoicesLanguage"),
-                                  {{QStringLiteral("language"), LumoraLocaleDefinition::nativeNameFor(languageCode)}})});
+                                  {{QStringLiteral("language"), speechLanguageName(context, languageCode)}})});
         layout->addWidget(_notice);
     }
 }

@@ -36,10 +36,8 @@ YouTubeTemporaryDiagnosticsCard::YouTubeTemporaryDiagnosticsCard(const SettingsV
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SettingsPanel(
         context.theme,
-        {.title = QStringLiteral("YouTube diagnostics (temporary)"),
-         .description = QStringLiteral(
-             "Opt-in client request/status log for investigating YouTube quota usage. No chat text, account names or "
-             "access tokens are stored. The server records its own upstream requests separately."),
+        {.title = context.text(QStringLiteral("ui.youtubeDiagnosticsTemporary_4c1e7a")),
+         .description = context.text(QStringLiteral("ui.optInClientRequestStatusLogFor_8b20d4")),
          .body = _body}));
     new QVBoxLayout(_body);
     _body->layout()->setContentsMargins(0, 0, 0, 0);
@@ -60,8 +58,8 @@ void YouTubeTemporaryDiagnosticsCard::refresh()
     }
     const bool enabled = _diagnostics && _diagnostics->isEnabled();
     _record = new SettingsToggleRow(
-        _context.theme, QStringLiteral("Record YouTube client events"),
-        QStringLiteral("Kept locally until cleared. A new app run retains this setting."), enabled,
+        _context.theme, _context.text(QStringLiteral("ui.recordYouTubeClientEvents_5e9a13")),
+        _context.text(QStringLiteral("ui.keptLocallyUntilClearedANewApp_d7c402")), enabled,
         [self = QPointer<YouTubeTemporaryDiagnosticsCard>(this)](bool value) {
             if (self)
                 QCoro::Task<void> detached = self->setRecording(value);
@@ -72,12 +70,12 @@ void YouTubeTemporaryDiagnosticsCard::refresh()
     auto *buttons = new QWidget;
     auto *wrap = new LumoraWrapLayout(Qt::AlignLeft, 12, 12, buttons);
     wrap->setContentsMargins(0, 0, 0, 0);
-    _export = new LumoraButton(_context.theme, QStringLiteral("Export client log"), LumoraButtonVariant::secondary,
+    _export = new LumoraButton(_context.theme, _context.text(QStringLiteral("ui.exportClientLog_31f6b8")), LumoraButtonVariant::secondary,
                                LumoraButtonSize::small);
     _export->setLeadingIcon(QStringLiteral("assets/svg/download.svg"));
     _export->setEnabled(!_busy);
     connect(_export, &LumoraButton::clicked, this, [this] { QCoro::Task<void> detached = exportLog(); });
-    _clear = new LumoraButton(_context.theme, QStringLiteral("Clear log"), LumoraButtonVariant::ghost,
+    _clear = new LumoraButton(_context.theme, _context.text(QStringLiteral("ui.clearLog_a9d55c")), LumoraButtonVariant::ghost,
                               LumoraButtonSize::small);
     _clear->setLeadingIcon(QStringLiteral("assets/svg/trash.svg"));
     _clear->setEnabled(!_busy);
@@ -89,11 +87,18 @@ void YouTubeTemporaryDiagnosticsCard::refresh()
     if (_status) {
         column->addSpacing(8);
         _statusText = new LumoraText(
-            _context.theme, *_status, [](const LumoraTextTheme &styles) { return styles.bodySmall; },
+            _context.theme, _context.text(*_status), [](const LumoraTextTheme &styles) { return styles.bodySmall; },
             LumoraTextColor::primary);
         _statusText->setWrap(true);
         column->addWidget(_statusText);
     }
+}
+
+std::optional<QString> YouTubeTemporaryDiagnosticsCard::status() const
+{
+    if (!_status)
+        return std::nullopt;
+    return _context.text(*_status);
 }
 
 void YouTubeTemporaryDiagnosticsCard::setBusy(bool busy)
@@ -112,10 +117,10 @@ QCoro::Task<void> YouTubeTemporaryDiagnosticsCard::setRecording(bool enabled)
         if (!_diagnostics)
             throw std::runtime_error("no diagnostics");
         _diagnostics->setEnabled(enabled);
-        _status = enabled ? QStringLiteral("Recording client diagnostics on this computer.")
-                          : QStringLiteral("Client diagnostics stopped. Existing log is retained.");
+        _status = enabled ? QStringLiteral("ui.recordingClientDiagnosticsOnThisComputer_6e07d1")
+                          : QStringLiteral("ui.clientDiagnosticsStoppedExistingLogIs_f2b934");
     } catch (...) {
-        _status = QStringLiteral("Could not change diagnostics settings.");
+        _status = QStringLiteral("ui.couldNotChangeDiagnosticsSettings_0a8e61");
     }
     setBusy(false);
     co_return;
@@ -130,9 +135,9 @@ QCoro::Task<void> YouTubeTemporaryDiagnosticsCard::clearLog()
         if (!_diagnostics)
             throw std::runtime_error("no diagnostics");
         _diagnostics->clear();
-        _status = QStringLiteral("Local diagnostic logs cleared.");
+        _status = QStringLiteral("ui.localDiagnosticLogsCleared_93c7fe");
     } catch (...) {
-        _status = QStringLiteral("Could not clear diagnostic logs.");
+        _status = QStringLiteral("ui.couldNotClearDiagnosticLogs_4d18b2");
     }
     setBusy(false);
     co_return;
@@ -149,7 +154,7 @@ QCoro::Task<void> YouTubeTemporaryDiagnosticsCard::exportLog()
     try {
         const QString text = _diagnostics ? _diagnostics->exportText() : QString();
         if (text.isEmpty()) {
-            outcome = QStringLiteral("No recorded client events yet.");
+            outcome = QStringLiteral("ui.noRecordedClientEventsYet_c6a349");
         } else {
             if (!context.pickSaveFile)
                 throw std::runtime_error("no save dialog");
@@ -157,11 +162,11 @@ QCoro::Task<void> YouTubeTemporaryDiagnosticsCard::exportLog()
                 co_await context.pickSaveFile(this, QString::fromLatin1(exportFileName));
             if (path && !path->isEmpty()) {
                 writeDiagnosticsExport(*path, text);
-                outcome = QStringLiteral("Client diagnostics exported.");
+                outcome = QStringLiteral("ui.clientDiagnosticsExported_18f0d7");
             }
         }
     } catch (...) {
-        outcome = QStringLiteral("Could not export diagnostic file.");
+        outcome = QStringLiteral("ui.couldNotExportDiagnosticFile_e5b6a0");
     }
     if (!self)
         co_return;

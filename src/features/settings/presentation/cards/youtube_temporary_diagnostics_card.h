@@ -27,7 +27,8 @@ public:
                                     QWidget *parent = nullptr);
 
     bool isBusy() const { return _busy; }
-    const std::optional<QString> &status() const { return _status; }
+    // The outcome of the last action, in the current language.
+    std::optional<QString> status() const;
     SettingsToggleRow *recordRow() const { return _record; }
     LumoraButton *exportButton() const { return _export; }
     LumoraButton *clearButton() const { return _clear; }
@@ -43,6 +44,7 @@ private:
     const SettingsViewContext &_context;
     QPointer<YouTubeTemporaryDiagnostics> _diagnostics;
     bool _busy = false;
+    // The localization key of that outcome: a language change retranslates it.
     std::optional<QString> _status;
     QWidget *_body;
     QPointer<SettingsToggleRow> _record;

@@ -29,7 +29,9 @@ AlertContentSettingsCard::AlertContentSettingsCard(const AlertEditorServices &se
     column->addWidget(_template);
     auto *variables = new LumoraText(
         services.theme,
-        QStringLiteral("Variables: {name}, {amount}, {gift}, {count}, {tier}, {message}, {platform}."),
+        services.text("ui.variablesList",
+                      {{QStringLiteral("list"),
+                        QStringLiteral("{name}, {amount}, {gift}, {count}, {tier}, {message}, {platform}")}}),
         [](const LumoraTextTheme &t) { return t.bodySmall.withHeight(1.4); }, LumoraTextColor::muted);
     wrapAlertEditorText(variables);
     variables->setObjectName(QStringLiteral("alert-template-variables"));

@@ -1,0 +1,60 @@
+#include "ui/localization/lumora_localization.h"
+#include "ui/localization/service_failure_text.h"
+#include "ui/localization/unified_event_type_text.h"
+#include "core/common/enum_names.h"
+#include "core/events/domain/unified_event_type_label.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Russian {
+    Russian() { localization.initialize(); }
+    QTemporaryDir directory;
+    LumoraLocalization localization{directory.path(), QStringLiteral("ru")};
+};
+
+TEST(ServiceFailureText, ABareRefusalSaysWhatToDoInTheStreamersLanguage)
+{
+    Russian russian;
+    const LumoraLocalization &texts = russian.localization;
+    struct Row {
+        const char *failure;
+        const char *key;
+    };
+    const Row rows[] = {
+        {"Not found", "ui.serviceFailureNotFound"},
+        {" Not Found. ", "ui.serviceFailureNotFound"},
+        {"Unauthorized", "ui.serviceFailureSignIn"},
+        {"Forbidden", "ui.serviceFailureForbidden"},
+        {"Too Many Requests", "ui.serviceFailureTooManyRequests"},
+        {"Service Unavailable", "ui.serviceFailureUnavailable"},
+        {"Bad Gateway", "ui.serviceFailureUnavailable"},
+        {"Bad Request", "ui.serviceFailureRejected"},
+    };
+    for (const Row &row : rows) {
+        const QString shown = serviceFailureText(texts, QString::fromLatin1(row.failure));
+        EXPECT_EQ(shown, texts.text(QString::fromLatin1(row.key))) << row.failure;
+        EXPECT_NE(shown, QString::fromLatin1(row.key)) << "the text exists: " << row.key;
+    }
+    // A failure that says what happened stays as it is.
+    const QString said = QStringLiteral("Twitch did not accept the chat subscription: Not found");
+    EXPECT_EQ(serviceFailureText(texts, said), said);
+}
+
+TEST(UnifiedEventTypeText, EveryEventTypeHasALabelInEveryLanguage)
+{
+    Russian russian;
+    for (UnifiedEventType type : enumValues<UnifiedEventType>()) {
+        const QString key = unifiedEventTypeLabelKey(type);
+        const QString english = LumoraLocalization::loadAsset(QStringLiteral("en")).value(key);
+        EXPECT_EQ(english, unifiedEventTypeLabel(type)) << "the English label is the stored one: " << key.toStdString();
+        const QString shown = unifiedEventTypeText(russian.localization, type);
+        EXPECT_NE(shown, key) << key.toStdString();
+    }
+    EXPECT_EQ(unifiedEventTypeText(russian.localization, UnifiedEventType::streamOnline), QStringLiteral("Стрим в эфире"));
+}
+
+} // namespace
