@@ -2,6 +2,7 @@
 
 #include "features/widgets/presentation/widget_studio_context.h"
 #include "features/widgets/presentation/widgets/widget_step_slider_setting.h"
+#include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_section_title.h"
 #include "ui/localization/translator.h"
