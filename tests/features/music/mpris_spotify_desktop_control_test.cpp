@@ -1,11 +1,9 @@
 #include "features/music/data/mpris_spotify_desktop_control.h"
 
 #include "support/await_task.h"
+#include "support/fake_mpris_player.h"
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,85 +14,26 @@
 
 namespace {
 
-// The player interface of a desktop player as MPRIS describes it: Play,
-// OpenUri and the Volume property. It records what it was asked.
-class FakeMprisPlayer : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
-    Q_PROPERTY(double Volume READ volume WRITE setVolume)
-
-public:
-    explicit FakeMprisPlayer(QObject *parent) : QDBusAbstractAdaptor(parent) {}
-
-    double volume() const { return _volume; }
-    void setVolume(double volume)
-    {
-        _volume = volume;
-        ++volumeWrites;
-    }
-
-    int plays = 0;
-    int volumeWrites = 0;
-    QStringList openedUris;
-
-public Q_SLOTS:
-    void Play() { ++plays; }
-    void OpenUri(const QString &uri) { openedUris.append(uri); }
-
-private:
-    double _volume = 0.5;
-};
-
 // A private session bus for one test: its own dbus-daemon, the player's
 // connection and the client's.
 class MprisBusTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        daemon.setProgram(QStringLiteral("dbus-daemon"));
-        daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        daemon.start();
-        ASSERT_TRUE(daemon.waitForStarted(10000)) << "dbus-daemon is not installed";
-        ASSERT_TRUE(waitUntil([&] {
-            daemon.waitForReadyRead(50);
-            address += QString::fromUtf8(daemon.readAllStandardOutput());
-            return address.contains(QLatin1Char('\n'));
-        }, 10000));
-        address = address.trimmed();
-        playerBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("player")));
-        clientBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, QStringLiteral("client")));
-        ASSERT_TRUE(playerBus->isConnected());
-        ASSERT_TRUE(clientBus->isConnected());
-        control = std::make_unique<MprisSpotifyDesktopControl>(*clientBus);
+        QString failure;
+        ASSERT_TRUE(bus.start(&failure)) << failure.toStdString();
+        control = std::make_unique<MprisSpotifyDesktopControl>(bus.client());
     }
 
-    void TearDown() override
-    {
-        control.reset();
-        playerBus.reset();
-        clientBus.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("player"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-        daemon.terminate();
-        daemon.waitForFinished(5000);
-    }
+    void TearDown() override { control.reset(); }
 
     // Spotify starts: its player appears on the bus under that name.
     FakeMprisPlayer *startSpotify(const QString &name = QString::fromLatin1(MprisSpotifyDesktopControl::serviceName))
     {
-        root = std::make_unique<QObject>();
-        auto *player = new FakeMprisPlayer(root.get());
-        EXPECT_TRUE(playerBus->registerObject(QString::fromLatin1(MprisSpotifyDesktopControl::objectPath), root.get(),
-                                              QDBusConnection::ExportAdaptors));
-        EXPECT_TRUE(playerBus->registerService(name));
-        return player;
+        return bus.startPlayer(name);
     }
 
-    QProcess daemon;
-    QString address;
-    std::unique_ptr<QDBusConnection> playerBus;
-    std::unique_ptr<QDBusConnection> clientBus;
-    std::unique_ptr<QObject> root;
+    PrivateSessionBus bus;
     std::unique_ptr<MprisSpotifyDesktopControl> control;
 };
 
@@ -177,4 +116,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
-#include "mpris_spotify_desktop_control_test.moc"
