@@ -1,3 +1,7 @@
+// The desktop window controller's life cycle, showing, minimising, closing,
+// exit and its switches. The other members live beside it by job: `_tray`
+// (the system tray and hiding to it) and `_placement` (placement and sizing).
+
 #include "app/windowing/desktop_window_controller.h"
 
 #include "app/windowing/qt_tray_icon_service.h"
@@ -8,19 +12,12 @@
 #include "core/common/clock.h"
 #include "core/common/first_of.h"
 #include "core/common/lumora_exception.h"
-#include "ui/localization/lumora_locale_definition.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace {
-
-constexpr double sizeTolerance = 0.5;
 
 // Runs a task to its end and swallows its failure.
 QCoro::Task<void> ignoringFailure(QCoro::Task<void> task)
@@ -29,15 +26,6 @@ QCoro::Task<void> ignoringFailure(QCoro::Task<void> task)
         co_await std::move(task);
     } catch (...) {
     }
-}
-
-QString translatedLabel(const Json &ui, const char *key, const QString &fallback)
-{
-    const auto found = ui.find(key);
-    if (found == ui.end() || !found->is_string())
-        return fallback;
-    const QString text = fromJsonString(found->get<std::string>());
-    return text.trimmed().isEmpty() ? fallback : text;
 }
 
 } // namespace
@@ -105,33 +93,6 @@ void DesktopWindowController::disconnectWindow()
     for (const QMetaObject::Connection &connection : std::as_const(_windowConnections))
         disconnect(connection);
     _windowConnections.clear();
-}
-
-void DesktopWindowController::connectTray()
-{
-    TrayIconService *tray = _platform.tray.get();
-    if (!tray)
-        return;
-    _trayConnections = {
-        connect(tray, &TrayIconService::leftPressed, this, [this] { QCoro::Task<void> run = showAndFocus(); }),
-        connect(tray, &TrayIconService::rightPressed, this,
-                [this] {
-                    try {
-                        if (_trayReady)
-                            _platform.tray->popUpContextMenu();
-                    } catch (const std::exception &error) {
-                        qDebug().noquote() << "Could not open the tray menu:" << exceptionText(error);
-                    }
-                }),
-        connect(tray, &TrayIconService::menuItemClicked, this, &DesktopWindowController::onTrayMenuItem),
-    };
-}
-
-void DesktopWindowController::disconnectTray()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(_trayConnections))
-        disconnect(connection);
-    _trayConnections.clear();
 }
 
 void DesktopWindowController::recordError(DesktopWindowFailure kind, QString text)
@@ -349,29 +310,6 @@ QCoro::Task<void> DesktopWindowController::requestClose()
         co_await exitApplication();
 }
 
-QCoro::Task<void> DesktopWindowController::hideToTray(bool capture)
-{
-    if (!_trayReady || _exiting || _hidden)
-        co_return;
-    const LifetimeToken alive = _lifetime.token();
-    _placementSaveTimer.reset();
-    try {
-        if (capture && !_platform.window->isMinimized()) {
-            co_await capturePlacement();
-            if (!alive)
-                co_return;
-        }
-        _hidden = true;
-        _platform.window->hide();
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        _hidden = false;
-        recordError(DesktopWindowFailure::hideToTray,
-                    QStringLiteral("Could not hide Lumora to the system tray: ") + failureMessage(error));
-    }
-}
-
 void DesktopWindowController::minimizeWindow()
 {
     if (_exiting)
@@ -523,299 +461,4 @@ QCoro::Task<void> DesktopWindowController::setStartWithWindows(bool value)
     if (!alive)
         co_return;
     Q_EMIT changed();
-}
-
-QCoro::Task<void> DesktopWindowController::setMinimizeToTray(bool value)
-{
-    if (value && !_trayReady) {
-        recordError(DesktopWindowFailure::trayUnavailable,
-                    QStringLiteral("System tray is unavailable, so Minimize to tray cannot be enabled."));
-        co_return;
-    }
-    if (value == _preferences.minimizeToTray)
-        co_return;
-    const LifetimeToken alive = _lifetime.token();
-    replacePreferences({.minimizeToTray = value});
-    co_await persist();
-    if (alive)
-        Q_EMIT changed();
-}
-
-QCoro::Task<void> DesktopWindowController::setCloseToTray(bool value)
-{
-    if (value && !_trayReady) {
-        recordError(DesktopWindowFailure::trayUnavailable,
-                    QStringLiteral("System tray is unavailable, so Close to tray cannot be enabled."));
-        co_return;
-    }
-    if (value == _preferences.closeToTray)
-        co_return;
-    const LifetimeToken alive = _lifetime.token();
-    replacePreferences({.closeToTray = value});
-    co_await persist();
-    if (alive)
-        Q_EMIT changed();
-}
-
-// Tray ----------------------------------------------------------------------
-
-QCoro::Task<void> DesktopWindowController::initializeTray()
-{
-    try {
-        if (!_platform.tray)
-            throw UnsupportedError(QStringLiteral("This desktop has no system tray"));
-        _platform.tray->setIcon(materializeTrayIcon());
-        _platform.tray->setToolTip(QString::fromLatin1(trayToolTip));
-        _trayReady = true;
-        refreshTrayMenu();
-    } catch (const std::exception &error) {
-        _trayReady = false;
-        recordError(DesktopWindowFailure::trayUnavailable,
-                    QStringLiteral("System tray could not be initialized: ") + failureMessage(error));
-    }
-    co_return;
-}
-
-QString DesktopWindowController::materializeTrayIcon()
-{
-    // The tray takes a file; the packaged picture is copied out once and
-    // rewritten only when it differs in length from the packaged one.
-    const QString folder = QDir(_platform.supportDirectory).filePath(QStringLiteral("tray"));
-    if (!QDir().mkpath(folder))
-        throw StateError(QStringLiteral("Could not create the folder %1").arg(folder));
-    QFile asset(QString::fromLatin1(trayIconAsset));
-    if (!asset.open(QIODevice::ReadOnly))
-        throw StateError(QStringLiteral("The tray icon is missing from this build"));
-    const QByteArray bytes = asset.readAll();
-    const QString path = QDir(folder).filePath(QString::fromLatin1(trayIconFileName));
-    const QFileInfo existing(path);
-    if (existing.exists() && existing.size() == bytes.size())
-        return path;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    return path;
-}
-
-QList<TrayMenuItem> DesktopWindowController::trayMenu() const
-{
-    return {
-        {QStringLiteral("show_window"), TrayMenuItem::Kind::normal, _trayLabels.showWindow, false, false},
-        {QStringLiteral("always_on_top"), TrayMenuItem::Kind::checkbox, _trayLabels.alwaysOnTop,
-         _preferences.alwaysOnTop, false},
-        {QString(), TrayMenuItem::Kind::separator, QString(), false, true},
-        {QStringLiteral("exit_app"), TrayMenuItem::Kind::normal, _trayLabels.exit, false, false},
-    };
-}
-
-void DesktopWindowController::refreshTrayMenu()
-{
-    if (!_trayReady)
-        return;
-    _platform.tray->setContextMenu(trayMenu());
-}
-
-void DesktopWindowController::onTrayMenuItem(const QString &key)
-{
-    if (key == QStringLiteral("show_window")) {
-        QCoro::Task<void> run = showAndFocus();
-    } else if (key == QStringLiteral("always_on_top")) {
-        QCoro::Task<void> run = setAlwaysOnTop(!_preferences.alwaysOnTop);
-    } else if (key == QStringLiteral("exit_app")) {
-        QCoro::Task<void> run = exitApplication();
-    }
-}
-
-QCoro::Task<void> DesktopWindowController::setTrayLocale(QString languageCode)
-{
-    QString code = languageCode.toLower().trimmed();
-    if (!LumoraLocaleDefinition::byLanguageCode(code))
-        code = QStringLiteral("en");
-    if (_trayLanguage == code)
-        co_return;
-    _trayLanguage = code;
-    const int generation = ++_trayLocaleGeneration;
-    const LifetimeToken alive = _lifetime.token();
-    TrayMenuLabels labels;
-    std::optional<QString> failure;
-    try {
-        const QByteArray text = co_await _platform.loadTranslations(code);
-        if (!alive)
-            co_return;
-        const Json asset = parseJson(text);
-        const auto ui = asset.is_object() ? asset.find("ui") : asset.end();
-        if (asset.is_object() && ui != asset.end() && ui->is_object()) {
-            const TrayMenuLabels defaults;
-            labels.showWindow = translatedLabel(*ui, "showLumora_876362", defaults.showWindow);
-            labels.alwaysOnTop = translatedLabel(*ui, "alwaysOnTop_78c57e", defaults.alwaysOnTop);
-            labels.exit = translatedLabel(*ui, "exitLumora_bb2171", defaults.exit);
-        }
-    } catch (const std::exception &error) {
-        if (!alive)
-            co_return;
-        failure = exceptionText(error);
-    }
-    if (failure)
-        qDebug().noquote() << QStringLiteral("Could not load tray translations for ") + code + QStringLiteral(": ") +
-                                  *failure;
-    if (_exiting || generation != _trayLocaleGeneration)
-        co_return;
-    _trayLabels = labels;
-    try {
-        refreshTrayMenu();
-    } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Could not refresh localized tray menu: ") + exceptionText(error);
-    }
-    Q_EMIT changed();
-}
-
-// Placement and sizing ----------------------------------------------------
-
-std::optional<DisplayInfo> DesktopWindowController::displayForWindow(const QRectF &bounds) const
-{
-    const QList<DisplayInfo> displays = _platform.displays->displays();
-    const std::optional<DisplayInfo> primary = _platform.displays->primaryDisplay();
-    return WindowPlacementRules::targetDisplay(displays, _preferences.monitorId, bounds,
-                                               primary ? std::optional<QString>(primary->id) : std::nullopt);
-}
-
-void DesktopWindowController::applyMinimumSize(QSizeF size)
-{
-    _platform.window->setMinimumSize(size);
-    _minimumSize = size;
-}
-
-QCoro::Task<void> DesktopWindowController::restorePlacement()
-{
-    const std::optional<QRectF> saved = _preferences.normalBounds;
-    if (!saved)
-        co_return;
-    try {
-        const std::optional<DisplayInfo> display = displayForWindow(*saved);
-        const QRectF bounds =
-            display ? WindowPlacementRules::clampBounds(*saved, display->visibleBounds()) : *saved;
-        _platform.window->setBounds(bounds);
-        _lastNormalBounds = bounds;
-    } catch (const std::exception &error) {
-        recordError(DesktopWindowFailure::window,
-                    QStringLiteral("Could not restore the previous window position: ") + failureMessage(error));
-    }
-}
-
-QCoro::Task<void> DesktopWindowController::capturePlacement()
-{
-    if (!_activated || _hidden)
-        co_return;
-    try {
-        ManagedWindow &window = *_platform.window;
-        const bool maximized = window.isMaximized();
-        std::optional<QRectF> candidate;
-        std::optional<QString> monitor = _preferences.monitorId;
-        if (!maximized) {
-            const QRectF bounds = window.bounds();
-            if (bounds.width() >= DesktopWindowPreferences::minimumSavedWidth &&
-                bounds.height() >= DesktopWindowPreferences::minimumSavedHeight) {
-                _lastNormalBounds = bounds;
-                candidate = bounds;
-                if (const auto id = WindowPlacementRules::monitorIdForBounds(_platform.displays->displays(), bounds))
-                    monitor = id;
-            }
-        }
-        if (!candidate)
-            candidate = _lastNormalBounds;
-        replacePreferences({.normalBounds = candidate, .monitorId = monitor, .maximized = maximized});
-        co_await persist();
-    } catch (...) {
-    }
-}
-
-void DesktopWindowController::schedulePlacementSave()
-{
-    if (_exiting || !_activated || _hidden)
-        return;
-    _placementSaveTimer = _clock.singleShot(placementSaveDelay, [this] {
-        QCoro::Task<void> capture = capturePlacement();
-    });
-}
-
-QCoro::Task<void> DesktopWindowController::setMinimumContentWidth(double current, double required)
-{
-    if (_exiting || !(current > 0))
-        co_return;
-    try {
-        ManagedWindow &window = *_platform.window;
-        const QRectF bounds = window.bounds();
-        const double chrome = std::max(0.0, bounds.width() - current);
-        double minimumWidth = std::max(WindowPlacementRules::baseMinimumSize.width(), chrome + required);
-        double minimumHeight = WindowPlacementRules::baseMinimumSize.height();
-        const std::optional<DisplayInfo> display = displayForWindow(bounds);
-        if (display) {
-            const QRectF area = display->visibleBounds();
-            minimumWidth = std::min(minimumWidth, area.width());
-            minimumHeight = std::min(minimumHeight, area.height());
-        }
-        if (std::abs(minimumWidth - _minimumSize.width()) > sizeTolerance ||
-            std::abs(minimumHeight - _minimumSize.height()) > sizeTolerance)
-            applyMinimumSize(QSizeF(minimumWidth, minimumHeight));
-        if (window.isMaximized())
-            co_return;
-        if (minimumWidth > bounds.width() + sizeTolerance || minimumHeight > bounds.height() + sizeTolerance) {
-            QRectF grown(bounds.left(), bounds.top(), std::max(bounds.width(), minimumWidth),
-                         std::max(bounds.height(), minimumHeight));
-            if (display)
-                grown = WindowPlacementRules::clampBounds(grown, display->visibleBounds());
-            if (grown.width() > bounds.width() + sizeTolerance || grown.height() > bounds.height() + sizeTolerance) {
-                window.setBounds(grown);
-                _lastNormalBounds = grown;
-                schedulePlacementSave();
-            }
-        }
-    } catch (...) {
-    }
-}
-
-QCoro::Task<void> DesktopWindowController::ensureContentWidth(double current, double required)
-{
-    if (_exiting || _hidden || !(required > current + sizeTolerance))
-        co_return;
-    try {
-        ManagedWindow &window = *_platform.window;
-        if (window.isMaximized())
-            co_return;
-        const QRectF bounds = window.bounds();
-        const double target = bounds.width() + (required - current);
-        if (!(target > bounds.width() + sizeTolerance))
-            co_return;
-        QRectF wider(bounds.left(), bounds.top(), target, bounds.height());
-        if (const std::optional<DisplayInfo> display = displayForWindow(bounds)) {
-            const QRectF area = display->visibleBounds();
-            wider.setWidth(std::min(wider.width(), area.width()));
-            if (wider.right() > area.right())
-                wider.moveLeft(area.right() - wider.width());
-            if (wider.left() < area.left())
-                wider.moveLeft(area.left());
-            wider = WindowPlacementRules::clampBounds(wider, area);
-        }
-        if (wider.width() > bounds.width() + sizeTolerance) {
-            window.setBounds(wider);
-            _lastNormalBounds = wider;
-            schedulePlacementSave();
-        }
-    } catch (const std::exception &error) {
-        recordError(DesktopWindowFailure::window, QStringLiteral("Could not expand the Lumora window for Important messages: ") +
-                    failureMessage(error));
-    }
-}
-
-QCoro::Task<void> DesktopWindowController::resetMinimumSize()
-{
-    if (_exiting)
-        co_return;
-    try {
-        const std::optional<DisplayInfo> display = displayForWindow(_platform.window->bounds());
-        const QSizeF base = WindowPlacementRules::baseMinimumForDisplay(display);
-        if (base != _minimumSize)
-            applyMinimumSize(base);
-    } catch (...) {
-    }
 }

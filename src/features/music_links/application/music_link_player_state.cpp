@@ -12,8 +12,13 @@
 
 #include <QRandomGenerator>
 
-// State, binding and reporting. The provider runtimes, the transport and
-// the page messages are in the other music_link_player_state_*.cpp files.
+#include <cmath>
+
+// The state: binding, synchronisation with the coordinator, reporting, and
+// applying the coordinator's pause state and volume to whatever plays. The
+// page messages and the start-up watchdog (_messages) belong to the state
+// too. Its steps, one per provider (_youtube, _vk, _yandex), use only the
+// state's helpers and the page scripts (_transport), never one another.
 
 namespace {
 
@@ -509,6 +514,124 @@ QCoro::Task<std::optional<Json>> MusicLinkPlayerState::runOnView(QPointer<MusicL
     if (!view || !view->isInitialized())
         co_return std::nullopt;
     co_return co_await view->runScript(std::move(script));
+}
+
+// --- Pause state and volume ----------------------------------------------------
+
+QCoro::Task<void> MusicLinkPlayerState::applyPlaybackState(bool retry)
+{
+    const LifetimeToken alive = _lifetime.token();
+    const bool paused = coordinatorPaused();
+    const bool changed = !_appliedPaused || *_appliedPaused != paused;
+    if (!retry && !changed)
+        co_return;
+    _appliedPaused = paused;
+    const qint64 now = nowMs();
+    if (paused && _playbackStarted && !_pausedAtMs)
+        _pausedAtMs = now;
+    if (!paused && _pausedAtMs) {
+        _pausedTotalMs += now - *_pausedAtMs;
+        _pausedAtMs.reset();
+    }
+    const QString boundId = _activeRequestId.value_or(QStringLiteral("-"));
+    const QString command = paused ? QStringLiteral("pause") : QStringLiteral("resume");
+    if (changed)
+        trace(QStringLiteral("apply ") + command + QStringLiteral(" request=") + boundId);
+
+    if (QPointer<MusicLinkMediaPlayer> player = _yandexPlayer) {
+        try {
+            if (!paused) {
+                const std::optional<MusicLinkRequest> playing = nowPlaying();
+                if (changed && !_playbackStarted && playing && playing->id() == _activeRequestId)
+                    armStartupWatchdog(*playing);
+                const std::optional<QString> id = _activeRequestId;
+                if (id)
+                    co_await restoreYandexAudioOutput(player, QStringLiteral("before-resume"), *id);
+                if (!alive.isAlive() || !player)
+                    co_return;
+                co_await player->play();
+                if (!alive.isAlive() || !player)
+                    co_return;
+                if (id && isBound(*id)) {
+                    co_await restoreYandexAudioOutput(player, QStringLiteral("after-resume"), *id, true);
+                    if (!alive.isAlive() || !player)
+                        co_return;
+                    if (isBound(*id) && player->isPlaying())
+                        markPlaybackStarted(*id);
+                }
+            } else {
+                co_await player->pause();
+                if (!alive.isAlive())
+                    co_return;
+                cancelWatchdog();
+            }
+        } catch (const std::exception &error) {
+            if (alive.isAlive())
+                trace(QStringLiteral("yandex ") + command + QStringLiteral(" command failed error=") + exceptionText(error));
+        }
+        co_return;
+    }
+
+    QPointer<MusicLinkWebView> view = _webView;
+    if (!view || !view->isInitialized())
+        co_return;
+    const std::optional<MusicLinkRequest> playing = nowPlaying();
+    const QString provider = playing ? toName(playing->track().provider) : QString();
+    if (paused) {
+        cancelWatchdog();
+        cancelVkEndFallback();
+    }
+    co_await runPauseScript(view, paused);
+    if (!alive.isAlive())
+        co_return;
+    if (!paused && changed && playing && playing->id() == _activeRequestId) {
+        if (!_playbackStarted)
+            armStartupWatchdog(*playing);
+        if (playing->track().provider == MusicLinkProvider::vk) {
+            _vkPlaybackAnchorMs = nowMs() - _vkPositionMs;
+            scheduleVkEndFallback(playing->id());
+        }
+    }
+    if (provider == QStringLiteral("vk") || !(retry || (provider == QStringLiteral("youtube") && changed)))
+        co_return;
+    // The repetitions go on by themselves; the caller only waits for the first run.
+    QCoro::Task<void> repeated = repeatPauseScript(view, paused);
+}
+
+QCoro::Task<void> MusicLinkPlayerState::applyVolume(bool retry)
+{
+    const LifetimeToken alive = _lifetime.token();
+    const double volume = desiredVolume();
+    if (!retry && _appliedVolume && *_appliedVolume == volume)
+        co_return;
+    const bool changed = !_appliedVolume || *_appliedVolume != volume;
+    _appliedVolume = volume;
+    const int percent = static_cast<int>(std::lround(volume * 100));
+    if (!retry && changed)
+        trace(QStringLiteral("apply volume=") + QString::number(percent) + QStringLiteral(" request=")
+              + _activeRequestId.value_or(QStringLiteral("-")));
+    if (QPointer<MusicLinkMediaPlayer> player = _yandexPlayer) {
+        if (_activeRequestId)
+            co_await restoreYandexAudioOutput(player, retry ? QStringLiteral("volume-force") : QStringLiteral("volume-change"),
+                                              *_activeRequestId, retry);
+        co_return;
+    }
+    QPointer<MusicLinkWebView> view = _webView;
+    if (!view || !view->isInitialized())
+        co_return;
+    const std::optional<MusicLinkRequest> playing = nowPlaying();
+    const QString provider = playing ? toName(playing->track().provider) : QString();
+    co_await runVolumeScript(view, provider, volume);
+    if (!alive.isAlive() || !retry || provider == QStringLiteral("vk"))
+        co_return;
+    for (const int delayMs : {700, 1500}) {
+        co_await _clock.sleep(std::chrono::milliseconds(delayMs));
+        if (!alive.isAlive() || !_attached || !view || _webView != view)
+            co_return;
+        co_await runVolumeScript(view, provider, volume);
+        if (!alive.isAlive())
+            co_return;
+    }
 }
 
 #include "moc_music_link_player_state.cpp"

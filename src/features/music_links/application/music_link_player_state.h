@@ -103,7 +103,9 @@ Q_SIGNALS:
     void surfaceChanged();
 
 private:
-    // Synchronisation with the coordinator.
+    // The state: synchronisation with the coordinator, binding, reporting
+    // and the helpers its steps use. The steps below (YouTube, VK Music,
+    // Yandex Music) call only these and the transport, never one another.
     void handleStateChange();
     void queueSync(bool force = false);
     QCoro::Task<void> runSyncLoop();
@@ -123,8 +125,15 @@ private:
     qint64 nowMs() const { return _clock.now().millis(); }
     QString translated(const QString &key) const;
     QString providerName() const;
+    // Applies the coordinator's pause state and volume to whatever plays.
+    QCoro::Task<void> applyPlaybackState(bool retry = false);
+    QCoro::Task<void> applyVolume(bool retry = false);
+    double desiredVolume() const;
+    bool coordinatorPaused() const;
+    // Runs a script on the bound view; failures are swallowed (none).
+    QCoro::Task<std::optional<Json>> runOnView(QPointer<MusicLinkWebView> view, QString script);
 
-    // Page messages and the start-up watchdog.
+    // Page messages and the start-up watchdog (the state hands each to its step).
     void handleWebMessage(const QString &text, const QString &subscriptionRequestId);
     void handlePageMessage(const MusicLinkPageMessage &message);
     // An end, error or sign-out that did not come from the VK bridge itself.
@@ -155,22 +164,18 @@ private:
     void finishVkNaturally(const QString &id);
     std::optional<qint64> vkDurationOrTrack() const;
 
-    // Yandex Music and the transport.
+    // Yandex Music.
     QCoro::Task<void> loadYandexPlayback(MusicLinkRequest request, int generation);
     QCoro::Task<void> acceptYandexDuration(QString id, qint64 durationMs);
     QCoro::Task<void> restoreYandexAudioOutput(QPointer<MusicLinkMediaPlayer> player, QString reason, QString id,
                                                bool retry = false);
     QCoro::Task<void> yandexAudioPass(QPointer<MusicLinkMediaPlayer> player, QString reason, QString pass,
                                       QString id);
-    QCoro::Task<void> applyPlaybackState(bool retry = false);
+
+    // The transport: the pause and volume scripts on the bound page.
     QCoro::Task<void> runPauseScript(QPointer<MusicLinkWebView> view, bool paused);
     QCoro::Task<void> repeatPauseScript(QPointer<MusicLinkWebView> view, bool paused);
-    QCoro::Task<void> applyVolume(bool retry = false);
     QCoro::Task<void> runVolumeScript(QPointer<MusicLinkWebView> view, QString provider, double volume);
-    double desiredVolume() const;
-    bool coordinatorPaused() const;
-    // Runs a script on the bound view; failures are swallowed (none).
-    QCoro::Task<std::optional<Json>> runOnView(QPointer<MusicLinkWebView> view, QString script);
 
     Clock &_clock;
     MusicLinkPlaybackBackends &_backends;

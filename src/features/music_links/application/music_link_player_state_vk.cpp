@@ -12,7 +12,8 @@
 #include <limits>
 
 // The VK Music runtime: the page scripts, the track's metadata from its row,
-// confirmation, kicks and the end fallback (by position, else by time).
+// confirmation, kicks and the end fallback (by position, else by time). It
+// uses only the state's helpers.
 
 namespace {
 
@@ -241,127 +242,4 @@ void MusicLinkPlayerState::finishVkNaturally(const QString &id)
     cancelVkEndFallback();
     if (_coordinator)
         QCoro::Task<void> reported = _coordinator->linkPlaybackEnded(id);
-}
-
-QCoro::Task<void> MusicLinkPlayerState::handleStartupWatchdog(MusicLinkRequest request)
-{
-    const LifetimeToken alive = _lifetime.token();
-    const QString id = request.id();
-    if (!isBound(id) || _playbackStarted || _finished || coordinatorPaused())
-        co_return;
-    const MusicLinkProvider provider = request.track().provider;
-    if (provider == MusicLinkProvider::youtube) {
-        const std::optional<Json> snapshot = co_await youtubeSnapshot(id);
-        if (!alive.isAlive() || !isBound(id) || _finished)
-            co_return;
-        if (snapshot) {
-            acceptYouTubeSnapshotMetadata(id, snapshot);
-            const auto number = [&snapshot](const char *key) { return vkRounded(*snapshot, key); };
-            const auto it = snapshot->find("state");
-            const bool statePlaying = it != snapshot->end() && it->is_number() && it->get<double>() == 1;
-            const auto positionOf = [&snapshot]() -> qint64 {
-                for (const char *key : {"maxPosition", "position"}) {
-                    const auto found = snapshot->find(key);
-                    if (found == snapshot->end() || !found->is_number())
-                        continue;
-                    if (const std::optional<qint64> ms = checkedInteger(std::round(found->get<double>() * 1000.0),
-                                                                        std::numeric_limits<qint64>::min(),
-                                                                        std::numeric_limits<qint64>::max(),
-                                                                        OutOfRange::refuse))
-                        return *ms;
-                }
-                return 0;
-            };
-            const qint64 position = positionOf();
-            const auto durationIt = snapshot->find("duration");
-            const qint64 duration = durationIt != snapshot->end() && durationIt->is_number()
-                                            && durationIt->get<double>() > 0
-                                        ? checkedInteger(std::round(durationIt->get<double>() * 1000.0), 0,
-                                                         std::numeric_limits<qint64>::max(), OutOfRange::refuse)
-                                              .value_or(0)
-                                        : 0;
-            const auto lastPlayingIt = snapshot->find("lastPlayingAt");
-            const bool hasLastPlaying = lastPlayingIt != snapshot->end() && lastPlayingIt->is_number();
-            trace(QStringLiteral("youtube startup snapshot request=") + id + QStringLiteral(" state=")
-                  + (it != snapshot->end() && !it->is_null() ? QString::fromStdString(it->dump()) : QStringLiteral("-"))
-                  + QStringLiteral(" position=") + QString::number(position) + QStringLiteral("ms duration=")
-                  + QString::number(duration) + QStringLiteral("ms lastPlayingAt=")
-                  + (hasLastPlaying ? QString::fromStdString(lastPlayingIt->dump()) : QStringLiteral("-")));
-            const bool started = statePlaying || position > 150 || snapshot->value("playbackConfirmed", false) == true
-                                 || (hasLastPlaying && lastPlayingIt->get<double>() > 0);
-            Q_UNUSED(number)
-            if (started) {
-                markPlaybackStarted(id);
-                if (!statePlaying)
-                    QCoro::Task<void> detached = applyPlaybackState(true);
-                co_return;
-            }
-        }
-    } else if (provider == MusicLinkProvider::vk) {
-        const std::optional<Json> snapshot = co_await vkSnapshot(id);
-        if (!alive.isAlive() || !isBound(id) || _finished)
-            co_return;
-        if (snapshot) {
-            const qint64 position = vkRounded(*snapshot, "positionMs").value_or(0);
-            const std::optional<qint64> duration = vkRounded(*snapshot, "durationMs");
-            const bool found = snapshot->value("targetFound", false) == true;
-            const std::optional<QString> target = vkTrimmedText(*snapshot, "targetIdentity");
-            const auto lastPlayingIt = snapshot->find("lastPlayingAt");
-            const bool confirmed = found && target
-                                   && (snapshot->value("playing", false) == true
-                                       || snapshot->value("everPlayed", false) == true || position > 150
-                                       || (lastPlayingIt != snapshot->end() && lastPlayingIt->is_number()
-                                           && lastPlayingIt->get<double>() > 0));
-            trace(QStringLiteral("vk startup snapshot request=") + id + QStringLiteral(" playing=")
-                  + vkFlagText(*snapshot, "playing") + QStringLiteral(" everPlayed=") + vkFlagText(*snapshot, "everPlayed")
-                  + QStringLiteral(" targetFound=") + (found ? QStringLiteral("true") : QStringLiteral("false"))
-                  + QStringLiteral(" target=") + target.value_or(QStringLiteral("-")) + QStringLiteral(" page=")
-                  + vkTrimmedText(*snapshot, "pageIdentity").value_or(QStringLiteral("-"))
-                  + QStringLiteral(" mediaBound=") + vkFlagText(*snapshot, "targetMediaBound")
-                  + QStringLiteral(" position=") + QString::number(position) + QStringLiteral("ms duration=")
-                  + (duration ? QString::number(*duration) : QStringLiteral("-")) + QStringLiteral("ms"));
-            if (duration && *duration >= 10000) {
-                _vkDurationMs = duration;
-                QCoro::Task<void> detached = acceptObservedDuration(id, *duration);
-            }
-            _vkPositionMs = std::max(_vkPositionMs, position);
-            if (confirmed) {
-                markVkPlaying(id);
-                co_return;
-            }
-            if (_vkGraceKickUsed && !found) {
-                failActiveRequest(id, translated(QStringLiteral("ui.vkTrackUnavailableFull")));
-                co_return;
-            }
-        }
-        if (!_vkGraceKickUsed) {
-            _vkGraceKickUsed = true;
-            trace(QStringLiteral("vk startup grace kick request=") + id);
-            co_await kickVkPlayback(id);
-            if (!alive.isAlive() || !isBound(id) || _finished)
-                co_return;
-            _startupWatchdog = _clock.singleShot(std::chrono::seconds(12), [this, alive, request] {
-                if (alive.isAlive())
-                    QCoro::Task<void> detached = handleStartupWatchdog(request);
-            });
-            co_return;
-        }
-    }
-    trace(QStringLiteral("startup watchdog provider=") + toName(provider) + QStringLiteral(" request=")
-          + id);
-    failActiveRequest(id, musicLinkProviderLabel(provider) + QStringLiteral(" did not start playback in time."));
-}
-
-void MusicLinkPlayerState::armStartupWatchdog(const MusicLinkRequest &request)
-{
-    cancelWatchdog();
-    if (_playbackStarted || _finished)
-        return;
-    const auto delay = request.track().provider == MusicLinkProvider::vk ? std::chrono::seconds(40)
-                                                                         : std::chrono::seconds(30);
-    const LifetimeToken alive = _lifetime.token();
-    _startupWatchdog = _clock.singleShot(delay, [this, alive, request] {
-        if (alive.isAlive())
-            QCoro::Task<void> detached = handleStartupWatchdog(request);
-    });
 }
