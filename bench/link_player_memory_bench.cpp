@@ -4,7 +4,7 @@
 // go). Prints figures; never a timed test.
 #include "features/music_links/application/music_link_page_scripts.h"
 #include "features/music_links/presentation/web_engine_music_link_web_view.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include "program_memory.h"
 #include "resident_memory.h"
@@ -35,12 +35,12 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    WebviewEnvironment::prepareProcess();
+    WebviewEnvironmentBootstrap::prepareProcess();
     QApplication app(argc, argv);
     QTemporaryDir storage;
-    WebviewEnvironment::setStorageDirectory(storage.path());
-    awaitTask(WebviewEnvironment::ensureReady(), 60'000);
-    if (!WebviewEnvironment::profile()) {
+    WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
+    if (!WebviewEnvironmentBootstrap::profile()) {
         std::printf("the web engine cannot start here\n");
         return 0;
     }
@@ -54,7 +54,7 @@ int main(int argc, char **argv)
     };
     for (int round = 1; round <= 5; ++round) {
         print(round, "before", ProgramMemory::measure());
-        auto *view = new WebEngineMusicLinkWebView(WebviewEnvironment::profile());
+        auto *view = new WebEngineMusicLinkWebView(WebviewEnvironmentBootstrap::profile());
         awaitTask(view->initialize());
         view->setLayoutSize(QSize(960, 640));
         view->addDocumentScript(MusicLinkPageScripts::hostChannel(), true);

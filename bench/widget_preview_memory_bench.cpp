@@ -17,7 +17,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
 #include "ui/localization/translator.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 #include "widget_studio_fakes.h"
 
 #include "program_memory.h"
@@ -49,13 +49,13 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    WebviewEnvironment::prepareProcess();
+    WebviewEnvironmentBootstrap::prepareProcess();
     QApplication app(argc, argv);
     installLumoraFonts();
     QTemporaryDir storage;
-    WebviewEnvironment::setStorageDirectory(storage.path());
-    awaitTask(WebviewEnvironment::ensureReady(), 120'000);
-    if (!WebviewEnvironment::profile()) {
+    WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 120'000);
+    if (!WebviewEnvironmentBootstrap::profile()) {
         std::printf("widget preview memory: the web engine cannot start here\n");
         return 0;
     }
@@ -78,7 +78,7 @@ int main(int argc, char **argv)
                                 clock,
                                 dialogs,
                                 [](const QString &) {},
-                                WidgetPreviewWebViews{&WebviewEnvironment::ensureReady,
+                                WidgetPreviewWebViews{&WebviewEnvironmentBootstrap::ensureReady,
                                                       [] { return std::make_unique<WebEngineWidgetPreviewView>(); }},
                                 [](const QString &) {},
                                 nullptr,

@@ -13,7 +13,7 @@
 #include "ui/assets/shell_assets.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/localization/lumora_localization.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -121,7 +121,7 @@ AppModuleEngine::~AppModuleEngine()
     // The screens let their web views go when they were deleted just now;
     // the event loop that would delete them no longer turns. Their pages go
     // before the web engine's profile, and the renderer processes with them.
-    WebviewEnvironment::deleteReleasedViews();
+    WebviewEnvironmentBootstrap::deleteReleasedViews();
 }
 
 bool AppModuleEngine::registerService(const QString &name)

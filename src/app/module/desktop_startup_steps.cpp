@@ -16,7 +16,7 @@
 #include "app/windowing/host_window_service.h"
 #include "app/windowing/paint_activity_log.h"
 #include "app/windowing/qt_window_management.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/data/auth_api.h"
 #include "core/auth/data/auth_token_storage.h"
@@ -245,6 +245,6 @@ QCoro::Task<void> DesktopStartupSteps::activateAfterFirstFrame()
     if (QWidget *main = window.window(); main && !main->isVisible())
         main->show();
     // The web views' environment is prepared after the first frame, not awaited.
-    WebviewEnvironment::setStorageDirectory(_dataDirectory);
-    QCoro::Task<void> webviews = WebviewEnvironment::ensureReady();
+    WebviewEnvironmentBootstrap::setStorageDirectory(_dataDirectory);
+    QCoro::Task<void> webviews = WebviewEnvironmentBootstrap::ensureReady();
 }

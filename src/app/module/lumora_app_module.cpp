@@ -6,7 +6,7 @@
 #include "app/module/app_module_engine.h"
 #include "app/presentation/single_instance_lock.h"
 #include "core/common/lumora_exception.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -35,7 +35,7 @@ QStringList appModuleArguments(const LumoraUtf8List *list)
     return arguments;
 }
 
-void appModulePrepareProcess() { WebviewEnvironment::prepareProcess(); }
+void appModulePrepareProcess() { WebviewEnvironmentBootstrap::prepareProcess(); }
 
 int appModuleOfferToRunningInstance(const LumoraUtf8List *list)
 {

@@ -10,7 +10,7 @@
 // scheme "lumora-page" ("lumora-page://page/<n>"). A page loaded this way
 // may be of any size: the engine's setHtml() takes only what fits a data
 // address (about 2 MB). The scheme is registered once per process before
-// the application exists (WebviewEnvironment::prepareProcess); a page is
+// the application exists (WebviewEnvironmentBootstrap::prepareProcess); a page is
 // answered while it is published.
 class WebviewPageSchemeHandler final : public QWebEngineUrlSchemeHandler {
 public:

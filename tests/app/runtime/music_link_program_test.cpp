@@ -21,7 +21,7 @@
 #include "features/music_links/presentation/web_engine_music_link_backends.h"
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include "support/fake_music_link_pages.h"
 #include "support/fake_music_link_service.h"
@@ -35,9 +35,9 @@ class MusicLinkInTheProgram : public DesktopCoreTest {
 protected:
     void SetUp() override
     {
-        WebviewEnvironment::setStorageDirectory(browserStorage.path());
-        awaitTask(WebviewEnvironment::ensureReady(), 60'000);
-        if (!WebviewEnvironment::profile())
+        WebviewEnvironmentBootstrap::setStorageDirectory(browserStorage.path());
+        awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
+        if (!WebviewEnvironmentBootstrap::profile())
             GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
         // The product API resolves each link to the hosted YouTube page of
         // the fixture, short enough to play out in a few seconds.

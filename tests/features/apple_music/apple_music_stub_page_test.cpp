@@ -1,6 +1,6 @@
 #include "features/apple_music/application/apple_music_prototype_controller.h"
 #include "features/apple_music/presentation/web_engine_apple_music_player_view.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include "../music_screen/music_ui_fixture.h"
 
@@ -42,7 +42,7 @@ class AppleMusicStubPageTest : public MusicUiFixture, public ::testing::Test {
 protected:
     AppleMusicStubPageTest()
     {
-        WebviewEnvironment::setStorageDirectory(storage.path());
+        WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
         build();
         api = std::make_unique<AppleMusicApi>(tokens.provider(), server.url(QStringLiteral("/api/v1")).toString());
         server.route("GET", QStringLiteral("/api/v1/music/apple/status"),
@@ -69,8 +69,8 @@ protected:
 
 TEST_F(AppleMusicStubPageTest, CommandsAndMessagesReachTheRealPage)
 {
-    awaitTask(WebviewEnvironment::ensureReady());
-    if (!WebviewEnvironment::profile())
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady());
+    if (!WebviewEnvironmentBootstrap::profile())
         GTEST_SKIP() << "the web engine cannot start on this machine";
     controller = std::make_unique<AppleMusicPrototypeController>(AppleMusicCore{*api, *coordinator}, clock, [] {
         return std::make_unique<WebEngineAppleMusicPlayerView>();

@@ -23,7 +23,7 @@
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/localization/lumora_localization.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include "core/events/application/unified_event_bus.h"
 
@@ -71,9 +71,9 @@ class LinkPlayerEngineFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        WebviewEnvironment::setStorageDirectory(storage.path());
-        awaitTask(WebviewEnvironment::ensureReady(), 60'000);
-        if (!WebviewEnvironment::profile())
+        WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+        awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
+        if (!WebviewEnvironmentBootstrap::profile())
             GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
     }
 
@@ -186,7 +186,7 @@ TEST_F(LinkPlayerEngineFixture, ThePlayingPageGoesWithThePlayerWhenTheApplicatio
     ASSERT_TRUE(page.hadRenderer());
 
     state.reset();
-    WebviewEnvironment::deleteReleasedViews();
+    WebviewEnvironmentBootstrap::deleteReleasedViews();
     EXPECT_TRUE(page.pageDeleted());
     EXPECT_TRUE(page.gone()) << "the renderer process is still there";
 }
@@ -295,9 +295,9 @@ TEST_F(LinkPlayerEngineFixture, AYandexStreamThatCannotLoadFailsTheRequest)
 TEST(LinkPlayerWebViewTest, AReleasedPlayerPageIsDeletedAndItsRendererProcessEnds)
 {
     QTemporaryDir storage;
-    WebviewEnvironment::setStorageDirectory(storage.path());
-    awaitTask(WebviewEnvironment::ensureReady(), 60'000);
-    if (!WebviewEnvironment::profile())
+    WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
+    if (!WebviewEnvironmentBootstrap::profile())
         GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
     FakeMusicLinkPages pages;
     for (const bool disposed : {true, false}) {
@@ -305,7 +305,7 @@ TEST(LinkPlayerWebViewTest, AReleasedPlayerPageIsDeletedAndItsRendererProcessEnd
         QWidget surface;
         surface.resize(480, 320);
         surface.show();
-        auto *view = new WebEngineMusicLinkWebView(WebviewEnvironment::profile());
+        auto *view = new WebEngineMusicLinkWebView(WebviewEnvironmentBootstrap::profile());
         awaitTask(view->initialize());
         view->widget()->setParent(&surface);
         view->widget()->show();
@@ -343,9 +343,9 @@ TEST(MpvMusicLinkMediaPlayerTest, OpensOnlyTheProtocolsItWasGiven)
 TEST(VkBrowserSessionEngineTest, ACookieSetOnTheSiteConnectsAndDisconnectDeletesIt)
 {
     QTemporaryDir storage;
-    WebviewEnvironment::setStorageDirectory(storage.path());
-    awaitTask(WebviewEnvironment::ensureReady(), 60'000);
-    if (!WebviewEnvironment::profile())
+    WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
+    if (!WebviewEnvironmentBootstrap::profile())
         GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
     FakeMusicLinkPages pages;
     VkMusicSite site;
@@ -357,7 +357,7 @@ TEST(VkBrowserSessionEngineTest, ACookieSetOnTheSiteConnectsAndDisconnectDeletes
     awaitTask(session.refresh());
     EXPECT_EQ(session.state(), VkMusicBrowserSessionState::disconnected);
 
-    QWebEnginePage page(WebviewEnvironment::profile());
+    QWebEnginePage page(WebviewEnvironmentBootstrap::profile());
     std::optional<bool> loaded;
     QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [&loaded](bool ok) { loaded = ok; });
     page.load(pages.url(QStringLiteral("/session/set")));
@@ -389,7 +389,7 @@ protected:
         loadLumoraFonts();
         localization.initialize();
         scope.setAnimationsEnabled(false);
-        WebviewEnvironment::setStorageDirectory(storage.path());
+        WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
         site.signInPage = pages.url(QStringLiteral("/login"));
         site.sessionOrigins = {pages.url(QStringLiteral("/"))};
         site.signOutOrigins = site.sessionOrigins;
@@ -463,7 +463,7 @@ TEST_F(VkLoginDialogTest, TheCardSignsInThroughVksPageAndSignsOut)
     section->show();
     VkMusicBrowserSessionController &session = section->session();
     ASSERT_TRUE(pump.until([&] { return session.state() != VkMusicBrowserSessionState::checking; }));
-    if (!WebviewEnvironment::profile())
+    if (!WebviewEnvironmentBootstrap::profile())
         GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
     EXPECT_EQ(session.state(), VkMusicBrowserSessionState::disconnected);
 

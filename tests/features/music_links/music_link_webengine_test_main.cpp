@@ -1,4 +1,4 @@
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include <QApplication>
 
@@ -10,7 +10,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    WebviewEnvironment::prepareProcess();
+    WebviewEnvironmentBootstrap::prepareProcess();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

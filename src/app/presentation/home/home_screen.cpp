@@ -28,7 +28,7 @@
 #include "features/widgets/presentation/editors/lumora_widget_detail_editors.h"
 #include "ui/design_system/fonts/lumora_font_catalog.h"
 #include "features/widgets/presentation/widgets_screen.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include "app/windowing/compact_overlay_controller.h"
 
@@ -328,7 +328,7 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
                                    _context.clock,
                                    *_widgetDialogs,
                                    &copyToSystemClipboard,
-                                   WidgetPreviewWebViews{&WebviewEnvironment::ensureReady,
+                                   WidgetPreviewWebViews{&WebviewEnvironmentBootstrap::ensureReady,
                                                          [] { return std::make_unique<WebEngineWidgetPreviewView>(); }},
                                    [](const QString &line) { qInfo().noquote() << line; },
                                    nullptr,

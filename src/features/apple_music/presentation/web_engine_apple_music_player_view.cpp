@@ -2,7 +2,7 @@
 
 #include "core/common/completion.h"
 #include "core/common/lumora_exception.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -67,14 +67,14 @@ WebEngineAppleMusicPlayerView::~WebEngineAppleMusicPlayerView()
 {
     for (const QPointer<QWebEngineView> &popup : std::as_const(_popups)) {
         if (popup)
-            WebviewEnvironment::releaseView(popup);
+            WebviewEnvironmentBootstrap::releaseView(popup);
     }
     // The controller drops this view also from the page's own signals
     // (a failed load reloads the player): the page goes once the event
     // loop turns, and its renderer process with it.
     if (_view) {
         _view->page()->disconnect(this);
-        WebviewEnvironment::releaseView(_view);
+        WebviewEnvironmentBootstrap::releaseView(_view);
     }
 }
 
@@ -114,10 +114,10 @@ QList<QWidget *> WebEngineAppleMusicPlayerView::popupWindows() const
 QCoro::Task<void> WebEngineAppleMusicPlayerView::initialize(QColor background)
 {
     const QPointer<WebEngineAppleMusicPlayerView> self(this);
-    co_await WebviewEnvironment::ensureReady();
+    co_await WebviewEnvironmentBootstrap::ensureReady();
     if (!self)
         co_return;
-    QWebEngineProfile *profile = WebviewEnvironment::profile();
+    QWebEngineProfile *profile = WebviewEnvironmentBootstrap::profile();
     if (!profile)
         throw StateError(QStringLiteral("The embedded web view is not available."));
     auto *view = new QWebEngineView;

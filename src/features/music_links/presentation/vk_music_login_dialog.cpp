@@ -8,7 +8,7 @@
 #include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_spinner.h"
 #include "ui/design_system/controls/lumora_text.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include <QPointer>
 #include <QStackedLayout>
@@ -44,22 +44,22 @@ public:
     {
         _timer.reset();
         // The sign-in page's renderer process ends with the page.
-        WebviewEnvironment::releaseView(_view);
+        WebviewEnvironmentBootstrap::releaseView(_view);
     }
 
 private:
     QCoro::Task<void> start()
     {
         const QPointer<VkLoginBody> self(this);
-        co_await WebviewEnvironment::ensureReady();
+        co_await WebviewEnvironmentBootstrap::ensureReady();
         if (!self)
             co_return;
-        if (!WebviewEnvironment::profile()) {
+        if (!WebviewEnvironmentBootstrap::profile()) {
             showError(QStringLiteral("The browser environment is not available."));
             co_return;
         }
         _view = new QWebEngineView(this);
-        auto *page = new QWebEnginePage(WebviewEnvironment::profile(), _view);
+        auto *page = new QWebEnginePage(WebviewEnvironmentBootstrap::profile(), _view);
         page->setBackgroundColor(QColor(0x11, 0x14, 0x1C));
         _view->setPage(page);
         _view->setContextMenuPolicy(Qt::DefaultContextMenu);

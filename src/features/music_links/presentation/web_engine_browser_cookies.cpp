@@ -1,7 +1,7 @@
 #include "features/music_links/presentation/web_engine_browser_cookies.h"
 
 #include "core/common/lumora_exception.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
@@ -10,7 +10,7 @@ WebEngineBrowserCookies::WebEngineBrowserCookies(QObject *parent) : QObject(pare
 
 QCoro::Task<void> WebEngineBrowserCookies::ensureReady()
 {
-    co_await WebviewEnvironment::ensureReady();
+    co_await WebviewEnvironmentBootstrap::ensureReady();
     attach();
     if (!_store)
         throw StateError(QStringLiteral("The browser environment is not available."));
@@ -18,9 +18,9 @@ QCoro::Task<void> WebEngineBrowserCookies::ensureReady()
 
 void WebEngineBrowserCookies::attach()
 {
-    if (_store || !WebviewEnvironment::profile())
+    if (_store || !WebviewEnvironmentBootstrap::profile())
         return;
-    _store = WebviewEnvironment::profile()->cookieStore();
+    _store = WebviewEnvironmentBootstrap::profile()->cookieStore();
     connect(_store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie &cookie) {
         _cookies.removeIf([&cookie](const QNetworkCookie &known) { return known.hasSameIdentifier(cookie); });
         _cookies.append(cookie);

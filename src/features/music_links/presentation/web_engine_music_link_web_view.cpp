@@ -2,7 +2,7 @@
 
 #include "core/common/lumora_exception.h"
 #include "features/music_links/application/music_link_page_scripts.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -209,7 +209,7 @@ void WebEngineMusicLinkWebView::releasePage()
         _page->disconnect(this);
     }
     if (_view)
-        WebviewEnvironment::releaseView(_view);
+        WebviewEnvironmentBootstrap::releaseView(_view);
     else
         delete _page;
     _page = nullptr;

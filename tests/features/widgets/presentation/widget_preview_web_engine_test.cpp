@@ -9,7 +9,7 @@
 #include "support/fake_widget_web_site.h"
 #include "support/released_page.h"
 #include "ui/design_system/controls/lumora_button.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 #include "ui/webview/webview_page_scheme_handler.h"
 
 #include <QTemporaryDir>
@@ -35,9 +35,9 @@ QString pageText(QWebEnginePage &page, const QString &script)
 TEST_F(WidgetStudioFixture, ThePreviewPageMountsReportsReadyAndShowsATestAlert)
 {
     QTemporaryDir storage;
-    WebviewEnvironment::setStorageDirectory(storage.path());
-    awaitTask(WebviewEnvironment::ensureReady(), 120'000);
-    if (!WebviewEnvironment::profile())
+    WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 120'000);
+    if (!WebviewEnvironmentBootstrap::profile())
         GTEST_SKIP() << "The web engine cannot start here: no profile.";
 
     FakeWidgetWebSite site;
@@ -53,7 +53,7 @@ TEST_F(WidgetStudioFixture, ThePreviewPageMountsReportsReadyAndShowsATestAlert)
         return new AlertPreviewControls(studio, shown->state() == WidgetPreviewSessionPort::State::ready,
                                         [session] { session->sendAlertFixture(AlertEventKind::tiktokGift); });
     };
-    WidgetPreviewWebViews engine{&WebviewEnvironment::ensureReady,
+    WidgetPreviewWebViews engine{&WebviewEnvironmentBootstrap::ensureReady,
                                  [] { return std::make_unique<WebEngineWidgetPreviewView>(); }};
     WidgetPreviewPanel panel(theme, texts, clock, engine, session, options);
     panel.resize(460, panel.sizeHint().height());
@@ -94,15 +94,15 @@ TEST_F(WidgetStudioFixture, ThePreviewPageMountsReportsReadyAndShowsATestAlert)
 TEST_F(WidgetStudioFixture, AClosedPreviewLetsItsPageAndRendererProcessGo)
 {
     QTemporaryDir storage;
-    WebviewEnvironment::setStorageDirectory(storage.path());
-    awaitTask(WebviewEnvironment::ensureReady(), 120'000);
-    if (!WebviewEnvironment::profile())
+    WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 120'000);
+    if (!WebviewEnvironmentBootstrap::profile())
         GTEST_SKIP() << "The web engine cannot start here: no profile.";
     FakeWidgetWebSite site;
     HostedWidgetRendererAssetProvider assets(site.bootstrapAddress(), [](const QString &) {}, clock);
     const std::optional<QString> html = awaitTask(assets.pageFor(QStringLiteral("chat"), WidgetThemeConfig()), 30'000);
     ASSERT_TRUE(html.has_value());
-    WidgetPreviewWebViews engine{&WebviewEnvironment::ensureReady,
+    WidgetPreviewWebViews engine{&WebviewEnvironmentBootstrap::ensureReady,
                                  [] { return std::make_unique<WebEngineWidgetPreviewView>(); }};
 
     for (const bool replaced : {true, false}) {
@@ -140,11 +140,11 @@ TEST_F(WidgetStudioFixture, AClosedPreviewLetsItsPageAndRendererProcessGo)
 TEST_F(WidgetStudioFixture, APageAboveTwoMegabytesLoadsAndReportsReady)
 {
     QTemporaryDir storage;
-    WebviewEnvironment::setStorageDirectory(storage.path());
-    awaitTask(WebviewEnvironment::ensureReady(), 120'000);
-    if (!WebviewEnvironment::profile())
+    WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 120'000);
+    if (!WebviewEnvironmentBootstrap::profile())
         GTEST_SKIP() << "The web engine cannot start here: no profile.";
-    ASSERT_NE(WebviewEnvironment::pages(), nullptr) << "prepareProcess() registered the page scheme";
+    ASSERT_NE(WebviewEnvironmentBootstrap::pages(), nullptr) << "prepareProcess() registered the page scheme";
 
     FakeWidgetWebSite site;
     // A renderer script padded with a comment of 3 MB, as a bundled renderer with its fonts inlined may be.
@@ -156,7 +156,7 @@ TEST_F(WidgetStudioFixture, APageAboveTwoMegabytesLoadsAndReportsReady)
     ASSERT_GT(page->toUtf8().size(), 3 * 1024 * 1024);
 
     auto session = std::make_shared<FakePreviewSession>(WidgetPreviewSessionPort::State::loading, page);
-    WidgetPreviewWebViews engine{&WebviewEnvironment::ensureReady,
+    WidgetPreviewWebViews engine{&WebviewEnvironmentBootstrap::ensureReady,
                                  [] { return std::make_unique<WebEngineWidgetPreviewView>(); }};
     auto panel = std::make_unique<WidgetPreviewPanel>(theme, texts, clock, engine, session, WidgetPreviewPanel::Options{});
     panel->resize(460, panel->sizeHint().height());
@@ -167,8 +167,8 @@ TEST_F(WidgetStudioFixture, APageAboveTwoMegabytesLoadsAndReportsReady)
     }, 120'000));
     EXPECT_EQ(session->state(), WidgetPreviewSessionPort::State::ready)
         << session->calls.join(QLatin1Char(' ')).left(400).toStdString();
-    EXPECT_EQ(WebviewEnvironment::pages()->publishedCount(), 1);
+    EXPECT_EQ(WebviewEnvironmentBootstrap::pages()->publishedCount(), 1);
     panel.reset();
     settle();
-    EXPECT_TRUE(waitUntil([] { return WebviewEnvironment::pages()->publishedCount() == 0; }));
+    EXPECT_TRUE(waitUntil([] { return WebviewEnvironmentBootstrap::pages()->publishedCount() == 0; }));
 }

@@ -1,5 +1,5 @@
 #include "ui/design_system/fonts/lumora_fonts.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include <QApplication>
 
@@ -12,7 +12,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    WebviewEnvironment::prepareProcess();
+    WebviewEnvironmentBootstrap::prepareProcess();
     QApplication app(argc, argv);
     installLumoraFonts();
     return RUN_ALL_TESTS();

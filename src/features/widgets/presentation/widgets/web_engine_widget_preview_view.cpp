@@ -1,7 +1,7 @@
 #include "features/widgets/presentation/widgets/web_engine_widget_preview_view.h"
 
 #include "core/common/lumora_exception.h"
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 #include "ui/webview/webview_page_scheme_handler.h"
 
 #include <QFile>
@@ -94,13 +94,13 @@ void WebEngineWidgetPreviewView::releaseView()
     _channel = nullptr;
     _page = nullptr;
     if (_view)
-        WebviewEnvironment::releaseView(_view);
+        WebviewEnvironmentBootstrap::releaseView(_view);
     _view = nullptr;
 }
 
 QCoro::Task<void> WebEngineWidgetPreviewView::initialize()
 {
-    QWebEngineProfile *profile = WebviewEnvironment::profile();
+    QWebEngineProfile *profile = WebviewEnvironmentBootstrap::profile();
     if (!profile)
         throw StateError(QStringLiteral("The web engine is not available."));
     const QString library = webChannelLibrary();
@@ -162,7 +162,7 @@ QCoro::Task<void> WebEngineWidgetPreviewView::loadHtml(const QString &html)
 {
     if (!_page)
         throw StateError(QStringLiteral("The preview web view is not initialized."));
-    WebviewPageSchemeHandler *pages = WebviewEnvironment::pages();
+    WebviewPageSchemeHandler *pages = WebviewEnvironmentBootstrap::pages();
     // Counted in UTF-16 units, at most the UTF-8 bytes of an ASCII page.
     if (!pages && html.size() > maxInlinePageBytes)
         throw WidgetPreviewPageRefused(html.toUtf8().size());
@@ -194,7 +194,7 @@ void WebEngineWidgetPreviewView::withdrawPage()
 {
     if (_published.isEmpty())
         return;
-    if (WebviewPageSchemeHandler *pages = WebviewEnvironment::pages())
+    if (WebviewPageSchemeHandler *pages = WebviewEnvironmentBootstrap::pages())
         pages->withdraw(_published);
     _published = QUrl();
 }

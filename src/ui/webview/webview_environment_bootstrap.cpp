@@ -1,4 +1,4 @@
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include "core/common/completion.h"
 #include "core/common/lumora_exception.h"
@@ -85,7 +85,7 @@ void prepare(EnvironmentState &environment)
     const QString root = QDir(environment.storageDirectory).filePath(QStringLiteral("webview"));
     ensurePrivateDirectory(root, FolderPlace::usersOwn);
     // Named, so cookies and site storage (music services' sign-ins) persist.
-    auto *profile = new QWebEngineProfile(QString::fromLatin1(WebviewEnvironment::profileName),
+    auto *profile = new QWebEngineProfile(QString::fromLatin1(WebviewEnvironmentBootstrap::profileName),
                                           QCoreApplication::instance());
     profile->setPersistentStoragePath(QDir(root).filePath(QStringLiteral("storage")));
     profile->setCachePath(QDir(root).filePath(QStringLiteral("cache")));
@@ -101,7 +101,7 @@ void prepare(EnvironmentState &environment)
 
 } // namespace
 
-void WebviewEnvironment::prepareProcess()
+void WebviewEnvironmentBootstrap::prepareProcess()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // With the attribute (or Qt WebEngine merely loaded) the application
@@ -132,12 +132,12 @@ void WebviewEnvironment::prepareProcess()
     }
 }
 
-void WebviewEnvironment::setStorageDirectory(const QString &applicationDataDirectory)
+void WebviewEnvironmentBootstrap::setStorageDirectory(const QString &applicationDataDirectory)
 {
     state().storageDirectory = applicationDataDirectory;
 }
 
-QCoro::Task<void> WebviewEnvironment::ensureReady()
+QCoro::Task<void> WebviewEnvironmentBootstrap::ensureReady()
 {
     EnvironmentState &environment = state();
     if (!environment.preparation) {
@@ -154,13 +154,13 @@ QCoro::Task<void> WebviewEnvironment::ensureReady()
     co_await preparation.wait();
 }
 
-QWebEngineProfile *WebviewEnvironment::profile() { return state().profile; }
+QWebEngineProfile *WebviewEnvironmentBootstrap::profile() { return state().profile; }
 
-WebviewPageSchemeHandler *WebviewEnvironment::pages() { return state().pages; }
+WebviewPageSchemeHandler *WebviewEnvironmentBootstrap::pages() { return state().pages; }
 
-int WebviewEnvironment::preparationCount() { return state().preparations; }
+int WebviewEnvironmentBootstrap::preparationCount() { return state().preparations; }
 
-void WebviewEnvironment::releaseView(QWebEngineView *view)
+void WebviewEnvironmentBootstrap::releaseView(QWebEngineView *view)
 {
     if (!view)
         return;
@@ -180,7 +180,7 @@ void WebviewEnvironment::releaseView(QWebEngineView *view)
         // last released view is gone: hand the heap's free pages back.
         QObject::connect(view, &QObject::destroyed, [] {
 #if defined(__GLIBC__)
-            if (WebviewEnvironment::releasedViewsWaiting() == 0)
+            if (WebviewEnvironmentBootstrap::releasedViewsWaiting() == 0)
                 ::malloc_trim(0);
 #endif
         });
@@ -188,14 +188,14 @@ void WebviewEnvironment::releaseView(QWebEngineView *view)
     view->deleteLater();
 }
 
-void WebviewEnvironment::deleteReleasedViews()
+void WebviewEnvironmentBootstrap::deleteReleasedViews()
 {
     const QList<QPointer<QWebEngineView>> waiting = std::exchange(state().released, {});
     for (const QPointer<QWebEngineView> &view : waiting)
         delete view.data();
 }
 
-int WebviewEnvironment::releasedViewsWaiting()
+int WebviewEnvironmentBootstrap::releasedViewsWaiting()
 {
     EnvironmentState &environment = state();
     environment.released.removeAll(nullptr);

@@ -1,4 +1,4 @@
-#include "ui/webview/webview_environment.h"
+#include "ui/webview/webview_environment_bootstrap.h"
 
 #include "support/await_task.h"
 #include "support/released_page.h"
@@ -15,19 +15,19 @@
 
 // Each case runs in its own process, as the environment is the process's.
 
-TEST(WebviewEnvironmentTest, OnePersistentProfileWithAutoplayForEveryCaller)
+TEST(WebviewEnvironmentBootstrapTest, OnePersistentProfileWithAutoplayForEveryCaller)
 {
     QTemporaryDir temp;
-    WebviewEnvironment::setStorageDirectory(temp.path());
-    EXPECT_TRUE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains(WebviewEnvironment::autoplayArgument));
+    WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
+    EXPECT_TRUE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains(WebviewEnvironmentBootstrap::autoplayArgument));
     // Two screens ask at once: one preparation.
-    auto first = WebviewEnvironment::ensureReady();
-    auto second = WebviewEnvironment::ensureReady();
+    auto first = WebviewEnvironmentBootstrap::ensureReady();
+    auto second = WebviewEnvironmentBootstrap::ensureReady();
     awaitTask(std::move(first));
     awaitTask(std::move(second));
-    awaitTask(WebviewEnvironment::ensureReady());
-    EXPECT_EQ(WebviewEnvironment::preparationCount(), 1);
-    QWebEngineProfile *profile = WebviewEnvironment::profile();
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady());
+    EXPECT_EQ(WebviewEnvironmentBootstrap::preparationCount(), 1);
+    QWebEngineProfile *profile = WebviewEnvironmentBootstrap::profile();
     ASSERT_NE(profile, nullptr);
     EXPECT_FALSE(profile->isOffTheRecord());
     EXPECT_TRUE(profile->persistentStoragePath().startsWith(temp.path() + QStringLiteral("/webview/")));
@@ -36,7 +36,7 @@ TEST(WebviewEnvironmentTest, OnePersistentProfileWithAutoplayForEveryCaller)
               QFile::Permissions());
 }
 
-TEST(WebviewEnvironmentTest, TheSharedGraphicsContextIsMadeWhenTheEngineStartsNotWithTheApplication)
+TEST(WebviewEnvironmentBootstrapTest, TheSharedGraphicsContextIsMadeWhenTheEngineStartsNotWithTheApplication)
 {
     // The application exists (the test's main made it after the engine's
     // switches): Qt holds the shared context, nothing of OpenGL is made yet.
@@ -46,8 +46,8 @@ TEST(WebviewEnvironmentTest, TheSharedGraphicsContextIsMadeWhenTheEngineStartsNo
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 
     QTemporaryDir temp;
-    WebviewEnvironment::setStorageDirectory(temp.path());
-    awaitTask(WebviewEnvironment::ensureReady());
+    WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady());
     ASSERT_EQ(QOpenGLContext::globalShareContext(), shared);
     QOpenGLContext another;
     if (!another.create())
@@ -55,12 +55,12 @@ TEST(WebviewEnvironmentTest, TheSharedGraphicsContextIsMadeWhenTheEngineStartsNo
     EXPECT_TRUE(shared->isValid());
 }
 
-TEST(WebviewEnvironmentTest, APageLoadsFromALocalFile)
+TEST(WebviewEnvironmentBootstrapTest, APageLoadsFromALocalFile)
 {
     QTemporaryDir temp;
-    WebviewEnvironment::setStorageDirectory(temp.path());
-    awaitTask(WebviewEnvironment::ensureReady());
-    ASSERT_NE(WebviewEnvironment::profile(), nullptr);
+    WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady());
+    ASSERT_NE(WebviewEnvironmentBootstrap::profile(), nullptr);
 
     const QString html = temp.filePath(QStringLiteral("page.html"));
     QFile file(html);
@@ -68,7 +68,7 @@ TEST(WebviewEnvironmentTest, APageLoadsFromALocalFile)
     file.write("<!doctype html><title>loading</title><script>document.title = 'ran ' + (6 * 7);</script>");
     file.close();
 
-    QWebEnginePage page(WebviewEnvironment::profile());
+    QWebEnginePage page(WebviewEnvironmentBootstrap::profile());
     std::optional<bool> loaded;
     std::optional<QString> crashed;
     QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [&](bool ok) { loaded = ok; });
@@ -91,7 +91,7 @@ namespace {
 QWebEngineView *viewWithLoadedPage(QObject *pageOwner, QWidget *window)
 {
     auto *view = new QWebEngineView(window);
-    auto *page = new QWebEnginePage(WebviewEnvironment::profile(), pageOwner);
+    auto *page = new QWebEnginePage(WebviewEnvironmentBootstrap::profile(), pageOwner);
     view->setPage(page);
     std::optional<bool> loaded;
     QObject::connect(page, &QWebEnginePage::loadFinished, page, [&loaded](bool ok) { loaded = ok; });
@@ -103,12 +103,12 @@ QWebEngineView *viewWithLoadedPage(QObject *pageOwner, QWidget *window)
 
 } // namespace
 
-TEST(WebviewEnvironmentTest, AReleasedViewGoesWithItsPageAndTheRendererProcessEnds)
+TEST(WebviewEnvironmentBootstrapTest, AReleasedViewGoesWithItsPageAndTheRendererProcessEnds)
 {
     QTemporaryDir temp;
-    WebviewEnvironment::setStorageDirectory(temp.path());
-    awaitTask(WebviewEnvironment::ensureReady());
-    ASSERT_NE(WebviewEnvironment::profile(), nullptr);
+    WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady());
+    ASSERT_NE(WebviewEnvironmentBootstrap::profile(), nullptr);
 
     QWidget window;
     window.resize(400, 300);
@@ -119,42 +119,42 @@ TEST(WebviewEnvironmentTest, AReleasedViewGoesWithItsPageAndTheRendererProcessEn
     if (!page.hadRenderer())
         GTEST_SKIP() << "The web engine cannot run a page here.";
 
-    WebviewEnvironment::releaseView(view);
+    WebviewEnvironmentBootstrap::releaseView(view);
     // Out of its window at once (the window may go first), deleted only
     // when the event loop turns: the call may come from the page's signals.
     EXPECT_EQ(view->parentWidget(), nullptr);
     EXPECT_FALSE(view->isVisible());
     EXPECT_FALSE(page.pageDeleted());
-    EXPECT_EQ(WebviewEnvironment::releasedViewsWaiting(), 1);
+    EXPECT_EQ(WebviewEnvironmentBootstrap::releasedViewsWaiting(), 1);
     EXPECT_TRUE(page.gone()) << "the page or its renderer process is still there";
     EXPECT_TRUE(view.isNull());
-    EXPECT_EQ(WebviewEnvironment::releasedViewsWaiting(), 0);
+    EXPECT_EQ(WebviewEnvironmentBootstrap::releasedViewsWaiting(), 0);
 }
 
-TEST(WebviewEnvironmentTest, ViewsReleasedAfterTheEventLoopStoppedAreDeletedBeforeTheProfile)
+TEST(WebviewEnvironmentBootstrapTest, ViewsReleasedAfterTheEventLoopStoppedAreDeletedBeforeTheProfile)
 {
     QTemporaryDir temp;
-    WebviewEnvironment::setStorageDirectory(temp.path());
-    awaitTask(WebviewEnvironment::ensureReady());
-    ASSERT_NE(WebviewEnvironment::profile(), nullptr);
+    WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady());
+    ASSERT_NE(WebviewEnvironmentBootstrap::profile(), nullptr);
 
     QObject pageOwner;
     QPointer<QWebEngineView> first = viewWithLoadedPage(&pageOwner, nullptr);
     QPointer<QWebEngineView> second = viewWithLoadedPage(&pageOwner, nullptr);
     const ReleasedPage firstPage(first->page());
     const ReleasedPage secondPage(second->page());
-    WebviewEnvironment::releaseView(first);
-    WebviewEnvironment::releaseView(second);
+    WebviewEnvironmentBootstrap::releaseView(first);
+    WebviewEnvironmentBootstrap::releaseView(second);
     // Released twice (a destructor after a dispose): still one view to delete.
-    WebviewEnvironment::releaseView(second);
-    EXPECT_EQ(WebviewEnvironment::releasedViewsWaiting(), 2);
+    WebviewEnvironmentBootstrap::releaseView(second);
+    EXPECT_EQ(WebviewEnvironmentBootstrap::releasedViewsWaiting(), 2);
 
     // The application's end: no loop turns any more.
-    WebviewEnvironment::deleteReleasedViews();
+    WebviewEnvironmentBootstrap::deleteReleasedViews();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
     EXPECT_TRUE(firstPage.pageDeleted());
     EXPECT_TRUE(secondPage.pageDeleted());
-    EXPECT_EQ(WebviewEnvironment::releasedViewsWaiting(), 0);
-    WebviewEnvironment::deleteReleasedViews();
+    EXPECT_EQ(WebviewEnvironmentBootstrap::releasedViewsWaiting(), 0);
+    WebviewEnvironmentBootstrap::deleteReleasedViews();
 }

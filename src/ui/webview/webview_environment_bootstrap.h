@@ -15,12 +15,12 @@ class WebviewPageSchemeHandler;
 // its pages on profile(); create web views only while a screen shows them,
 // as each costs a lot of memory, and let each go through releaseView(): a
 // page's renderer process ends only once the page is deleted.
-class WebviewEnvironment {
+class WebviewEnvironmentBootstrap {
 public:
     static constexpr const char *autoplayArgument = "--autoplay-policy=no-user-gesture-required";
     static constexpr const char *profileName = "lumora";
 
-    WebviewEnvironment() = delete;
+    WebviewEnvironmentBootstrap() = delete;
 
     // Before the QApplication exists: the engine's process-wide switches
     // (shared GL contexts, the autoplay argument, the sandbox off only
