@@ -2,6 +2,7 @@
 
 #include "core/common/json_number.h"
 #include "features/music/application/music_request_coordinator.h"
+#include "features/music_links/application/music_link_page_fields.h"
 #include "features/music_links/domain/music_link_page_message.h"
 
 #include <cmath>
@@ -14,30 +15,6 @@
 namespace {
 
 QString messageFlag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
-std::optional<qint64> messageRounded(const Json &body, const char *key)
-{
-    const auto it = body.find(key);
-    if (it == body.end())
-        return std::nullopt;
-    return jsonRoundedInteger(*it, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
-                              OutOfRange::refuse);
-}
-
-std::optional<QString> snapshotText(const Json &map, const char *key)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || !it->is_string())
-        return std::nullopt;
-    const QString text = QString::fromStdString(it->get<std::string>()).trimmed();
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-QString snapshotFlagText(const Json &map, const char *key)
-{
-    const auto it = map.find(key);
-    return it == map.end() ? QStringLiteral("null") : QString::fromStdString(it->dump());
-}
 
 } // namespace
 
@@ -107,7 +84,7 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
     } else if (event == QStringLiteral("duration")) {
         if (!boundOrOther)
             return;
-        const std::optional<qint64> duration = messageRounded(body, "durationMs");
+        const std::optional<qint64> duration = music_link_page_fields::roundedInteger(body, "durationMs");
         if (!duration || *duration < 10000 || (youtube && !youtubeDurationIsTrustworthy(id, *duration)))
             return;
         _observedDurationMs = duration;
@@ -117,8 +94,8 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
     } else if (event == QStringLiteral("progress")) {
         if (!boundOrOther)
             return;
-        const std::optional<qint64> position = messageRounded(body, "positionMs");
-        const std::optional<qint64> duration = messageRounded(body, "durationMs");
+        const std::optional<qint64> position = music_link_page_fields::roundedInteger(body, "positionMs");
+        const std::optional<qint64> duration = music_link_page_fields::roundedInteger(body, "durationMs");
         const bool playing = body.value("playing", false) == true;
         if (position && *position >= 0) {
             _lastPositionMs = *position;
@@ -221,7 +198,7 @@ QCoro::Task<void> MusicLinkPlayerState::handleStartupWatchdog(MusicLinkRequest r
             co_return;
         if (snapshot) {
             acceptYouTubeSnapshotMetadata(id, snapshot);
-            const auto number = [&snapshot](const char *key) { return messageRounded(*snapshot, key); };
+            const auto number = [&snapshot](const char *key) { return music_link_page_fields::roundedInteger(*snapshot, key); };
             const auto it = snapshot->find("state");
             const bool statePlaying = it != snapshot->end() && it->is_number() && it->get<double>() == 1;
             const auto positionOf = [&snapshot]() -> qint64 {
@@ -267,10 +244,10 @@ QCoro::Task<void> MusicLinkPlayerState::handleStartupWatchdog(MusicLinkRequest r
         if (!alive.isAlive() || !isBound(id) || _finished)
             co_return;
         if (snapshot) {
-            const qint64 position = messageRounded(*snapshot, "positionMs").value_or(0);
-            const std::optional<qint64> duration = messageRounded(*snapshot, "durationMs");
+            const qint64 position = music_link_page_fields::roundedInteger(*snapshot, "positionMs").value_or(0);
+            const std::optional<qint64> duration = music_link_page_fields::roundedInteger(*snapshot, "durationMs");
             const bool found = snapshot->value("targetFound", false) == true;
-            const std::optional<QString> target = snapshotText(*snapshot, "targetIdentity");
+            const std::optional<QString> target = music_link_page_fields::trimmedText(*snapshot, "targetIdentity");
             const auto lastPlayingIt = snapshot->find("lastPlayingAt");
             const bool confirmed = found && target
                                    && (snapshot->value("playing", false) == true
@@ -278,11 +255,11 @@ QCoro::Task<void> MusicLinkPlayerState::handleStartupWatchdog(MusicLinkRequest r
                                        || (lastPlayingIt != snapshot->end() && lastPlayingIt->is_number()
                                            && lastPlayingIt->get<double>() > 0));
             trace(QStringLiteral("vk startup snapshot request=") + id + QStringLiteral(" playing=")
-                  + snapshotFlagText(*snapshot, "playing") + QStringLiteral(" everPlayed=") + snapshotFlagText(*snapshot, "everPlayed")
+                  + music_link_page_fields::traceText(*snapshot, "playing") + QStringLiteral(" everPlayed=") + music_link_page_fields::traceText(*snapshot, "everPlayed")
                   + QStringLiteral(" targetFound=") + (found ? QStringLiteral("true") : QStringLiteral("false"))
                   + QStringLiteral(" target=") + target.value_or(QStringLiteral("-")) + QStringLiteral(" page=")
-                  + snapshotText(*snapshot, "pageIdentity").value_or(QStringLiteral("-"))
-                  + QStringLiteral(" mediaBound=") + snapshotFlagText(*snapshot, "targetMediaBound")
+                  + music_link_page_fields::trimmedText(*snapshot, "pageIdentity").value_or(QStringLiteral("-"))
+                  + QStringLiteral(" mediaBound=") + music_link_page_fields::traceText(*snapshot, "targetMediaBound")
                   + QStringLiteral(" position=") + QString::number(position) + QStringLiteral("ms duration=")
                   + (duration ? QString::number(*duration) : QStringLiteral("-")) + QStringLiteral("ms"));
             if (duration && *duration >= 10000) {

@@ -3,6 +3,7 @@
 #include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
 #include "features/music/application/music_request_coordinator.h"
+#include "features/music_links/application/music_link_page_fields.h"
 #include "features/music_links/application/music_link_page_scripts.h"
 #include "features/music_links/application/music_link_request_controller.h"
 #include "features/music_links/application/music_link_web_view.h"
@@ -14,34 +15,6 @@
 // The VK Music runtime: the page scripts, the track's metadata from its row,
 // confirmation, kicks and the end fallback (by position, else by time). It
 // uses only the state's helpers.
-
-namespace {
-
-std::optional<qint64> vkRounded(const Json &map, const char *key)
-{
-    const auto it = map.find(key);
-    if (it == map.end())
-        return std::nullopt;
-    return jsonRoundedInteger(*it, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
-                              OutOfRange::refuse);
-}
-
-std::optional<QString> vkTrimmedText(const Json &map, const char *key)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || !it->is_string())
-        return std::nullopt;
-    const QString text = QString::fromStdString(it->get<std::string>()).trimmed();
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-QString vkFlagText(const Json &map, const char *key)
-{
-    const auto it = map.find(key);
-    return it == map.end() ? QStringLiteral("null") : QString::fromStdString(it->dump());
-}
-
-} // namespace
 
 QCoro::Task<void> MusicLinkPlayerState::prepareVkPlayback(QPointer<MusicLinkWebView> view, MusicLinkRequest request)
 {
@@ -88,12 +61,12 @@ QCoro::Task<void> MusicLinkPlayerState::refreshVkMetadata(QPointer<MusicLinkWebV
             if (!alive.isAlive() || !isBound(id))
                 co_return;
             if (!result.is_object() || result.value("targetFound", false) != true
-                || vkTrimmedText(result, "targetIdentity") != audioId)
+                || music_link_page_fields::trimmedText(result, "targetIdentity") != audioId)
                 continue;
-            const std::optional<QString> title = vkTrimmedText(result, "title");
-            const std::optional<QString> author = vkTrimmedText(result, "author");
-            const std::optional<QString> artwork = vkTrimmedText(result, "artworkUrl");
-            std::optional<qint64> duration = vkRounded(result, "durationMs");
+            const std::optional<QString> title = music_link_page_fields::trimmedText(result, "title");
+            const std::optional<QString> author = music_link_page_fields::trimmedText(result, "author");
+            const std::optional<QString> artwork = music_link_page_fields::trimmedText(result, "artworkUrl");
+            std::optional<qint64> duration = music_link_page_fields::roundedInteger(result, "durationMs");
             if (duration && *duration >= 10000) {
                 QPointer<MusicRequestCoordinator> coordinator = _coordinator;
                 if (!coordinator)
@@ -197,9 +170,9 @@ QCoro::Task<void> MusicLinkPlayerState::verifyVkEndFallback(QString id)
     if (!alive.isAlive() || !isBound(id) || _vkFinished)
         co_return;
     if (snapshot) {
-        if (const std::optional<qint64> position = vkRounded(*snapshot, "positionMs"))
+        if (const std::optional<qint64> position = music_link_page_fields::roundedInteger(*snapshot, "positionMs"))
             _vkPositionMs = std::max(_vkPositionMs, *position);
-        if (const std::optional<qint64> duration = vkRounded(*snapshot, "durationMs"); duration && *duration >= 10000)
+        if (const std::optional<qint64> duration = music_link_page_fields::roundedInteger(*snapshot, "durationMs"); duration && *duration >= 10000)
             _vkDurationMs = duration;
     }
     const std::optional<qint64> duration = vkDurationOrTrack();
