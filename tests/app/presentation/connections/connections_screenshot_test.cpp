@@ -145,6 +145,43 @@ TEST_P(ConnectionsDialogScreenshotTest, WritesTheTikTokDetails)
     ASSERT_TRUE(image.save(file)) << file.toStdString();
 }
 
+class ConnectorErrorTextTest : protected ScreenshotTexts, public ConnectionsUiTest {
+protected:
+    ConnectorErrorTextTest() : ConnectionsUiTest(&localization) {}
+};
+
+// A connector words its errors in English, and the stored connection state
+// keeps them so; the card shows them in the streamer's language.
+TEST_F(ConnectorErrorTextTest, TheCardShowsTheConnectorsErrorInTheStreamersLanguage)
+{
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    link(StreamPlatform::youtube);
+    const QString errors[] = {
+        QStringLiteral("YouTube live chat transport closed unexpectedly. Automatic reconnect attempts were exhausted."),
+        QStringLiteral("YouTube has not made Live Chat available yet. Lumora will keep checking automatically. If it "
+                       "remains unavailable, enable Live Chat in YouTube Studio."),
+        QStringLiteral("YouTube API quota is temporarily unavailable. Lumora stopped all YouTube retries to avoid "
+                       "spending more quota. Too Many Requests"),
+        QStringLiteral("YouTube authorization needs to be renewed."),
+        QStringLiteral("Could not switch YouTube broadcast: Service Unavailable"),
+    };
+    for (const QString &error : errors) {
+        facade.setConnection(PlatformConnection(StreamPlatform::youtube, PlatformConnectionStatus::retryAvailable,
+                                                QStringLiteral("Streamer"), 0, false, std::nullopt, std::nullopt, error));
+        ConnectionsScreen screen(context, facade, devTools);
+        screen.resize(1180, 820);
+        screen.show();
+        settle();
+        const QStringList texts = shownTexts(&screen);
+        EXPECT_FALSE(texts.contains(error)) << "the card shows the connector's English: " << error.toStdString();
+        QStringList english;
+        for (const QString &text : texts)
+            if (const QStringList words = englishWordsIn(text); !words.isEmpty())
+                english.append(QStringLiteral("\"%1\" (%2)").arg(text.simplified(), words.join(QStringLiteral(", "))));
+        EXPECT_TRUE(english.isEmpty()) << error.toStdString() << ":\n" << english.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, ConnectionsDialogScreenshotTest, ::testing::Bool(),
                          [](const auto &row) { return std::string(row.param ? "dark" : "light"); });
 

@@ -1,0 +1,102 @@
+#include "ui/localization/core_message_text.h"
+
+#include "ui/localization/service_failure_text.h"
+#include "ui/localization/translator.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <vector>
+
+namespace {
+
+// A core text and its key. A captured "(.*)" is the failure's own detail
+// ({detail}, itself translated when known); a captured number is an HTTP
+// status ({status}).
+struct MessageRow {
+    QRegularExpression pattern;
+    QString key;
+    QString argument;
+};
+
+MessageRow row(const char *pattern, const char *key, const char *argument = nullptr)
+{
+    return {QRegularExpression(QRegularExpression::anchoredPattern(QString::fromUtf8(pattern)),
+                               QRegularExpression::DotMatchesEverythingOption),
+            QString::fromLatin1(key), argument ? QString::fromLatin1(argument) : QString()};
+}
+
+const std::vector<MessageRow> &messageRows()
+{
+    static const std::vector<MessageRow> rows = [] {
+        std::vector<MessageRow> made;
+        // The YouTube connector.
+        made.push_back(row(R"(YouTube live chat transport closed unexpectedly\.)", "ui.coreYouTubeChatClosed"));
+        made.push_back(row(R"(YouTube is temporarily unavailable \((\d+)\)\. Lumora will retry the live chat connection\.)",
+                           "ui.coreYouTubeTemporarilyUnavailable", "status"));
+        made.push_back(row(R"(YouTube live chat transport failed: (.*))", "ui.coreYouTubeChatFailed", "detail"));
+        made.push_back(row(R"(YouTube API quota is temporarily unavailable\. Lumora stopped all YouTube retries to avoid spending more quota\. ?(.*))",
+                           "ui.coreYouTubeQuota", "detail"));
+        made.push_back(row(R"(Link YouTube before connecting\.)", "ui.coreYouTubeLinkFirst"));
+        made.push_back(row(R"(YouTube authorization needs to be renewed\.)", "ui.coreYouTubeReauthorize"));
+        made.push_back(row(R"(YouTube has not made Live Chat available yet\. Lumora will keep checking automatically\. If it remains unavailable, enable Live Chat in YouTube Studio\.)",
+                           "ui.coreYouTubeLiveChatUnavailable"));
+        made.push_back(row(R"(Could not switch YouTube broadcast: (.*))", "ui.coreYouTubeSwitchFailed", "detail"));
+        // The other connectors.
+        made.push_back(row(R"(The Kick event feed ended\.)", "ui.coreKickFeedEnded"));
+        // The workspace's status line.
+        made.push_back(row(R"(Start or connect to a live stream before adding a marker\.)", "ui.coreMarkerNeedsLiveStream"));
+        made.push_back(row(R"(Could not start a new session: (.*))", "ui.coreNewSessionFailed", "detail"));
+        made.push_back(row(R"(Connect Gemini in TTS settings before enabling chat speech\.)", "ui.coreConnectGeminiFirst"));
+        made.push_back(row(R"(Standard TTS is temporarily unavailable\. Please try again later\.)",
+                           "ui.coreStandardTtsUnavailable"));
+        // Apple Music's status service.
+        made.push_back(row(R"(Apple Music status failed \((\d+)\)\.)", "ui.coreAppleMusicStatusFailed", "status"));
+        made.push_back(row(R"(Apple Music status timed out\.)", "ui.coreAppleMusicStatusTimedOut"));
+        made.push_back(row(R"(Invalid Apple Music status response\.)", "ui.coreAppleMusicStatusInvalid"));
+        return made;
+    }();
+    return rows;
+}
+
+const QString exhaustedSuffix = QStringLiteral(" Automatic reconnect attempts were exhausted.");
+
+QString lineText(const Translator &translator, const QString &line)
+{
+    if (line.endsWith(exhaustedSuffix)) {
+        return lineText(translator, line.chopped(exhaustedSuffix.size())) + QLatin1Char(' ')
+               + translator.text(QStringLiteral("ui.coreReconnectExhausted"));
+    }
+    // "YouTube: <failure>" as the status line names the failing platform.
+    static const QRegularExpression platformPrefix(
+        QRegularExpression::anchoredPattern(QStringLiteral("(Twitch|YouTube|TikTok|Kick): (.+)")),
+        QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch prefixed = platformPrefix.match(line); prefixed.hasMatch()) {
+        const QString rest = prefixed.captured(2);
+        const QString shown = lineText(translator, rest);
+        if (shown != rest)
+            return prefixed.captured(1) + QStringLiteral(": ") + shown;
+    }
+    for (const MessageRow &message : messageRows()) {
+        const QRegularExpressionMatch match = message.pattern.match(line);
+        if (!match.hasMatch())
+            continue;
+        if (message.argument.isEmpty())
+            return translator.text(message.key);
+        QString value = match.captured(1).trimmed();
+        if (message.argument == QLatin1String("detail"))
+            value = lineText(translator, value);
+        return translator.text(message.key, {{message.argument, value}});
+    }
+    return serviceFailureText(translator, line);
+}
+
+} // namespace
+
+QString coreMessageText(const Translator &translator, const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = lineText(translator, line);
+    return lines.join(QLatin1Char('\n'));
+}
