@@ -556,7 +556,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         _settingsDrafts = SettingsDraftStore();
         if (!_context.supportDirectory.isEmpty()) {
             std::unique_ptr<CompactOverlayController> overlay =
-                co_await CompactOverlayController::create(*core, _context.clock, _context.supportDirectory,
+                co_await CompactOverlayController::create(*core, _context.translator, _context.clock, _context.supportDirectory,
                                                           _window.secondaryWindows());
             if (!alive || !core) {
                 overlay->dispose();
