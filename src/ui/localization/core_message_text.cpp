@@ -3,6 +3,7 @@
 #include "ui/localization/service_failure_text.h"
 #include "ui/localization/translator.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -10,20 +11,20 @@
 
 namespace {
 
-// A core text and its key. A captured "(.*)" is the failure's own detail
-// ({detail}, itself translated when known); a captured number is an HTTP
-// status ({status}).
+// A core text and its key; the captured values fill the named placeholders
+// in order. A {detail} is the failure's own words, itself translated when
+// known; the others are numbers ({status} an HTTP status).
 struct MessageRow {
     QRegularExpression pattern;
     QString key;
-    QString argument;
+    QStringList arguments;
 };
 
-MessageRow row(const char *pattern, const char *key, const char *argument = nullptr)
+MessageRow row(const char *pattern, const char *key, QStringList arguments = {})
 {
     return {QRegularExpression(QRegularExpression::anchoredPattern(QString::fromUtf8(pattern)),
                                QRegularExpression::DotMatchesEverythingOption),
-            QString::fromLatin1(key), argument ? QString::fromLatin1(argument) : QString()};
+            QString::fromLatin1(key), std::move(arguments)};
 }
 
 const std::vector<MessageRow> &messageRows()
@@ -33,25 +34,35 @@ const std::vector<MessageRow> &messageRows()
         // The YouTube connector.
         made.push_back(row(R"(YouTube live chat transport closed unexpectedly\.)", "ui.coreYouTubeChatClosed"));
         made.push_back(row(R"(YouTube is temporarily unavailable \((\d+)\)\. Lumora will retry the live chat connection\.)",
-                           "ui.coreYouTubeTemporarilyUnavailable", "status"));
-        made.push_back(row(R"(YouTube live chat transport failed: (.*))", "ui.coreYouTubeChatFailed", "detail"));
+                           "ui.coreYouTubeTemporarilyUnavailable", {QStringLiteral("status")}));
+        made.push_back(row(R"(YouTube live chat transport failed: (.*))", "ui.coreYouTubeChatFailed", {QStringLiteral("detail")}));
         made.push_back(row(R"(YouTube API quota is temporarily unavailable\. Lumora stopped all YouTube retries to avoid spending more quota\. ?(.*))",
-                           "ui.coreYouTubeQuota", "detail"));
+                           "ui.coreYouTubeQuota", {QStringLiteral("detail")}));
         made.push_back(row(R"(Link YouTube before connecting\.)", "ui.coreYouTubeLinkFirst"));
         made.push_back(row(R"(YouTube authorization needs to be renewed\.)", "ui.coreYouTubeReauthorize"));
         made.push_back(row(R"(YouTube has not made Live Chat available yet\. Lumora will keep checking automatically\. If it remains unavailable, enable Live Chat in YouTube Studio\.)",
                            "ui.coreYouTubeLiveChatUnavailable"));
-        made.push_back(row(R"(Could not switch YouTube broadcast: (.*))", "ui.coreYouTubeSwitchFailed", "detail"));
+        made.push_back(row(R"(Could not switch YouTube broadcast: (.*))", "ui.coreYouTubeSwitchFailed", {QStringLiteral("detail")}));
         // The other connectors.
+        made.push_back(row(R"(Link TikTok before connecting to TikTok LIVE\.)", "ui.coreTikTokLinkFirst"));
+        made.push_back(row(R"(TikTok permissions or refresh credentials changed\. Relink TikTok before connecting\.)",
+                           "ui.coreTikTokRelink"));
+        made.push_back(row(R"(TikTok LIVE disconnected\. Reconnecting (\d+)/(\d+)…)", "ui.coreTikTokReconnecting",
+                           {QStringLiteral("attempt"), QStringLiteral("attempts")}));
+        made.push_back(row(R"(TikTok LIVE reconnect (\d+)/(\d+) failed\. Retrying in (\d+)s…)",
+                           "ui.coreTikTokReconnectRetrying",
+                           {QStringLiteral("attempt"), QStringLiteral("attempts"), QStringLiteral("seconds")}));
+        made.push_back(row(R"(TikTok LIVE reconnect (\d+)/(\d+) failed: (.*))", "ui.coreTikTokReconnectFailed",
+                           {QStringLiteral("attempt"), QStringLiteral("attempts"), QStringLiteral("detail")}));
         made.push_back(row(R"(The Kick event feed ended\.)", "ui.coreKickFeedEnded"));
         // The workspace's status line.
         made.push_back(row(R"(Start or connect to a live stream before adding a marker\.)", "ui.coreMarkerNeedsLiveStream"));
-        made.push_back(row(R"(Could not start a new session: (.*))", "ui.coreNewSessionFailed", "detail"));
+        made.push_back(row(R"(Could not start a new session: (.*))", "ui.coreNewSessionFailed", {QStringLiteral("detail")}));
         made.push_back(row(R"(Connect Gemini in TTS settings before enabling chat speech\.)", "ui.coreConnectGeminiFirst"));
         made.push_back(row(R"(Standard TTS is temporarily unavailable\. Please try again later\.)",
                            "ui.coreStandardTtsUnavailable"));
         // Apple Music's status service.
-        made.push_back(row(R"(Apple Music status failed \((\d+)\)\.)", "ui.coreAppleMusicStatusFailed", "status"));
+        made.push_back(row(R"(Apple Music status failed \((\d+)\)\.)", "ui.coreAppleMusicStatusFailed", {QStringLiteral("status")}));
         made.push_back(row(R"(Apple Music status timed out\.)", "ui.coreAppleMusicStatusTimedOut"));
         made.push_back(row(R"(Invalid Apple Music status response\.)", "ui.coreAppleMusicStatusInvalid"));
         return made;
@@ -81,12 +92,13 @@ QString lineText(const Translator &translator, const QString &line)
         const QRegularExpressionMatch match = message.pattern.match(line);
         if (!match.hasMatch())
             continue;
-        if (message.argument.isEmpty())
-            return translator.text(message.key);
-        QString value = match.captured(1).trimmed();
-        if (message.argument == QLatin1String("detail"))
-            value = lineText(translator, value);
-        return translator.text(message.key, {{message.argument, value}});
+        QHash<QString, QString> values;
+        for (qsizetype index = 0; index < message.arguments.size(); ++index) {
+            const QString &name = message.arguments[index];
+            const QString value = match.captured(int(index) + 1).trimmed();
+            values.insert(name, name == QLatin1String("detail") ? lineText(translator, value) : value);
+        }
+        return translator.text(message.key, values);
     }
     return serviceFailureText(translator, line);
 }
