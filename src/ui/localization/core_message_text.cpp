@@ -44,6 +44,10 @@ const std::vector<MessageRow> &messageRows()
                            "ui.coreYouTubeLiveChatUnavailable"));
         made.push_back(row(R"(Could not switch YouTube broadcast: (.*))", "ui.coreYouTubeSwitchFailed", {QStringLiteral("detail")}));
         // The other connectors.
+        made.push_back(row(R"(Twitch connected, but optional EventSub setup failed: (.*))", "ui.coreTwitchEventSubFailed",
+                           {QStringLiteral("detail")}));
+        made.push_back(row(R"(Twitch revoked (\S+) \((\S+)\)\.)", "ui.coreTwitchRevoked",
+                           {QStringLiteral("subscription"), QStringLiteral("reason")}));
         made.push_back(row(R"(Link TikTok before connecting to TikTok LIVE\.)", "ui.coreTikTokLinkFirst"));
         made.push_back(row(R"(TikTok permissions or refresh credentials changed\. Relink TikTok before connecting\.)",
                            "ui.coreTikTokRelink"));
@@ -72,8 +76,13 @@ const std::vector<MessageRow> &messageRows()
 
 const QString exhaustedSuffix = QStringLiteral(" Automatic reconnect attempts were exhausted.");
 
-QString lineText(const Translator &translator, const QString &line)
+QString lineText(const Translator &translator, QString line)
 {
+    // The class prefix of an exception's text form ("Bad state: ") is for the
+    // log; the streamer reads the failure's own words.
+    static const QRegularExpression classPrefix(QStringLiteral(
+        R"(^(Bad state|Type error|Unsupported operation|Invalid argument\(s\)|[A-Z][A-Za-z]*(Exception|Error)): )"));
+    line.remove(classPrefix);
     if (line.endsWith(exhaustedSuffix)) {
         return lineText(translator, line.chopped(exhaustedSuffix.size())) + QLatin1Char(' ')
                + translator.text(QStringLiteral("ui.coreReconnectExhausted"));

@@ -70,6 +70,7 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
                              "Start or connect to a live stream before adding a marker.",
                              "YouTube: Link YouTube before connecting.",
                              "Could not switch YouTube broadcast: timed out",
+                             "Twitch revoked channel.follow (authorization_revoked).",
                              "YouTube is temporarily unavailable (503). Lumora will retry the live chat connection."}) {
         const QString core = QString::fromUtf8(text);
         EXPECT_EQ(coreMessageText(english, core), core);
@@ -84,6 +85,14 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
                                                       "live chat connection. Automatic reconnect attempts were exhausted."))
                     .endsWith(texts.text(QStringLiteral("ui.coreReconnectExhausted"))));
     EXPECT_TRUE(coreMessageText(texts, QStringLiteral("Apple Music status failed (404).")).contains(QStringLiteral("404")));
+    // No exception's class prefix reaches the streamer, at the start or in a detail.
+    EXPECT_EQ(coreMessageText(texts, QStringLiteral("Bad state: Apple Music status failed (503).")),
+              texts.text(QStringLiteral("ui.coreAppleMusicStatusFailed"), {{QStringLiteral("status"), QStringLiteral("503")}}));
+    EXPECT_EQ(coreMessageText(english, QStringLiteral("Twitch connected, but optional EventSub setup failed: Bad state: "
+                                                      "socket closed")),
+              QStringLiteral("Twitch connected, but optional EventSub setup failed: socket closed"));
+    EXPECT_EQ(coreMessageText(english, QStringLiteral("FormatException: The Kick answer is not a JSON object.")),
+              QStringLiteral("The Kick answer is not a JSON object."));
     // Lines are translated one by one; a text the table does not know is left as it is.
     EXPECT_EQ(coreMessageText(texts, QStringLiteral("Unauthorized\nThe notes file could not be read.")),
               texts.text(QStringLiteral("ui.serviceFailureSignIn")) + QStringLiteral("\nThe notes file could not be read."));

@@ -193,6 +193,14 @@ TEST_F(ConnectorErrorTextTest, TheCardShowsTheConnectorsErrorInTheStreamersLangu
                                                 QStringLiteral("Streamer"), 0, false, std::nullopt, std::nullopt, error));
         expectTranslated(error);
     }
+    link(StreamPlatform::twitch);
+    for (const QString &error : {QStringLiteral("Twitch connected, but optional EventSub setup failed: Bad state: "
+                                                "Service Unavailable")}) {
+        facade.setConnection(PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connected,
+                                                QStringLiteral("Streamer"), 3, true, QStringLiteral("stream-1"),
+                                                std::nullopt, error));
+        expectTranslated(error);
+    }
     link(StreamPlatform::tiktok);
     for (const QString &error : tiktokErrors) {
         facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::reconnecting,
