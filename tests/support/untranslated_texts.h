@@ -47,7 +47,8 @@ inline QStringList englishWordsIn(QString text)
     if (const QRegularExpressionMatch key = rawKey.match(text); key.hasMatch())
         return {key.captured(0)};
     // Product names of more than one word.
-    text.remove(QStringLiteral("Lumora Standard"));
+    for (const char *product : {"Lumora Standard", "Apple Music", "YouTube Studio"})
+        text.remove(QString::fromLatin1(product));
     // Addresses, paths and placeholders are data, not words.
     static const QRegularExpression data(
         QStringLiteral(R"((https?://\S+|\b[\w.-]+\.(com|app|example|json|png|local)\b\S*|\{[A-Za-z_]+\}|@\S+|#\S+))"));

@@ -27,20 +27,22 @@ QString overlayFailureText(const std::exception &error)
 } // namespace
 
 QCoro::Task<std::unique_ptr<CompactOverlayController>>
-CompactOverlayController::create(StreamWorkspaceFacade &core, Clock &clock, QString supportDirectory,
+CompactOverlayController::create(StreamWorkspaceFacade &core, const Translator &translator, Clock &clock,
+                                 QString supportDirectory,
                                  SecondaryWindowService *windows)
 {
     CompactOverlayPreferencesStore store(supportDirectory);
     const CompactOverlayPreferences preferences = co_await store.read();
     co_return std::unique_ptr<CompactOverlayController>(
-        new CompactOverlayController(core, clock, std::move(store), preferences, windows));
+        new CompactOverlayController(core, translator, clock, std::move(store), preferences, windows));
 }
 
-CompactOverlayController::CompactOverlayController(StreamWorkspaceFacade &core, Clock &clock,
+CompactOverlayController::CompactOverlayController(StreamWorkspaceFacade &core, const Translator &translator,
+                                                   Clock &clock,
                                                    CompactOverlayPreferencesStore store,
                                                    CompactOverlayPreferences preferences,
                                                    SecondaryWindowService *windows)
-    : _core(&core), _clock(clock), _store(std::move(store)), _preferences(preferences), _windows(windows)
+    : _core(&core), _translator(translator), _clock(clock), _store(std::move(store)), _preferences(preferences), _windows(windows)
 {
     connect(&core, &StreamWorkspaceFacade::changed, this, &CompactOverlayController::handleCoreChange);
 }
@@ -291,7 +293,7 @@ void CompactOverlayController::pushSnapshotNow()
     _pushTimer.reset();
     ++_generation;
     const CompactOverlaySnapshot snapshot =
-        CompactOverlaySnapshotBuilder::build(*_core, _generation, _preferences, _clock.now());
+        CompactOverlaySnapshotBuilder::build(*_core, _translator, _generation, _preferences, _clock.now());
     send(Json{{"type", "snapshot"}, {"snapshot", snapshot.toJson()}});
 }
 

@@ -20,6 +20,7 @@ class ManagedWindow;
 class ScheduledTimer;
 class SecondaryWindowService;
 class StreamWorkspaceFacade;
+class Translator;
 
 // The main window's side of the compact overlay: the overlay preferences,
 // the loopback link server, the overlay window and its one authenticated
@@ -49,8 +50,10 @@ public:
     static constexpr const char *disconnectedText = "Compact Overlay disconnected unexpectedly.";
 
     // Reads the preferences of `supportDirectory` and listens to the core.
-    // Without `windows` the overlay cannot open (show reports it).
-    static QCoro::Task<std::unique_ptr<CompactOverlayController>> create(StreamWorkspaceFacade &core, Clock &clock,
+    // Without `windows` the overlay cannot open (show reports it). The
+    // overlay's own titles are in the language of `translator`.
+    static QCoro::Task<std::unique_ptr<CompactOverlayController>> create(StreamWorkspaceFacade &core,
+                                                                         const Translator &translator, Clock &clock,
                                                                          QString supportDirectory,
                                                                          SecondaryWindowService *windows);
     ~CompactOverlayController() override;
@@ -87,7 +90,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    CompactOverlayController(StreamWorkspaceFacade &core, Clock &clock, CompactOverlayPreferencesStore store,
+    CompactOverlayController(StreamWorkspaceFacade &core, const Translator &translator, Clock &clock,
+                             CompactOverlayPreferencesStore store,
                              CompactOverlayPreferences preferences, SecondaryWindowService *windows);
 
     QCoro::Task<void> ensureWindow();
@@ -103,6 +107,7 @@ private:
     void closeWindow(ManagedWindow *window);
 
     QPointer<StreamWorkspaceFacade> _core;
+    const Translator &_translator;
     Clock &_clock;
     CompactOverlayPreferencesStore _store;
     CompactOverlayPreferences _preferences;

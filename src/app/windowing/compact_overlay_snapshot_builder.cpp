@@ -6,6 +6,7 @@
 #include "core/platform/domain/platform_connection.h"
 #include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream/domain/stream_events_panel_projection.h"
+#include "ui/localization/unified_event_type_text.h"
 
 #include <algorithm>
 #include <limits>
@@ -32,58 +33,13 @@ QString CompactOverlaySnapshotBuilder::platformLabel(StreamPlatform platform)
     return shortCode(platform);
 }
 
-QString CompactOverlaySnapshotBuilder::fallbackTitle(UnifiedEventType type)
+QString CompactOverlaySnapshotBuilder::fallbackTitle(const Translator &translator, UnifiedEventType type)
 {
-    switch (type) {
-    case UnifiedEventType::chatMessage:
-        return QStringLiteral("Message");
-    case UnifiedEventType::follow:
-        return QStringLiteral("Follow");
-    case UnifiedEventType::subscription:
-        return QStringLiteral("Subscription");
-    case UnifiedEventType::subscriptionEnd:
-        return QStringLiteral("Subscription ended");
-    case UnifiedEventType::giftSubscription:
-        return QStringLiteral("Gift subscription");
-    case UnifiedEventType::membership:
-        return QStringLiteral("Membership");
-    case UnifiedEventType::gift:
-        return QStringLiteral("Gift");
-    case UnifiedEventType::superChat:
-        return QStringLiteral("Super Chat");
-    case UnifiedEventType::superSticker:
-        return QStringLiteral("Super Sticker");
-    case UnifiedEventType::cheer:
-        return QStringLiteral("Bits");
-    case UnifiedEventType::raid:
-        return QStringLiteral("Raid");
-    case UnifiedEventType::likeBatch:
-        return QStringLiteral("Likes");
-    case UnifiedEventType::channelReward:
-        return QStringLiteral("Channel reward");
-    case UnifiedEventType::userTimeout:
-        return QStringLiteral("Timeout");
-    case UnifiedEventType::userBan:
-        return QStringLiteral("Ban");
-    case UnifiedEventType::moderatorAction:
-        return QStringLiteral("Moderator action");
-    case UnifiedEventType::pinnedMessage:
-        return QStringLiteral("Pinned message");
-    case UnifiedEventType::streamOnline:
-        return QStringLiteral("Stream online");
-    case UnifiedEventType::streamOffline:
-        return QStringLiteral("Stream offline");
-    case UnifiedEventType::channelUpdate:
-        return QStringLiteral("Channel update");
-    case UnifiedEventType::platformEvent:
-        return QStringLiteral("Platform event");
-    case UnifiedEventType::unknown:
-        return QStringLiteral("Unknown event");
-    }
-    return QStringLiteral("Unknown event");
+    return unifiedEventTypeText(translator, type);
 }
 
-CompactOverlaySnapshot CompactOverlaySnapshotBuilder::build(const StreamWorkspaceFacade &core, int generation,
+CompactOverlaySnapshot CompactOverlaySnapshotBuilder::build(const StreamWorkspaceFacade &core, const Translator &translator,
+                                                            int generation,
                                                             const CompactOverlayPreferences &preferences, UtcTime now)
 {
     CompactOverlaySnapshot snapshot;
@@ -126,7 +82,7 @@ CompactOverlaySnapshot CompactOverlaySnapshotBuilder::build(const StreamWorkspac
         if (!isRunningGiftCombo(event)) {
             title = core.eventSummary(event).trimmed();
             if (title.isEmpty())
-                title = fallbackTitle(event.type());
+                title = fallbackTitle(translator, event.type());
         }
         if (title.isEmpty())
             continue;

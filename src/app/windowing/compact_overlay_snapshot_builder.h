@@ -6,6 +6,7 @@
 #include "core/platform/domain/stream_platform.h"
 
 class StreamWorkspaceFacade;
+class Translator;
 
 // Turns the live state of the signed-in account's core into what the
 // compact overlay shows: the newest chat messages with their moderation
@@ -15,12 +16,13 @@ class CompactOverlaySnapshotBuilder {
 public:
     static constexpr const char *spoilerText = "Spoiler message";
 
-    // `now` is the time the events panel's projection runs at.
-    static CompactOverlaySnapshot build(const StreamWorkspaceFacade &core, int generation,
-                                        const CompactOverlayPreferences &preferences, UtcTime now);
+    // `now` is the time the events panel's projection runs at; the titles
+    // an event has no summary for are in the language of `translator`.
+    static CompactOverlaySnapshot build(const StreamWorkspaceFacade &core, const Translator &translator,
+                                        int generation, const CompactOverlayPreferences &preferences, UtcTime now);
 
     // "YT", "TW", "TT", "KI".
     static QString platformLabel(StreamPlatform platform);
     // The title of an event whose summary is empty ("Follow", "Bits"...).
-    static QString fallbackTitle(UnifiedEventType type);
+    static QString fallbackTitle(const Translator &translator, UnifiedEventType type);
 };

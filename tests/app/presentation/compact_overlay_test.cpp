@@ -48,7 +48,7 @@ protected:
 
     void make()
     {
-        overlay = awaitTask(CompactOverlayController::create(core, clock, temp.path(), window.secondaryWindows()));
+        overlay = awaitTask(CompactOverlayController::create(core, localization, clock, temp.path(), window.secondaryWindows()));
     }
 
     // Shows the overlay and lets its window draw its first frame and receive the state.

@@ -92,4 +92,33 @@ TEST_F(UntranslatedTextScanTest, TheWorkspaceAndEverySettingsSectionShowNoEnglis
                                   << report.join(QLatin1Char('\n')).toStdString();
 }
 
+// The core words its status line (with its connectors' errors) in English,
+// as the log keeps it; the streamer reads it in their language on the
+// workspace's toast. The connection cards' errors are scanned with the
+// connections page.
+TEST_F(UntranslatedTextScanTest, TheCoresStatusLineReachesTheStreamerInRussian)
+{
+    auto *core = dynamic_cast<FakeDesktopCore *>(gate->home()->core());
+    ASSERT_NE(core, nullptr);
+    const QString statusTexts[] = {
+        QStringLiteral("Start or connect to a live stream before adding a marker."),
+        QStringLiteral("YouTube: YouTube live chat transport closed unexpectedly."),
+        QStringLiteral("YouTube: YouTube live chat transport failed: Not found"),
+        QStringLiteral("Could not start a new session: Service Unavailable"),
+        QStringLiteral("Connect Gemini in TTS settings before enabling chat speech."),
+        QStringLiteral("Standard TTS is temporarily unavailable. Please try again later."),
+        QStringLiteral("YouTube is temporarily unavailable (503). Lumora will retry the live chat connection. "
+                       "Automatic reconnect attempts were exhausted."),
+    };
+    for (const QString &status : statusTexts) {
+        core->status = status;
+        core->notify();
+        settle();
+        ASSERT_FALSE(toasts.entries().isEmpty()) << status.toStdString();
+        const QString shown = toasts.entries().last().message;
+        EXPECT_EQ(englishWordsIn(shown), QStringList()) << status.toStdString() << " shows as " << shown.toStdString();
+        EXPECT_FALSE(core->status) << "the toast took the status line";
+    }
+}
+
 } // namespace

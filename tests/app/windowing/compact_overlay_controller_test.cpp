@@ -9,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/fake_stream_workspace_facade.h"
 #include "support/virtual_clock.h"
+#include "ui/localization/lumora_localization.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -87,6 +88,7 @@ class CompactOverlayControllerTest : public ::testing::Test {
 protected:
     CompactOverlayControllerTest()
     {
+        localization.initialize();
         core.liveEvents = {UnifiedEvent(QStringLiteral("event-1"), 1, UnifiedEventType::chatMessage,
                                         StreamPlatform::kick, std::nullopt, std::nullopt, QStringLiteral("s1"),
                                         clock.now(), clock.now(), 1,
@@ -97,7 +99,7 @@ protected:
 
     void make()
     {
-        overlay = awaitTask(CompactOverlayController::create(core, clock, directory.path(), &windows));
+        overlay = awaitTask(CompactOverlayController::create(core, localization, clock, directory.path(), &windows));
         QObject::connect(overlay.get(), &CompactOverlayController::changed, [this] { ++changes; });
     }
 
@@ -118,6 +120,7 @@ protected:
     }
 
     QTemporaryDir directory;
+    LumoraLocalization localization{directory.path(), QStringLiteral("en")};
     VirtualClock clock;
     FakeStreamWorkspaceFacade core;
     FakeSecondaryWindows windows;

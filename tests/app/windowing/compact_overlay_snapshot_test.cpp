@@ -6,6 +6,10 @@
 #include "core/events/domain/payloads/gift_payload.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "support/fake_stream_workspace_facade.h"
+#include "ui/localization/lumora_localization.h"
+#include "ui/localization/unified_event_type_text.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -45,9 +49,22 @@ public:
     QSet<QString> blankSummaries;
 };
 
+// The overlay's own titles are shown in the streamer's language; the
+// snapshots here are built in Russian so an English title stands out.
+const LumoraLocalization &russian()
+{
+    static QTemporaryDir directory;
+    static LumoraLocalization *localization = [] {
+        auto *made = new LumoraLocalization(directory.path(), QStringLiteral("ru"));
+        made->initialize();
+        return made;
+    }();
+    return *localization;
+}
+
 CompactOverlaySnapshot buildSnapshot(const SnapshotCore &core, CompactOverlayPreferences preferences = {})
 {
-    return CompactOverlaySnapshotBuilder::build(core, 7, preferences, snapshotNow);
+    return CompactOverlaySnapshotBuilder::build(core, russian(), 7, preferences, snapshotNow);
 }
 
 QStringList messageTexts(const CompactOverlaySnapshot &snapshot)
@@ -183,7 +200,9 @@ TEST(CompactOverlaySnapshotBuilder, TitlesEventsAndNamesViewersAsTheStreamerDoes
 
     CompactOverlaySnapshot snapshot = buildSnapshot(core, preferences);
     ASSERT_EQ(snapshot.events.size(), 2) << "the running combo has no line";
-    EXPECT_EQ(snapshot.events[0].title, QStringLiteral("Follow"));
+    EXPECT_EQ(snapshot.events[0].title, unifiedEventTypeText(russian(), UnifiedEventType::follow))
+        << "an event without a summary is titled by its type, in the streamer's language";
+    EXPECT_NE(snapshot.events[0].title, QStringLiteral("Follow"));
     EXPECT_EQ(snapshot.events[0].user, QStringLiteral("Yan"));
     EXPECT_EQ(snapshot.events[0].platform, QStringLiteral("youtube"));
     EXPECT_EQ(snapshot.events[1].user, QStringLiteral("Our Raider"));

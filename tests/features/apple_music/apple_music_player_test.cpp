@@ -6,6 +6,7 @@
 #include "support/counting_token_provider.h"
 #include "support/fake_http_server.h"
 #include "support/qt_printers.h"
+#include "support/untranslated_texts.h"
 
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_chip.h"
@@ -147,8 +148,8 @@ TEST_F(AppleMusicPlayerTest, TheStatusDecidesWhetherThePageIsCreated)
         FakeResponse answer;
         QString message;
     };
-    for (const Case &c : {Case{FakeResponse::json(503, Json::object()), QStringLiteral("Bad state: Apple Music status failed (503).")},
-                          Case{FakeResponse::json(200, Json::array()), QStringLiteral("Bad state: Invalid Apple Music status response.")}}) {
+    for (const Case &c : {Case{FakeResponse::json(503, Json::object()), QStringLiteral("Apple Music status failed (503).")},
+                          Case{FakeResponse::json(200, Json::array()), QStringLiteral("Invalid Apple Music status response.")}}) {
         server.enqueue("GET", QStringLiteral("/api/v1/music/apple/status"), c.answer);
         awaitTask(controller->initialize());
         EXPECT_EQ(controller->message(), c.message);
@@ -166,7 +167,7 @@ TEST_F(AppleMusicPlayerTest, AStatusThatNeverComesEndsAfterItsDeadline)
     clock.advance(AppleMusicApi::statusTimeout);
     awaitTask(std::move(starting));
     EXPECT_FALSE(controller->isBusy());
-    EXPECT_EQ(controller->message(), u"Bad state: Apple Music status timed out.");
+    EXPECT_EQ(controller->message(), u"Apple Music status timed out.");
     server.releaseHeld();
 }
 
@@ -259,7 +260,7 @@ TEST_F(AppleMusicPlayerTest, CommandsRunOneAtATime)
     view()->held.first().complete();
     awaitTask(std::move(first));
     EXPECT_FALSE(controller->isBusy());
-    EXPECT_EQ(controller->message(), u"Bad state: Script failed.");
+    EXPECT_EQ(controller->message(), u"Script failed.");
     awaitTask(controller->authorize());
     EXPECT_EQ(view()->scripts.last(), u"window.lumoraApple && window.lumoraApple.authorize();");
     EXPECT_FALSE(controller->message().has_value());
@@ -352,7 +353,15 @@ TEST_P(AppleMusicHonestPageTest, SaysFullTracksCannotPlayAndShowsAFailedStatus)
     EXPECT_TRUE(pageShows(panel.get(), tr("ui.appleMusicFullTracksCannotPlayHere")));
     ASSERT_GE(panel->chips().size(), 2);
     EXPECT_EQ(panel->chips()[1]->label(), tr("ui.appleMusicPlayerUnavailable"));
-    EXPECT_NE(panel->findChild<LumoraText *>(QStringLiteral("appleMusicMessage")), nullptr);
+    // The failure says what failed and what to do, in the streamer's language.
+    const auto *failure = panel->findChild<LumoraText *>(QStringLiteral("appleMusicMessage"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->text(),
+              localization.text(QStringLiteral("ui.coreAppleMusicStatusFailed"), {{QStringLiteral("status"), QStringLiteral("503")}}));
+    EXPECT_FALSE(failure->text().contains(QStringLiteral("Bad state")));
+    EXPECT_TRUE(failure->text().contains(QStringLiteral("503")));
+    if (QString::fromLatin1(language) != QStringLiteral("en"))
+        EXPECT_EQ(englishWordsIn(failure->text()), QStringList()) << failure->text().toStdString();
     savePng(panel.get(), QStringLiteral("apple_status_failed_%1_%2")
                              .arg(QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light")));
 

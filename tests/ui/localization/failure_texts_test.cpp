@@ -1,4 +1,5 @@
 #include "ui/localization/lumora_localization.h"
+#include "ui/localization/core_message_text.h"
 #include "ui/localization/service_failure_text.h"
 #include "ui/localization/unified_event_type_text.h"
 #include "core/common/enum_names.h"
@@ -55,6 +56,46 @@ TEST(UnifiedEventTypeText, EveryEventTypeHasALabelInEveryLanguage)
         EXPECT_NE(shown, key) << key.toStdString();
     }
     EXPECT_EQ(unifiedEventTypeText(russian.localization, UnifiedEventType::streamOnline), QStringLiteral("Стрим в эфире"));
+}
+
+TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDetail)
+{
+    QTemporaryDir englishDirectory;
+    LumoraLocalization english{englishDirectory.path(), QStringLiteral("en")};
+    english.initialize();
+    Russian russian;
+    const LumoraLocalization &texts = russian.localization;
+    // English readers see the core's own words.
+    for (const char *text : {"YouTube live chat transport closed unexpectedly.",
+                             "Start or connect to a live stream before adding a marker.",
+                             "YouTube: Link YouTube before connecting.",
+                             "Could not switch YouTube broadcast: timed out",
+                             "Twitch revoked channel.follow (authorization_revoked).",
+                             "YouTube is temporarily unavailable (503). Lumora will retry the live chat connection."}) {
+        const QString core = QString::fromUtf8(text);
+        EXPECT_EQ(coreMessageText(english, core), core);
+        EXPECT_NE(coreMessageText(texts, core), core) << text;
+    }
+    // The detail is kept (and translated when it is itself known); the platform stays in front.
+    EXPECT_EQ(coreMessageText(texts, QStringLiteral("YouTube: YouTube live chat transport failed: Not found")),
+              QStringLiteral("YouTube: ")
+                  + texts.text(QStringLiteral("ui.coreYouTubeChatFailed"),
+                               {{QStringLiteral("detail"), texts.text(QStringLiteral("ui.serviceFailureNotFound"))}}));
+    EXPECT_TRUE(coreMessageText(texts, QStringLiteral("YouTube is temporarily unavailable (502). Lumora will retry the "
+                                                      "live chat connection. Automatic reconnect attempts were exhausted."))
+                    .endsWith(texts.text(QStringLiteral("ui.coreReconnectExhausted"))));
+    EXPECT_TRUE(coreMessageText(texts, QStringLiteral("Apple Music status failed (404).")).contains(QStringLiteral("404")));
+    // No exception's class prefix reaches the streamer, at the start or in a detail.
+    EXPECT_EQ(coreMessageText(texts, QStringLiteral("Bad state: Apple Music status failed (503).")),
+              texts.text(QStringLiteral("ui.coreAppleMusicStatusFailed"), {{QStringLiteral("status"), QStringLiteral("503")}}));
+    EXPECT_EQ(coreMessageText(english, QStringLiteral("Twitch connected, but optional EventSub setup failed: Bad state: "
+                                                      "socket closed")),
+              QStringLiteral("Twitch connected, but optional EventSub setup failed: socket closed"));
+    EXPECT_EQ(coreMessageText(english, QStringLiteral("FormatException: The Kick answer is not a JSON object.")),
+              QStringLiteral("The Kick answer is not a JSON object."));
+    // Lines are translated one by one; a text the table does not know is left as it is.
+    EXPECT_EQ(coreMessageText(texts, QStringLiteral("Unauthorized\nThe notes file could not be read.")),
+              texts.text(QStringLiteral("ui.serviceFailureSignIn")) + QStringLiteral("\nThe notes file could not be read."));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "app/presentation/connections/connection_status_presentation.h"
 #include "app/presentation/shell_context.h"
 #include "app/runtime/platform_screen_facade.h"
-#include "ui/localization/service_failure_text.h"
+#include "ui/localization/core_message_text.h"
 
 #include <QVBoxLayout>
 
@@ -47,7 +47,7 @@ void ConnectionCard::addLastErrorNotice(ConnectionPanelContent &content,
                                         const std::optional<PlatformConnection> &connection) const
 {
     if (connection && connection->lastError())
-        content.notices << ConnectionNoticeContent{serviceFailureText(_context.translator, *connection->lastError()),
+        content.notices << ConnectionNoticeContent{coreMessageText(_context.translator, *connection->lastError()),
                                                    QStringLiteral("assets/svg/warning.svg"), LumoraChipTone::warning};
 }
 

@@ -14,6 +14,7 @@
 #include "app/runtime/youtube_runtime_controller.h"
 #include "features/youtube/data/youtube_platform_connector.h"
 #include "ui/design_system/theme/stream_platform_colors.h"
+#include "ui/localization/core_message_text.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -253,7 +254,8 @@ void YouTubeBroadcastDetailsContent::rebuild()
     const std::optional<PlatformConnection> youtube = _facade.connectionFor(StreamPlatform::youtube);
     if (youtube && youtube->lastError() && !youtubeNeedsBroadcastSelection(_facade)) {
         auto *error = new LumoraText(
-            theme, *youtube->lastError(), [](const LumoraTextTheme &t) { return t.bodySmall; },
+            theme, coreMessageText(_context.translator, *youtube->lastError()),
+            [](const LumoraTextTheme &t) { return t.bodySmall; },
             [](const LumoraTheme &t) { return t.palette().warning; }, list);
         error->setObjectName(QStringLiteral("errorLine"));
         letConnectionTextWrap(error);

@@ -1,6 +1,6 @@
 #include "app/presentation/home/home_screen.h"
 
-#include "ui/localization/service_failure_text.h"
+#include "ui/localization/core_message_text.h"
 #include "features/music/presentation/spotify_screen.h"
 
 #include "app/presentation/connections/connections_screen.h"
@@ -556,7 +556,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         _settingsDrafts = SettingsDraftStore();
         if (!_context.supportDirectory.isEmpty()) {
             std::unique_ptr<CompactOverlayController> overlay =
-                co_await CompactOverlayController::create(*core, _context.clock, _context.supportDirectory,
+                co_await CompactOverlayController::create(*core, _context.translator, _context.clock, _context.supportDirectory,
                                                           _window.secondaryWindows());
             if (!alive || !core) {
                 overlay->dispose();
@@ -620,7 +620,7 @@ void HomeScreen::handleStatus()
     if (_lastToast == message)
         return;
     _lastToast = message;
-    _context.toasts.warning(serviceFailureText(_context.translator, message));
+    _context.toasts.warning(coreMessageText(_context.translator, message));
     QPointer<DesktopCoreFacade> core(_core.get());
     QPointer<HomeScreen> self(this);
     QMetaObject::invokeMethod(

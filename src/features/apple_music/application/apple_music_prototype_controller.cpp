@@ -25,9 +25,11 @@ std::optional<QString> appleText(const Json &object, const char *key)
     return dumpJsonText(object[key]);
 }
 
+// The page shows the failure's own words; the class prefix of its text form
+// ("Bad state: ") is for the log.
 QString appleFailureText(const std::exception &error)
 {
-    return exceptionText(error);
+    return failureMessage(error);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_section_title.h"
 #include "ui/design_system/controls/lumora_spinner.h"
+#include "ui/localization/core_message_text.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 #include "ui/design_system/controls/lumora_wrap_layout.h"
@@ -172,7 +173,8 @@ void AppleMusicPrototypePanel::redraw()
         accountColumn->addWidget(buttons);
     }
     if (const std::optional<QString> &message = controller.message()) {
-        auto *text = new LumoraText(theme, *message, [](const LumoraTextTheme &t) { return t.bodySmall; },
+        auto *text = new LumoraText(theme, coreMessageText(_context.translator, *message),
+                                    [](const LumoraTextTheme &t) { return t.bodySmall; },
                                     LumoraTextColor::danger);
         text->setObjectName(QStringLiteral("appleMusicMessage"));
         text->setWrap(true);

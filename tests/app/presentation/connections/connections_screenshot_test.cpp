@@ -5,6 +5,7 @@
 #include "app/presentation/connections/tiktok_connection_card.h"
 #include "connections_fixture.h"
 #include "support/untranslated_texts.h"
+#include "ui/localization/core_message_text.h"
 
 #include <QDir>
 #include <QImage>
@@ -143,6 +144,69 @@ TEST_P(ConnectionsDialogScreenshotTest, WritesTheTikTokDetails)
     QDir().mkpath(output);
     const QString file = QStringLiteral("%1/connections_tiktok_details_%2.png").arg(output).arg(dark ? "dark" : "light");
     ASSERT_TRUE(image.save(file)) << file.toStdString();
+}
+
+class ConnectorErrorTextTest : protected ScreenshotTexts, public ConnectionsUiTest {
+protected:
+    ConnectorErrorTextTest() : ConnectionsUiTest(&localization) {}
+
+    // The page shows the connection's `error` in the interface language.
+    void expectTranslated(const QString &error)
+    {
+        ConnectionsScreen screen(context, facade, devTools);
+        screen.resize(1180, 820);
+        screen.show();
+        settle();
+        const QStringList texts = shownTexts(&screen);
+        EXPECT_FALSE(texts.contains(error)) << "the card shows the connector's English: " << error.toStdString();
+        EXPECT_TRUE(texts.contains(coreMessageText(localization, error))) << "the card shows the error: " << error.toStdString();
+        QStringList english;
+        for (const QString &text : texts)
+            if (const QStringList words = englishWordsIn(text); !words.isEmpty())
+                english.append(QStringLiteral("\"%1\" (%2)").arg(text.simplified(), words.join(QStringLiteral(", "))));
+        EXPECT_TRUE(english.isEmpty()) << error.toStdString() << ":\n" << english.join(QLatin1Char('\n')).toStdString();
+    }
+};
+
+// A connector words its errors in English, and the stored connection state
+// keeps them so; the card shows them in the streamer's language.
+TEST_F(ConnectorErrorTextTest, TheCardShowsTheConnectorsErrorInTheStreamersLanguage)
+{
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    link(StreamPlatform::youtube);
+    const QString errors[] = {
+        QStringLiteral("YouTube live chat transport closed unexpectedly. Automatic reconnect attempts were exhausted."),
+        QStringLiteral("YouTube has not made Live Chat available yet. Lumora will keep checking automatically. If it "
+                       "remains unavailable, enable Live Chat in YouTube Studio."),
+        QStringLiteral("YouTube API quota is temporarily unavailable. Lumora stopped all YouTube retries to avoid "
+                       "spending more quota. Too Many Requests"),
+        QStringLiteral("YouTube authorization needs to be renewed."),
+        QStringLiteral("Could not switch YouTube broadcast: Service Unavailable"),
+    };
+    const QString tiktokErrors[] = {
+        QStringLiteral("TikTok LIVE disconnected. Reconnecting 2/5…"),
+        QStringLiteral("TikTok LIVE reconnect 3/5 failed. Retrying in 4s…"),
+        QStringLiteral("TikTok LIVE reconnect 1/5 failed: Bad Gateway"),
+    };
+    for (const QString &error : errors) {
+        facade.setConnection(PlatformConnection(StreamPlatform::youtube, PlatformConnectionStatus::retryAvailable,
+                                                QStringLiteral("Streamer"), 0, false, std::nullopt, std::nullopt, error));
+        expectTranslated(error);
+    }
+    link(StreamPlatform::twitch);
+    for (const QString &error : {QStringLiteral("Twitch connected, but optional EventSub setup failed: Bad state: "
+                                                "Service Unavailable")}) {
+        facade.setConnection(PlatformConnection(StreamPlatform::twitch, PlatformConnectionStatus::connected,
+                                                QStringLiteral("Streamer"), 3, true, QStringLiteral("stream-1"),
+                                                std::nullopt, error));
+        expectTranslated(error);
+    }
+    link(StreamPlatform::tiktok);
+    for (const QString &error : tiktokErrors) {
+        facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::reconnecting,
+                                                QStringLiteral("Streamer"), 0, false, std::nullopt, std::nullopt, error));
+        expectTranslated(error);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ConnectionsDialogScreenshotTest, ::testing::Bool(),

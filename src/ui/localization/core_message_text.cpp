@@ -1,0 +1,123 @@
+#include "ui/localization/core_message_text.h"
+
+#include "ui/localization/service_failure_text.h"
+#include "ui/localization/translator.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <vector>
+
+namespace {
+
+// A core text and its key; the captured values fill the named placeholders
+// in order. A {detail} is the failure's own words, itself translated when
+// known; the others are numbers ({status} an HTTP status).
+struct MessageRow {
+    QRegularExpression pattern;
+    QString key;
+    QStringList arguments;
+};
+
+MessageRow row(const char *pattern, const char *key, QStringList arguments = {})
+{
+    return {QRegularExpression(QRegularExpression::anchoredPattern(QString::fromUtf8(pattern)),
+                               QRegularExpression::DotMatchesEverythingOption),
+            QString::fromLatin1(key), std::move(arguments)};
+}
+
+const std::vector<MessageRow> &messageRows()
+{
+    static const std::vector<MessageRow> rows = [] {
+        std::vector<MessageRow> made;
+        // The YouTube connector.
+        made.push_back(row(R"(YouTube live chat transport closed unexpectedly\.)", "ui.coreYouTubeChatClosed"));
+        made.push_back(row(R"(YouTube is temporarily unavailable \((\d+)\)\. Lumora will retry the live chat connection\.)",
+                           "ui.coreYouTubeTemporarilyUnavailable", {QStringLiteral("status")}));
+        made.push_back(row(R"(YouTube live chat transport failed: (.*))", "ui.coreYouTubeChatFailed", {QStringLiteral("detail")}));
+        made.push_back(row(R"(YouTube API quota is temporarily unavailable\. Lumora stopped all YouTube retries to avoid spending more quota\. ?(.*))",
+                           "ui.coreYouTubeQuota", {QStringLiteral("detail")}));
+        made.push_back(row(R"(Link YouTube before connecting\.)", "ui.coreYouTubeLinkFirst"));
+        made.push_back(row(R"(YouTube authorization needs to be renewed\.)", "ui.coreYouTubeReauthorize"));
+        made.push_back(row(R"(YouTube has not made Live Chat available yet\. Lumora will keep checking automatically\. If it remains unavailable, enable Live Chat in YouTube Studio\.)",
+                           "ui.coreYouTubeLiveChatUnavailable"));
+        made.push_back(row(R"(Could not switch YouTube broadcast: (.*))", "ui.coreYouTubeSwitchFailed", {QStringLiteral("detail")}));
+        // The other connectors.
+        made.push_back(row(R"(Twitch connected, but optional EventSub setup failed: (.*))", "ui.coreTwitchEventSubFailed",
+                           {QStringLiteral("detail")}));
+        made.push_back(row(R"(Twitch revoked (\S+) \((\S+)\)\.)", "ui.coreTwitchRevoked",
+                           {QStringLiteral("subscription"), QStringLiteral("reason")}));
+        made.push_back(row(R"(Link TikTok before connecting to TikTok LIVE\.)", "ui.coreTikTokLinkFirst"));
+        made.push_back(row(R"(TikTok permissions or refresh credentials changed\. Relink TikTok before connecting\.)",
+                           "ui.coreTikTokRelink"));
+        made.push_back(row(R"(TikTok LIVE disconnected\. Reconnecting (\d+)/(\d+)…)", "ui.coreTikTokReconnecting",
+                           {QStringLiteral("attempt"), QStringLiteral("attempts")}));
+        made.push_back(row(R"(TikTok LIVE reconnect (\d+)/(\d+) failed\. Retrying in (\d+)s…)",
+                           "ui.coreTikTokReconnectRetrying",
+                           {QStringLiteral("attempt"), QStringLiteral("attempts"), QStringLiteral("seconds")}));
+        made.push_back(row(R"(TikTok LIVE reconnect (\d+)/(\d+) failed: (.*))", "ui.coreTikTokReconnectFailed",
+                           {QStringLiteral("attempt"), QStringLiteral("attempts"), QStringLiteral("detail")}));
+        made.push_back(row(R"(The Kick event feed ended\.)", "ui.coreKickFeedEnded"));
+        // The workspace's status line.
+        made.push_back(row(R"(Start or connect to a live stream before adding a marker\.)", "ui.coreMarkerNeedsLiveStream"));
+        made.push_back(row(R"(Could not start a new session: (.*))", "ui.coreNewSessionFailed", {QStringLiteral("detail")}));
+        made.push_back(row(R"(Connect Gemini in TTS settings before enabling chat speech\.)", "ui.coreConnectGeminiFirst"));
+        made.push_back(row(R"(Standard TTS is temporarily unavailable\. Please try again later\.)",
+                           "ui.coreStandardTtsUnavailable"));
+        // Apple Music's status service.
+        made.push_back(row(R"(Apple Music status failed \((\d+)\)\.)", "ui.coreAppleMusicStatusFailed", {QStringLiteral("status")}));
+        made.push_back(row(R"(Apple Music status timed out\.)", "ui.coreAppleMusicStatusTimedOut"));
+        made.push_back(row(R"(Invalid Apple Music status response\.)", "ui.coreAppleMusicStatusInvalid"));
+        return made;
+    }();
+    return rows;
+}
+
+const QString exhaustedSuffix = QStringLiteral(" Automatic reconnect attempts were exhausted.");
+
+QString lineText(const Translator &translator, QString line)
+{
+    // The class prefix of an exception's text form ("Bad state: ") is for the
+    // log; the streamer reads the failure's own words.
+    static const QRegularExpression classPrefix(QStringLiteral(
+        R"(^(Bad state|Type error|Unsupported operation|Invalid argument\(s\)|[A-Z][A-Za-z]*(Exception|Error)): )"));
+    line.remove(classPrefix);
+    if (line.endsWith(exhaustedSuffix)) {
+        return lineText(translator, line.chopped(exhaustedSuffix.size())) + QLatin1Char(' ')
+               + translator.text(QStringLiteral("ui.coreReconnectExhausted"));
+    }
+    // "YouTube: <failure>" as the status line names the failing platform.
+    static const QRegularExpression platformPrefix(
+        QRegularExpression::anchoredPattern(QStringLiteral("(Twitch|YouTube|TikTok|Kick): (.+)")),
+        QRegularExpression::DotMatchesEverythingOption);
+    if (const QRegularExpressionMatch prefixed = platformPrefix.match(line); prefixed.hasMatch()) {
+        const QString rest = prefixed.captured(2);
+        const QString shown = lineText(translator, rest);
+        if (shown != rest)
+            return prefixed.captured(1) + QStringLiteral(": ") + shown;
+    }
+    for (const MessageRow &message : messageRows()) {
+        const QRegularExpressionMatch match = message.pattern.match(line);
+        if (!match.hasMatch())
+            continue;
+        QHash<QString, QString> values;
+        for (qsizetype index = 0; index < message.arguments.size(); ++index) {
+            const QString &name = message.arguments[index];
+            const QString value = match.captured(int(index) + 1).trimmed();
+            values.insert(name, name == QLatin1String("detail") ? lineText(translator, value) : value);
+        }
+        return translator.text(message.key, values);
+    }
+    return serviceFailureText(translator, line);
+}
+
+} // namespace
+
+QString coreMessageText(const Translator &translator, const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = lineText(translator, line);
+    return lines.join(QLatin1Char('\n'));
+}
