@@ -106,11 +106,14 @@ TEST_F(SpotifyRequestInTheProgram, AChatSearchPlaysOnSpotifyAndWakesTheSleepingD
     const QString second = QStringLiteral("7ouMYWpwJ422jRcDASZB7P");
 
     // Outside developer mode a search from chat is no request.
+    // The message reaches the coordinator through the event road, whose
+    // storage thread runs in real time: wait until it has been turned away.
     say(QStringLiteral("ann"), QStringLiteral("!play never gonna give you up"));
-    advance(2s);
+    ASSERT_TRUE(advanceUntil([&] {
+        return trace().contains(
+            QStringLiteral("spotify request ignored because Spotify is disabled or developer mode is off"));
+    })) << trace().toStdString();
     EXPECT_EQ(spotify.count("GET", "search"), 0);
-    EXPECT_TRUE(trace().contains(QStringLiteral("spotify request ignored because Spotify is disabled or developer mode is off")))
-        << trace().toStdString();
 
     // With the program's developer mode on, the same search is queued and
     // started on the streamer's device through the product API.
