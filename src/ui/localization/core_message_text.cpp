@@ -93,6 +93,10 @@ const std::vector<MessageRow> &messageRows()
         made.push_back(row(R"(Installer download failed \((\d+)\)\.)", "ui.coreUpdateDownloadFailed", {QStringLiteral("status")}));
         made.push_back(row(R"(Installer download was interrupted\.)", "ui.coreUpdateDownloadInterrupted"));
         made.push_back(row(R"(Installer integrity check failed \(SHA-256\)\.)", "ui.coreUpdateIntegrityFailed"));
+        made.push_back(row(R"(No installer is attached to this direct release\.)", "ui.coreUpdateNoInstaller"));
+        made.push_back(row(R"(Installer size does not match release metadata\.)", "ui.coreUpdateSizeMismatch"));
+        made.push_back(row(R"(Installer download exceeds expected size\.)", "ui.coreUpdateTooLarge"));
+        made.push_back(row(R"(The installer download timed out\.)", "ui.coreUpdateDownloadTimedOut"));
         return made;
     }();
     return rows;

@@ -82,6 +82,8 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
                              "Windows could not start the installer.",
                              "Installer download failed (500).",
                              "Installer integrity check failed (SHA-256).",
+                             "Installer size does not match release metadata.",
+                             "The installer download timed out.",
                              "Apple Music WebView load error: net::ERR_NAME_NOT_RESOLVED",
                              "Apple Music error"}) {
         const QString core = QString::fromUtf8(text);
