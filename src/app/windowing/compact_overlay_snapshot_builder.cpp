@@ -66,7 +66,7 @@ CompactOverlaySnapshot CompactOverlaySnapshotBuilder::build(const StreamWorkspac
             .id = event.eventId(),
             .platform = toName(event.platform()),
             .spoiler = spoiler,
-            .text = spoiler ? QString::fromLatin1(spoilerText)
+            .text = spoiler ? translator.text(QStringLiteral("ui.compactOverlaySpoilerMessage"))
                             : (event.payload() ? event.payload()->summary() : QString()),
             .user = overlayViewerName(core, event)});
     }

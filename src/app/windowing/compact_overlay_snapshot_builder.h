@@ -14,10 +14,9 @@ class Translator;
 // connection. Reads the core at the moment of the call; keeps nothing.
 class CompactOverlaySnapshotBuilder {
 public:
-    static constexpr const char *spoilerText = "Spoiler message";
-
     // `now` is the time the events panel's projection runs at; the titles
-    // an event has no summary for are in the language of `translator`.
+    // an event has no summary for, and the cover of a spoiler, are in the
+    // language of `translator`.
     static CompactOverlaySnapshot build(const StreamWorkspaceFacade &core, const Translator &translator,
                                         int generation, const CompactOverlayPreferences &preferences, UtcTime now);
 

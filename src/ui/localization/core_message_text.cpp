@@ -69,6 +69,34 @@ const std::vector<MessageRow> &messageRows()
         made.push_back(row(R"(Apple Music status failed \((\d+)\)\.)", "ui.coreAppleMusicStatusFailed", {QStringLiteral("status")}));
         made.push_back(row(R"(Apple Music status timed out\.)", "ui.coreAppleMusicStatusTimedOut"));
         made.push_back(row(R"(Invalid Apple Music status response\.)", "ui.coreAppleMusicStatusInvalid"));
+        made.push_back(row(R"(Apple Music WebView load error: (.*))", "ui.coreAppleMusicWebViewLoadError",
+                           {QStringLiteral("detail")}));
+        made.push_back(row(R"(Apple Music error)", "ui.coreAppleMusicError"));
+        // The compact overlay's window and link.
+        made.push_back(row(R"(Could not open Compact Overlay: (.*))", "ui.coreCompactOverlayOpenFailed",
+                           {QStringLiteral("detail")}));
+        made.push_back(row(R"(Compact Overlay disconnected unexpectedly\.)", "ui.coreCompactOverlayDisconnected"));
+        made.push_back(row(R"(Multi-window runtime is unavailable in this build\.)", "ui.coreCompactOverlayNoWindows"));
+        made.push_back(row(R"(The Compact Overlay window was created but its UI surface did not connect\. Restart Lumora and )"
+                           R"(try again; if it keeps happening, reinstall Lumora\.)",
+                           "ui.coreCompactOverlayNoSurface"));
+        made.push_back(row(R"(Compact Overlay IPC failed: (.*))", "ui.coreCompactOverlayIpcFailed", {QStringLiteral("detail")}));
+        // The desktop updates.
+        made.push_back(row(R"(Could not refresh the update status\. The previously confirmed update policy is still in effect\.)",
+                           "ui.coreUpdateRefreshFailed"));
+        made.push_back(row(R"(No update destination is configured in this desktop build for the current installation source\.)",
+                           "ui.coreUpdateNoDestination"));
+        made.push_back(row(R"(Windows could not open the update destination\.)", "ui.coreUpdateOpenFailed"));
+        made.push_back(row(R"(The downloaded installer has changed\. Download it again\.)", "ui.coreUpdateInstallerChanged"));
+        made.push_back(row(R"(The application exit handler is not available\.)", "ui.coreUpdateNoExitHandler"));
+        made.push_back(row(R"(Windows could not start the installer\.)", "ui.coreUpdateInstallerStartFailed"));
+        made.push_back(row(R"(Installer download failed \((\d+)\)\.)", "ui.coreUpdateDownloadFailed", {QStringLiteral("status")}));
+        made.push_back(row(R"(Installer download was interrupted\.)", "ui.coreUpdateDownloadInterrupted"));
+        made.push_back(row(R"(Installer integrity check failed \(SHA-256\)\.)", "ui.coreUpdateIntegrityFailed"));
+        made.push_back(row(R"(No installer is attached to this direct release\.)", "ui.coreUpdateNoInstaller"));
+        made.push_back(row(R"(Installer size does not match release metadata\.)", "ui.coreUpdateSizeMismatch"));
+        made.push_back(row(R"(Installer download exceeds expected size\.)", "ui.coreUpdateTooLarge"));
+        made.push_back(row(R"(The installer download timed out\.)", "ui.coreUpdateDownloadTimedOut"));
         return made;
     }();
     return rows;

@@ -76,6 +76,7 @@ TEST_F(UpdateHostTest, ARequiredUpdateDownloadsFromThePromptAndTheDialogFollowsT
 
 TEST_F(UpdateHostTest, AFailedDownloadShowsItsErrorAndOffersARetry)
 {
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
     makeHost(InstallSource::direct, requiredManifest(installerBytes()));
     releases.setInstallerAnswer(FakeResponse::empty(500));
     click(host->promptActions().at(1));
@@ -86,13 +87,17 @@ TEST_F(UpdateHostTest, AFailedDownloadShowsItsErrorAndOffersARetry)
     settle();
     ASSERT_NE(host->downloadDialog(), nullptr);
     EXPECT_TRUE(shows("ui.directInstallerFailed"));
-    EXPECT_TRUE(host->shownTexts().contains(*updates->downloadError()));
+    // The failure reads in the streamer's language, without the exception's class.
+    EXPECT_TRUE(host->shownTexts().contains(
+        localization.text(QStringLiteral("ui.coreUpdateDownloadFailed"), {{QStringLiteral("status"), QStringLiteral("500")}})))
+        << updates->downloadError()->toStdString();
     ASSERT_EQ(host->downloadActions().size(), 2);
     EXPECT_EQ(host->downloadActions().at(1)->label(), localization.text(QStringLiteral("ui.directInstallerRetry")));
 }
 
 TEST_F(UpdateHostTest, ARequiredUpdateOfAStoreBuildGoesToTheWebSite)
 {
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
     makeHost(InstallSource::steam, requiredManifest(installerBytes()));
     ASSERT_NE(host->prompt(), nullptr);
     LumoraButton *update = host->promptActions().at(1);
@@ -105,7 +110,7 @@ TEST_F(UpdateHostTest, ARequiredUpdateOfAStoreBuildGoesToTheWebSite)
     }));
     settle();
     EXPECT_EQ(browser.opened.size(), 1);
-    EXPECT_TRUE(host->shownTexts().contains(QStringLiteral("Windows could not open the update destination.")));
+    EXPECT_TRUE(host->shownTexts().contains(QStringLiteral("Не удалось открыть страницу обновления.")));
 }
 
 TEST_F(UpdateHostTest, ADirectBuildWithoutAnInstallerCannotUpdateAndSaysSo)

@@ -168,7 +168,7 @@ TEST(CompactOverlaySnapshotBuilder, CoversSpoilersUntilRevealedAndCarriesHiddenM
 
     CompactOverlaySnapshot snapshot = buildSnapshot(core);
     ASSERT_EQ(snapshot.messages.size(), 3) << "a hidden message counts and is carried";
-    EXPECT_EQ(snapshot.messages[0].text, QStringLiteral("Spoiler message"));
+    EXPECT_EQ(snapshot.messages[0].text, QStringLiteral("Сообщение со спойлером")) << "covered in the streamer's language";
     EXPECT_TRUE(snapshot.messages[0].spoiler);
     EXPECT_FALSE(snapshot.messages[0].hidden);
     EXPECT_EQ(snapshot.messages[1].text, QStringLiteral("rude words"));

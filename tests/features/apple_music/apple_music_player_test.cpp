@@ -268,6 +268,7 @@ TEST_F(AppleMusicPlayerTest, CommandsRunOneAtATime)
 
 TEST_F(AppleMusicPlayerTest, ThePanelFollowsThePageAndReloadsIt)
 {
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
     panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory());
     panel->resize(1000, 900);
     panel->show();
@@ -281,6 +282,16 @@ TEST_F(AppleMusicPlayerTest, ThePanelFollowsThePageAndReloadsIt)
     settle();
     EXPECT_TRUE(panel->authorizeButton()->isEnabled());
     EXPECT_EQ(panel->chips()[1]->label(), tr("ui.playerReady_7882bf"));
+    // The page's own failures read in the streamer's language, with their detail.
+    const auto shownMessage = [&] {
+        settle();
+        const auto *failure = panel->findChild<LumoraText *>(QStringLiteral("appleMusicMessage"));
+        return failure ? failure->text() : QString();
+    };
+    Q_EMIT view()->loadFailed(QStringLiteral("net::ERR_NAME_NOT_RESOLVED"));
+    EXPECT_EQ(shownMessage(), QStringLiteral("Не удалось загрузить страницу Apple Music: net::ERR_NAME_NOT_RESOLVED"));
+    view()->post(message(Json{{"type", "appleMusic"}, {"event", "error"}}), player());
+    EXPECT_EQ(shownMessage(), QStringLiteral("Ошибка Apple Music"));
 
     click(panel->reloadButton());
     ASSERT_TRUE(waitUntil([&] { return views.size() == 2; }));

@@ -301,6 +301,14 @@ TEST_F(SettingsCardsTest, OverlaySlidersRoundCountsAndShowPercentages)
     ASSERT_NE(card.errorNotice(), nullptr);
     EXPECT_EQ(card.errorNotice()->text(), *port.error);
     EXPECT_EQ(card.errorNotice()->tone(), LumoraChipTone::danger);
+    // In Russian the failure and its cause read in Russian.
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    port.error = QStringLiteral("Could not open Compact Overlay: Multi-window runtime is unavailable in this build.");
+    port.update();
+    settle();
+    ASSERT_NE(card.errorNotice(), nullptr);
+    EXPECT_EQ(card.errorNotice()->text(),
+              QStringLiteral("Не удалось открыть компактный оверлей: В этой сборке нельзя открывать дополнительные окна."));
 }
 
 TEST_F(SettingsCardsTest, OverlayContentRowsChangeTheStoredFlags)

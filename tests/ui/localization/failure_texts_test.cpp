@@ -71,7 +71,21 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
                              "YouTube: Link YouTube before connecting.",
                              "Could not switch YouTube broadcast: timed out",
                              "Twitch revoked channel.follow (authorization_revoked).",
-                             "YouTube is temporarily unavailable (503). Lumora will retry the live chat connection."}) {
+                             "YouTube is temporarily unavailable (503). Lumora will retry the live chat connection.",
+                             "Compact Overlay disconnected unexpectedly.",
+                             "Could not open Compact Overlay: Multi-window runtime is unavailable in this build.",
+                             "Could not refresh the update status. The previously confirmed update policy is still in "
+                             "effect.",
+                             "No update destination is configured in this desktop build for the current installation "
+                             "source.",
+                             "Windows could not open the update destination.",
+                             "Windows could not start the installer.",
+                             "Installer download failed (500).",
+                             "Installer integrity check failed (SHA-256).",
+                             "Installer size does not match release metadata.",
+                             "The installer download timed out.",
+                             "Apple Music WebView load error: net::ERR_NAME_NOT_RESOLVED",
+                             "Apple Music error"}) {
         const QString core = QString::fromUtf8(text);
         EXPECT_EQ(coreMessageText(english, core), core);
         EXPECT_NE(coreMessageText(texts, core), core) << text;
@@ -85,6 +99,13 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
                                                       "live chat connection. Automatic reconnect attempts were exhausted."))
                     .endsWith(texts.text(QStringLiteral("ui.coreReconnectExhausted"))));
     EXPECT_TRUE(coreMessageText(texts, QStringLiteral("Apple Music status failed (404).")).contains(QStringLiteral("404")));
+    // The compact overlay's failure reads wholly in Russian, its cause too.
+    EXPECT_EQ(coreMessageText(texts, QStringLiteral("Could not open Compact Overlay: Bad state: Multi-window runtime is "
+                                                    "unavailable in this build.")),
+              texts.text(QStringLiteral("ui.coreCompactOverlayOpenFailed"),
+                         {{QStringLiteral("detail"), texts.text(QStringLiteral("ui.coreCompactOverlayNoWindows"))}}));
+    EXPECT_EQ(coreMessageText(texts, QStringLiteral("Compact Overlay disconnected unexpectedly.")),
+              QStringLiteral("Компактный оверлей неожиданно отключился."));
     // No exception's class prefix reaches the streamer, at the start or in a detail.
     EXPECT_EQ(coreMessageText(texts, QStringLiteral("Bad state: Apple Music status failed (503).")),
               texts.text(QStringLiteral("ui.coreAppleMusicStatusFailed"), {{QStringLiteral("status"), QStringLiteral("503")}}));

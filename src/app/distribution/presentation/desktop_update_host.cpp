@@ -15,6 +15,7 @@
 #include "app/windowing/desktop_window_controls.h"
 #include "app/windowing/window_drag_area.h"
 #include "ui/assets/shell_assets.h"
+#include "ui/localization/core_message_text.h"
 #include "core/common/clock.h"
 
 #include <QBoxLayout>
@@ -414,7 +415,7 @@ LumoraDialogSurface *DesktopUpdateHost::buildPrompt()
     QWidget *unavailable = _updates.canUpdate() ? nullptr
                                                 : makeText(c, c.text("ui.updatePageUnavailableFull"),
                                                        textStyle(&LumoraTextTheme::bodySmall, {}, 1.4), LumoraTextColor::danger);
-    QWidget *status = _updates.statusMessage() ? makeText(c, *_updates.statusMessage(),
+    QWidget *status = _updates.statusMessage() ? makeText(c, coreMessageText(c.translator, *_updates.statusMessage()),
                                                       textStyle(&LumoraTextTheme::bodySmall, {}, 1.4), LumoraTextColor::danger)
                                                : nullptr;
     QWidget *content = column({{notes, 0}, {comparison, notes ? 16 : 0}, {how, 12}, {unavailable, 8}, {status, 8}});
@@ -477,8 +478,8 @@ LumoraDialogSurface *DesktopUpdateHost::buildDownloadDialog()
     QWidget *status = makeText(c, line, textStyle(&LumoraTextTheme::bodyMedium), LumoraTextColor::primary);
     QWidget *error = nullptr;
     if (_updates.downloadError()) {
-        auto *errorText = new WrappedText(theme, *_updates.downloadError(), textStyle(&LumoraTextTheme::bodySmall),
-                                          LumoraTextColor::danger);
+        auto *errorText = new WrappedText(theme, coreMessageText(c.translator, *_updates.downloadError()),
+                                          textStyle(&LumoraTextTheme::bodySmall), LumoraTextColor::danger);
         // The error can be selected and copied into a report.
         errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
         error = errorText;

@@ -14,6 +14,7 @@
 
 #include "ui/design_system/controls/lumora_slider.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "ui/localization/core_message_text.h"
 
 #include <QVBoxLayout>
 
@@ -182,7 +183,7 @@ QWidget *CompactOverlaySettingsCard::build()
         layoutColumn->addWidget(slider);
     _error = nullptr;
     if (const std::optional<QString> error = overlay->lastError()) {
-        _error = new SettingsNotice(context.theme, {.text = *error,
+        _error = new SettingsNotice(context.theme, {.text = coreMessageText(context.translator, *error),
                                                     .icon = QStringLiteral("assets/svg/error.svg"),
                                                     .tone = LumoraChipTone::danger});
         layoutColumn->addWidget(_error);
