@@ -42,34 +42,45 @@ QString requestList(const LocalProductService &service)
     return lines.join(QLatin1Char('\n'));
 }
 
+// A fresh profile on a virtual display beside the local product service,
+// with the browser sign-in of an earlier run waiting for its callback and
+// developer mode on in the profile's secure store, as a developer's.
+class WholeProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!session.start()) {
+            if (session.noDisplay())
+                GTEST_SKIP() << session.failure().toStdString();
+            FAIL() << session.failure().toStdString();
+        }
+        session.joinSessionBus();
+        ASSERT_TRUE(service.isListening()) << service.listenError().toStdString();
+        KeychainCredentialStore store;
+        callback = awaitTask(prepareLocalSignIn(store,
+                                                [this](QString challenge) {
+                                                    return issueLocalCode(service, std::move(challenge));
+                                                }),
+                             programHangMs);
+        developer.insert(QString::fromLatin1(AppEnvironmentController::localServiceVariable), service.apiBaseUrl());
+    }
+
+    // The program started against the local service.
+    QProcess *launch(const QStringList &arguments = {}) { return session.launch(programPath, arguments, developer); }
+
+    ProgramSession session;
+    LocalProductService service;
+    QString callback;
+    QProcessEnvironment developer;
+};
+
 } // namespace
 
-TEST(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
+TEST_F(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
 {
-    ProgramSession session;
-    if (!session.start()) {
-        if (session.noDisplay())
-            GTEST_SKIP() << session.failure().toStdString();
-        FAIL() << session.failure().toStdString();
-    }
-    session.joinSessionBus();
-    LocalProductService service;
-    ASSERT_TRUE(service.isListening()) << service.listenError().toStdString();
-
-    // The profile's secure store as a developer's: developer mode on and
-    // the browser sign-in of an earlier run waiting for its callback.
-    KeychainCredentialStore store;
-    const QString callback = awaitTask(prepareLocalSignIn(store,
-                                                          [&service](QString challenge) {
-                                                              return issueLocalCode(service, std::move(challenge));
-                                                          }),
-                                       programHangMs);
-    QProcessEnvironment developer;
-    developer.insert(QString::fromLatin1(AppEnvironmentController::localServiceVariable), service.apiBaseUrl());
-
-    QProcess *program = session.launch(programPath, {}, developer);
+    QProcess *program = launch();
     const auto running = [program] { return program->state() != QProcess::NotRunning; };
-    const auto asked = [&service](const char *method, const char *path) {
+    const auto asked = [this](const char *method, const char *path) {
         return service.countOf(method, QString::fromLatin1(path)) > 0;
     };
 
@@ -84,7 +95,7 @@ TEST(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
 
     // The browser's callback comes as a second launch with the link: it
     // hands the link to the running program and ends.
-    QProcess *second = session.launch(programPath, {callback}, developer);
+    QProcess *second = launch({callback});
     ASSERT_TRUE(waitUntil([second] { return second->state() == QProcess::NotRunning; }, programHangMs));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0) << outputOf(second).toStdString();
@@ -146,28 +157,11 @@ TEST(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
     EXPECT_TRUE(QFile::exists(preferences)) << "the exit wrote the window's placement";
 }
 
-TEST(WholeProgram, AChatLinkOnTheAccountsYouTubeChatReachesTheLinkPlayer)
+TEST_F(WholeProgram, AChatLinkOnTheAccountsYouTubeChatReachesTheLinkPlayer)
 {
-    ProgramSession session;
-    if (!session.start()) {
-        if (session.noDisplay())
-            GTEST_SKIP() << session.failure().toStdString();
-        FAIL() << session.failure().toStdString();
-    }
-    session.joinSessionBus();
-    LocalProductService service;
-    ASSERT_TRUE(service.isListening()) << service.listenError().toStdString();
-    KeychainCredentialStore store;
-    const QString callback = awaitTask(prepareLocalSignIn(store,
-                                                          [&service](QString challenge) {
-                                                              return issueLocalCode(service, std::move(challenge));
-                                                          }),
-                                       programHangMs);
-    QProcessEnvironment developer;
-    developer.insert(QString::fromLatin1(AppEnvironmentController::localServiceVariable), service.apiBaseUrl());
-    QProcess *program = session.launch(programPath, {}, developer);
+    QProcess *program = launch();
     const auto running = [program] { return program->state() != QProcess::NotRunning; };
-    const auto asked = [&service](const QByteArray &method, const QString &path) {
+    const auto asked = [this](const QByteArray &method, const QString &path) {
         return service.countOf(method, path) > 0;
     };
     const auto report = [&] { return requestList(service).toStdString() + "\n" + outputOf(program).toStdString(); };
@@ -176,7 +170,7 @@ TEST(WholeProgram, AChatLinkOnTheAccountsYouTubeChatReachesTheLinkPlayer)
     ASSERT_TRUE(waitUntil([&] { return asked("GET", QStringLiteral("/api/v1/desktop/releases/latest")) || !running(); },
                           programHangMs))
         << report();
-    QProcess *second = session.launch(programPath, {callback}, developer);
+    QProcess *second = launch({callback});
     ASSERT_TRUE(waitUntil([second] { return second->state() == QProcess::NotRunning; }, programHangMs));
     ASSERT_TRUE(waitUntil([&] { return service.signIns() == 1 || !running(); }, programHangMs)) << report();
 
