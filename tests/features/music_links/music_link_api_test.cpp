@@ -7,6 +7,7 @@
 #include "support/counting_token_provider.h"
 #include "support/failure_text.h"
 #include "support/fake_credential_store.h"
+#include "support/fake_yandex_music_endpoints.h"
 #include "support/fake_yandex_music_service.h"
 #include "support/fake_music_link_service.h"
 #include "support/virtual_clock.h"
@@ -225,14 +226,7 @@ class YandexLinkThroughTheClient : public testing::Test {
 protected:
     YandexLinkThroughTheClient()
     {
-        YandexMusicEndpoints endpoints;
-        endpoints.apiBaseUrl = yandex.apiBaseUrl();
-        endpoints.oauthBaseUrl = yandex.oauthBaseUrl();
-        endpoints.siteHost = QStringLiteral("music.yandex.ru");
-        endpoints.clientId = QString::fromLatin1(FakeYandexMusicService::clientId);
-        endpoints.clientSecret = QString::fromLatin1(FakeYandexMusicService::clientSecret);
-        endpoints.streamSalt = QString::fromLatin1(FakeYandexMusicService::streamSalt);
-        endpoints.loopbackHttpAllowed = true;
+        const YandexMusicEndpoints endpoints = fakeYandexMusicEndpoints(yandex);
         client = std::make_unique<YandexMusicClient>(endpoints, credentials, clock);
         api.setYandexClient(client.get());
     }

@@ -5,6 +5,7 @@
 
 #include "support/await_task.h"
 #include "support/fake_credential_store.h"
+#include "support/fake_yandex_music_endpoints.h"
 #include "support/fake_yandex_music_service.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
@@ -24,15 +25,7 @@ protected:
 
     YandexMusicEndpoints endpoints() const
     {
-        YandexMusicEndpoints endpoints;
-        endpoints.apiBaseUrl = service.apiBaseUrl();
-        endpoints.oauthBaseUrl = service.oauthBaseUrl();
-        endpoints.siteHost = QStringLiteral("music.yandex.ru");
-        endpoints.clientId = QString::fromLatin1(FakeYandexMusicService::clientId);
-        endpoints.clientSecret = QString::fromLatin1(FakeYandexMusicService::clientSecret);
-        endpoints.streamSalt = QString::fromLatin1(FakeYandexMusicService::streamSalt);
-        endpoints.loopbackHttpAllowed = true;
-        return endpoints;
+        return fakeYandexMusicEndpoints(service);
     }
 
     // Signs in through the device code, as the connection controller does.

@@ -4,6 +4,7 @@
 
 #include "support/await_task.h"
 #include "support/fake_credential_store.h"
+#include "support/fake_yandex_music_endpoints.h"
 #include "support/fake_yandex_music_service.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
@@ -18,14 +19,7 @@ class YandexMusicConnectionControllerTest : public ::testing::Test {
 protected:
     YandexMusicConnectionControllerTest()
     {
-        YandexMusicEndpoints endpoints;
-        endpoints.apiBaseUrl = service.apiBaseUrl();
-        endpoints.oauthBaseUrl = service.oauthBaseUrl();
-        endpoints.siteHost = QStringLiteral("music.yandex.ru");
-        endpoints.clientId = QString::fromLatin1(FakeYandexMusicService::clientId);
-        endpoints.clientSecret = QString::fromLatin1(FakeYandexMusicService::clientSecret);
-        endpoints.streamSalt = QString::fromLatin1(FakeYandexMusicService::streamSalt);
-        endpoints.loopbackHttpAllowed = true;
+        const YandexMusicEndpoints endpoints = fakeYandexMusicEndpoints(service);
         client = std::make_unique<YandexMusicClient>(endpoints, credentials, clock);
         controller = std::make_unique<YandexMusicConnectionController>(*client, clock);
         QObject::connect(controller.get(), &YandexMusicConnectionController::changed, controller.get(),

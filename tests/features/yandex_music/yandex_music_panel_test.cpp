@@ -10,6 +10,7 @@
 #include "../music_screen/music_ui_fixture.h"
 
 #include "support/fake_credential_store.h"
+#include "support/fake_yandex_music_endpoints.h"
 #include "support/fake_yandex_music_service.h"
 #include "support/qt_printers.h"
 
@@ -30,14 +31,7 @@ class YandexMusicPanelTest : public MusicUiFixture, public ::testing::Test {
 protected:
     YandexMusicPanelTest()
     {
-        YandexMusicEndpoints endpoints;
-        endpoints.apiBaseUrl = yandex.apiBaseUrl();
-        endpoints.oauthBaseUrl = yandex.oauthBaseUrl();
-        endpoints.siteHost = QStringLiteral("music.yandex.ru");
-        endpoints.clientId = QString::fromLatin1(FakeYandexMusicService::clientId);
-        endpoints.clientSecret = QString::fromLatin1(FakeYandexMusicService::clientSecret);
-        endpoints.streamSalt = QString::fromLatin1(FakeYandexMusicService::streamSalt);
-        endpoints.loopbackHttpAllowed = true;
+        const YandexMusicEndpoints endpoints = fakeYandexMusicEndpoints(yandex);
         client = std::make_unique<YandexMusicClient>(endpoints, credentials, clock);
         connection = std::make_unique<YandexMusicConnectionController>(*client, clock);
         build();
