@@ -25,6 +25,9 @@
 # LUMORA_BENCH_SKIP_BUILD=1 (measure what is built), LUMORA_JOBS (2),
 # LUMORA_BENCH_KEEP=1 (keep the profile and the logs),
 # LUMORA_BENCH_STARTS_ONLY=1 (measure the starts, no phase),
+# LUMORA_BENCH_SOAK_MINUTES (after the phases, chat at LUMORA_BENCH_SOAK_RATE
+# messages a second (200) for that long, printing the main process's resident
+# and proportional memory every LUMORA_BENCH_SOAK_EVERY minutes (5)),
 # LUMORA_BENCH_PERF=1 (record a call-graph profile of the program in each
 # phase with perf, LUMORA_BENCH_PERF_HZ samples a second (250); kept with
 # the logs), LUMORA_BENCH_PAINTS=1 (also print
@@ -325,6 +328,26 @@ for rate in $rates; do
     "$origin/local-service/chat" >/dev/null
   measure "chat at $rate/s"
 done
+
+# A long run at one rate: does the program's own memory stay flat?
+soak_minutes="${LUMORA_BENCH_SOAK_MINUTES:-0}"
+if ((soak_minutes > 0)); then
+  soak_rate="${LUMORA_BENCH_SOAK_RATE:-200}"
+  soak_every="${LUMORA_BENCH_SOAK_EVERY:-5}"
+  curl -sf -X POST -H 'Content-Type: application/json' -d "{\"perSecond\": $soak_rate}" \
+    "$origin/local-service/chat" >/dev/null
+  printf '\n%-8s %12s %12s %12s %14s %6s\n' "minute" "RSS MiB" "PSS MiB" "tree PSS MiB" "chat sent" "load"
+  soak_started=$SECONDS
+  for ((minute = 0; minute <= soak_minutes; minute += soak_every)); do
+    while ((SECONDS - soak_started < minute * 60)); do sleep 1; done
+    main_memory="$(awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} END {print r + 0, p + 0}' "/proc/$program/smaps_rollup")"
+    awk -v minute="$minute" -v main="$main_memory" -v tree="$(tree_memory_kb)" -v chat="$(stat_of chatMessagesSent)" \
+      -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
+        split(main, m, " "); split(tree, t, " ")
+        printf "%-8s %12.1f %12.1f %12.1f %14s %6s\n", minute, m[1] / 1024, m[2] / 1024, t[1] / 1024, chat, load
+      }'
+  done
+fi
 curl -sf -X POST -H 'Content-Type: application/json' -d '{"perSecond": 0}' "$origin/local-service/chat" >/dev/null
 
 echo

@@ -1,6 +1,6 @@
 #include "app_module_library.h"
 
-#include "shared_library_check.h"
+#include "core/common/shared_library_check.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "app/module/lumora_app_module.h"
 #include "app/presentation/app_startup.h"
 #include "app/presentation/startup_error_window.h"
+#include "app/web_engine/loaded_web_engine_module.h"
 #include "app/windowing/compact_overlay_launch_protocol.h"
 #include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/qt_window_management.h"
@@ -13,7 +14,6 @@
 #include "ui/assets/shell_assets.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/localization/lumora_localization.h"
-#include "ui/webview/webview_environment_bootstrap.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -121,7 +121,8 @@ AppModuleEngine::~AppModuleEngine()
     // The screens let their web views go when they were deleted just now;
     // the event loop that would delete them no longer turns. Their pages go
     // before the web engine's profile, and the renderer processes with them.
-    WebviewEnvironmentBootstrap::deleteReleasedViews();
+    if (_webEngine)
+        _webEngine->deleteReleasedViews();
 }
 
 bool AppModuleEngine::registerService(const QString &name)
@@ -160,7 +161,9 @@ bool AppModuleEngine::runMainApplication()
             return fail(QStringLiteral("The program did not register the \"%1\" service").arg(service));
     installLumoraFonts();
     registerShellAssets();
-    _main = std::make_unique<MainApplication>(_arguments, DesktopStartupSteps::Host{_window, _windowCreated});
+    _webEngine = std::make_unique<LoadedWebEngineModule>();
+    _main = std::make_unique<MainApplication>(_arguments,
+                                              DesktopStartupSteps::Host{_window, _windowCreated, _webEngine.get()});
     _running = true;
     _main->running.emplace(startMainApplication(_main->startup, _main->steps, _arguments, _main->errorWindow));
     return true;

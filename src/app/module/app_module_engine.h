@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class LoadedWebEngineModule;
 class QWidget;
 
 // The application running in one top-level window of the program: the
@@ -53,6 +54,8 @@ private:
     WindowCreated _windowCreated;
     QString _error;
     bool _running = false;
+    // The main application's web pages; it outlives the application.
+    std::unique_ptr<LoadedWebEngineModule> _webEngine;
     std::unique_ptr<MainApplication> _main;
     std::unique_ptr<OverlayApplication> _overlay;
 };

@@ -16,7 +16,7 @@
 #include "app/windowing/host_window_service.h"
 #include "app/windowing/paint_activity_log.h"
 #include "app/windowing/qt_window_management.h"
-#include "ui/webview/webview_environment_bootstrap.h"
+#include "app/web_engine/web_engine_module.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/data/auth_api.h"
 #include "core/auth/data/auth_token_storage.h"
@@ -232,7 +232,7 @@ void DesktopStartupSteps::buildApplicationView()
             environment.developerMode = [this] { return _app && _app->developerMode(); };
             return createAccountRuntime(std::move(environment), auth, std::move(languageCode));
         },
-        _dataDirectory, _environmentSessions.get(), _credentials.get()});
+        _dataDirectory, _environmentSessions.get(), _credentials.get(), _host.webEngine});
 }
 
 QCoro::Task<void> DesktopStartupSteps::activateAfterFirstFrame()
@@ -244,7 +244,9 @@ QCoro::Task<void> DesktopStartupSteps::activateAfterFirstFrame()
     }
     if (QWidget *main = window.window(); main && !main->isVisible())
         main->show();
-    // The web views' environment is prepared after the first frame, not awaited.
-    WebviewEnvironmentBootstrap::setStorageDirectory(_dataDirectory);
-    QCoro::Task<void> webviews = WebviewEnvironmentBootstrap::ensureReady();
+    // The web engine is loaded and prepared after the first frame, not awaited.
+    if (WebEngineModule *webEngine = _host.webEngine) {
+        webEngine->setStorageDirectory(_dataDirectory);
+        QCoro::Task<void> webviews = webEngine->ensureReady();
+    }
 }

@@ -26,6 +26,7 @@ class ShutdownRequests;
 class SingleInstanceLock;
 class SystemClock;
 class QWidget;
+class WebEngineModule;
 
 // The program's start-up steps: each builds the real process-wide object
 // and keeps it for the life of the process.
@@ -36,6 +37,8 @@ public:
     struct Host {
         QPointer<QWidget> window;
         std::function<QWidget *(const QStringList &windowArguments)> createWindow;
+        // The program's web pages, prepared after the first frame.
+        WebEngineModule *webEngine = nullptr;
     };
 
     DesktopStartupSteps(QStringList arguments, Host host);

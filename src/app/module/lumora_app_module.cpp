@@ -6,7 +6,7 @@
 #include "app/module/app_module_engine.h"
 #include "app/presentation/single_instance_lock.h"
 #include "core/common/lumora_exception.h"
-#include "ui/webview/webview_environment_bootstrap.h"
+#include "ui/webview/web_engine_process.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -35,7 +35,7 @@ QStringList appModuleArguments(const LumoraUtf8List *list)
     return arguments;
 }
 
-void appModulePrepareProcess() { WebviewEnvironmentBootstrap::prepareProcess(); }
+void appModulePrepareProcess() { WebEngineProcess::prepare(); }
 
 int appModuleOfferToRunningInstance(const LumoraUtf8List *list)
 {

@@ -51,6 +51,7 @@ LumoraApp::LumoraApp(Services services, QObject *parent)
                                                            _services.supportDirectory, _devTools.get()});
     _context->themes = &themes;
     _context->localization = &_services.localization;
+    _context->webEngine = _services.webEngine;
 
     _updates->setExitHandler(exitThroughWindow(&_services.window));
 

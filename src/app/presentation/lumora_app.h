@@ -26,6 +26,7 @@ class LumoraToastController;
 class LumoraToastHost;
 class DevToolsVisibility;
 class RootGate;
+class WebEngineModule;
 
 // The root view of the main window: the theme (on the user's choices), the
 // language, the toast queue and host, and the root gate filling the window.
@@ -59,6 +60,8 @@ public:
         EnvironmentSessionFactory *environmentSessions = nullptr;
         // Where developer mode is kept across runs; none keeps it off.
         CredentialStore *credentials = nullptr;
+        // The program's web pages; none shows no web page.
+        WebEngineModule *webEngine = nullptr;
     };
 
     explicit LumoraApp(Services services, QObject *parent = nullptr);

@@ -24,6 +24,7 @@ struct ShellLinks {
 class DevToolsVisibility;
 class LumoraLocalization;
 class LumoraThemeController;
+class WebEngineModule;
 
 struct ShellContext {
     LumoraThemeScope &theme;
@@ -45,6 +46,9 @@ struct ShellContext {
     // edits; none in views that edit neither.
     LumoraThemeController *themes = nullptr;
     LumoraLocalization *localization = nullptr;
+    // The program's web pages (link players, widget previews, music
+    // services' pages); none in views that show no web page.
+    WebEngineModule *webEngine = nullptr;
 
     // The text of a "ui." key in the current language.
     QString text(const char *key) const { return translator.text(QString::fromLatin1(key)); }

@@ -3,13 +3,13 @@
 #include "core/common/completion.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/private_files.h"
+#include "ui/webview/web_engine_process.h"
 #include "ui/webview/webview_page_scheme_handler.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
-#include <QOpenGLContext>
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -20,17 +20,9 @@
 #include <optional>
 #include <utility>
 
-#include <unistd.h>
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-
-// Qt's own hook for the process-wide shared OpenGL context (exported by
-// Qt GUI; Qt WebEngine declares it the same way).
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
-QT_END_NAMESPACE
 
 namespace {
 
@@ -42,8 +34,6 @@ struct EnvironmentState {
     bool schemeRegistered = false;
     int preparations = 0;
     QList<QPointer<QWebEngineView>> released;
-    // The shared graphics context, made only when the engine starts.
-    QOpenGLContext *sharedGraphics = nullptr;
 };
 
 EnvironmentState &state()
@@ -52,34 +42,12 @@ EnvironmentState &state()
     return instance;
 }
 
-void deleteSharedGraphicsContext()
-{
-    EnvironmentState &environment = state();
-    if (QOpenGLContext::globalShareContext() == environment.sharedGraphics)
-        qt_gl_set_global_share_context(nullptr);
-    delete std::exchange(environment.sharedGraphics, nullptr);
-}
-
-// The engine hands its pages' frames to Qt through the shared context: it
-// must exist before the engine starts (an engine started without it draws
-// without the graphics processor).
-void makeSharedGraphicsContext(EnvironmentState &environment)
-{
-    QOpenGLContext *context = environment.sharedGraphics;
-    if (!context || context->isValid() || QOpenGLContext::globalShareContext() != context)
-        return;
-    context->setScreen(QGuiApplication::primaryScreen());
-    context->setFormat(QSurfaceFormat::defaultFormat());
-    if (!context->create())
-        qWarning().noquote() << "The web views draw without the graphics processor: no OpenGL context could be made";
-}
-
 void prepare(EnvironmentState &environment)
 {
     ++environment.preparations;
     if (!QCoreApplication::instance())
         throw StateError(QStringLiteral("The web engine needs the application to exist first"));
-    makeSharedGraphicsContext(environment);
+    WebEngineProcess::makeSharedGraphicsContext();
     if (environment.storageDirectory.isEmpty())
         throw StateError(QStringLiteral("No folder was given for the web view profile"));
     const QString root = QDir(environment.storageDirectory).filePath(QStringLiteral("webview"));
@@ -103,33 +71,18 @@ void prepare(EnvironmentState &environment)
 
 void WebviewEnvironmentBootstrap::prepareProcess()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // With the attribute (or Qt WebEngine merely loaded) the application
-    // would make the shared OpenGL context as it starts: with software
-    // rendering that loads LLVM and costs tens of MiB and a good part of a
-    // second before the first window. A context not made yet takes its
-    // place until the engine starts, after the first frame.
+    WebEngineProcess::prepare();
+    registerPageScheme();
+}
+
+void WebviewEnvironmentBootstrap::registerPageScheme()
+{
+    // The engine reads its schemes once, when it starts.
     EnvironmentState &environment = state();
-    if (!QCoreApplication::instance() && !QOpenGLContext::globalShareContext() && !environment.sharedGraphics) {
-        environment.sharedGraphics = new QOpenGLContext;
-        qt_gl_set_global_share_context(environment.sharedGraphics);
-        qAddPostRoutine(deleteSharedGraphicsContext);
-    }
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains(autoplayArgument)) {
-        if (!flags.isEmpty())
-            flags += ' ';
-        flags += autoplayArgument;
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
-    // The engine's sandbox cannot run as root (containers, CI); an ordinary
-    // user keeps it.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!QCoreApplication::instance()) {
-        WebviewPageSchemeHandler::registerScheme();
-        state().schemeRegistered = true;
-    }
+    if (environment.schemeRegistered || environment.preparations > 0)
+        return;
+    WebviewPageSchemeHandler::registerScheme();
+    environment.schemeRegistered = true;
 }
 
 void WebviewEnvironmentBootstrap::setStorageDirectory(const QString &applicationDataDirectory)

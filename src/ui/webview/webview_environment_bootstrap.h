@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/webview/web_engine_process.h"
+
 #include <QString>
 
 #include <QCoroTask>
@@ -17,17 +19,19 @@ class WebviewPageSchemeHandler;
 // page's renderer process ends only once the page is deleted.
 class WebviewEnvironmentBootstrap {
 public:
-    static constexpr const char *autoplayArgument = "--autoplay-policy=no-user-gesture-required";
+    static constexpr const char *autoplayArgument = WebEngineProcess::autoplayArgument;
     static constexpr const char *profileName = "lumora";
 
     WebviewEnvironmentBootstrap() = delete;
 
-    // Before the QApplication exists: the engine's process-wide switches
-    // (shared GL contexts, the autoplay argument, the sandbox off only
-    // where the process runs as root, which the engine's sandbox refuses,
-    // and the scheme of in-memory pages). The shared GL context itself is
-    // made by the first ensureReady().
+    // Everything at once, before the QApplication exists, in a process that
+    // links the engine (tests, tools): WebEngineProcess::prepare() and
+    // registerPageScheme().
     static void prepareProcess();
+    // The scheme of in-memory pages (WebviewPageSchemeHandler). The engine
+    // reads its schemes once, when it starts: call this before the first
+    // ensureReady() (the application may exist already).
+    static void registerPageScheme();
     // Where the persistent profile lives; read by the first ensureReady().
     static void setStorageDirectory(const QString &applicationDataDirectory);
     // Completes once the environment is prepared or its preparation failed;
@@ -36,8 +40,7 @@ public:
     // The profile after ensureReady(); none when the preparation failed.
     static QWebEngineProfile *profile();
     // The in-memory pages of the profile (WebviewPageSchemeHandler); none
-    // when the preparation failed or prepareProcess() did not register the
-    // scheme in this process.
+    // when the preparation failed or the scheme was not registered before it.
     static WebviewPageSchemeHandler *pages();
     // How many preparations ran in this process (at most one).
     static int preparationCount();

@@ -7,6 +7,7 @@
 #include "desktop_core_fixture.h"
 
 #include "app/presentation/home/home_link_player.h"
+#include "app/web_engine/qt_web_engine_module.h"
 
 #include "../../features/music_links/real_time_pump.h"
 
@@ -18,7 +19,6 @@
 #include "features/music_links/application/music_link_request_controller.h"
 #include "features/music_links/data/mpv_music_link_media_player.h"
 #include "features/music_links/presentation/music_link_player.h"
-#include "features/music_links/presentation/web_engine_music_link_backends.h"
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/webview/webview_environment_bootstrap.h"
@@ -55,7 +55,7 @@ protected:
         window.show();
         // The player as the home screen builds it, on the fixture pages' address.
         HomeLinkPlayer link = HomeLinkPlayer::build(clock, theme, translator, nullptr, pages.url(QStringLiteral("/")).toString(),
-                                                    *core, &window);
+                                                    *core, webEngine, &window);
         backends = std::move(link.backends);
         player = link.player;
         player->setPreviewVisible(false);
@@ -96,6 +96,8 @@ protected:
     QString trace() const { return coordinator().debugTrace().join(QLatin1Char('\n')); }
 
     QTemporaryDir browserStorage;
+    // The program's web pages, in this process.
+    QtWebEngineModule webEngine;
     FakeMusicLinkPages pages;
     LumoraThemeScope theme{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     QWidget window;

@@ -11,8 +11,9 @@
 #include "features/music_links/presentation/web_engine_browser_cookies.h"
 #include "features/music_links/presentation/vk_music_session_card.h"
 #include "features/music_links/presentation/vk_music_session_section.h"
-#include "features/music_links/presentation/web_engine_music_link_backends.h"
+#include "features/music_links/presentation/desktop_music_link_backends.h"
 #include "features/music_links/presentation/web_engine_music_link_web_view.h"
+#include "features/music_links/presentation/web_engine_vk_sign_in_page.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
@@ -102,7 +103,7 @@ protected:
         MpvMusicLinkMediaPlayer::Options media;
         media.audioOutput = QStringLiteral("null");
         media.networkProtocols = QStringLiteral("http,tcp");
-        backends = std::make_unique<WebEngineMusicLinkBackends>(media);
+        backends = std::make_unique<DesktopMusicLinkBackends>(webEngineMusicLinkWebViews(), media);
         state = std::make_unique<MusicLinkPlayerState>(clock, *backends, options);
         state->setServices(coordinator.get(), links.get());
         state->attach();
@@ -139,7 +140,7 @@ protected:
     FakeSpotifyDesktopControl spotifyDesktop;
     MusicLinkApi linkApi{webEngineTestToken, QStringLiteral("http://127.0.0.1:1/api"), clock};
     FixtureYandexStreams yandex;
-    std::unique_ptr<WebEngineMusicLinkBackends> backends;
+    std::unique_ptr<DesktopMusicLinkBackends> backends;
     std::unique_ptr<SpotifySongRequestController> spotify;
     std::unique_ptr<MusicLinkRequestController> links;
     std::unique_ptr<MusicRequestCoordinator> coordinator;
@@ -458,7 +459,7 @@ TEST_F(VkLoginDialogTest, TheCardSignsInThroughVksPageAndSignsOut)
 {
     auto *section = new VkMusicSessionSection(
         scope, [this](const QString &key) { return localization.text(key); }, clock,
-        std::make_unique<WebEngineBrowserCookies>(), site, &window);
+        std::make_unique<WebEngineBrowserCookies>(), webEngineVkSignInPages(), site, &window);
     section->setGeometry(20, 20, 720, 120);
     section->show();
     VkMusicBrowserSessionController &session = section->session();

@@ -1,15 +1,16 @@
 #include "app/presentation/home/home_link_player.h"
 
 #include "app/runtime/desktop_core_facade.h"
+#include "app/web_engine/web_engine_module.h"
 #include "core/auth/domain/browser_address_policy.h"
 #include "features/music_links/application/music_link_player_state.h"
 #include "features/music_links/presentation/music_link_player.h"
-#include "features/music_links/presentation/web_engine_music_link_backends.h"
+#include "features/music_links/presentation/desktop_music_link_backends.h"
 #include "ui/localization/translator.h"
 
 HomeLinkPlayer HomeLinkPlayer::build(Clock &clock, LumoraThemeScope &theme, const Translator &translator,
                                      LumoraImageLoader *images, const QString &apiBaseUrl, DesktopCoreFacade &core,
-                                     QWidget *parent)
+                                     WebEngineModule &webEngine, QWidget *parent)
 {
     MusicLinkPlayerState::Options options;
     options.apiBaseUrl = apiBaseUrl;
@@ -19,7 +20,10 @@ HomeLinkPlayer HomeLinkPlayer::build(Clock &clock, LumoraThemeScope &theme, cons
     if (options.streamPolicy == BrowserAddressPolicy::development)
         media.networkProtocols = QStringLiteral("http,https,tls,tcp");
     HomeLinkPlayer built;
-    built.backends = std::make_unique<WebEngineMusicLinkBackends>(media);
+    WebEngineModule *pages = &webEngine;
+    built.backends = std::make_unique<DesktopMusicLinkBackends>(
+        MusicLinkWebViews{[pages] { return pages->ensureReady(); }, [pages] { return pages->createMusicLinkWebView(); }},
+        media);
     const Translator *texts = &translator;
     options.translate = [texts](const QString &key) { return texts->text(key); };
     auto *player = new MusicLinkPlayer(std::make_unique<MusicLinkPlayerState>(clock, *built.backends, options), theme,

@@ -12,9 +12,10 @@ class MusicLinkPlayer;
 class MusicLinkPlaybackBackends;
 class QWidget;
 class Translator;
+class WebEngineModule;
 
-// The workspace's one link player as the home screen builds it: Qt WebEngine
-// pages and the libmpv player, on the product API's address (a deployment
+// The workspace's one link player as the home screen builds it: the
+// program's web pages and the libmpv player, on the product API's address (a deployment
 // on loopback http may stream from loopback too), following the account's
 // coordinator and link requests whenever the core changes. The backends
 // must outlive the player.
@@ -24,5 +25,5 @@ struct HomeLinkPlayer {
 
     static HomeLinkPlayer build(Clock &clock, LumoraThemeScope &theme, const Translator &translator,
                                 LumoraImageLoader *images, const QString &apiBaseUrl, DesktopCoreFacade &core,
-                                QWidget *parent = nullptr);
+                                WebEngineModule &webEngine, QWidget *parent = nullptr);
 };

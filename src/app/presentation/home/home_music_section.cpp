@@ -1,12 +1,13 @@
 #include "app/presentation/home/home_music_section.h"
 
 #include "app/presentation/shell_context.h"
+#include "app/web_engine/web_engine_module.h"
+#include "features/apple_music/application/apple_music_player_view.h"
+#include "features/music_links/application/vk_browser_cookies.h"
 #include "core/auth/domain/system_browser.h"
 #include "features/apple_music/presentation/apple_music_prototype_panel.h"
-#include "features/apple_music/presentation/web_engine_apple_music_player_view.h"
 #include "features/music_links/presentation/vk_music_debug_console.h"
 #include "features/music_links/presentation/vk_music_session_section.h"
-#include "features/music_links/presentation/web_engine_browser_cookies.h"
 #include "features/music_screen/application/music_screen_source.h"
 #include "features/music_screen/presentation/music_screen.h"
 #include "features/yandex_music/data/yandex_music_endpoints.h"
@@ -38,18 +39,21 @@ QWidget *buildHomeMusicSection(const ShellContext &context, MusicScreenSource &s
     const Translator *translator = &context.translator;
     Clock *clock = &context.clock;
     const auto translate = [translator](const QString &key) { return translator->text(key); };
-    services.vkSessionCard = [theme, translate, clock]() -> QWidget * {
-        return new VkMusicSessionSection(*theme, translate, *clock, std::make_unique<WebEngineBrowserCookies>());
+    WebEngineModule *pages = context.webEngine;
+    services.vkSessionCard = [theme, translate, clock, pages]() -> QWidget * {
+        return new VkMusicSessionSection(
+            *theme, translate, *clock, pages->createBrowserCookies(),
+            VkSignInPages{[pages] { return pages->ensureReady(); },
+                          [pages](QWidget *parent) { return pages->createVkSignInPage(parent); }});
     };
     services.vkDebugConsole = [theme, translate, clock, coordinator = &source.musicRequests()]() -> QWidget * {
         return new VkMusicDebugConsole(*theme, translate, *clock, coordinator);
     };
     if (AppleMusicApi *apple = source.appleMusicApi()) {
         MusicRequestCoordinator *coordinator = &source.musicRequests();
-        services.appleMusicPage = [music, apple, coordinator]() -> QWidget * {
-            return new AppleMusicPrototypePanel(music, AppleMusicCore{*apple, *coordinator}, [] {
-                return std::make_unique<WebEngineAppleMusicPlayerView>();
-            });
+        services.appleMusicPage = [music, apple, coordinator, pages]() -> QWidget * {
+            return new AppleMusicPrototypePanel(music, AppleMusicCore{*apple, *coordinator},
+                                                [pages] { return pages->createAppleMusicPlayerView(); });
         };
     }
     return new MusicScreen(std::move(music), std::move(services));

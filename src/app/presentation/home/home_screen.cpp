@@ -12,6 +12,7 @@
 #include "app/presentation/settings/settings_account_adapter.h"
 #include "app/presentation/settings/settings_core_adapter.h"
 #include "app/presentation/settings/settings_speech_adapter.h"
+#include "app/web_engine/web_engine_module.h"
 #include "app/presentation/settings/settings_summary_adapter.h"
 #include "app/presentation/settings/settings_overlay_adapter.h"
 #include "app/presentation/settings/settings_update_adapter.h"
@@ -24,11 +25,9 @@
 #include "features/moderation/presentation/moderation_screen.h"
 #include "features/widgets/data/mpv_widget_media_player.h"
 #include "features/widgets/presentation/widget_studio_dialogs.h"
-#include "features/widgets/presentation/widgets/web_engine_widget_preview_view.h"
 #include "features/widgets/presentation/editors/lumora_widget_detail_editors.h"
 #include "ui/design_system/fonts/lumora_font_catalog.h"
 #include "features/widgets/presentation/widgets_screen.h"
-#include "ui/webview/webview_environment_bootstrap.h"
 
 #include "app/windowing/compact_overlay_controller.h"
 
@@ -317,6 +316,7 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
     _content->setSettingsSectionFactory([this](DesktopCoreFacade &core) { return buildSettingsScreen(core); });
 
     _content->setWidgetsSectionFactory([this](DesktopCoreFacade &core) -> QWidget * {
+        WebEngineModule *pages = _context.webEngine;
         if (!_widgetDialogs)
             _widgetDialogs = std::make_unique<LumoraWidgetStudioDialogs>(_context.theme, _context.translator);
         _widgetDialogs->setMediaLibrary(core.widgetStudio(), [](const QString &title) -> std::unique_ptr<WidgetMediaPlayer> {
@@ -328,8 +328,8 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
                                    _context.clock,
                                    *_widgetDialogs,
                                    &copyToSystemClipboard,
-                                   WidgetPreviewWebViews{&WebviewEnvironmentBootstrap::ensureReady,
-                                                         [] { return std::make_unique<WebEngineWidgetPreviewView>(); }},
+                                   WidgetPreviewWebViews{[pages] { return pages->ensureReady(); },
+                                                         [pages] { return pages->createWidgetPreviewView(); }},
                                    [](const QString &line) { qInfo().noquote() << line; },
                                    nullptr,
                                    LumoraFontCatalog::createDefault()};

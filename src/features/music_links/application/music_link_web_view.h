@@ -10,6 +10,9 @@
 
 #include <QCoroTask>
 
+#include <functional>
+#include <memory>
+
 class QWidget;
 
 // The embedded web view the link player drives: one per bound YouTube or
@@ -48,4 +51,11 @@ Q_SIGNALS:
     // A page or one of its resources failed to load.
     void loadError(const QString &status);
     void addressChanged(const QUrl &address);
+};
+
+// Where the link player gets its pages from.
+struct MusicLinkWebViews {
+    // Completes once the browser environment is prepared or could not be.
+    std::function<QCoro::Task<void>()> ensureReady;
+    std::function<std::unique_ptr<MusicLinkWebView>()> create;
 };

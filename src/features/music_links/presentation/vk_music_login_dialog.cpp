@@ -2,27 +2,26 @@
 
 #include "core/common/clock.h"
 #include "features/music_links/application/vk_music_browser_session_controller.h"
+#include "features/music_links/application/vk_sign_in_page.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_dialog_actions.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_spinner.h"
 #include "ui/design_system/controls/lumora_text.h"
-#include "ui/webview/webview_environment_bootstrap.h"
 
 #include <QPointer>
 #include <QStackedLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 namespace {
 
 // The dialog's body: the VK page once ready, a spinner before, an error over it.
 class VkLoginBody final : public QWidget {
 public:
-    VkLoginBody(LumoraThemeScope &theme, Clock &clock, VkMusicBrowserSessionController &controller, LumoraButton *check)
-        : _clock(clock), _controller(controller), _check(check)
+    VkLoginBody(LumoraThemeScope &theme, std::function<QString(const QString &)> translate, Clock &clock,
+                VkMusicBrowserSessionController &controller, VkSignInPages pages, LumoraButton *check)
+        : _translate(std::move(translate)), _clock(clock), _controller(controller), _pages(std::move(pages)),
+          _check(check)
     {
         setMinimumHeight(480);
         _stack = new QStackedLayout(this);
@@ -43,31 +42,26 @@ public:
     ~VkLoginBody() override
     {
         _timer.reset();
-        // The sign-in page's renderer process ends with the page.
-        WebviewEnvironmentBootstrap::releaseView(_view);
+        _page.reset();
     }
 
 private:
     QCoro::Task<void> start()
     {
         const QPointer<VkLoginBody> self(this);
-        co_await WebviewEnvironmentBootstrap::ensureReady();
+        co_await _pages.ensureReady();
         if (!self)
             co_return;
-        if (!WebviewEnvironmentBootstrap::profile()) {
-            showError(QStringLiteral("The browser environment is not available."));
+        _page = _pages.create(this);
+        if (!_page) {
+            showError(_translate(QStringLiteral("ui.theBrowserEnvironmentIsNotAvailable_94fec6")));
             co_return;
         }
-        _view = new QWebEngineView(this);
-        auto *page = new QWebEnginePage(WebviewEnvironmentBootstrap::profile(), _view);
-        page->setBackgroundColor(QColor(0x11, 0x14, 0x1C));
-        _view->setPage(page);
-        _view->setContextMenuPolicy(Qt::DefaultContextMenu);
-        _stack->insertWidget(0, _view);
-        _stack->setCurrentWidget(_view);
+        _stack->insertWidget(0, _page->widget());
+        _stack->setCurrentWidget(_page->widget());
         _spinner->hide();
         _check->setEnabled(true);
-        page->load(_controller.site().signInPage);
+        _page->load(_controller.site().signInPage);
         QCoro::Task<bool> first = _controller.inspect();
         VkMusicBrowserSessionController *controller = &_controller;
         _timer = _clock.periodic(std::chrono::seconds(2), [controller] { QCoro::Task<bool> t = controller->inspect(); });
@@ -81,13 +75,15 @@ private:
         _error->raise();
     }
 
+    std::function<QString(const QString &)> _translate;
     Clock &_clock;
     VkMusicBrowserSessionController &_controller;
+    VkSignInPages _pages;
     LumoraButton *_check;
     QStackedLayout *_stack = nullptr;
     LumoraSpinner *_spinner = nullptr;
     LumoraText *_error = nullptr;
-    QPointer<QWebEngineView> _view;
+    std::unique_ptr<VkSignInPage> _page;
     std::unique_ptr<ScheduledTimer> _timer;
 };
 
@@ -95,7 +91,8 @@ private:
 
 VkMusicLoginDialog::Parts VkMusicLoginDialog::open(QWidget *context, LumoraThemeScope &theme,
                                                    std::function<QString(const QString &)> translate, Clock &clock,
-                                                   VkMusicBrowserSessionController &controller)
+                                                   VkMusicBrowserSessionController &controller,
+                                                   VkSignInPages pages)
 {
     auto *chip = new LumoraChip(theme, QString());
     const auto followSession = [chip, translate, &controller] {
@@ -121,7 +118,7 @@ VkMusicLoginDialog::Parts VkMusicLoginDialog::open(QWidget *context, LumoraTheme
     options.icon = QStringLiteral("assets/svg/music.svg");
     options.accentColor = QColor(0x6B, 0xA9, 0xF8);
     options.trailing = chip;
-    options.content = new VkLoginBody(theme, clock, controller, check);
+    options.content = new VkLoginBody(theme, translate, clock, controller, std::move(pages), check);
     options.actions = new LumoraDialogActions({check, done}, note);
     options.maxWidth = 980;
     options.maxHeight = 720;
@@ -143,9 +140,9 @@ VkMusicLoginDialog::Parts VkMusicLoginDialog::open(QWidget *context, LumoraTheme
 
 QCoro::Task<bool> VkMusicLoginDialog::show(QWidget *context, LumoraThemeScope &theme,
                                            std::function<QString(const QString &)> translate, Clock &clock,
-                                           VkMusicBrowserSessionController &controller)
+                                           VkMusicBrowserSessionController &controller, VkSignInPages pages)
 {
-    const Parts parts = open(context, theme, std::move(translate), clock, controller);
+    const Parts parts = open(context, theme, std::move(translate), clock, controller, std::move(pages));
     const std::optional<QVariant> result = co_await parts.route->finished();
     co_return result && result->toBool();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/music_links/application/vk_sign_in_page.h"
+
 #include <QCoroTask>
 
 #include <functional>
@@ -21,9 +23,9 @@ public:
 
     // Opens the dialog; a tap outside does not close it.
     static Parts open(QWidget *context, LumoraThemeScope &theme, std::function<QString(const QString &)> translate,
-                      Clock &clock, VkMusicBrowserSessionController &controller);
+                      Clock &clock, VkMusicBrowserSessionController &controller, VkSignInPages pages);
     // Opens it and yields whether the session is connected once it closes.
     static QCoro::Task<bool> show(QWidget *context, LumoraThemeScope &theme,
                                   std::function<QString(const QString &)> translate, Clock &clock,
-                                  VkMusicBrowserSessionController &controller);
+                                  VkMusicBrowserSessionController &controller, VkSignInPages pages);
 };

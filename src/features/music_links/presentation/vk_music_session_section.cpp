@@ -9,9 +9,10 @@
 #include <QVBoxLayout>
 
 VkMusicSessionSection::VkMusicSessionSection(LumoraThemeScope &theme, std::function<QString(const QString &)> translate,
-                                             Clock &clock, std::unique_ptr<VkBrowserCookies> cookies, VkMusicSite site,
-                                             QWidget *parent)
+                                             Clock &clock, std::unique_ptr<VkBrowserCookies> cookies,
+                                             VkSignInPages signInPages, VkMusicSite site, QWidget *parent)
     : QWidget(parent), _theme(theme), _translate(std::move(translate)), _clock(clock), _cookies(std::move(cookies)),
+      _signInPages(std::move(signInPages)),
       _session(std::make_unique<VkMusicBrowserSessionController>(*_cookies, std::move(site)))
 {
     auto *layout = new QVBoxLayout(this);
@@ -49,7 +50,7 @@ QCoro::Task<void> VkMusicSessionSection::signIn()
     if (_dialog && !_dialog->isClosed())
         co_return;
     const LifetimeToken alive = _lifetime.token();
-    _dialog = VkMusicLoginDialog::open(this, _theme, _translate, _clock, *_session).route;
+    _dialog = VkMusicLoginDialog::open(this, _theme, _translate, _clock, *_session, _signInPages).route;
     auto closing = _dialog->finished();
     co_await closing;
     if (!alive)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/lifetime_guard.h"
+#include "features/music_links/application/vk_sign_in_page.h"
 #include "features/music_links/domain/vk_music_site.h"
 
 #include <QCoroTask>
@@ -26,8 +27,8 @@ class VkMusicSessionSection final : public QWidget {
 
 public:
     VkMusicSessionSection(LumoraThemeScope &theme, std::function<QString(const QString &)> translate, Clock &clock,
-                          std::unique_ptr<VkBrowserCookies> cookies, VkMusicSite site = VkMusicSite(),
-                          QWidget *parent = nullptr);
+                          std::unique_ptr<VkBrowserCookies> cookies, VkSignInPages signInPages,
+                          VkMusicSite site = VkMusicSite(), QWidget *parent = nullptr);
     ~VkMusicSessionSection() override;
 
     VkMusicBrowserSessionController &session() const { return *_session; }
@@ -42,6 +43,7 @@ private:
     std::function<QString(const QString &)> _translate;
     Clock &_clock;
     std::unique_ptr<VkBrowserCookies> _cookies;
+    VkSignInPages _signInPages;
     std::unique_ptr<VkMusicBrowserSessionController> _session;
     VkMusicSessionCard *_card = nullptr;
     QPointer<LumoraDialogRoute> _dialog;

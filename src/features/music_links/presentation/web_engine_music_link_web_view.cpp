@@ -218,4 +218,10 @@ void WebEngineMusicLinkWebView::releasePage()
 
 QWidget *WebEngineMusicLinkWebView::widget() const { return _view; }
 
+MusicLinkWebViews webEngineMusicLinkWebViews()
+{
+    return {&WebviewEnvironmentBootstrap::ensureReady,
+            [] { return std::make_unique<WebEngineMusicLinkWebView>(WebviewEnvironmentBootstrap::profile()); }};
+}
+
 #include "moc_web_engine_music_link_web_view.cpp"

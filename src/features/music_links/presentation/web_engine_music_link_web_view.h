@@ -49,3 +49,6 @@ private:
     std::shared_ptr<ScriptResults> _results;
     int _scriptCount = 0;
 };
+
+// Link player pages in Qt WebEngine on the shared web view environment.
+MusicLinkWebViews webEngineMusicLinkWebViews();

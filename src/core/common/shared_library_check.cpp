@@ -1,4 +1,4 @@
-#include "shared_library_check.h"
+#include "core/common/shared_library_check.h"
 
 #include <QFile>
 

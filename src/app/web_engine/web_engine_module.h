@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class AppleMusicPlayerView;
+class MusicLinkWebView;
+class QWidget;
+class VkBrowserCookies;
+class VkSignInPage;
+class WidgetPreviewWebView;
+
+// The web engine module (data/libwebengine.so beside the application
+// module) exports one symbol, LUMORA_WEB_ENGINE_MODULE_ENTRY_SYMBOL, of type
+// WebEngineModuleEntry. Change LUMORA_WEB_ENGINE_MODULE_ABI_VERSION with any
+// change of WebEngineModule or of the views it makes: the module and the
+// application are built together, but an install may mix them.
+#define LUMORA_WEB_ENGINE_MODULE_ABI_VERSION 1u
+#define LUMORA_WEB_ENGINE_MODULE_ENTRY_SYMBOL "lumora_web_engine_module_entry"
+
+// Every web page the program shows (link players, widget previews, the
+// Apple Music page, the VK sign-in), made on the embedded web engine. The
+// engine's libraries (Chromium, Qt Quick, NSS…) are the largest the program
+// uses; the application leaves them out of its own start-up and loads them
+// with this module once the first frame is on screen.
+class WebEngineModule {
+public:
+    virtual ~WebEngineModule() = default;
+
+    // Where the persistent browser profile lives; before ensureReady().
+    virtual void setStorageDirectory(const QString &applicationDataDirectory) = 0;
+    // Completes once the engine is prepared, or could not be; never fails.
+    // Every call shares the one preparation.
+    virtual QCoro::Task<void> ensureReady() = 0;
+
+    // The views. Each is usable once ensureReady() completed; one made
+    // where the engine could not be prepared fails when initialized.
+    virtual std::unique_ptr<MusicLinkWebView> createMusicLinkWebView() = 0;
+    virtual std::unique_ptr<WidgetPreviewWebView> createWidgetPreviewView() = 0;
+    virtual std::unique_ptr<AppleMusicPlayerView> createAppleMusicPlayerView() = 0;
+    virtual std::unique_ptr<VkBrowserCookies> createBrowserCookies() = 0;
+    // VK's sign-in page inside `parent`; none where the engine could not be prepared.
+    virtual std::unique_ptr<VkSignInPage> createVkSignInPage(QWidget *parent) = 0;
+
+    // Deletes the views let go but not deleted yet (their pages end with
+    // them): at the end of the application, once the event loop no longer
+    // turns, and before the profile goes.
+    virtual void deleteReleasedViews() = 0;
+};
+
+extern "C" {
+// The module's object for a program built against `programAbiVersion`, or
+// none when the module was built against another version; the module's own
+// version is written to `moduleAbiVersion` either way. The object lives as
+// long as the process.
+typedef WebEngineModule *(*WebEngineModuleEntry)(uint32_t programAbiVersion, uint32_t *moduleAbiVersion);
+}

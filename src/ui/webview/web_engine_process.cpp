@@ -1,0 +1,66 @@
+#include "ui/webview/web_engine_process.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+
+#include <utility>
+
+#include <unistd.h>
+
+// Qt's own hook for the process-wide shared OpenGL context (exported by
+// Qt GUI; Qt WebEngine declares it the same way).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+QT_END_NAMESPACE
+
+namespace {
+
+QOpenGLContext *reservedContext = nullptr;
+
+void deleteReservedContext()
+{
+    if (QOpenGLContext::globalShareContext() == reservedContext)
+        qt_gl_set_global_share_context(nullptr);
+    delete std::exchange(reservedContext, nullptr);
+}
+
+} // namespace
+
+void WebEngineProcess::prepare()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // With the attribute (or Qt WebEngine merely loaded) the application
+    // would make the shared context as it starts. A context not made yet
+    // takes its place until the engine starts; Qt WebEngine, loaded later,
+    // finds a shared context in place and accepts it.
+    if (!QCoreApplication::instance() && !QOpenGLContext::globalShareContext() && !reservedContext) {
+        reservedContext = new QOpenGLContext;
+        qt_gl_set_global_share_context(reservedContext);
+        qAddPostRoutine(deleteReservedContext);
+    }
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains(autoplayArgument)) {
+        if (!flags.isEmpty())
+            flags += ' ';
+        flags += autoplayArgument;
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+    // The engine's sandbox cannot run as root (containers, CI); an ordinary
+    // user keeps it.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+void WebEngineProcess::makeSharedGraphicsContext()
+{
+    QOpenGLContext *context = QOpenGLContext::globalShareContext();
+    if (!context || context->isValid() || !QGuiApplication::instance())
+        return;
+    context->setScreen(QGuiApplication::primaryScreen());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create())
+        qWarning().noquote() << "The web views draw without the graphics processor: no OpenGL context could be made";
+}
