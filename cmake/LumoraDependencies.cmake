@@ -1,6 +1,6 @@
 # Every third-party package the project uses, found once here.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network WebSockets HttpServer Svg SvgWidgets Test)
-find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets WebChannel)
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets WebChannel Quick)
 find_package(QCoro6 0.8 REQUIRED COMPONENTS Core Network WebSockets)
 # The Spotify desktop player's MPRIS interface.
 find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)

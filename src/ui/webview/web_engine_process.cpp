@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QOpenGLContext>
+#include <QProcessEnvironment>
 
 #include <utility>
 
@@ -63,4 +66,23 @@ void WebEngineProcess::makeSharedGraphicsContext()
     context->setFormat(QSurfaceFormat::defaultFormat());
     if (!context->create())
         qWarning().noquote() << "The web views draw without the graphics processor: no OpenGL context could be made";
+}
+
+bool WebEngineProcess::drawsInSoftware(const QProcessEnvironment &environment, const QString &devices)
+{
+    const QString software = environment.value(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"));
+    if (!software.isEmpty() && software != QLatin1String("0") && software.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
+        return true;
+    if (environment.value(QStringLiteral("QT_QUICK_BACKEND")) == QLatin1String("software"))
+        return true;
+    // NVIDIA's own driver does not need a render node.
+    if (QFileInfo::exists(QDir(devices).filePath(QStringLiteral("nvidiactl"))))
+        return false;
+    const QDir renderNodes(QDir(devices).filePath(QStringLiteral("dri")));
+    return renderNodes.entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files).isEmpty();
+}
+
+bool WebEngineProcess::drawsInSoftware()
+{
+    return drawsInSoftware(QProcessEnvironment::systemEnvironment(), QStringLiteral("/dev"));
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+class QProcessEnvironment;
+class QString;
+
 // What the embedded web engine needs of the process before the application
 // exists, kept apart from the engine itself: the program loads the engine's
 // libraries only after its first frame (see the web engine module), but a
@@ -24,4 +27,14 @@ public:
     // processor. Stateless (it works on Qt's global share context), so the
     // application and the engine's module may each call it.
     static void makeSharedGraphicsContext();
+
+    // Whether OpenGL would be drawn by the processor here (Mesa's llvmpipe:
+    // no render node to reach a graphics processor, or software asked for).
+    // There the web views draw with Qt Quick's software renderer and the
+    // engine composites in software: no GL context at all, so neither LLVM
+    // nor the software rasterizer is loaded (about 30 MiB) and no frame
+    // goes through a rasterized GL pipeline. `environment` holds the
+    // process's variables, `devices` is the folder of device nodes ("/dev").
+    static bool drawsInSoftware(const QProcessEnvironment &environment, const QString &devices);
+    static bool drawsInSoftware();
 };

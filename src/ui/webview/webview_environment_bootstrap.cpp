@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -47,7 +48,10 @@ void prepare(EnvironmentState &environment)
     ++environment.preparations;
     if (!QCoreApplication::instance())
         throw StateError(QStringLiteral("The web engine needs the application to exist first"));
-    WebEngineProcess::makeSharedGraphicsContext();
+    if (WebEngineProcess::drawsInSoftware())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    else
+        WebEngineProcess::makeSharedGraphicsContext();
     if (environment.storageDirectory.isEmpty())
         throw StateError(QStringLiteral("No folder was given for the web view profile"));
     const QString root = QDir(environment.storageDirectory).filePath(QStringLiteral("webview"));

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QOpenGLContext>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -49,6 +50,14 @@ TEST(WebviewEnvironmentBootstrapTest, TheSharedGraphicsContextIsMadeWhenTheEngin
     WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
     awaitTask(WebviewEnvironmentBootstrap::ensureReady());
     ASSERT_EQ(QOpenGLContext::globalShareContext(), shared);
+    if (WebEngineProcess::drawsInSoftware()) {
+        // OpenGL would be drawn by the processor here: the views draw in
+        // software and nothing of OpenGL is ever made.
+        EXPECT_EQ(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
+        EXPECT_FALSE(shared->isValid());
+        return;
+    }
+    EXPECT_NE(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
     QOpenGLContext another;
     if (!another.create())
         GTEST_SKIP() << "No OpenGL context can be made on this display.";
