@@ -64,6 +64,39 @@ TEST(WebviewEnvironmentBootstrapTest, TheSharedGraphicsContextIsMadeWhenTheEngin
     EXPECT_TRUE(shared->isValid());
 }
 
+TEST(WebviewEnvironmentBootstrapTest, AShownPageDrawsItsPixels)
+{
+    // Whichever way the views draw here (software or OpenGL), the page's
+    // own pixels reach the window.
+    QTemporaryDir temp;
+    WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady());
+    ASSERT_NE(WebviewEnvironmentBootstrap::profile(), nullptr);
+
+    QWidget window;
+    window.resize(320, 200);
+    auto *view = new QWebEngineView(&window);
+    view->setPage(new QWebEnginePage(WebviewEnvironmentBootstrap::profile(), view));
+    view->setGeometry(0, 0, 320, 200);
+    window.show();
+    std::optional<bool> loaded;
+    QObject::connect(view->page(), &QWebEnginePage::loadFinished, view, [&](bool ok) { loaded = ok; });
+    view->setHtml(QStringLiteral("<!doctype html><body style='margin:0;background:#2a9d8f'></body>"));
+    ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }, 90'000));
+    ASSERT_TRUE(*loaded);
+    const QColor page(0x2a, 0x9d, 0x8f);
+    QColor seen;
+    const bool drawn = waitUntil(
+        [&] {
+            seen = view->grab().toImage().pixelColor(160, 100);
+            return seen == page;
+        },
+        30'000);
+    EXPECT_TRUE(drawn) << seen.name().toStdString();
+    WebviewEnvironmentBootstrap::releaseView(view);
+    WebviewEnvironmentBootstrap::deleteReleasedViews();
+}
+
 TEST(WebviewEnvironmentBootstrapTest, APageLoadsFromALocalFile)
 {
     QTemporaryDir temp;
