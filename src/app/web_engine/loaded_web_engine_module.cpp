@@ -10,10 +10,11 @@ LoadedWebEngineModule::LoadedWebEngineModule(QString path) : _library(std::move(
 
 WebEngineModule *LoadedWebEngineModule::module()
 {
-    if (_module)
+    if (_module || _failed)
         return _module;
     _module = _library.load();
     if (!_module) {
+        _failed = true;
         qWarning().noquote() << _library.error();
         return nullptr;
     }

@@ -28,5 +28,6 @@ public:
 private:
     WebEngineModuleLibrary _library;
     WebEngineModule *_module = nullptr;
+    bool _failed = false;
     QString _storageDirectory;
 };

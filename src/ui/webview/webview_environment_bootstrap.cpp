@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QWebEnginePage>
@@ -48,6 +49,10 @@ void prepare(EnvironmentState &environment)
     ++environment.preparations;
     if (!QCoreApplication::instance())
         throw StateError(QStringLiteral("The web engine needs the application to exist first"));
+    // The engine starts on Qt's shared GL context (made or only reserved)
+    // and ends the process without one.
+    if (!QOpenGLContext::globalShareContext())
+        throw StateError(QStringLiteral("The web engine needs the process prepared before the application"));
     if (WebEngineProcess::drawsInSoftware())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     else
