@@ -349,10 +349,13 @@ TEST(AppModuleLibraryTest, TheProgramsModuleLoadsWithItsEntryPointAndThisInterfa
     EXPECT_EQ(::dlsym(handle, "_ZN15AppModuleEngine3runEv"), nullptr);
     EXPECT_EQ(::dlsym(handle, "qInitResources_lumora_assets"), nullptr);
     // The media player library (with FFmpeg's codecs) comes with the first
-    // player, not with the module.
+    // player and Qt WebEngine with the web engine module, not with the module.
     QFile maps(QStringLiteral("/proc/self/maps"));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(maps.readAll().contains("/libmpv.so"));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("/libmpv.so"));
+    EXPECT_FALSE(mapped.contains("/libQt6WebEngineCore.so"));
+    EXPECT_FALSE(mapped.contains("/libQt6Quick.so"));
 }
 
 } // namespace

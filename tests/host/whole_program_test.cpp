@@ -115,6 +115,19 @@ TEST_F(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
         << outputOf(program).toStdString();
     ASSERT_TRUE(running()) << outputOf(program).toStdString();
 
+    // After its first frame the program loads its web engine module, which
+    // brings Qt WebEngine, and starts the engine.
+    const auto mappedByProgram = [program](const char *library) {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program->processId()));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+    };
+    EXPECT_TRUE(waitUntil([&] { return mappedByProgram("/data/libwebengine.so") || !running(); }, programHangMs) &&
+                running())
+        << outputOf(program).toStdString();
+    EXPECT_TRUE(mappedByProgram("/libQt6WebEngineCore.so"));
+    EXPECT_FALSE(outputOf(program).contains(QStringLiteral("Could not load the web engine module")))
+        << outputOf(program).toStdString();
+
     // Developer mode came back from the secure store, so the overlay's
     // launcher is there. Through it the playground opens, connects its fake
     // platforms and puts a chat message on its timeline.
