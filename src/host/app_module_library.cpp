@@ -3,10 +3,8 @@
 #include "core/common/shared_library_check.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <dlfcn.h>
 
 QString AppModuleLibrary::defaultPath()
 {
@@ -27,22 +25,10 @@ bool AppModuleLibrary::load()
 {
     if (_module)
         return true;
-    if (!QFileInfo(_path).isFile())
-        return fail(QStringLiteral("the file does not exist"));
-    // A file cut short would kill the program inside dlopen (SIGBUS).
-    if (const std::optional<QString> defect = sharedLibraryDefect(_path))
-        return fail(*defect);
-    // Every symbol bound now, so a module that cannot run fails here and
-    // not halfway through start-up; its own symbols stay its own.
-    void *handle = ::dlopen(QFile::encodeName(_path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return fail(QString::fromLocal8Bit(::dlerror()));
-    ::dlerror();
-    void *entry = ::dlsym(handle, LUMORA_APP_MODULE_ENTRY_SYMBOL);
-    if (const char *error = ::dlerror(); error || !entry)
-        return fail(error ? QString::fromLocal8Bit(error)
-                          : QStringLiteral("it has no entry point %1").arg(QLatin1String(LUMORA_APP_MODULE_ENTRY_SYMBOL)));
-    const auto moduleEntry = reinterpret_cast<LumoraAppModuleEntry>(entry);
+    const LibraryEntry entry = loadLibraryEntry(_path, LUMORA_APP_MODULE_ENTRY_SYMBOL);
+    if (!entry.entry)
+        return fail(entry.failure);
+    const auto moduleEntry = reinterpret_cast<LumoraAppModuleEntry>(entry.entry);
     const LumoraAppModule *module = moduleEntry(LUMORA_APP_MODULE_ABI_VERSION);
     if (!module)
         return fail(QStringLiteral("its entry point gave no interface"));

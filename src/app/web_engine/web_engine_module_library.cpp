@@ -3,10 +3,8 @@
 #include "core/common/shared_library_check.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <dlfcn.h>
 
 QString WebEngineModuleLibrary::defaultPath()
 {
@@ -28,22 +26,12 @@ WebEngineModule *WebEngineModuleLibrary::load()
     if (_tried)
         return _module;
     _tried = true;
-    if (!QFileInfo(_path).isFile())
-        return fail(QStringLiteral("the file does not exist"));
-    // A file cut short would kill the program inside dlopen (SIGBUS).
-    if (const std::optional<QString> defect = sharedLibraryDefect(_path))
-        return fail(*defect);
-    void *handle = ::dlopen(QFile::encodeName(_path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return fail(QString::fromLocal8Bit(::dlerror()));
-    ::dlerror();
-    void *entry = ::dlsym(handle, LUMORA_WEB_ENGINE_MODULE_ENTRY_SYMBOL);
-    if (const char *error = ::dlerror(); error || !entry)
-        return fail(error ? QString::fromLocal8Bit(error)
-                          : QStringLiteral("it has no entry point %1").arg(QLatin1String(LUMORA_WEB_ENGINE_MODULE_ENTRY_SYMBOL)));
+    const LibraryEntry entry = loadLibraryEntry(_path, LUMORA_WEB_ENGINE_MODULE_ENTRY_SYMBOL);
+    if (!entry.entry)
+        return fail(entry.failure);
     uint32_t moduleVersion = 0;
     WebEngineModule *module =
-        reinterpret_cast<WebEngineModuleEntry>(entry)(LUMORA_WEB_ENGINE_MODULE_ABI_VERSION, &moduleVersion);
+        reinterpret_cast<WebEngineModuleEntry>(entry.entry)(LUMORA_WEB_ENGINE_MODULE_ABI_VERSION, &moduleVersion);
     if (moduleVersion != LUMORA_WEB_ENGINE_MODULE_ABI_VERSION)
         return fail(QStringLiteral("it has interface version %1, this program needs version %2")
                         .arg(moduleVersion)

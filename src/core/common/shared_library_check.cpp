@@ -1,6 +1,9 @@
 #include "core/common/shared_library_check.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
 
 #include <elf.h>
 
@@ -95,4 +98,22 @@ std::optional<QString> sharedLibraryDefect(const QString &path)
     if (needed > size)
         return cutShort(needed, size);
     return std::nullopt;
+}
+
+LibraryEntry loadLibraryEntry(const QString &path, const char *entrySymbol)
+{
+    if (!QFileInfo(path).isFile())
+        return {nullptr, QStringLiteral("the file does not exist")};
+    // A file cut short would kill the program inside dlopen (SIGBUS).
+    if (const std::optional<QString> defect = sharedLibraryDefect(path))
+        return {nullptr, *defect};
+    void *handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return {nullptr, QString::fromLocal8Bit(::dlerror())};
+    ::dlerror();
+    void *entry = ::dlsym(handle, entrySymbol);
+    if (const char *error = ::dlerror(); error || !entry)
+        return {nullptr, error ? QString::fromLocal8Bit(error)
+                               : QStringLiteral("it has no entry point %1").arg(QLatin1String(entrySymbol))};
+    return {entry, {}};
 }

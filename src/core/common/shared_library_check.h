@@ -17,3 +17,17 @@
 // …"). A library that passes may still fail to load for other reasons,
 // which dlopen then reports itself.
 std::optional<QString> sharedLibraryDefect(const QString &path);
+
+// A module's entry point, or why the module cannot be used.
+struct LibraryEntry {
+    void *entry = nullptr;
+    QString failure;
+};
+
+// Loads a module of the program: the file must exist and pass
+// sharedLibraryDefect; it is opened with every symbol bound now (a module
+// that cannot run fails here, not halfway through) and its own symbols kept
+// its own, and never closed. Then its exported `entrySymbol` is looked up.
+// The failure is in words for the streamer (the loader's own where it has
+// them).
+LibraryEntry loadLibraryEntry(const QString &path, const char *entrySymbol);
