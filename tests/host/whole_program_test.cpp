@@ -9,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/local_product_service.h"
 #include "support/local_sign_in.h"
+#include "ui/webview/web_engine_process.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,12 @@ TEST_F(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
                 running())
         << outputOf(program).toStdString();
     EXPECT_TRUE(mappedByProgram("/libQt6WebEngineCore.so"));
+    // On this display OpenGL would be drawn by the processor: the pages draw
+    // in software, and nothing of OpenGL (Mesa's rasterizer, LLVM) is loaded.
+    if (WebEngineProcess::drawsInSoftware(session.programEnvironment(developer), QStringLiteral("/dev"))) {
+        EXPECT_FALSE(mappedByProgram("/libLLVM"));
+        EXPECT_FALSE(mappedByProgram("swrast_dri.so"));
+    }
     EXPECT_FALSE(outputOf(program).contains(QStringLiteral("Could not load the web engine module")))
         << outputOf(program).toStdString();
 

@@ -14,6 +14,7 @@
 #include "ui/assets/shell_assets.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/localization/lumora_localization.h"
+#include "ui/webview/web_engine_process.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -112,6 +113,8 @@ QString AppModuleEngine::windowManagementService() { return QStringLiteral(LUMOR
 AppModuleEngine::AppModuleEngine(QWidget *window, QStringList arguments)
     : _window(window), _arguments(std::move(arguments))
 {
+    // The application is connected to its display by now.
+    WebEngineProcess::restoreEnvironment();
 }
 
 AppModuleEngine::~AppModuleEngine()

@@ -22,6 +22,8 @@ QT_END_NAMESPACE
 namespace {
 
 QOpenGLContext *reservedContext = nullptr;
+constexpr const char *xcbGlIntegration = "QT_XCB_GL_INTEGRATION";
+bool choseXcbGlIntegration = false;
 
 void deleteReservedContext()
 {
@@ -55,6 +57,20 @@ void WebEngineProcess::prepare()
     // user keeps it.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!QCoreApplication::instance() && !qEnvironmentVariableIsSet(xcbGlIntegration) && drawsInSoftware()) {
+        qputenv(xcbGlIntegration, "none");
+        choseXcbGlIntegration = true;
+    }
+}
+
+void WebEngineProcess::restoreEnvironment()
+{
+    if (!std::exchange(choseXcbGlIntegration, false))
+        return;
+    // The X11 backend reads its OpenGL choice at the first question about
+    // OpenGL, not when it connects: ask one now (no OpenGL is loaded for it).
+    QOpenGLContext::supportsThreadedOpenGL();
+    qunsetenv(xcbGlIntegration);
 }
 
 void WebEngineProcess::makeSharedGraphicsContext()

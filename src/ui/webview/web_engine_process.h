@@ -20,7 +20,14 @@ public:
     // here and made only by makeSharedGraphicsContext(): with software
     // rendering it loads LLVM and costs tens of MiB and a good part of a
     // second, which the first window does not wait for.
+    // Where drawing is in software (drawsInSoftware()), Qt's X11 backend
+    // also gets no OpenGL at all (QT_XCB_GL_INTEGRATION, unless the user
+    // chose one): the engine would otherwise make a GL context of its own
+    // only to ask whether GL may be used from several threads.
     static void prepare();
+    // Once the application is connected to its display: programs started
+    // from this one (a browser) get the environment the user gave.
+    static void restoreEnvironment();
 
     // Makes the shared GL context reserved by prepare(), before the engine
     // starts: an engine started without it draws without the graphics
