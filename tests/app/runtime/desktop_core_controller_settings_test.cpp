@@ -5,6 +5,7 @@
 #include "core/common/lumora_exception.h"
 #include "features/ai_summary/application/summary_controller.h"
 #include "features/hotkeys/application/lumora_hotkey_controller.h"
+#include "features/tts/application/tts_audio_output_controller.h"
 #include "features/tts/application/tts_voice_catalog_controller.h"
 #include "features/tts/data/gemini_tts_settings_store.h"
 #include "support/fake_gemini_api.h"
@@ -225,10 +226,18 @@ TEST_F(SettingsMembersTest, PreviewAndAudioOutputMembers)
                                                       QStringLiteral("{name} says {message}"), QStringLiteral(" Ada "));
     EXPECT_EQ(named.firstUtterance, QStringLiteral("Ada says hi"));
 
+    // The speech players (and libmpv behind them) wait until sound or the device list is wanted.
+    core->startBackgroundServices();
+    awaitTask(core->ttsAudioOutput().initialize());
+    EXPECT_TRUE(players.isEmpty());
+    std::shared_ptr<void> watch = core->watchTtsAudioOutputDevices();
+    ASSERT_TRUE(waitUntil([&] { return players.size() == 1; }));
     const QList<std::pair<QString, QString>> options = core->ttsAudioOutputOptions();
     ASSERT_FALSE(options.isEmpty());
     EXPECT_EQ(options.first().first, QStringLiteral("auto"));
     EXPECT_EQ(core->selectedTtsAudioOutputDeviceId(), QStringLiteral("auto"));
+    watch.reset();
+    ASSERT_TRUE(waitUntil([&] { return players.first()->disposed; }));
     awaitTask(core->setTtsChatVolume(0.25));
     EXPECT_DOUBLE_EQ(core->ttsChatVolume(), 0.25);
     awaitTask(core->shutdown());
