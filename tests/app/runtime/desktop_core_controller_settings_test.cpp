@@ -8,6 +8,7 @@
 #include "features/tts/application/tts_audio_output_controller.h"
 #include "features/tts/application/tts_voice_catalog_controller.h"
 #include "features/tts/data/gemini_tts_settings_store.h"
+#include "features/tts/data/tts_audio_output_preferences_store.h"
 #include "support/fake_gemini_api.h"
 #include "support/fake_tts_gateway.h"
 
@@ -240,6 +241,26 @@ TEST_F(SettingsMembersTest, PreviewAndAudioOutputMembers)
     ASSERT_TRUE(waitUntil([&] { return players.first()->disposed; }));
     awaitTask(core->setTtsChatVolume(0.25));
     EXPECT_DOUBLE_EQ(core->ttsChatVolume(), 0.25);
+    awaitTask(core->shutdown());
+}
+
+TEST_F(SettingsMembersTest, ASavedDeviceIsCalledMissingOnlyOnceTheDevicesAreRead)
+{
+    QDir(data.path()).mkpath(QStringLiteral("."));
+    {
+        QFile file(data.filePath(TtsAudioOutputPreferencesStore::fileName()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"schemaVersion": 2, "selectedDeviceId": "hdmi", "selectedDeviceLabel": "HDMI", "volume": 1.0})");
+    }
+    std::unique_ptr<DesktopCoreController> core = create();
+    awaitTask(core->ttsAudioOutput().initialize());
+    const std::pair<QString, QString> asSaved{QStringLiteral("hdmi"), QStringLiteral("HDMI")};
+    EXPECT_EQ(core->ttsAudioOutputOptions().last(), asSaved);
+    EXPECT_FALSE(core->ttsAudioOutputFallbackActive());
+    // The fake players list no HDMI output.
+    std::shared_ptr<void> watch = core->watchTtsAudioOutputDevices();
+    ASSERT_TRUE(waitUntil([&] { return core->ttsAudioOutputFallbackActive(); }));
+    EXPECT_EQ(core->ttsAudioOutputOptions().last().second, QStringLiteral("HDMI (unavailable)"));
     awaitTask(core->shutdown());
 }
 
