@@ -141,6 +141,8 @@ public:
     bool speakModerationEvents = false;
     // (id, label); "auto" first.
     QList<std::pair<QString, QString>> audioOutputs{{QStringLiteral("auto"), QStringLiteral("Default Windows device")}};
+    // The device watches screens hold now.
+    std::shared_ptr<int> audioDeviceWatches = std::make_shared<int>(0);
     QString audioOutputDevice = QStringLiteral("auto");
     QString audioOutputLabel = QStringLiteral("Default Windows device");
     std::optional<QString> audioOutputFailure;
@@ -212,6 +214,7 @@ public:
     std::optional<QString> ttsVoicePreviewError() const override { return previewError; }
 
     QList<std::pair<QString, QString>> ttsAudioOutputOptions() const override;
+    std::shared_ptr<void> watchTtsAudioOutputDevices() override;
     QString selectedTtsAudioOutputDeviceId() const override { return audioOutputDevice; }
     QString selectedTtsAudioOutputDeviceLabel() const override { return audioOutputLabel; }
     bool ttsAudioOutputFallbackActive() const override;

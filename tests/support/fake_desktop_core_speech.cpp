@@ -296,6 +296,17 @@ QList<std::pair<QString, QString>> FakeDesktopCore::ttsAudioOutputOptions() cons
     return options;
 }
 
+std::shared_ptr<void> FakeDesktopCore::watchTtsAudioOutputDevices()
+{
+    ++*audioDeviceWatches;
+    const std::weak_ptr<int> count = audioDeviceWatches;
+    return std::shared_ptr<void>(new int(0), [count](int *watch) {
+        delete watch;
+        if (const std::shared_ptr<int> live = count.lock())
+            --*live;
+    });
+}
+
 bool FakeDesktopCore::ttsAudioOutputFallbackActive() const
 {
     return audioOutputDevice != QStringLiteral("auto") &&

@@ -461,6 +461,7 @@ public:
 
     // Where speech is heard.
     QList<std::pair<QString, QString>> ttsAudioOutputOptions() const override;
+    std::shared_ptr<void> watchTtsAudioOutputDevices() override;
     QString selectedTtsAudioOutputDeviceId() const override;
     QString selectedTtsAudioOutputDeviceLabel() const override;
     bool ttsAudioOutputFallbackActive() const override;

@@ -584,10 +584,15 @@ QList<std::pair<QString, QString>> DesktopCoreController::ttsAudioOutputOptions(
         options.append({device.id, device.label});
         storedOffered = storedOffered || device.id == stored;
     }
-    if (!storedOffered)
+    // Before the devices are read the saved one is offered as it is, not as missing.
+    if (!storedOffered && output.devicesKnown())
         options.append({stored, output.preferences().selectedDeviceLabel() + QStringLiteral(" (unavailable)")});
+    else if (!storedOffered)
+        options.append({stored, output.preferences().selectedDeviceLabel()});
     return options;
 }
+
+std::shared_ptr<void> DesktopCoreController::watchTtsAudioOutputDevices() { return ttsAudioOutput().watchDevices(); }
 
 QString DesktopCoreController::selectedTtsAudioOutputDeviceId() const
 {

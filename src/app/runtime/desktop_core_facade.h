@@ -241,6 +241,9 @@ public:
     // --- Speech settings: audio output -------------------------------------
     // (id, label) pairs: "auto" first, then the devices.
     virtual QList<std::pair<QString, QString>> ttsAudioOutputOptions() const = 0;
+    // Keeps the device list read and current while the handle lives; the
+    // devices are read only while some screen holds one, or once sound played.
+    virtual std::shared_ptr<void> watchTtsAudioOutputDevices() = 0;
     virtual QString selectedTtsAudioOutputDeviceId() const = 0;
     virtual QString selectedTtsAudioOutputDeviceLabel() const = 0;
     virtual bool ttsAudioOutputFallbackActive() const = 0;

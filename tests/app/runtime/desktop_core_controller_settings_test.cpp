@@ -5,8 +5,10 @@
 #include "core/common/lumora_exception.h"
 #include "features/ai_summary/application/summary_controller.h"
 #include "features/hotkeys/application/lumora_hotkey_controller.h"
+#include "features/tts/application/tts_audio_output_controller.h"
 #include "features/tts/application/tts_voice_catalog_controller.h"
 #include "features/tts/data/gemini_tts_settings_store.h"
+#include "features/tts/data/tts_audio_output_preferences_store.h"
 #include "support/fake_gemini_api.h"
 #include "support/fake_tts_gateway.h"
 
@@ -225,12 +227,40 @@ TEST_F(SettingsMembersTest, PreviewAndAudioOutputMembers)
                                                       QStringLiteral("{name} says {message}"), QStringLiteral(" Ada "));
     EXPECT_EQ(named.firstUtterance, QStringLiteral("Ada says hi"));
 
+    // The speech players (and libmpv behind them) wait until sound or the device list is wanted.
+    core->startBackgroundServices();
+    awaitTask(core->ttsAudioOutput().initialize());
+    EXPECT_TRUE(players.isEmpty());
+    std::shared_ptr<void> watch = core->watchTtsAudioOutputDevices();
+    ASSERT_TRUE(waitUntil([&] { return players.size() == 1; }));
     const QList<std::pair<QString, QString>> options = core->ttsAudioOutputOptions();
     ASSERT_FALSE(options.isEmpty());
     EXPECT_EQ(options.first().first, QStringLiteral("auto"));
     EXPECT_EQ(core->selectedTtsAudioOutputDeviceId(), QStringLiteral("auto"));
+    watch.reset();
+    ASSERT_TRUE(waitUntil([&] { return players.first()->disposed; }));
     awaitTask(core->setTtsChatVolume(0.25));
     EXPECT_DOUBLE_EQ(core->ttsChatVolume(), 0.25);
+    awaitTask(core->shutdown());
+}
+
+TEST_F(SettingsMembersTest, ASavedDeviceIsCalledMissingOnlyOnceTheDevicesAreRead)
+{
+    QDir(data.path()).mkpath(QStringLiteral("."));
+    {
+        QFile file(data.filePath(TtsAudioOutputPreferencesStore::fileName()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"schemaVersion": 2, "selectedDeviceId": "hdmi", "selectedDeviceLabel": "HDMI", "volume": 1.0})");
+    }
+    std::unique_ptr<DesktopCoreController> core = create();
+    awaitTask(core->ttsAudioOutput().initialize());
+    const std::pair<QString, QString> asSaved{QStringLiteral("hdmi"), QStringLiteral("HDMI")};
+    EXPECT_EQ(core->ttsAudioOutputOptions().last(), asSaved);
+    EXPECT_FALSE(core->ttsAudioOutputFallbackActive());
+    // The fake players list no HDMI output.
+    std::shared_ptr<void> watch = core->watchTtsAudioOutputDevices();
+    ASSERT_TRUE(waitUntil([&] { return core->ttsAudioOutputFallbackActive(); }));
+    EXPECT_EQ(core->ttsAudioOutputOptions().last().second, QStringLiteral("HDMI (unavailable)"));
     awaitTask(core->shutdown());
 }
 

@@ -19,14 +19,31 @@
 
 namespace {
 
-// Records what the controller asks; failures are scripted.
+// Records what the controller asks; failures are scripted, and reading the
+// devices waits for `watchGate`.
 class FakeBackend final : public TtsAudioOutputBackend {
 public:
+    FakeBackend() { watchGate.complete(); }
+
     QList<TtsAudioOutputDevice> currentDevices() const override { return devices; }
     QCoro::Task<void> initialize() override
     {
         if (initializeError)
             throw StateError(*initializeError);
+        co_return;
+    }
+    QCoro::Task<void> watchDevices() override
+    {
+        ++watches;
+        const Completion gate = watchGate;
+        co_await gate.wait();
+        if (watchError)
+            throw StateError(*watchError);
+        watching = true;
+    }
+    QCoro::Task<void> stopWatchingDevices() override
+    {
+        watching = false;
         co_return;
     }
     QCoro::Task<void> selectDevice(QString id) override
@@ -41,7 +58,12 @@ public:
         volumes.append(value);
         co_return;
     }
-    std::unique_ptr<TtsPlayback> createPlayback() override { return std::make_unique<FakeTtsPlayback>(); }
+    std::unique_ptr<TtsPlayback> createPlayback() override
+    {
+        auto playback = std::make_unique<FakeTtsPlayback>();
+        playbacks.push_back(playback.get());
+        return playback;
+    }
     QCoro::Task<void> dispose() override
     {
         disposed = true;
@@ -59,8 +81,18 @@ public:
     QList<double> volumes;
     std::optional<QString> initializeError;
     std::optional<QString> routeError;
+    std::optional<QString> watchError;
+    Completion watchGate;
+    int watches = 0;
+    bool watching = false;
+    std::vector<FakeTtsPlayback *> playbacks;
     bool disposed = false;
 };
+
+TtsAudio speech(const QString &id)
+{
+    return TtsAudio(id, QByteArray("RIFF"), std::chrono::milliseconds(100));
+}
 
 void settle()
 {
@@ -91,21 +123,93 @@ protected:
     std::unique_ptr<TtsAudioOutputController> controller;
 };
 
-TEST_F(AudioOutput, AMissingSavedDeviceFallsBackAndReturnsWhenListed)
+TEST_F(AudioOutput, AMissingSavedDeviceFallsBackOnceReadAndReturnsWhenListed)
 {
     backend.devices = {{"speakers", "Speakers", false}};
     make(TtsAudioOutputPreferences("hdmi", "HDMI", 0.4));
     awaitTask(controller->initialize());
+    // Not read yet: the saved device is not reported missing.
+    EXPECT_EQ(backend.watches, 0);
+    EXPECT_FALSE(controller->devicesKnown());
+    EXPECT_FALSE(controller->fallbackActive());
+    EXPECT_EQ(backend.volumes, QList<double>({0.4}));
+    awaitTask(controller->ensureDevices());
     EXPECT_EQ(controller->routeInEffect(), "auto");
     EXPECT_TRUE(controller->fallbackActive());
     EXPECT_EQ(controller->preferences().selectedDeviceId(), "hdmi");
     EXPECT_EQ(controller->preferences().selectedDeviceLabel(), "HDMI");
-    EXPECT_EQ(backend.volumes, QList<double>({0.4}));
     backend.publish({{"speakers", "Speakers", false}, {"hdmi", "HDMI", false}});
     settle();
     EXPECT_EQ(controller->routeInEffect(), "hdmi");
     EXPECT_FALSE(controller->fallbackActive());
-    EXPECT_EQ(backend.routes, QStringList({"auto", "hdmi"}));
+    EXPECT_EQ(backend.routes, QStringList({"hdmi", "auto", "hdmi"}));
+}
+
+TEST_F(AudioOutput, TheDevicesAreReadWhileAScreenWatchesAndFromTheFirstSoundOn)
+{
+    backend.devices = {{"hdmi", "HDMI", false}};
+    make(TtsAudioOutputPreferences("hdmi", "HDMI", 1.0));
+    awaitTask(controller->initialize());
+    std::shared_ptr<void> first = controller->watchDevices();
+    std::shared_ptr<void> second = controller->watchDevices();
+    settle();
+    EXPECT_EQ(backend.watches, 1);
+    EXPECT_TRUE(backend.watching);
+    EXPECT_TRUE(controller->devicesKnown());
+    first.reset();
+    settle();
+    EXPECT_TRUE(backend.watching) << "another screen still shows the list";
+    second.reset();
+    settle();
+    EXPECT_FALSE(backend.watching);
+    EXPECT_FALSE(controller->devicesKnown());
+
+    // A sound reads them again, and waits for the route before it plays.
+    backend.watchGate = Completion();
+    backend.routes.clear();
+    const std::unique_ptr<TtsPlayback> playback = controller->createPlayback();
+    QCoro::Task<void> playing = playback->play(speech("a"), TtsCancellationToken());
+    settle();
+    EXPECT_EQ(backend.watches, 2);
+    ASSERT_EQ(backend.playbacks.size(), 1u);
+    EXPECT_TRUE(backend.playbacks[0]->plays().empty());
+    backend.watchGate.complete();
+    ASSERT_TRUE(waitUntil([&] { return !backend.playbacks[0]->plays().empty(); }));
+    EXPECT_EQ(backend.routes.last(), "hdmi");
+    backend.playbacks[0]->finish(backend.playbacks[0]->lastPlay());
+    awaitTask(std::move(playing));
+    // From the first sound on the devices are followed for good.
+    controller->watchDevices().reset();
+    settle();
+    EXPECT_TRUE(backend.watching);
+    EXPECT_EQ(backend.watches, 2);
+}
+
+TEST_F(AudioOutput, AStopWhileTheDevicesAreReadEndsThatPlay)
+{
+    make();
+    backend.watchGate = Completion();
+    const std::unique_ptr<TtsPlayback> playback = controller->createPlayback();
+    QCoro::Task<void> playing = playback->play(speech("a"), TtsCancellationToken());
+    awaitTask(playback->stop());
+    backend.watchGate.complete();
+    EXPECT_THROW(awaitTask(std::move(playing)), TtsCancelledException);
+    EXPECT_TRUE(backend.playbacks[0]->plays().empty());
+}
+
+TEST_F(AudioOutput, AFailedDeviceReadRoutesToTheDefaultAndStillPlays)
+{
+    backend.watchError = "no libmpv";
+    make(TtsAudioOutputPreferences("hdmi", "HDMI", 1.0));
+    awaitTask(controller->initialize());
+    const std::unique_ptr<TtsPlayback> playback = controller->createPlayback();
+    QCoro::Task<void> playing = playback->play(speech("a"), TtsCancellationToken());
+    ASSERT_TRUE(waitUntil([&] { return !backend.playbacks[0]->plays().empty(); }));
+    EXPECT_EQ(controller->lastError(), "Bad state: no libmpv");
+    EXPECT_EQ(controller->routeInEffect(), "auto");
+    EXPECT_EQ(backend.routes.last(), "auto");
+    backend.playbacks[0]->finish(backend.playbacks[0]->lastPlay());
+    awaitTask(std::move(playing));
 }
 
 TEST_F(AudioOutput, NormalizesTheDeviceList)
@@ -231,7 +335,7 @@ TEST_F(AudioOutput, ShutdownWaitsForRoutesAndEndsNotifications)
     EXPECT_TRUE(saved.isEmpty());
 }
 
-TEST(PlayerBackend, PublishesThePlayersDevicesAndMakesPlaybacksThatReadTheChoice)
+TEST(PlayerBackend, MakesTheDevicePlayerOnlyWhileWatchingAndPublishesItsDevices)
 {
     VirtualClock clock;
     FakeWavePlayerLauncher launcher;
@@ -250,6 +354,8 @@ TEST(PlayerBackend, PublishesThePlayersDevicesAndMakesPlaybacksThatReadTheChoice
     QObject::connect(&backend, &TtsAudioOutputBackend::devicesChanged, &backend,
                      [&published](const QList<TtsAudioOutputDevice> &devices) { published.append(devices); });
     awaitTask(backend.initialize());
+    EXPECT_FALSE(hidden);
+    awaitTask(backend.watchDevices());
     ASSERT_TRUE(hidden);
     EXPECT_EQ(hidden->objectName(), "Lumora TTS audio devices");
     hidden->setDevices({{"pulse/hdmi", "HDMI"}});
@@ -261,10 +367,53 @@ TEST(PlayerBackend, PublishesThePlayersDevicesAndMakesPlaybacksThatReadTheChoice
     EXPECT_EQ(backend.selectedDeviceId(), "auto");
     awaitTask(backend.setVolume(3));
     EXPECT_DOUBLE_EQ(backend.volume(), 1.0);
-    awaitTask(backend.dispose());
+    // Stopped: the player goes, the last list stays; a new watch makes a new player.
+    awaitTask(backend.stopWatchingDevices());
     EXPECT_TRUE(hidden->disposed);
+    EXPECT_FALSE(backend.watchingDevices());
     hidden->setDevices({});
     EXPECT_EQ(published.size(), 2);
+    EXPECT_EQ(backend.labelOf("pulse/hdmi"), "HDMI");
+    awaitTask(backend.watchDevices());
+    EXPECT_TRUE(backend.watchingDevices());
+    awaitTask(backend.dispose());
+    EXPECT_FALSE(backend.watchingDevices());
+    awaitTask(backend.watchDevices());
+    EXPECT_FALSE(backend.watchingDevices()) << "no watch after disposal";
+}
+
+TEST(PlayerBackend, TheSavedDeviceIsRoutedOnTheFirstPlayer)
+{
+    VirtualClock clock;
+    FakeWavePlayerLauncher launcher;
+    QList<std::shared_ptr<FakeTtsAudioPlayer>> made;
+    PlayerTtsAudioOutputBackend backend(
+        clock,
+        [&made](const QString &title) {
+            auto player = std::make_shared<FakeTtsAudioPlayer>();
+            player->setObjectName(title);
+            player->setDevices({{"auto", "Autoselect"}, {"pulse/hdmi", "HDMI"}});
+            player->completeOnOpen = true;
+            made.append(player);
+            return std::static_pointer_cast<TtsAudioPlayer>(player);
+        },
+        launcher, [] { return QDir::tempPath(); });
+    TtsAudioOutputController output(backend, TtsAudioOutputPreferences("pulse/hdmi", "HDMI", 0.5),
+                                    [](TtsAudioOutputPreferences) -> QCoro::Task<void> { co_return; });
+    awaitTask(output.initialize());
+    EXPECT_TRUE(made.isEmpty()) << "nothing is made before sound or the list is wanted";
+    const std::unique_ptr<TtsPlayback> playback = output.createPlayback();
+    QCoro::Task<void> playing = playback->play(speech("a"), TtsCancellationToken());
+    ASSERT_TRUE(waitUntil([&] { return made.size() == 2 && !made[1]->log.isEmpty(); }));
+    EXPECT_EQ(made[0]->objectName(), "Lumora TTS audio devices");
+    EXPECT_EQ(made[1]->objectName(), "Lumora TTS");
+    EXPECT_EQ(made[1]->log.first(), "device pulse/hdmi|HDMI");
+    EXPECT_DOUBLE_EQ(made[1]->lastVolume, 50.0);
+    ASSERT_TRUE(waitUntil([&] { return clock.nextDueIn() == RoutedPlayerTtsPlayback::tailDelay; }));
+    clock.advance(RoutedPlayerTtsPlayback::tailDelay);
+    awaitTask(std::move(playing));
+    awaitTask(output.shutdown());
+    EXPECT_TRUE(made[0]->disposed);
 }
 
 } // namespace

@@ -500,6 +500,7 @@ TEST_F(MpvPlayback, WindowsVoiceAudioGetsANewPlayerEachTime)
 TEST_F(MpvPlayback, TheDeviceListAlwaysHoldsTheDefaultDevice)
 {
     awaitTask(backend.initialize());
+    awaitTask(backend.watchDevices());
     ASSERT_TRUE(waitUntil([&] { return !backend.currentDevices().isEmpty(); }));
     EXPECT_TRUE(backend.currentDevices().contains(TtsAudioOutputDevice::defaultDevice()));
     awaitTask(backend.dispose());

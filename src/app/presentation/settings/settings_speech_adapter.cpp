@@ -24,6 +24,11 @@ auto SettingsSpeechAdapter::ttsAudioOutputOptions() const -> Options
     return _core.ttsAudioOutputOptions();
 }
 
+auto SettingsSpeechAdapter::watchTtsAudioOutputDevices() -> std::shared_ptr<void>
+{
+    return _core.watchTtsAudioOutputDevices();
+}
+
 auto SettingsSpeechAdapter::selectedTtsAudioOutputDeviceId() const -> QString
 {
     return _core.selectedTtsAudioOutputDeviceId();

@@ -15,6 +15,7 @@ public:
     bool ttsEnabled() const override;
     QCoro::Task<void> setTtsEnabled(bool enabled) override;
     Options ttsAudioOutputOptions() const override;
+    std::shared_ptr<void> watchTtsAudioOutputDevices() override;
     QString selectedTtsAudioOutputDeviceId() const override;
     QString selectedTtsAudioOutputDeviceLabel() const override;
     bool ttsAudioOutputFallbackActive() const override;

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -37,6 +38,8 @@ public:
     virtual QCoro::Task<void> setTtsEnabled(bool enabled) = 0;
     // "auto" first, then the devices, then a saved device that is missing.
     virtual Options ttsAudioOutputOptions() const = 0;
+    // Keeps the device list read and current while the handle lives.
+    virtual std::shared_ptr<void> watchTtsAudioOutputDevices() = 0;
     virtual QString selectedTtsAudioOutputDeviceId() const = 0;
     virtual QString selectedTtsAudioOutputDeviceLabel() const = 0;
     virtual bool ttsAudioOutputFallbackActive() const = 0;

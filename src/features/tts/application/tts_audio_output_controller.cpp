@@ -1,8 +1,10 @@
 #include "features/tts/application/tts_audio_output_controller.h"
 
 #include "core/common/lumora_exception.h"
+#include "features/tts/application/route_ready_tts_playback.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -12,6 +14,14 @@ TtsAudioOutputController::TtsAudioOutputController(TtsAudioOutputBackend &backen
     : QObject(parent), _backend(backend), _save(std::move(save)), _preferences(std::move(preferences))
 {
     _routeTail.complete();
+    _devicesRead.complete();
+    // Listening from the start: the devices may be read before initialize().
+    connect(&_backend, &TtsAudioOutputBackend::devicesChanged, this,
+            [this](const QList<TtsAudioOutputDevice> &devices) { handleDevices(devices); });
+    connect(&_backend, &TtsAudioOutputBackend::devicesFailed, this, [this](const QString &error) {
+        _lastError = error;
+        notify();
+    });
 }
 
 TtsAudioOutputController::~TtsAudioOutputController() = default;
@@ -24,7 +34,7 @@ void TtsAudioOutputController::notify()
 
 bool TtsAudioOutputController::fallbackActive() const
 {
-    return _preferences.selectedDeviceId() != TtsAudioOutputDevice::autoId()
+    return _devicesKnown && _preferences.selectedDeviceId() != TtsAudioOutputDevice::autoId()
            && _route == TtsAudioOutputDevice::autoId();
 }
 
@@ -61,12 +71,6 @@ QCoro::Task<void> TtsAudioOutputController::initialize()
     if (_initialized || _disposed)
         co_return;
     const LifetimeToken alive = _lifetime.token();
-    connect(&_backend, &TtsAudioOutputBackend::devicesChanged, this,
-            [this](const QList<TtsAudioOutputDevice> &devices) { handleDevices(devices); });
-    connect(&_backend, &TtsAudioOutputBackend::devicesFailed, this, [this](const QString &error) {
-        _lastError = error;
-        notify();
-    });
     bool failed = false;
     try {
         co_await _backend.initialize();
@@ -97,6 +101,107 @@ QCoro::Task<void> TtsAudioOutputController::initialize()
     notify();
 }
 
+QCoro::Task<void> TtsAudioOutputController::ensureDevices()
+{
+    if (_disposed)
+        co_return;
+    if (!_devicesKnown && _devicesRead.isSettled()) {
+        _devicesRead = Completion();
+        QCoro::Task<void> reading = readDevices();
+    }
+    const Completion reading = _devicesRead;
+    co_await reading.wait();
+}
+
+QCoro::Task<void> TtsAudioOutputController::prepareForSound()
+{
+    _soundWanted = true;
+    co_await ensureDevices();
+}
+
+QCoro::Task<void> TtsAudioOutputController::readDevices()
+{
+    const LifetimeToken alive = _lifetime.token();
+    const Completion done = _devicesRead;
+    std::optional<QString> failure;
+    try {
+        co_await _backend.watchDevices();
+    } catch (const std::exception &error) {
+        failure = exceptionText(error);
+    }
+    if (alive && !_disposed) {
+        _devicesKnown = true;
+        if (failure) {
+            // As when the output cannot start: the default device, and the reason on show.
+            _lastError = *failure;
+            _route = TtsAudioOutputDevice::autoId();
+            const QString fallbackRoute = TtsAudioOutputDevice::autoId();
+            co_await queueRoute(fallbackRoute);
+            if (alive)
+                notify();
+        } else {
+            _devices = normalizeDevices(_backend.currentDevices());
+            co_await applyEffectiveRoute();
+        }
+    }
+    done.complete();
+}
+
+std::shared_ptr<void> TtsAudioOutputController::watchDevices()
+{
+    // Ends the watch when the screen lets go of it.
+    struct Watch {
+        QPointer<TtsAudioOutputController> output;
+        ~Watch()
+        {
+            if (output)
+                output->unwatch();
+        }
+    };
+    auto watch = std::make_shared<Watch>();
+    if (_disposed)
+        return watch;
+    watch->output = this;
+    ++_watchers;
+    QCoro::Task<void> reading = ensureDevices();
+    return watch;
+}
+
+void TtsAudioOutputController::unwatch()
+{
+    _watchers = std::max(0, _watchers - 1);
+    if (_watchers == 0 && !_soundWanted && !_disposed)
+        QCoro::Task<void> detached = stopWatchingWhenUnwanted();
+}
+
+QCoro::Task<void> TtsAudioOutputController::stopWatchingWhenUnwanted()
+{
+    const LifetimeToken alive = _lifetime.token();
+    const Completion reading = _devicesRead;
+    co_await reading.wait();
+    if (!alive || _disposed || _watchers > 0 || _soundWanted || !_devicesKnown)
+        co_return;
+    _devicesKnown = false;
+    notify();
+    co_await _backend.stopWatchingDevices();
+}
+
+namespace {
+
+QCoro::Task<void> prepareSoundOn(QPointer<TtsAudioOutputController> output)
+{
+    if (output)
+        co_await output->prepareForSound();
+}
+
+} // namespace
+
+std::unique_ptr<TtsPlayback> TtsAudioOutputController::createPlayback()
+{
+    const QPointer<TtsAudioOutputController> self(this);
+    return std::make_unique<RouteReadyTtsPlayback>(_backend.createPlayback(), [self] { return prepareSoundOn(self); });
+}
+
 void TtsAudioOutputController::handleDevices(const QList<TtsAudioOutputDevice> &devices)
 {
     if (_disposed)
@@ -109,7 +214,9 @@ void TtsAudioOutputController::handleDevices(const QList<TtsAudioOutputDevice> &
 QCoro::Task<void> TtsAudioOutputController::applyEffectiveRoute()
 {
     const QString saved = _preferences.selectedDeviceId();
-    const bool listed = std::any_of(_devices.begin(), _devices.end(),
+    // Until the devices are read the saved device is taken as present; no
+    // sound plays before they are.
+    const bool listed = !_devicesKnown || std::any_of(_devices.begin(), _devices.end(),
                                     [&saved](const TtsAudioOutputDevice &device) { return device.id == saved; });
     _route = saved != TtsAudioOutputDevice::autoId() && !listed ? TtsAudioOutputDevice::autoId() : saved;
     const LifetimeToken alive = _lifetime.token();

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Keeps the streamer's output device and volume for chat speech: lists the
@@ -17,6 +18,11 @@
 // one is missing (and returns to it when it comes back), and saves the
 // choice. Route changes reach the backend one after another in the order of
 // the requests. Emits changed() after every change.
+//
+// The devices are read only when they are wanted: by a screen that shows
+// them (watchDevices()) or by the first sound, which waits until the saved
+// device is routed. A screen's watch ends with its handle; after the first
+// sound the devices are followed until shutdown.
 class TtsAudioOutputController final : public QObject {
     Q_OBJECT
 
@@ -29,6 +35,15 @@ public:
 
     QCoro::Task<void> initialize();
     QList<TtsAudioOutputDevice> devices() const { return _devices; }
+    // The devices have been read (or their reading failed) and are followed.
+    bool devicesKnown() const { return _devicesKnown; }
+    // Reads the devices unless known and routes to the saved device; every
+    // sound waits for it. Never fails: a failure becomes lastError().
+    QCoro::Task<void> ensureDevices();
+    // ensureDevices() for a sound; the devices stay followed from then on.
+    QCoro::Task<void> prepareForSound();
+    // Keeps the device list read and current while the handle lives.
+    std::shared_ptr<void> watchDevices();
     const TtsAudioOutputPreferences &preferences() const { return _preferences; }
     const std::optional<QString> &lastError() const { return _lastError; }
     // The device id playback uses now.
@@ -37,7 +52,8 @@ public:
     bool fallbackActive() const;
     QCoro::Task<void> selectDevice(QString id);
     QCoro::Task<void> selectVolume(double volume);
-    std::unique_ptr<TtsPlayback> createPlayback() { return _backend.createPlayback(); }
+    // The backend's playback; each play first waits for ensureDevices().
+    std::unique_ptr<TtsPlayback> createPlayback();
     QCoro::Task<void> shutdown();
     // Starts shutdown() without waiting.
     void dispose();
@@ -51,6 +67,9 @@ Q_SIGNALS:
 
 private:
     void handleDevices(const QList<TtsAudioOutputDevice> &devices);
+    QCoro::Task<void> readDevices();
+    void unwatch();
+    QCoro::Task<void> stopWatchingWhenUnwanted();
     QCoro::Task<void> applyEffectiveRoute();
     QCoro::Task<void> queueRoute(QString deviceId);
     QCoro::Task<void> applyVolume(double volume);
@@ -66,6 +85,12 @@ private:
     std::optional<QString> _lastError;
     bool _initialized = false;
     bool _disposed = false;
+    bool _devicesKnown = false;
+    // A sound was wanted: the devices stay followed from then on.
+    bool _soundWanted = false;
+    int _watchers = 0;
+    // The device reading in flight, else a completed one.
+    Completion _devicesRead;
     Completion _routeTail;
     LifetimeGuard _lifetime;
 };

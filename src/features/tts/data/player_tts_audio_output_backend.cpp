@@ -26,11 +26,26 @@ QCoro::Task<void> PlayerTtsAudioOutputBackend::initialize()
 {
     if (_initialized || _disposed)
         co_return;
+    _initialized = true;
+}
+
+QCoro::Task<void> PlayerTtsAudioOutputBackend::watchDevices()
+{
+    if (_disposed || _devicePlayer)
+        co_return;
     _devicePlayer = _createPlayer(QStringLiteral("Lumora TTS audio devices"));
     QObject::connect(_devicePlayer.get(), &TtsAudioPlayer::audioDevicesChanged, this,
                      [this](const QList<TtsPlayerAudioDevice> &devices) { publish(devices); });
     publish(_devicePlayer->audioDevices());
-    _initialized = true;
+}
+
+QCoro::Task<void> PlayerTtsAudioOutputBackend::stopWatchingDevices()
+{
+    // Taken out before the wait, so a watch started meanwhile makes a player of its own.
+    if (const std::shared_ptr<TtsAudioPlayer> player = std::exchange(_devicePlayer, nullptr)) {
+        QObject::disconnect(player.get(), nullptr, this, nullptr);
+        co_await player->dispose();
+    }
 }
 
 QList<TtsAudioOutputDevice> PlayerTtsAudioOutputBackend::deviceList(const QList<TtsPlayerAudioDevice> &playerDevices)
@@ -111,8 +126,5 @@ QCoro::Task<void> PlayerTtsAudioOutputBackend::dispose()
     if (_disposed)
         co_return;
     _disposed = true;
-    if (const std::shared_ptr<TtsAudioPlayer> player = std::exchange(_devicePlayer, nullptr)) {
-        QObject::disconnect(player.get(), nullptr, this, nullptr);
-        co_await player->dispose();
-    }
+    co_await stopWatchingDevices();
 }

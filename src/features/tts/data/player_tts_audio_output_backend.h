@@ -9,8 +9,10 @@
 #include <memory>
 
 // The audio output on the media player: a hidden player ("Lumora TTS audio
-// devices") lists the devices; each playback gets a player of its own
-// ("Lumora TTS") and a WAV-file fallback.
+// devices"), made only while the devices are watched, lists them; each
+// playback gets a player of its own ("Lumora TTS"), made at its first play,
+// and a WAV-file fallback. No player exists, and libmpv is not loaded, until
+// sound or the device list is wanted.
 class PlayerTtsAudioOutputBackend final : public TtsAudioOutputBackend {
     Q_OBJECT
 
@@ -28,6 +30,8 @@ public:
 
     QList<TtsAudioOutputDevice> currentDevices() const override { return _devices; }
     QCoro::Task<void> initialize() override;
+    QCoro::Task<void> watchDevices() override;
+    QCoro::Task<void> stopWatchingDevices() override;
     QCoro::Task<void> selectDevice(QString id) override;
     QCoro::Task<void> setVolume(double volume) override;
     std::unique_ptr<TtsPlayback> createPlayback() override;
@@ -35,6 +39,7 @@ public:
 
     QString selectedDeviceId() const { return _selectedDeviceId; }
     double volume() const { return _volume; }
+    bool watchingDevices() const { return _devicePlayer != nullptr; }
     QString labelOf(const QString &deviceId) const;
 
     // The device list made from the player's devices: trimmed names, blank

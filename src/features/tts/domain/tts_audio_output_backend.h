@@ -19,9 +19,17 @@ public:
     using QObject::QObject;
     ~TtsAudioOutputBackend() override = default;
 
+    // The list last read; the default device alone before the first read.
     virtual QList<TtsAudioOutputDevice> currentDevices() const = 0;
-    // Starts watching the devices.
+    // Prepares the output. It reads no devices: listing them opens the
+    // system's audio, which waits until sound or the list is wanted.
     virtual QCoro::Task<void> initialize() = 0;
+    // Reads the devices and follows their changes from then on; nothing when
+    // already watching.
+    virtual QCoro::Task<void> watchDevices() = 0;
+    // Stops following the devices and releases what listed them; the last
+    // list stays current.
+    virtual QCoro::Task<void> stopWatchingDevices() = 0;
     // Both take effect at the next playback.
     virtual QCoro::Task<void> selectDevice(QString id) = 0;
     virtual QCoro::Task<void> setVolume(double volume) = 0;

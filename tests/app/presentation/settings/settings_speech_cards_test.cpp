@@ -84,6 +84,13 @@ TEST_F(SpeechCardsTest, GeneralPanelShowsTheOutputAndStoresEachChange)
         settle();
         EXPECT_EQ(panel.volumeRow()->valueText()->text(), QString::fromLatin1(percent)) << volume;
     }
+
+    // The devices are read only while the panel is on screen.
+    EXPECT_EQ(*core.audioDeviceWatches, 1);
+    panel.hide();
+    EXPECT_EQ(*core.audioDeviceWatches, 0);
+    panel.show();
+    EXPECT_EQ(*core.audioDeviceWatches, 1);
 }
 
 TEST_F(SpeechCardsTest, SwitchingSpeechOnWithGeminiButNoKeyStaysOff)

@@ -34,6 +34,20 @@ void TtsGeneralSettingsPanel::speechChanged()
     rebuild();
 }
 
+void TtsGeneralSettingsPanel::showEvent(QShowEvent *event)
+{
+    SettingsCardHost::showEvent(event);
+    // Reading the devices opens the system's audio: only while they are on screen.
+    if (_speech && !_deviceWatch)
+        _deviceWatch = _speech->watchTtsAudioOutputDevices();
+}
+
+void TtsGeneralSettingsPanel::hideEvent(QHideEvent *event)
+{
+    SettingsCardHost::hideEvent(event);
+    _deviceWatch.reset();
+}
+
 QWidget *TtsGeneralSettingsPanel::build()
 {
     const SettingsViewContext &context = _context;

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class LumoraChip;
 class LumoraText;
 class SettingsPanel;
@@ -17,6 +19,7 @@ struct SettingsViewContext;
 // while a saved device is missing and the output's error), chat speech on
 // or off, and the chat speech volume. Rebuilds on every speech settings
 // revision; while the volume is being dragged its slider is updated in place.
+// The device list is read only while the panel is shown.
 class TtsGeneralSettingsPanel final : public SettingsCardHost {
     Q_OBJECT
 
@@ -32,6 +35,8 @@ public:
 
 protected:
     QWidget *build() override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void speechChanged();
@@ -44,4 +49,5 @@ private:
     LumoraText *_error = nullptr;
     SettingsToggleRow *_enable = nullptr;
     QPointer<SettingsSliderRow> _volume;
+    std::shared_ptr<void> _deviceWatch;
 };
