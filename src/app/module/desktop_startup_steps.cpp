@@ -16,6 +16,7 @@
 #include "app/windowing/host_window_service.h"
 #include "app/windowing/paint_activity_log.h"
 #include "app/windowing/qt_window_management.h"
+#include "ui/webview/released_view_heap_trim.h"
 #include "ui/webview/webview_environment_bootstrap.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/data/auth_api.h"
@@ -70,6 +71,7 @@ DesktopStartupSteps::DesktopStartupSteps(QStringList arguments, Host host)
 
 DesktopStartupSteps::~DesktopStartupSteps()
 {
+    WebviewEnvironmentBootstrap::releasedViewHeapTrim().setClock(nullptr);
     // The view goes first: it watches everything below it.
     _app.reset();
     if (_auth)
@@ -246,5 +248,6 @@ QCoro::Task<void> DesktopStartupSteps::activateAfterFirstFrame()
         main->show();
     // The web views' environment is prepared after the first frame, not awaited.
     WebviewEnvironmentBootstrap::setStorageDirectory(_dataDirectory);
+    WebviewEnvironmentBootstrap::releasedViewHeapTrim().setClock(_clock.get());
     QCoro::Task<void> webviews = WebviewEnvironmentBootstrap::ensureReady();
 }
