@@ -1,9 +1,12 @@
 // The widget detail page's memory: the memory of the program (this process
 // and the web engine's helper processes) with the section's list shown, with
 // a detail page open whose live preview runs the renderer page of the fake
-// widget web site, and again a few seconds after the page closed (its page
-// and renderer process gone). It prints figures; it asserts nothing.
+// widget web site, and 1 s and 5 s after the page closed (its page and
+// renderer process gone, the heap trimmed once the engine settled), twice;
+// then where this process's memory grew. It prints figures; it asserts
+// nothing.
 
+#include "core/common/clock.h"
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
 #include "features/widgets/domain/widget_theme_config.h"
 #include "features/widgets/presentation/widgets/web_engine_widget_preview_view.h"
@@ -17,6 +20,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
 #include "ui/localization/translator.h"
+#include "ui/webview/released_view_heap_trim.h"
 #include "ui/webview/webview_environment_bootstrap.h"
 #include "widget_studio_fakes.h"
 
@@ -54,6 +58,10 @@ int main(int argc, char **argv)
     installLumoraFonts();
     QTemporaryDir storage;
     WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+    // As in the program: the heap is trimmed once a closed view is gone
+    // and the engine has settled.
+    SystemClock trimClock;
+    WebviewEnvironmentBootstrap::releasedViewHeapTrim().setClock(&trimClock);
     awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 120'000);
     if (!WebviewEnvironmentBootstrap::profile()) {
         std::printf("widget preview memory: the web engine cannot start here\n");
@@ -88,29 +96,53 @@ int main(int argc, char **argv)
     screen.show();
     runFor(2000);
     const ProgramMemory list = ProgramMemory::measure();
-
-    screen.openDetail(QStringLiteral("chat-1"));
-    const bool ready = waitUntil(
-        [&facade] {
-            return facade.lastPreview && facade.lastPreview->state() == WidgetPreviewSessionPort::State::ready;
-        },
-        120'000);
-    runFor(3000);
-    const ProgramMemory open = ProgramMemory::measure();
-
-    awaitTask(screen.detailHost()->close(), 30'000);
-    runFor(5000);
-    const ProgramMemory closed = ProgramMemory::measure();
+    const ProcessMappings listMappings = ProcessMappings::measure();
 
     std::printf("widget preview memory, MiB (this process and the web engine's processes)\n");
-    std::printf("  %-32s %8s %8s %8s %10s\n", "", "PSS", "private", "RSS", "processes");
-    const auto print = [](const QString &when, const ProgramMemory &memory) {
-        std::printf("  %-32s %8.1f %8.1f %8.1f %10d\n", qPrintable(when), memory.proportional, memory.privateMemory,
-                    memory.resident, memory.processes);
+    std::printf("  %-32s %8s %8s %8s %10s %8s\n", "", "PSS", "private", "RSS", "processes", "own PSS");
+    const auto print = [&list](const QString &when, const ProgramMemory &memory) {
+        std::printf("  %-32s %8.1f %8.1f %8.1f %10d %8.1f", qPrintable(when), memory.proportional,
+                    memory.privateMemory, memory.resident, memory.processes, memory.ownProportional);
+        if (&memory != &list)
+            std::printf("   PSS %+.0f %%", 100.0 * (memory.proportional - list.proportional) / list.proportional);
+        std::printf("\n");
     };
     print(QStringLiteral("list shown"), list);
-    print(QStringLiteral("detail page open, preview %1").arg(ready ? QStringLiteral("ready") : QStringLiteral("not ready")),
-          open);
-    print(QStringLiteral("detail page closed"), closed);
+    // Twice: what the first opening leaves for good (the engine's state for
+    // the process, the window's composition) shows apart from what every
+    // opening leaves.
+    ProcessMappings openMappings;
+    ProcessMappings closedMappings;
+    QList<ProgramMemory> settled;
+    for (int round = 1; round <= 2; ++round) {
+        screen.openDetail(QStringLiteral("chat-1"));
+        const bool ready = waitUntil(
+            [&facade] {
+                return facade.lastPreview && facade.lastPreview->state() == WidgetPreviewSessionPort::State::ready;
+            },
+            120'000);
+        runFor(3000);
+        const ProgramMemory open = ProgramMemory::measure();
+        openMappings = ProcessMappings::measure();
+        print(QStringLiteral("%1: page open, preview %2")
+                  .arg(round)
+                  .arg(ready ? QStringLiteral("ready") : QStringLiteral("not ready")),
+              open);
+
+        awaitTask(screen.detailHost()->close(), 30'000);
+        runFor(1000);
+        print(QStringLiteral("%1: 1 s after closing").arg(round), ProgramMemory::measure());
+        runFor(4000);
+        settled.append(ProgramMemory::measure());
+        print(QStringLiteral("%1: 5 s after closing").arg(round), settled.last());
+        closedMappings = ProcessMappings::measure();
+    }
+    std::printf("  goal: PSS within 10 %% of before a few seconds after closing\n");
+    std::printf("  5 s after the 2nd close: PSS %+.0f %% of the list's, %+.1f %% of 5 s after the 1st close\n",
+                100.0 * (settled[1].proportional - list.proportional) / list.proportional,
+                100.0 * (settled[1].proportional - settled[0].proportional) / settled[0].proportional);
+    ProcessMappings::printChange("list shown -> page open", listMappings, openMappings);
+    ProcessMappings::printChange("list shown -> 5 s after the last close", listMappings, closedMappings);
+    WebviewEnvironmentBootstrap::releasedViewHeapTrim().setClock(nullptr);
     return 0;
 }

@@ -9,7 +9,13 @@
 // frame before, so nearly every frame waited. Sent over the connection
 // instead, the pixels cost the program about a fifth less CPU while chat
 // flows at 10 messages a second; a repaint of the whole window costs a
-// little more. Other displays (Wayland, offscreen) are not concerned.
+// little more. At 60 frames a second, chat flowing at 200 messages a
+// second, the two ways stayed within the spread of repeated runs of each
+// other (27 to 29 % of a core on a virtual display). Where the web views
+// draw with OpenGL (a graphics processor), a window that has shown one
+// composes its frames with OpenGL from then on and hands them over through
+// the GL driver, whatever this choice. Other displays (Wayland, offscreen)
+// are not concerned.
 //
 // The choice is made through Qt's environment, which the application reads
 // when it connects to the display; a choice already in the environment

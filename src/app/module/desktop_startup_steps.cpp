@@ -70,6 +70,9 @@ DesktopStartupSteps::DesktopStartupSteps(QStringList arguments, Host host)
 
 DesktopStartupSteps::~DesktopStartupSteps()
 {
+    // The clock goes with the steps; the web engine outlives them.
+    if (_host.webEngine)
+        _host.webEngine->setClock(nullptr);
     // The view goes first: it watches everything below it.
     _app.reset();
     if (_auth)
@@ -247,6 +250,7 @@ QCoro::Task<void> DesktopStartupSteps::activateAfterFirstFrame()
     // The web engine is loaded and prepared after the first frame, not awaited.
     if (WebEngineModule *webEngine = _host.webEngine) {
         webEngine->setStorageDirectory(_dataDirectory);
+        webEngine->setClock(_clock.get());
         QCoro::Task<void> webviews = webEngine->ensureReady();
     }
 }

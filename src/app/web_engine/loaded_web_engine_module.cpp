@@ -20,6 +20,7 @@ WebEngineModule *LoadedWebEngineModule::module()
     }
     if (!_storageDirectory.isEmpty())
         _module->setStorageDirectory(_storageDirectory);
+    _module->setClock(_clock);
     return _module;
 }
 
@@ -28,6 +29,13 @@ void LoadedWebEngineModule::setStorageDirectory(const QString &applicationDataDi
     _storageDirectory = applicationDataDirectory;
     if (_module)
         _module->setStorageDirectory(applicationDataDirectory);
+}
+
+void LoadedWebEngineModule::setClock(Clock *clock)
+{
+    _clock = clock;
+    if (_module)
+        _module->setClock(clock);
 }
 
 QCoro::Task<void> LoadedWebEngineModule::ensureReady()

@@ -17,6 +17,7 @@ public:
     QString error() const { return _library.error(); }
 
     void setStorageDirectory(const QString &applicationDataDirectory) override;
+    void setClock(Clock *clock) override;
     QCoro::Task<void> ensureReady() override;
     std::unique_ptr<MusicLinkWebView> createMusicLinkWebView() override;
     std::unique_ptr<WidgetPreviewWebView> createWidgetPreviewView() override;
@@ -30,4 +31,5 @@ private:
     WebEngineModule *_module = nullptr;
     bool _failed = false;
     QString _storageDirectory;
+    Clock *_clock = nullptr;
 };

@@ -12,6 +12,7 @@ public:
     QtWebEngineModule();
 
     void setStorageDirectory(const QString &applicationDataDirectory) override;
+    void setClock(Clock *clock) override;
     QCoro::Task<void> ensureReady() override;
     std::unique_ptr<MusicLinkWebView> createMusicLinkWebView() override;
     std::unique_ptr<WidgetPreviewWebView> createWidgetPreviewView() override;

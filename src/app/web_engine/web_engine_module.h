@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppleMusicPlayerView;
+class Clock;
 class MusicLinkWebView;
 class QWidget;
 class VkBrowserCookies;
@@ -32,6 +33,9 @@ public:
 
     // Where the persistent browser profile lives; before ensureReady().
     virtual void setStorageDirectory(const QString &applicationDataDirectory) = 0;
+    // The clock on which the heap is trimmed once closed views are gone
+    // (none: never); the caller keeps it alive while it is set.
+    virtual void setClock(Clock *clock) = 0;
     // Completes once the engine is prepared, or could not be; never fails.
     // Every call shares the one preparation.
     virtual QCoro::Task<void> ensureReady() = 0;

@@ -3,6 +3,7 @@
 #include "core/common/completion.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/private_files.h"
+#include "ui/webview/released_view_heap_trim.h"
 #include "ui/webview/web_engine_process.h"
 #include "ui/webview/webview_page_scheme_handler.h"
 
@@ -22,9 +23,6 @@
 #include <optional>
 #include <utility>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -36,6 +34,7 @@ struct EnvironmentState {
     bool schemeRegistered = false;
     int preparations = 0;
     QList<QPointer<QWebEngineView>> released;
+    ReleasedViewHeapTrim heapTrim;
 };
 
 EnvironmentState &state()
@@ -138,13 +137,16 @@ void WebviewEnvironmentBootstrap::releaseView(QWebEngineView *view)
     environment.released.removeAll(nullptr);
     if (!environment.released.contains(view)) {
         environment.released.append(view);
-        // What the page's compositing held in this process is free once the
-        // last released view is gone: hand the heap's free pages back.
-        QObject::connect(view, &QObject::destroyed, [] {
-#if defined(__GLIBC__)
-            if (WebviewEnvironmentBootstrap::releasedViewsWaiting() == 0)
-                ::malloc_trim(0);
-#endif
+        environment.heapTrim.viewReleased();
+        // What the page held in this process is freed once the last
+        // released view is gone and the engine has settled.
+        QObject::connect(view, &QObject::destroyed, [](QObject *gone) {
+            // A widget says it is destroyed before its guarded pointers clear.
+            QList<QPointer<QWebEngineView>> &waiting = state().released;
+            waiting.removeIf([gone](const QPointer<QWebEngineView> &other) {
+                return other.isNull() || static_cast<QObject *>(other.data()) == gone;
+            });
+            state().heapTrim.viewDeleted(int(waiting.size()));
         });
     }
     view->deleteLater();
@@ -152,6 +154,8 @@ void WebviewEnvironmentBootstrap::releaseView(QWebEngineView *view)
 
 void WebviewEnvironmentBootstrap::deleteReleasedViews()
 {
+    // The application ends: no clock may time a trim any more.
+    state().heapTrim.setClock(nullptr);
     const QList<QPointer<QWebEngineView>> waiting = std::exchange(state().released, {});
     for (const QPointer<QWebEngineView> &view : waiting)
         delete view.data();
@@ -163,3 +167,5 @@ int WebviewEnvironmentBootstrap::releasedViewsWaiting()
     environment.released.removeAll(nullptr);
     return int(environment.released.size());
 }
+
+ReleasedViewHeapTrim &WebviewEnvironmentBootstrap::releasedViewHeapTrim() { return state().heapTrim; }

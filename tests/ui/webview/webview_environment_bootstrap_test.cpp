@@ -2,6 +2,8 @@
 
 #include "support/await_task.h"
 #include "support/released_page.h"
+#include "support/virtual_clock.h"
+#include "ui/webview/released_view_heap_trim.h"
 
 #include <QFile>
 #include <QOpenGLContext>
@@ -199,4 +201,43 @@ TEST(WebviewEnvironmentBootstrapTest, ViewsReleasedAfterTheEventLoopStoppedAreDe
     EXPECT_TRUE(secondPage.pageDeleted());
     EXPECT_EQ(WebviewEnvironmentBootstrap::releasedViewsWaiting(), 0);
     WebviewEnvironmentBootstrap::deleteReleasedViews();
+}
+
+TEST(WebviewEnvironmentBootstrapTest, TheHeapIsTrimmedOnceTheReleasedViewsAreGoneAndTheEngineHasSettled)
+{
+    QTemporaryDir temp;
+    WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady());
+    ASSERT_NE(WebviewEnvironmentBootstrap::profile(), nullptr);
+    VirtualClock clock;
+    int trims = 0;
+    ReleasedViewHeapTrim &heapTrim = WebviewEnvironmentBootstrap::releasedViewHeapTrim();
+    heapTrim.setClock(&clock);
+    heapTrim.setTrim([&trims] { ++trims; });
+    const auto settle = std::chrono::duration_cast<Clock::Duration>(ReleasedViewHeapTrim::settleDelay);
+
+    QObject pageOwner;
+    QPointer<QWebEngineView> first = viewWithLoadedPage(&pageOwner, nullptr);
+    QPointer<QWebEngineView> second = viewWithLoadedPage(&pageOwner, nullptr);
+    WebviewEnvironmentBootstrap::releaseView(first);
+    ASSERT_TRUE(waitUntil([&first] { return first.isNull(); }, 30'000));
+    // Not at the deletion: the engine frees the page's memory after it.
+    EXPECT_EQ(trims, 0);
+    EXPECT_TRUE(heapTrim.trimPending());
+    clock.advance(settle - std::chrono::milliseconds(1));
+    EXPECT_EQ(trims, 0);
+
+    // Another view let go meanwhile: the trim waits until it is gone too.
+    WebviewEnvironmentBootstrap::releaseView(second);
+    clock.advance(settle);
+    EXPECT_EQ(trims, 0);
+    ASSERT_TRUE(waitUntil([&second] { return second.isNull(); }, 30'000));
+    clock.advance(settle - std::chrono::milliseconds(1));
+    EXPECT_EQ(trims, 0);
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(trims, 1);
+    clock.advance(settle * 10);
+    EXPECT_EQ(trims, 1);
+    EXPECT_FALSE(heapTrim.trimPending());
+    heapTrim.setClock(nullptr);
 }
