@@ -213,6 +213,25 @@ void chatBodyWhole(benchmark::State &state)
 }
 BENCHMARK(chatBodyWhole)->Unit(benchmark::kMicrosecond);
 
+// The same for one kind of message at a time (the argument picks it):
+// emoji cost far more than letters, the colour font's glyphs are decoded
+// to measure them.
+void chatBodyOfKind(benchmark::State &state)
+{
+    Bench &b = bench();
+    constexpr int textWidth = rowWidth - 2 * 16 - 20 - 8 - 40 - 8;
+    const qint64 kind = state.range(0);
+    state.SetLabel(plainTexts()[static_cast<int>(kind)].left(16).toStdString());
+    for (auto _ : state) {
+        auto body = std::make_unique<StreamMessageBody>(b.context, b.event(kind), MessageModerationDisposition::visible,
+                                                        false, nullptr);
+        Bench::place(*body, textWidth);
+        b.paint(*body);
+        body.reset();
+    }
+}
+BENCHMARK(chatBodyOfKind)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
