@@ -272,7 +272,7 @@ void StreamSelectableText::layOutPlainAt(qreal width) const
     _plain.width = width;
     _plain.height = top;
     _plain.idealWidth = ideal;
-    _plain.shaped = false;
+    _plain.runsReady = false;
     _plain.runs.clear();
 }
 
@@ -280,7 +280,7 @@ void StreamSelectableText::dropPlainLayout()
 {
     _plain.layouts.clear();
     _plain.width = -1;
-    _plain.shaped = false;
+    _plain.runsReady = false;
     _plain.runs.clear();
 }
 
@@ -394,9 +394,9 @@ const StreamSelectableText::ShapedText &StreamSelectableText::shapedText() const
 const StreamSelectableText::PlainText &StreamSelectableText::shapedPlainText() const
 {
     ensureLaidOut();
-    if (_plain.shaped)
+    if (_plain.runsReady)
         return _plain;
-    _plain.shaped = true;
+    _plain.runsReady = true;
     _plain.runs.clear();
     for (const std::unique_ptr<QTextLayout> &layout : _plain.layouts) {
         for (const QGlyphRun &run : layout->glyphRuns()) {

@@ -141,7 +141,7 @@ private:
         qreal height = 0;
         qreal idealWidth = 0;
         // The glyphs at `width`, gathered at the first paint there.
-        bool shaped = false;
+        bool runsReady = false;
         std::vector<GlyphRun> runs;
     };
     const PlainText &shapedPlainText() const;
