@@ -15,6 +15,7 @@
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_message_body.h"
+#include "features/stream/presentation/stream_selectable_text.h"
 #include "features/stream/presentation/stream_view_context.h"
 #include "support/fake_stream_workspace_facade.h"
 #include "support/virtual_clock.h"
@@ -194,6 +195,30 @@ void chatRowRepaint(benchmark::State &state)
         b.paint(*rows[i++ % rows.size()]);
 }
 BENCHMARK(chatRowRepaint)->Unit(benchmark::kMicrosecond);
+
+// The text of a row on screen painted again, drawn without a document
+// (argument 0) and from its document (1).
+void chatTextRepaint(benchmark::State &state)
+{
+    Bench &b = bench();
+    constexpr int textWidth = rowWidth - 2 * 16 - 20 - 8 - 40 - 8;
+    const QFont font = b.scope.font(b.scope.textTheme().bodyMedium.withWeight(400));
+    std::vector<std::unique_ptr<StreamSelectableText>> texts;
+    for (const QString &content : plainTexts()) {
+        auto text = std::make_unique<StreamSelectableText>();
+        text->setFont(font);
+        text->setPlainText(content, QColor(Qt::white));
+        if (state.range(0) == 1)
+            text->document();
+        Bench::place(*text, textWidth);
+        b.paint(*text);
+        texts.push_back(std::move(text));
+    }
+    std::size_t i = 0;
+    for (auto _ : state)
+        b.paint(*texts[i++ % texts.size()]);
+}
+BENCHMARK(chatTextRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The message's text alone (the body): built, measured at the text
 // column's width and painted once.
