@@ -18,7 +18,9 @@
 #include "stream_ui_fixture.h"
 #include "support/await_task.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -154,6 +156,16 @@ TEST_F(StreamRowsTest, RowsAlreadyOnScreenTakeTheColoursOfANewThemeAtOnce)
     settle();
     const QColor lightText = scope.palette().textPrimary;
     ASSERT_NE(lightText, darkText);
+    // Text alone is drawn without a document: it looks as a row built in
+    // the new theme (before anything asks it for a document).
+    StreamSelectableText *plainText = plain->content()->body()->textView();
+    ASSERT_TRUE(plainText->drawsWithoutDocument());
+    auto *fresh = place(new StreamSelectableText, plainText->geometry());
+    fresh->setFont(plainText->font());
+    fresh->setPlainText(plainText->toPlainText(), lightText);
+    settle();
+    EXPECT_EQ(plainText->grab().toImage(), fresh->grab().toImage());
+    delete fresh;
     EXPECT_EQ(textColours(plain->content()->body()->textView()->document()), QList<QColor>{lightText});
     EXPECT_EQ(plain->content()->body()->baseColor(), lightText);
     EXPECT_EQ(textColours(warned->content()->body()->textView()->document()), QList<QColor>{scope.palette().warning});
@@ -667,11 +679,122 @@ TEST_F(StreamRowsTest, SelectableTextMeasuresNarrowerWidthsAsATextLaidOutThere)
             if (width > 300)
                 continue;
             EXPECT_EQ(text->heightForWidth(width), reference(width)) << "at " << width;
-            EXPECT_EQ(text->document()->textWidth(), 300) << "still laid out at its own width";
+            EXPECT_EQ(text->laidOutWidth(), 300) << "still laid out at its own width";
         }
         // Narrower than its widest line: the lines break anew.
         for (const int width : {hintWidth - 1, 50})
             EXPECT_EQ(text->heightForWidth(width), reference(width)) << "at " << width;
         delete text;
     }
+}
+
+// Text in one style is laid out and drawn without a document; it must
+// measure and look exactly as the same text in a document, at any width it
+// is measured at first, in every script, and read back the same.
+TEST_F(StreamRowsTest, OneStyleTextMeasuresAndDrawsAsTheSameTextInADocument)
+{
+    const QString cases[] = {
+        QString(),
+        QStringLiteral("gg"),
+        QStringLiteral("that was a clean play, how did you even see him coming around the corner"),
+        QStringLiteral("Привет всем! Сегодня до утра? Я только пришёл, что пропустил?"),
+        QStringLiteral("こんにちは！今日の配信も楽しみにしていました。がんばってください"),
+        QStringLiteral("LETSGO").repeated(20),
+        QStringLiteral("hahaha 😂😂😂 no way 🔥🔥 that's insane 👍🏽 👨‍👩‍👧"),
+        QStringLiteral("trailing spaces     "),
+        QStringLiteral("two lines\r\nand a third\rand an empty one\n"),
+        QStringLiteral("שלום לכולם, מה שלומכם היום? hello"),
+        QStringLiteral("مرحبا بالجميع 123 hello"),
+        QStringLiteral("a\ttab, a\u00A0no-break space and a\u2028line separator"),
+    };
+    const QFont font = scope.font(scope.textTheme().bodyMedium.withWeight(400));
+    const QColor colour(0x3A, 0x9B, 0xE8);
+    for (const QString &content : cases) {
+        for (const int width : {37, 173, 312}) {
+            SCOPED_TRACE(content.toStdString() + " at " + std::to_string(width));
+            auto *plain = place(new StreamSelectableText, QRect(0, 0, width, 10));
+            plain->setFont(font);
+            plain->setPlainText(content, colour);
+            auto *document = place(new StreamSelectableText, QRect(0, 0, width, 10));
+            document->setFont(font);
+            QTextCharFormat format;
+            format.setForeground(colour);
+            QTextCursor(document->document()).insertText(content, format);
+
+            plain->heightForWidth(2000); // laid out at another width first
+            const int height = document->heightForWidth(width);
+            EXPECT_EQ(plain->heightForWidth(width), height);
+            plain->resize(width, height);
+            document->resize(width, height);
+            settle();
+            EXPECT_EQ(plain->sizeHint(), document->sizeHint());
+            EXPECT_EQ(plain->grab().toImage(), document->grab().toImage());
+            EXPECT_EQ(plain->toPlainText(), document->toPlainText());
+            EXPECT_TRUE(plain->drawsWithoutDocument());
+            delete plain;
+            delete document;
+        }
+    }
+}
+
+TEST_F(StreamRowsTest, TextAloneTakesNoDocumentAndStillSelectsAndCopiesItsText)
+{
+    const ChatFragmentList linked{std::make_shared<ChatTextFragment>(QStringLiteral("see ")),
+                                  std::make_shared<ChatLinkFragment>(QStringLiteral("example.com"),
+                                                                     QStringLiteral("https://example.com"))};
+    const ChatFragmentList pieces{std::make_shared<ChatTextFragment>(QStringLiteral("two ")),
+                                  std::make_shared<ChatTextFragment>(QStringLiteral("pieces"))};
+    const PlatformUser user = stream_events::viewer(StreamPlatform::twitch, QStringLiteral("l"), QStringLiteral("lee"));
+    struct Case {
+        const char *name;
+        UnifiedEvent event;
+        bool withoutDocument;
+    };
+    const QList<Case> cases{
+        {"plain", chat, true},
+        {"text in pieces", stream_events::event(12, UnifiedEventType::chatMessage,
+                                                std::make_shared<ChatMessagePayload>(QStringLiteral("two pieces"), pieces),
+                                                user),
+         true},
+        {"a link", stream_events::event(13, UnifiedEventType::chatMessage,
+                                        std::make_shared<ChatMessagePayload>(QStringLiteral("see example.com"), linked),
+                                        user),
+         false},
+        {"an emote", emoteMessage(14), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamSelectableText *text = message(c.event)->content()->body()->textView();
+        EXPECT_EQ(text->drawsWithoutDocument(), c.withoutDocument);
+    }
+
+    // A drag across the whole line of a plain row selects it all.
+    StreamSelectableText *text = message(stream_events::chat(15, QStringLiteral("copy these words")))
+                                     ->content()
+                                     ->body()
+                                     ->textView();
+    ASSERT_TRUE(text->drawsWithoutDocument());
+    // Across its one line (the row gives the text more height than that).
+    const qreal y = text->fontMetrics().height() / 2.0;
+    const QPointF start(0.5, y);
+    const QPointF end(text->width() - 1, y);
+    QMouseEvent press(QEvent::MouseButtonPress, start, text->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &press);
+    QMouseEvent move(QEvent::MouseMove, end, text->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, text->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &release);
+    EXPECT_EQ(text->selectionText(), QStringLiteral("copy these words"));
+    text->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copy these words"));
+
+    // Select all from the menu copies every paragraph, a line each.
+    auto *lines = place(new StreamSelectableText, QRect(0, 0, 300, 60));
+    lines->setPlainText(QStringLiteral("first line\r\nsecond line"));
+    std::unique_ptr<QMenu> menu(lines->createStandardContextMenu());
+    menu->findChild<QAction *>(QStringLiteral("select-all"))->trigger();
+    lines->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("first line\nsecond line"));
 }

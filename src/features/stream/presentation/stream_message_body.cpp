@@ -107,6 +107,10 @@ void StreamMessageBody::recolor(LumoraThemeScope &theme)
         return;
     _baseColor = base;
     _linkColor = link;
+    if (_text->drawsWithoutDocument()) {
+        _text->setPlainTextColour(base);
+        return;
+    }
     QTextDocument *document = _text->document();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
@@ -155,11 +159,32 @@ bool StreamMessageBody::showMessage(const StreamViewContext &context, const Unif
     return true;
 }
 
+std::optional<QString> StreamMessageBody::oneStyleText(const UnifiedEvent &event)
+{
+    const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
+    if (!chat)
+        return ensureWellFormedUnicode(event.payload()->summary());
+    QString text;
+    for (const ChatFragmentPtr &fragment : chat->effectiveFragments()) {
+        const auto *piece = fragmentAs<ChatTextFragment>(fragment);
+        if (!piece)
+            return std::nullopt;
+        text += ensureWellFormedUnicode(piece->text());
+    }
+    return text;
+}
+
 void StreamMessageBody::buildText(const StreamViewContext &context, const UnifiedEvent &event)
 {
     LumoraThemeScope &theme = context.theme;
     const QFont base = theme.font(theme.textTheme().bodyMedium.withWeight(400));
     _text->setFont(base);
+    _linkColor = theme.accent();
+    // Most of a busy chat: text alone, drawn without a document.
+    if (const std::optional<QString> text = oneStyleText(event)) {
+        _text->setPlainText(*text, _baseColor);
+        return;
+    }
     QTextDocument *document = _text->document();
     // A document lays itself out again on any new default font, the same
     // one too: a kept row would lay out the message it leaves once more.
@@ -175,7 +200,6 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
     QTextCharFormat textFormat;
     textFormat.setForeground(_baseColor);
     QTextCharFormat linkFormat = textFormat;
-    _linkColor = theme.accent();
     linkFormat.setForeground(_linkColor);
     linkFormat.setFontUnderline(true);
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class LumoraThemeScope;
 class StreamChatInlineImage;
@@ -58,6 +59,9 @@ protected:
 private:
     static QColor baseColorOf(const StreamViewContext &context, const UnifiedEvent &event);
     static bool warnedAbout(const UnifiedEvent &event);
+    // The message's text when it is text alone, in one style (no links,
+    // emotes or pictures).
+    static std::optional<QString> oneStyleText(const UnifiedEvent &event);
     void buildText(const StreamViewContext &context, const UnifiedEvent &event);
     // Gives the text and links of the message the colours of the theme in force.
     void recolor(LumoraThemeScope &theme);

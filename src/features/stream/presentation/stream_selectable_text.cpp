@@ -18,35 +18,124 @@
 
 #include <cmath>
 
-StreamSelectableText::StreamSelectableText(QWidget *parent) : QWidget(parent), _document(new QTextDocument(this))
+namespace {
+
+// The paragraphs a text makes in a document: a cursor inserting it starts
+// a block at each line feed, carriage return (a CR LF pair is one break),
+// paragraph separator and frame mark.
+QStringList documentParagraphs(const QString &text)
 {
-    _document->setDocumentMargin(0);
-    _document->setUndoRedoEnabled(false);
-    // Long words without spaces (links, spam) still wrap inside the row.
-    QTextOption option = _document->defaultTextOption();
+    QStringList paragraphs;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text.at(i).unicode();
+        if (ch != u'\n' && ch != u'\r' && ch != QChar::ParagraphSeparator && ch != 0xFDD0 && ch != 0xFDD1)
+            continue;
+        paragraphs.append(text.mid(start, i - start));
+        if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    paragraphs.append(text.mid(start));
+    return paragraphs;
+}
+
+// How the document wraps: long words without spaces (links, spam) still
+// wrap inside the row.
+QTextOption wrappingOption()
+{
+    QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    _document->setDefaultTextOption(option);
-    _document->setDefaultFont(font());
-    _cursor = QTextCursor(_document);
+    return option;
+}
+
+} // namespace
+
+StreamSelectableText::StreamSelectableText(QWidget *parent) : QWidget(parent)
+{
+    _plain.paragraphs = documentParagraphs(QString());
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::IBeamCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    connect(_document, &QTextDocument::contentsChanged, this, &StreamSelectableText::contentsChanged);
 }
 
 StreamSelectableText::~StreamSelectableText() = default;
 
-void StreamSelectableText::setPlainText(const QString &text)
+QTextDocument *StreamSelectableText::document() const
 {
-    _document->setPlainText(text);
-    clearSelection();
+    if (_document)
+        return _document;
+    auto *self = const_cast<StreamSelectableText *>(this);
+    _document = new QTextDocument(self);
+    _document->setDocumentMargin(0);
+    _document->setUndoRedoEnabled(false);
+    QTextOption option = _document->defaultTextOption();
+    option.setWrapMode(wrappingOption().wrapMode());
+    _document->setDefaultTextOption(option);
+    _document->setDefaultFont(font());
+    // Its layout exists from the start: lines are laid out as text comes in.
+    _document->documentLayout();
+    if (!_plain.text.isEmpty()) {
+        QTextCharFormat format;
+        if (_plain.colour)
+            format.setForeground(*_plain.colour);
+        QTextCursor(_document).insertText(_plain.text, format);
+    }
+    // At the width the text had: the measured heights hold for it too.
+    if (_plain.width > 0)
+        _document->setTextWidth(_plain.width);
+    _plain = PlainText{};
+    // A new document may count its revisions as the last one did.
+    _shaped = ShapedText{};
+    _cursor = QTextCursor(_document);
+    connect(_document, &QTextDocument::contentsChanged, self, &StreamSelectableText::contentsChanged);
+    return _document;
+}
+
+void StreamSelectableText::setPlainText(const QString &text, std::optional<QColor> colour)
+{
+    _selecting = false;
+    if (_document) {
+        _cursor = QTextCursor();
+        delete _document;
+        _document = nullptr;
+        _shaped = ShapedText{};
+    }
+    _plain = PlainText{};
+    _plain.text = text;
+    _plain.colour = std::move(colour);
+    _plain.paragraphs = documentParagraphs(text);
+    // Screen readers read the text as the widget's name.
+    setAccessibleName(toPlainText());
+    _measured.fill(Measured{});
+    updateGeometry();
+    update();
+}
+
+void StreamSelectableText::setPlainTextColour(const QColor &colour)
+{
+    if (_document || _plain.colour == colour)
+        return;
+    _plain.colour = colour;
+    update();
 }
 
 QString StreamSelectableText::toPlainText() const
 {
-    return _document->toPlainText();
+    if (_document)
+        return _document->toPlainText();
+    // As the document gives it: line separators as line feeds, no-break
+    // spaces as spaces.
+    QString text = _plain.paragraphs.join(QLatin1Char('\n'));
+    for (QChar &ch : text) {
+        if (ch == QChar::LineSeparator)
+            ch = QLatin1Char('\n');
+        else if (ch == QChar::Nbsp)
+            ch = QLatin1Char(' ');
+    }
+    return text;
 }
 
 QString StreamSelectableText::selectionText() const
@@ -56,6 +145,7 @@ QString StreamSelectableText::selectionText() const
 
 void StreamSelectableText::select(int anchor, int position)
 {
+    document();
     const int end = std::max(0, _document->characterCount() - 1);
     _cursor.setPosition(std::clamp(anchor, 0, end));
     _cursor.setPosition(std::clamp(position, 0, end), QTextCursor::KeepAnchor);
@@ -64,6 +154,7 @@ void StreamSelectableText::select(int anchor, int position)
 
 void StreamSelectableText::selectAll()
 {
+    document();
     _cursor.select(QTextCursor::Document);
     update();
 }
@@ -97,7 +188,7 @@ QMenu *StreamSelectableText::createStandardContextMenu()
     QAction *selectAllAction = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"));
     selectAllAction->setObjectName(QStringLiteral("select-all"));
     selectAllAction->setShortcut(QKeySequence::SelectAll);
-    selectAllAction->setEnabled(!_document->isEmpty());
+    selectAllAction->setEnabled(_document ? !_document->isEmpty() : !_plain.text.isEmpty());
     connect(selectAllAction, &QAction::triggered, this, &StreamSelectableText::selectAll);
     return menu;
 }
@@ -105,6 +196,12 @@ QMenu *StreamSelectableText::createStandardContextMenu()
 bool StreamSelectableText::layOutAt(int width) const
 {
     width = std::max(1, width);
+    if (!_document) {
+        if (_plain.width == width)
+            return false;
+        layOutPlainAt(width);
+        return true;
+    }
     if (_document->textWidth() == width)
         return false;
     _document->setTextWidth(width);
@@ -116,8 +213,80 @@ void StreamSelectableText::ensureLaidOut() const
     layOutAt(width());
 }
 
+qreal StreamSelectableText::laidOutWidth() const
+{
+    return _document ? _document->textWidth() : _plain.width;
+}
+
+qreal StreamSelectableText::laidOutHeight() const
+{
+    return _document ? _document->size().height() : _plain.height;
+}
+
+qreal StreamSelectableText::idealWidth() const
+{
+    return _document ? _document->idealWidth() : _plain.idealWidth;
+}
+
+void StreamSelectableText::layOutPlainAt(qreal width) const
+{
+    const bool shaped = !_plain.layouts.empty();
+    if (!shaped) {
+        const QFont textFont = font();
+        for (const QString &paragraph : std::as_const(_plain.paragraphs)) {
+            auto layout = std::make_unique<QTextLayout>(paragraph, textFont);
+            QTextOption option = wrappingOption();
+            // A block takes the direction of its first strong letter, and
+            // starts on that side.
+            const bool rightToLeft = paragraph.isRightToLeft();
+            option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            option.setAlignment(rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+            layout->setTextOption(option);
+            layout->setCacheEnabled(true);
+            _plain.layouts.push_back(std::move(layout));
+        }
+    }
+    // Lines one under the other at their own heights, blocks likewise: the
+    // document's layout with no margins.
+    qreal top = 0;
+    qreal ideal = 0;
+    for (const std::unique_ptr<QTextLayout> &layout : _plain.layouts) {
+        qreal y = 0;
+        // Once shaped, the text keeps its glyphs (the layout caches them):
+        // a new width only breaks the lines anew. Beginning the layout again
+        // would shape the whole text once more.
+        if (shaped)
+            layout->clearLayout();
+        else
+            layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            ideal = std::max(ideal, line.naturalTextWidth());
+        }
+        layout->endLayout();
+        layout->setPosition(QPointF(0, top));
+        top += y;
+    }
+    _plain.width = width;
+    _plain.height = top;
+    _plain.idealWidth = ideal;
+    _plain.runsReady = false;
+    _plain.runs.clear();
+}
+
+void StreamSelectableText::dropPlainLayout()
+{
+    _plain.layouts.clear();
+    _plain.width = -1;
+    _plain.runsReady = false;
+    _plain.runs.clear();
+}
+
 int StreamSelectableText::positionAt(const QPointF &point) const
 {
+    document(); // a hit test is the first step of a selection
     ensureLaidOut();
     return std::max(0, _document->documentLayout()->hitTest(point, Qt::FuzzyHit));
 }
@@ -132,15 +301,14 @@ int StreamSelectableText::heightForWidth(int width) const
     // narrower width its widest line still fits in, so its height there is
     // known without laying it out twice (at that width, then back). Layouts
     // ask at the width of the hint, which is just that widest line.
-    const qreal laidOutWidth = _document->textWidth();
-    const bool sameLines =
-        laidOutWidth > 0 && width <= laidOutWidth && width >= std::ceil(_document->idealWidth());
+    const qreal laidOut = laidOutWidth();
+    const bool sameLines = laidOut > 0 && width <= laidOut && width >= std::ceil(idealWidth());
     if (!sameLines)
         layOutAt(width);
     Measured &slot = _measured[_nextMeasured];
     _nextMeasured = (_nextMeasured + 1) % _measured.size();
     slot.width = width;
-    slot.height = static_cast<int>(std::ceil(_document->size().height()));
+    slot.height = static_cast<int>(std::ceil(laidOutHeight()));
     return slot.height;
 }
 
@@ -148,12 +316,21 @@ QSize StreamSelectableText::sizeHint() const
 {
     // Layouts ask for the hint before the height for their width: it must
     // not lay the text out at a width it will never be shown at.
-    if (_document->textWidth() > 0) {
-        const int hintWidth = std::max(40, static_cast<int>(std::ceil(_document->idealWidth())));
-        return QSize(hintWidth, static_cast<int>(std::ceil(_document->size().height())));
+    if (laidOutWidth() > 0) {
+        const int hintWidth = std::max(40, static_cast<int>(std::ceil(idealWidth())));
+        return QSize(hintWidth, static_cast<int>(std::ceil(laidOutHeight())));
     }
     const QFontMetrics metrics = fontMetrics();
-    const int estimate = metrics.averageCharWidth() * std::max(0, _document->characterCount() - 1);
+    // The characters of the text with a separator between paragraphs.
+    qsizetype characters = 0;
+    if (_document) {
+        characters = std::max(0, _document->characterCount() - 1);
+    } else {
+        characters = _plain.paragraphs.size() - 1;
+        for (const QString &paragraph : std::as_const(_plain.paragraphs))
+            characters += paragraph.size();
+    }
+    const int estimate = metrics.averageCharWidth() * static_cast<int>(characters);
     return QSize(std::clamp(estimate, 40, 640), metrics.height());
 }
 
@@ -214,8 +391,39 @@ const StreamSelectableText::ShapedText &StreamSelectableText::shapedText() const
     return _shaped;
 }
 
+const StreamSelectableText::PlainText &StreamSelectableText::shapedPlainText() const
+{
+    ensureLaidOut();
+    if (_plain.runsReady)
+        return _plain;
+    _plain.runsReady = true;
+    _plain.runs.clear();
+    for (const std::unique_ptr<QTextLayout> &layout : _plain.layouts) {
+        for (const QGlyphRun &run : layout->glyphRuns()) {
+            const qreal margin = run.rawFont().pixelSize();
+            const QRect reach = run.boundingRect()
+                                    .translated(layout->position())
+                                    .adjusted(-margin, -margin, margin, margin)
+                                    .toAlignedRect();
+            _plain.runs.push_back(GlyphRun{run, layout->position(), std::nullopt, reach});
+        }
+    }
+    return _plain;
+}
+
 void StreamSelectableText::paintEvent(QPaintEvent *event)
 {
+    if (!_document) {
+        const PlainText &plain = shapedPlainText(); // lays the text out at this width
+        QPainter painter(this);
+        painter.setClipRect(event->rect());
+        // The pen the document's own drawing takes for a coloured text.
+        painter.setPen(plain.colour ? QPen(QBrush(*plain.colour), 0) : QPen(palette().color(QPalette::Text)));
+        for (const GlyphRun &run : plain.runs)
+            if (run.reach.intersects(event->rect()))
+                painter.drawGlyphRun(run.origin, run.glyphs);
+        return;
+    }
     const ShapedText &shaped = shapedText(); // lays the text out at this width
     QPainter painter(this);
     if (shaped.drawable && !_cursor.hasSelection()) {
@@ -253,8 +461,16 @@ void StreamSelectableText::resizeEvent(QResizeEvent *event)
 void StreamSelectableText::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() != QEvent::FontChange)
+        return;
+    if (_document) {
         _document->setDefaultFont(font()); // contentsChanged measures again
+        return;
+    }
+    dropPlainLayout();
+    _measured.fill(Measured{});
+    updateGeometry();
+    update();
 }
 
 void StreamSelectableText::contentsChanged()

@@ -6,20 +6,27 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QMenu;
 class QTextDocument;
+class QTextLayout;
 
 // Read-only rich text the streamer can select with the mouse, as high as
 // its text at the width it gets (height for width), so it sits in rows and
 // lists like a label.
 //
-// It paints its document itself: no editor, viewport or scroll bars behind
-// it, and the document is laid out once per width (a busy chat builds a
-// few of these every frame). The selection is kept as a cursor on the
-// document and drawn through the layout's paint context.
+// It paints its text itself: no editor, viewport or scroll bars behind it,
+// and the text is laid out once per width (a busy chat builds a few of
+// these every frame). Text in one style (setPlainText) has no document:
+// it is laid out by a QTextLayout per paragraph, with the document's
+// rules, and measures and draws as the document would. The document is
+// built from it the first time something needs one (a selection, a hit
+// test, document()), and the text keeps it until the next setPlainText.
+// The selection is kept as a cursor on the document and drawn through the
+// layout's paint context.
 class StreamSelectableText : public QWidget {
     Q_OBJECT
 
@@ -27,10 +34,17 @@ public:
     explicit StreamSelectableText(QWidget *parent = nullptr);
     ~StreamSelectableText() override;
 
-    // The text; edit it through a QTextCursor on it. Its default font
-    // follows the widget's font.
-    QTextDocument *document() const { return _document; }
-    void setPlainText(const QString &text);
+    // The text as a document; edit it through a QTextCursor on it. Its
+    // default font follows the widget's font. Built on first use from the
+    // one-style text shown.
+    QTextDocument *document() const;
+    // Shows `text` in one style: the widget's font and `colour` (the
+    // palette's text colour without one). Drops the document.
+    void setPlainText(const QString &text, std::optional<QColor> colour = std::nullopt);
+    // The colour of a one-style text; nothing once the text is a document.
+    void setPlainTextColour(const QColor &colour);
+    // True while the text is one style drawn without a document.
+    bool drawsWithoutDocument() const { return _document == nullptr; }
     QString toPlainText() const;
 
     // The selection's plain text, trimmed ("" without a selection).
@@ -47,8 +61,10 @@ public:
 
     // The document position under a point of this widget (the nearest one).
     int positionAt(const QPointF &point) const;
-    // Lays the document out at the widget's width if it is not yet.
+    // Lays the text out at the widget's width if it is not yet.
     void ensureLaidOut() const;
+    // The width the text is laid out at (not above 0: not yet).
+    qreal laidOutWidth() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -73,11 +89,16 @@ protected:
 
 private:
     void contentsChanged();
-    // Lays the document out at `width`; true when it had another width.
+    // Lays the text out at `width`; true when it had another width.
     bool layOutAt(int width) const;
+    // The text laid out at its last width, as a document would have it.
+    qreal laidOutHeight() const;
+    qreal idealWidth() const;
+    // Forgets the one-style text's layout (a new font).
+    void dropPlainLayout();
 
-    QTextDocument *_document;
-    QTextCursor _cursor;
+    mutable QTextDocument *_document = nullptr;
+    mutable QTextCursor _cursor;
     bool _selecting = false;
     // Heights at the last widths asked, kept until the text or the font
     // changes: layouts ask for them many times per pass.
@@ -108,4 +129,22 @@ private:
     };
     const ShapedText &shapedText() const;
     mutable ShapedText _shaped;
+
+    // A one-style text: its paragraphs (the document's blocks) each laid
+    // out by its own QTextLayout, which keeps its shaping between widths.
+    struct PlainText {
+        QString text;
+        std::optional<QColor> colour;
+        QStringList paragraphs;
+        std::vector<std::unique_ptr<QTextLayout>> layouts;
+        qreal width = -1;
+        qreal height = 0;
+        qreal idealWidth = 0;
+        // The glyphs at `width`, gathered at the first paint there.
+        bool runsReady = false;
+        std::vector<GlyphRun> runs;
+    };
+    const PlainText &shapedPlainText() const;
+    void layOutPlainAt(qreal width) const;
+    mutable PlainText _plain;
 };
