@@ -228,6 +228,19 @@ TEST_F(StreamRowsTest, BadgesSwitchedOffHideTheBadgesAndTheSeparator)
     EXPECT_FALSE(hidden->content()->showsBadgeSeparator());
 }
 
+// A left-button drag across a widget from one point to another.
+void dragBetween(QWidget *widget, QPointF start, QPointF end)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, start, widget->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent move(QEvent::MouseMove, end, widget->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, widget->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
 // A left-button drag across the body's text from one character to another.
 void dragAcrossText(StreamSelectableText *text, int from, int to)
 {
@@ -237,14 +250,7 @@ void dragAcrossText(StreamSelectableText *text, int from, int to)
     const qreal y = line.y() + line.height() / 2;
     const QPointF start(line.cursorToX(from) + 0.5, y);
     const QPointF end(block.layout()->lineForTextPosition(to).cursorToX(to) - 0.5, y);
-    QMouseEvent press(QEvent::MouseButtonPress, start, text->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(text, &press);
-    QMouseEvent move(QEvent::MouseMove, end, text->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(text, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, end, text->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(text, &release);
+    dragBetween(text, start, end);
 }
 
 TEST_F(StreamRowsTest, DraggingOverTheBodySelectsTextThatTheMenuAddsToTheBlacklist)
@@ -776,16 +782,7 @@ TEST_F(StreamRowsTest, TextAloneTakesNoDocumentAndStillSelectsAndCopiesItsText)
     ASSERT_TRUE(text->drawsWithoutDocument());
     // Across its one line (the row gives the text more height than that).
     const qreal y = text->fontMetrics().height() / 2.0;
-    const QPointF start(0.5, y);
-    const QPointF end(text->width() - 1, y);
-    QMouseEvent press(QEvent::MouseButtonPress, start, text->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(text, &press);
-    QMouseEvent move(QEvent::MouseMove, end, text->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(text, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, end, text->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(text, &release);
+    dragBetween(text, QPointF(0.5, y), QPointF(text->width() - 1, y));
     EXPECT_EQ(text->selectionText(), QStringLiteral("copy these words"));
     text->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copy these words"));
