@@ -19,6 +19,7 @@
 #include "features/stream/presentation/stream_view_context.h"
 #include "support/fake_stream_workspace_facade.h"
 #include "support/virtual_clock.h"
+#include "stream_view_bench.h"
 
 #include <QApplication>
 #include <QImage>
@@ -34,15 +35,6 @@
 namespace {
 
 constexpr int rowWidth = 420;
-
-class BenchTexts final : public Translator {
-public:
-    BenchTexts() : _texts(LumoraLocalization::loadAsset(QStringLiteral("en"))) {}
-    QString text(const QString &key) const override { return _texts.value(key, key); }
-
-private:
-    QHash<QString, QString> _texts;
-};
 
 const QStringList &plainTexts()
 {
@@ -71,15 +63,7 @@ UnifiedEvent plainMessage(qint64 sequence)
                         std::make_shared<ChatMessagePayload>(text), EventPolicyDecision{});
 }
 
-struct Bench {
-    QTemporaryDir directory;
-    VirtualClock clock;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
-    BenchTexts texts;
-    LumoraImageLoader images{clock};
-    LumoraToastController toasts{clock};
-    FakeStreamWorkspaceFacade facade;
-    StreamViewContext context{facade, scope, texts, images, toasts, clock, directory.path(), {}, {}};
+struct Bench : StreamViewBench {
     std::vector<UnifiedEvent> events;
     QImage canvas{rowWidth, 400, QImage::Format_ARGB32_Premultiplied};
 

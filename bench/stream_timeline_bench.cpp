@@ -31,6 +31,7 @@
 #include "resident_memory.h"
 #include "support/fake_stream_workspace_facade.h"
 #include "support/virtual_clock.h"
+#include "stream_view_bench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,15 +53,6 @@ namespace {
 // LUMORA_BENCH_QUIET_ONLY runs the 10/s phase alone (for a profile of it).
 const int phaseSeconds = qEnvironmentVariableIsSet("LUMORA_BENCH_SECONDS") ? qEnvironmentVariableIntValue("LUMORA_BENCH_SECONDS") : 60;
 constexpr auto frame = 16ms;
-
-class BenchTexts final : public Translator {
-public:
-    BenchTexts() : _texts(LumoraLocalization::loadAsset(QStringLiteral("en"))) {}
-    QString text(const QString &key) const override { return _texts.value(key, key); }
-
-private:
-    QHash<QString, QString> _texts;
-};
 
 UnifiedEvent benchMessage(qint64 sequence)
 {
@@ -115,15 +107,7 @@ double percentile(std::vector<double> values, double p)
     return values[index];
 }
 
-struct Bench {
-    QTemporaryDir directory;
-    VirtualClock clock;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
-    BenchTexts texts;
-    LumoraImageLoader images{clock};
-    LumoraToastController toasts{clock};
-    FakeStreamWorkspaceFacade facade;
-    StreamViewContext context{facade, scope, texts, images, toasts, clock, directory.path(), {}, {}};
+struct Bench : StreamViewBench {
     std::unique_ptr<StreamTimelinePanel> panel;
     qint64 next = 1;
     LiveWorkspaceEvents live;
