@@ -37,7 +37,7 @@ RootGate::RootGate(const ShellContext &context, AuthController &auth, DesktopWin
                    std::function<QString()> languageCode, RootGateDeveloperTools developerTools, QWidget *parent)
     : QWidget(parent), _context(context), _auth(&auth), _window(window), _updates(&updates),
       _coreFactory(std::move(coreFactory)), _languageCode(std::move(languageCode)),
-      _developerTools(std::move(developerTools))
+      _developerTools(std::move(developerTools)), _screenChangeTrim(context.clock, screenChangeSettle)
 {
     _host = new DesktopUpdateHost(context, updates, window, nullptr);
     _overlay = new DebugOverlayHost(context, _developerTools.credentials, _host, auth, updates,
@@ -206,6 +206,7 @@ void RootGate::sync()
         }
         }
         _host->setChild(page);
+        _screenChangeTrim.request();
     }
     if (OnboardingShell *shell = onboarding()) {
         const OnboardingStep step = onboardingStep();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/settled_heap_trim.h"
 #include "app/presentation/environment_switch.h"
 #include "app/presentation/shell_context.h"
 #include "app/runtime/desktop_core_facade.h"
@@ -111,6 +112,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The new screen loads its first data within this; the old one's
+    // widgets are gone by then.
+    static constexpr std::chrono::seconds screenChangeSettle{5};
+
     void noteSessionStatus();
     void listen();
     void handleCoreChanged(DesktopCoreFacade *core);
@@ -132,4 +137,6 @@ private:
     QPointer<WelcomeScreen> _welcome;
     QPointer<SignInScreen> _signIn;
     QPointer<BrowserAuthScreen> _browser;
+    // What the screen left behind is freed while the next one starts.
+    SettledHeapTrim _screenChangeTrim;
 };

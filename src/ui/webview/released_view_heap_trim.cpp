@@ -1,22 +1,11 @@
 #include "ui/webview/released_view_heap_trim.h"
 
 #include "core/common/clock.h"
+#include "core/common/settled_heap_trim.h"
 
 #include <utility>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
-void ReleasedViewHeapTrim::trimProcessHeap()
-{
-#if defined(__GLIBC__)
-    // Every arena, the engine threads' own included.
-    ::malloc_trim(0);
-#endif
-}
-
-ReleasedViewHeapTrim::ReleasedViewHeapTrim() : _trim(&ReleasedViewHeapTrim::trimProcessHeap) {}
+ReleasedViewHeapTrim::ReleasedViewHeapTrim() : _trim(&SettledHeapTrim::trimProcessHeap) {}
 
 ReleasedViewHeapTrim::~ReleasedViewHeapTrim() = default;
 

@@ -19,9 +19,6 @@ public:
     // the event loop when measured; the delay leaves a busy machine room.
     static constexpr std::chrono::seconds settleDelay{2};
 
-    // The C library's trim (malloc_trim), where there is one.
-    static void trimProcessHeap();
-
     ReleasedViewHeapTrim();
     ~ReleasedViewHeapTrim();
     ReleasedViewHeapTrim(const ReleasedViewHeapTrim &) = delete;
@@ -30,7 +27,7 @@ public:
     // The clock that times the trim; with none, nothing is trimmed. Set it
     // to none before the clock goes: a pending trim is dropped.
     void setClock(Clock *clock);
-    // What gives the heap back (trimProcessHeap unless replaced).
+    // What gives the heap back (SettledHeapTrim::trimProcessHeap unless replaced).
     void setTrim(std::function<void()> trim);
 
     // A released view was deleted; `stillWaiting` released views are not

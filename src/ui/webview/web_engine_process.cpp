@@ -23,6 +23,15 @@ namespace {
 
 QOpenGLContext *reservedContext = nullptr;
 constexpr const char *xcbGlIntegration = "QT_XCB_GL_INTEGRATION";
+constexpr const char *flagsVariable = "QTWEBENGINE_CHROMIUM_FLAGS";
+constexpr const char *sandboxVariable = "QTWEBENGINE_DISABLE_SANDBOX";
+constexpr const char *noSandboxArgument = "--no-sandbox";
+
+bool hasArgument(const QByteArray &flags, const char *argument)
+{
+    const QList<QByteArray> arguments = flags.simplified().split(' ');
+    return arguments.contains(QByteArray(argument));
+}
 bool choseXcbGlIntegration = false;
 
 void deleteReservedContext()
@@ -46,21 +55,39 @@ void WebEngineProcess::prepare()
         qt_gl_set_global_share_context(reservedContext);
         qAddPostRoutine(deleteReservedContext);
     }
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains(autoplayArgument)) {
-        if (!flags.isEmpty())
-            flags += ' ';
-        flags += autoplayArgument;
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
     // The engine's sandbox cannot run as root (containers, CI); an ordinary
     // user keeps it.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty(sandboxVariable))
+        qputenv(sandboxVariable, "1");
+    const QByteArray flags = qgetenv(flagsVariable);
+    qputenv(flagsVariable, chromiumFlags(flags, sandboxDisabled(QProcessEnvironment::systemEnvironment(), flags)));
     if (!QCoreApplication::instance() && !qEnvironmentVariableIsSet(xcbGlIntegration) && drawsInSoftware()) {
         qputenv(xcbGlIntegration, "none");
         choseXcbGlIntegration = true;
     }
+}
+
+bool WebEngineProcess::sandboxDisabled(const QProcessEnvironment &environment, const QByteArray &flags)
+{
+    // Off for the engine whichever way it reads the variable: set, and not
+    // to "0".
+    const QString disabled = environment.value(QString::fromLatin1(sandboxVariable));
+    return (!disabled.isEmpty() && disabled != QLatin1String("0")) || hasArgument(flags, noSandboxArgument);
+}
+
+QByteArray WebEngineProcess::chromiumFlags(QByteArray flags, bool sandboxOff)
+{
+    const auto add = [&flags](const char *argument) {
+        if (hasArgument(flags, argument))
+            return;
+        if (!flags.isEmpty())
+            flags += ' ';
+        flags += argument;
+    };
+    add(autoplayArgument);
+    if (sandboxOff)
+        add(noZygoteArgument);
+    return flags;
 }
 
 void WebEngineProcess::restoreEnvironment()

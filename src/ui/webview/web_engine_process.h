@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 class QProcessEnvironment;
 class QString;
 
@@ -11,12 +13,15 @@ class WebEngineProcess {
 public:
     // Chromium's switch that lets pages play audio without a click.
     static constexpr const char *autoplayArgument = "--autoplay-policy=no-user-gesture-required";
+    // Chromium's switch that starts each page's renderer directly instead of
+    // through its zygote processes (only possible without the sandbox).
+    static constexpr const char *noZygoteArgument = "--no-zygote";
 
     WebEngineProcess() = delete;
 
-    // Before the QApplication exists: shared GL contexts, the autoplay
-    // argument, and the engine's sandbox off only where the process runs as
-    // root (which the sandbox refuses). The shared GL context is reserved
+    // Before the QApplication exists: shared GL contexts, the engine's
+    // switches (chromiumFlags()), and its sandbox off only where the process
+    // runs as root (which the sandbox refuses). The shared GL context is reserved
     // here and made only by makeSharedGraphicsContext(): with software
     // rendering it loads LLVM and costs tens of MiB and a good part of a
     // second, which the first window does not wait for.
@@ -25,6 +30,15 @@ public:
     // chose one): the engine would otherwise make a GL context of its own
     // only to ask whether GL may be used from several threads.
     static void prepare();
+    // Whether the engine's sandbox is off: the variable Qt reads, or the
+    // switch among the user's flags.
+    static bool sandboxDisabled(const QProcessEnvironment &environment, const QByteArray &flags);
+    // The engine's switches: the user's `flags` with the autoplay argument
+    // and, where the sandbox is off, no zygote. The zygotes exist to start
+    // renderers inside the sandbox; without it they only start them a little
+    // sooner, and from the engine's start two of them stay resident (about
+    // 20 MiB) though the streamer may never open a page.
+    static QByteArray chromiumFlags(QByteArray flags, bool sandboxOff);
     // Once the application is connected to its display: programs started
     // from this one (a browser) get the environment the user gave.
     static void restoreEnvironment();

@@ -49,3 +49,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SoftwareDrawingCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+struct EngineFlagsCase {
+    const char *name;
+    QByteArray userFlags;
+    QString sandboxVariable; // QTWEBENGINE_DISABLE_SANDBOX, unset when null
+    bool sandboxOff;
+    QByteArray flags;
+};
+
+class WebEngineFlags : public ::testing::TestWithParam<EngineFlagsCase> {};
+
+TEST_P(WebEngineFlags, AddAutoplayAndDropTheZygotesOnlyWithoutTheSandbox)
+{
+    const EngineFlagsCase &c = GetParam();
+    QProcessEnvironment environment;
+    if (!c.sandboxVariable.isNull())
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), c.sandboxVariable);
+    const bool off = WebEngineProcess::sandboxDisabled(environment, c.userFlags);
+    EXPECT_EQ(off, c.sandboxOff);
+    const QByteArray flags = WebEngineProcess::chromiumFlags(c.userFlags, off);
+    EXPECT_EQ(flags, c.flags);
+    // Prepared twice (the application and the engine's module), the same.
+    EXPECT_EQ(WebEngineProcess::chromiumFlags(flags, off), c.flags);
+}
+
+const QByteArray autoplay = WebEngineProcess::autoplayArgument;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sandboxes, WebEngineFlags,
+    ::testing::Values(
+        EngineFlagsCase{"SandboxOn", {}, {}, false, autoplay},
+        EngineFlagsCase{"SandboxOnWithTheUsersFlags", "--enable-logging", {}, false, "--enable-logging " + autoplay},
+        EngineFlagsCase{"SandboxOffByTheVariable", {}, QStringLiteral("1"), true, autoplay + " --no-zygote"},
+        EngineFlagsCase{"VariableSetToZero", {}, QStringLiteral("0"), false, autoplay},
+        EngineFlagsCase{"VariableEmpty", {}, QStringLiteral(""), false, autoplay},
+        EngineFlagsCase{"SandboxOffByTheUsersSwitch", "--no-sandbox", {}, true, "--no-sandbox " + autoplay + " --no-zygote"},
+        EngineFlagsCase{"ASwitchThatOnlyStartsLikeIt", "--no-sandbox-for-gpu", {}, false, "--no-sandbox-for-gpu " + autoplay},
+        EngineFlagsCase{"TheUserAlreadyDroppedTheZygotes", "--no-zygote --no-sandbox", {}, true,
+                        "--no-zygote --no-sandbox " + autoplay}),
+    [](const ::testing::TestParamInfo<EngineFlagsCase> &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,32 @@
+#include "core/common/settled_heap_trim.h"
+
+#include <utility>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void SettledHeapTrim::trimProcessHeap()
+{
+#if defined(__GLIBC__)
+    // Every arena, the engine threads' own included.
+    ::malloc_trim(0);
+#endif
+}
+
+SettledHeapTrim::SettledHeapTrim(Clock &clock, Clock::Duration settle, std::function<void()> trim)
+    : _clock(clock), _settle(settle), _trim(std::move(trim))
+{
+}
+
+SettledHeapTrim::~SettledHeapTrim() = default;
+
+void SettledHeapTrim::request()
+{
+    _pending = _clock.singleShot(_settle, [this] {
+        _pending.reset();
+        _trim();
+    });
+}
+
+bool SettledHeapTrim::pending() const { return _pending && _pending->isActive(); }
