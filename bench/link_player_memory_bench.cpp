@@ -5,7 +5,7 @@
 #include "core/common/clock.h"
 #include "features/music_links/application/music_link_page_scripts.h"
 #include "features/music_links/presentation/web_engine_music_link_web_view.h"
-#include "ui/webview/released_view_heap_trim.h"
+#include "ui/webview/web_engine_memory_trim.h"
 #include "ui/webview/webview_environment_bootstrap.h"
 
 #include "program_memory.h"
@@ -41,10 +41,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir storage;
     WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
-    // As in the program: the heap is trimmed once a closed view is gone
+    // As in the program: memory is trimmed once a closed view is gone
     // and the engine has settled.
     SystemClock trimClock;
-    WebviewEnvironmentBootstrap::releasedViewHeapTrim().setClock(&trimClock);
+    WebviewEnvironmentBootstrap::memoryTrim().setClock(&trimClock);
     awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
     if (!WebviewEnvironmentBootstrap::profile()) {
         std::printf("the web engine cannot start here\n");
@@ -92,6 +92,6 @@ int main(int argc, char **argv)
     ProcessMappings::printChange("before -> bound", firstMappings, boundMappings);
     ProcessMappings::printChange("before -> 4 s after the last release", firstMappings, ProcessMappings::measure());
     std::printf("this process alone: %.1f MiB\n", residentMiB());
-    WebviewEnvironmentBootstrap::releasedViewHeapTrim().setClock(nullptr);
+    WebviewEnvironmentBootstrap::memoryTrim().setClock(nullptr);
     return 0;
 }

@@ -2,7 +2,7 @@
 // and the web engine's helper processes) with the section's list shown, with
 // a detail page open whose live preview runs the renderer page of the fake
 // widget web site, and 1 s and 5 s after the page closed (its page and
-// renderer process gone, the heap trimmed once the engine settled), twice;
+// renderer process gone, memory trimmed once the engine settled), twice;
 // then where this process's memory grew. It prints figures; it asserts
 // nothing.
 
@@ -20,7 +20,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
 #include "ui/localization/translator.h"
-#include "ui/webview/released_view_heap_trim.h"
+#include "ui/webview/web_engine_memory_trim.h"
 #include "ui/webview/webview_environment_bootstrap.h"
 #include "widget_studio_fakes.h"
 
@@ -58,10 +58,10 @@ int main(int argc, char **argv)
     installLumoraFonts();
     QTemporaryDir storage;
     WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
-    // As in the program: the heap is trimmed once a closed view is gone
+    // As in the program: memory is trimmed once a closed view is gone
     // and the engine has settled.
     SystemClock trimClock;
-    WebviewEnvironmentBootstrap::releasedViewHeapTrim().setClock(&trimClock);
+    WebviewEnvironmentBootstrap::memoryTrim().setClock(&trimClock);
     awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 120'000);
     if (!WebviewEnvironmentBootstrap::profile()) {
         std::printf("widget preview memory: the web engine cannot start here\n");
@@ -143,6 +143,6 @@ int main(int argc, char **argv)
                 100.0 * (settled[1].proportional - settled[0].proportional) / settled[0].proportional);
     ProcessMappings::printChange("list shown -> page open", listMappings, openMappings);
     ProcessMappings::printChange("list shown -> 5 s after the last close", listMappings, closedMappings);
-    WebviewEnvironmentBootstrap::releasedViewHeapTrim().setClock(nullptr);
+    WebviewEnvironmentBootstrap::memoryTrim().setClock(nullptr);
     return 0;
 }

@@ -26,7 +26,6 @@
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/private_files.h"
-#include "core/common/settled_heap_trim.h"
 #include "core/deep_links/application/deep_link_service.h"
 #include "core/deep_links/domain/url_scheme_registrar.h"
 
@@ -65,9 +64,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreFacade>> createAccountRuntime(DesktopCore
 DesktopStartupSteps::DesktopStartupSteps(QStringList arguments, Host host)
     : _arguments(std::move(arguments)), _host(std::move(host)),
       _dataDirectory(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
-      _clock(std::make_unique<SystemClock>()),
-      _heapTrim(std::make_unique<SettledHeapTrim>(*_clock, engineStartSettle)),
-      _browser(std::make_unique<DesktopSystemBrowser>())
+      _clock(std::make_unique<SystemClock>()), _browser(std::make_unique<DesktopSystemBrowser>())
 {
 }
 
@@ -254,14 +251,6 @@ QCoro::Task<void> DesktopStartupSteps::activateAfterFirstFrame()
     if (WebEngineModule *webEngine = _host.webEngine) {
         webEngine->setStorageDirectory(_dataDirectory);
         webEngine->setClock(_clock.get());
-        QCoro::Task<void> webviews = startWebEngine(*webEngine);
+        QCoro::Task<void> webviews = webEngine->ensureReady();
     }
-}
-
-QCoro::Task<void> DesktopStartupSteps::startWebEngine(WebEngineModule &webEngine)
-{
-    co_await webEngine.ensureReady();
-    // Its start leaves several MiB freed but resident (what it read and
-    // built while loading).
-    _heapTrim->request();
 }

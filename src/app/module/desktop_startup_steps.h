@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QStringList>
 
-#include <chrono>
-
 #include <functional>
 #include <memory>
 
@@ -26,7 +24,6 @@ class LumoraLocalization;
 class LumoraThemeController;
 class ShutdownRequests;
 class SingleInstanceLock;
-class SettledHeapTrim;
 class SystemClock;
 class QWidget;
 class WebEngineModule;
@@ -67,16 +64,10 @@ public:
     void releaseSingleInstance();
 
 private:
-    // The engine's threads finish what they started within this.
-    static constexpr std::chrono::seconds engineStartSettle{2};
-
-    QCoro::Task<void> startWebEngine(WebEngineModule &webEngine);
-
     QStringList _arguments;
     Host _host;
     QString _dataDirectory;
     std::unique_ptr<SystemClock> _clock;
-    std::unique_ptr<SettledHeapTrim> _heapTrim;
     std::unique_ptr<SingleInstanceLock> _lock;
     std::unique_ptr<DesktopSystemBrowser> _browser;
     std::unique_ptr<LumoraLocalization> _localization;

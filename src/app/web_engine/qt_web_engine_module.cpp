@@ -5,7 +5,7 @@
 #include "features/music_links/presentation/web_engine_music_link_web_view.h"
 #include "features/music_links/presentation/web_engine_vk_sign_in_page.h"
 #include "features/widgets/presentation/widgets/web_engine_widget_preview_view.h"
-#include "ui/webview/released_view_heap_trim.h"
+#include "ui/webview/web_engine_memory_trim.h"
 #include "ui/webview/webview_environment_bootstrap.h"
 
 QtWebEngineModule::QtWebEngineModule() { WebviewEnvironmentBootstrap::registerPageScheme(); }
@@ -15,7 +15,7 @@ void QtWebEngineModule::setStorageDirectory(const QString &applicationDataDirect
     WebviewEnvironmentBootstrap::setStorageDirectory(applicationDataDirectory);
 }
 
-void QtWebEngineModule::setClock(Clock *clock) { WebviewEnvironmentBootstrap::releasedViewHeapTrim().setClock(clock); }
+void QtWebEngineModule::setClock(Clock *clock) { WebviewEnvironmentBootstrap::memoryTrim().setClock(clock); }
 
 QCoro::Task<void> QtWebEngineModule::ensureReady() { return WebviewEnvironmentBootstrap::ensureReady(); }
 

@@ -3,7 +3,7 @@
 #include "core/common/completion.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/private_files.h"
-#include "ui/webview/released_view_heap_trim.h"
+#include "ui/webview/web_engine_memory_trim.h"
 #include "ui/webview/web_engine_process.h"
 #include "ui/webview/webview_page_scheme_handler.h"
 
@@ -34,7 +34,7 @@ struct EnvironmentState {
     bool schemeRegistered = false;
     int preparations = 0;
     QList<QPointer<QWebEngineView>> released;
-    ReleasedViewHeapTrim heapTrim;
+    WebEngineMemoryTrim memoryTrim;
 };
 
 EnvironmentState &state()
@@ -105,6 +105,7 @@ QCoro::Task<void> WebviewEnvironmentBootstrap::ensureReady()
         environment.preparation.emplace();
         try {
             prepare(environment);
+            environment.memoryTrim.engineStarted();
         } catch (const std::exception &error) {
             // The web views then run on the engine's default profile.
             qWarning().noquote() << "Could not prepare the web view environment:" << exceptionText(error);
@@ -137,7 +138,7 @@ void WebviewEnvironmentBootstrap::releaseView(QWebEngineView *view)
     environment.released.removeAll(nullptr);
     if (!environment.released.contains(view)) {
         environment.released.append(view);
-        environment.heapTrim.viewReleased();
+        environment.memoryTrim.viewReleased();
         // What the page held in this process is freed once the last
         // released view is gone and the engine has settled.
         QObject::connect(view, &QObject::destroyed, [](QObject *gone) {
@@ -146,7 +147,7 @@ void WebviewEnvironmentBootstrap::releaseView(QWebEngineView *view)
             waiting.removeIf([gone](const QPointer<QWebEngineView> &other) {
                 return other.isNull() || static_cast<QObject *>(other.data()) == gone;
             });
-            state().heapTrim.viewDeleted(int(waiting.size()));
+            state().memoryTrim.viewDeleted(int(waiting.size()));
         });
     }
     view->deleteLater();
@@ -155,7 +156,7 @@ void WebviewEnvironmentBootstrap::releaseView(QWebEngineView *view)
 void WebviewEnvironmentBootstrap::deleteReleasedViews()
 {
     // The application ends: no clock may time a trim any more.
-    state().heapTrim.setClock(nullptr);
+    state().memoryTrim.setClock(nullptr);
     const QList<QPointer<QWebEngineView>> waiting = std::exchange(state().released, {});
     for (const QPointer<QWebEngineView> &view : waiting)
         delete view.data();
@@ -168,4 +169,4 @@ int WebviewEnvironmentBootstrap::releasedViewsWaiting()
     return int(environment.released.size());
 }
 
-ReleasedViewHeapTrim &WebviewEnvironmentBootstrap::releasedViewHeapTrim() { return state().heapTrim; }
+WebEngineMemoryTrim &WebviewEnvironmentBootstrap::memoryTrim() { return state().memoryTrim; }

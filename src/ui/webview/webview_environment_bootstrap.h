@@ -8,7 +8,7 @@
 
 class QWebEngineProfile;
 class QWebEngineView;
-class ReleasedViewHeapTrim;
+class WebEngineMemoryTrim;
 class WebviewPageSchemeHandler;
 
 // The embedded web engine's environment, prepared once per process: one
@@ -54,12 +54,12 @@ public:
     // Deletes the released views still waiting for the event loop, which
     // no longer turns once the application ends: a page still alive when
     // the profile goes keeps its renderer process and the engine warns.
-    // The heap's trim forgets its clock.
+    // The memory trim forgets its clock.
     static void deleteReleasedViews();
     // Released views not deleted yet.
     static int releasedViewsWaiting();
-    // Gives the heap's free pages back a settle time after the last
-    // released view was deleted, on the clock the application gives it
-    // (not at all without one).
-    static ReleasedViewHeapTrim &releasedViewHeapTrim();
+    // Gives memory back a settle time after the engine started and after
+    // the last released view was deleted, on the clock the application
+    // gives it (not at all without one).
+    static WebEngineMemoryTrim &memoryTrim();
 };

@@ -3,7 +3,8 @@
 #include "support/await_task.h"
 #include "support/released_page.h"
 #include "support/virtual_clock.h"
-#include "ui/webview/released_view_heap_trim.h"
+#include "ui/webview/web_engine_memory_trim.h"
+#include "core/common/mapped_file_pages.h"
 
 #include <QFile>
 #include <QOpenGLContext>
@@ -203,7 +204,7 @@ TEST(WebviewEnvironmentBootstrapTest, ViewsReleasedAfterTheEventLoopStoppedAreDe
     WebviewEnvironmentBootstrap::deleteReleasedViews();
 }
 
-TEST(WebviewEnvironmentBootstrapTest, TheHeapIsTrimmedOnceTheReleasedViewsAreGoneAndTheEngineHasSettled)
+TEST(WebviewEnvironmentBootstrapTest, MemoryIsTrimmedOnceTheReleasedViewsAreGoneAndTheEngineHasSettled)
 {
     QTemporaryDir temp;
     WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
@@ -211,10 +212,10 @@ TEST(WebviewEnvironmentBootstrapTest, TheHeapIsTrimmedOnceTheReleasedViewsAreGon
     ASSERT_NE(WebviewEnvironmentBootstrap::profile(), nullptr);
     VirtualClock clock;
     int trims = 0;
-    ReleasedViewHeapTrim &heapTrim = WebviewEnvironmentBootstrap::releasedViewHeapTrim();
-    heapTrim.setClock(&clock);
-    heapTrim.setTrim([&trims] { ++trims; });
-    const auto settle = std::chrono::duration_cast<Clock::Duration>(ReleasedViewHeapTrim::settleDelay);
+    WebEngineMemoryTrim &memoryTrim = WebviewEnvironmentBootstrap::memoryTrim();
+    memoryTrim.setClock(&clock);
+    memoryTrim.setTrim([&trims] { ++trims; });
+    const auto settle = std::chrono::duration_cast<Clock::Duration>(WebEngineMemoryTrim::settleDelay);
 
     QObject pageOwner;
     QPointer<QWebEngineView> first = viewWithLoadedPage(&pageOwner, nullptr);
@@ -223,7 +224,7 @@ TEST(WebviewEnvironmentBootstrapTest, TheHeapIsTrimmedOnceTheReleasedViewsAreGon
     ASSERT_TRUE(waitUntil([&first] { return first.isNull(); }, 30'000));
     // Not at the deletion: the engine frees the page's memory after it.
     EXPECT_EQ(trims, 0);
-    EXPECT_TRUE(heapTrim.trimPending());
+    EXPECT_TRUE(memoryTrim.trimPending());
     clock.advance(settle - std::chrono::milliseconds(1));
     EXPECT_EQ(trims, 0);
 
@@ -238,6 +239,61 @@ TEST(WebviewEnvironmentBootstrapTest, TheHeapIsTrimmedOnceTheReleasedViewsAreGon
     EXPECT_EQ(trims, 1);
     clock.advance(settle * 10);
     EXPECT_EQ(trims, 1);
-    EXPECT_FALSE(heapTrim.trimPending());
-    heapTrim.setClock(nullptr);
+    EXPECT_FALSE(memoryTrim.trimPending());
+    memoryTrim.setClock(nullptr);
+}
+
+TEST(WebviewEnvironmentBootstrapTest, MemoryIsTrimmedOnceTheEnginesStartHasSettled)
+{
+    QTemporaryDir temp;
+    WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
+    VirtualClock clock;
+    int trims = 0;
+    WebEngineMemoryTrim &memoryTrim = WebviewEnvironmentBootstrap::memoryTrim();
+    memoryTrim.setClock(&clock);
+    memoryTrim.setTrim([&trims] { ++trims; });
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady());
+    ASSERT_NE(WebviewEnvironmentBootstrap::profile(), nullptr);
+    EXPECT_TRUE(memoryTrim.trimPending());
+    clock.advance(std::chrono::duration_cast<Clock::Duration>(WebEngineMemoryTrim::settleDelay));
+    EXPECT_EQ(trims, 1);
+    // Later callers find the engine started: no further trim.
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady());
+    EXPECT_FALSE(memoryTrim.trimPending());
+    memoryTrim.setClock(nullptr);
+}
+
+TEST(WebviewEnvironmentBootstrapTest, TheTrimReleasesTheEnginesLibraryPagesAndPagesStillLoad)
+{
+    QTemporaryDir temp;
+    WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady());
+    QObject pageOwner;
+    QPointer<QWebEngineView> first = viewWithLoadedPage(&pageOwner, nullptr);
+    WebviewEnvironmentBootstrap::releaseView(first);
+    ASSERT_TRUE(waitUntil([&first] { return first.isNull(); }, 30'000));
+
+    const auto engineResidentKb = [] {
+        QFile smaps(QStringLiteral("/proc/self/smaps"));
+        if (!smaps.open(QIODevice::ReadOnly))
+            return std::int64_t(-1);
+        std::int64_t resident = 0;
+        for (const MappedFilePages::Mapping &mapping : MappedFilePages::parse(smaps.readAll()))
+            if (mapping.path.contains("libQt6WebEngineCore") && MappedFilePages::releasable(mapping))
+                resident += mapping.residentKb;
+        return resident;
+    };
+    const std::int64_t before = engineResidentKb();
+    ASSERT_GT(before, 10 * 1024);
+    WebEngineMemoryTrim::trimProcessMemory();
+    // What the engine's threads touch meanwhile comes back at once; its
+    // start and the page had mapped far more.
+    EXPECT_LT(engineResidentKb(), before / 4);
+    // The engine runs on: another page loads.
+    QPointer<QWebEngineView> second = viewWithLoadedPage(&pageOwner, nullptr);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(second->page()->title(), QStringLiteral("shown"));
+    WebviewEnvironmentBootstrap::releaseView(second);
+    ASSERT_TRUE(waitUntil([&second] { return second.isNull(); }, 30'000));
+    WebviewEnvironmentBootstrap::deleteReleasedViews();
 }

@@ -1,0 +1,51 @@
+#include "ui/webview/web_engine_memory_trim.h"
+
+#include "core/common/clock.h"
+#include "core/common/mapped_file_pages.h"
+#include "core/common/settled_heap_trim.h"
+
+#include <QWebEngineProfile>
+
+#include <utility>
+
+void WebEngineMemoryTrim::trimProcessMemory()
+{
+    SettledHeapTrim::trimProcessHeap();
+    // Any symbol of the engine's library names its file.
+    MappedFilePages::releaseFileAt(&QWebEngineProfile::staticMetaObject);
+}
+
+WebEngineMemoryTrim::WebEngineMemoryTrim() : _trim(&WebEngineMemoryTrim::trimProcessMemory) {}
+
+WebEngineMemoryTrim::~WebEngineMemoryTrim() = default;
+
+void WebEngineMemoryTrim::setClock(Clock *clock)
+{
+    _pending.reset();
+    _clock = clock;
+}
+
+void WebEngineMemoryTrim::setTrim(std::function<void()> trim) { _trim = std::move(trim); }
+
+void WebEngineMemoryTrim::engineStarted() { scheduleTrim(); }
+
+void WebEngineMemoryTrim::viewDeleted(int stillWaiting)
+{
+    if (stillWaiting > 0)
+        return;
+    scheduleTrim();
+}
+
+void WebEngineMemoryTrim::viewReleased() { _pending.reset(); }
+
+bool WebEngineMemoryTrim::trimPending() const { return _pending && _pending->isActive(); }
+
+void WebEngineMemoryTrim::scheduleTrim()
+{
+    if (!_clock)
+        return;
+    _pending = _clock->singleShot(std::chrono::duration_cast<Clock::Duration>(settleDelay), [this] {
+        _pending.reset();
+        _trim();
+    });
+}
