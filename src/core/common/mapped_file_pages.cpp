@@ -64,31 +64,32 @@ bool MappedFilePages::releasable(const Mapping &mapping)
     return mapping.path.startsWith('/') && !mapping.permissions.contains('w') && mapping.anonymousKb == 0;
 }
 
-std::int64_t MappedFilePages::releaseFileAt(const void *address)
+std::int64_t MappedFilePages::releaseFilesAt(const QList<const void *> &addresses)
 {
 #if defined(__linux__)
     QFile file(QStringLiteral("/proc/self/smaps"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const QList<Mapping> mappings = parse(file.readAll());
-    const auto at = std::uintptr_t(address);
-    QByteArray path;
-    for (const Mapping &mapping : mappings) {
-        if (mapping.start <= at && at < mapping.end)
-            path = mapping.path;
+    QList<QByteArray> paths;
+    for (const void *address : addresses) {
+        const auto at = std::uintptr_t(address);
+        for (const Mapping &mapping : mappings) {
+            if (mapping.start <= at && at < mapping.end && mapping.path.startsWith('/') &&
+                !paths.contains(mapping.path))
+                paths.append(mapping.path);
+        }
     }
-    if (!path.startsWith('/'))
-        return 0;
     std::int64_t released = 0;
     for (const Mapping &mapping : mappings) {
-        if (mapping.path != path || !releasable(mapping) || mapping.residentKb == 0)
+        if (!paths.contains(mapping.path) || !releasable(mapping) || mapping.residentKb == 0)
             continue;
         if (::madvise(reinterpret_cast<void *>(mapping.start), mapping.end - mapping.start, MADV_DONTNEED) == 0)
             released += mapping.residentKb;
     }
     return released;
 #else
-    Q_UNUSED(address);
+    Q_UNUSED(addresses);
     return 0;
 #endif
 }

@@ -31,8 +31,9 @@ public:
     // Whether dropping the mapping's pages loses nothing: a file's mapping
     // that cannot be written and holds no page of its own.
     static bool releasable(const Mapping &mapping);
-    // Drops the resident pages of every releasable mapping of the file the
-    // process maps at `address` (a symbol of a shared library); returns the
-    // KiB that were resident in them. 0 where the system has no such call.
-    static std::int64_t releaseFileAt(const void *address);
+    // Drops the resident pages of every releasable mapping of the files the
+    // process maps at `addresses` (each a symbol of a shared library);
+    // returns the KiB that were resident in them. 0 where the system has no
+    // such call.
+    static std::int64_t releaseFilesAt(const QList<const void *> &addresses);
 };

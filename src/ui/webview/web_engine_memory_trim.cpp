@@ -4,15 +4,20 @@
 #include "core/common/mapped_file_pages.h"
 #include "core/common/settled_heap_trim.h"
 
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <utility>
 
 void WebEngineMemoryTrim::trimProcessMemory()
 {
     SettledHeapTrim::trimProcessHeap();
-    // Any symbol of the engine's library names its file.
-    MappedFilePages::releaseFileAt(&QWebEngineProfile::staticMetaObject);
+    // Any symbol of a library names its file: the engine's own and the Qt
+    // Quick its views draw with, which nothing else of the program uses.
+    MappedFilePages::releaseFilesAt({&QWebEngineProfile::staticMetaObject, &QWebEngineView::staticMetaObject,
+                                     &QQuickWindow::staticMetaObject, &QQmlEngine::staticMetaObject});
 }
 
 WebEngineMemoryTrim::WebEngineMemoryTrim() : _trim(&WebEngineMemoryTrim::trimProcessMemory) {}

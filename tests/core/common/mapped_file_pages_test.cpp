@@ -101,7 +101,7 @@ TEST(MappedFilePages, ReleasedPagesReadTheFileAgainAndCopiedPagesStay)
     ASSERT_EQ(::mprotect(relocated, size, PROT_READ), 0);
     ASSERT_GT(residentKbAt(code), 0);
 
-    const std::int64_t released = MappedFilePages::releaseFileAt(code + pageSize);
+    const std::int64_t released = MappedFilePages::releaseFilesAt({code + pageSize, code});
     EXPECT_EQ(released, std::int64_t(size / 1024));
     EXPECT_EQ(residentKbAt(code), 0);
     // The relocated copy keeps what was written and the file's pages.
@@ -113,7 +113,7 @@ TEST(MappedFilePages, ReleasedPagesReadTheFileAgainAndCopiedPagesStay)
 
     // An address in no file's mapping releases nothing.
     int onTheStack = 0;
-    EXPECT_EQ(MappedFilePages::releaseFileAt(&onTheStack), 0);
+    EXPECT_EQ(MappedFilePages::releaseFilesAt({&onTheStack}), 0);
     ::munmap(code, size);
     ::munmap(relocated, size);
 }
