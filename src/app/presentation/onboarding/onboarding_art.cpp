@@ -382,13 +382,20 @@ void OnboardingBrandAura::paintEvent(QPaintEvent *)
     const Arc arcs[] = {arc(1.8 * r, 1.45, 0.26, 0.2 * a - 0.7, 1.12), arc(1.98 * r, 1.0, 0.16, 2 - 0.14 * a, 0.62)};
     const qreal lift = -2.7 * std::sin(a);
     const QRectF logoBox(centre.x() - _logoSize / 2, centre.y() - _logoSize / 2 + lift, _logoSize, _logoSize);
-    paintLumoraInBands(painter, rect(), 8, [&](QPainter &band) {
+    // A band leaves out the arcs and the logo that lie wholly outside its
+    // rows: they would add nothing there, and each fill still walks its
+    // whole outline.
+    const QRectF arcBounds[] = {arcs[0].outline.boundingRect(), arcs[1].outline.boundingRect()};
+    paintLumoraInBands(painter, rect(), 8, [&](QPainter &band, const QRect &rows) {
+        const QRectF area(rows);
         band.setRenderHint(QPainter::Antialiasing);
         band.setRenderHint(QPainter::SmoothPixmapTransform);
         band.drawImage(QPointF(0, 0), halo);
-        for (const Arc &line : arcs)
-            band.fillPath(line.outline, line.color);
-        band.drawImage(logoBox, mark);
+        for (std::size_t i = 0; i < std::size(arcs); ++i)
+            if (arcBounds[i].intersects(area))
+                band.fillPath(arcs[i].outline, arcs[i].color);
+        if (logoBox.intersects(area))
+            band.drawImage(logoBox, mark);
     });
 }
 
