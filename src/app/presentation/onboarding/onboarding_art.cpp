@@ -97,10 +97,14 @@ struct BackdropLayers {
     // The same lines, stroked onto `target` in columns of a few device
     // pixels: each column is drawn into a narrow image of its own, whose
     // edges cut the stroke before Qt counts its spans, and copied over (a
-    // plain copy). Blending in two steps gives what one does.
+    // plain copy). Blending in two steps gives what one does. Each stroke of
+    // each column has a fixed cost, so the columns are as wide as stays well
+    // clear of the spans that wake the threads (a line across 48 device
+    // pixels already does; at 32 half the strokes of 16 draw the same lines,
+    // a level apart at most in a few edge pixels).
     void linesInColumns(QImage &target) const
     {
-        constexpr int pieces = 160, column = 16;
+        constexpr int pieces = 160, column = 32;
         const qreal ratio = target.devicePixelRatio();
         std::array<QPolygonF, 6> curves;
         for (int i = 0; i < 6; ++i) {
