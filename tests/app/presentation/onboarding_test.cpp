@@ -203,6 +203,23 @@ TEST_F(OnboardingTest, AThemeOrSizeChangeRedrawsTheBackdropAndAHiddenOneKeepsNot
     EXPECT_FALSE(aura->holdsImages());
 }
 
+TEST_F(OnboardingTest, ABackdropOrLogoDestroyedWhileShownEndsQuietly)
+{
+    // Destroying a shown widget hides it, and the hide rests its phase:
+    // what that tells the widget must not reach it half destroyed.
+    scope.setAnimationsEnabled(true);
+    auto backdrop = std::make_unique<WelcomeBackdrop>(scope);
+    backdrop->resize(320, 200);
+    backdrop->show();
+    auto aura = std::make_unique<OnboardingBrandAura>(scope, 96);
+    aura->show();
+    clock.advance(1s);
+    ASSERT_GT(backdrop->phase(), 0.0);
+    ASSERT_GT(aura->phase(), 0.0);
+    backdrop.reset();
+    aura.reset();
+}
+
 TEST_F(OnboardingTest, TheLogoPulsesOnceAFrameOverItsOwnSquareFromOneDrawingOfItsSvg)
 {
     scope.setAnimationsEnabled(true);

@@ -290,6 +290,13 @@ OnboardingBrandAura::OnboardingBrandAura(LumoraThemeScope &theme, qreal logoSize
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
 }
 
+// The phase goes first: destroying a shown widget hides it, and the phase
+// answers a hide by telling its owner, by then half destroyed, to repaint.
+OnboardingBrandAura::~OnboardingBrandAura()
+{
+    delete _phase;
+}
+
 void OnboardingBrandAura::setLogoSize(qreal size)
 {
     if (size == _logoSize)
@@ -418,6 +425,12 @@ WelcomeBackdrop::WelcomeBackdrop(LumoraThemeScope &theme, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(_phase, &OnboardingAmbientPhase::advanced, this, &WelcomeBackdrop::advance);
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+}
+
+// As for the logo's halo: the phase goes before the widget hides.
+WelcomeBackdrop::~WelcomeBackdrop()
+{
+    delete _phase;
 }
 
 WelcomeBackdrop::SceneKey WelcomeBackdrop::sceneKey(qreal pixelRatio) const
