@@ -203,6 +203,23 @@ TEST_F(OnboardingTest, AThemeOrSizeChangeRedrawsTheBackdropAndAHiddenOneKeepsNot
     EXPECT_FALSE(aura->holdsImages());
 }
 
+TEST_F(OnboardingTest, ABackdropOrLogoDestroyedWhileShownEndsQuietly)
+{
+    // Destroying a shown widget hides it, and the hide rests its phase:
+    // what that tells the widget must not reach it half destroyed.
+    scope.setAnimationsEnabled(true);
+    auto backdrop = std::make_unique<WelcomeBackdrop>(scope);
+    backdrop->resize(320, 200);
+    backdrop->show();
+    auto aura = std::make_unique<OnboardingBrandAura>(scope, 96);
+    aura->show();
+    clock.advance(1s);
+    ASSERT_GT(backdrop->phase(), 0.0);
+    ASSERT_GT(aura->phase(), 0.0);
+    backdrop.reset();
+    aura.reset();
+}
+
 TEST_F(OnboardingTest, TheLogoPulsesOnceAFrameOverItsOwnSquareFromOneDrawingOfItsSvg)
 {
     scope.setAnimationsEnabled(true);
@@ -260,6 +277,36 @@ TEST_F(OnboardingTest, ADisabledButtonStaysFlatWhateverThePointerDoes)
     QCoreApplication::sendEvent(&button, &enter);
     EXPECT_NEAR(button.drawnScale(), 1.016, 1e-9);
     EXPECT_NEAR(button.shadowAlpha(), 0.34, 1e-9);
+}
+
+TEST_F(OnboardingTest, AButtonRepaintsFromItsKeptLookUntilItsStateOrThemeChanges)
+{
+    OnboardingActionButton button(scope, QStringLiteral("Continue"), OnboardingActionVariant::primary,
+                                  QStringLiteral("assets/svg/arrow.svg"), 56);
+    button.resize(260, 70);
+    button.show();
+    const QImage first = button.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int drawn = button.renderedLooks();
+
+    // A repaint of a part (the backdrop's dot behind it) copies that part of the same look.
+    const QRect part(23, 9, 50, 37);
+    EXPECT_EQ(button.grab(part).toImage().convertToFormat(QImage::Format_ARGB32), first.copy(part));
+    EXPECT_EQ(button.renderedLooks(), drawn);
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&button, &enter);
+    const QImage hovered = button.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_NE(hovered, first) << "the hover shows";
+    EXPECT_EQ(button.renderedLooks(), drawn + 1);
+    button.setLabel(QStringLiteral("Another label"));
+    EXPECT_NE(button.grab().toImage().convertToFormat(QImage::Format_ARGB32), hovered) << "the new label shows";
+    scope.setTheme(LumoraTheme::light(QColor(0x3B, 0x82, 0xF6)));
+    button.grab();
+    EXPECT_EQ(button.renderedLooks(), drawn + 3) << "a new theme draws it again";
+
+    EXPECT_TRUE(button.holdsImages());
+    button.hide();
+    EXPECT_FALSE(button.holdsImages());
 }
 
 TEST_F(OnboardingTest, ANarrowBrowserPageStacksItsButtonsWithOpenAgainOnTop)

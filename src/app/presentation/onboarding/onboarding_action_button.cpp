@@ -165,14 +165,78 @@ void OnboardingActionButton::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+QFont OnboardingActionButton::labelFont() const
+{
+    return _theme.font(_variant == OnboardingActionVariant::provider ? _theme.textTheme().labelLarge
+                                                                      : _theme.textTheme().labelLarge.withWeight(700));
+}
+
+OnboardingActionButton::LookKey OnboardingActionButton::lookKey(qreal pixelRatio) const
+{
+    const auto &palette = _theme.palette();
+    return LookKey{size(),
+                   pixelRatio,
+                   isEnabled(),
+                   _hover->value(),
+                   _press->value(),
+                   _label,
+                   _leadingIcon,
+                   _leadingOwnColors,
+                   _trailingIcon,
+                   _trailingRotation,
+                   _trailingElement,
+                   _trailingElement ? _trailingElement->sizeHint() : QSize(),
+                   labelFont(),
+                   _theme.accent(),
+                   palette.surfaceHover,
+                   palette.surfacePressed,
+                   palette.borderStrong,
+                   palette.textPrimary,
+                   palette.textMuted};
+}
+
+void OnboardingActionButton::renderLook(const LookKey &key)
+{
+    const QSize device = (QSizeF(key.size) * key.pixelRatio).toSize();
+    if (_look.size() != device)
+        _look = QImage(device, QImage::Format_ARGB32_Premultiplied);
+    _look.setDevicePixelRatio(key.pixelRatio);
+    QPainter painter(&_look);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Each band replaces its rows of the kept picture whole.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    paintLumoraInBands(painter, rect(), 8, [this](QPainter &band) {
+        band.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        paintLook(band);
+    });
+    _lookKey = key;
+    ++_renderedLooks;
+}
+
 void OnboardingActionButton::paintEvent(QPaintEvent *event)
 {
+    // The look is drawn through bands (its rounded shape and glow painted
+    // whole would wake Qt's painting threads) into a kept picture, drawn
+    // again only when the button's state or theme changes: the sign-in
+    // backdrop repaints the whole window a few times a second and its dots
+    // move behind the buttons, and shaping the label and filling the glow
+    // for each band of each of those repaints was most of the idle screen's
+    // painting. Repaints copy the picture in row bands.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Through bands, over only what changed: the sign-in backdrop's dots
-    // move behind the button, and its rounded shape and glow painted whole
-    // would wake Qt's painting threads on every one of those repaints.
-    paintLumoraInBands(painter, event->rect(), 8, [this](QPainter &band) { paintLook(band); });
+    const qreal ratio = lumoraPaintedPixelRatio(painter);
+    const LookKey key = lookKey(ratio);
+    if (_look.isNull() || !(key == _lookKey))
+        renderLook(key);
+    for (const QRect &area : lumoraRowBands(event->region() & rect(), ratio))
+        painter.drawImage(QRectF(area), _look,
+                          QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+}
+
+void OnboardingActionButton::hideEvent(QHideEvent *event)
+{
+    _look = QImage();
+    _lookKey = LookKey();
+    QWidget::hideEvent(event);
 }
 
 void OnboardingActionButton::paintLook(QPainter &painter)
@@ -223,9 +287,7 @@ void OnboardingActionButton::paintLook(QPainter &painter)
 
     const QRectF inner = box.adjusted(padding, 0, -padding, 0);
     const qreal midY = inner.center().y();
-    const QFont font = _theme.font(_variant == OnboardingActionVariant::provider
-                                       ? _theme.textTheme().labelLarge
-                                       : _theme.textTheme().labelLarge.withWeight(700));
+    const QFont font = labelFont();
     painter.setFont(font);
     painter.setPen(foreground);
     if (_variant == OnboardingActionVariant::provider) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QMargins>
 #include <QWidget>
 
@@ -42,6 +45,11 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Times the look was drawn into the kept picture so far.
+    int renderedLooks() const { return _renderedLooks; }
+    // Whether a drawn look is kept (none while hidden).
+    bool holdsImages() const { return !_look.isNull(); }
+
 Q_SIGNALS:
     void clicked();
 
@@ -52,9 +60,33 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    // Everything the look is drawn from: the kept picture is drawn again
+    // only when one of these changes.
+    struct LookKey {
+        QSize size;
+        qreal pixelRatio = 0;
+        bool enabled = false;
+        qreal hover = 0;
+        qreal press = 0;
+        QString label;
+        QString leadingIcon;
+        bool leadingOwnColors = false;
+        QString trailingIcon;
+        qreal trailingRotation = 0;
+        const QWidget *trailingElement = nullptr;
+        QSize trailingElementHint;
+        QFont font;
+        QColor accent, surfaceHover, surfacePressed, borderStrong, textPrimary, textMuted;
+        bool operator==(const LookKey &) const = default;
+    };
+
     void retarget();
+    QFont labelFont() const;
+    LookKey lookKey(qreal pixelRatio) const;
+    void renderLook(const LookKey &key);
     void paintLook(QPainter &painter);
 
     LumoraThemeScope &_theme;
@@ -70,4 +102,7 @@ private:
     bool _pressed = false;
     LumoraTween *_hover;
     LumoraTween *_press;
+    LookKey _lookKey;
+    QImage _look;
+    int _renderedLooks = 0;
 };

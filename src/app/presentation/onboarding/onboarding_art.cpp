@@ -97,10 +97,14 @@ struct BackdropLayers {
     // The same lines, stroked onto `target` in columns of a few device
     // pixels: each column is drawn into a narrow image of its own, whose
     // edges cut the stroke before Qt counts its spans, and copied over (a
-    // plain copy). Blending in two steps gives what one does.
+    // plain copy). Blending in two steps gives what one does. Each stroke of
+    // each column has a fixed cost, so the columns are as wide as stays well
+    // clear of the spans that wake the threads (a line across 48 device
+    // pixels already does; at 32 half the strokes of 16 draw the same lines,
+    // a level apart at most in a few edge pixels).
     void linesInColumns(QImage &target) const
     {
-        constexpr int pieces = 160, column = 16;
+        constexpr int pieces = 160, column = 32;
         const qreal ratio = target.devicePixelRatio();
         std::array<QPolygonF, 6> curves;
         for (int i = 0; i < 6; ++i) {
@@ -286,6 +290,13 @@ OnboardingBrandAura::OnboardingBrandAura(LumoraThemeScope &theme, qreal logoSize
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
 }
 
+// The phase goes first: destroying a shown widget hides it, and the phase
+// answers a hide by telling its owner, by then half destroyed, to repaint.
+OnboardingBrandAura::~OnboardingBrandAura()
+{
+    delete _phase;
+}
+
 void OnboardingBrandAura::setLogoSize(qreal size)
 {
     if (size == _logoSize)
@@ -382,13 +393,20 @@ void OnboardingBrandAura::paintEvent(QPaintEvent *)
     const Arc arcs[] = {arc(1.8 * r, 1.45, 0.26, 0.2 * a - 0.7, 1.12), arc(1.98 * r, 1.0, 0.16, 2 - 0.14 * a, 0.62)};
     const qreal lift = -2.7 * std::sin(a);
     const QRectF logoBox(centre.x() - _logoSize / 2, centre.y() - _logoSize / 2 + lift, _logoSize, _logoSize);
-    paintLumoraInBands(painter, rect(), 8, [&](QPainter &band) {
+    // A band leaves out the arcs and the logo that lie wholly outside its
+    // rows: they would add nothing there, and each fill still walks its
+    // whole outline.
+    const QRectF arcBounds[] = {arcs[0].outline.boundingRect(), arcs[1].outline.boundingRect()};
+    paintLumoraInBands(painter, rect(), 8, [&](QPainter &band, const QRect &rows) {
+        const QRectF area(rows);
         band.setRenderHint(QPainter::Antialiasing);
         band.setRenderHint(QPainter::SmoothPixmapTransform);
         band.drawImage(QPointF(0, 0), halo);
-        for (const Arc &line : arcs)
-            band.fillPath(line.outline, line.color);
-        band.drawImage(logoBox, mark);
+        for (std::size_t i = 0; i < std::size(arcs); ++i)
+            if (arcBounds[i].intersects(area))
+                band.fillPath(arcs[i].outline, arcs[i].color);
+        if (logoBox.intersects(area))
+            band.drawImage(logoBox, mark);
     });
 }
 
@@ -407,6 +425,12 @@ WelcomeBackdrop::WelcomeBackdrop(LumoraThemeScope &theme, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(_phase, &OnboardingAmbientPhase::advanced, this, &WelcomeBackdrop::advance);
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+}
+
+// As for the logo's halo: the phase goes before the widget hides.
+WelcomeBackdrop::~WelcomeBackdrop()
+{
+    delete _phase;
 }
 
 WelcomeBackdrop::SceneKey WelcomeBackdrop::sceneKey(qreal pixelRatio) const

@@ -76,6 +76,7 @@ public:
     static constexpr std::chrono::milliseconds frameInterval{80};
 
     OnboardingBrandAura(LumoraThemeScope &theme, qreal logoSize, QWidget *parent = nullptr);
+    ~OnboardingBrandAura() override;
 
     qreal phase() const { return _phase->value(); }
     qreal logoSize() const { return _logoSize; }
@@ -131,6 +132,7 @@ public:
     static constexpr int sceneStepsPerCycle = 72;
 
     explicit WelcomeBackdrop(LumoraThemeScope &theme, QWidget *parent = nullptr);
+    ~WelcomeBackdrop() override;
 
     qreal phase() const { return _phase->value(); }
     // Draws the backdrop of phase `ambient` (0..1) into `size` exactly, every

@@ -8,6 +8,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <type_traits>
 
 // Qt's raster engine hands a fill or image copy of more than about a
 // hundred rows that a clip (the paint event's region) does not contain whole
@@ -31,7 +32,9 @@ qreal lumoraPaintedPixelRatio(const QPainter &painter);
 // whose edges cut the fills (a clip does not: the engine counts the rows
 // before the clip cuts them), then copied over. Blending in two steps gives
 // what one does. `draw` paints in `out`'s logical coordinates; `area` is
-// where it paints (`out`'s logical pixels).
+// where it paints (`out`'s logical pixels). A `draw` that also takes a
+// `const QRect &` is given the band's rows (logical pixels), so it can leave
+// out what lies wholly outside them.
 template <typename Draw>
 void paintLumoraInBands(QPainter &out, const QRect &area, int deviceRows, Draw draw)
 {
@@ -46,9 +49,12 @@ void paintLumoraInBands(QPainter &out, const QRect &area, int deviceRows, Draw d
         QPainter painter(&band);
         painter.setRenderHints(out.renderHints());
         painter.translate(-area.left(), -y);
-        draw(painter);
-        painter.end();
         const int height = std::min(rows, area.bottom() + 1 - y);
+        if constexpr (std::is_invocable_v<Draw &, QPainter &, const QRect &>)
+            draw(painter, QRect(area.left(), y, area.width(), height));
+        else
+            draw(painter);
+        painter.end();
         out.drawImage(QRectF(area.left(), y, area.width(), height), band, QRectF(0, 0, band.width(), height * ratio));
     }
 }
