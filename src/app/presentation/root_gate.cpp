@@ -7,6 +7,7 @@
 #include "app/presentation/debug/debug_overlay_host.h"
 #include "app/presentation/debug/stream_playground_page.h"
 #include "app/presentation/home/home_screen.h"
+#include "app/web_engine/web_engine_module.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "app/windowing/window_drag_area.h"
 #include "ui/localization/lumora_localization.h"
@@ -37,7 +38,12 @@ RootGate::RootGate(const ShellContext &context, AuthController &auth, DesktopWin
                    std::function<QString()> languageCode, RootGateDeveloperTools developerTools, QWidget *parent)
     : QWidget(parent), _context(context), _auth(&auth), _window(window), _updates(&updates),
       _coreFactory(std::move(coreFactory)), _languageCode(std::move(languageCode)),
-      _developerTools(std::move(developerTools)), _screenChangeTrim(context.clock, screenChangeSettle)
+      _developerTools(std::move(developerTools)), _screenChangeTrim(context.clock, screenChangeSettle, [webEngine = context.webEngine] {
+          SettledHeapTrim::trimProcessHeap();
+          // The screen may have used the engine (a page, its cookies).
+          if (webEngine)
+              webEngine->trimMemory();
+      })
 {
     _host = new DesktopUpdateHost(context, updates, window, nullptr);
     _overlay = new DebugOverlayHost(context, _developerTools.credentials, _host, auth, updates,

@@ -137,6 +137,7 @@ private:
     QPointer<WelcomeScreen> _welcome;
     QPointer<SignInScreen> _signIn;
     QPointer<BrowserAuthScreen> _browser;
-    // What the screen left behind is freed while the next one starts.
+    // What the screen left behind (and what it had the web engine load) is
+    // given back once the next one has started.
     SettledHeapTrim _screenChangeTrim;
 };

@@ -85,3 +85,10 @@ void LoadedWebEngineModule::deleteReleasedViews()
     if (_module)
         _module->deleteReleasedViews();
 }
+
+void LoadedWebEngineModule::trimMemory()
+{
+    // Not loaded, the engine holds nothing.
+    if (_module)
+        _module->trimMemory();
+}

@@ -45,3 +45,5 @@ std::unique_ptr<VkSignInPage> QtWebEngineModule::createVkSignInPage(QWidget *par
 }
 
 void QtWebEngineModule::deleteReleasedViews() { WebviewEnvironmentBootstrap::deleteReleasedViews(); }
+
+void QtWebEngineModule::trimMemory() { WebEngineMemoryTrim::trimProcessMemory(); }

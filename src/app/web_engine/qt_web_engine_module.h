@@ -20,4 +20,5 @@ public:
     std::unique_ptr<VkBrowserCookies> createBrowserCookies() override;
     std::unique_ptr<VkSignInPage> createVkSignInPage(QWidget *parent) override;
     void deleteReleasedViews() override;
+    void trimMemory() override;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/web_engine/web_engine_module_abi.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -14,13 +16,6 @@ class VkBrowserCookies;
 class VkSignInPage;
 class WidgetPreviewWebView;
 
-// The web engine module (data/libwebengine.so beside the application
-// module) exports one symbol, LUMORA_WEB_ENGINE_MODULE_ENTRY_SYMBOL, of type
-// WebEngineModuleEntry. Change LUMORA_WEB_ENGINE_MODULE_ABI_VERSION with any
-// change of WebEngineModule or of the views it makes: the module and the
-// application are built together, but an install may mix them.
-#define LUMORA_WEB_ENGINE_MODULE_ABI_VERSION 1u
-#define LUMORA_WEB_ENGINE_MODULE_ENTRY_SYMBOL "lumora_web_engine_module_entry"
 
 // Every web page the program shows (link players, widget previews, the
 // Apple Music page, the VK sign-in), made on the embedded web engine. The
@@ -53,6 +48,11 @@ public:
     // them): at the end of the application, once the event loop no longer
     // turns, and before the profile goes.
     virtual void deleteReleasedViews() = 0;
+
+    // Gives back now what the engine holds and does not use: the heap's
+    // free pages and its libraries' resident pages (a page shown maps them
+    // again). For a change of screen, which may have used the engine.
+    virtual void trimMemory() = 0;
 };
 
 extern "C" {

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "lumora_web_engine_module_entry"},
         ModuleFailure{"OtherInterfaceVersion",
                       [](const QTemporaryDir &) { return QStringLiteral(LUMORA_OTHER_ABI_WEB_ENGINE_MODULE_PATH); },
-                      "interface version 999, this program needs version 1"},
+                      "interface version 999, this program needs version"},
         ModuleFailure{"EntryGivesNoModule",
                       [](const QTemporaryDir &) { return QStringLiteral(LUMORA_EMPTY_WEB_ENGINE_MODULE_PATH); },
                       "its entry point gave no interface"}),
@@ -107,6 +107,11 @@ TEST(LoadedWebEngineModuleTest, TheProgramsModuleLoadsOnceAndMakesRealPages)
     QTemporaryDir storage;
     LoadedWebEngineModule pages(QStringLiteral(LUMORA_WEB_ENGINE_MODULE_PATH));
     pages.setStorageDirectory(storage.path());
+    // A trim before any page loads nothing.
+    pages.trimMemory();
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libwebengine.so"));
     WebEngineModule *module = pages.module();
     ASSERT_NE(module, nullptr) << pages.error().toStdString();
     EXPECT_EQ(pages.module(), module);
@@ -121,6 +126,8 @@ TEST(LoadedWebEngineModuleTest, TheProgramsModuleLoadsOnceAndMakesRealPages)
     EXPECT_EQ(signIn->widget()->parentWidget(), &parent);
     std::unique_ptr<WidgetPreviewWebView> preview = pages.createWidgetPreviewView();
     ASSERT_NE(preview, nullptr);
+    // Trimmed with the engine started and a page made, a page still loads.
+    pages.trimMemory();
     awaitTask(preview->initialize(), 90'000);
     EXPECT_TRUE(preview->isInitialized());
     awaitTask(preview->dispose());
