@@ -39,10 +39,11 @@ RootGate::RootGate(const ShellContext &context, AuthController &auth, DesktopWin
     : QWidget(parent), _context(context), _auth(&auth), _window(window), _updates(&updates),
       _coreFactory(std::move(coreFactory)), _languageCode(std::move(languageCode)),
       _developerTools(std::move(developerTools)), _screenChangeTrim(context.clock, screenChangeSettle, [webEngine = context.webEngine] {
-          SettledHeapTrim::trimProcessHeap();
-          // The screen may have used the engine (a page, its cookies).
+          // The screen may have used the engine (a page, its cookies). The
+          // heap last: the engine's trim allocates while it reads.
           if (webEngine)
               webEngine->trimMemory();
+          SettledHeapTrim::trimProcessHeap();
       })
 {
     _host = new DesktopUpdateHost(context, updates, window, nullptr);

@@ -13,11 +13,13 @@
 
 void WebEngineMemoryTrim::trimProcessMemory()
 {
-    SettledHeapTrim::trimProcessHeap();
     // Any symbol of a library names its file: the engine's own and the Qt
     // Quick its views draw with, which nothing else of the program uses.
     MappedFilePages::releaseFilesAt({&QWebEngineProfile::staticMetaObject, &QWebEngineView::staticMetaObject,
                                      &QQuickWindow::staticMetaObject, &QQmlEngine::staticMetaObject});
+    // Last: reading the process's mappings above allocates and frees a few
+    // MiB, which the heap would otherwise keep.
+    SettledHeapTrim::trimProcessHeap();
 }
 
 WebEngineMemoryTrim::WebEngineMemoryTrim() : _trim(&WebEngineMemoryTrim::trimProcessMemory) {}
