@@ -29,4 +29,6 @@ void SettledHeapTrim::request()
     });
 }
 
+void SettledHeapTrim::cancel() { _pending.reset(); }
+
 bool SettledHeapTrim::pending() const { return _pending && _pending->isActive(); }

@@ -22,6 +22,8 @@ public:
     SettledHeapTrim &operator=(const SettledHeapTrim &) = delete;
 
     void request();
+    // Drops a pending trim (work began that a trim would not outlast).
+    void cancel();
     bool pending() const;
 
 private:

@@ -2,7 +2,6 @@
 
 #include "core/common/clock.h"
 #include "core/common/mapped_file_pages.h"
-#include "core/common/settled_heap_trim.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -28,31 +27,29 @@ WebEngineMemoryTrim::~WebEngineMemoryTrim() = default;
 
 void WebEngineMemoryTrim::setClock(Clock *clock)
 {
-    _pending.reset();
-    _clock = clock;
+    _settled.reset();
+    if (clock)
+        _settled.emplace(*clock, std::chrono::duration_cast<Clock::Duration>(settleDelay), [this] { _trim(); });
 }
 
 void WebEngineMemoryTrim::setTrim(std::function<void()> trim) { _trim = std::move(trim); }
 
-void WebEngineMemoryTrim::engineStarted() { scheduleTrim(); }
+void WebEngineMemoryTrim::engineStarted()
+{
+    if (_settled)
+        _settled->request();
+}
 
 void WebEngineMemoryTrim::viewDeleted(int stillWaiting)
 {
-    if (stillWaiting > 0)
-        return;
-    scheduleTrim();
+    if (stillWaiting == 0 && _settled)
+        _settled->request();
 }
 
-void WebEngineMemoryTrim::viewReleased() { _pending.reset(); }
-
-bool WebEngineMemoryTrim::trimPending() const { return _pending && _pending->isActive(); }
-
-void WebEngineMemoryTrim::scheduleTrim()
+void WebEngineMemoryTrim::viewReleased()
 {
-    if (!_clock)
-        return;
-    _pending = _clock->singleShot(std::chrono::duration_cast<Clock::Duration>(settleDelay), [this] {
-        _pending.reset();
-        _trim();
-    });
+    if (_settled)
+        _settled->cancel();
 }
+
+bool WebEngineMemoryTrim::trimPending() const { return _settled && _settled->pending(); }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/common/settled_heap_trim.h"
+
 #include <chrono>
 #include <functional>
-#include <memory>
+#include <optional>
 
 class Clock;
-class ScheduledTimer;
 
 // Gives the memory the web engine used in a burst back to the system once
 // the burst is over: after the engine's start, and once the released web
@@ -51,9 +52,7 @@ public:
     bool trimPending() const;
 
 private:
-    void scheduleTrim();
-
-    Clock *_clock = nullptr;
     std::function<void()> _trim;
-    std::unique_ptr<ScheduledTimer> _pending;
+    // Made with the clock: none without one.
+    std::optional<SettledHeapTrim> _settled;
 };
