@@ -77,6 +77,9 @@ const std::vector<MessageRow> &messageRows()
                            {QStringLiteral("detail")}));
         made.push_back(row(R"(Compact Overlay disconnected unexpectedly\.)", "ui.coreCompactOverlayDisconnected"));
         made.push_back(row(R"(Multi-window runtime is unavailable in this build\.)", "ui.coreCompactOverlayNoWindows"));
+        // Signing in.
+        made.push_back(row(R"(Could not open your browser for Google sign in\.)", "ui.coreAuthBrowserNotOpened"));
+        made.push_back(row(R"(Could not open your browser: (.*))", "ui.coreAuthBrowserOpenFailed", {QStringLiteral("detail")}));
         made.push_back(row(R"(The Compact Overlay window was created but its UI surface did not connect\. Restart Lumora and )"
                            R"(try again; if it keeps happening, reinstall Lumora\.)",
                            "ui.coreCompactOverlayNoSurface"));

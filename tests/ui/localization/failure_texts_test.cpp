@@ -85,7 +85,9 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
                              "Installer size does not match release metadata.",
                              "The installer download timed out.",
                              "Apple Music WebView load error: net::ERR_NAME_NOT_RESOLVED",
-                             "Apple Music error"}) {
+                             "Apple Music error",
+                             "Could not open your browser for Google sign in.",
+                             "Could not open your browser: Store locked"}) {
         const QString core = QString::fromUtf8(text);
         EXPECT_EQ(coreMessageText(english, core), core);
         EXPECT_NE(coreMessageText(texts, core), core) << text;

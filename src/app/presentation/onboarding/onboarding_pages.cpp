@@ -1,6 +1,7 @@
 #include "app/presentation/onboarding/onboarding_pages.h"
 
 #include "ui/design_system/theme/lumora_color_values.h"
+#include "ui/localization/core_message_text.h"
 #include "ui/design_system/controls/lumora_checkbox.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_spinner.h"
@@ -477,7 +478,7 @@ void SignInScreen::build(QVBoxLayout &layout)
         cardRow->setSpacing(8);
         // The text comes from outside (a callback); it is shown as plain text,
         // wrapped onto as many lines as it needs.
-        auto *message = new LumoraText(_context.theme, *_auth.errorMessage(),
+        auto *message = new LumoraText(_context.theme, coreMessageText(_context.translator, *_auth.errorMessage()),
                                        [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::danger);
         message->setWrap(true);
         message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
