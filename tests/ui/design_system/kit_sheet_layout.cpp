@@ -108,6 +108,8 @@ QImage renderKitCell(QWidget *widget, const QColor &background)
 
 QString kitSheetDirectory()
 {
-    const QString root = qEnvironmentVariable("TEST_ARTIFACTS", QDir::current().filePath(QStringLiteral("artifacts")));
+    // Run by hand, outside the test runner, the pictures go to the temporary
+    // folder, not into the folder the binary was started from.
+    const QString root = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath());
     return QDir(root).filePath(QStringLiteral("design_system"));
 }
