@@ -33,5 +33,5 @@ struct KitSheetRow {
 QImage composeKitSheet(LumoraThemeScope &scope, const QList<KitSheetRow> &rows, int titleWidth, int maxWidth);
 
 // Where the sheets are written: $TEST_ARTIFACTS/design_system, else
-// artifacts/design_system under the working directory.
+// design_system under the temporary folder.
 QString kitSheetDirectory();
