@@ -425,7 +425,11 @@ TEST_F(RelayControllerTest, OnlineModeratorsOutliveOnlyShortPresenceOutages)
     relayServer.setModerators(Json::array({Json{{"id", "m1"}, {"name", "Ann"}}}));
     auto relay = makeController(relayServer.apiBaseUrl());
     relay->start();
-    ASSERT_TRUE(waitUntil([&] { return !relay->onlineModerators().isEmpty(); }));
+    // The heartbeat and the first read answer in either order; both land
+    // before the outage, so the only announcement counted is the emptying.
+    ASSERT_TRUE(waitUntil([&] {
+        return !relay->onlineModerators().isEmpty() && relay->status() == ModerationRelayStatus::connected;
+    }));
     int announced = 0;
     QObject::connect(relay.get(), &ModerationRelayController::changed, relay.get(), [&] { ++announced; });
 
