@@ -13,7 +13,7 @@ namespace {
 
 // A core text and its key; the captured values fill the named placeholders
 // in order. A {detail} is the failure's own words, itself translated when
-// known; the others are numbers ({status} an HTTP status).
+// known; the others are numbers ({status} an HTTP status) or file paths.
 struct MessageRow {
     QRegularExpression pattern;
     QString key;
@@ -100,6 +100,15 @@ const std::vector<MessageRow> &messageRows()
         made.push_back(row(R"(Installer size does not match release metadata\.)", "ui.coreUpdateSizeMismatch"));
         made.push_back(row(R"(Installer download exceeds expected size\.)", "ui.coreUpdateTooLarge"));
         made.push_back(row(R"(The installer download timed out\.)", "ui.coreUpdateDownloadTimedOut"));
+        made.push_back(row(R"(Desktop release check failed \((\d+)\)\.)", "ui.coreReleaseCheckFailed", {QStringLiteral("status")}));
+        made.push_back(row(R"(Invalid desktop release response\.)", "ui.coreReleaseCheckInvalid"));
+        made.push_back(row(R"(The desktop release check timed out\.)", "ui.coreReleaseCheckTimedOut"));
+        made.push_back(row(R"(Could not prepare the download folder: (.*))", "ui.coreDownloadFolderFailed",
+                           {QStringLiteral("detail")}));
+        made.push_back(row(R"(Could not move the installer to (.+)\.)", "ui.coreInstallerMoveFailed", {QStringLiteral("path")}));
+        // Any file the program writes; the path ends at the first ": ".
+        made.push_back(row(R"(Could not write (.+?): (.*))", "ui.coreFileWriteFailed",
+                           {QStringLiteral("path"), QStringLiteral("detail")}));
         return made;
     }();
     return rows;

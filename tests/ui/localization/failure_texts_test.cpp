@@ -84,6 +84,12 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
                              "Installer integrity check failed (SHA-256).",
                              "Installer size does not match release metadata.",
                              "The installer download timed out.",
+                             "Desktop release check failed (502).",
+                             "Invalid desktop release response.",
+                             "The desktop release check timed out.",
+                             "Could not prepare the download folder: Permission denied",
+                             "Could not move the installer to /home/ann/Downloads/Lumora-2.1.0.exe.",
+                             "Could not write /home/ann/Downloads/Lumora-2.1.0.exe.part: No space left on device",
                              "Apple Music WebView load error: net::ERR_NAME_NOT_RESOLVED",
                              "Apple Music error",
                              "Could not open your browser for Google sign in.",
@@ -108,6 +114,11 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
                          {{QStringLiteral("detail"), texts.text(QStringLiteral("ui.coreCompactOverlayNoWindows"))}}));
     EXPECT_EQ(coreMessageText(texts, QStringLiteral("Compact Overlay disconnected unexpectedly.")),
               QStringLiteral("Компактный оверлей неожиданно отключился."));
+    // A file's path is kept whole, and the failure after it is the detail.
+    EXPECT_EQ(coreMessageText(texts, QStringLiteral("Could not write /tmp/a b.part: Bad state: Unauthorized")),
+              texts.text(QStringLiteral("ui.coreFileWriteFailed"),
+                         {{QStringLiteral("path"), QStringLiteral("/tmp/a b.part")},
+                          {QStringLiteral("detail"), coreMessageText(texts, QStringLiteral("Unauthorized"))}}));
     // No exception's class prefix reaches the streamer, at the start or in a detail.
     EXPECT_EQ(coreMessageText(texts, QStringLiteral("Bad state: Apple Music status failed (503).")),
               texts.text(QStringLiteral("ui.coreAppleMusicStatusFailed"), {{QStringLiteral("status"), QStringLiteral("503")}}));
