@@ -46,6 +46,8 @@ struct ConnectionMainAction {
 struct ConnectionPanelContent {
     QString title;
     QString subtitle;
+    // The subtitle is the linked account's name, not a description.
+    bool subtitleIsName = false;
     QString icon;
     QColor accent;
     QString statusLabel;

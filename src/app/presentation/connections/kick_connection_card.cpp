@@ -35,11 +35,12 @@ ConnectionPanelContent KickConnectionCard::describe()
     content.title = QStringLiteral("Kick");
     content.icon = QStringLiteral("assets/svg/kick.svg");
     content.accent = streamPlatformColor(StreamPlatform::kick);
-    if (linked)
+    if (linked) {
         content.subtitle = link.displayName() ? *link.displayName()
                            : link.channelSlug() ? *link.channelSlug()
                                                 : text("ui.kickChannel_5b1f0e");
-    else
+        content.subtitleIsName = true;
+    } else
         content.subtitle = text("ui.connectYourKickAccountAndReceiveChat_9d2c41");
     content.statusLabel = _context.translator.text(kickConnectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);

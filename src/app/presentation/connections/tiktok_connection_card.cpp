@@ -101,9 +101,10 @@ ConnectionPanelContent TikTokConnectionCard::describe()
     const std::optional<QString> name = link.bestName();
     if (testMode)
         content.subtitle = text("ui.testingAccount", {{QStringLiteral("account"), QStringLiteral("@") + *testTarget}});
-    else if (name && !name->trimmed().isEmpty())
+    else if (name && !name->trimmed().isEmpty()) {
         content.subtitle = *name;
-    else
+        content.subtitleIsName = true;
+    } else
         content.subtitle = text("ui.connectTikTokToReceiveLIVECommentsGifts_a6312e");
 
     // The connector reports an account that is not LIVE as retryAvailable

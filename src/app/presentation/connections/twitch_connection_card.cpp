@@ -35,6 +35,7 @@ ConnectionPanelContent TwitchConnectionCard::describe()
     const std::optional<QString> name = link.bestName();
     content.subtitle = name && !name->trimmed().isEmpty() ? *name
                                                           : text("ui.connectTwitchToReceiveChatAndStream_a2f178");
+    content.subtitleIsName = name && !name->trimmed().isEmpty();
     content.statusLabel = _context.translator.text(connectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);
 

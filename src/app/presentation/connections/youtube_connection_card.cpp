@@ -41,6 +41,7 @@ ConnectionPanelContent YouTubeConnectionCard::describe()
     const std::optional<QString> name = link.bestName();
     content.subtitle = name && !name->trimmed().isEmpty() ? *name
                                                           : text("ui.connectYouTubeToReceiveLiveChatAnd_93057e");
+    content.subtitleIsName = name && !name->trimmed().isEmpty();
     content.statusLabel = _context.translator.text(connectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);
 

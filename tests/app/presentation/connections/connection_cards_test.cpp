@@ -545,6 +545,29 @@ TEST_F(ConnectionsUiTest, TheDescriptionWrapsInsteadOfBeingCut)
     EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width()));
 }
 
+TEST_F(ConnectionsUiTest, ANarrowCardEndsTheAccountNameOnAnEllipsisInsteadOfBreakingIt)
+{
+    link(StreamPlatform::kick);
+    KickConnectionCard card(context, facade);
+    card.resize(336, 214);
+    card.show();
+    settle();
+    card.resize(336, std::max(214, card.heightForWidth(336)));
+    settle();
+    auto *subtitle = card.panel()->findChild<LumoraText *>(QStringLiteral("subtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    ASSERT_EQ(subtitle->text(), QStringLiteral("StreamerOnKick"));
+    ASSERT_LT(subtitle->width(), subtitle->sizeHint().width()) << "the name is wider than its room here";
+    EXPECT_FALSE(subtitle->wraps()) << "one line";
+    EXPECT_TRUE(subtitle->shownText().endsWith(QChar(0x2026))) << subtitle->shownText().toStdString();
+    EXPECT_EQ(subtitle->toolTip(), QStringLiteral("StreamerOnKick"));
+
+    // Wide enough, the whole name shows.
+    card.resize(700, std::max(214, card.heightForWidth(700)));
+    settle();
+    EXPECT_EQ(subtitle->shownText(), QStringLiteral("StreamerOnKick"));
+}
+
 TEST_F(ConnectionsUiTest, AutomationDescriptionGetsAllItsLines)
 {
     TikTokAutoConnectSetting setting(context, facade);
