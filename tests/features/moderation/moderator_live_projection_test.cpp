@@ -377,10 +377,14 @@ TEST_F(ModeratorLiveProjectionTest, ChatReachesTheRelayOnlyWhileAModeratorWatche
     EXPECT_EQ(count("live-state/runtime"), runtimes);
 
     relayServer.setModerators(Json::array({Json{{"id", "m1"}, {"name", "Ann"}}}));
-    ASSERT_TRUE(advanceUntil([&] { return count("live-state/snapshot") > snapshots; }, 10s));
+    // The clock stands still from the moderator's arrival until the runtime
+    // state after the snapshot is in: moved while those answers are slow, it
+    // would eat into the spacing the burst below must wait for.
+    ASSERT_TRUE(advanceUntil([&] { return !relay.onlineModerators().isEmpty(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return count("live-state/snapshot") > snapshots; }));
     EXPECT_EQ(relayServer.requestsTo(QStringLiteral("live-state/snapshot")).last().json()["entries"].size(), 50u)
         << "the moderator gets everything said meanwhile at once";
-    EXPECT_TRUE(advanceUntil([&] { return count("live-state/runtime") > runtimes; }, 1s));
+    EXPECT_TRUE(waitUntil([&] { return count("live-state/runtime") > runtimes; }));
 
     // A burst worth a snapshot right after one: it waits for the spacing.
     chat(20);
