@@ -291,6 +291,10 @@ TEST_F(RelayControllerTest, ABusyPublisherSendsTheLatestRuntimeStateWhenFreeAgai
     auto relay = makeController(relayServer.apiBaseUrl());
     relay->start();
     ASSERT_TRUE(advanceUntil([&] { return !relay->onlineModerators().isEmpty() && !runtimePublications().isEmpty(); }));
+    // The heartbeat answers in its own time and then asks for a snapshot and
+    // the runtime state again: a late one would add publications after the
+    // count below is taken.
+    ASSERT_TRUE(waitUntil([&] { return relay->status() == ModerationRelayStatus::connected; }));
     // Past the snapshot spacing: the publisher has sent everything and waits.
     advanceUntil([] { return false; }, 2500ms);
     const qsizetype published = runtimePublications().size();
