@@ -243,6 +243,13 @@ QCoro::Task<std::unique_ptr<HttpStream>> HttpClient::openStream(QNetworkRequest 
 {
     if (_closed)
         throw StateError(QStringLiteral("The HTTP client is closed."));
+    // A stream's connection is never handed to another request: a stream
+    // can end in any state (cut mid-body, or while its headers are still on
+    // the way), and Qt's client may then take a connection the server has
+    // dropped for an idle one. The requests sent on it fail, the stream's
+    // cut can read as a clean end, and a next stream can wait forever.
+    if (!request.hasRawHeader("Connection"))
+        request.setRawHeader("Connection", "close");
     QNetworkReply *reply = _network->sendCustomRequest(request, verb, body);
     _inFlight.removeAll(nullptr);
     _inFlight.append(reply);

@@ -81,3 +81,29 @@ TEST(HttpStreamRemainder, AnErrorBodyPastItsLimitIsRefusedNotReadWhole)
         EXPECT_EQ(error.message(), QStringLiteral("The answer is larger than 1000 bytes and was refused."));
     }
 }
+
+TEST(HttpStreamConnection, AStreamsConnectionIsNeverReusedWhileOrdinaryAnswersKeepTheirs)
+{
+    FakeHttpServer server;
+    server.route("GET", QStringLiteral("/plain"), wholeAnswer(200, 10));
+    server.route("GET", QStringLiteral("/stream"), FakeResponse::eventStream());
+    HttpClient client;
+    const QNetworkRequest plain(server.url(QStringLiteral("/plain")));
+
+    awaitTask(client.send(plain, "GET"));
+    awaitTask(client.send(plain, "GET"));
+    EXPECT_EQ(server.acceptedConnections(), 1) << "ordinary answers share a kept-alive connection";
+
+    std::unique_ptr<HttpStream> stream =
+        awaitTask(client.openStream(QNetworkRequest(server.url(QStringLiteral("/stream"))), "GET"));
+    ASSERT_TRUE(server.waitForEventStream());
+    server.lastEventStream()->sendRaw("[{}]");
+    server.lastEventStream()->finish();
+    EXPECT_EQ(awaitTask(stream->readToEnd()), QByteArray("[{}]"));
+    stream.reset();
+    const int afterStream = server.acceptedConnections();
+
+    awaitTask(client.send(plain, "GET"));
+    EXPECT_EQ(server.acceptedConnections(), afterStream + 1) << "the stream's connection was not taken again";
+    EXPECT_EQ(server.requestsTo("GET", QStringLiteral("/stream")).value(0).header("Connection"), QByteArray("close"));
+}
