@@ -530,12 +530,7 @@ TEST_F(ConnectionsUiTest, ANoticeGetsEveryLineOfItsMessage)
 TEST_F(ConnectionsUiTest, TheDescriptionWrapsInsteadOfBeingCut)
 {
     KickConnectionCard card(context, facade);
-    card.resize(336, 214);
-    card.show();
-    settle();
-    // The grid gives a card the height it asks for at its width.
-    card.resize(336, std::max(214, card.heightForWidth(336)));
-    settle();
+    placeCard(card, 336);
     auto *subtitle = card.panel()->findChild<LumoraText *>(QStringLiteral("subtitle"));
     ASSERT_NE(subtitle, nullptr);
     ASSERT_FALSE(subtitle->text().isEmpty());
@@ -549,11 +544,7 @@ TEST_F(ConnectionsUiTest, ANarrowCardEndsTheAccountNameOnAnEllipsisInsteadOfBrea
 {
     link(StreamPlatform::kick);
     KickConnectionCard card(context, facade);
-    card.resize(336, 214);
-    card.show();
-    settle();
-    card.resize(336, std::max(214, card.heightForWidth(336)));
-    settle();
+    placeCard(card, 336);
     auto *subtitle = card.panel()->findChild<LumoraText *>(QStringLiteral("subtitle"));
     ASSERT_NE(subtitle, nullptr);
     ASSERT_EQ(subtitle->text(), QStringLiteral("StreamerOnKick"));
@@ -563,8 +554,7 @@ TEST_F(ConnectionsUiTest, ANarrowCardEndsTheAccountNameOnAnEllipsisInsteadOfBrea
     EXPECT_EQ(subtitle->toolTip(), QStringLiteral("StreamerOnKick"));
 
     // Wide enough, the whole name shows.
-    card.resize(700, std::max(214, card.heightForWidth(700)));
-    settle();
+    placeCard(card, 700);
     EXPECT_EQ(subtitle->shownText(), QStringLiteral("StreamerOnKick"));
 }
 

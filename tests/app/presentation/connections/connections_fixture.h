@@ -130,6 +130,17 @@ protected:
         facade.notify();
     }
 
+    // Shows a card `width` wide at the height a grid row gives it (at least
+    // the card's 214 px).
+    static void placeCard(QWidget &card, int width)
+    {
+        card.resize(width, 214);
+        card.show();
+        settle();
+        card.resize(width, std::max(214, card.heightForWidth(width)));
+        settle();
+    }
+
     static void settle()
     {
         for (int i = 0; i < 3; ++i) {
