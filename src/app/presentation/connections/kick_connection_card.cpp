@@ -40,8 +40,9 @@ ConnectionPanelContent KickConnectionCard::describe()
                            : link.channelSlug() ? *link.channelSlug()
                                                 : text("ui.kickChannel_5b1f0e");
         content.subtitleIsName = true;
-    } else
+    } else {
         content.subtitle = text("ui.connectYourKickAccountAndReceiveChat_9d2c41");
+    }
     content.statusLabel = _context.translator.text(kickConnectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);
 

@@ -99,13 +99,14 @@ ConnectionPanelContent TikTokConnectionCard::describe()
     content.accent = streamPlatformColor(StreamPlatform::tiktok);
     content.titleChip = ConnectionPill{text("ui.beta_f03b60"), LumoraChipTone::info, {}};
     const std::optional<QString> name = link.bestName();
-    if (testMode)
+    if (testMode) {
         content.subtitle = text("ui.testingAccount", {{QStringLiteral("account"), QStringLiteral("@") + *testTarget}});
-    else if (name && !name->trimmed().isEmpty()) {
+    } else if (name && !name->trimmed().isEmpty()) {
         content.subtitle = *name;
         content.subtitleIsName = true;
-    } else
+    } else {
         content.subtitle = text("ui.connectTikTokToReceiveLIVECommentsGifts_a6312e");
+    }
 
     // The connector reports an account that is not LIVE as retryAvailable
     // with its own sentence; the chip then says "Offline". Compared without

@@ -33,9 +33,8 @@ ConnectionPanelContent TwitchConnectionCard::describe()
     content.icon = QStringLiteral("assets/svg/twitch.svg");
     content.accent = streamPlatformColor(StreamPlatform::twitch);
     const std::optional<QString> name = link.bestName();
-    content.subtitle = name && !name->trimmed().isEmpty() ? *name
-                                                          : text("ui.connectTwitchToReceiveChatAndStream_a2f178");
     content.subtitleIsName = name && !name->trimmed().isEmpty();
+    content.subtitle = content.subtitleIsName ? *name : text("ui.connectTwitchToReceiveChatAndStream_a2f178");
     content.statusLabel = _context.translator.text(connectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);
 

@@ -39,9 +39,8 @@ ConnectionPanelContent YouTubeConnectionCard::describe()
     content.icon = QStringLiteral("assets/svg/youtube.svg");
     content.accent = streamPlatformColor(StreamPlatform::youtube);
     const std::optional<QString> name = link.bestName();
-    content.subtitle = name && !name->trimmed().isEmpty() ? *name
-                                                          : text("ui.connectYouTubeToReceiveLiveChatAnd_93057e");
     content.subtitleIsName = name && !name->trimmed().isEmpty();
+    content.subtitle = content.subtitleIsName ? *name : text("ui.connectYouTubeToReceiveLiveChatAnd_93057e");
     content.statusLabel = _context.translator.text(connectionStatusLabelKey(status));
     content.statusTone = connectionStatusTone(status);
 
