@@ -3,6 +3,8 @@
 #include "features/music_links/application/music_link_media_player.h"
 #include "features/music_links/application/music_link_web_view.h"
 
+#include "core/common/completion.h"
+
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -36,6 +38,13 @@ public:
     QCoro::Task<Json> runScript(QString source) override
     {
         scripts.append(source);
+        if (heldScripts) {
+            // Answered when the test settles the gate; nothing of this view
+            // is touched afterwards, as it may be gone by then.
+            const Completion gate = *heldScripts;
+            co_await gate.wait();
+            co_return Json(nullptr);
+        }
         co_return (_answer && *_answer) ? (*_answer)(source) : Json(nullptr);
     }
     QCoro::Task<void> stop() override
@@ -55,6 +64,8 @@ public:
     int countOf(const QString &script) const { return static_cast<int>(scripts.count(script)); }
 
     bool failInitialize = false;
+    // Scripts wait for this gate, and fail when it fails.
+    const Completion *heldScripts = nullptr;
     bool initialized = false;
     bool disposed = false;
     bool stopped = false;

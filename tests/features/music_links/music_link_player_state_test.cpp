@@ -8,6 +8,7 @@
 #include "features/music_links/data/music_link_api.h"
 #include "features/music_links/data/yandex_music_stream_source.h"
 
+#include "core/common/lumora_exception.h"
 #include "core/events/application/unified_event_bus.h"
 
 #include "fake_link_player_backends.h"
@@ -470,6 +471,33 @@ TEST_F(LinkPlayerFixture, TheVkEndFallbackKicksAStalledPageAndEndsByPosition)
     advance(5s);
     EXPECT_EQ(statusOf(QStringLiteral("v1")), SpotifySongRequestStatus::played);
     EXPECT_TRUE(traced(QStringLiteral("vk fallback verified end request=v1 position=179000ms duration=180000ms")));
+}
+
+TEST_F(LinkPlayerFixture, APageScriptThatFailsAfterThePlayerIsGoneLeavesThePlayerAlone)
+{
+    MusicLinkRequest request = playingLink(QStringLiteral("y1"), MusicLinkProvider::youtube, 180000, youtubeUrl);
+    MusicLinkTrack track = request.track();
+    track.playerPath = QStringLiteral("music/player/youtube?v=abc");
+    build(MusicLinkRequest(request.id(), track, request.requester(), request.requestedAt(), request.status(),
+                           std::nullopt, std::nullopt, std::nullopt));
+    FakeMusicLinkWebView *view = backends.lastView();
+    ASSERT_NE(view, nullptr);
+    // The page keeps the scripts run from now on, as a page does while it
+    // closes; then it goes and they fail.
+    const Completion pageGone;
+    view->heldScripts = &pageGone;
+    view->post(message(QStringLiteral("youtube"), bridgeSource, QStringLiteral("playing")));
+    settle();
+    ASSERT_TRUE(state->playbackStarted());
+    ASSERT_EQ(view->countOf(MusicLinkPageScripts::youtubeStabilize()), 1) << "the playing page is being steadied";
+
+    state->detach();
+    settle();
+    state.reset();
+    const std::size_t timers = clock.pendingTimers();
+    pageGone.fail(std::make_exception_ptr(StateError(QStringLiteral("The page is gone."))));
+    settle();
+    EXPECT_EQ(clock.pendingTimers(), timers) << "a player that is gone waited on its clock";
 }
 
 TEST_F(LinkPlayerFixture, YouTubeErrorsAreVerifiedAndFailOnlyAStalledTrustedPage)

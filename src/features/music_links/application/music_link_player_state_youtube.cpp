@@ -295,13 +295,16 @@ QCoro::Task<void> MusicLinkPlayerState::stabilizeYouTubePlayingSurface(QString i
             co_await _clock.sleep(std::chrono::milliseconds(delayMs));
         if (!alive.isAlive() || !isBound(id) || !view || _webView != view || _finished)
             co_return;
+        Json result;
         try {
-            const Json result = co_await view->runScript(MusicLinkPageScripts::youtubeStabilize());
-            if (!alive.isAlive())
-                co_return;
-            if (result.is_object() && isBound(id))
-                acceptYouTubeSnapshotMetadata(id, result);
+            result = co_await view->runScript(MusicLinkPageScripts::youtubeStabilize());
         } catch (...) {
+            // A script that failed (its page went with the player) is skipped.
         }
+        // Checked after a failure too: the next step's wait uses this state.
+        if (!alive.isAlive())
+            co_return;
+        if (result.is_object() && isBound(id))
+            acceptYouTubeSnapshotMetadata(id, result);
     }
 }
