@@ -193,15 +193,21 @@ const QString vkUrl = QStringLiteral("https://vk.com/audio-2001_77");
 const QString bridgeSource = QStringLiteral("lumora-youtube-bridge-v2");
 const QString vkBridgeSource = QStringLiteral("lumora-vk-bridge-v10");
 
-} // namespace
-
-TEST_F(LinkPlayerFixture, YouTubePlaysThroughItsPageAndEndsOnlyWhenTheTimelineProvesIt)
+// The YouTube request y1 with the player page the service gives it.
+MusicLinkRequest youtubeLinkWithPlayerPage()
 {
     MusicLinkRequest request = playingLink(QStringLiteral("y1"), MusicLinkProvider::youtube, 180000, youtubeUrl);
     MusicLinkTrack track = request.track();
     track.playerPath = QStringLiteral("music/player/youtube?v=abc");
-    build(MusicLinkRequest(request.id(), track, request.requester(), request.requestedAt(), request.status(),
-                           std::nullopt, std::nullopt, std::nullopt));
+    return MusicLinkRequest(request.id(), track, request.requester(), request.requestedAt(), request.status(),
+                            std::nullopt, std::nullopt, std::nullopt);
+}
+
+} // namespace
+
+TEST_F(LinkPlayerFixture, YouTubePlaysThroughItsPageAndEndsOnlyWhenTheTimelineProvesIt)
+{
+    build(youtubeLinkWithPlayerPage());
     FakeMusicLinkWebView *view = backends.lastView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->loaded, QUrl(QStringLiteral("https://api.example/api/v1/music/player/youtube?v=abc")));
@@ -475,11 +481,7 @@ TEST_F(LinkPlayerFixture, TheVkEndFallbackKicksAStalledPageAndEndsByPosition)
 
 TEST_F(LinkPlayerFixture, APageScriptThatFailsAfterThePlayerIsGoneLeavesThePlayerAlone)
 {
-    MusicLinkRequest request = playingLink(QStringLiteral("y1"), MusicLinkProvider::youtube, 180000, youtubeUrl);
-    MusicLinkTrack track = request.track();
-    track.playerPath = QStringLiteral("music/player/youtube?v=abc");
-    build(MusicLinkRequest(request.id(), track, request.requester(), request.requestedAt(), request.status(),
-                           std::nullopt, std::nullopt, std::nullopt));
+    build(youtubeLinkWithPlayerPage());
     FakeMusicLinkWebView *view = backends.lastView();
     ASSERT_NE(view, nullptr);
     // The page keeps the scripts run from now on, as a page does while it
