@@ -277,18 +277,17 @@ QWidget *ConnectionPanel::buildInside()
     // second line takes. An account's name is never broken inside a word:
     // it keeps one line, ends on an ellipsis when the card is narrow, and
     // shows whole in its tooltip.
+    subtitle->setMinimumWidth(0);
+    titles->addWidget(subtitle);
     if (_content.subtitleIsName) {
         subtitle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         subtitle->setToolTip(_content.subtitle);
+        subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        titles->addStretch(1); // the name's one line sits under the title, as a description's first does
     } else {
         subtitle->setWrap(true);
+        subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
-    subtitle->setMinimumWidth(0);
-    subtitle->setSizePolicy(QSizePolicy::Ignored,
-                            _content.subtitleIsName ? QSizePolicy::Fixed : QSizePolicy::Preferred);
-    titles->addWidget(subtitle);
-    if (_content.subtitleIsName)
-        titles->addStretch(1); // the name's one line sits under the title, as a description's first does
     header->addLayout(titles, 1);
     _statusChip = new LumoraChip(theme, _content.statusLabel, _content.statusTone, inside);
     header->addWidget(_statusChip, 0, Qt::AlignTop);
