@@ -25,6 +25,7 @@
 #include "features/widgets/data/sqlite_widget_instance_repository.h"
 #include "features/widgets/data/sqlite_widget_media_asset_repository.h"
 #include "features/widgets/data/sqlite_widget_state_reset_repository.h"
+#include "features/widgets/data/widget_host_port_store.h"
 #include "features/widgets/data/widget_theme_catalogs.h"
 #include "features/widgets/domain/spotify_queue_widget_settings.h"
 #include "features/widgets/domain/widget_definition_registry.h"
@@ -53,6 +54,7 @@ struct WidgetStack::Parts {
     std::unique_ptr<WidgetRuntimeTestDataFactory> testData;
     std::unique_ptr<WidgetRuntimeCore> runtimeCore;
     std::unique_ptr<HostedWidgetRendererAssetProvider> assets;
+    std::unique_ptr<WidgetHostPortStore> hostPort;
     std::unique_ptr<LocalWidgetHost> host;
     std::unique_ptr<WidgetManagementController> management;
     bool shutDown = false;
@@ -78,6 +80,12 @@ QStringList widgetAllowedOrigins(const QUrl &bootstrap, const QStringList &extra
         if (!origin.trimmed().isEmpty())
             origins << origin.trimmed();
     return origins;
+}
+
+// Built outside the coroutine: a lambda that copies a local trips GCC 12 there.
+std::unique_ptr<WidgetHostPortStore> widgetHostPortStore(const QString &folder)
+{
+    return std::make_unique<WidgetHostPortStore>([folder] { return folder; });
 }
 
 } // namespace
@@ -186,10 +194,13 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
 
     // The renderer assets and the loopback host.
     p.assets = std::make_unique<HostedWidgetRendererAssetProvider>(inputs.bootstrapAddress, logWidgetDiagnostic, clock);
-    p.host = std::make_unique<LocalWidgetHost>(widgetAllowedOrigins(inputs.bootstrapAddress, inputs.extraAllowedOrigins),
-                                               *p.instances, *p.mediaLibrary, logWidgetDiagnostic, *p.assets,
-                                               *p.runtimeCore, clock,
-                                               LocalWidgetHostPorts{inputs.firstHostPort, inputs.firstHostPort ? 16 : 1});
+    // The port bound last is kept beside the database, so the addresses in
+    // the streamer's browser sources keep working across starts.
+    p.hostPort = widgetHostPortStore(inputs.dataFolder);
+    p.host = std::make_unique<LocalWidgetHost>(
+        widgetAllowedOrigins(inputs.bootstrapAddress, inputs.extraAllowedOrigins), *p.instances, *p.mediaLibrary,
+        logWidgetDiagnostic, *p.assets, *p.runtimeCore, clock,
+        LocalWidgetHostPorts{inputs.firstHostPort, inputs.firstHostPort ? 16 : 1, p.hostPort.get()});
 
     // The facade of the widgets screen.
     WidgetManagementCollaborators management;

@@ -51,6 +51,27 @@ TEST_F(DesktopCoreTest, CreatesEveryStepInOrderAndShutsEverythingDown)
     EXPECT_EQ(core->ttsQueueRevision().value(), 0);
 }
 
+TEST_F(DesktopCoreTest, TheNextStartTakesTheWidgetPortOfTheLastStartWhileItIsFree)
+{
+    // Another program holds the first port of the range during the first run only.
+    auto holder = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(holder->listen(QHostAddress::LocalHost, widgetPort));
+    if (!portIsFree(widgetPort + 1))
+        GTEST_SKIP() << "the port after the first one is in use";
+    const auto runOnce = [this] {
+        std::unique_ptr<DesktopCoreController> core = create();
+        core->startBackgroundServices();
+        EXPECT_TRUE(waitUntil([&] { return core->widgetRuntimeStatus().running; }));
+        const int bound = core->widgetRuntimeStatus().port;
+        awaitTask(core->shutdown());
+        settle();
+        return bound;
+    };
+    ASSERT_EQ(runOnce(), widgetPort + 1);
+    holder.reset();
+    EXPECT_EQ(runOnce(), widgetPort + 1) << "the browser-source addresses copied in the first run reach the host";
+}
+
 namespace {
 
 // A hotkey backend whose release fails: one failing step of the shutdown.

@@ -2,6 +2,7 @@
 
 #include "features/widgets/application/widget_runtime_core.h"
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
+#include "features/widgets/data/widget_host_port_store.h"
 
 #include "widget_engine_fixture.h"
 #include "widget_test_support.h"
@@ -196,12 +197,12 @@ protected:
         host = makeHost(port, 1);
     }
 
-    std::unique_ptr<LocalWidgetHost> makeHost(quint16 first, int count)
+    std::unique_ptr<LocalWidgetHost> makeHost(quint16 first, int count, WidgetHostPortStore *memory = nullptr)
     {
         return std::make_unique<LocalWidgetHost>(
             QStringList{QStringLiteral(" https://widgets.lumora.example "), QStringLiteral("https://studio.example:8443")},
             *instances, *mediaLibrary, [this](const QString &line) { hostLog.append(line); }, assets, core, clock,
-            LocalWidgetHostPorts{first, count});
+            LocalWidgetHostPorts{first, count, memory});
     }
 
     quint16 port = 0;
@@ -340,6 +341,109 @@ TEST_F(LocalWidgetHostTest, TakesTheNextPortOfTheRangeAndStopsForGood)
     probe.connectToHost(QHostAddress::LocalHost, taken + 1);
     EXPECT_TRUE(waitUntil([&] { return probe.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_FALSE(host->isRetryArmed());
+}
+
+namespace {
+
+// The first of `length` consecutive loopback ports that were all free a
+// moment ago; none when no such run turned up.
+std::optional<quint16> freeLoopbackPortRun(int length)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return std::nullopt;
+        const int first = probe.serverPort();
+        if (first + length - 1 > 65535)
+            continue;
+        std::vector<std::unique_ptr<QTcpServer>> rest;
+        bool free = true;
+        for (int i = 1; i < length && free; ++i) {
+            rest.push_back(std::make_unique<QTcpServer>());
+            free = rest.back()->listen(QHostAddress::LocalHost, static_cast<quint16>(first + i));
+        }
+        if (free)
+            return static_cast<quint16>(first);
+    }
+    return std::nullopt;
+}
+
+struct RememberedPortCase {
+    const char *name;
+    // The text of the port file, "%1" standing for the port `offset` places
+    // past the range's first; null when there is no file.
+    const char *file;
+    int offset;
+    // Another program holds that port.
+    bool held;
+    // Where the host lands, counted from the range's first port.
+    int boundOffset;
+};
+
+class LocalWidgetHostPortTest : public LocalWidgetHostTest, public testing::WithParamInterface<RememberedPortCase> {
+protected:
+    WidgetHostPortStore memory{[this] { return folder.path(); }};
+};
+
+} // namespace
+
+// Over a range of three ports: the port the host bound last goes first while
+// it is free; anything else keeps the range's order. The port bound is kept.
+TEST_P(LocalWidgetHostPortTest, TakesTheRememberedPortWhileItIsFreeElseTheRangeOrder)
+{
+    const RememberedPortCase &row = GetParam();
+    const std::optional<quint16> first = freeLoopbackPortRun(3);
+    if (!first)
+        GTEST_SKIP() << "no run of three free loopback ports";
+    const quint16 named = static_cast<quint16>(*first + row.offset);
+    if (row.file) {
+        QString text = QString::fromUtf8(row.file);
+        if (text.contains(QStringLiteral("%1")))
+            text = text.arg(named);
+        QFile file(folder.filePath(WidgetHostPortStore::fileName()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    QTcpServer squatter;
+    if (row.held) {
+        ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, named));
+    }
+
+    host = makeHost(*first, 3, &memory);
+    awaitTask(host->start());
+    const quint16 expected = static_cast<quint16>(*first + row.boundOffset);
+    EXPECT_EQ(host->boundPort(), expected);
+    EXPECT_EQ(memory.read(), expected) << "the next start tries this port first";
+    EXPECT_EQ(host->pageAddress(QStringLiteral("w")).port(), expected);
+    awaitTask(host->stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LocalWidgetHostPortTest,
+    testing::Values(RememberedPortCase{"RememberedFree", R"({"port": %1})", 2, false, 2},
+                    RememberedPortCase{"RememberedHeld", R"({"port": %1})", 2, true, 0},
+                    RememberedPortCase{"NothingRemembered", nullptr, 0, false, 0},
+                    RememberedPortCase{"DamagedFile", R"({"port": )", 0, false, 0},
+                    RememberedPortCase{"PastTheRange", R"({"port": %1})", 3, false, 0},
+                    RememberedPortCase{"NotAPort", R"({"port": 70000})", 0, false, 0},
+                    RememberedPortCase{"NotAWholeNumber", R"({"port": %1.5})", 2, false, 0},
+                    RememberedPortCase{"NotANumber", R"({"port": "%1"})", 2, false, 0}),
+    [](const testing::TestParamInfo<RememberedPortCase> &portRow) { return std::string(portRow.param.name); });
+
+TEST_F(LocalWidgetHostTest, AHostThatCannotKeepItsPortServesAnyway)
+{
+    // The folder of the port file is a plain file: nothing can be written there.
+    QFile blocker(folder.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    WidgetHostPortStore memory([this] { return folder.filePath(QStringLiteral("blocked/data")); });
+    host = makeHost(port, 1, &memory);
+    awaitTask(host->start());
+    EXPECT_EQ(host->boundPort(), port);
+    EXPECT_EQ(rawHttp(port, "GET", "/widget-runtime/health").status, 200);
+    EXPECT_TRUE(std::any_of(hostLog.cbegin(), hostLog.cend(), [&](const QString &line) {
+        return line.startsWith(QStringLiteral("Widget Host could not remember port %1: ").arg(port));
+    })) << hostLog.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(LocalWidgetHostTest, AConnectionWithoutARequestIsClosedAfterItsTimeout)

@@ -8,6 +8,7 @@
 #include "features/widgets/application/widget_media_library_service.h"
 #include "features/widgets/application/widget_runtime_core.h"
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
+#include "features/widgets/data/widget_host_port_store.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -188,11 +189,9 @@ qint64 LocalWidgetHost::bufferedAnswerBytes() const
 void LocalWidgetHost::bindNow()
 {
     _retryTimer.reset();
+    const std::optional<quint16> remembered = _ports.memory ? _ports.memory->read() : std::nullopt;
     std::optional<QString> lastFailure;
-    for (int i = 0; i < _ports.count; ++i) {
-        const int port = _ports.first + i;
-        if (port > 65535)
-            break;
+    for (const quint16 port : _ports.candidates(remembered)) {
         auto *server = new QTcpServer(this);
         if (server->listen(QHostAddress::LocalHost, static_cast<quint16>(port))) {
             if (server->serverAddress() != QHostAddress(QHostAddress::LocalHost)) {
@@ -203,9 +202,12 @@ void LocalWidgetHost::bindNow()
             _server = server;
             _lastStartFailed = false;
             connect(server, &QTcpServer::newConnection, this, &LocalWidgetHost::acceptConnections);
-            if (port != _ports.first)
+            if (port == remembered && port != _ports.first)
+                report(QStringLiteral("Widget Host takes port %1 again, as at its last start.").arg(port));
+            else if (port != _ports.first)
                 report(QStringLiteral("Widget Host port %1 is unavailable; using %2.").arg(_ports.first).arg(port));
             report(QStringLiteral("Widget Host started on 127.0.0.1:%1.").arg(port));
+            rememberPort(server->serverPort(), remembered);
             return;
         }
         lastFailure = QStringLiteral("Widget Host could not bind 127.0.0.1:%1: %2.").arg(port).arg(server->errorString());
@@ -216,6 +218,18 @@ void LocalWidgetHost::bindNow()
     _lastStartFailed = true;
     armRetry();
     throw StateError(lastFailure.value_or(QStringLiteral("Widget Host has no candidate ports to bind.")));
+}
+
+void LocalWidgetHost::rememberPort(quint16 port, std::optional<quint16> remembered)
+{
+    if (!_ports.memory || port == remembered || !_ports.contains(port))
+        return;
+    try {
+        _ports.memory->write(port);
+    } catch (const std::exception &error) {
+        // The host serves on; only a later start may choose another port.
+        report(QStringLiteral("Widget Host could not remember port %1: %2").arg(port).arg(exceptionText(error)));
+    }
 }
 
 void LocalWidgetHost::armRetry()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/lifetime_guard.h"
+#include "features/widgets/application/local_widget_host_ports.h"
 #include "features/widgets/domain/widget_runtime_status.h"
 
 #include <QByteArray>
@@ -32,15 +33,10 @@ class WidgetRuntimeCore;
 class QWebSocket;
 class QWebSocketServer;
 
-// The ports the loopback host tries, in order.
-struct LocalWidgetHostPorts {
-    quint16 first = 17816;
-    int count = 16;
-};
-
 // The loopback HTTP server that the streaming software's browser sources
-// talk to. It listens only on 127.0.0.1, on the first free port of its
-// range, and while none is free retries every 10 seconds on the clock.
+// talk to. It listens only on 127.0.0.1, on the port it bound last when that
+// one is free, else on the first free port of its range, and while none is
+// free retries every 10 seconds on the clock.
 //
 // Routes: GET "/widget/<instance id>" serves the instance's renderer page;
 // "/widget-runtime" upgrades a WebSocket and hands it to the runtime core;
@@ -89,7 +85,8 @@ public:
                     LocalWidgetHostPorts ports = {}, QObject *parent = nullptr);
     ~LocalWidgetHost() override;
 
-    // Binds the first free port of the range; completes at once while a
+    // Binds the remembered port, else the first free one of the range, and
+    // remembers the port it bound; completes at once while a
     // server is bound. Fails when no port could be bound (the last bind
     // failure), and then retries every 10 seconds until one is free or
     // stop() is called.
@@ -146,6 +143,8 @@ private:
 
     void bindNow();
     void armRetry();
+    // Keeps a bound port of the range for the next start, when it differs from the kept one.
+    void rememberPort(quint16 port, std::optional<quint16> remembered);
     void acceptConnections();
     void readRequest(QTcpSocket *socket);
     void handle(QTcpSocket *socket, const Request &request);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/common/json_preference_file.h"
+
+#include <QString>
+
+#include <optional>
+
+// Keeps the port the loopback host bound last in "widget_host_port.json"
+// ({"port": 17818}), so a later start takes the same port again while it is
+// free and the browser-source addresses copied at an earlier start keep
+// reaching the host. Reads and writes are synchronous: the host chooses its
+// port in one piece of work on the event loop.
+class WidgetHostPortStore {
+public:
+    static QString fileName() { return QStringLiteral("widget_host_port.json"); }
+
+    explicit WidgetHostPortStore(JsonPreferenceFile::DirectoryProvider directory);
+
+    // The stored port; none when the file is missing or broken, or when its
+    // "port" is not a whole number from 1 to 65535.
+    std::optional<quint16> read() const;
+    // Replaces the file; throws StateError when it cannot be written.
+    void write(quint16 port) const;
+
+private:
+    JsonPreferenceFile _file;
+};
