@@ -154,3 +154,62 @@ TEST_F(WidgetBrowserSourceTest, PublicTextReachesThePageAsTextAndRunsNoScript)
     EXPECT_EQ(browser.evaluate(chat, QStringLiteral("document.getElementById('lumora-widget-root').getAttribute('data-mounted')")),
               Json("yes"));
 }
+
+namespace {
+
+QString rootStateIs(const char *state)
+{
+    return QStringLiteral("document.getElementById('lumora-widget-root')?.getAttribute('data-runtime-state') === '%1'")
+        .arg(QLatin1String(state));
+}
+
+} // namespace
+
+TEST_F(WidgetBrowserSourceTest, AnOpenOverlayComesBackByItselfWhenTheHostIsBackOnItsPort)
+{
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"),
+                widgetSettingsJson(QStringLiteral("chat"), {{"platforms", Json::array({"twitch"})}}), 6);
+    const QString chat = openLive(QStringLiteral("chat-1"));
+
+    // The program quits: the page loses its socket and its tries are refused.
+    awaitTask(host->stop());
+    ASSERT_TRUE(browser.waitFor(chat, rootStateIs("disconnected")));
+    ASSERT_TRUE(waitUntil([&] { return core->openConnectionCount(QStringLiteral("chat-1")) == 0; }));
+
+    // It starts again on the same port; nobody touches the page.
+    host = makeHost(LocalWidgetHostPorts{port, 1});
+    awaitTask(host->start());
+    ASSERT_EQ(host->boundPort(), port);
+    ASSERT_TRUE(browser.waitFor(chat, rootStateIs("live")));
+    EXPECT_EQ(browser.evaluate(chat, QStringLiteral("window.__lumoraFrames.filter(f => f.type === 'welcome').length")),
+              Json(2))
+        << "the page said hello again";
+    EXPECT_TRUE(waitUntil([&] { return core->openConnectionCount(QStringLiteral("chat-1")) == 1; }));
+
+    emitChat(StreamPlatform::twitch, QStringLiteral("m1"), QStringLiteral("back again"), QStringLiteral("u1"),
+             QStringLiteral("Ada"));
+    settle();
+    EXPECT_TRUE(browser.waitFor(chat, QStringLiteral("document.body.textContent.includes('Ada: back again')")));
+}
+
+TEST_F(WidgetBrowserSourceTest, AnOverlayWhoseKeyIsRefusedDoesNotTryAgain)
+{
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"),
+                widgetSettingsJson(QStringLiteral("chat"), {{"platforms", Json::array({"twitch"})}}), 6);
+    QUrl address = host->pageAddress(QStringLiteral("chat-1"));
+    address.setFragment(QStringLiteral("key=not-the-key"));
+    const QString counting = QStringLiteral(
+        "window.__lumoraSockets = 0; (function () { var Native = window.WebSocket;"
+        " window.WebSocket = function (url) { window.__lumoraSockets++; return new Native(url); }; })();");
+    const QString page = browser.openPage(address, counting);
+    ASSERT_FALSE(page.isEmpty()) << browser.failure().toStdString();
+    ASSERT_TRUE(browser.waitFor(page, rootStateIs("error")));
+
+    // Longer than the first wait before a try, on the page's own timers: a
+    // try would have opened its socket before this fires.
+    browser.evaluate(page, QStringLiteral("setTimeout(function () { window.__lumoraWaited = true; }, 1500), 0"));
+    ASSERT_TRUE(browser.waitFor(page, QStringLiteral("window.__lumoraWaited === true")));
+    EXPECT_EQ(browser.evaluate(page, QStringLiteral("window.__lumoraSockets")), Json(1));
+    EXPECT_EQ(browser.evaluate(page, QStringLiteral("document.getElementById('lumora-widget-root').getAttribute('data-runtime-state')")),
+              Json("error"));
+}

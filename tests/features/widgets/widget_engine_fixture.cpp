@@ -167,11 +167,17 @@ void WidgetEngineFixture::SetUp()
     collaborators.testData = testData.get();
     collaborators.clock = &clock;
     core = std::make_unique<WidgetRuntimeCore>(std::move(collaborators));
-    host = std::make_unique<LocalWidgetHost>(QStringList{QStringLiteral("https://widgets.lumora.example")}, *instances,
-                                             *mediaLibrary, diagnostic, *assets, *core, clock, LocalWidgetHostPorts{0, 1});
+    host = makeHost(LocalWidgetHostPorts{0, 1});
     awaitTask(host->start());
     ASSERT_TRUE(host->boundPort().has_value());
     port = *host->boundPort();
+}
+
+std::unique_ptr<LocalWidgetHost> WidgetEngineFixture::makeHost(LocalWidgetHostPorts ports)
+{
+    return std::make_unique<LocalWidgetHost>(QStringList{QStringLiteral("https://widgets.lumora.example")}, *instances,
+                                             *mediaLibrary, [this](const QString &line) { log.append(line); }, *assets,
+                                             *core, clock, ports);
 }
 
 void WidgetEngineFixture::TearDown()

@@ -77,6 +77,8 @@ protected:
     static QString keyOf(const QString &id) { return QStringLiteral("key-") + id; }
     // Connects and says hello; waits for the welcome unless `expectRefusal`.
     std::unique_ptr<RendererClient> connectRenderer(const QString &id, bool expectWelcome = true);
+    // A loopback host over this engine (the one in `host` is on an ephemeral port).
+    std::unique_ptr<LocalWidgetHost> makeHost(LocalWidgetHostPorts ports);
     // Runs the road until every handed event has been stored and published.
     void settle();
     void emitChat(StreamPlatform platform, const QString &eventId, const QString &text, const QString &userId = QStringLiteral("u1"),

@@ -93,13 +93,15 @@ QString rendererBootstrapScript(const QString &themeStylesLiteral)
     return;
   }
   function receive(raw) {
+    var frame;
     try {
-      var frame = typeof raw === 'string' ? JSON.parse(raw) : raw;
+      frame = typeof raw === 'string' ? JSON.parse(raw) : raw;
       applyTheme(frame);
       renderer.receive(frame);
     } catch (error) {
       report('rendererMessageError', error);
     }
+    return frame;
   }
   if (mode === 'preview') {
     if (bridge && typeof bridge.addEventListener === 'function') {
@@ -116,13 +118,34 @@ QString rendererBootstrapScript(const QString &themeStylesLiteral)
     root.setAttribute('data-runtime-state', 'error');
     return;
   }
-  var socket = new WebSocket('ws://' + window.location.host + '/widget-runtime');
-  socket.onopen = function () {
-    socket.send(JSON.stringify({ type: 'hello', protocolVersion: 1, instanceId: instanceId, accessKey: accessKey }));
-  };
-  socket.onmessage = function (event) { receive(event.data); };
-  socket.onclose = function () { root.setAttribute('data-runtime-state', 'disconnected'); };
-  socket.onerror = function () { root.setAttribute('data-runtime-state', 'error'); };
+  // A browser source stays open for hours: when the desktop restarts or
+  // closes the socket for a reason that passes, the page comes back by
+  // itself, waiting 1 s, then twice as long each time up to 30 s; a welcome
+  // starts the wait over. A refused key (4401), a page the desktop cannot
+  // talk to (4400) or a deleted widget (4404) stays closed.
+  var retryDelayMs = 1000;
+  function connect() {
+    root.setAttribute('data-runtime-state', 'connecting');
+    var socket = new WebSocket('ws://' + window.location.host + '/widget-runtime');
+    socket.onopen = function () {
+      socket.send(JSON.stringify({ type: 'hello', protocolVersion: 1, instanceId: instanceId, accessKey: accessKey }));
+    };
+    socket.onmessage = function (event) {
+      var frame = receive(event.data);
+      if (frame && frame.type === 'welcome') retryDelayMs = 1000;
+    };
+    socket.onclose = function (event) {
+      if (event.code === 4400 || event.code === 4401 || event.code === 4404) {
+        root.setAttribute('data-runtime-state', 'error');
+        return;
+      }
+      root.setAttribute('data-runtime-state', 'disconnected');
+      setTimeout(connect, retryDelayMs);
+      retryDelayMs = Math.min(retryDelayMs * 2, 30000);
+    };
+    socket.onerror = function () { root.setAttribute('data-runtime-state', 'error'); };
+  }
+  connect();
 })();)JS")
         .arg(themeStylesLiteral);
 }
