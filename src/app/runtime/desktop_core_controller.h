@@ -355,6 +355,9 @@ public:
     QCoro::Task<void> hideMessage(QString eventId) override;
     QCoro::Task<void> markMessageAsSpoiler(QString eventId) override;
     QCoro::Task<void> restoreMessage(QString eventId) override;
+    // Sets the message's disposition once `check` let it (see MessageModerationController).
+    QCoro::Task<void> setDisposition(QString eventId, MessageModerationDisposition disposition,
+                                     MessageDispositionCheck check = {});
     std::optional<PinnedMessageState> pinnedMessage() const override;
     QCoro::Task<void> setPinnedMessage(QString text, std::chrono::milliseconds duration) override;
     QCoro::Task<void> clearPinnedMessage() override;
@@ -679,7 +682,6 @@ private:
     UserOverride overrideSeed(const PlatformUser &user) const;
     void commitUserOverride(const UserOverride &override);
     void publishBlacklistChange();
-    QCoro::Task<void> setDisposition(QString eventId, MessageModerationDisposition disposition);
     QCoro::Task<void> initializeModeratorProjection();
     void startModerationRelay();
 

@@ -125,10 +125,13 @@ void DesktopCoreController::revealSpoilerForStreamer(const QString &eventId)
     _parts->runtime->messageModerationController().revealSpoilerForStreamer(eventId);
 }
 
-QCoro::Task<void> DesktopCoreController::setDisposition(QString eventId, MessageModerationDisposition disposition)
+QCoro::Task<void> DesktopCoreController::setDisposition(QString eventId, MessageModerationDisposition disposition,
+                                                        MessageDispositionCheck check)
 {
     const LifetimeToken alive = _lifetime.token();
-    co_await _parts->runtime->messageModerationController().setDisposition(eventId, disposition);
+    QCoro::Task<UnifiedEvent> setting =
+        _parts->runtime->messageModerationController().setDisposition(eventId, disposition, std::move(check));
+    co_await std::move(setting);
     if (!alive || disposition == MessageModerationDisposition::visible)
         co_return;
     co_await _wiring->speech->suppressEvent(eventId);

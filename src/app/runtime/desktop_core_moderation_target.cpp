@@ -26,19 +26,25 @@ MessageModerationDisposition DesktopCoreModerationTarget::messageDispositionFor(
     return _controller.runtime().messageModerationController().dispositionFor(eventId);
 }
 
-QCoro::Task<void> DesktopCoreModerationTarget::hideMessage(QString eventId)
+QCoro::Task<void> DesktopCoreModerationTarget::hideMessage(QString eventId, MessageDispositionCheck check)
 {
-    co_await _controller.hideMessage(std::move(eventId));
+    QCoro::Task<void> setting =
+        _controller.setDisposition(std::move(eventId), MessageModerationDisposition::hidden, std::move(check));
+    co_await std::move(setting);
 }
 
-QCoro::Task<void> DesktopCoreModerationTarget::restoreMessage(QString eventId)
+QCoro::Task<void> DesktopCoreModerationTarget::restoreMessage(QString eventId, MessageDispositionCheck check)
 {
-    co_await _controller.restoreMessage(std::move(eventId));
+    QCoro::Task<void> setting =
+        _controller.setDisposition(std::move(eventId), MessageModerationDisposition::visible, std::move(check));
+    co_await std::move(setting);
 }
 
-QCoro::Task<void> DesktopCoreModerationTarget::markMessageAsSpoiler(QString eventId)
+QCoro::Task<void> DesktopCoreModerationTarget::markMessageAsSpoiler(QString eventId, MessageDispositionCheck check)
 {
-    co_await _controller.markMessageAsSpoiler(std::move(eventId));
+    QCoro::Task<void> setting =
+        _controller.setDisposition(std::move(eventId), MessageModerationDisposition::spoiler, std::move(check));
+    co_await std::move(setting);
 }
 
 QCoro::Task<void> DesktopCoreModerationTarget::moderationWritesStored()

@@ -14,9 +14,9 @@ public:
     QList<UnifiedEvent> liveWorkspaceEvents() const override;
     QCoro::Task<std::optional<UnifiedEvent>> findStoredEvent(QString eventId) override;
     MessageModerationDisposition messageDispositionFor(const QString &eventId) const override;
-    QCoro::Task<void> hideMessage(QString eventId) override;
-    QCoro::Task<void> restoreMessage(QString eventId) override;
-    QCoro::Task<void> markMessageAsSpoiler(QString eventId) override;
+    QCoro::Task<void> hideMessage(QString eventId, MessageDispositionCheck check) override;
+    QCoro::Task<void> restoreMessage(QString eventId, MessageDispositionCheck check) override;
+    QCoro::Task<void> markMessageAsSpoiler(QString eventId, MessageDispositionCheck check) override;
     QCoro::Task<void> moderationWritesStored() override;
     QCoro::Task<void> setMessageImportant(QString eventId, bool important) override;
     QCoro::Task<void> importanceWritesStored() override;

@@ -56,9 +56,12 @@ public:
 
     // Visible for a message nobody moderated (or that does not exist).
     virtual MessageModerationDisposition messageDispositionFor(const QString &eventId) const = 0;
-    virtual QCoro::Task<void> hideMessage(QString eventId) = 0;
-    virtual QCoro::Task<void> restoreMessage(QString eventId) = 0;
-    virtual QCoro::Task<void> markMessageAsSpoiler(QString eventId) = 0;
+    // Each runs `check` with the message's disposition at the moment of the
+    // change, after the message was looked up, and changes nothing when it
+    // throws (the failure passes through).
+    virtual QCoro::Task<void> hideMessage(QString eventId, MessageDispositionCheck check) = 0;
+    virtual QCoro::Task<void> restoreMessage(QString eventId, MessageDispositionCheck check) = 0;
+    virtual QCoro::Task<void> markMessageAsSpoiler(QString eventId, MessageDispositionCheck check) = 0;
     // Until the message moderation's queued writes are stored.
     virtual QCoro::Task<void> moderationWritesStored() = 0;
     virtual QCoro::Task<void> setMessageImportant(QString eventId, bool important) = 0;

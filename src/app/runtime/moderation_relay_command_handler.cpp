@@ -46,6 +46,15 @@ void ModerationRelayCommandHandler::permit(const ModerationRelayCommand &command
         throw ModeratorCommandRefused(std::move(*refused));
 }
 
+MessageDispositionCheck ModerationRelayCommandHandler::dispositionPermit(const ModerationRelayCommand &command) const
+{
+    return [this, command](MessageModerationDisposition current) {
+        ModeratorCommandSubject message;
+        message.disposition = current;
+        permit(command, message);
+    };
+}
+
 QCoro::Task<UnifiedEvent> ModerationRelayCommandHandler::commandEvent(QString eventId)
 {
     const QList<UnifiedEvent> live = _target.liveWorkspaceEvents();
@@ -78,12 +87,19 @@ QCoro::Task<void> ModerationRelayCommandHandler::run(ModerationRelayCommand comm
         ModeratorCommandSubject message;
         message.disposition = target.messageDispositionFor(eventId);
         permit(command, message);
+        // The streamer (or another command) may change the message while it
+        // is looked up: the rights are decided again on what it is when it
+        // changes.
+        MessageDispositionCheck stillPermitted = dispositionPermit(command);
         if (command.type == Type::hideMessage) {
-            co_await target.hideMessage(eventId);
+            QCoro::Task<void> hiding = target.hideMessage(eventId, std::move(stillPermitted));
+            co_await std::move(hiding);
         } else if (command.type == Type::markSpoiler) {
-            co_await target.markMessageAsSpoiler(eventId);
+            QCoro::Task<void> marking = target.markMessageAsSpoiler(eventId, std::move(stillPermitted));
+            co_await std::move(marking);
         } else {
-            co_await target.restoreMessage(eventId);
+            QCoro::Task<void> restoring = target.restoreMessage(eventId, std::move(stillPermitted));
+            co_await std::move(restoring);
         }
         co_await target.moderationWritesStored();
         co_return;

@@ -40,6 +40,8 @@ private:
     QCoro::Task<void> run(ModerationRelayCommand command);
     // Throws the refusal when the authorizer refuses the command on `subject` now.
     void permit(const ModerationRelayCommand &command, const ModeratorCommandSubject &subject = {}) const;
+    // permit() for a message command, on the disposition the message has when it changes.
+    MessageDispositionCheck dispositionPermit(const ModerationRelayCommand &command) const;
     QCoro::Task<void> runViewerCommand(ModerationRelayCommand command, RelayCommandPayload payload);
     QCoro::Task<void> runMarkerCommand(ModerationRelayCommand command, RelayCommandPayload payload);
     QCoro::Task<ModerationCommandMarker> requireCurrentStreamMarker(RelayCommandPayload payload);

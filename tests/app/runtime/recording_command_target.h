@@ -39,7 +39,7 @@ inline QString relayFlag(bool flag)
 // "marker-other" of "mod-2", and an older session's "marker-old". Every
 // call that changes something or waits for a write is recorded; the reads
 // are not.
-class RecordingCommandTarget final : public ModerationCommandTarget {
+class RecordingCommandTarget : public ModerationCommandTarget {
 public:
     QStringList calls;
     std::optional<QString> activeSession = QStringLiteral("session-1");
@@ -60,22 +60,28 @@ public:
     {
         return dispositions.value(eventId, MessageModerationDisposition::visible);
     }
-    QCoro::Task<void> hideMessage(QString eventId) override
+    QCoro::Task<void> hideMessage(QString eventId, MessageDispositionCheck check) override
     {
+        if (check)
+            check(messageDispositionFor(eventId));
         calls.append(QStringLiteral("hideMessage ") + eventId);
         if (eventId == QLatin1String("evt-follow"))
             throw StateError(QStringLiteral("Only chat messages can be hidden or marked as spoilers."));
         dispositions.insert(eventId, MessageModerationDisposition::hidden);
         co_return;
     }
-    QCoro::Task<void> restoreMessage(QString eventId) override
+    QCoro::Task<void> restoreMessage(QString eventId, MessageDispositionCheck check) override
     {
+        if (check)
+            check(messageDispositionFor(eventId));
         calls.append(QStringLiteral("restoreMessage ") + eventId);
         dispositions.insert(eventId, MessageModerationDisposition::visible);
         co_return;
     }
-    QCoro::Task<void> markMessageAsSpoiler(QString eventId) override
+    QCoro::Task<void> markMessageAsSpoiler(QString eventId, MessageDispositionCheck check) override
     {
+        if (check)
+            check(messageDispositionFor(eventId));
         calls.append(QStringLiteral("markMessageAsSpoiler ") + eventId);
         dispositions.insert(eventId, MessageModerationDisposition::spoiler);
         co_return;

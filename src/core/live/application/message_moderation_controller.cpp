@@ -41,13 +41,17 @@ bool MessageModerationController::isPubliclySuppressed(const QString &eventId) c
 }
 
 QCoro::Task<UnifiedEvent> MessageModerationController::setDisposition(QString eventId,
-                                                                      MessageModerationDisposition disposition)
+                                                                      MessageModerationDisposition disposition,
+                                                                      MessageDispositionCheck check)
 {
     QCoro::Task<MarkedMessage> lookup =
         findChatMessage(eventId, QStringLiteral("Only chat messages can be hidden or marked as spoilers."));
     const MarkedMessage found = co_await std::move(lookup);
     const UnifiedEvent &event = found.event;
     const bool stored = found.stored;
+    // The message may have changed while it was looked up.
+    if (check)
+        check(dispositionFor(eventId));
     if (disposition == dispositionFor(eventId))
         co_return event;
 

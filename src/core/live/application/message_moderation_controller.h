@@ -37,8 +37,12 @@ public:
     MessageModerationDisposition dispositionFor(const QString &eventId) const;
     // Hidden and spoiler messages are withheld from the public.
     bool isPubliclySuppressed(const QString &eventId) const;
-    // Throws StateError for an unknown event or one that is not a chat message.
-    QCoro::Task<UnifiedEvent> setDisposition(QString eventId, MessageModerationDisposition disposition);
+    // Throws StateError for an unknown event or one that is not a chat
+    // message. `check` runs after the message was looked up, right before
+    // the change (also when there is nothing to change), with nothing
+    // awaited in between; what it throws passes to the caller unchanged.
+    QCoro::Task<UnifiedEvent> setDisposition(QString eventId, MessageModerationDisposition disposition,
+                                             MessageDispositionCheck check = {});
     void revealSpoilerForStreamer(const QString &eventId);
     bool isSpoilerRevealedForStreamer(const QString &eventId) const;
     // A chat event published without being stored (developer tools).

@@ -6,6 +6,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <functional>
+
 // What the public may see of one chat message. Both hidden and spoiler
 // withdraw it from the public; the streamer still sees it, marked as hidden
 // or covered until revealed. Stored by value name; visible is never stored.
@@ -15,6 +17,11 @@ template <>
 struct EnumNames<MessageModerationDisposition> {
     static constexpr std::array<std::string_view, 3> names{"visible", "hidden", "spoiler"};
 };
+
+// Decides, with the disposition a message has at the moment it is to
+// change, whether the change may go on; it throws to leave the message as
+// it is.
+using MessageDispositionCheck = std::function<void(MessageModerationDisposition current)>;
 
 // The disposition of one message and when it was set.
 class MessageModerationState {

@@ -27,6 +27,14 @@ RelayWaitGuards armRelayWait(Clock *clock, Clock::Duration delay, const Cancella
     return guards;
 }
 
+// The relay delivering the same command again (its acknowledgement was
+// lost), not another command that reuses the id.
+bool isRelayRedelivery(const ModerationRelayCommand &command, const ModerationRelayCommand &kept)
+{
+    return command.commandId == kept.commandId && command.type == kept.type &&
+           command.moderatorUserId == kept.moderatorUserId && command.payload == kept.payload;
+}
+
 bool relayFailureIsPermanent(const std::exception_ptr &failure)
 {
     try {
@@ -270,12 +278,10 @@ QCoro::Task<ModerationRelayCommandResult> ModerationRelayRuntime::runHandler(Mod
 {
     const LifetimeToken alive = _lifetime.token();
     const UtcTime now = _clock.now();
-    _results.removeIf([now](const CachedResult &cached) { return cached.keepUntil <= now; });
-    for (const CachedResult &cached : std::as_const(_results)) {
-        if (cached.commandId == command.commandId)
-            co_return ModerationRelayCommandResult(cached.result);
-    }
+    if (std::optional<ModerationRelayCommandResult> kept = keptResultFor(command, now))
+        co_return ModerationRelayCommandResult(*kept);
     ModerationRelayCommandResult result;
+    bool refused = false;
     if (command.isExpired(now)) {
         result = {false, QStringLiteral("command_expired"),
                   _localize ? _localize(expiredMessageKey) : expiredMessageKey};
@@ -288,13 +294,36 @@ QCoro::Task<ModerationRelayCommandResult> ModerationRelayRuntime::runHandler(Mod
         }
         if (!alive)
             co_return ModerationRelayCommandResult{false, QStringLiteral("command_failed"), std::nullopt};
+        refused = !failed && !result.ok;
         if (failed)
             result = {false, QStringLiteral("command_failed"), _localize ? _localize(failedMessageKey) : failedMessageKey};
     }
-    _results.append({command.commandId, command.expiresAt + resultKeptAfterExpiry, result});
+    keepResult(command, result, refused);
+    co_return result;
+}
+
+std::optional<ModerationRelayCommandResult> ModerationRelayRuntime::keptResultFor(
+    const ModerationRelayCommand &command, UtcTime now)
+{
+    _results.removeIf([now](const CachedResult &cached) { return cached.keepUntil <= now; });
+    for (const CachedResult &cached : std::as_const(_results)) {
+        if (isRelayRedelivery(command, cached.command))
+            return cached.result;
+    }
+    return std::nullopt;
+}
+
+void ModerationRelayRuntime::keepResult(const ModerationRelayCommand &command,
+                                        const ModerationRelayCommandResult &result, bool refused)
+{
+    // One result per id: whatever was kept for an earlier command under it goes.
+    const QString &commandId = command.commandId;
+    _results.removeIf([&commandId](const CachedResult &cached) { return cached.command.commandId == commandId; });
+    if (refused)
+        return;
+    _results.append(CachedResult{command, command.expiresAt + resultKeptAfterExpiry, result});
     while (_results.size() > resultCacheLimit)
         _results.removeFirst();
-    co_return result;
 }
 
 QCoro::Task<void> ModerationRelayRuntime::acknowledge(ModerationRelayCommand command,

@@ -31,9 +31,10 @@ struct EnumNames<ModerationRelayStatus> {
 // The streamer's one connection to the moderation relay, as three loops on
 // the event loop: commands (heartbeat, long poll, carry out, acknowledge),
 // publications (the live projection and the runtime state) and presence
-// (who is online, every 2 s). A command is carried out at most once per id
-// (results are kept until 60 s after the command's expiry, at most 128),
-// never after its expiry and never while another one runs.
+// (who is online, every 2 s). A command is carried out at most once, also
+// when the relay delivers it again (results are kept until 60 s after the
+// command's expiry, at most 128), never after its expiry and never while
+// another one runs.
 class ModerationRelayRuntime {
 public:
     using CommandHandler = std::function<QCoro::Task<ModerationRelayCommandResult>(ModerationRelayCommand)>;
@@ -79,8 +80,12 @@ public:
     int runtimeStateRevision();
     const QByteArray &runtimeStateText();
 
-    // Carries out one command under the rules above and gives its result
-    // (from the cache for a repeated id).
+    // Carries out one command under the rules above and gives its result.
+    // A redelivery (the same id, type, moderator and payload) is answered
+    // from the cache; another command under a used id is decided afresh and
+    // its result replaces the kept one. A refusal (the handler's own answer
+    // with ok false) is not kept: it changed nothing, so a redelivery is
+    // decided again on the rights as they are then.
     QCoro::Task<ModerationRelayCommandResult> execute(ModerationRelayCommand command);
 
     ModerationRelayStatus status() const { return _status; }
@@ -94,12 +99,15 @@ public:
 
 private:
     struct CachedResult {
-        QString commandId;
+        ModerationRelayCommand command;
         UtcTime keepUntil;
         ModerationRelayCommandResult result;
     };
 
     QCoro::Task<ModerationRelayCommandResult> runHandler(ModerationRelayCommand command);
+    // Drops what expired, then the result kept for this very command, if any.
+    std::optional<ModerationRelayCommandResult> keptResultFor(const ModerationRelayCommand &command, UtcTime now);
+    void keepResult(const ModerationRelayCommand &command, const ModerationRelayCommandResult &result, bool refused);
     QCoro::Task<void> acknowledge(ModerationRelayCommand command, ModerationRelayCommandResult result);
     QCoro::Task<void> delayOrStop(Clock::Duration duration);
     QCoro::Task<void> runCommands(Completion done);
