@@ -1,6 +1,9 @@
 #include "features/notes/presentation/lumora_note_list_row.h"
 
+#include "core/common/clock.h"
+#include "core/common/frame_timer.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
 #include <QHBoxLayout>
@@ -10,6 +13,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QtMath>
+
+#include <algorithm>
 
 LumoraNoteListRow::LumoraNoteListRow(LumoraThemeScope &theme, const LumoraNote &note, const QString &emptyLabel,
                                      const QString &accessibleLabel, bool compact, QWidget *trailing,
@@ -49,6 +54,8 @@ LumoraNoteListRow::LumoraNoteListRow(LumoraThemeScope &theme, const LumoraNote &
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
 }
 
+LumoraNoteListRow::~LumoraNoteListRow() = default;
+
 QString LumoraNoteListRow::preview(const QString &body)
 {
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
@@ -59,11 +66,8 @@ void LumoraNoteListRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const LumoraPalette &palette = _theme.palette();
-    const QColor fill = _hovered ? palette.surfacePressed : palette.surfaceHover;
-    const QColor border = _hovered ? palette.borderStrong : palette.border;
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(fill);
+    painter.setPen(QPen(drawnBorder(), 1));
+    painter.setBrush(drawnFill());
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     if (hasFocus()) {
         painter.setPen(QPen(_theme.accent(), 1.5));
@@ -72,17 +76,58 @@ void LumoraNoteListRow::paintEvent(QPaintEvent *)
     }
 }
 
+QColor LumoraNoteListRow::drawnFill() const
+{
+    const LumoraPalette &palette = _theme.palette();
+    return lerpColor(palette.surfaceHover, palette.surfacePressed, _hoverProgress);
+}
+
+QColor LumoraNoteListRow::drawnBorder() const
+{
+    const LumoraPalette &palette = _theme.palette();
+    return lerpColor(palette.border, palette.borderStrong, _hoverProgress);
+}
+
+void LumoraNoteListRow::setHovered(bool hovered)
+{
+    if (hovered == _hovered)
+        return;
+    _hovered = hovered;
+    const qreal target = hovered ? 1 : 0;
+    if (!_theme.animationsEnabled() || !isVisible()) {
+        _hoverFade.reset();
+        _hoverProgress = target;
+        update();
+        return;
+    }
+    // From wherever the look is now, over the whole duration.
+    _hoverFrom = _hoverProgress;
+    _hoverStartedAt = std::chrono::duration_cast<std::chrono::microseconds>(_theme.clock().monotonicNow());
+    if (!_hoverFade)
+        _hoverFade = startFrameTimer(_theme.clock(), [this] { stepHover(); });
+}
+
+void LumoraNoteListRow::stepHover()
+{
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(_theme.clock().monotonicNow()) - _hoverStartedAt;
+    const qreal progress =
+        std::clamp(qreal(elapsed.count()) / qreal(std::chrono::microseconds(hoverFadeDuration).count()), 0.0, 1.0);
+    _hoverProgress = lerpReal(_hoverFrom, _hovered ? 1 : 0, progress);
+    update();
+    if (progress >= 1)
+        _hoverFade.reset();
+}
+
 void LumoraNoteListRow::enterEvent(QEnterEvent *event)
 {
-    _hovered = true;
-    update();
+    setHovered(true);
     QWidget::enterEvent(event);
 }
 
 void LumoraNoteListRow::leaveEvent(QEvent *event)
 {
-    _hovered = false;
-    update();
+    setHovered(false);
     QWidget::leaveEvent(event);
 }
 
