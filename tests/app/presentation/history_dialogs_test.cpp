@@ -22,13 +22,17 @@
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEasingCurve>
+#include <QEnterEvent>
 #include <QGraphicsEffect>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPainter>
 #include <QTest>
+
+#include <string_view>
 
 namespace {
 
@@ -449,6 +453,33 @@ TEST_F(HistoryDialogsTest, MarkerEditorUpdatesAnExistingMarkerKeepingItsCapture)
     settle();
 }
 
+// A new marker's editor opens in its description: keys typed into the
+// window land there without a click. An existing marker's does not.
+TEST_F(HistoryDialogsTest, NewMarkerEditorTakesTypingInItsDescriptionAtOnce)
+{
+    host.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return host.isActiveWindow(); })) << "focus moves only in the active window";
+    core.historyStore = {LumoraSession(QStringLiteral("s1"), historyCaptureTime)};
+    StreamMarkerEditorDialog::Parts parts =
+        StreamMarkerEditorDialog::open(&host, dialog, core, historyCaptureTime, QStringLiteral("s1"));
+    settle();
+    QWidget *field = parts.view->descriptionField()->input()->editor();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    for (const char key : std::string_view("Ace"))
+        QTest::keyClick(host.windowHandle(), key);
+    settle();
+    EXPECT_EQ(parts.view->descriptionField()->input()->text(), QStringLiteral("Ace"));
+    parts.route->close();
+    settle();
+
+    parts = StreamMarkerEditorDialog::open(&host, dialog, core, historyCaptureTime, QStringLiteral("s1"),
+                                           storedMarker(QStringLiteral("m-1"), QStringLiteral("s1"), 0, std::nullopt));
+    settle();
+    EXPECT_FALSE(parts.view->descriptionField()->input()->editor()->hasFocus());
+    parts.route->close();
+    settle();
+}
+
 TEST_F(HistoryDialogsTest, AddToNotesFromAChatRowGoesThroughThePickerIntoTheStore)
 {
     std::unique_ptr<LumoraNotesController> notes = loadNotes();
@@ -629,6 +660,55 @@ TEST_F(HistoryDialogsTest, NotesPanelSlidesAndFadesBetweenItsPages)
     panel->openNote(first.id());
     EXPECT_FALSE(move.isRunning());
     delete panel;
+    awaitTask(notes->shutdown());
+}
+
+// The pointer over a note row fades the hover fill and the stronger border
+// in over 180 ms on the clock, and back out from wherever it stands.
+TEST_F(HistoryDialogsTest, NoteRowFadesItsHoverLookOnTheClock)
+{
+    scope.setAnimationsEnabled(true);
+    std::unique_ptr<LumoraNotesController> notes = loadNotes();
+    auto *row = new LumoraNoteListRow(scope, notes->create(QStringLiteral("Plan"), QStringLiteral("Intro")),
+                                      QStringLiteral("Empty"), QStringLiteral("Open Plan"), false, nullptr, &host);
+    row->setGeometry(0, 0, 320, 72);
+    row->show();
+    const LumoraPalette &palette = scope.palette();
+    const auto expectLook = [&](qreal progress, const char *when) {
+        EXPECT_NEAR(row->hoverProgress(), progress, 1e-9) << when;
+        if (progress == 0 || progress == 1) {
+            EXPECT_EQ(row->drawnFill(), progress == 1 ? palette.surfacePressed : palette.surfaceHover) << when;
+            EXPECT_EQ(row->drawnBorder(), progress == 1 ? palette.borderStrong : palette.border) << when;
+        } else {
+            EXPECT_NE(row->drawnFill(), palette.surfaceHover) << when;
+            EXPECT_NE(row->drawnFill(), palette.surfacePressed) << when;
+            EXPECT_NE(row->drawnBorder(), palette.border) << when;
+            EXPECT_NE(row->drawnBorder(), palette.borderStrong) << when;
+        }
+    };
+    const auto pass = [&](int ms) { clock.advance(std::chrono::milliseconds(ms)); };
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(row, &enter);
+    expectLook(0, "at the enter");
+    pass(96);
+    expectLook(96 / 180.0, "96 ms in");
+    pass(96);
+    expectLook(1, "past 180 ms");
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    pass(96);
+    const qreal partway = 1 - 96 / 180.0;
+    expectLook(partway, "96 ms out");
+    // Back in before the fade out ended: from where it stands, not from rest.
+    QCoreApplication::sendEvent(row, &enter);
+    expectLook(partway, "re-entered");
+    pass(96);
+    expectLook(partway + (1 - partway) * 96 / 180.0, "96 ms back in");
+    pass(96);
+    expectLook(1, "back in");
+    delete row;
     awaitTask(notes->shutdown());
 }
 

@@ -160,6 +160,10 @@ StreamMarkerEditorView::StreamMarkerEditorView(const HistoryDialogContext &conte
     _description->input()->setPlaceholder(context.text("ui.whatHappenedAtThisMoment_87dc20"));
     _description->input()->setMaxLength(markerDescriptionMaxLength);
     _description->input()->setText(_existing ? _existing->description().value_or(QString()) : QString());
+    // A new marker starts in its description: its text box takes the keys
+    // the moment it is first on screen (after the session loaded, and only
+    // once the dialog shows).
+    _description->input()->setAutofocus(!_existing);
     column->addWidget(_description);
 
     _errorLine = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
@@ -231,8 +235,6 @@ QCoro::Task<void> StreamMarkerEditorView::loadSession()
         setError(failure);
     refresh();
     Q_EMIT stateChanged();
-    if (!_existing && isVisible())
-        _description->input()->setFocus(Qt::OtherFocusReason);
 }
 
 void StreamMarkerEditorView::refresh()
