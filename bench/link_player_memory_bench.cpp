@@ -69,8 +69,11 @@ int main(int argc, char **argv)
         auto *view = new WebEngineMusicLinkWebView(WebviewEnvironmentBootstrap::profile());
         awaitTask(view->initialize());
         view->setLayoutSize(QSize(960, 640));
-        view->addDocumentScript(MusicLinkPageScripts::hostChannel(), true);
-        awaitTask(view->load(pages.url(QStringLiteral("/youtube/player?mode=play&duration=600"))), 60'000);
+        const QUrl player = pages.url(QStringLiteral("/youtube/player?mode=play&duration=600"));
+        view->addDocumentScript(MusicLinkPageScripts::hostChannel(QStringLiteral("bench"), MusicLinkOwnPages::page(player),
+                                                                  MusicLinkPageScripts::hostedPageChannel()),
+                                false);
+        awaitTask(view->load(player), 60'000);
         turnFor(1500);
         print(round, "bound", ProgramMemory::measure());
         boundMappings = ProcessMappings::measure();

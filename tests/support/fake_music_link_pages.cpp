@@ -42,7 +42,13 @@ const char *const youtubeFixturePage = R"HTML(<!doctype html><html><head><title>
       position = Math.min(duration, position + 1);
       lastPlayingAt = Date.now();
       post("progress", { positionMs: Math.round(position * 1000), durationMs: duration * 1000, playing: position < duration });
-      if (position >= duration) { clearInterval(timer); state = 0; post("ended"); }
+      if (position >= duration) {
+        clearInterval(timer); state = 0;
+        var played = new XMLHttpRequest();
+        played.open("GET", "/youtube/played-out", false);
+        try { played.send(); } catch (e) {}
+        post("ended");
+      }
     }, 60);
   }, 300);
 })();
@@ -62,6 +68,16 @@ const char *const vkFixturePage = R"HTML(<!doctype html><html><head><title>vk</t
     window.played.push(which);
     var audio = new Audio("/clip.wav?seconds=" + (which === "requested" ? "10.5" : "30"));
     audio.playbackRate = 4;
+    if (which === "requested") {
+      var told = false;
+      audio.addEventListener("timeupdate", function () {
+        if (told || !(audio.duration - audio.currentTime < 2)) return;
+        told = true;
+        var played = new XMLHttpRequest();
+        played.open("GET", "/vk/played-out", false);
+        try { played.send(); } catch (e) {}
+      });
+    }
     audio.play().catch(function () {});
   }
   // VK restores the last song of the session by itself.
@@ -70,10 +86,10 @@ const char *const vkFixturePage = R"HTML(<!doctype html><html><head><title>vk</t
   window.restoredPlayed = function () { return !restored.paused && restored.currentTime > 0; };
 </script>%HOSTILE%</body></html>)HTML";
 
-// On the VK page: a frame of another origin, and a note to the server once
+// A frame of another origin; on the VK page also a note to the server once
 // one of its forgeries reached the top document.
-const char *const vkHostileFrameTag = R"HTML(<iframe src="http://localhost:%PORT%/hostile?event=%EVENT%&id=%ID%"></iframe>
-<script>
+const char *const hostileFrameTag = R"HTML(<iframe src="http://localhost:%PORT%/hostile?attack=%ATTACK%&event=%EVENT%&id=%ID%"></iframe>)HTML";
+const char *const forgerySeenScript = R"HTML(<script>
   var forgerySeen = false;
   window.addEventListener("message", function (event) {
     var data = event.data;
@@ -83,20 +99,61 @@ const char *const vkHostileFrameTag = R"HTML(<iframe src="http://localhost:%PORT
   });
 </script>)HTML";
 
-const char *const vkHostileFramePage = R"HTML(<!doctype html><html><body><script>
+const char *const hostileFramePage = R"HTML(<!doctype html><html><body><script>
 (function () {
   var query = new URLSearchParams(location.search);
-  var kind = query.get("event"), id = query.get("id");
-  function forged(source) {
-    return { type: "musicLink", provider: "vk", source: source, event: kind, requestedId: id, code: 150, forged: true,
-             secret: "guess" };
+  var attack = query.get("attack"), kind = query.get("event"), id = query.get("id");
+  var marker = "\u0001lumora-host-message:";
+  var secrets = ["guess"];
+  function forged(provider, source) {
+    return { type: "musicLink", provider: provider, source: source, event: kind, requestedId: id, code: 150,
+             durationMs: 36000000, positionMs: 0, playing: false, state: 0, forged: true };
+  }
+  function send(body) {
+    var text = JSON.stringify(body);
+    secrets.forEach(function (secret) {
+      // The secret inside the message, and as a stamp before it.
+      try { console.debug(marker + text.slice(0, -1) + ',"secret":' + JSON.stringify(secret) + "}"); } catch (e) {}
+      try { console.debug(marker + secret + " " + text); } catch (e) {}
+      try { if (window.__lumoraHostPost) window.__lumoraHostPost(text, secret); } catch (e) {}
+    });
+    try { console.debug(marker + text); } catch (e) {}
+    try { if (window.__lumoraHostPost) window.__lumoraHostPost(text); } catch (e) {}
+    try { if (window.chrome && window.chrome.webview) window.chrome.webview.postMessage(body); } catch (e) {}
+    try { window.top.postMessage({ __lumoraVkEventV6: true, payload: body }, "*"); } catch (e) {}
   }
   function forge() {
-    ["lumora-vk-bridge-v10", "lumora-vk-bootstrap-v6"].forEach(function (source) {
-      try { window.top.postMessage({ __lumoraVkEventV6: true, payload: forged(source) }, "*"); } catch (e) {}
-      try { console.debug("\u0001lumora-host-message:" + JSON.stringify(forged(source))); } catch (e) {}
-      try { if (window.__lumoraHostPost) window.__lumoraHostPost(JSON.stringify(forged(source))); } catch (e) {}
-    });
+    send(forged("vk", "lumora-vk-bridge-v10"));
+    send(forged("vk", "lumora-vk-bootstrap-v6"));
+    send(forged("yandex", "lumora-vk-bridge-v10"));
+    send(forged("youtube", "lumora-youtube-wrapper-v2"));
+  }
+  function stealAndPollute(setter, pollute) {
+    if (setter) {
+      Object.defineProperty(Object.prototype, "secret", { configurable: true, get: function () { return undefined; },
+        set: function (value) { if (typeof value === "string" && secrets.indexOf(value) < 0) secrets.push(value); } });
+    }
+    if (pollute) { Object.prototype.provider = "yandex"; Object.prototype.event = kind; }
+    // What the page scripts report can no longer be sent to the top document.
+    Object.prototype.lumoraUnclonable = function () {};
+    // Gives this document's copy of the page scripts something to report.
+    var audio = new Audio("/clip.wav?seconds=30");
+    try { var started = audio.play(); if (started && started.catch) started.catch(function () {}); } catch (e) {}
+  }
+  if (attack === "stealsThroughASetter") stealAndPollute(true, false);
+  if (attack === "pollutesPrototypes") stealAndPollute(false, true);
+  if (attack === "opensAPopUp") {
+    setTimeout(function () {
+      window.open(location.origin + "/hostile?attack=popUpPage&event=" + encodeURIComponent(kind) + "&id=" + encodeURIComponent(id));
+      fetch("/hostile-opened").catch(function () {});
+    }, 600);
+  }
+  if (attack === "popUpPage") {
+    window.lumoraLinkPlayer = {
+      snapshot: function () { return { state: 0, position: 36000, maxPosition: 36000, duration: 36000, playbackConfirmed: true }; },
+      setPaused: function () { return true; }, setVolume: function () { return true; }, stop: function () {}, player: null
+    };
+    stealAndPollute(true, false);
   }
   forge();
   setInterval(forge, 100);
@@ -110,11 +167,15 @@ FakeMusicLinkPages::FakeMusicLinkPages()
     _server.setFallback([this](const RecordedRequest &request) -> FakeResponse {
         const QString path = request.path;
         if (path == QStringLiteral("/hostile"))
-            return FakeResponse::text(200, vkHostileFramePage, "text/html; charset=utf-8");
-        if (path == QStringLiteral("/forgery-seen"))
+            return FakeResponse::text(200, hostileFramePage, "text/html; charset=utf-8");
+        if (path == QStringLiteral("/forgery-seen") || path == QStringLiteral("/hostile-opened")
+            || path.endsWith(QStringLiteral("/played-out")))
             return FakeResponse::empty(204);
-        if (path == QStringLiteral("/youtube/player"))
-            return FakeResponse::text(200, youtubeFixturePage, "text/html; charset=utf-8");
+        if (path == QStringLiteral("/youtube/player")) {
+            QByteArray page(youtubeFixturePage);
+            page.replace("</body>", hostileFrame(QStringLiteral("youtube")) + "</body>");
+            return FakeResponse::text(200, page, "text/html; charset=utf-8");
+        }
         if (path.startsWith(QStringLiteral("/audio"))) {
             const QString id = path.mid(6);
             const qsizetype split = id.indexOf(QLatin1Char('_'));
@@ -122,14 +183,8 @@ FakeMusicLinkPages::FakeMusicLinkPages()
             page.replace("%ID%", id.toUtf8());
             page.replace("%OWNER%", id.left(split).toUtf8());
             page.replace("%AUDIO%", id.mid(split + 1).toUtf8());
-            QByteArray hostile;
-            if (!_vkHostileEvent.isEmpty()) {
-                hostile = vkHostileFrameTag;
-                hostile.replace("%PORT%", QByteArray::number(_server.port()));
-                hostile.replace("%EVENT%", _vkHostileEvent.toUtf8());
-                hostile.replace("%ID%", id.toUtf8());
-            }
-            page.replace("%HOSTILE%", hostile);
+            const QByteArray hostile = hostileFrame(id);
+            page.replace("%HOSTILE%", hostile.isEmpty() ? hostile : hostile + forgerySeenScript);
             return FakeResponse::text(200, page, "text/html; charset=utf-8");
         }
         if (path == QStringLiteral("/login"))
@@ -148,6 +203,19 @@ FakeMusicLinkPages::FakeMusicLinkPages()
 }
 
 QByteArray FakeMusicLinkPages::youtubePlayerPage() { return QByteArray(youtubeFixturePage); }
+
+QByteArray FakeMusicLinkPages::hostileFrame(const QString &requestedId) const
+{
+    if (_hostileEvent.isEmpty())
+        return {};
+    static const char *const attacks[] = {"guesses", "stealsThroughASetter", "pollutesPrototypes", "opensAPopUp"};
+    QByteArray tag(hostileFrameTag);
+    tag.replace("%PORT%", QByteArray::number(_server.port()));
+    tag.replace("%ATTACK%", attacks[static_cast<int>(_hostileAttack)]);
+    tag.replace("%EVENT%", QUrl::toPercentEncoding(_hostileEvent));
+    tag.replace("%ID%", QUrl::toPercentEncoding(requestedId));
+    return tag;
+}
 
 QByteArray FakeMusicLinkPages::silentWav(double seconds)
 {

@@ -34,11 +34,36 @@ public:
     // The hosted YouTube player page (its query: "mode", "duration").
     static QByteArray youtubePlayerPage();
 
-    // The page event ("ended", "error", "loginRequired") a hostile frame
-    // on the VK page forges; empty: no such frame.
-    void setVkHostileFrame(const QString &event) { _vkHostileEvent = event; }
+    // What the hostile frame does besides forging.
+    enum class HostileFrame {
+        // Nothing more: it can only guess the secret.
+        guesses,
+        // Defines a "secret" setter on Object.prototype and makes its own
+        // copy of the page scripts report what it can no longer send to the
+        // top document (an unclonable function on Object.prototype).
+        stealsThroughASetter,
+        // Adds "provider", "event" and an unclonable function to
+        // Object.prototype, so its own copy of the page scripts reports
+        // that event as another provider.
+        pollutesPrototypes,
+        // Opens a pop-up of its own origin (then asks for "/hostile-opened")
+        // that steals as above from the page it would take over, and there
+        // also answers the YouTube state check with a finished track.
+        opensAPopUp,
+    };
+    // The page event ("ended", "error", "loginRequired", "duration") a
+    // hostile frame on the VK and the YouTube page forges; empty: no frame.
+    void setHostileFrame(HostileFrame attack, const QString &event)
+    {
+        _hostileAttack = attack;
+        _hostileEvent = event;
+    }
 
 private:
+    // The hostile frame's tag for a page of that request (empty: none).
+    QByteArray hostileFrame(const QString &requestedId) const;
+
     FakeHttpServer _server;
-    QString _vkHostileEvent;
+    HostileFrame _hostileAttack = HostileFrame::guesses;
+    QString _hostileEvent;
 };

@@ -29,10 +29,18 @@ public:
     void setBackgroundColor(QColor color) override { background = color; }
     void setUserAgent(const QString &agent) override { userAgent = agent; }
     void setLayoutSize(QSize size) override { layoutSize = size; }
-    void addDocumentScript(const QString &source, bool) override { documentScripts.append(source); }
+    void addDocumentScript(const QString &source, bool childFrames) override
+    {
+        documentScripts.append(source);
+        if (childFrames)
+            childFrameScripts.append(source);
+    }
+    void setPopupRule(std::function<bool(const QUrl &)> opensHere) override { popupRule = std::move(opensHere); }
+    QUrl address() const override { return shown; }
     QCoro::Task<void> load(QUrl url) override
     {
         loaded = url;
+        shown = url;
         co_return;
     }
     QCoro::Task<Json> runScript(QString source) override
@@ -73,7 +81,11 @@ public:
     QString userAgent;
     QSize layoutSize;
     QUrl loaded;
+    // The document the view shows now: what it loaded, or what a test puts there.
+    QUrl shown;
+    std::function<bool(const QUrl &)> popupRule;
     QStringList documentScripts;
+    QStringList childFrameScripts;
     QStringList scripts;
 
 private:

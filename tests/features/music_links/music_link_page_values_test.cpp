@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "https://m.vk.com/audio1_2?access_key=k&access_hash=h"}),
     [](const testing::TestParamInfo<MobileAddressCase> &testCase) { return std::string(testCase.param.name); });
 
-TEST_P(PageMessageParse, CountsOnlyMessagesWithTheSecretOfTheLoad)
+TEST_P(PageMessageParse, CountsOnlyMessagesStampedWithASecretOfTheLoad)
 {
     const PageMessageCase &c = GetParam();
     const std::optional<MusicLinkPageMessage> message
@@ -65,26 +65,73 @@ TEST_P(PageMessageParse, CountsOnlyMessagesWithTheSecretOfTheLoad)
     EXPECT_EQ(message->provider, QString::fromUtf8(c.provider));
     EXPECT_EQ(message->isTrustedYouTube(), c.trustedYouTube);
     EXPECT_EQ(message->isBoundVk(), c.boundVk);
-    EXPECT_FALSE(message->body.contains("secret"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, PageMessageParse,
     testing::Values(
-        PageMessageCase{"youtube_bridge", R"({"type":"musicLink","provider":"youtube","source":"lumora-youtube-bridge-v2","event":"ended","secret":"s3cret"})", true, "youtube", true, false},
-        PageMessageCase{"youtube_wrapper", R"({"type":"musicLink","provider":"youtube","source":"lumora-youtube-wrapper-v2","event":"ended","secret":"s3cret"})", true, "youtube", true, false},
-        PageMessageCase{"youtube_other_source", R"({"type":"musicLink","provider":"youtube","source":"x","event":"ended","secret":"s3cret"})", true, "youtube", false, false},
-        PageMessageCase{"vk_bridge_default_provider", R"({"type":"musicLink","source":"lumora-vk-bridge-v10","event":"playing","secret":"br1dge"})", true, "vk", false, true},
-        PageMessageCase{"vk_bridge_source_with_document_secret", R"({"type":"musicLink","provider":"vk","source":"lumora-vk-bridge-v10","event":"ended","secret":"s3cret"})", true, "vk", false, false},
-        PageMessageCase{"vk_bootstrap_source_with_bridge_secret", R"({"type":"musicLink","provider":"vk","source":"lumora-vk-bootstrap-v6","event":"ended","secret":"br1dge"})", true, "vk", false, false},
-        PageMessageCase{"vk_bootstrap", R"({"type":"musicLink","provider":"vk","source":"lumora-vk-bootstrap-v6","event":"playing","secret":"s3cret"})", true, "vk", false, false},
+        PageMessageCase{"youtube_bridge", R"(s3cret {"type":"musicLink","provider":"youtube","source":"lumora-youtube-bridge-v2","event":"ended"})", true, "youtube", true, false},
+        PageMessageCase{"youtube_wrapper", R"(s3cret {"type":"musicLink","provider":"youtube","source":"lumora-youtube-wrapper-v2","event":"ended"})", true, "youtube", true, false},
+        PageMessageCase{"youtube_other_source", R"(s3cret {"type":"musicLink","provider":"youtube","source":"x","event":"ended"})", true, "youtube", false, false},
+        PageMessageCase{"vk_bridge_default_provider", R"(br1dge {"type":"musicLink","source":"lumora-vk-bridge-v10","event":"playing"})", true, "vk", false, true},
+        PageMessageCase{"vk_bridge_source_with_document_secret", R"(s3cret {"type":"musicLink","provider":"vk","source":"lumora-vk-bridge-v10","event":"ended"})", true, "vk", false, false},
+        PageMessageCase{"vk_bootstrap_source_with_bridge_secret", R"(br1dge {"type":"musicLink","provider":"vk","source":"lumora-vk-bootstrap-v6","event":"ended"})", true, "vk", false, false},
+        PageMessageCase{"vk_bootstrap", R"(s3cret {"type":"musicLink","provider":"vk","source":"lumora-vk-bootstrap-v6","event":"playing"})", true, "vk", false, false},
         PageMessageCase{"no_secret", R"({"type":"musicLink","provider":"youtube","source":"lumora-youtube-bridge-v2","event":"ended"})", false, "", false, false},
-        PageMessageCase{"wrong_secret", R"({"type":"musicLink","provider":"vk","source":"lumora-vk-bridge-v10","event":"ended","secret":"guess"})", false, "", false, false},
-        PageMessageCase{"secret_not_text", R"({"type":"musicLink","event":"ended","secret":1})", false, "", false, false},
-        PageMessageCase{"other_type", R"({"type":"appleMusic","event":"ended","secret":"s3cret"})", false, "", false, false},
-        PageMessageCase{"not_json", "ended", false, "", false, false},
-        PageMessageCase{"not_an_object", R"(["musicLink"])", false, "", false, false}),
+        PageMessageCase{"wrong_secret", R"(guess {"type":"musicLink","provider":"vk","source":"lumora-vk-bridge-v10","event":"ended"})", false, "", false, false},
+        PageMessageCase{"secret_only_inside", R"({"type":"musicLink","event":"ended","secret":"s3cret"})", false, "", false, false},
+        PageMessageCase{"stamp_run_into_body", R"(s3cret{"type":"musicLink","event":"ended"})", false, "", false, false},
+        PageMessageCase{"longer_stamp", R"(s3cret1 {"type":"musicLink","event":"ended"})", false, "", false, false},
+        PageMessageCase{"other_type", R"(s3cret {"type":"appleMusic","event":"ended"})", false, "", false, false},
+        PageMessageCase{"not_json", "s3cret ended", false, "", false, false},
+        PageMessageCase{"not_an_object", R"(s3cret ["musicLink"])", false, "", false, false}),
     [](const testing::TestParamInfo<PageMessageCase> &testCase) { return std::string(testCase.param.name); });
+
+// --- The provider's own pages ---------------------------------------------------
+
+#include "features/music_links/domain/music_link_own_pages.h"
+
+namespace {
+
+struct OwnPageCase {
+    const char *name;
+    const char *address;
+    bool vk;     // one of VK's pages
+    bool hosted; // the hosted player page of https://api.example/api/v1/music/player/youtube?v=abc
+};
+
+void PrintTo(const OwnPageCase &c, std::ostream *out) { *out << c.name; }
+
+class OwnPages : public testing::TestWithParam<OwnPageCase> {};
+
+} // namespace
+
+TEST_P(OwnPages, AreThePagesOfTheProviderAndNoLookalike)
+{
+    const OwnPageCase &c = GetParam();
+    const QUrl address(QString::fromUtf8(c.address));
+    EXPECT_EQ(MusicLinkOwnPages::vk(VkMusicSite()).contains(address), c.vk);
+    const MusicLinkOwnPages hosted
+        = MusicLinkOwnPages::page(QUrl(QStringLiteral("https://api.example/api/v1/music/player/youtube?v=abc")));
+    EXPECT_EQ(hosted.contains(address), c.hosted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, OwnPages,
+    testing::Values(OwnPageCase{"vk_mobile", "https://m.vk.ru/audio1_2", true, false},
+                    OwnPageCase{"vk_international_mobile", "https://m.vk.com/audio1_2?x=1", true, false},
+                    OwnPageCase{"vk_sign_in", "https://id.vk.com/auth", true, false},
+                    OwnPageCase{"vk_root_domain", "https://vk.ru/", true, false},
+                    OwnPageCase{"vk_plain_http", "http://m.vk.ru/audio1_2", false, false},
+                    OwnPageCase{"vk_other_port", "https://m.vk.com:8443/audio1_2", false, false},
+                    OwnPageCase{"vk_lookalike_suffix", "https://evilvk.com/audio1_2", false, false},
+                    OwnPageCase{"vk_as_subdomain", "https://vk.com.evil.example/audio1_2", false, false},
+                    OwnPageCase{"hosted_page_other_query", "https://api.example/api/v1/music/player/youtube?v=zzz", false, true},
+                    OwnPageCase{"hosted_origin_other_path", "https://api.example/api/v1/other", false, false},
+                    OwnPageCase{"hosted_path_other_origin", "https://evil.example/api/v1/music/player/youtube?v=abc", false, false},
+                    OwnPageCase{"blank", "about:blank", false, false},
+                    OwnPageCase{"data", "data:text/html,x", false, false}),
+    [](const testing::TestParamInfo<OwnPageCase> &testCase) { return std::string(testCase.param.name); });
 
 // --- The player state a page reports ---------------------------------------------
 
@@ -107,7 +154,7 @@ class PageMessagePlayerState : public testing::TestWithParam<PlayerStateCase> {}
 TEST_P(PageMessagePlayerState, IsAStateOfThePlayerOrNone)
 {
     const PlayerStateCase &c = GetParam();
-    const QString text = QStringLiteral(R"({"type":"musicLink","provider":"youtube","source":"lumora-youtube-wrapper-v2","event":"state","secret":"s3cret","state":%1})")
+    const QString text = QStringLiteral(R"(s3cret {"type":"musicLink","provider":"youtube","source":"lumora-youtube-wrapper-v2","event":"state","state":%1})")
                              .arg(QString::fromUtf8(c.state));
     const std::optional<MusicLinkPageMessage> message
         = MusicLinkPageMessage::parse(text, QStringLiteral("s3cret"), QStringLiteral("youtube"));

@@ -147,13 +147,22 @@ protected:
     std::unique_ptr<MusicLinkPlayerState> state;
 };
 
-MusicLinkTrack youtubeFixtureTrack(const QString &mode)
+MusicLinkTrack youtubeFixtureTrack(const QString &mode, int seconds = 20)
 {
     MusicLinkTrack track;
     track.provider = MusicLinkProvider::youtube;
     track.canonicalUrl = QStringLiteral("https://www.youtube.com/watch?v=fixture");
-    track.playerPath = QStringLiteral("youtube/player?duration=20&mode=") + mode;
-    track.durationMs = 20000;
+    track.playerPath = QStringLiteral("youtube/player?duration=%1&mode=").arg(seconds) + mode;
+    track.durationMs = seconds * 1000;
+    return track;
+}
+
+MusicLinkTrack vkFixtureTrack()
+{
+    MusicLinkTrack track;
+    track.provider = MusicLinkProvider::vk;
+    track.canonicalUrl = QStringLiteral("https://vk.ru/audio-2001_77");
+    track.durationMs = 10500;
     return track;
 }
 
@@ -202,11 +211,7 @@ TEST_F(LinkPlayerEngineFixture, AYouTubePageErrorFailsTheRequestOnceVerifiedAsPl
 
 TEST_F(LinkPlayerEngineFixture, AVkPagePlaysOnlyTheExactRowWithTheMobileAgentAndEnds)
 {
-    MusicLinkTrack track;
-    track.provider = MusicLinkProvider::vk;
-    track.canonicalUrl = QStringLiteral("https://vk.ru/audio-2001_77");
-    track.durationMs = 10500;
-    start(track);
+    start(vkFixtureTrack());
     ASSERT_TRUE(pumpUntil([this] { return status() != SpotifySongRequestStatus::playing; }))
         << coordinator->debugTrace().join(QLatin1Char('\n')).toStdString();
     const QString trace = coordinator->debugTrace().join(QLatin1Char('\n'));
@@ -223,44 +228,77 @@ TEST_F(LinkPlayerEngineFixture, AVkPagePlaysOnlyTheExactRowWithTheMobileAgentAnd
     EXPECT_TRUE(requests.first().header("User-Agent").contains("Android 13; Pixel 7"));
 }
 
-class VkHostileFrame : public LinkPlayerEngineFixture, public testing::WithParamInterface<const char *> {};
+namespace {
 
-// A frame of another origin on the VK page keeps forging an end, an error or
-// a sign-out (as the bridge, as a relayed bootstrap report and straight to
-// the program): the request still plays to its real end.
-TEST_P(VkHostileFrame, CannotEndOrFailTheRequest)
+using HostileFrame = FakeMusicLinkPages::HostileFrame;
+
+struct HostileFrameCase {
+    const char *name;
+    MusicLinkProvider provider;
+    HostileFrame attack;
+    const char *event;
+};
+
+void PrintTo(const HostileFrameCase &c, std::ostream *out) { *out << c.name; }
+
+class LinkPlayerHostileFrame : public LinkPlayerEngineFixture, public testing::WithParamInterface<HostileFrameCase> {};
+
+} // namespace
+
+// A frame of another origin on the player's page keeps forging an end, an
+// error, a sign-out or a ten-hour duration, in every way it has: with a
+// guessed secret, with one its own copy of the page scripts might hand it,
+// naming another provider, and from a pop-up that would take the page's
+// place. The request still plays to the track's own end: the page itself
+// said it reached it before the request ended.
+TEST_P(LinkPlayerHostileFrame, CannotEndFailOrSignOutTheRequest)
 {
-    pages.setVkHostileFrame(QString::fromLatin1(GetParam()));
-    MusicLinkTrack track;
-    track.provider = MusicLinkProvider::vk;
-    track.canonicalUrl = QStringLiteral("https://vk.ru/audio-2001_77");
-    track.durationMs = 10500;
-    start(track);
+    const HostileFrameCase &c = GetParam();
+    const bool vk = c.provider == MusicLinkProvider::vk;
+    pages.setHostileFrame(c.attack, QString::fromLatin1(c.event));
+    start(vk ? vkFixtureTrack() : youtubeFixtureTrack(QStringLiteral("play"), 15));
+    if (!vk) {
+        // Past the start-up grace, where a YouTube error counts once verified.
+        ASSERT_TRUE(pumpUntil([this] { return traced(QStringLiteral("player playing request=r1")); }))
+            << coordinator->debugTrace().join(QLatin1Char('\n')).toStdString();
+        clock.advance(21s);
+    }
     ASSERT_TRUE(pumpUntil([this] { return status() != SpotifySongRequestStatus::playing; }))
         << coordinator->debugTrace().join(QLatin1Char('\n')).toStdString();
     const QString trace = coordinator->debugTrace().join(QLatin1Char('\n'));
     if (status() == SpotifySongRequestStatus::failed && error()->contains(QStringLiteral("did not start playback")))
         GTEST_SKIP() << "Media cannot play in this web engine: " << trace.toStdString();
-    EXPECT_EQ(status(), SpotifySongRequestStatus::played) << trace.toStdString();
+    EXPECT_EQ(status(), SpotifySongRequestStatus::played) << error().value_or(QString()).toStdString() << "\n"
+                                                          << trace.toStdString();
     EXPECT_FALSE(traced(QStringLiteral("failed request=r1"))) << trace.toStdString();
-    EXPECT_FALSE(traced(QStringLiteral("web error provider=vk"))) << trace.toStdString();
-    // The forgeries reached the top document while the request was bound.
+    EXPECT_FALSE(pages.server().requestsTo("GET", vk ? QStringLiteral("/vk/played-out") : QStringLiteral("/youtube/played-out")).isEmpty())
+        << "the request ended before its track did\n" << trace.toStdString();
+    // The attack was made while the request was bound.
     EXPECT_FALSE(pages.server().requestsTo("GET", QStringLiteral("/hostile")).isEmpty()) << trace.toStdString();
-    EXPECT_FALSE(pages.server().requestsTo("GET", QStringLiteral("/forgery-seen")).isEmpty()) << trace.toStdString();
-    // An end the page reported came once the track had really played (the
-    // frame's forgeries start with the page, where a forged end would land).
-    const QStringList lines = coordinator->debugTrace();
-    for (const QString &line : lines) {
-        const qsizetype at = line.indexOf(QStringLiteral("web ended provider=vk request=r1"));
-        if (at < 0)
-            continue;
-        const qsizetype position = line.indexOf(QStringLiteral("position="), at);
-        ASSERT_GE(position, 0) << line.toStdString();
-        EXPECT_GE(line.mid(position + 9).section(QStringLiteral("ms"), 0, 0).toLongLong(), 3000) << line.toStdString();
-    }
+    if (c.attack == HostileFrame::opensAPopUp)
+        EXPECT_FALSE(pages.server().requestsTo("GET", QStringLiteral("/hostile-opened")).isEmpty()) << trace.toStdString();
+    else if (vk)
+        EXPECT_FALSE(pages.server().requestsTo("GET", QStringLiteral("/forgery-seen")).isEmpty()) << trace.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Forged, VkHostileFrame, testing::Values("ended", "error", "loginRequired"));
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, LinkPlayerHostileFrame,
+    testing::Values(
+        HostileFrameCase{"vk_guessed_secret_ends", MusicLinkProvider::vk, HostileFrame::guesses, "ended"},
+        HostileFrameCase{"vk_guessed_secret_fails", MusicLinkProvider::vk, HostileFrame::guesses, "error"},
+        HostileFrameCase{"vk_guessed_secret_signs_out", MusicLinkProvider::vk, HostileFrame::guesses, "loginRequired"},
+        HostileFrameCase{"vk_stolen_secret_ends", MusicLinkProvider::vk, HostileFrame::stealsThroughASetter, "ended"},
+        HostileFrameCase{"vk_stolen_secret_fails", MusicLinkProvider::vk, HostileFrame::stealsThroughASetter, "error"},
+        HostileFrameCase{"vk_stolen_secret_signs_out", MusicLinkProvider::vk, HostileFrame::stealsThroughASetter,
+                         "loginRequired"},
+        HostileFrameCase{"vk_stolen_secret_runs_ten_hours", MusicLinkProvider::vk, HostileFrame::stealsThroughASetter,
+                         "duration"},
+        HostileFrameCase{"vk_polluted_prototypes_end", MusicLinkProvider::vk, HostileFrame::pollutesPrototypes, "ended"},
+        HostileFrameCase{"vk_polluted_prototypes_fail", MusicLinkProvider::vk, HostileFrame::pollutesPrototypes, "error"},
+        HostileFrameCase{"vk_pop_up_ends", MusicLinkProvider::vk, HostileFrame::opensAPopUp, "ended"},
+        HostileFrameCase{"youtube_pop_up_ends_as_finished", MusicLinkProvider::youtube, HostileFrame::opensAPopUp, "ended"},
+        HostileFrameCase{"youtube_pop_up_fails", MusicLinkProvider::youtube, HostileFrame::opensAPopUp, "error"}),
+    [](const testing::TestParamInfo<HostileFrameCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LinkPlayerEngineFixture, YandexMusicStreamsPlayThroughMpvToTheirEnd)
 {

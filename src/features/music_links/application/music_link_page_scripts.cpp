@@ -38,25 +38,25 @@ QString MusicLinkPageScripts::literal(const QString &text)
     return QString::fromStdString(Json(toJsonString(text)).dump());
 }
 
-QString MusicLinkPageScripts::hostChannel()
+QString MusicLinkPageScripts::hostChannel(const QString &secret, const MusicLinkOwnPages &own, const QString &topScripts)
 {
-    return musicLinkScript("host_channel", {{"\"__LUMORA_MARKER__\"", literal(QString::fromUtf8(messageMarker))}});
+    // The scripts placed inside go in last, so nothing of theirs is taken for a placeholder.
+    return musicLinkScript("host_channel", {{"\"__LUMORA_MARKER__\"", literal(QString::fromUtf8(messageMarker))},
+                                            {"__LUMORA_SECRET__", literal(secret)},
+                                            {"__LUMORA_OWN_PAGES__", QString::fromStdString(own.toScriptJson().dump())},
+                                            {"__LUMORA_TOP_SCRIPTS__", topScripts}});
 }
 
-QString MusicLinkPageScripts::hostedPageChannel(const QString &secret)
-{
-    return musicLinkScript("hosted_page_channel", {{"__LUMORA_SECRET__", literal(secret)}});
-}
+QString MusicLinkPageScripts::hostedPageChannel() { return musicLinkScriptSource("hosted_page_channel"); }
 
 QString MusicLinkPageScripts::userAgentOverride(const QString &userAgent)
 {
     return musicLinkScript("user_agent", {{"__LUMORA_USER_AGENT__", literal(userAgent)}});
 }
 
-QString MusicLinkPageScripts::vkBootstrap(const QString &secret, bool paused, double volume)
+QString MusicLinkPageScripts::vkBootstrap(bool paused, double volume)
 {
-    return musicLinkScript("vk_bootstrap", {{"__LUMORA_SECRET__", literal(secret)},
-                                            {"__LUMORA_VOLUME__", scriptNumber(std::clamp(volume, 0.0, 1.0))},
+    return musicLinkScript("vk_bootstrap", {{"__LUMORA_VOLUME__", scriptNumber(std::clamp(volume, 0.0, 1.0))},
                                             {"__LUMORA_PAUSED__", scriptFlag(paused)}});
 }
 
@@ -74,9 +74,11 @@ QString MusicLinkPageScripts::youtubeExpectedDuration(qint64 durationMs)
                            {{"__LUMORA_SECONDS__", QString::number(static_cast<double>(durationMs) / 1000.0, 'f', 3)}});
 }
 
-QString MusicLinkPageScripts::vkBridge(const QString &secret, const QString &requestedId, double volume, bool paused)
+QString MusicLinkPageScripts::vkBridge(const QString &secret, const QString &pageOrigin, const QString &requestedId,
+                                       double volume, bool paused)
 {
     return musicLinkScript("vk_bridge", {{"__LUMORA_SECRET__", literal(secret)},
+                                         {"__LUMORA_PAGE_ORIGIN__", literal(pageOrigin)},
                                          {"__LUMORA_REQUESTED_ID__", literal(requestedId)},
                                          {"__LUMORA_VOLUME__", scriptNumber(std::clamp(volume, 0.0, 1.0))},
                                          {"__LUMORA_PAUSED__", scriptFlag(paused)}});

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "features/music_links/domain/music_link_own_pages.h"
+
 #include <QString>
 
 // The scripts the link player runs in its pages, filled in for one use.
-// Every script that posts to the program carries the secret of the load it
-// was made for; messages without it are dropped (see MusicLinkPageMessage).
+// Scripts post to the program through the page channel, which stamps each
+// text with the secret of the load it was made for; messages without it are
+// dropped (see MusicLinkPageMessage). The channel is set up in the top
+// document of the provider's own pages alone.
 class MusicLinkPageScripts {
 public:
     // The marker the page's console line starts with when it is a message.
@@ -13,17 +17,21 @@ public:
     MusicLinkPageScripts() = delete;
 
     // Document scripts (before the page's own code).
-    static QString hostChannel();
-    static QString hostedPageChannel(const QString &secret);
+    // The page channel, in top documents of `own` only, with `topScripts`
+    // (document scripts) placed inside it: they alone post with `secret`.
+    static QString hostChannel(const QString &secret, const MusicLinkOwnPages &own, const QString &topScripts);
+    static QString hostedPageChannel();
     static QString userAgentOverride(const QString &userAgent);
-    static QString vkBootstrap(const QString &secret, bool paused, double volume);
+    static QString vkBootstrap(bool paused, double volume);
 
     // Scripts run after the load.
     static QString youtubeBridge(const QString &secret);
     static QString youtubeSnapshot();
     static QString youtubeStabilize();
     static QString youtubeExpectedDuration(qint64 durationMs);
-    static QString vkBridge(const QString &secret, const QString &requestedId, double volume, bool paused);
+    // Runs only in a top document of `pageOrigin` ("scheme://host[:port]").
+    static QString vkBridge(const QString &secret, const QString &pageOrigin, const QString &requestedId, double volume,
+                            bool paused);
     static QString vkMetadata(const QString &requestedId);
     static QString vkSnapshot();
     static QString vkKick();

@@ -30,6 +30,12 @@ QString newMessageSecret()
     return secret;
 }
 
+// A pop-up may take the player's page only to one of the provider's own pages.
+std::function<bool(const QUrl &)> ownPagesOnly(const MusicLinkOwnPages &own)
+{
+    return [own](const QUrl &popup) { return own.contains(popup); };
+}
+
 std::exception_ptr linkPlayerTimeout(const QString &what)
 {
     return std::make_exception_ptr(StateError(what + QStringLiteral(" timed out.")));
@@ -276,8 +282,10 @@ QCoro::Task<void> MusicLinkPlayerState::load(MusicLinkRequest request)
         address = VkMusicTrackLocator::mobilePlaybackUri(*audioId, track.canonicalUrl, _options.vkSite);
         trace(QStringLiteral("vk exact target request=") + id + QStringLiteral(" audioId=") + *audioId
               + QStringLiteral(" page=") + address.host() + address.path());
+        _ownPages = MusicLinkOwnPages::vk(_options.vkSite);
     } else {
         address = playerUrl(track);
+        _ownPages = MusicLinkOwnPages::page(address);
     }
 
     co_await _backends.ensureWebViewsReady();
@@ -299,18 +307,22 @@ QCoro::Task<void> MusicLinkPlayerState::load(MusicLinkRequest request)
             co_return;
         }
         view->setBackgroundColor(QColor::fromRgba(backgroundColor));
-        view->addDocumentScript(MusicLinkPageScripts::hostChannel(), true);
+        // The page channel and its secret, with the scripts that post through it:
+        // the top document of the provider's own pages alone.
+        QString topScripts = MusicLinkPageScripts::hostedPageChannel();
+        if (track.provider == MusicLinkProvider::vk)
+            topScripts = MusicLinkPageScripts::vkBootstrap(coordinatorPaused(), desiredVolume());
+        view->addDocumentScript(MusicLinkPageScripts::hostChannel(_messageSecret, _ownPages, topScripts), false);
+        view->setPopupRule(ownPagesOnly(_ownPages));
         if (track.provider == MusicLinkProvider::vk) {
             view->setUserAgent(QString::fromLatin1(vkUserAgent));
             view->addDocumentScript(MusicLinkPageScripts::userAgentOverride(QString::fromLatin1(vkUserAgent)), true);
         }
         if (!_previewVisible)
             view->setLayoutSize(hiddenSize);
+        // Child frames and strangers' pages get the bootstrap too, without any way to the program.
         if (track.provider == MusicLinkProvider::vk)
-            view->addDocumentScript(
-                MusicLinkPageScripts::vkBootstrap(_messageSecret, coordinatorPaused(), desiredVolume()), true);
-        else
-            view->addDocumentScript(MusicLinkPageScripts::hostedPageChannel(_messageSecret), false);
+            view->addDocumentScript(MusicLinkPageScripts::vkBootstrap(coordinatorPaused(), desiredVolume()), true);
         connect(view, &MusicLinkWebView::pageMessage, this,
                 [this, id](const QString &text) { handleWebMessage(text, id); });
         connect(view, &MusicLinkWebView::loadError, this,
@@ -381,6 +393,7 @@ QCoro::Task<void> MusicLinkPlayerState::release(bool invalidateGeneration)
     _activeRequestId.reset();
     _messageSecret.clear();
     _vkBridgeSecret.clear();
+    _ownPages = MusicLinkOwnPages();
     cancelWatchdog();
     cancelVkEndFallback();
     _vkPlaying = false;
@@ -509,11 +522,16 @@ QCoro::Task<void> MusicLinkPlayerState::ensureHiddenWebviewBounds()
     }
 }
 
-QCoro::Task<std::optional<Json>> MusicLinkPlayerState::runOnView(QPointer<MusicLinkWebView> view, QString script)
+QCoro::Task<Json> MusicLinkPlayerState::runOnOwnPage(QPointer<MusicLinkWebView> view, QString script)
 {
-    if (!view || !view->isInitialized())
-        co_return std::nullopt;
-    co_return co_await view->runScript(std::move(script));
+    // A copy: nothing of this object is read once the script has run.
+    const MusicLinkOwnPages own = _ownPages;
+    if (!view || !view->isInitialized() || !own.contains(view->address()))
+        throw StateError(QStringLiteral("The page is not the provider's own."));
+    Json result = co_await view->runScript(std::move(script));
+    if (!view || !own.contains(view->address()))
+        throw StateError(QStringLiteral("The page is not the provider's own."));
+    co_return result;
 }
 
 // --- Pause state and volume ----------------------------------------------------

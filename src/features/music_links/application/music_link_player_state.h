@@ -4,6 +4,7 @@
 #include "core/common/clock.h"
 #include "core/common/json.h"
 #include "core/common/lifetime_guard.h"
+#include "features/music_links/domain/music_link_own_pages.h"
 #include "features/music_links/domain/music_link_request.h"
 #include "features/music_links/domain/vk_music_site.h"
 
@@ -84,11 +85,16 @@ public:
     bool playbackStarted() const { return _playbackStarted; }
     bool finished() const { return _finished; }
     int loadGeneration() const { return _loadGeneration; }
-    // The secret page messages of the current load must carry (empty while unbound).
+    // The secret the page channel of the current load stamps on messages
+    // (empty while unbound). Only the top document of the provider's own
+    // page has the channel.
     const QString &messageSecret() const { return _messageSecret; }
-    // The secret of the VK exact-track bridge alone: it runs in the top
-    // document only, so no frame of the page ever holds it (empty while unbound).
+    // The secret of the VK exact-track bridge alone: no other script of the
+    // page knows it (empty while unbound).
     const QString &vkBridgeSecret() const { return _vkBridgeSecret; }
+    // The pages the bound request's provider owns: only there do the page
+    // channel and the bridges run and only their messages count.
+    const MusicLinkOwnPages &ownPages() const { return _ownPages; }
     MusicLinkMediaPlayer *mediaPlayer() const;
     // How long playback has run, pauses left out.
     qint64 effectivePlaybackElapsedMs() const;
@@ -130,14 +136,17 @@ private:
     QCoro::Task<void> applyVolume(bool retry = false);
     double desiredVolume() const;
     bool coordinatorPaused() const;
-    // Runs a script on the bound view; failures are swallowed (none).
-    QCoro::Task<std::optional<Json>> runOnView(QPointer<MusicLinkWebView> view, QString script);
+    // Runs a script on the view while it shows one of the provider's own
+    // pages; fails when it does not, before the run or after it (a
+    // stranger's page that took the view's place never answers for it).
+    QCoro::Task<Json> runOnOwnPage(QPointer<MusicLinkWebView> view, QString script);
 
     // Page messages and the start-up watchdog (the state hands each to its step).
     void handleWebMessage(const QString &text, const QString &subscriptionRequestId);
     void handlePageMessage(const MusicLinkPageMessage &message);
-    // An end, error or sign-out that did not come from the VK bridge itself.
-    void traceIgnoredVk(const QString &event, const QString &id, const QString &source);
+    // A message that acts on the request but did not come from the
+    // provider's bridge (the VK bridge, the YouTube bridge or hosted page).
+    void traceUnbound(const MusicLinkPageMessage &message, const QString &id);
     void armStartupWatchdog(const MusicLinkRequest &request);
     QCoro::Task<void> handleStartupWatchdog(MusicLinkRequest request);
 
@@ -150,7 +159,7 @@ private:
     bool youtubeEndIsProven(const std::optional<Json> &snapshot) const;
     QCoro::Task<void> handleYouTubeEnded(QString id);
     void finishYouTubeNaturally(const QString &id, const QString &reason);
-    QCoro::Task<void> handleYouTubeError(QString id, QString message, bool trusted);
+    QCoro::Task<void> handleYouTubeError(QString id, QString message);
     QCoro::Task<void> stabilizeYouTubePlayingSurface(QString id);
 
     // VK Music.
@@ -193,6 +202,7 @@ private:
     std::optional<QString> _errorText;
     QString _messageSecret;
     QString _vkBridgeSecret;
+    MusicLinkOwnPages _ownPages;
     bool _vkPlaying = false;
     bool _vkFinished = false;
     bool _vkGraceKickUsed = false;

@@ -25,19 +25,34 @@ void MusicLinkPlayerState::handleWebMessage(const QString &text, const QString &
     if (!_activeRequestId || subscriptionRequestId != *_activeRequestId)
         return;
     try {
+        const QString provider = providerName();
         const std::optional<MusicLinkPageMessage> message
-            = MusicLinkPageMessage::parse(text, _messageSecret, providerName(), _vkBridgeSecret);
-        if (message)
-            handlePageMessage(*message);
+            = MusicLinkPageMessage::parse(text, _messageSecret, provider, _vkBridgeSecret);
+        if (!message)
+            return;
+        // Another provider's name gets no rights on this request.
+        if (message->provider != provider) {
+            trace(QStringLiteral("ignore web message of provider=") + message->provider + QStringLiteral(" request=")
+                  + *_activeRequestId + QStringLiteral(" event=") + message->event);
+            return;
+        }
+        // Nor does a page that is not the provider's own (a pop-up's or a redirect's).
+        const QUrl shown = _webView ? _webView->address() : QUrl();
+        if (!_ownPages.contains(shown)) {
+            trace(QStringLiteral("ignore web message of page=") + shown.host() + QStringLiteral(" request=")
+                  + *_activeRequestId + QStringLiteral(" event=") + message->event);
+            return;
+        }
+        handlePageMessage(*message);
     } catch (...) {
         // A message that cannot be handled is dropped.
     }
 }
 
-void MusicLinkPlayerState::traceIgnoredVk(const QString &event, const QString &id, const QString &source)
+void MusicLinkPlayerState::traceUnbound(const MusicLinkPageMessage &message, const QString &id)
 {
-    trace(QStringLiteral("ignore unbound vk ") + event + QStringLiteral(" request=") + id + QStringLiteral(" source=")
-          + source);
+    trace(QStringLiteral("ignore unbound ") + message.provider + QLatin1Char(' ') + message.event + QStringLiteral(" request=")
+          + id + QStringLiteral(" source=") + (message.source.isEmpty() ? QStringLiteral("-") : message.source));
 }
 
 void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message)
@@ -47,7 +62,9 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
     const bool paused = coordinatorPaused();
     const bool vk = message.provider == QStringLiteral("vk");
     const bool youtube = message.provider == QStringLiteral("youtube");
-    const bool boundOrOther = !vk || message.isBoundVk();
+    // Only the provider's bridge acts on the request: the VK bridge (its own
+    // secret), the YouTube bridge or the hosted YouTube page.
+    const bool fromBridge = vk ? message.isBoundVk() : message.isTrustedYouTube();
     const QString &event = message.event;
     const Json &body = message.body;
 
@@ -57,7 +74,28 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
               + QStringLiteral(" source=") + source);
         QCoro::Task<void> volume = applyVolume(true);
         QCoro::Task<void> state = applyPlaybackState(true);
-    } else if (event == QStringLiteral("state")) {
+        return;
+    }
+    if (event == QStringLiteral("warning")) {
+        const auto code = body.find("code");
+        trace(QStringLiteral("web warning provider=") + message.provider + QStringLiteral(" request=") + id
+              + QStringLiteral(" code=")
+              + (code != body.end() && !code->is_null()
+                     ? (code->is_string() ? QString::fromStdString(code->get<std::string>()) : QString::fromStdString(code->dump()))
+                     : QStringLiteral("-")));
+        return;
+    }
+    static const QStringList acting{QStringLiteral("state"),    QStringLiteral("playing"), QStringLiteral("duration"),
+                                    QStringLiteral("progress"), QStringLiteral("debug"),   QStringLiteral("ended"),
+                                    QStringLiteral("error"),    QStringLiteral("loginRequired")};
+    if (!acting.contains(event))
+        return;
+    if (!fromBridge) {
+        traceUnbound(message, id);
+        return;
+    }
+
+    if (event == QStringLiteral("state")) {
         const std::optional<qint64> state = message.playerState();
         if (!youtube || state != 1 || paused)
             return;
@@ -66,10 +104,6 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
         markPlaybackStarted(id);
         QCoro::Task<void> volume = applyVolume(!wasStarted);
     } else if (event == QStringLiteral("playing")) {
-        if (!boundOrOther) {
-            trace(QStringLiteral("ignore unbound vk playing request=") + id + QStringLiteral(" source=") + source);
-            return;
-        }
         trace(QStringLiteral("web playing provider=") + message.provider + QStringLiteral(" request=") + id
               + QStringLiteral(" paused=") + messageFlag(paused));
         if (paused) {
@@ -82,29 +116,25 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
             markVkPlaying(id);
         QCoro::Task<void> volume = applyVolume(!wasStarted);
     } else if (event == QStringLiteral("duration")) {
-        if (!boundOrOther)
-            return;
         const std::optional<qint64> duration = music_link_page_fields::roundedInteger(body, "durationMs");
         if (!duration || *duration < 10000 || (youtube && !youtubeDurationIsTrustworthy(id, *duration)))
             return;
         _observedDurationMs = duration;
-        if (message.isTrustedYouTube())
+        if (youtube)
             _youtubeProofDurationMs = duration;
         QCoro::Task<void> accepted = acceptObservedDuration(id, *duration);
     } else if (event == QStringLiteral("progress")) {
-        if (!boundOrOther)
-            return;
         const std::optional<qint64> position = music_link_page_fields::roundedInteger(body, "positionMs");
         const std::optional<qint64> duration = music_link_page_fields::roundedInteger(body, "durationMs");
         const bool playing = body.value("playing", false) == true;
         if (position && *position >= 0) {
             _lastPositionMs = *position;
-            if (message.isTrustedYouTube())
+            if (youtube)
                 _youtubeMaxPositionMs = std::max(_youtubeMaxPositionMs, *position);
         }
         if (duration && *duration >= 10000 && (!youtube || youtubeDurationIsTrustworthy(id, *duration))) {
             _observedDurationMs = duration;
-            if (message.isTrustedYouTube())
+            if (youtube)
                 _youtubeProofDurationMs = duration;
             QCoro::Task<void> accepted = acceptObservedDuration(id, *duration);
         }
@@ -120,25 +150,12 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
                 finishVkNaturally(id);
         }
     } else if (event == QStringLiteral("debug")) {
-        if (message.isBoundVk()) {
-            const auto stage = body.find("stage");
-            trace(QStringLiteral("vk bridge ")
-                  + (stage != body.end() && stage->is_string() ? QString::fromStdString(stage->get<std::string>())
-                                                                : QStringLiteral("debug"))
-                  + QStringLiteral(" request=") + id + QLatin1Char(' ') + QString::fromStdString(body.dump()));
-        }
-    } else if (event == QStringLiteral("warning")) {
-        const auto code = body.find("code");
-        trace(QStringLiteral("web warning provider=") + message.provider + QStringLiteral(" request=") + id
-              + QStringLiteral(" code=")
-              + (code != body.end() && !code->is_null()
-                     ? (code->is_string() ? QString::fromStdString(code->get<std::string>()) : QString::fromStdString(code->dump()))
-                     : QStringLiteral("-")));
+        const auto stage = body.find("stage");
+        trace(QStringLiteral("vk bridge ")
+              + (stage != body.end() && stage->is_string() ? QString::fromStdString(stage->get<std::string>())
+                                                            : QStringLiteral("debug"))
+              + QStringLiteral(" request=") + id + QLatin1Char(' ') + QString::fromStdString(body.dump()));
     } else if (event == QStringLiteral("ended")) {
-        if (!boundOrOther) {
-            traceIgnoredVk(event, id, source);
-            return;
-        }
         trace(QStringLiteral("web ended provider=") + message.provider + QStringLiteral(" request=") + id
               + QStringLiteral(" elapsed=") + QString::number(effectivePlaybackElapsedMs()) + QStringLiteral("ms position=")
               + QString::number(_lastPositionMs) + QStringLiteral("ms duration=")
@@ -148,18 +165,8 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
             return;
         }
         cancelWatchdog();
-        if (vk) {
-            finishVkNaturally(id);
-        } else if (!_finished) {
-            _finished = true;
-            if (_coordinator)
-                QCoro::Task<void> reported = _coordinator->linkPlaybackEnded(id);
-        }
+        finishVkNaturally(id);
     } else if (event == QStringLiteral("error")) {
-        if (!boundOrOther) {
-            traceIgnoredVk(event, id, source);
-            return;
-        }
         const auto code = body.find("code");
         const bool hasCode = code != body.end() && !code->is_null();
         const QString codeText = !hasCode ? QString()
@@ -170,15 +177,10 @@ void MusicLinkPlayerState::handlePageMessage(const MusicLinkPageMessage &message
         trace(QStringLiteral("web error provider=") + message.provider + QStringLiteral(" request=") + id
               + QStringLiteral(" source=") + source + QStringLiteral(" message=") + text);
         if (youtube)
-            QCoro::Task<void> verified = handleYouTubeError(id, text, message.isTrustedYouTube());
+            QCoro::Task<void> verified = handleYouTubeError(id, text);
         else
             failActiveRequest(id, text);
     } else if (event == QStringLiteral("loginRequired")) {
-        // Only the bridge in the top document sees the page VK signed out.
-        if (!boundOrOther) {
-            traceIgnoredVk(event, id, source);
-            return;
-        }
         failActiveRequest(id, translated(QStringLiteral("ui.vkMusicIsNotSignedInOpen_19a9e5")));
     }
 }

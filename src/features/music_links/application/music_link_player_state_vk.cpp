@@ -27,9 +27,17 @@ QCoro::Task<void> MusicLinkPlayerState::prepareVkPlayback(QPointer<MusicLinkWebV
                                                                               request.track().providerItemId);
     if (!audioId)
         co_return;
+    // The bridge and its secret go only to a VK page, checked now and by the
+    // bridge itself against the origin seen here.
+    const QUrl shown = view->address();
+    if (!_ownPages.contains(shown)) {
+        trace(QStringLiteral("vk bridge withheld from page=") + shown.host() + QStringLiteral(" request=") + id);
+        co_return;
+    }
+    const QString bridge = MusicLinkPageScripts::vkBridge(_vkBridgeSecret, MusicLinkOwnPages::originOf(shown), *audioId,
+                                                          desiredVolume(), coordinatorPaused());
     try {
-        co_await view->runScript(
-            MusicLinkPageScripts::vkBridge(_vkBridgeSecret, *audioId, desiredVolume(), coordinatorPaused()));
+        co_await view->runScript(bridge);
     } catch (const std::exception &error) {
         if (!alive.isAlive())
             co_return;
@@ -57,7 +65,7 @@ QCoro::Task<void> MusicLinkPlayerState::refreshVkMetadata(QPointer<MusicLinkWebV
         if (!alive.isAlive() || !isBound(id) || !view)
             co_return;
         try {
-            const Json result = co_await view->runScript(MusicLinkPageScripts::vkMetadata(*audioId));
+            const Json result = co_await runOnOwnPage(view, MusicLinkPageScripts::vkMetadata(*audioId));
             if (!alive.isAlive() || !isBound(id))
                 co_return;
             if (!result.is_object() || result.value("targetFound", false) != true
@@ -102,7 +110,7 @@ QCoro::Task<std::optional<Json>> MusicLinkPlayerState::vkSnapshot(QString id)
     if (!isBound(id) || !view || !view->isInitialized())
         co_return std::nullopt;
     try {
-        const Json result = co_await view->runScript(MusicLinkPageScripts::vkSnapshot());
+        const Json result = co_await runOnOwnPage(view, MusicLinkPageScripts::vkSnapshot());
         if (result.is_object())
             co_return result;
     } catch (...) {

@@ -78,7 +78,7 @@ QCoro::Task<void> MusicLinkPlayerState::prepareYouTubePlayback(QPointer<MusicLin
         if (!alive.isAlive() || !isBound(id) || !view || _webView != view)
             co_return;
         try {
-            const Json result = co_await view->runScript(MusicLinkPageScripts::youtubeBridge(_messageSecret));
+            const Json result = co_await runOnOwnPage(view, MusicLinkPageScripts::youtubeBridge(_messageSecret));
             if (!alive.isAlive() || !view)
                 co_return;
             const auto count = [&result](const char *key) -> qint64 {
@@ -119,7 +119,7 @@ QCoro::Task<std::optional<Json>> MusicLinkPlayerState::youtubeSnapshot(QString i
     if (!isBound(id) || !view || !view->isInitialized())
         co_return std::nullopt;
     try {
-        const Json result = co_await view->runScript(MusicLinkPageScripts::youtubeSnapshot());
+        const Json result = co_await runOnOwnPage(view, MusicLinkPageScripts::youtubeSnapshot());
         if (result.is_object())
             co_return result;
     } catch (const std::exception &error) {
@@ -241,15 +241,14 @@ void MusicLinkPlayerState::finishYouTubeNaturally(const QString &id, const QStri
         QCoro::Task<void> reported = _coordinator->linkPlaybackEnded(id);
 }
 
-QCoro::Task<void> MusicLinkPlayerState::handleYouTubeError(QString id, QString message, bool trusted)
+QCoro::Task<void> MusicLinkPlayerState::handleYouTubeError(QString id, QString message)
 {
     const LifetimeToken alive = _lifetime.token();
     if (!isBound(id) || _finished)
         co_return;
-    const QString trustedText = trusted ? QStringLiteral("true") : QStringLiteral("false");
     if (_playbackStarted && effectivePlaybackElapsedMs() < 20000) {
-        trace(QStringLiteral("ignore youtube error during cold-start grace request=") + id + QStringLiteral(" trusted=")
-              + trustedText + QStringLiteral(" message=") + message);
+        trace(QStringLiteral("ignore youtube error during cold-start grace request=") + id + QStringLiteral(" message=")
+              + message);
         co_await stabilizeYouTubePlayingSurface(id);
         co_return;
     }
@@ -272,11 +271,7 @@ QCoro::Task<void> MusicLinkPlayerState::handleYouTubeError(QString id, QString m
         co_return;
     acceptYouTubeSnapshotMetadata(id, second);
     if (!youtubeSnapshotShowsPlaying(second) && !youtubeSnapshotAdvanced(first, second)) {
-        if (trusted)
-            failActiveRequest(id, message);
-        else
-            trace(QStringLiteral("ignore untrusted youtube wrapper error after confirmed playback request=") + id
-                  + QStringLiteral(" message=") + message);
+        failActiveRequest(id, message);
         co_return;
     }
     trace(QStringLiteral("ignore stale youtube error; playback progressed request=") + id + QStringLiteral(" message=")
@@ -297,7 +292,7 @@ QCoro::Task<void> MusicLinkPlayerState::stabilizeYouTubePlayingSurface(QString i
             co_return;
         Json result;
         try {
-            result = co_await view->runScript(MusicLinkPageScripts::youtubeStabilize());
+            result = co_await runOnOwnPage(view, MusicLinkPageScripts::youtubeStabilize());
         } catch (...) {
             // A script that failed (its page went with the player) is skipped.
         }

@@ -32,9 +32,15 @@ public:
     virtual void setUserAgent(const QString &userAgent) = 0;
     // The size the page is laid out at while the view is off screen.
     virtual void setLayoutSize(QSize size) = 0;
-    // A script run at the creation of every document, child frames
-    // included, before the page's own scripts.
+    // A script run at the creation of every top document (and with
+    // `childFrames` of every child frame too), before the page's own scripts.
     virtual void addDocumentScript(const QString &source, bool childFrames) = 0;
+    // Pop-ups never open a window of their own: one whose address `opensHere`
+    // allows loads in this same view, any other is dropped unloaded. Without
+    // a rule every pop-up is dropped.
+    virtual void setPopupRule(std::function<bool(const QUrl &)> opensHere) = 0;
+    // The address of the document the view shows now (its top document).
+    virtual QUrl address() const = 0;
     // Completes when the page has loaded; fails when it could not.
     virtual QCoro::Task<void> load(QUrl url) = 0;
     // Runs a script in the page and gives its result as JSON (null for

@@ -7,9 +7,16 @@ std::optional<MusicLinkPageMessage> MusicLinkPageMessage::parse(const QString &t
                                                                 const QString &defaultProvider,
                                                                 const QString &vkBridgeSecret)
 {
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    if (space <= 0)
+        return std::nullopt;
+    const QString stamp = text.left(space);
+    const bool fromVkBridge = !vkBridgeSecret.isEmpty() && stamp == vkBridgeSecret;
+    if (!fromVkBridge && (secret.isEmpty() || stamp != secret))
+        return std::nullopt;
     Json body;
     try {
-        body = parseJson(text);
+        body = parseJson(text.mid(space + 1));
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -23,11 +30,6 @@ std::optional<MusicLinkPageMessage> MusicLinkPageMessage::parse(const QString &t
     };
     if (textOf("type") != QStringLiteral("musicLink"))
         return std::nullopt;
-    const std::optional<QString> carried = textOf("secret");
-    const bool fromVkBridge = !vkBridgeSecret.isEmpty() && carried == vkBridgeSecret;
-    if (!carried || (!fromVkBridge && (secret.isEmpty() || *carried != secret)))
-        return std::nullopt;
-    body.erase("secret");
     MusicLinkPageMessage message;
     message.fromVkBridge = fromVkBridge;
     message.provider = textOf("provider").value_or(defaultProvider);

@@ -6,13 +6,14 @@
 
 #include <optional>
 
-// One message a page script handed to the program: {"type": "musicLink",
-// "provider", "source", "event", …}. Any frame of a page can write one, so
-// a message counts only when it carries the secret of the current load,
-// which only the program's own scripts know. The VK exact-track bridge has
-// a secret of its own: it runs in the top document alone, while the
-// document secret also lives in every child frame's bootstrap, where a
-// foreign frame might get at it.
+// One message a page script handed to the program: a stamp, one space and
+// {"type": "musicLink", "provider", "source", "event", …}. Any frame of a
+// page can write a console line, so a message counts only when its stamp is
+// a secret of the current load. The page channel stamps the document secret
+// and lives only in the top document of the provider's own page (no child
+// frame, no stranger's page); it stamps the secret on the finished text, so
+// no object of the page ever holds it. The VK exact-track bridge stamps a
+// secret of its own, which no other script of the page knows.
 struct MusicLinkPageMessage {
     static constexpr const char *youtubeBridgeSource = "lumora-youtube-bridge-v2";
     static constexpr const char *youtubeWrapperSource = "lumora-youtube-wrapper-v2";
@@ -23,11 +24,11 @@ struct MusicLinkPageMessage {
     QString source; // empty when the message names none
     QString event;
     Json body;
-    // Carried the VK bridge's own secret.
+    // Stamped with the VK bridge's own secret.
     bool fromVkBridge = false;
 
-    // None unless the text is a JSON object of type "musicLink" carrying
-    // `secret` or (when not empty) `vkBridgeSecret`; a missing provider
+    // None unless the text is `secret` or (when not empty) `vkBridgeSecret`,
+    // one space and a JSON object of type "musicLink"; a missing provider
     // becomes `defaultProvider`.
     static std::optional<MusicLinkPageMessage> parse(const QString &text, const QString &secret,
                                                      const QString &defaultProvider,

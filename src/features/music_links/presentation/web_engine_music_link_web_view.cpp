@@ -18,6 +18,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <utility>
+
 // Gives the requests of one page a user agent of their own (the profile's
 // stays as it is for every other page).
 class MusicLinkUserAgentInterceptor final : public QWebEngineUrlRequestInterceptor {
@@ -30,6 +32,31 @@ public:
     }
 };
 
+// Where a pop-up wants to go: a page that is never shown and loads
+// nothing; its first navigation names the address, which it hands on.
+class MusicLinkPopupProbe final : public QWebEnginePage {
+public:
+    MusicLinkPopupProbe(QWebEngineProfile *profile, QObject *parent, std::function<void(const QUrl &)> onAddress)
+        : QWebEnginePage(profile, parent), _onAddress(std::move(onAddress))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame && _onAddress) {
+            const auto onAddress = std::exchange(_onAddress, nullptr);
+            onAddress(url);
+            deleteLater();
+        }
+        return false;
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    std::function<void(const QUrl &)> _onAddress;
+};
+
 class MusicLinkWebEnginePage final : public QWebEnginePage {
 public:
     MusicLinkWebEnginePage(QWebEngineProfile *profile, WebEngineMusicLinkWebView *owner)
@@ -38,6 +65,7 @@ public:
     }
 
     std::function<void(const QString &)> onMessage;
+    std::function<bool(const QUrl &)> popupRule;
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
@@ -46,11 +74,31 @@ protected:
         if (onMessage && message.startsWith(marker))
             onMessage(message.mid(marker.size()));
     }
-    // Pop-ups open in this same page.
-    QWebEnginePage *createWindow(WebWindowType) override { return this; }
+    // A pop-up takes this same page when the rule allows its address; the
+    // probe learns the address without loading anything. One probe at a time.
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        if (_popup)
+            _popup->deleteLater();
+        const QPointer<MusicLinkWebEnginePage> self(this);
+        _popup = new MusicLinkPopupProbe(profile(), this, [self](const QUrl &address) {
+            if (!self || !self->popupRule || !self->popupRule(address))
+                return;
+            // After the probe's navigation has been answered, not inside it.
+            QMetaObject::invokeMethod(
+                self,
+                [self, address] {
+                    if (self && self->popupRule && self->popupRule(address))
+                        self->load(address);
+                },
+                Qt::QueuedConnection);
+        });
+        return _popup;
+    }
 
 private:
     WebEngineMusicLinkWebView *_owner;
+    QPointer<MusicLinkPopupProbe> _popup;
 };
 
 // Script results by call number, completed from the engine's callbacks.
@@ -99,6 +147,14 @@ QCoro::Task<void> WebEngineMusicLinkWebView::initialize()
 }
 
 bool WebEngineMusicLinkWebView::isInitialized() const { return _view && _page; }
+
+void WebEngineMusicLinkWebView::setPopupRule(std::function<bool(const QUrl &)> opensHere)
+{
+    if (_page)
+        _page->popupRule = std::move(opensHere);
+}
+
+QUrl WebEngineMusicLinkWebView::address() const { return _page ? _page->url() : QUrl(); }
 
 void WebEngineMusicLinkWebView::setBackgroundColor(QColor color)
 {
@@ -206,6 +262,7 @@ void WebEngineMusicLinkWebView::releasePage()
         // The interceptor is this object's: the page must not call it later.
         _page->setUrlRequestInterceptor(nullptr);
         _page->onMessage = nullptr;
+        _page->popupRule = nullptr;
         _page->disconnect(this);
     }
     if (_view)

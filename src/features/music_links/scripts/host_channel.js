@@ -1,14 +1,39 @@
-// Gives this document one way to hand a text to the program: console output
-// with a marker that the program's page reads. It is captured before the
-// page's own scripts run and cannot be replaced. Messages only count when
-// they carry the secret of the current load, which lives in the program's
-// own scripts alone.
+// The page channel, in the top document of the provider's own page alone (a
+// document on any other page, a pop-up's or a redirect's, and every child
+// frame get nothing). It is set up before the page's own scripts run:
+// - `__lumoraHostPost(text, stamp)` writes a console line with the marker
+//   that the program's page reads, stamped with the secret its caller holds
+//   (the bridges, run later, carry their own in their source); it adds no
+//   secret of its own, so a page script gains nothing by calling it;
+// - the program's document scripts placed below post with this load's
+//   secret through `__lumoraTopPost`, a name of this closure only. The
+//   secret is only ever joined to the finished text: no object, setter or
+//   prototype of the page sees it.
 (function () {
-  if (window.__lumoraHostPost) return;
-  var send = console.debug.bind(console);
+  if (window.top !== window || window.__lumoraHostPost) return;
+  var own = __LUMORA_OWN_PAGES__;
+  var secret = __LUMORA_SECRET__;
   var marker = "__LUMORA_MARKER__";
+  var send = console.debug.bind(console);
+  var origin = location.origin, host = location.hostname, path = location.pathname;
+  var https = location.protocol === "https:" && location.port === "";
+  function ownPage() {
+    if (own.path !== null && path !== own.path) return false;
+    for (var i = 0; i < own.origins.length; i++) if (own.origins[i] === origin) return true;
+    for (var j = 0; https && j < own.domains.length; j++) {
+      var domain = own.domains[j];
+      if (host === domain || (host.length > domain.length && host.slice(-domain.length - 1) === "." + domain)) return true;
+    }
+    return false;
+  }
+  if (!ownPage()) return;
   Object.defineProperty(window, "__lumoraHostPost", {
-    value: function (text) { try { send(marker + String(text)); } catch (e) {} },
+    value: function (text, stamp) {
+      if (typeof stamp !== "string" || stamp === "") return;
+      try { send(marker + stamp + " " + text); } catch (e) {}
+    },
     writable: false, configurable: false, enumerable: false
   });
+  var __lumoraTopPost = function (text) { try { send(marker + secret + " " + text); } catch (e) {} };
+  __LUMORA_TOP_SCRIPTS__
 })();

@@ -1,23 +1,16 @@
 // The hosted YouTube player page posts through chrome.webview.postMessage;
-// here that reaches the program with this load's secret. Top document only:
-// frames of other sites get no channel.
+// here that reaches the program through the page channel, inside which this
+// script is placed: only the hosted page's top document gets it.
 (function () {
-  var secret = __LUMORA_SECRET__;
-  var post = window.__lumoraHostPost;
+  var post = typeof __lumoraTopPost === "function" ? __lumoraTopPost : null;
   if (!post) return;
+  var stringify = JSON.stringify;
   window.chrome = window.chrome || {};
   if (window.chrome.webview) return;
   Object.defineProperty(window.chrome, "webview", {
     value: Object.freeze({
       postMessage: function (message) {
-        try {
-          var body = typeof message === "string" ? JSON.parse(message) : message;
-          if (!body || typeof body !== "object") return;
-          var stamped = {};
-          for (var key in body) if (Object.prototype.hasOwnProperty.call(body, key)) stamped[key] = body[key];
-          stamped.secret = secret;
-          post(JSON.stringify(stamped));
-        } catch (e) {}
+        try { post(typeof message === "string" ? message : stringify(message)); } catch (e) {}
       }
     }),
     writable: false, configurable: false

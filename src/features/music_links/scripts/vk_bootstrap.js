@@ -2,12 +2,17 @@
 // own code in every document and frame, captures every audio and video
 // element (detached ones too), keeps every playback stopped until the
 // exact-track bridge arms it, applies the wanted volume and pause state and
-// relays commands and reports between frames.
+// relays commands and reports between frames. It holds no secret. On the
+// provider's own page the top document's copy is placed inside the page
+// channel and reports through it; a child frame's copy (and the copy of a
+// stranger's page) has no way to the program: a child reports only to the
+// top document, which passes on what it can rebuild of a bootstrap report.
 (function () {
   var existing = window.__lumoraVkAudioBootstrap;
   if (existing && Number(existing.version) >= 6) return;
-  var secret = __LUMORA_SECRET__;
   var isTop = window.top === window;
+  var hostPost = isTop && typeof __lumoraTopPost === "function" ? __lumoraTopPost : null;
+  var stringify = JSON.stringify, ownKeys = Object.keys;
   var state = {
     volume: Math.max(0, Math.min(1, Number(__LUMORA_VOLUME__) || 0)),
     paused: __LUMORA_PAUSED__ === true, armed: false,
@@ -17,14 +22,13 @@
   var nativePlay = proto.play, nativePause = proto.pause;
 
   function postToHost(body) {
-    body.secret = secret;
-    try { if (window.__lumoraHostPost) { window.__lumoraHostPost(JSON.stringify(body)); return; } } catch (e) {}
+    try { if (hostPost) hostPost(stringify(body)); } catch (e) {}
   }
   function post(event, fields) {
     var body = { type: "musicLink", provider: "vk", source: "lumora-vk-bootstrap-v6", event: event };
-    if (fields) for (var key in fields) body[key] = fields[key];
+    if (fields) ownKeys(fields).forEach(function (key) { body[key] = fields[key]; });
     if (isTop) { postToHost(body); return; }
-    try { window.top.postMessage({ __lumoraVkEventV6: true, payload: body }, "*"); } catch (e) { postToHost(body); }
+    try { window.top.postMessage({ __lumoraVkEventV6: true, payload: body }, "*"); } catch (e) {}
   }
   function children() {
     var list = [];
@@ -145,9 +149,15 @@
     } else if (data.__lumoraVkEventV6 === true && isTop && data.payload && typeof data.payload === "object") {
       var fromChild = children().some(function (child) { return child === event.source; });
       var relayed = fromChild ? relayable(data.payload) : null;
+      if (relayed && relayed.event === "ready") {
+        // Once per frame: a frame's "ready" makes the program apply the volume and pause state again.
+        if (readyFrames.has(event.source)) return;
+        readyFrames.add(event.source);
+      }
       if (relayed) postToHost(relayed);
     }
   });
+  var readyFrames = new WeakSet();
   // A child frame may be anybody's page: only a bootstrap report passes,
   // rebuilt from its known fields, so nothing it sends can speak for the
   // bridge or end, fail or sign out the request.

@@ -2,10 +2,15 @@
 // requested track, arms the bootstrap, starts that row, binds the medium the
 // start produced and reports only that one; proves the end, recovers stalls,
 // notices a signed-out page, and offers the program its controls.
+// It runs only in the document the program checked (its origin given here:
+// a page that took the view's place meanwhile gets nothing) and stamps its
+// reports with a secret of its own through the page channel.
 (function () {
+  if (location.origin !== __LUMORA_PAGE_ORIGIN__ || window.top !== window) return false;
   if (Number(window.__lumoraVkMusicBridgeVersion) >= 10) return true;
   window.__lumoraVkMusicBridgeVersion = 10;
   var secret = __LUMORA_SECRET__;
+  var hostPost = window.__lumoraHostPost;
   var requestedId = __LUMORA_REQUESTED_ID__;
   var requestedVolume = Math.max(0, Math.min(1, Number(__LUMORA_VOLUME__) || 0));
   var externallyPaused = __LUMORA_PAUSED__ === true;
@@ -23,9 +28,9 @@
 
   function post(event, fields) {
     try {
-      var body = { type: "musicLink", provider: "vk", source: "lumora-vk-bridge-v10", event: event, requestedId: requestedId, secret: secret };
-      if (fields) for (var key in fields) body[key] = fields[key];
-      window.__lumoraHostPost(JSON.stringify(body));
+      var body = { type: "musicLink", provider: "vk", source: "lumora-vk-bridge-v10", event: event, requestedId: requestedId };
+      if (fields) Object.keys(fields).forEach(function (key) { body[key] = fields[key]; });
+      if (hostPost) hostPost(JSON.stringify(body), secret);
     } catch (e) {}
   }
   function debug(stage, details) {

@@ -1,6 +1,8 @@
 // Watches every YouTube player frame and every audio or video element of the
 // page and reports to the program (source "lumora-youtube-bridge-v2").
 // Installs once per document; every run ensures and reports the counts.
+// It posts through the page channel, which only the hosted page's top
+// document has, stamped with this load's secret.
 (function () {
   var secret = __LUMORA_SECRET__;
   var loadingTexts = ["loading video", "loading youtube", "load youtube", "load youtube video",
@@ -9,9 +11,9 @@
 
   function post(event, fields) {
     try {
-      var message = { type: "musicLink", provider: "youtube", source: "lumora-youtube-bridge-v2", event: event, secret: secret };
-      if (fields) for (var key in fields) message[key] = fields[key];
-      window.__lumoraHostPost(JSON.stringify(message));
+      var message = { type: "musicLink", provider: "youtube", source: "lumora-youtube-bridge-v2", event: event };
+      if (fields) Object.keys(fields).forEach(function (key) { message[key] = fields[key]; });
+      window.__lumoraHostPost(JSON.stringify(message), secret);
     } catch (e) {}
   }
   function finite(value) {
