@@ -65,7 +65,9 @@ const std::vector<MessageRow> &messageRows()
         made.push_back(row(R"(Connect Gemini in TTS settings before enabling chat speech\.)", "ui.coreConnectGeminiFirst"));
         made.push_back(row(R"(Standard TTS is temporarily unavailable\. Please try again later\.)",
                            "ui.coreStandardTtsUnavailable"));
-        // Apple Music's status service.
+        // Apple Music's status service. Its path missing is no connection problem.
+        made.push_back(row(R"(Apple Music status failed \((404)\)\.)", "ui.coreAppleMusicStatusNotOffered",
+                           {QStringLiteral("status")}));
         made.push_back(row(R"(Apple Music status failed \((\d+)\)\.)", "ui.coreAppleMusicStatusFailed", {QStringLiteral("status")}));
         made.push_back(row(R"(Apple Music status timed out\.)", "ui.coreAppleMusicStatusTimedOut"));
         made.push_back(row(R"(Invalid Apple Music status response\.)", "ui.coreAppleMusicStatusInvalid"));

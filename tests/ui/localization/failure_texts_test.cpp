@@ -106,7 +106,15 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
     EXPECT_TRUE(coreMessageText(texts, QStringLiteral("YouTube is temporarily unavailable (502). Lumora will retry the "
                                                       "live chat connection. Automatic reconnect attempts were exhausted."))
                     .endsWith(texts.text(QStringLiteral("ui.coreReconnectExhausted"))));
-    EXPECT_TRUE(coreMessageText(texts, QStringLiteral("Apple Music status failed (404).")).contains(QStringLiteral("404")));
+    // A service without Apple Music's status (404) is no connection problem; a failing one (503) may be.
+    const LumoraLocalization *const readers[] = {&english, &texts};
+    for (const LumoraLocalization *reader : readers) {
+        const QString missing = coreMessageText(*reader, QStringLiteral("Apple Music status failed (404)."));
+        EXPECT_EQ(missing, reader->text(QStringLiteral("ui.coreAppleMusicStatusNotOffered"), {{QStringLiteral("status"), QStringLiteral("404")}}));
+        EXPECT_NE(missing, reader->text(QStringLiteral("ui.coreAppleMusicStatusFailed"), {{QStringLiteral("status"), QStringLiteral("404")}}));
+        EXPECT_TRUE(missing.contains(QStringLiteral("404")));
+    }
+    EXPECT_TRUE(coreMessageText(english, QStringLiteral("Apple Music status failed (503).")).contains(QStringLiteral("internet connection")));
     // The compact overlay's failure reads wholly in Russian, its cause too.
     EXPECT_EQ(coreMessageText(texts, QStringLiteral("Could not open Compact Overlay: Bad state: Multi-window runtime is "
                                                     "unavailable in this build.")),
