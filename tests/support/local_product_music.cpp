@@ -95,6 +95,19 @@ FakeResponse LocalProductService::resolveMusicLink(const RecordedRequest &reques
     return FakeResponse::json(200, track);
 }
 
+Json LocalProductService::spotifyPlayback() const
+{
+    Json playback = _spotifyPlayback;
+    if (!_spotifyPlayingSince || !playback.is_object() || !playback.contains("track"))
+        return playback;
+    const qint64 duration = localTrackSeconds * 1000;
+    const qint64 position = std::min(duration, _spotifyStartPositionMs + (_clock->now() - *_spotifyPlayingSince).count() / 1000);
+    playback["progressMs"] = position;
+    // At its end the track stops, as Spotify's player does with nothing queued.
+    playback["playing"] = position < duration;
+    return playback;
+}
+
 FakeResponse LocalProductService::spotify(const RecordedRequest &request, const QString &endpoint)
 {
     static const Json device = FakeSpotifyService::activeDevice(QStringLiteral("local-desk"));
@@ -102,7 +115,7 @@ FakeResponse LocalProductService::spotify(const RecordedRequest &request, const 
     if (request.method == "GET" && endpoint == u"status")
         return FakeResponse::json(200, FakeSpotifyService::linkedStatus(Json::array({device})));
     if (request.method == "GET" && endpoint == u"playback")
-        return FakeResponse::json(200, _spotifyPlayback);
+        return FakeResponse::json(200, spotifyPlayback());
     if (request.method == "GET" && endpoint == u"search")
         return FakeResponse::json(200, Json{{"track", found}});
     if (request.method == "POST" && endpoint == u"play") {
@@ -119,9 +132,13 @@ FakeResponse LocalProductService::spotify(const RecordedRequest &request, const 
             track["id"] = uri.section(QLatin1Char(':'), 2);
         }
         _spotifyPlayback = FakeSpotifyService::playbackOf(track, true, 0, device);
+        _spotifyPlayingSince = _clock->now();
+        _spotifyStartPositionMs = 0;
         return FakeResponse::json(200, Json{{"device", device}});
     }
     if (request.method == "POST" && endpoint == u"pause") {
+        _spotifyPlayback = spotifyPlayback();
+        _spotifyPlayingSince.reset();
         if (_spotifyPlayback.is_object() && _spotifyPlayback.contains("playing"))
             _spotifyPlayback["playing"] = false;
         return FakeResponse::empty(204);

@@ -47,8 +47,9 @@ QString bodyText(const RecordedRequest &request, const char *key)
 
 } // namespace
 
-LocalProductService::LocalProductService(quint16 port)
-    : _server(std::make_unique<FakeHttpServer>(port, nullptr)), _relay(nullptr)
+LocalProductService::LocalProductService(quint16 port, Clock *clock)
+    : _server(std::make_unique<FakeHttpServer>(port, nullptr)), _relay(nullptr),
+      _ownClock(clock ? nullptr : std::make_unique<SystemClock>()), _clock(clock ? clock : _ownClock.get())
 {
     _server->setFallback([this](const RecordedRequest &request) {
         // The server keeps every request it saw; a service that runs for

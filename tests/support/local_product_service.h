@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/clock.h"
 #include "support/fake_http_server.h"
 #include "support/fake_moderation_relay.h"
 #include "support/fake_widget_web_site.h"
@@ -53,7 +54,8 @@ public:
     static constexpr const char *musicPlayerPath = "/api/v1/music/local-player";
 
     // Port 0 takes a free one; isListening() tells whether the port was free.
-    explicit LocalProductService(quint16 port = 0);
+    // The Spotify player's time runs on `clock` (none: the system's).
+    explicit LocalProductService(quint16 port = 0, Clock *clock = nullptr);
     ~LocalProductService();
 
     bool isListening() const { return _server->isListening(); }
@@ -93,8 +95,9 @@ public:
 
     // Music: the link resolver answers YouTube links with a short track that
     // plays on the local player page; Spotify is linked to one active
-    // device, its search finds one track and a start plays it.
-    const Json &spotifyPlayback() const { return _spotifyPlayback; }
+    // device, its search finds one track and a start plays it: its position
+    // runs with the clock until the track's end, where it stops.
+    Json spotifyPlayback() const;
 
     // Called after each answer (the program prints it).
     void setRequestObserver(std::function<void(const LoggedRequest &)> observer) { _observer = std::move(observer); }
@@ -131,4 +134,9 @@ private:
     QString _broadcastStart;
     qint64 _postedChat = 0;
     Json _spotifyPlayback = Json::object();
+    // Since when the Spotify track plays, and from which position (ms).
+    std::optional<UtcTime> _spotifyPlayingSince;
+    qint64 _spotifyStartPositionMs = 0;
+    std::unique_ptr<Clock> _ownClock;
+    Clock *_clock;
 };

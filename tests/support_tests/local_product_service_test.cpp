@@ -6,6 +6,7 @@
 #include "support/fake_credential_store.h"
 #include "support/local_sign_in.h"
 #include "support/qt_printers.h"
+#include "support/virtual_clock.h"
 
 #include "core/auth/data/auth_token_storage.h"
 #include "core/config/app_environment.h"
@@ -292,4 +293,39 @@ TEST(LocalProductService, PostsChosenChatTextAndAnswersTheMusicEndpoints)
               200);
     EXPECT_EQ(service.spotifyPlayback()["playing"], true);
     EXPECT_EQ(jsonStringValue(service.spotifyPlayback()["track"]["uri"]), uri);
+}
+
+// A chat request on the local Spotify player ends by itself: the track's
+// position runs with the clock and the player stops at its end, as Spotify's
+// does; a pause holds the position.
+TEST(LocalProductService, SpotifyPlaybackRunsWithTheClockAndStopsAtTheTracksEnd)
+{
+    VirtualClock clock;
+    LocalProductService service(0, &clock);
+    const QString spotify = service.apiBaseUrl() + QStringLiteral("/platforms/spotify/");
+    const auto playback = [&] { return parseJson(QString::fromUtf8(sendRaw(QUrl(spotify + QStringLiteral("playback")), "GET").body)); };
+    ASSERT_EQ(sendRaw(QUrl(spotify + QStringLiteral("play")), "POST", R"({"uri": "spotify:track:4uLU6hMCjMI75M1A2tKUQC"})").status,
+              200);
+    const qint64 duration = playback()["track"]["durationMs"].get<qint64>();
+    ASSERT_GT(duration, 3000);
+
+    clock.advance(std::chrono::milliseconds(1500));
+    Json now = playback();
+    EXPECT_EQ(now["progressMs"], 1500);
+    EXPECT_EQ(now["playing"], true);
+
+    ASSERT_EQ(sendRaw(QUrl(spotify + QStringLiteral("pause")), "POST").status, 204);
+    clock.advance(std::chrono::seconds(60));
+    now = playback();
+    EXPECT_EQ(now["progressMs"], 1500);
+    EXPECT_EQ(now["playing"], false);
+
+    ASSERT_EQ(sendRaw(QUrl(spotify + QStringLiteral("play")), "POST", R"({"uri": "spotify:track:4uLU6hMCjMI75M1A2tKUQC"})").status,
+              200);
+    clock.advance(std::chrono::milliseconds(duration - 1));
+    EXPECT_EQ(playback()["playing"], true);
+    clock.advance(std::chrono::milliseconds(2));
+    now = playback();
+    EXPECT_EQ(now["progressMs"], duration);
+    EXPECT_EQ(now["playing"], false);
 }
