@@ -99,6 +99,13 @@ const char *const forgerySeenScript = R"HTML(<script>
   });
 </script>)HTML";
 
+// Opens a pop-up of the address in its query ("to"); its title becomes
+// "opened" half a second later.
+const char *const popUpOpenerPage = R"HTML(<!doctype html><html><head><title>opener</title></head><body><script>
+  window.open(new URLSearchParams(location.search).get("to"));
+  setTimeout(function () { document.title = "opened"; }, 500);
+</script></body></html>)HTML";
+
 const char *const hostileFramePage = R"HTML(<!doctype html><html><body><script>
 (function () {
   var query = new URLSearchParams(location.search);
@@ -171,6 +178,8 @@ FakeMusicLinkPages::FakeMusicLinkPages()
         if (path == QStringLiteral("/forgery-seen") || path == QStringLiteral("/hostile-opened")
             || path.endsWith(QStringLiteral("/played-out")))
             return FakeResponse::empty(204);
+        if (path == QStringLiteral("/opens"))
+            return FakeResponse::text(200, popUpOpenerPage, "text/html; charset=utf-8");
         if (path == QStringLiteral("/youtube/player")) {
             QByteArray page(youtubeFixturePage);
             page.replace("</body>", hostileFrame(QStringLiteral("youtube")) + "</body>");

@@ -20,6 +20,8 @@
 //    that event: as the bridge and as a bootstrap report relayed to the
 //    top document, and straight to the program without a secret; the top
 //    page asks for "/forgery-seen" once a forgery reached it;
+//  - "/opens?to=…": a page that opens a pop-up of that address at once and
+//    is titled "opened" half a second later;
 //  - "/clip.wav?seconds=…": silent audio of that length (also for mpv);
 //  - "/session/set" and "/session/clear": set or expire a "remixsid" cookie.
 class FakeMusicLinkPages {

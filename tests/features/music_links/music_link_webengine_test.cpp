@@ -44,6 +44,7 @@
 #include <QPointer>
 #include <QWebEngineView>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -275,10 +276,14 @@ TEST_P(LinkPlayerHostileFrame, CannotEndFailOrSignOutTheRequest)
         << "the request ended before its track did\n" << trace.toStdString();
     // The attack was made while the request was bound.
     EXPECT_FALSE(pages.server().requestsTo("GET", QStringLiteral("/hostile")).isEmpty()) << trace.toStdString();
-    if (c.attack == HostileFrame::opensAPopUp)
+    if (c.attack == HostileFrame::opensAPopUp) {
         EXPECT_FALSE(pages.server().requestsTo("GET", QStringLiteral("/hostile-opened")).isEmpty()) << trace.toStdString();
-    else if (vk)
+        // The pop-up, of another origin, was dropped before its page loaded anywhere.
+        for (const RecordedRequest &request : pages.server().requestsTo("GET", QStringLiteral("/hostile")))
+            EXPECT_NE(request.query.queryItemValue(QStringLiteral("attack")), QStringLiteral("popUpPage"));
+    } else if (vk) {
         EXPECT_FALSE(pages.server().requestsTo("GET", QStringLiteral("/forgery-seen")).isEmpty()) << trace.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -362,6 +367,38 @@ TEST(LinkPlayerWebViewTest, AReleasedPlayerPageIsDeletedAndItsRendererProcessEnd
         }
         EXPECT_TRUE(page.gone()) << "the page or its renderer process is still there";
     }
+}
+
+// Pop-ups never get a window of their own: one to a page the rule allows
+// takes this same view, any other is dropped before its page loads.
+TEST(LinkPlayerWebViewTest, APopUpTakesTheViewOnlyToAPageItsRuleAllows)
+{
+    QTemporaryDir storage;
+    WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+    awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
+    if (!WebviewEnvironmentBootstrap::profile())
+        GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
+    FakeMusicLinkPages pages;
+    WebEngineMusicLinkWebView view(WebviewEnvironmentBootstrap::profile());
+    awaitTask(view.initialize());
+    view.setPopupRule([](const QUrl &address) { return address.host() == QStringLiteral("127.0.0.1"); });
+    const auto opener = [&pages](const QUrl &to) {
+        QUrl address = pages.url(QStringLiteral("/opens"));
+        address.setQuery(QUrlQuery{{QStringLiteral("to"), QString::fromLatin1(to.toEncoded())}});
+        return address;
+    };
+
+    QUrl stranger = pages.url(QStringLiteral("/login"));
+    stranger.setHost(QStringLiteral("localhost"));
+    awaitTask(view.load(opener(stranger)), 60'000);
+    ASSERT_TRUE(waitUntil([&view] { return awaitTask(view.runScript(QStringLiteral("document.title"))) == "opened"; }, 30'000));
+    EXPECT_EQ(view.address().path(), QStringLiteral("/opens"));
+    EXPECT_TRUE(pages.server().requestsTo("GET", QStringLiteral("/login")).isEmpty());
+
+    const QUrl own = pages.url(QStringLiteral("/session/clear"));
+    awaitTask(view.load(opener(own)), 60'000);
+    ASSERT_TRUE(waitUntil([&view] { return view.address().path() == QStringLiteral("/session/clear"); }, 30'000));
+    awaitTask(view.dispose());
 }
 
 TEST(MpvMusicLinkMediaPlayerTest, OpensOnlyTheProtocolsItWasGiven)
