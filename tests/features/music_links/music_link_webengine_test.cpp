@@ -333,17 +333,30 @@ TEST_F(LinkPlayerEngineFixture, AYandexStreamThatCannotLoadFailsTheRequest)
     EXPECT_TRUE(error()->startsWith(QStringLiteral("Yandex Music playback failed: "))) << error()->toStdString();
 }
 
+namespace {
+
+// One link player page in Qt WebEngine against the fixture pages.
+class LinkPlayerWebViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+        awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
+        if (!WebviewEnvironmentBootstrap::profile())
+            GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
+    }
+
+    QTemporaryDir storage;
+    FakeMusicLinkPages pages;
+};
+
+} // namespace
+
 // A link player page let go, by dispose or by deleting its view object
 // (the player's own end), is deleted and its renderer process ends, also
 // when a surface still shows the view.
-TEST(LinkPlayerWebViewTest, AReleasedPlayerPageIsDeletedAndItsRendererProcessEnds)
+TEST_F(LinkPlayerWebViewTest, AReleasedPlayerPageIsDeletedAndItsRendererProcessEnds)
 {
-    QTemporaryDir storage;
-    WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
-    awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
-    if (!WebviewEnvironmentBootstrap::profile())
-        GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
-    FakeMusicLinkPages pages;
     for (const bool disposed : {true, false}) {
         SCOPED_TRACE(disposed ? "disposed" : "deleted");
         QWidget surface;
@@ -371,18 +384,12 @@ TEST(LinkPlayerWebViewTest, AReleasedPlayerPageIsDeletedAndItsRendererProcessEnd
 
 // Pop-ups never get a window of their own: one to a page the rule allows
 // takes this same view, any other is dropped before its page loads.
-TEST(LinkPlayerWebViewTest, APopUpTakesTheViewOnlyToAPageItsRuleAllows)
+TEST_F(LinkPlayerWebViewTest, APopUpTakesTheViewOnlyToAPageItsRuleAllows)
 {
-    QTemporaryDir storage;
-    WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
-    awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
-    if (!WebviewEnvironmentBootstrap::profile())
-        GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
-    FakeMusicLinkPages pages;
     WebEngineMusicLinkWebView view(WebviewEnvironmentBootstrap::profile());
     awaitTask(view.initialize());
     view.setPopupRule([](const QUrl &address) { return address.host() == QStringLiteral("127.0.0.1"); });
-    const auto opener = [&pages](const QUrl &to) {
+    const auto opener = [this](const QUrl &to) {
         QUrl address = pages.url(QStringLiteral("/opens"));
         address.setQuery(QUrlQuery{{QStringLiteral("to"), QString::fromLatin1(to.toEncoded())}});
         return address;
