@@ -30,6 +30,7 @@ constexpr int chatPageIntervalMs = 50;
 constexpr double maxChatRate = 5000;
 const QString localBroadcastId = QStringLiteral("local-broadcast");
 const QString localChatId = QStringLiteral("local-chat");
+const QString localRoomId = QStringLiteral("local-room");
 
 FakeResponse notFound() { return FakeResponse::json(404, Json{{"message", "Not found"}}); }
 
@@ -277,7 +278,10 @@ FakeResponse LocalProductService::answer(const RecordedRequest &request)
         // Whatever the program runs is the newest release.
         const QString version = request.query.queryItemValue(QStringLiteral("version"));
         const int build = request.query.queryItemValue(QStringLiteral("build")).toInt();
-        return FakeResponse::json(200, Json{{"checkedAt", "2026-01-01T00:00:00Z"},
+        return FakeResponse::json(200, Json{{"policy", "none"},
+                                            {"updateAvailable", false},
+                                            {"updateRequired", false},
+                                            {"checkedAt", "2026-01-01T00:00:00Z"},
                                             {"currentVersion", version},
                                             {"currentBuild", build},
                                             {"latestVersion", version},
@@ -292,5 +296,12 @@ FakeResponse LocalProductService::answer(const RecordedRequest &request)
         return _relay.answer(request);
     if (request.method == "GET" && api.startsWith(u"platforms/youtube/"))
         return youTube(api.mid(QStringLiteral("platforms/youtube/").size()));
+    // A fresh account: its moderation room holds no moderator yet, and
+    // Twitch, TikTok and Kick are not linked.
+    if (request.method == "GET" && api == u"moderation/room")
+        return FakeResponse::json(200, Json{{"id", localRoomId}, {"moderators", Json::array()}});
+    if (request.method == "GET"
+        && (api == u"platforms/twitch/status" || api == u"platforms/tiktok/status" || api == u"platforms/kick/status"))
+        return FakeResponse::json(200, Json{{"linked", false}, {"scopes", Json::array()}});
     return notFound();
 }

@@ -19,8 +19,10 @@
 
 // The product service as one loopback server for a whole running program:
 // the browser sign-in and its code exchange, token refresh and sign-out, the
-// release check (always "up to date") and the moderation relay, every other
-// product path answered 404. Beside the API it serves the fake widget web
+// release check (always "up to date"), the moderation relay and room (no
+// moderator yet), the link status of Twitch, TikTok and Kick (not linked)
+// and of YouTube (linked, with a live broadcast whose chat it feeds), every
+// other product path answered 404. Beside the API it serves the fake widget web
 // site (bootstrap page, renderers, themes) at the local profile's widget
 // web address. It keeps a log of what it was asked and counts
 // the bytes the program uploads to the relay. The whole-program test runs

@@ -2,10 +2,17 @@
 
 #include "core/auth/data/auth_api.h"
 #include "core/auth/domain/auth_api_exception.h"
+#include "app/distribution/desktop_update_controller.h"
+#include "features/kick/data/kick_api.h"
+#include "features/moderation/data/moderation_management_api.h"
+#include "features/tiktok/data/tiktok_api.h"
+#include "features/twitch/data/twitch_api.h"
 #include "support/await_task.h"
+#include "support/counting_token_provider.h"
 #include "support/fake_credential_store.h"
 #include "support/local_sign_in.h"
 #include "support/qt_printers.h"
+#include "support/recording_system_browser.h"
 #include "support/virtual_clock.h"
 
 #include "core/auth/data/auth_token_storage.h"
@@ -14,6 +21,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -144,6 +152,47 @@ TEST(LocalProductService, CountsRelayUploadsAndLogsEveryRequest)
     EXPECT_EQ(service.log()[2].path, "/api/v1/nothing/here");
     EXPECT_EQ(service.log()[2].status, 404);
     EXPECT_EQ(service.countOf("GET", QStringLiteral("/api/v1/desktop/releases/latest")), 1);
+}
+
+// What a fresh account meets on the service, read by the program's own
+// clients: the running build is the newest, no platform but YouTube is
+// linked, and the moderation room has no moderator yet.
+TEST(LocalProductService, AFreshAccountsAnswersReadAsTheProgramExpectsThem)
+{
+    LocalProductService service;
+    ASSERT_TRUE(service.isListening());
+    SystemClock clock;
+    QTemporaryDir temp;
+    RecordingSystemBrowser browser;
+    DesktopUpdateController updates(
+        std::make_unique<DesktopReleaseApi>(service.apiBaseUrl(), clock, temp.filePath(QStringLiteral("tmp"))),
+        AppBuildInfo{QStringLiteral("1.6.0"), 8, InstallSource::direct, QStringLiteral("x64"), QStringLiteral("linux")},
+        DesktopUpdatePreferencesStore(temp.filePath(QStringLiteral("app"))), browser,
+        QUrl(QStringLiteral("https://lumora.example/download")));
+    awaitTask(updates.initialize());
+    awaitTask(updates.checkForUpdates());
+    EXPECT_EQ(updates.snapshot().status, DesktopUpdateStatus::upToDate) << updates.snapshot().error.value_or(QString()).toStdString();
+    ASSERT_TRUE(updates.snapshot().manifest);
+    EXPECT_EQ(updates.snapshot().manifest->latestVersion(), "1.6.0");
+
+    CountingTokens tokens;
+    TwitchApi twitch(service.apiBaseUrl(), tokens.provider());
+    EXPECT_FALSE(awaitTask(twitch.status()).linked());
+    TikTokApi tiktok(service.apiBaseUrl(), tokens.provider());
+    EXPECT_FALSE(awaitTask(tiktok.status()).linked());
+    KickApi kick(service.apiBaseUrl(), tokens.provider());
+    EXPECT_FALSE(awaitTask(kick.status()).linked());
+    ModerationManagementApi moderation(service.apiBaseUrl(), tokens.provider(), clock);
+    const ModeratorRoomSnapshot room = awaitTask(moderation.room());
+    EXPECT_FALSE(room.id.isEmpty());
+    EXPECT_TRUE(room.moderators.isEmpty());
+    twitch.dispose();
+    tiktok.dispose();
+    kick.dispose();
+    moderation.dispose();
+
+    for (const LocalProductService::LoggedRequest &request : service.log())
+        EXPECT_EQ(request.status, 200) << request.method.toStdString() << " " << request.path.toStdString();
 }
 
 TEST(LocalProductService, ABusyPortIsReportedNotFatal)
