@@ -9,9 +9,12 @@
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
+#include "support/widget_hover.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_tool_tip.h"
 
 #include <QDir>
+#include <QScreen>
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
@@ -248,6 +251,63 @@ TEST_F(CompactOverlayTest, ExitingTheMainWindowTakesTheOverlayWindowDown)
     EXPECT_EQ(windows().windowCount(), 0);
     EXPECT_FALSE(overlay->hasWindow());
     EXPECT_TRUE(QFile::exists(temp.filePath(QStringLiteral("window/compact_overlay_window_placement.json"))));
+}
+
+// The toolbar's tips in Russian (its longest texts), with the overlay in
+// the middle of the screen and at its right edge: each tip shows its whole
+// text inside the overlay and inside the screen.
+TEST_F(CompactOverlayTest, ToolbarTipsStayWholeInsideTheOverlayAndTheScreen)
+{
+    // The overlay's window reads the language chosen in the main window
+    // from the support folder.
+    LumoraLocalization chosen(temp.filePath(QStringLiteral("window/overlay-locale")), QStringLiteral("en"));
+    chosen.initialize();
+    ASSERT_TRUE(chosen.setLanguage(QStringLiteral("ru")));
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    make();
+    showOverlay();
+    CompactOverlayEditToolbar *toolbar = surface().toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    QWidget *host = overlayWindow()->widget();
+    const QRect area = host->screen()->availableGeometry();
+    const QList<std::pair<LumoraIconButton *, QString>> tips{
+        {toolbar->lockButton(), localization.text(QStringLiteral("ui.lockAndMakeClickThrough_532093"))},
+        {toolbar->hideButton(), localization.text(QStringLiteral("ui.hideOverlay_804f27"))}};
+    for (const int left : {area.center().x() - 150, area.left() + area.width() - 300}) {
+        overlayWindow()->setBounds(QRectF(left, area.top() + 40, 300, 420));
+        settle();
+        for (const auto &[button, text] : tips) {
+            sendWidgetHover(button);
+            clock.advance(app()->theme().theme().tooltip().waitDuration + 10ms);
+            settle();
+            auto *tip = button->findChild<LumoraToolTip *>();
+            ASSERT_NE(tip, nullptr);
+            ASSERT_TRUE(tip->isVisible());
+            EXPECT_EQ(tip->text(), text);
+            const QFontMetricsF metrics(app()->theme().font(app()->theme().theme().tooltip().textStyle));
+            EXPECT_GE(tip->width(), metrics.horizontalAdvance(text)) << "the whole text";
+            EXPECT_TRUE(host->frameGeometry().contains(tip->geometry()))
+                << text.toStdString() << " at " << left << ": " << tip->geometry().left() << ".." << tip->geometry().right();
+            EXPECT_TRUE(area.contains(tip->geometry())) << text.toStdString();
+            // The overlay with its tip, as the screen shows them
+            // (overlay/overlay_ru_tip_<lock|hide>_<middle|edge>.png).
+            QImage shot(host->size() * 2, QImage::Format_ARGB32_Premultiplied);
+            shot.setDevicePixelRatio(2);
+            shot.fill(QColor(0x1B, 0x1D, 0x26));
+            QPainter painter(&shot);
+            host->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+            tip->render(&painter, tip->geometry().topLeft() - host->geometry().topLeft(), QRegion(),
+                        QWidget::DrawChildren);
+            painter.end();
+            const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/overlay");
+            QDir().mkpath(directory);
+            EXPECT_TRUE(shot.save(QStringLiteral("%1/overlay_ru_tip_%2_%3.png")
+                                      .arg(directory, button == toolbar->lockButton() ? "lock" : "hide",
+                                           left == area.center().x() - 150 ? "middle" : "edge")));
+            sendWidgetHover(button, false);
+            settle();
+        }
+    }
 }
 
 TEST_F(CompactOverlayTest, WritesScreenshots)

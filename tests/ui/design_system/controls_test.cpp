@@ -15,6 +15,7 @@
 #include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/controls/lumora_switch.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_text_block.h"
 #include "ui/design_system/controls/lumora_workspace_toggle.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/design_system/theme/lumora_color_values.h"
@@ -40,6 +41,65 @@ namespace {
 // ---- Text ------------------------------------------------------------------
 
 using TextTest = KitTest;
+
+// Wrapped Japanese breaks between phrases, never inside a katakana word or
+// before a word's last kana; other scripts are left as they are.
+TEST_F(TextTest, WrappedJapaneseBreaksOnlyBetweenPhrases)
+{
+    for (const QString &plain : {QStringLiteral("Close to tray"), QStringLiteral("Сворачивать в трей"),
+                                 QStringLiteral("TikTok 커넥터")})
+        EXPECT_EQ(lumoraJapanesePhrases(plain), plain);
+    const QChar joiner(0x2060);
+    EXPECT_EQ(lumoraJapanesePhrases(QStringLiteral("曲がありません")),
+              QStringList({"曲", "が", "あ", "り", "ま", "せ", "ん"}).join(joiner));
+    EXPECT_EQ(lumoraJapanesePhrases(QStringLiteral("ウィジェットを設定")).split(joiner).size(), 8)
+        << "one break after the particle: ウィジェットを | 設定";
+
+    const QFont font = scope.font(scope.textTheme().bodyMedium);
+    const QString welcome =
+        QStringLiteral("チャット、イベント、モデレーション、音声、ウィジェットをひとつの落ち着いたワークスペースに。");
+    const auto katakana = [](QChar c) { return c.unicode() >= 0x30A0 && c.unicode() <= 0x30FF; };
+    const auto hiragana = [](QChar c) { return c.unicode() >= 0x3041 && c.unicode() <= 0x309F; };
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(welcome);
+    for (const qreal fraction : {0.35, 0.5, 0.62, 0.8}) {
+        LumoraTextBlock block(welcome, font, 20);
+        block.layout(natural * fraction);
+        const QStringList lines = block.lines();
+        ASSERT_GE(lines.size(), 2) << fraction;
+        EXPECT_EQ(lines.join(QString()), welcome);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QChar before = lines[i - 1].back(), after = lines[i].front();
+            EXPECT_FALSE(katakana(before) && katakana(after)) << lines.join('|').toStdString();
+            EXPECT_FALSE(hiragana(before) && hiragana(after)) << lines.join('|').toStdString();
+        }
+    }
+}
+
+// A last line of one word takes the word before it along, when the lines
+// stay as many; a word that cannot move stays.
+TEST_F(TextTest, WrappedTextLeavesNoWordAloneOnItsLastLine)
+{
+    const QFont font = scope.font(scope.textTheme().bodySmall);
+    const QFontMetricsF metrics(font);
+    const QString hint = QStringLiteral("Tick the box to accept the Terms of Service and Privacy Policy first.");
+    // Just wide enough for all but the last word on the first line.
+    const qreal width = metrics.horizontalAdvance(hint.left(hint.lastIndexOf(' '))) + 2;
+    LumoraTextBlock block(hint, font, 18);
+    block.layout(width);
+    ASSERT_EQ(block.lineCount(), 2);
+    EXPECT_EQ(block.lines().last().trimmed(), QStringLiteral("Policy first.")) << block.lines().join('|').toStdString();
+    for (Qt::Alignment alignment : {Qt::AlignHCenter, Qt::AlignRight}) {
+        LumoraTextBlock aligned(hint, font, 18);
+        aligned.setAlignment(alignment);
+        aligned.layout(width);
+        EXPECT_EQ(aligned.lines().last().trimmed(), QStringLiteral("Policy first."));
+    }
+
+    // One long word per line: nothing to take along.
+    LumoraTextBlock words(QStringLiteral("Supercalifragilistic expialidocious"), font, 18);
+    words.layout(metrics.horizontalAdvance(QStringLiteral("Supercalifragilistic")) + 2);
+    EXPECT_EQ(words.lines(), QStringList({QStringLiteral("Supercalifragilistic "), QStringLiteral("expialidocious")}));
+}
 
 // The one-line text keeps its cut line between paints; a new width, text or
 // style must cut it again.
@@ -338,6 +398,36 @@ TEST_F(ToggleTest, SwitchKnobIsWhiteOnBothThemesAndDimmedWhenDisabled)
     QCoreApplication::processEvents();
     EXPECT_NE(toggle->knobColor(), QColor(Qt::white));
     EXPECT_LT(toggle->knobColor().alphaF(), 1.0f);
+}
+
+// An off switch on a card: its track's edge and its knob stand out from the
+// card at 3:1 at least (the contrast asked of a control's boundary).
+TEST_F(ToggleTest, AnOffSwitchIsPlainlyVisibleOnItsCardInBothThemes)
+{
+    auto *toggle = place(new LumoraSwitch(scope));
+    toggle->resize(toggle->sizeHint());
+    const auto contrast = [](const QColor &a, const QColor &b) {
+        const qreal la = relativeLuminance(a), lb = relativeLuminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    for (const LumoraTheme &theme : {LumoraTheme::light(accent), LumoraTheme::dark(accent)}) {
+        scope.setTheme(theme);
+        const QColor card = theme.palette().surface;
+        QImage image(toggle->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(card);
+        toggle->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The strongest edge pixel on the track's middle line, at either end.
+        qreal edge = 1;
+        for (int x : {0, 1, 2, 3, 76, 77, 78, 79})
+            edge = std::max(edge, contrast(image.pixelColor(x, 24), card));
+        const char *name = theme.isDark() ? "dark" : "light";
+        EXPECT_GE(edge, 3.0) << name;
+        // Off, the knob rests at the left end.
+        EXPECT_GE(contrast(image.pixelColor(24, 24), card), 3.0) << name;
+        EXPECT_GE(contrast(image.pixelColor(24, 24), image.pixelColor(56, 24)), 3.0) << name << ": knob on its track";
+    }
 }
 
 TEST_F(ToggleTest, SwitchKnobGlidesOver180Milliseconds)

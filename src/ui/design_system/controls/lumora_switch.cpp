@@ -14,6 +14,7 @@ constexpr qreal trackWidth = 40;
 constexpr qreal switchTrackHeight = 24;
 constexpr qreal trackPadding = 4;
 constexpr qreal knobSize = 16;
+constexpr qreal offOutlineWidth = 1.5;
 } // namespace
 
 LumoraSwitch::LumoraSwitch(LumoraThemeScope &theme, QWidget *parent) : LumoraToggleControl(theme, parent)
@@ -62,21 +63,29 @@ void LumoraSwitch::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frame((width() - trackWidth) / 2, (height() - switchTrackHeight) / 2, trackWidth, switchTrackHeight);
-    painter.setPen(Qt::NoPen);
+    // The off track is barely lighter or darker than the card under it: an
+    // outline in the muted text colour shows where the switch is (fading
+    // out as the accent fills the track, dimmed while disabled).
+    const qreal outlineAlpha = (1 - on) * lerpReal(0.4, 1, _enabled->value());
+    painter.setPen(outlineAlpha > 0 ? QPen(withAlpha(p.textMuted, outlineAlpha), offOutlineWidth) : QPen(Qt::NoPen));
     painter.setBrush(track);
-    painter.drawRoundedRect(frame, switchTrackHeight / 2, switchTrackHeight / 2);
+    const qreal inset = outlineAlpha > 0 ? offOutlineWidth / 2 : 0;
+    const QRectF trackShape = frame.adjusted(inset, inset, -inset, -inset);
+    painter.drawRoundedRect(trackShape, trackShape.height() / 2, trackShape.height() / 2);
+    painter.setPen(Qt::NoPen);
     const qreal travel = trackWidth - 2 * trackPadding - knobSize;
     const QRectF knobRect(frame.left() + trackPadding + travel * on, frame.top() + trackPadding, knobSize, knobSize);
     painter.setBrush(knob);
-    // On the light theme's pale off track a white knob needs a faint edge.
-    if (!scope.theme().isDark())
-        painter.setPen(QPen(withAlpha(p.textPrimary, 0.14 * _enabled->value()), 1));
-    painter.drawEllipse(scope.theme().isDark() ? knobRect : knobRect.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawEllipse(knobRect);
 }
 
 QColor LumoraSwitch::knobColor() const
 {
-    return lumoraMixColor(withAlpha(themeScope().palette().textMuted, 0.56), QColor(Qt::white), _enabled->value());
+    // Off, the knob takes the outline's muted colour, so it stands out from
+    // the pale track; on, it is white on the accent.
+    const QColor &muted = themeScope().palette().textMuted;
+    const QColor enabledKnob = lumoraMixColor(muted, QColor(Qt::white), _on->value());
+    return lumoraMixColor(withAlpha(muted, 0.56), enabledKnob, _enabled->value());
 }
 
 #include "moc_lumora_switch.cpp"

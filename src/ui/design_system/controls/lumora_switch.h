@@ -14,8 +14,8 @@ public:
 
     // Knob position drawn now, 0 (left) .. 1 (right).
     qreal knobPosition() const;
-    // White in both themes while enabled (it sits on the accent or a grey
-    // track); dimmed textMuted while disabled.
+    // While enabled: white on the accent when on, the muted text colour on
+    // the outlined grey track when off; dimmed textMuted while disabled.
     QColor knobColor() const;
 
     QSize sizeHint() const override;

@@ -14,7 +14,9 @@ public:
 
     const QString &text() const { return _text; }
     void setText(const QString &text);
-    // Shows the tooltip centred under `anchor`, kept on its screen.
+    // Shows the tooltip centred under `anchor` (above it where the screen
+    // ends below), moved inside the anchor's window where it fits there and
+    // always inside the screen; a text wider than the screen wraps.
     void showBelow(QWidget *anchor);
 
     QSize sizeHint() const override;
@@ -25,4 +27,5 @@ protected:
 private:
     LumoraThemeScope &_theme;
     QString _text;
+    int _maxWidth = 0;
 };
