@@ -85,7 +85,8 @@ void FakeWidgetWebSite::publish()
     for (const QString &kind : fakeWidgetSiteKinds) {
         publishRenderer(kind);
         _server->route("GET", path(QStringLiteral("widget-web/renderers/%1/renderer.css").arg(kind)),
-                       FakeResponse::text(200, "#lumora-test-log{font-family:sans-serif}", "text/css"));
+                       FakeResponse::text(200, "#lumora-test-log{font-family:sans-serif;padding:8px 12px;"
+                                                 "text-shadow:0 1px 2px rgba(0,0,0,0.8)}", "text/css"));
         _server->route("GET", path(QStringLiteral("widget-web/renderers/%1/renderer.js").arg(kind)),
                        FakeResponse::text(200, rendererScript(), "text/javascript"));
     }

@@ -9,6 +9,8 @@
 #include "features/widgets/presentation/widgets/widget_detail_preview_host.h"
 #include "features/widgets/presentation/widgets/widget_detail_settings_host.h"
 #include "features/widgets/presentation/widgets/widget_preview_panel.h"
+#include "ui/design_system/controls/lumora_segmented_control.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "features/widgets/presentation/widgets/widgets_grid.h"
 #include "features/widgets/presentation/widgets_screen.h"
 #include "ui/design_system/controls/lumora_button.h"
@@ -265,6 +267,30 @@ TEST_P(WidgetsScreenshotTest, WritesTheSectionAndEveryDetailPage)
         host.reset();
         settle();
     }
+    // The chat page in Russian and Japanese at 1280 x 720: no label is cut.
+    for (const QString &language : {QStringLiteral("ru"), QStringLiteral("ja")}) {
+        texts.load(language);
+        facade.drop(QStringLiteral("w1"));
+        WidgetDetailHost &detail = open(QStringLiteral("chat"), nullptr, 1280, QStringLiteral("Stream chat"));
+        detail.resize(1280, 720);
+        settle();
+        screenshot(detail, QStringLiteral("widgets_detail_chat_%1_%2").arg(language, look));
+        for (const LumoraText *label : detail.findChildren<LumoraText *>()) {
+            if (label->isVisibleTo(&detail) && !label->wraps() && label->text() != u"Stream chat")
+                EXPECT_EQ(label->shownText(), label->text()) << language.toStdString();
+        }
+        const QFontMetricsF bold(theme.font(theme.textTheme().labelMedium.withWeight(600)));
+        for (const LumoraSegmentedControl *control : detail.findChildren<LumoraSegmentedControl *>()) {
+            if (!control->isVisibleTo(&detail))
+                continue;
+            for (int i = 0; i < control->segments().size(); ++i)
+                EXPECT_LE(bold.horizontalAdvance(control->segments()[i].label), control->segmentRect(i).width() - 24)
+                    << language.toStdString() << ": " << control->segments()[i].label.toStdString();
+        }
+        host.reset();
+        settle();
+    }
+    texts.load(QStringLiteral("en"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, WidgetsScreenshotTest, testing::Values(false, true),

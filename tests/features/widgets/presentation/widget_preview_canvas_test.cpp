@@ -4,6 +4,7 @@
 #include "features/widgets/presentation/widgets/widget_preview_panel.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/lumora_color_values.h"
 
 #include <QTest>
 
@@ -143,6 +144,29 @@ TEST_F(WidgetPreviewCanvasTest, NoPageMeansNoWebViewAndAFailingEngineRecovers)
     EXPECT_EQ(webScript->disposed, 1) << "the failed view is released when the page starts again";
     canvas.reset();
     settle();
+}
+
+// A widget's text is white as a rule (drawn for a stream), dark in a dark
+// text theme: either reads over every square of the board on both themes.
+TEST_F(WidgetPreviewCanvasTest, WhiteAndDarkWidgetTextReadOverTheBoardOnBothThemes)
+{
+    start(WidgetPreviewSessionPort::State::error, std::nullopt);
+    const auto contrast = [](const QColor &a, const QColor &b) {
+        const qreal la = relativeLuminance(a), lb = relativeLuminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    for (const LumoraTheme &look : {LumoraTheme::light(accent), LumoraTheme::dark(accent)}) {
+        theme.setTheme(look);
+        const QImage board = canvas->grab().toImage();
+        for (const QPoint square : {QPoint(4, 4), QPoint(20, 4)}) {
+            const QColor shown = board.pixelColor(square * board.devicePixelRatio());
+            for (const QColor &text : {QColor(250, 250, 250), QColor(1, 2, 3)})
+                EXPECT_GE(contrast(text, shown), 4.0) << (look.isDark() ? "dark " : "light ")
+                                                      << shown.name().toStdString() << " under "
+                                                      << text.name().toStdString();
+        }
+    }
 }
 
 TEST_F(WidgetPreviewCanvasTest, RemovalReleasesTheWebView)

@@ -23,6 +23,12 @@ public:
     StudioEnglishTexts() : _texts(LumoraLocalization::loadAsset(QStringLiteral("en"))) {}
     QString text(const QString &key) const override { return _texts.value(key, key); }
     using Translator::text;
+    // The texts of another language, English where it has none.
+    void load(const QString &language)
+    {
+        _texts = LumoraLocalization::loadAsset(QStringLiteral("en"));
+        _texts.insert(LumoraLocalization::loadAsset(language));
+    }
 
 private:
     QHash<QString, QString> _texts;

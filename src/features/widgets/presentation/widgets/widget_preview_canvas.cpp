@@ -306,11 +306,11 @@ void WidgetPreviewCanvas::recoverRenderer(const Work &work, const QString &reaso
 void WidgetPreviewCanvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QColor light = _theme.palette().surface;
-    light.setAlphaF(light.alphaF() * 0.72f);
-    QColor dark = _theme.palette().textPrimary;
-    dark.setAlphaF(dark.alphaF() * 0.08f);
-    paintPreviewCheckerboard(painter, rect(), light, dark);
+    // Mid greys on both themes: a widget's text is drawn for a stream, in
+    // white (as a rule) or in a dark theme's colour, and both must read over
+    // the board at 4:1 at least. Pale squares on the light theme left white
+    // text unreadable; dark ones on the dark theme would hide dark text.
+    paintPreviewCheckerboard(painter, rect(), previewCheckerboardLight, previewCheckerboardDark);
 }
 
 #include "moc_widget_preview_canvas.cpp"

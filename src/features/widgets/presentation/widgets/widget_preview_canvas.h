@@ -18,6 +18,11 @@ class LumoraThemeScope;
 class Translator;
 class WidgetPreviewSessionPort;
 
+// The colours of the squares behind a preview, on both themes: white and
+// black text both read over either at 4:1 at least.
+inline const QColor previewCheckerboardLight{0x78, 0x78, 0x82};
+inline const QColor previewCheckerboardDark{0x70, 0x70, 0x79};
+
 // The squares behind a preview: 16 by 16 from the top-left corner, the light
 // colour where column + row is even, the dark one where it is odd.
 void paintPreviewCheckerboard(QPainter &painter, const QRect &area, const QColor &lightColor,
