@@ -4,6 +4,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "app/presentation/onboarding/onboarding_action_button.h"
 #include "app/presentation/onboarding/onboarding_pages.h"
+#include "ui/design_system/theme/lumora_color_values.h"
 #include "shell_fixture.h"
 
 #include <QDir>
@@ -73,14 +74,44 @@ TEST_P(ShellScreenshotTest, StartupAndOnboardingPages)
     EXPECT_FALSE(gate->browserPage()->fadeEffectsAttached());
 }
 
+// The consent box drawn alone over the page, at a pixel ratio of 2.
+QImage consentBoxImage(OnboardingConsentBox &box, const QColor &page)
+{
+    QImage image(box.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(page);
+    box.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+qreal contrastRatio(const QColor &a, const QColor &b)
+{
+    const qreal la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // "Continue with Google" before the terms are accepted: the box is
-// outlined and a line says why, in every language.
+// outlined, pulses in the accent on the clock, and a line says why, in
+// every language. The box is the 40 x 40 control with its accent border,
+// plain to see against the page on both themes.
 TEST_P(ShellScreenshotTest, SignInAsksForTheConsentFirst)
 {
     makeGate();
     restoreSignedOut();
     gate->continueToSignIn();
     settle();
+    {
+        OnboardingConsentBox *box = gate->signInPage()->consentBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->size(), QSize(40, 40));
+        EXPECT_EQ(box->square().size(), QSizeF(24, 24));
+        const QColor page = scope.palette().background;
+        const QImage image = consentBoxImage(*box, page);
+        // The border's middle on the square's left edge, and the inside.
+        const QColor border = image.pixelColor(qRound((box->square().left() + 0.9) * 2), 40);
+        EXPECT_GE(contrastRatio(border, page), 3.0) << border.name().toStdString();
+        EXPECT_LT(contrastRatio(image.pixelColor(40, 40), page), 1.2) << "unticked, the square is open";
+    }
     for (const char *language : {"en", "ru", "ja"}) {
         ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(language)) || QByteArray(language) == "en");
         gate->resize(1280, 720);
@@ -94,8 +125,25 @@ TEST_P(ShellScreenshotTest, SignInAsksForTheConsentFirst)
         EXPECT_GE(page->consentHint()->height(), page->consentHint()->heightForWidth(page->consentHint()->width()))
             << "every line of the hint shows";
         EXPECT_EQ(auth.status(), AuthStatus::signedOut);
+        OnboardingConsentBox *box = page->consentBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->hasFocus());
+        ASSERT_TRUE(box->isPulsing()) << language;
+        clock.advance(OnboardingConsentBox::pulsePeriod / 2);
+        EXPECT_GT(box->pulseLevel(), 0.9) << "at the top of the first pulse";
         capture(QStringLiteral("onboarding_sign_in_consent_%1").arg(QLatin1String(language)));
+        clock.advance(OnboardingConsentBox::pulsePeriod * OnboardingConsentBox::pulseCount);
+        EXPECT_FALSE(box->isPulsing());
+        EXPECT_EQ(box->pulseLevel(), 0);
     }
+    // Ticked: the square is filled with the accent.
+    SignInScreen *page = gate->signInPage();
+    click(page->consentBox());
+    settle();
+    ASSERT_TRUE(page->consent());
+    const QImage ticked = consentBoxImage(*page->consentBox(), scope.palette().background);
+    const QPoint inside = ((page->consentBox()->square().topLeft() + QPointF(3, 3)) * 2).toPoint();
+    EXPECT_EQ(ticked.pixelColor(inside).rgb(), scope.accent().rgb());
 }
 
 TEST_P(ShellScreenshotTest, SignInErrorCard)

@@ -17,6 +17,7 @@
 #include "ui/design_system/toast/lumora_toast_controller.h"
 #include "app/distribution/app_build_info.h"
 #include "app/distribution/desktop_update_controller.h"
+#include "app/distribution/desktop_update_text_keys.h"
 #include "app/runtime/desktop_core_facade.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "core/auth/domain/system_browser.h"
@@ -454,27 +455,6 @@ QCoro::Task<void> HomeDesktopMenu::checkForUpdates()
     toasts.updateTracked(id, message, tone);
 }
 
-namespace {
-
-QString installSourceKey(InstallSource source)
-{
-    switch (source) {
-    case InstallSource::development:
-        return QStringLiteral("ui.development_4c17aa");
-    case InstallSource::microsoftStore:
-        return QStringLiteral("ui.microsoftStore_9e774e");
-    case InstallSource::steam:
-        return QStringLiteral("ui.steam_4ebc18");
-    case InstallSource::direct:
-        return QStringLiteral("ui.directDownload_9f5371");
-    case InstallSource::unknown:
-        break;
-    }
-    return QStringLiteral("ui.unknown_bc7819");
-}
-
-} // namespace
-
 QCoro::Task<void> HomeAboutDialog::show(QWidget *context, const ShellContext &shell, const AppBuildInfo &build)
 {
     LumoraThemeScope &theme = shell.theme;
@@ -495,7 +475,7 @@ QCoro::Task<void> HomeAboutDialog::show(QWidget *context, const ShellContext &sh
         {shell.text("ui.version_2da600"), build.version},
         {shell.text("ui.build_bbd80c"), QString::number(build.build)},
         {shell.text("ui.architecture_b040b4"), build.architecture},
-        {shell.text("ui.installSource_501555"), shell.translator.text(installSourceKey(build.installSource))},
+        {shell.text("ui.installSource_501555"), shell.translator.text(installSourceTextKey(build.installSource))},
         {shell.text("ui.website_2e8a57"), website},
     };
     for (int i = 0; i < rows.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "ui/design_system/controls/lumora_spinner.h"
 #include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_text_block.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/domain/system_browser.h"
@@ -35,7 +36,9 @@ public:
         : _theme(theme), _style(style), _color(std::move(color))
     {
         setTextFormat(Qt::PlainText);
-        setText(text);
+        // Japanese wraps between phrases; read out as written.
+        setText(lumoraJapanesePhrases(text));
+        setAccessibleName(text);
         setWordWrap(true);
         setAlignment(alignment);
         restyle();
@@ -351,8 +354,10 @@ void SignInScreen::pressGoogle()
         // sign in yet: the box is outlined and a line asks for it.
         _consentHint = true;
         rebuild();
+        // The box takes no focus (the kit's controls are pointer-driven):
+        // it pulses in the accent to be found.
         if (_consentBox)
-            _consentBox->setFocus(Qt::OtherFocusReason);
+            _consentBox->pulse();
         return;
     }
     _auth.startGoogleSignIn();
@@ -399,15 +404,12 @@ void SignInScreen::build(QVBoxLayout &layout)
     auto *row = new QHBoxLayout(consentRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto *boxSlot = new QWidget;
-    boxSlot->setFixedSize(40, 40);
-    auto *box = new LumoraCheckbox(_context.theme, boxSlot);
+    auto *box = new OnboardingConsentBox(_context.theme);
+    box->setObjectName(QStringLiteral("consentBox"));
     box->setValue(_consent);
-    box->move((40 - box->sizeHint().width()) / 2, (40 - box->sizeHint().height()) / 2);
-    box->resize(box->sizeHint());
     connect(box, &LumoraToggleControl::changed, this, [this](bool requested) { setConsent(requested); });
     _consentBox = box;
-    row->addWidget(boxSlot, 0, Qt::AlignTop);
+    row->addWidget(box, 0, Qt::AlignTop);
     const auto &palette = _context.theme.palette();
     const auto link = [&](const char *key, const QUrl &address) {
         const QString label = _context.text(key).toHtmlEscaped();
@@ -426,7 +428,7 @@ void SignInScreen::build(QVBoxLayout &layout)
     consent.replace(QStringLiteral("{terms}"), link("ui.termsOfService_0c8a9a", _context.links.termsOfService));
     consent.replace(QStringLiteral("{privacy}"), link("ui.privacyPolicy_9db108", _context.links.privacyPolicy));
     sentence->setText(QStringLiteral("<span style=\"color:%1;line-height:160%\">%2</span>")
-                          .arg(palette.textPrimary.name(), consent));
+                          .arg(palette.textPrimary.name(), lumoraJapanesePhrases(consent)));
     sentence->setOpenExternalLinks(false);
     sentence->setObjectName(QStringLiteral("consentText"));
     connect(sentence, &QLabel::linkActivated, this, [this](const QString &address) {

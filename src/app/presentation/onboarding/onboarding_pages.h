@@ -7,6 +7,7 @@ class QGraphicsOpacityEffect;
 #include "ui/design_system/controls/lumora_text.h"
 #include "app/presentation/shell_context.h"
 #include "app/presentation/onboarding/onboarding_action_button.h"
+#include "app/presentation/onboarding/onboarding_consent_box.h"
 #include "core/auth/application/auth_status.h"
 
 #include <QPointer>
@@ -96,7 +97,7 @@ public:
     void setConsent(bool consent);
     OnboardingActionButton *googleButton() const { return _google; }
     OnboardingActionButton *steamButton() const { return _steam; }
-    LumoraCheckbox *consentBox() const { return _consentBox; }
+    OnboardingConsentBox *consentBox() const { return _consentBox; }
     // The line shown when Google was pressed before the box was ticked; null otherwise.
     LumoraText *consentHint() const { return _consentHintText; }
     // The error card's text, empty without one.
@@ -115,7 +116,7 @@ private:
     bool _consentHint = false;
     QPointer<OnboardingActionButton> _google;
     QPointer<OnboardingActionButton> _steam;
-    QPointer<LumoraCheckbox> _consentBox;
+    QPointer<OnboardingConsentBox> _consentBox;
     QPointer<LumoraText> _consentHintText;
     QPointer<LumoraText> _error;
 };

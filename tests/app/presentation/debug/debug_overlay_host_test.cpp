@@ -14,6 +14,8 @@
 #include "app/presentation/debug/widgets/tts_dev_tools.h"
 #include "features/debug/domain/dev_tools_accent_tap_notification.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_text_block.h"
+#include "features/debug/presentation/widgets/debug_info_row.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/root_gate.h"
 #include "core/common/lumora_exception.h"
@@ -132,7 +134,7 @@ TEST_F(DebugOverlayTest, LauncherOpensThePanelAndTheScrimOrTurningOffClosesIt)
     EXPECT_EQ(overlay->panel()->geometry(), QRect(900 - 18 - 420, 18, 420, 700 - 36));
     ASSERT_NE(general(), nullptr) << "the panel opens on the general tab";
     const QStringList texts = general()->shownTexts();
-    for (const QString &expected : {QStringLiteral("signedOut"), QStringLiteral("—"), AppEnvironment::apiBaseUrl(),
+    for (const QString &expected : {context.text("ui.authStateSignedOut"), QStringLiteral("—"), AppEnvironment::apiBaseUrl(),
                                     context.text("ui.ctrlShiftD_c31ffd")})
         EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " in " << texts.join('|').toStdString();
 
@@ -168,18 +170,34 @@ TEST_F(DebugOverlayTest, TabsNeedACoreForSpeechAndMusicAndAreBuiltFreshOnEverySe
     overlay->selectTab(DebugOverlayHost::Tab::updates);
     auto *updatesTab = qobject_cast<DesktopUpdateDevTools *>(overlay->tabContent());
     ASSERT_NE(updatesTab, nullptr);
-    EXPECT_TRUE(updatesTab->rows().contains(context.text("ui.state_a72502") + QStringLiteral(": idle")));
+    const QString state = context.text("ui.state_a72502") + QStringLiteral(": ");
+    EXPECT_TRUE(updatesTab->rows().contains(state + context.text("ui.updateStateNotChecked")))
+        << updatesTab->rows().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(updatesTab->rows().contains(context.text("ui.source_6da13a") + QStringLiteral(": ") +
+                                            context.text("ui.directDownload_9f5371")));
     // Each simulate button puts the update state into its outcome.
-    const QList<std::pair<int, QString>> simulations{
-        {1, QStringLiteral("optional")}, {2, QStringLiteral("required")}, {3, QStringLiteral("unavailable")},
-        {0, QStringLiteral("upToDate")}};
-    for (const auto &[index, state] : simulations) {
+    const QList<std::pair<int, const char *>> simulations{{1, "ui.updateAvailable_21f186"},
+                                                          {2, "ui.updateRequired_f440d8"},
+                                                          {3, "ui.unavailable_2c9c1f"},
+                                                          {0, "ui.updateStateUpToDate"}};
+    for (const auto &[index, key] : simulations) {
         ASSERT_EQ(updatesTab->simulateButtons().size(), 4);
         QTest::mouseClick(updatesTab->simulateButtons().at(index), Qt::LeftButton);
         settle();
-        EXPECT_TRUE(updatesTab->rows().contains(context.text("ui.state_a72502") + QStringLiteral(": ") + state))
+        EXPECT_TRUE(updatesTab->rows().contains(state + context.text(key)))
             << updatesTab->rows().join(QLatin1Char('|')).toStdString();
     }
+    // A release answer the program refuses: its reason, without the
+    // exception's class name.
+    Json refused = FakeReleaseService::manifest(QStringLiteral("2.0.0"), QByteArray(64, 'I'));
+    refused.erase("policy");
+    releases.setManifest(refused);
+    QTest::mouseClick(updatesTab->checkButton(), Qt::LeftButton);
+    const QString error =
+        context.text("ui.error_7f2f6a") + QStringLiteral(": Invalid desktop release field: policy");
+    EXPECT_TRUE(waitUntil([&] { return updatesTab->rows().contains(error); }))
+        << updatesTab->rows().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(updatesTab->rows().contains(state + context.text("ui.unavailable_2c9c1f")));
 
     FakeDesktopCore core;
     overlay->setCore(&core);
@@ -330,7 +348,7 @@ TEST_F(DebugOverlayTest, AFailedSwitchShowsItsErrorUntilTheNextAttempt)
     openPanel();
     failure = QStringLiteral("local server down");
     choose(AppServerEnvironment::local);
-    const QString shown = QStringLiteral("Could not switch server: Bad state: local server down");
+    const QString shown = QStringLiteral("Could not switch server: local server down");
     EXPECT_EQ(general()->environmentError(), shown);
     EXPECT_TRUE(general()->shownTexts().contains(shown));
     ASSERT_FALSE(toasts.entries().isEmpty());
@@ -541,18 +559,42 @@ TEST_P(DebugOverlayScreenshotTest, OpenPanel)
     QDir().mkpath(tabs);
     const QStringList names{QStringLiteral("general"), QStringLiteral("tts"), QStringLiteral("music"),
                             QStringLiteral("updates")};
-    for (int i = 0; i < names.size(); ++i) {
-        gate.overlayHost()->selectTab(static_cast<DebugOverlayHost::Tab>(i));
-        settle();
-        QImage shot(gate.size() * 2, QImage::Format_ARGB32_Premultiplied);
-        shot.setDevicePixelRatio(2);
-        shot.fill(Qt::transparent);
-        QPainter tabPainter(&shot);
-        gate.render(&tabPainter);
-        tabPainter.end();
-        const QString tabFile = QStringLiteral("%1/developer_tab_%2_%3.png")
-                                    .arg(tabs, names[i], GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
-        ASSERT_TRUE(shot.save(tabFile)) << tabFile.toStdString();
+    // In English, then at 1280 x 720 in Russian and Japanese
+    // (developer_tab_<tab>[_<language>]_<light|dark>.png).
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
+        if (language != u"en") {
+            ASSERT_TRUE(localization.setLanguage(language));
+            gate.resize(1280, 720);
+        }
+        for (int i = 0; i < names.size(); ++i) {
+            gate.overlayHost()->selectTab(static_cast<DebugOverlayHost::Tab>(i));
+            settle();
+            QImage shot(gate.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            shot.setDevicePixelRatio(2);
+            shot.fill(Qt::transparent);
+            QPainter tabPainter(&shot);
+            gate.render(&tabPainter);
+            tabPainter.end();
+            const QString tabFile =
+                QStringLiteral("%1/developer_tab_%2%3_%4.png")
+                    .arg(tabs, names[i], language == u"en" ? QString() : QLatin1Char('_') + language,
+                         GetParam() ? QStringLiteral("dark") : QStringLiteral("light"));
+            ASSERT_TRUE(shot.save(tabFile)) << tabFile.toStdString();
+        }
+    }
+    // Every label of the general tab keeps its words whole: a label wraps
+    // only between words (Japanese: between phrases) and stays in its column.
+    gate.overlayHost()->selectTab(DebugOverlayHost::Tab::general);
+    settle();
+    for (const DebugInfoRow *row : gate.overlayHost()->findChildren<DebugInfoRow *>()) {
+        const auto *label = row->findChild<LumoraText *>();
+        ASSERT_NE(label, nullptr);
+        LumoraTextBlock block(label->text(), label->textFont(), 20);
+        block.layout(row->labelWidth());
+        for (const QString &line : block.lines())
+            EXPECT_FALSE(line.trimmed().size() <= 2 && block.lineCount() > 1)
+                << "a broken word in " << block.lines().join('|').toStdString();
+        EXPECT_LE(block.lineCount(), 2) << block.lines().join('|').toStdString();
     }
     gate.overlayHost()->setCore(nullptr);
 }

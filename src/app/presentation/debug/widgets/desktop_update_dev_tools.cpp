@@ -1,10 +1,12 @@
 #include "app/presentation/debug/widgets/desktop_update_dev_tools.h"
 
 #include "app/distribution/desktop_update_controller.h"
+#include "app/distribution/desktop_update_text_keys.h"
 #include "app/presentation/shell_context.h"
 #include "features/debug/presentation/widgets/debug_info_row.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "ui/localization/core_message_text.h"
 
 #include <QVBoxLayout>
 
@@ -43,12 +45,14 @@ void DesktopUpdateDevTools::rebuild()
     const bool beta = controller.preferences().receiveBetaUpdates;
     QList<std::pair<QString, QString>> rows{
         {_context.text("ui.build_bbd80c"), snapshot.buildInfo.displayVersion()},
-        {_context.text("ui.source_6da13a"), toName(snapshot.buildInfo.installSource)},
+        {_context.text("ui.source_6da13a"), _context.translator.text(installSourceTextKey(snapshot.buildInfo.installSource))},
         {_context.text("ui.betaUpdates_ad1b14"), _context.text(beta ? "ui.betaIncluded_00f554" : "ui.stableOnly_509854")},
-        {_context.text("ui.state_a72502"), toName(snapshot.status)},
+        {_context.text("ui.state_a72502"), _context.translator.text(updateStatusTextKey(snapshot.status))},
     };
+    // The controller keeps the failure's English text form; shown, it is
+    // the streamer's language without the exception's class name.
     if (snapshot.error)
-        rows.append({_context.text("ui.error_7f2f6a"), *snapshot.error});
+        rows.append({_context.text("ui.error_7f2f6a"), coreMessageText(_context.translator, *snapshot.error)});
     QList<DebugInfoRow *> infoRows;
     for (const auto &[label, value] : std::as_const(rows)) {
         infoRows.append(new DebugInfoRow(theme, label, value, body));

@@ -38,6 +38,26 @@ bool tiktokConnectionActive(const std::optional<PlatformConnection> &connection)
     }
 }
 
+// The account session's state as the Auth row shows it.
+QString authStatusTextKey(AuthStatus status)
+{
+    switch (status) {
+    case AuthStatus::signedOut:
+        return QStringLiteral("ui.authStateSignedOut");
+    case AuthStatus::restoring:
+        return QStringLiteral("ui.authStateRestoring");
+    case AuthStatus::waitingForBrowser:
+        return QStringLiteral("ui.waitingForBrowser_1a44e4");
+    case AuthStatus::exchanging:
+        return QStringLiteral("ui.signingYouIn_10d063");
+    case AuthStatus::signedIn:
+        return QStringLiteral("ui.authStateSignedIn");
+    case AuthStatus::error:
+        break;
+    }
+    return QStringLiteral("ui.error_7f2f6a");
+}
+
 // Both selects offer the local service and production under these names.
 const char *environmentLabelKey(bool local) { return local ? "ui.local_9be340" : "ui.production_df70fc"; }
 
@@ -133,7 +153,7 @@ void GeneralDevTools::rebuild()
         {"ui.tiktokConnector_eb71d9", _context.text("ui.productionEndpointFromSignedTicket_1deecd")},
         {"ui.moderatorWeb_004dc8", AppEnvironment::moderatorWebBaseUri().toString()},
         {"ui.widgetWeb_8bb09d", AppEnvironment::widgetWebBootstrapUri().toString()},
-        {"ui.auth_35d0f5", _fields.auth ? toName(_fields.auth->status()) : QStringLiteral("—")},
+        {"ui.auth_35d0f5", _fields.auth ? _context.translator.text(authStatusTextKey(_fields.auth->status())) : QStringLiteral("—")},
         {"ui.user_9f8a23", user ? user->bestName() : QStringLiteral("—")},
     };
     QList<DebugInfoRow *> infoRows;
@@ -180,7 +200,7 @@ QCoro::Task<void> GeneralDevTools::changeEnvironment(AppServerEnvironment enviro
     try {
         co_await action(environment);
     } catch (const std::exception &error) {
-        failure = exceptionText(error);
+        failure = failureMessage(error);
     }
     if (!alive || !failure)
         co_return;
@@ -210,7 +230,7 @@ QCoro::Task<void> GeneralDevTools::changeTikTokConnectorEnvironment(TikTokConnec
         if (wasActive && tiktok)
             co_await tiktok->retry();
     } catch (const std::exception &error) {
-        failure = exceptionText(error);
+        failure = failureMessage(error);
     }
     if (!alive)
         co_return;
