@@ -128,17 +128,23 @@ TEST_F(EventProcessorTest, ARepeatedDeliveryGivesTheStoredEventOnce)
     EXPECT_EQ(store.events().size(), 2);
 }
 
-TEST_F(EventProcessorTest, AFailedWriteUsesItsNumberAndTheRoadGoesOn)
+TEST_F(EventProcessorTest, AnEventTheStoreRefusesIsStillShownAndFailsItsCaller)
 {
+    // A full disk refuses the write: the message still reaches the screens.
     store.refuseWhen([](const UnifiedEvent &event) { return event.platformEventId() == QStringLiteral("bad"); });
     submit(test_events::chat(StreamPlatform::kick, QStringLiteral("ok-1"), QStringLiteral("a")));
     submit(test_events::chat(StreamPlatform::kick, QStringLiteral("bad"), QStringLiteral("b")));
     submit(test_events::chat(StreamPlatform::kick, QStringLiteral("ok-2"), QStringLiteral("c")));
     drain();
     EXPECT_TRUE(failures[1].contains(QStringLiteral("the store refused")));
-    ASSERT_EQ(published.size(), 2) << "the refused event is not published";
+    EXPECT_FALSE(results.contains(1));
+    ASSERT_EQ(published.size(), 3) << "the refused event is published all the same";
+    EXPECT_EQ(published[1].platformEventId(), QStringLiteral("bad"));
+    EXPECT_EQ(payloadAs<ChatMessagePayload>(published[1].payload())->plainText(), QStringLiteral("b"));
     EXPECT_EQ(published[0].sequence(), 1);
-    EXPECT_EQ(published[1].sequence(), 3);
+    EXPECT_EQ(published[1].sequence(), 2) << "it keeps the number it used";
+    EXPECT_EQ(published[2].sequence(), 3);
+    EXPECT_EQ(store.events().size(), 2);
 }
 
 TEST_F(EventProcessorTest, RejectsAViewerOfAnotherPlatform)

@@ -179,7 +179,7 @@ TEST_F(LumoraCoreRuntimeTest, ARepeatQueuedRightBehindItsOriginalIsRecognised)
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(LumoraCoreRuntimeTest, ARefusedInsertIsReportedPublishesNothingAndTheRoadGoesOn)
+TEST_F(LumoraCoreRuntimeTest, ARefusedInsertIsReportedAndStillShownAndTheRoadGoesOn)
 {
     execute(QStringLiteral("CREATE TRIGGER refuse_event BEFORE INSERT ON unified_events "
                            "WHEN NEW.platform_event_id = 'refuse-me' BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
@@ -194,13 +194,14 @@ TEST_F(LumoraCoreRuntimeTest, ARefusedInsertIsReportedPublishesNothingAndTheRoad
     EXPECT_EQ(errors[0].source(), CoreRuntimeErrorSource::eventProcessing);
     EXPECT_EQ(errors[0].platform(), StreamPlatform::twitch);
     EXPECT_TRUE(errors[0].toString().contains(QStringLiteral("disk says no"))) << qPrintable(errors[0].toString());
-    EXPECT_EQ(sequencesOf(published), (QList<qint64>{1, 3})) << "the refused event's number stays used";
+    EXPECT_EQ(sequencesOf(published), (QList<qint64>{1, 2, 3})) << "the refused event is shown with its number";
     EXPECT_EQ(sequencesOf(storedEvents()), (QList<qint64>{1, 3}));
 }
 
 // Events queued while the store is busy go as one group write: a refused
-// insert in the middle fails alone, and every event reaches the bus only
-// once the commit that holds it is visible to other connections.
+// insert in the middle fails alone (and is shown unstored), and every stored
+// event reaches the bus only once the commit that holds it is visible to
+// other connections.
 TEST_F(LumoraCoreRuntimeTest, ARefusedInsertInsideAGroupFailsAloneAndEventsArePublishedAfterTheirCommit)
 {
     execute(QStringLiteral("CREATE TRIGGER refuse_event BEFORE INSERT ON unified_events "
@@ -222,7 +223,7 @@ TEST_F(LumoraCoreRuntimeTest, ARefusedInsertInsideAGroupFailsAloneAndEventsArePu
 
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].toString().contains(QStringLiteral("disk says no"))) << qPrintable(errors[0].toString());
-    EXPECT_EQ(sequencesOf(published), (QList<qint64>{1, 2, 4})) << "the refused event's number stays used";
+    EXPECT_EQ(sequencesOf(published), (QList<qint64>{1, 2, 3, 4})) << "the refused event is shown with its number";
     EXPECT_EQ(sequencesOf(storedEvents()), (QList<qint64>{1, 2, 4}));
     EXPECT_EQ(committedWhenPublished, (QStringList{"ok-1", "ok-2", "ok-3"}));
 }

@@ -239,7 +239,8 @@ bool EventProcessor::runEphemeral(Job &job)
 
 // One store write for the whole group: each event is looked up as a repeat
 // and numbered there, in order, so no number is used by a repeat. The events
-// are published only after the write that holds them has committed.
+// are published only after the write that holds them has committed; an event
+// the write could not keep is published all the same and fails its caller.
 QCoro::Task<> EventProcessor::storeGroup(std::vector<Job> group)
 {
     auto alive = _alive;
@@ -267,16 +268,28 @@ QCoro::Task<> EventProcessor::storeGroup(std::vector<Job> group)
         Job &job = group[i];
         std::optional<UnifiedEvent> result;
         std::exception_ptr error = failure;
+        qint64 usedSequence = 0;
         if (!error) {
             const EventWriteOutcome &outcome = outcomes[static_cast<qsizetype>(i)];
             if (outcome.error) {
                 error = outcome.error;
+                usedSequence = outcome.sequence;
             } else if (outcome.repeatOf) {
                 result = outcome.repeatOf;
             } else {
                 result = writes[static_cast<qsizetype>(i)].event.withSequence(outcome.sequence);
                 _bus.publish(*result);
             }
+        }
+        if (error && i < static_cast<std::size_t>(writes.size())) {
+            // An event the store could not keep (a full disk) is still shown:
+            // live chat is never lost to a failed write. It keeps the number
+            // the store gave it, or takes the next one; the caller is still
+            // told that it was not stored.
+            _bus.publish(writes[static_cast<qsizetype>(i)].event.withSequence(usedSequence > 0 ? usedSequence
+                                                                                                : ++_lastSequence));
+            if (!*alive)
+                co_return;
         }
         if (job.done)
             job.done(result ? &*result : nullptr, result ? std::exception_ptr() : error);
