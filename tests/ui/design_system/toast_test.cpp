@@ -1,3 +1,6 @@
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_dialog_actions.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/toast/lumora_toast_card.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
@@ -184,6 +187,31 @@ TEST_F(ToastHostTest, StaysAboveSiblingsAddedOrRaisedLater)
     screen->raise();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.children().last(), host);
+}
+
+TEST_F(ToastHostTest, KeepsClearOfTheButtonsOfAnOpenDialog)
+{
+    // A dialog as tall as the window: its footer lies where the toasts go.
+    auto *tall = new QWidget;
+    tall->setFixedHeight(2000);
+    LumoraDialogOptions options;
+    options.title = QStringLiteral("Notes");
+    options.content = tall;
+    auto *close = new LumoraButton(scope, QStringLiteral("Close"), LumoraButtonVariant::secondary);
+    options.actions = new LumoraDialogActions({close});
+    LumoraDialogShell::show(&window, scope, options);
+    toasts.warning(QStringLiteral("The disk is full, so Lumora cannot save."));
+    toasts.info(QStringLiteral("Second"));
+    QCoreApplication::processEvents();
+
+    const QRect button(close->mapTo(&window, QPoint(0, 0)), close->geometry().size());
+    ASSERT_GT(button.bottom(), window.height() - 100) << "the footer is at the bottom";
+    for (LumoraToastCard *card : host->cards()) {
+        const QRect placed = card->geometry().translated(host->pos());
+        EXPECT_FALSE(placed.intersects(button));
+        EXPECT_EQ(placed.right() + 1, window.width() - 16) << "still at the right edge";
+    }
+    EXPECT_EQ(window.childAt(button.center()), close);
 }
 
 TEST_F(ToastHostTest, ClicksOutsideTheCardsReachTheScreen)

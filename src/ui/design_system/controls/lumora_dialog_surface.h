@@ -52,6 +52,8 @@ public:
     QWidget *header() const { return _header; }
     QWidget *body() const { return _body; }
     QWidget *closeButton() const { return _closeButton; }
+    // The footer with the dialog's actions; null without actions.
+    QWidget *footer() const { return _footer; }
     QColor tileColor() const;
 
 signals:

@@ -1,6 +1,7 @@
 #include "ui/design_system/toast/lumora_toast_host.h"
 
 #include "ui/design_system/controls/lumora_banded_fill.h"
+#include "ui/design_system/controls/lumora_dialog_surface.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
@@ -167,7 +168,10 @@ void LumoraToastHost::place()
     const int available = std::max(0, std::min(columnWidth, _window->width() - 2 * edgeMargin));
     // The column's right and bottom edges in window coordinates.
     const int right = _window->width() - edgeMargin;
-    const int bottom = _window->height() - edgeMargin;
+    int columnHeight = 0;
+    for (LumoraToastCard *c : ordered)
+        columnHeight += static_cast<int>(std::lround((c->heightFor(c->widthFor(available)) + cardGap) * c->collapse()));
+    const int bottom = bottomClearOfDialogs(_window->height() - edgeMargin, right - available, right, columnHeight);
 
     struct Slot {
         LumoraToastCard *card;
@@ -214,6 +218,26 @@ void LumoraToastHost::place()
     _placing = false;
 }
 
+int LumoraToastHost::bottomClearOfDialogs(int bottom, int left, int right, int height) const
+{
+    QList<QRect> footers;
+    for (const LumoraDialogSurface *surface : _window->findChildren<LumoraDialogSurface *>()) {
+        const QWidget *footer = surface->footer();
+        if (footer && footer->isVisibleTo(_window) && surface->isVisibleTo(_window))
+            footers.append(QRect(footer->mapTo(_window.data(), QPoint(0, 0)), footer->size()));
+    }
+    // Each lift can bring the column over another footer higher up.
+    for (qsizetype lifts = 0; lifts <= footers.size(); ++lifts) {
+        const QRect column(QPoint(left, bottom - height), QPoint(right, bottom));
+        const auto covered = std::find_if(footers.cbegin(), footers.cend(),
+                                          [&column](const QRect &footer) { return footer.intersects(column); });
+        if (covered == footers.cend())
+            break;
+        bottom = covered->top() - cardGap;
+    }
+    return bottom;
+}
+
 void LumoraToastHost::watch(QObject *child)
 {
     if (child == this || child == _shadows.data() || !child->isWidgetType())
@@ -234,6 +258,8 @@ void LumoraToastHost::raiseAboveSiblings()
     _raisePending = false;
     if (!_window || !_shadows)
         return;
+    // A dialog opened, closed or moved: the column keeps clear of its footer.
+    place();
     const QObjectList &siblings = _window->children();
     // Already on top (shadows then host last): nothing to do.
     if (siblings.size() >= 2 && siblings.last() == this && siblings.at(siblings.size() - 2) == _shadows.data())
@@ -256,7 +282,8 @@ bool LumoraToastHost::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
-    } else if (event->type() == QEvent::ZOrderChange || event->type() == QEvent::Show) {
+    } else if (event->type() == QEvent::ZOrderChange || event->type() == QEvent::Show
+               || event->type() == QEvent::Hide || event->type() == QEvent::Resize) {
         if (watched->parent() == _window)
             scheduleRaise();
     }

@@ -11,7 +11,9 @@ class LumoraToastController;
 
 // Draws the toast queue over a top-level window: a right-aligned column of at
 // most 360 px, 16 px from the window's right and bottom edges, oldest toast
-// at the top, 8 px between cards. The host is a child of the window that
+// at the top, 8 px between cards; while a dialog is open over the window the
+// column is lifted above its footer, so no toast covers the dialog's own
+// buttons (Close among them). The host is a child of the window that
 // keeps itself above every other child (screens, the in-window modal layer)
 // and lets clicks outside its cards through. A second, click-through layer
 // under it draws the card shadows.
@@ -39,6 +41,9 @@ private:
 
     void sync();
     void place();
+    // The lowest bottom edge the column may have so that, `height` tall and
+    // spanning [left, right], it covers no open dialog's footer.
+    int bottomClearOfDialogs(int bottom, int left, int right, int height) const;
     void watch(QObject *child);
     void scheduleRaise();
     void raiseAboveSiblings();
