@@ -328,9 +328,13 @@ QCoro::Task<void> DesktopCoreController::runAction(std::function<QCoro::Task<voi
 
 void DesktopCoreController::handleCoreError(const CoreRuntimeError &error)
 {
-    // The streamer reads which platform failed and the failure's words; the
-    // source tag and exception class of toString() are for the log.
-    qWarning().noquote() << "Lumora: core error:" << error.toString();
+    // The streamer reads which platform failed and the failure's words, the log toString(); one that
+    // repeats (a full disk, with every chat message) is told once a minute.
+    const QString text = error.toString();
+    const std::optional<int> heldBack = _wiring->coreErrors.pass(text, _environment.clock->monotonicNow());
+    if (!heldBack)
+        return;
+    qWarning().noquote() << "Lumora: core error:" << text << RepeatGate::heldBackNote(*heldBack);
     _statusMessage = (error.platform() ? displayLabel(*error.platform()) + QStringLiteral(": ") : QString())
                      + failureMessage(error.error());
     notifyUnlessShutDown();

@@ -5,6 +5,7 @@
 // includes the headers of the objects it reaches.
 
 #include "app/runtime/desktop_core_controller.h"
+#include "core/common/repeat_gate.h"
 #include "features/ai_summary/domain/summary_settings.h"
 #include "features/stream_markers/domain/stream_marker.h"
 #include "features/tts/domain/tts_cancellation.h"
@@ -54,4 +55,6 @@ struct DesktopCoreController::Wiring {
     std::unique_ptr<TtsVoicePreview> voicePreview;
     QList<StreamMarker> workspaceMarkers;
     SummarySettings summarySettingsSnapshot;
+    // Core errors that repeat are logged and shown once a minute.
+    RepeatGate coreErrors{std::chrono::minutes(1)};
 };
