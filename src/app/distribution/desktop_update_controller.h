@@ -71,6 +71,8 @@ public:
 
     const DesktopUpdateSnapshot &snapshot() const { return _snapshot; }
     const DesktopUpdatePreferences &preferences() const { return _preferences; }
+    // The name the preferences file was kept under when it could not be read.
+    const std::optional<QString> &preferencesSetAside() const { return _preferencesStore.setAside(); }
     bool isChecking() const { return _isChecking; }
     const std::optional<QString> &statusMessage() const { return _statusMessage; }
     bool isDownloading() const { return _isDownloading; }

@@ -22,6 +22,9 @@ public:
     DesktopUpdatePreferences read() const;
     void write(const DesktopUpdatePreferences &preferences) const;
 
+    // The name the last read kept a broken file under (see JsonPreferenceFile).
+    const std::optional<QString> &setAside() const { return _file.setAside(); }
+
 private:
     JsonPreferenceFile _file;
 };

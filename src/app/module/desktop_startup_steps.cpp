@@ -231,11 +231,26 @@ void DesktopStartupSteps::buildApplicationView()
             DesktopCoreEnvironment environment =
                 DesktopCoreEnvironment::production(*_clock, *_browser, *_credentials, *_localization);
             environment.supportDirectory = _dataDirectory;
+            environment.settingsSetAside = takeSettingsSetAside();
             // The account's song requests follow the shell's developer mode.
             environment.developerMode = [this] { return _app && _app->developerMode(); };
             return createAccountRuntime(std::move(environment), auth, std::move(languageCode));
         },
         _dataDirectory, _environmentSessions.get(), _credentials.get(), _host.webEngine});
+}
+
+QStringList DesktopStartupSteps::takeSettingsSetAside()
+{
+    if (_settingsSetAsideTaken)
+        return {};
+    _settingsSetAsideTaken = true;
+    QStringList setAside;
+    for (const std::optional<QString> &name :
+         {_window ? _window->preferencesSetAside() : std::nullopt, _theme ? _theme->store().setAside() : std::nullopt,
+          _updates ? _updates->preferencesSetAside() : std::nullopt})
+        if (name)
+            setAside << *name;
+    return setAside;
 }
 
 QCoro::Task<void> DesktopStartupSteps::activateAfterFirstFrame()

@@ -64,6 +64,10 @@ public:
     void releaseSingleInstance();
 
 private:
+    // The settings files of the process that could not be read at start, by
+    // the names they were kept under; the first account's runtime tells them.
+    QStringList takeSettingsSetAside();
+
     QStringList _arguments;
     Host _host;
     QString _dataDirectory;
@@ -84,4 +88,5 @@ private:
     std::unique_ptr<AuthController> _auth;
     std::unique_ptr<DesktopEnvironmentSessionFactory> _environmentSessions;
     std::unique_ptr<LumoraApp> _app;
+    bool _settingsSetAsideTaken = false;
 };

@@ -172,6 +172,10 @@ struct DesktopCoreEnvironment {
     // Makes the control of the Spotify desktop program; empty: this
     // platform's one (MPRIS on the session bus, or the Windows media keys).
     std::function<std::unique_ptr<class SpotifyDesktopMediaController>()> spotifyDesktop;
+    // Settings files the process itself could not read at start, by the
+    // names they were kept under; told to the streamer with the account's
+    // own, once.
+    QStringList settingsSetAside;
 
     // The production environment of this build.
     static DesktopCoreEnvironment production(Clock &clock, SystemBrowser &browser, CredentialStore &credentials,

@@ -206,6 +206,22 @@ std::optional<QString> notesRecoveryMessage(const LumoraNotesController &notes, 
     return text(QStringLiteral("ui.notesFileSetAside"), kept);
 }
 
+// Settings files that could not be read start from their defaults; the
+// streamer is told which, by the names the unreadable files were kept under.
+std::optional<QString> settingsRecoveryMessage(const QStringList &setAside, const Translator *translator)
+{
+    if (setAside.isEmpty())
+        return std::nullopt;
+    const QString key = QStringLiteral("ui.settingsFilesSetAside");
+    return translator ? translator->text(key, {{QStringLiteral("files"), setAside.join(QStringLiteral(", "))}}) : key;
+}
+
+void noteSetAside(QStringList &setAside, const std::optional<QString> &name)
+{
+    if (name)
+        setAside << *name;
+}
+
 } // namespace
 
 DesktopCoreParts::DesktopCoreParts() = default;
@@ -308,6 +324,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
     DesktopCoreParts &p = *parts;
     auto creationErrors = std::make_shared<QList<CoreRuntimeError>>();
     std::optional<QString> notesLoadError;
+    QStringList settingsSetAside = environment.settingsSetAside;
     std::shared_ptr<DesktopCoreController *> built = std::make_shared<DesktopCoreController *>(nullptr);
 
     // Steps 1-10 fail without an unwind of their own: only the database can
@@ -323,10 +340,12 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::readSpeechTextSettings);
         p.speechTextStore = std::make_unique<TtsTextSettingsStore>(directory);
         p.speechTextSettings = co_await p.speechTextStore->read();
+        noteSetAside(settingsSetAside, p.speechTextStore->setAside());
 
         step(DesktopCoreCreationStep::readChatBehaviorSettings);
         p.chatBehaviorStore = std::make_unique<ChatBehaviorSettingsStore>(directory);
         p.chatBehaviorSettings = co_await p.chatBehaviorStore->read();
+        noteSetAside(settingsSetAside, p.chatBehaviorStore->setAside());
 
         step(DesktopCoreCreationStep::loadNotes);
         const QString userId = auth.user() ? auth.user()->id : QString();
@@ -336,14 +355,17 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::readTikTokAutomationSettings);
         p.tiktokAutomationStore = std::make_unique<TikTokAutomationSettingsStore>(support);
         p.tiktokAutomationSettings = co_await p.tiktokAutomationStore->read();
+        noteSetAside(settingsSetAside, p.tiktokAutomationStore->setAside());
 
         step(DesktopCoreCreationStep::readSummarySettings);
         p.summarySettingsStore = std::make_unique<SummarySettingsStore>(support);
         p.summarySettings = co_await p.summarySettingsStore->read();
+        noteSetAside(settingsSetAside, p.summarySettingsStore->setAside());
 
         step(DesktopCoreCreationStep::readSpeechProviderPreferences);
         p.speechProviderStore = std::make_unique<TtsProviderPreferencesStore>(directory);
         p.speechProviderPreferences = co_await p.speechProviderStore->read();
+        noteSetAside(settingsSetAside, p.speechProviderStore->setAside());
         if (!p.speechProviderPreferences.globalLanguageCode()) {
             p.speechProviderPreferences =
                 p.speechProviderPreferences.copyWith({.globalLanguageCode = localeCode.trimmed().toLower()});
@@ -353,6 +375,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::readGeminiSettings);
         p.geminiStore = std::make_unique<GeminiTtsSettingsStore>(directory, *environment.credentials);
         p.geminiSettings = co_await p.geminiStore->readSettings();
+        noteSetAside(settingsSetAside, p.geminiStore->setAside());
         try {
             p.geminiApiKey = co_await p.geminiStore->readApiKey();
         } catch (...) {
@@ -363,6 +386,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::prepareHotkeys);
         p.hotkeyStore = std::make_unique<LumoraHotkeyPreferencesStore>(directory);
         p.hotkeyPreferences = std::make_unique<LumoraHotkeyPreferences>(co_await p.hotkeyStore->read());
+        noteSetAside(settingsSetAside, p.hotkeyStore->setAside());
         p.hotkeyBackend = environment.hotkeyBackend ? environment.hotkeyBackend()
                                                     : SystemGlobalHotkeyBackend::forThisPlatform();
 
@@ -384,6 +408,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::makeSpeechAudioOutput);
         p.speechOutputStore = std::make_unique<TtsAudioOutputPreferencesStore>(directory);
         const TtsAudioOutputPreferences outputPreferences = co_await p.speechOutputStore->read();
+        noteSetAside(settingsSetAside, p.speechOutputStore->setAside());
         p.waveLauncher = std::make_unique<ProcessWavePlayerLauncher>();
         p.speechOutputBackend = std::make_unique<PlayerTtsAudioOutputBackend>(
             clock,
@@ -522,6 +547,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         {
             MusicRequestSettingsStore store(support);
             const std::optional<MusicRequestSettings> storedSettings = co_await store.read();
+            noteSetAside(settingsSetAside, store.setAside());
             const bool firstRun = !storedSettings;
             MusicRequestSettings settings;
             if (firstRun) {
@@ -627,11 +653,13 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
             controller->startDetached(controller->refreshGeminiVoices(false));
 
         step(DesktopCoreCreationStep::reportCreationErrors);
-        // The notes' message is never hidden by another: it says where the
-        // streamer's own text was kept.
+        // The notes' and settings' messages are never hidden by another:
+        // they say where the streamer's own files were kept.
         QStringList told;
         if (notesLoadError)
             told << *notesLoadError;
+        if (std::optional<QString> settings = settingsRecoveryMessage(settingsSetAside, texts))
+            told << *settings;
         if (!creationErrors->isEmpty())
             told << creationErrors->last().toString();
         if (!told.isEmpty())

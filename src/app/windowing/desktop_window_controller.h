@@ -139,6 +139,8 @@ public:
     bool hasShutdownHook() const { return static_cast<bool>(_shutdownHook); }
 
     const DesktopWindowPreferences &preferences() const { return _preferences; }
+    // The name the preferences file was kept under when it could not be read.
+    const std::optional<QString> &preferencesSetAside() const { return _store.setAside(); }
     // The last failure in English words, for logs and diagnostics; the kind
     // of it, which the settings page words in the streamer's language.
     const std::optional<QString> &lastError() const { return _lastError; }

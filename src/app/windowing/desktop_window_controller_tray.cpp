@@ -1,7 +1,8 @@
 // The desktop window controller's system tray: the icon, its menu and its
 // labels in the chosen language, and hiding the window to the tray.
-
 #include "app/windowing/desktop_window_controller.h"
+
+#include "core/common/checked_file_save.h"
 
 #include "core/common/lumora_exception.h"
 #include "ui/localization/lumora_locale_definition.h"
@@ -9,7 +10,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -138,9 +138,7 @@ QString DesktopWindowController::materializeTrayIcon()
     const QFileInfo existing(path);
     if (existing.exists() && existing.size() == bytes.size())
         return path;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    saveFileChecked(path, bytes);
     return path;
 }
 

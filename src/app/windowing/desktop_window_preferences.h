@@ -63,6 +63,9 @@ public:
 
     QString path() const;
 
+    // The name the last read kept a broken file under (see JsonPreferenceFile).
+    const std::optional<QString> &setAside() const { return _file->setAside(); }
+
 private:
     std::shared_ptr<JsonPreferenceFile> _file;
 };

@@ -1,12 +1,12 @@
 #include "app/windowing/xdg_autostart_registration.h"
 
+#include "core/common/checked_file_save.h"
 #include "core/common/lumora_exception.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 
@@ -204,12 +204,7 @@ void XdgAutostartRegistration::enable()
     if (inMainGroup)
         writeMissing();
 
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly))
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(entryPath(), file.errorString()));
-    const QByteArray bytes = (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(entryPath(), file.errorString()));
+    saveFileChecked(entryPath(), (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
 void XdgAutostartRegistration::disable()

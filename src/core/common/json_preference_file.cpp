@@ -1,12 +1,15 @@
 #include "core/common/json_preference_file.h"
 
+#include "core/common/checked_file_save.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/private_files.h"
+#include "core/common/unreadable_file.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 Q_LOGGING_CATEGORY(jsonPreferenceFileLog, "lumora.preferences")
@@ -20,15 +23,31 @@ JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString file
 
 QString JsonPreferenceFile::path() const { return QDir(_directory()).filePath(_fileName); }
 
-QString JsonPreferenceFile::corruptCopyPath() const { return path() + QStringLiteral(".corrupt"); }
+namespace {
+
+UtcTime preferenceFileNow() { return UtcTime::fromMillis(QDateTime::currentMSecsSinceEpoch()); }
+
+} // namespace
 
 std::optional<Json> JsonPreferenceFile::readObject() const
 {
+    const QString file = path();
+    removeStraySaveFiles(file);
+    _setAside.reset();
     QString problem;
     std::optional<Json> json = readStored(problem);
-    if (!problem.isEmpty())
+    if (problem.isEmpty())
+        return json;
+    const QString aside = setUnreadableFileAside(file, preferenceFileNow());
+    if (aside.isEmpty()) {
         qCWarning(jsonPreferenceFileLog).noquote()
-            << QStringLiteral("%1 could not be read (%2); the defaults are used.").arg(path(), problem);
+            << QStringLiteral("%1 could not be read (%2); the defaults are used.").arg(file, problem);
+    } else {
+        _setAside = QFileInfo(aside).fileName();
+        qCWarning(jsonPreferenceFileLog).noquote()
+            << QStringLiteral("%1 could not be read (%2); the defaults are used and the file is kept as %3.")
+                   .arg(file, problem, aside);
+    }
     return json;
 }
 
@@ -53,9 +72,8 @@ void JsonPreferenceFile::keepBrokenFile() const
     QString problem;
     if (readStored(problem) || problem.isEmpty())
         return;
-    // The newest broken file is the one worth keeping.
-    const QString copy = corruptCopyPath();
-    QFile::remove(copy);
+    // Every broken version keeps a name of its own.
+    const QString copy = unreadableFileName(path(), preferenceFileNow());
     if (QFile::copy(path(), copy)) {
         QFile::setPermissions(copy, ownerOnlyFilePermissions);
         qCWarning(jsonPreferenceFileLog).noquote()
@@ -105,10 +123,5 @@ void JsonPreferenceFile::writeNow(const Json &json) const
         throw StateError(QStringLiteral("Could not write %1: %2").arg(_fileName, error.message()));
     }
     keepBrokenFile();
-    QSaveFile file(QDir(directory).filePath(_fileName));
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnlyFilePermissions))
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(_fileName, file.errorString()));
-    const QByteArray bytes = dumpJsonBytes(json);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(_fileName, file.errorString()));
+    saveFileChecked(QDir(directory).filePath(_fileName), dumpJsonBytes(json), ownerOnlyFilePermissions, _fileName);
 }

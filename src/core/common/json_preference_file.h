@@ -13,9 +13,9 @@
 // Writes run one after another in the order of the calls, each after the
 // previous one has ended (failed or not), so two quick changes always leave
 // the later one on disk; each write replaces the file atomically (a
-// temporary sibling, flushed, then renamed over), so a crash leaves either
-// the old or the new file, never a torn or missing one. Each write's own
-// task reports its own failure.
+// temporary sibling, checked on disk, then renamed over: CheckedFileSave),
+// so a crash or a full disk leaves either the old or the new file, never a
+// torn or empty one. Each write's own task reports its own failure.
 class JsonPreferenceFile {
 public:
     using DirectoryProvider = std::function<QString()>;
@@ -25,11 +25,15 @@ public:
     QString path() const;
     // The file's JSON object; none when the file is missing, unreadable or
     // holds no JSON object. A file that is there but broken (not JSON,
-    // nested too deep, not an object) is reported with a warning, and left
-    // as it is: the write that replaces it first keeps a copy at
-    // corruptCopyPath(), so what it held is never lost to a write.
+    // nested too deep, not an object) is moved aside under a name of its
+    // own (see unreadable_file.h), reported with a warning and named by
+    // setAside(), so what it held is never lost to a write; when it cannot
+    // be moved, the write that replaces it keeps a copy under such a name.
+    // Temporary files a killed save left beside the file are removed.
     std::optional<Json> readObject() const;
-    QString corruptCopyPath() const;
+    // The name (in the folder) the broken file was kept under by the last
+    // readObject() that found one, for telling the streamer; none otherwise.
+    const std::optional<QString> &setAside() const { return _setAside; }
     QCoro::Task<void> write(Json json);
     // Writes at once, outside the queue of write(), throwing StateError when
     // the file cannot be written: for a store whose writes are all
@@ -42,10 +46,11 @@ private:
     // The stored object; none, with the reason in `problem` when the file is
     // there but broken.
     std::optional<Json> readStored(QString &problem) const;
-    // Copies a broken file to corruptCopyPath() before it is replaced.
+    // Copies a broken file beside itself before it is replaced.
     void keepBrokenFile() const;
 
     DirectoryProvider _directory;
     QString _fileName;
     Completion _tail;
+    mutable std::optional<QString> _setAside;
 };

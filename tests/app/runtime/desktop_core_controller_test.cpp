@@ -1,4 +1,5 @@
 #include "desktop_core_fixture.h"
+#include "support/test_file.h"
 
 #include "app/runtime/desktop_core_moderation_target.h"
 #include "app/runtime/revision_notifier.h"
@@ -440,3 +441,103 @@ INSTANTIATE_TEST_SUITE_P(
                                        "ui.notesOlderCopyLoaded", 1},
                       NotesAtStartCase{"both_unreadable", "[1]", "\xff\xfe", "ui.notesFileSetAside", 0}),
     [](const ::testing::TestParamInfo<NotesAtStartCase> &testCase) { return std::string(testCase.param.name); });
+
+namespace {
+
+// The settings message with the names it was given.
+class SettingsNamesTranslator final : public Translator {
+public:
+    QString text(const QString &key) const override
+    {
+        return key == QStringLiteral("ui.settingsFilesSetAside") ? key + QStringLiteral(": {files}") : key;
+    }
+};
+
+struct DamagedSettingsCase {
+    const char *name;
+    QStringList files; // the account's settings files written damaged
+    QByteArray bytes;
+    QStringList fromProcess; // set aside by the process before the account started
+};
+
+void PrintTo(const DamagedSettingsCase &c, std::ostream *out) { *out << c.name; }
+
+class DesktopCoreDamagedSettingsTest : public DesktopCoreTest,
+                                       public ::testing::WithParamInterface<DamagedSettingsCase> {};
+
+} // namespace
+
+// A damaged settings file never keeps the account from starting: it starts
+// on that file's defaults, the damaged file is kept under a name of its own,
+// and the streamer is told once which files were kept where.
+TEST_P(DesktopCoreDamagedSettingsTest, TheAccountStartsOnDefaultsAndTheStreamerIsToldWhereTheFilesWereKept)
+{
+    const DamagedSettingsCase &c = GetParam();
+    const QDir folder(data.path());
+    for (const QString &file : c.files)
+        writeTestFile(folder.filePath(file), c.bytes);
+    SettingsNamesTranslator names;
+    DesktopCoreEnvironment env = environment();
+    env.translator = &names;
+    env.settingsSetAside = c.fromProcess;
+    std::unique_ptr<DesktopCoreController> controller =
+        awaitTask(DesktopCoreController::create(std::move(env), auth, QStringLiteral("en")));
+    ASSERT_NE(controller, nullptr);
+
+    QStringList expected = c.fromProcess;
+    for (const QString &file : c.files) {
+        const QStringList kept = folder.entryList({file + QStringLiteral(".unreadable-*")});
+        ASSERT_EQ(kept.size(), 1) << file.toStdString();
+        EXPECT_EQ(readTestFile(folder.filePath(kept.first())), c.bytes);
+        expected << kept.first();
+    }
+    ASSERT_TRUE(controller->statusMessage());
+    const QString told = *controller->statusMessage();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("ui.settingsFilesSetAside: "))) << told.toStdString();
+    QStringList named = told.section(QStringLiteral(": "), 1).split(QStringLiteral(", "));
+    named.sort();
+    expected.sort();
+    EXPECT_EQ(named, expected);
+    awaitTask(controller->shutdown());
+
+    // Told once: the next start finds the files it wrote since, or none.
+    std::unique_ptr<DesktopCoreController> again = create();
+    EXPECT_FALSE(again->statusMessage()) << again->statusMessage().value_or(QString()).toStdString();
+    awaitTask(again->shutdown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DesktopCoreDamagedSettingsTest,
+    ::testing::Values(
+        DamagedSettingsCase{"speechProvider", {QStringLiteral("tts_provider_preferences.json")}, "{\"provider\":", {}},
+        DamagedSettingsCase{"musicRequests", {QStringLiteral("music_request_settings.json")}, "[1,2,3]", {}},
+        DamagedSettingsCase{"both", {QStringLiteral("tts_provider_preferences.json"), QStringLiteral("music_request_settings.json")},
+                            QByteArray("\xff\xfe\x00", 3), {}},
+        DamagedSettingsCase{"windowFromTheProcess", {}, {},
+                            {QStringLiteral("desktop_window_preferences.json.unreadable-20261218-050000")}}),
+    [](const ::testing::TestParamInfo<DamagedSettingsCase> &testCase) { return std::string(testCase.param.name); });
+
+// A failure that repeats with every chat message (a full disk) is told, and
+// logged, once a minute on the clock, not once a message.
+TEST_F(DesktopCoreTest, ARepeatingCoreErrorIsToldOnceAMinute)
+{
+    std::unique_ptr<DesktopCoreController> core = create();
+    const CoreRuntimeError full(CoreRuntimeErrorSource::eventProcessing, StreamPlatform::youtube,
+                                std::make_exception_ptr(StateError(QStringLiteral("database or disk is full"))));
+    int notifications = 0;
+    QObject::connect(core.get(), &DesktopCoreFacade::changed, [&] { ++notifications; });
+    for (int i = 0; i < 200; ++i) {
+        DesktopCoreController::reportCoreError(*core, full);
+        clock.advance(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(core->statusMessage(), std::optional<QString>(QStringLiteral("YouTube: database or disk is full")));
+    EXPECT_EQ(notifications, 1);
+    core->clearStatusMessage();
+    clock.advance(std::chrono::seconds(39));
+    DesktopCoreController::reportCoreError(*core, full);
+    EXPECT_FALSE(core->statusMessage()) << "still within the minute";
+    clock.advance(std::chrono::seconds(1));
+    DesktopCoreController::reportCoreError(*core, full);
+    EXPECT_TRUE(core->statusMessage()) << "a minute after it was last told";
+    awaitTask(core->shutdown());
+}

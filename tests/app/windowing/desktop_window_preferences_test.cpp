@@ -1,6 +1,7 @@
 #include "app/windowing/desktop_window_preferences.h"
 
 #include "support/await_task.h"
+#include "support/full_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,4 +102,22 @@ TEST(DesktopWindowPreferencesTest, AFailedWriteIsSwallowedAndKeepsTheOldFile)
     DesktopWindowPreferencesStore store(blocker.fileName()); // a file where the folder should be
     EXPECT_NO_THROW(awaitTask(store.write(DesktopWindowPreferences().copyWith({.alwaysOnTop = false}))));
     EXPECT_EQ(store.read(), DesktopWindowPreferences());
+}
+
+TEST(DesktopWindowPreferencesTest, AWriteOnAFullDiskKeepsTheStoredPlacement)
+{
+    QTemporaryDir temp;
+    DesktopWindowPreferencesStore store(temp.path());
+    const DesktopWindowPreferences placed = DesktopWindowPreferences().copyWith({.normalBounds = QRectF(5, 6, 900, 700)});
+    awaitTask(store.write(placed));
+    {
+        const ScopedFullDisk full;
+        // A window resize while the disk is full.
+        awaitTask(store.write(placed.copyWith({.normalBounds = QRectF(5, 6, 1000, 800)})));
+    }
+    EXPECT_EQ(store.read(), placed);
+    // The next write, with room again, finds a sound file: nothing to keep aside.
+    awaitTask(store.write(placed.copyWith({.maximized = true})));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("desktop_window_preferences.json")});
 }

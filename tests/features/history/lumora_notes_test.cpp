@@ -2,8 +2,10 @@
 #include "features/notes/data/lumora_notes_store.h"
 
 #include "support/await_task.h"
+#include "support/full_disk.h"
 #include "support/virtual_clock.h"
 
+#include "core/common/checked_file_save.h"
 #include "core/common/lumora_exception.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +344,70 @@ TEST_F(LumoraNotesTest, AFailedSaveStaysDirtyAndShutdownRethrowsIt)
     // Closed: changes stay in memory, nothing is announced or scheduled.
     notes->create(QStringLiteral("after shutdown"));
     EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+// On a full disk a save fails and says so, whether the account had notes on
+// disk or not; the notes file and its backup stay byte for byte as they were,
+// and the notes stay unsaved in memory until there is room again.
+class LumoraNotesFullDiskTest : public LumoraNotesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LumoraNotesFullDiskTest, ASaveThatDidNotReachTheDiskFailsAndChangesNoFile)
+{
+    const bool notesOnDisk = GetParam();
+    auto notes = load();
+    if (notesOnDisk) {
+        const LumoraNote kept = notes->create(QStringLiteral("v1"));
+        awaitTask(notes->flush());
+        notes->update(kept.id(), QStringLiteral("v2"), std::nullopt);
+        awaitTask(notes->flush());
+    }
+    const QByteArray file = notesFileBytes(store().filePath());
+    const QByteArray backup = notesFileBytes(store().backupPath());
+
+    notes->create(QStringLiteral("typed on a full disk"));
+    std::optional<FileSaveError> refused;
+    {
+        const ScopedFullDisk full;
+        try {
+            awaitTask(notes->flush());
+        } catch (const FileSaveError &error) {
+            refused = error;
+        }
+    }
+    ASSERT_TRUE(refused) << "the save is not reported as done";
+    EXPECT_TRUE(refused->noSpace());
+    ASSERT_TRUE(notes->lastSaveError());
+    EXPECT_TRUE(notes->lastSaveError()->contains(QStringLiteral("No space left on device")));
+    EXPECT_EQ(notesFileBytes(store().filePath()), file);
+    EXPECT_EQ(notesFileBytes(store().backupPath()), backup);
+    EXPECT_EQ(QFileInfo::exists(store().filePath()), notesOnDisk);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files).size(), notesOnDisk ? 2 : 0) << "no temporary file is left";
+
+    // With room again the unsaved note goes out with the next flush.
+    awaitTask(notes->flush());
+    EXPECT_FALSE(notes->lastSaveError());
+    EXPECT_EQ(awaitTask(store().read()).size(), notesOnDisk ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(NotesOnDisk, LumoraNotesFullDiskTest, ::testing::Bool());
+
+TEST_F(LumoraNotesTest, TheBackupIsOnlyReplacedByAVersionThatReadsAsNotes)
+{
+    auto notes = load();
+    notes->create(QStringLiteral("good"));
+    awaitTask(notes->flush());
+    notes->create(QStringLiteral("also good"));
+    awaitTask(notes->flush());
+    const QByteArray goodBackup = notesFileBytes(store().backupPath());
+    ASSERT_FALSE(goodBackup.isEmpty());
+
+    // The notes file went empty (an earlier run's save on a full disk); the
+    // next save must not make the empty file the backup.
+    writeNotesFileBytes(store().filePath(), QByteArray());
+    LumoraNotesStore writer = store();
+    awaitTask(writer.write({LumoraNote(QStringLiteral("1-0"), QStringLiteral("new"), QString(), notesTestBase, notesTestBase)}));
+    EXPECT_EQ(notesFileBytes(store().backupPath()), goodBackup);
+    EXPECT_EQ(awaitTask(store().read()).first().title(), u"new");
 }
 
 } // namespace

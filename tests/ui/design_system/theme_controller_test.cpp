@@ -1,5 +1,7 @@
 #include "ui/design_system/theme/lumora_theme_controller.h"
 
+#include "support/full_disk.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -55,7 +57,14 @@ TEST_P(ThemeControllerFileTest, ReadsFieldByFieldWithDefaults)
     EXPECT_EQ(controller.accentPreset(), c.accent);
     EXPECT_EQ(changed.count(), 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(readFile(), c.contents) << "initialize must not write";
+    // Initialize writes nothing: a broken file is only moved aside, whole.
+    QList<QByteArray> onDisk;
+    for (const QString &name : QDir(_dir.path()).entryList(QDir::Files)) {
+        QFile file(_dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        onDisk << file.readAll();
+    }
+    EXPECT_EQ(onDisk, c.contents.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{c.contents});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,6 +155,25 @@ TEST_F(ThemeControllerTest, FailedWriteKeepsTheChoiceForTheRun)
     QCoreApplication::processEvents();
     EXPECT_EQ(controller.accentPreset(), LumoraAccentPreset::mint);
     EXPECT_FALSE(LumoraThemePreferencesStore(blocker + QStringLiteral("/sub")).write(Json::object()));
+}
+
+TEST_F(ThemeControllerTest, AChoiceMadeOnAFullDiskLeavesTheStoredOneWhole)
+{
+    const QByteArray stored = R"({"themeMode":"light","accentPreset":"rose"})";
+    writeFile(stored);
+    LumoraThemeController controller(store());
+    controller.initialize();
+    {
+        const ScopedFullDisk full;
+        controller.setAccent(LumoraAccentPreset::mint);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(controller.accentPreset(), LumoraAccentPreset::mint);
+    EXPECT_EQ(readFile(), stored);
+    EXPECT_EQ(QDir(_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("ui_preferences.json")});
+    LumoraThemeController restarted(store());
+    restarted.initialize();
+    EXPECT_EQ(restarted.accentPreset(), LumoraAccentPreset::rose);
 }
 
 TEST_F(ThemeControllerTest, WriteCreatesMissingDirectoriesAndReplacesTheFile)

@@ -89,7 +89,6 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
                              "The desktop release check timed out.",
                              "Could not prepare the download folder: Permission denied",
                              "Could not move the installer to /home/ann/Downloads/Lumora-2.1.0.exe.",
-                             "Could not write /home/ann/Downloads/Lumora-2.1.0.exe.part: No space left on device",
                              "Apple Music WebView load error: net::ERR_NAME_NOT_RESOLVED",
                              "Apple Music error",
                              "Could not open your browser for Google sign in.",
@@ -127,6 +126,13 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
               texts.text(QStringLiteral("ui.coreFileWriteFailed"),
                          {{QStringLiteral("path"), QStringLiteral("/tmp/a b.part")},
                           {QStringLiteral("detail"), coreMessageText(texts, QStringLiteral("Unauthorized"))}}));
+    // A full disk reads the same however the store words it; the platform stays in front.
+    const QString diskFull = texts.text(QStringLiteral("ui.coreDiskFull"));
+    EXPECT_EQ(coreMessageText(texts, QStringLiteral("YouTube: database or disk is full")), QStringLiteral("YouTube: ") + diskFull);
+    EXPECT_EQ(coreMessageText(texts, QStringLiteral("database or disk is full")), diskFull);
+    EXPECT_EQ(coreMessageText(texts, QStringLiteral("Bad state: Could not write /tmp/Lumora.exe.part: No space left on device")),
+              texts.text(QStringLiteral("ui.coreFileWriteFailed"),
+                         {{QStringLiteral("path"), QStringLiteral("/tmp/Lumora.exe.part")}, {QStringLiteral("detail"), diskFull}}));
     // No exception's class prefix reaches the streamer, at the start or in a detail.
     EXPECT_EQ(coreMessageText(texts, QStringLiteral("Bad state: Apple Music status failed (503).")),
               texts.text(QStringLiteral("ui.coreAppleMusicStatusFailed"), {{QStringLiteral("status"), QStringLiteral("503")}}));

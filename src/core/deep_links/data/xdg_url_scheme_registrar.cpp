@@ -1,10 +1,10 @@
 #include "core/deep_links/data/xdg_url_scheme_registrar.h"
 
+#include "core/common/checked_file_save.h"
 #include "core/common/lumora_exception.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -17,9 +17,7 @@ void writeIfChanged(const QString &path, const QByteArray &content)
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
         return;
     existing.close();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw LumoraException(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    saveFileChecked(path, content);
 }
 
 QByteArray readBytes(const QString &path)

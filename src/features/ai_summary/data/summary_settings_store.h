@@ -25,6 +25,9 @@ public:
     // Fails with a StateError naming the file when it cannot be written.
     QCoro::Task<void> write(SummarySettings settings) const;
 
+    // The name the last read kept a broken file under (see JsonPreferenceFile).
+    const std::optional<QString> &setAside() const { return _file.setAside(); }
+
 private:
     // Mutable: writes queue up in the file even through a const store.
     mutable JsonPreferenceFile _file;

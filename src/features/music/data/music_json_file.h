@@ -29,6 +29,9 @@ public:
     QCoro::Task<void> write(Json json) const;
     QCoro::Task<void> idle() const;
 
+    // The name the last read kept a broken file under (see JsonPreferenceFile).
+    const std::optional<QString> &setAside() const { return _file->setAside(); }
+
 private:
     std::shared_ptr<JsonPreferenceFile> _file;
 };

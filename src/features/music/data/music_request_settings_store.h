@@ -27,6 +27,9 @@ public:
     QCoro::Task<void> write(MusicRequestSettings settings) const;
     QCoro::Task<void> idle() const { return _file.idle(); }
 
+    // The name the last read kept a broken file under (see JsonPreferenceFile).
+    const std::optional<QString> &setAside() const { return _file.setAside(); }
+
 private:
     MusicJsonFile _file;
 };

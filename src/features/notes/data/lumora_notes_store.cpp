@@ -1,14 +1,13 @@
 #include "features/notes/data/lumora_notes_store.h"
 
+#include "core/common/checked_file_save.h"
 #include "core/common/lumora_exception.h"
+#include "core/common/unreadable_file.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
-#include <QTimeZone>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 LumoraNotesStore::LumoraNotesStore(QString userId, QString applicationSupportFolder)
     : _userId(std::move(userId)), _folder(std::move(applicationSupportFolder))
@@ -21,14 +20,10 @@ QString LumoraNotesStore::filePath() const
     return QDir(_folder).filePath(QStringLiteral("notes_") + QString::fromLatin1(digest) + QStringLiteral(".json"));
 }
 
-QList<LumoraNote> LumoraNotesStore::readFile(const QString &path)
+namespace {
+
+QList<LumoraNote> notesFromBytes(const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StateError(QStringLiteral("Could not read the notes file: %1").arg(file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw StateError(QStringLiteral("Could not read the notes file: %1").arg(file.errorString()));
     const Json document = parseJson(bytes);
     if (!document.is_array())
         throw FormatException(QStringLiteral("Invalid notes file"));
@@ -37,6 +32,29 @@ QList<LumoraNote> LumoraNotesStore::readFile(const QString &path)
     for (const Json &element : document)
         notes.append(LumoraNote::fromJson(element));
     return notes;
+}
+
+bool isNotesDocument(const QByteArray &bytes)
+{
+    try {
+        notesFromBytes(bytes);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QList<LumoraNote> LumoraNotesStore::readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("Could not read the notes file: %1").arg(file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw StateError(QStringLiteral("Could not read the notes file: %1").arg(file.errorString()));
+    return notesFromBytes(bytes);
 }
 
 QCoro::Task<QList<LumoraNote>> LumoraNotesStore::read()
@@ -57,20 +75,6 @@ QCoro::Task<QList<LumoraNote>> LumoraNotesStore::read()
     co_return readFile(backup);
 }
 
-QString LumoraNotesStore::setAside(const QString &path, UtcTime now)
-{
-    const QString stamp = QDateTime::fromMSecsSinceEpoch(now.micros() / 1000, QTimeZone::utc())
-                              .toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside = path + QStringLiteral(".unreadable-") + stamp;
-    for (int attempt = 2; QFileInfo::exists(aside); ++attempt)
-        aside = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(attempt);
-    // A rename, never a copy: the bytes stay exactly as they were, and an
-    // unreadable file can be moved where it cannot be copied.
-    if (!QFile::rename(path, aside))
-        return QString();
-    return aside;
-}
-
 QCoro::Task<LumoraNotesStore::Recovery> LumoraNotesStore::recover(UtcTime now)
 {
     Recovery recovery;
@@ -83,7 +87,7 @@ QCoro::Task<LumoraNotesStore::Recovery> LumoraNotesStore::recover(UtcTime now)
             if (recovery.reason.isEmpty())
                 recovery.reason = exceptionText(error);
         }
-        const QString aside = setAside(path, now);
+        const QString aside = setUnreadableFileAside(path, now);
         if (aside.isEmpty()) {
             if (!recovery.stuckFile)
                 recovery.stuckFile = QFileInfo(path).fileName();
@@ -95,6 +99,8 @@ QCoro::Task<LumoraNotesStore::Recovery> LumoraNotesStore::recover(UtcTime now)
 
     const QString path = filePath();
     const QString backup = backupPath();
+    removeStraySaveFiles(path);
+    removeStraySaveFiles(backup);
     const bool newest = QFileInfo::exists(path);
     if (newest) {
         if (std::optional<QList<LumoraNote>> notes = attempt(path)) {
@@ -126,18 +132,24 @@ void LumoraNotesStore::writeFile(const QString &path, const QString &backupPath,
         document.push_back(note.toJson());
     const QByteArray bytes = dumpJsonBytes(document);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw StateError(QStringLiteral("Could not write the notes file: %1").arg(file.errorString()));
-    // The version being replaced becomes the backup; the notes file itself is
-    // replaced in one rename, so it is never missing or half written.
+    CheckedFileSave file(path, info.fileName());
+    file.open();
+    file.write(bytes);
+    // The version being replaced becomes the backup, but only when it reads
+    // as notes: a backup is never replaced by a file that is not known good.
+    // It is saved the same checked way, so a full disk leaves both files as
+    // they were. The notes file itself is replaced in one rename, so it is
+    // never missing or half written.
     if (QFileInfo::exists(path)) {
-        QFile::remove(backupPath);
-        if (!QFile::copy(path, backupPath))
-            throw StateError(QStringLiteral("Could not keep a backup of the notes file."));
+        QFile current(path);
+        QByteArray previous;
+        if (current.open(QIODevice::ReadOnly))
+            previous = current.readAll();
+        current.close();
+        if (isNotesDocument(previous))
+            saveFileChecked(backupPath, previous, std::nullopt, QFileInfo(backupPath).fileName());
     }
-    if (!file.commit())
-        throw StateError(QStringLiteral("Could not write the notes file: %1").arg(file.errorString()));
+    file.commit();
 }
 
 QCoro::Task<void> LumoraNotesStore::write(QList<LumoraNote> notes)

@@ -61,8 +61,6 @@ public:
     static void writeFile(const QString &path, const QString &backupPath, const QList<LumoraNote> &notes);
 
 private:
-    static QString setAside(const QString &path, UtcTime now);
-
     QString _userId;
     QString _folder;
     std::optional<QString> _writeRefusal;

@@ -12,6 +12,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/core_message_text.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -229,7 +230,8 @@ void LumoraNotesView::rebuild()
         const std::optional<QString> error = _notes ? _notes->lastSaveError() : std::nullopt;
         _saveError->setVisible(error.has_value());
         if (error)
-            _saveError->setText(_context.text("ui.notesCouldNotSave", {{QStringLiteral("error"), *error}}));
+            _saveError->setText(
+                _context.text("ui.notesCouldNotSave", {{QStringLiteral("error"), coreMessageText(_context.texts, *error)}}));
         _pages->setCurrentIndex(1);
     } else {
         rebuildList();

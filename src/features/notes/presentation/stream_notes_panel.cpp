@@ -9,6 +9,7 @@
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/core_message_text.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -347,7 +348,8 @@ void StreamNotesPanel::rebuild()
         const std::optional<QString> saveError = _notes ? _notes->lastSaveError() : std::nullopt;
         _error->setVisible(saveError.has_value());
         if (saveError)
-            _error->setText(_context.text("ui.couldNotSaveWithError", {{QStringLiteral("error"), *saveError}}));
+            _error->setText(_context.text("ui.couldNotSaveWithError",
+                                          {{QStringLiteral("error"), coreMessageText(_context.texts, *saveError)}}));
         _pages->setCurrentWidget(_editorPage);
     } else {
         _title->setText(_context.text("ui.notes_704400"));

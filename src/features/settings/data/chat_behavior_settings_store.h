@@ -21,6 +21,9 @@ public:
     // Completes when every write started so far has ended.
     QCoro::Task<void> idle() const { return _file.idle(); }
 
+    // The name the last read kept a broken file under (see JsonPreferenceFile).
+    const std::optional<QString> &setAside() const { return _file.setAside(); }
+
 private:
     JsonPreferenceFile _file;
 };

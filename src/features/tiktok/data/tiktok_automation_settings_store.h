@@ -27,6 +27,9 @@ public:
     // Throws StateError when the file cannot be written.
     QCoro::Task<void> write(TikTokAutomationSettings settings) const;
 
+    // The name the last read kept a broken file under (see JsonPreferenceFile).
+    const std::optional<QString> &setAside() const { return _file.setAside(); }
+
 private:
     QString _directory;
     // Mutable: writes queue up in the file even through a const store.

@@ -1,11 +1,11 @@
 #include "features/tts/data/espeak_system_voice_backend.h"
 
+#include "core/common/checked_file_save.h"
 #include "features/tts/domain/tts_provider_exception.h"
 #include "features/tts/domain/tts_provider_ids.h"
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -42,10 +42,12 @@ int EspeakSystemVoiceBackend::wordsPerMinute(int rate)
 SystemVoiceCommand EspeakSystemVoiceBackend::prepareSpeech(const SystemVoiceJob &job) const
 {
     const QString textPath = QDir(job.directory).filePath(QStringLiteral("text.txt"));
-    QSaveFile file(textPath);
-    const QByteArray text = job.text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw TtsProviderException(systemVoicesName() + QStringLiteral(": could not write the speech job."));
+    try {
+        saveFileChecked(textPath, job.text.toUtf8());
+    } catch (const FileSaveError &error) {
+        throw TtsProviderException(systemVoicesName() + QStringLiteral(": could not write the speech job (%1).")
+                                                            .arg(error.message()));
+    }
     QString voice = job.voiceKey;
     if (voice.startsWith(voiceKeyPrefix()))
         voice = voice.mid(voiceKeyPrefix().size());

@@ -24,6 +24,9 @@ public:
     // A key that is blank after trimming (or none) removes the entry.
     QCoro::Task<void> saveApiKey(std::optional<QString> key);
 
+    // The name the last read kept a broken file under (see JsonPreferenceFile).
+    const std::optional<QString> &setAside() const { return _file.setAside(); }
+
 private:
     JsonPreferenceFile _file;
     CredentialStore &_credentials;

@@ -1,10 +1,10 @@
 #include "features/tts/data/powershell_system_voice_backend.h"
 
+#include "core/common/checked_file_save.h"
 #include "features/tts/data/powershell_voice_commands.h"
 #include "features/tts/domain/tts_provider_exception.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 SystemVoiceCommand PowerShellSystemVoiceBackend::listVoicesCommand() const
 {
@@ -21,10 +21,12 @@ SystemVoiceCommand PowerShellSystemVoiceBackend::prepareSpeech(const SystemVoice
     SystemVoiceJob native = job;
     native.outputPath = QDir::toNativeSeparators(job.outputPath);
     const QString jobPath = QDir::toNativeSeparators(QDir(job.directory).filePath(QStringLiteral("input.json")));
-    QSaveFile file(jobPath);
-    const QByteArray bytes = powershell_voice::jobFile(native);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw TtsProviderException(systemVoicesName() + QStringLiteral(": could not write the speech job."));
+    try {
+        saveFileChecked(jobPath, powershell_voice::jobFile(native));
+    } catch (const FileSaveError &error) {
+        throw TtsProviderException(systemVoicesName() + QStringLiteral(": could not write the speech job (%1).")
+                                                            .arg(error.message()));
+    }
     const QString pathBase64 = QString::fromLatin1(jobPath.toUtf8().toBase64());
     return powershell_voice::command(powershell_voice::speakingScript(pathBase64));
 }

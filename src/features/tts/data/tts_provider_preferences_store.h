@@ -17,6 +17,9 @@ public:
     QCoro::Task<void> write(TtsProviderPreferences preferences);
     QCoro::Task<void> idle() const { return _file.idle(); }
 
+    // The name the last read kept a broken file under (see JsonPreferenceFile).
+    const std::optional<QString> &setAside() const { return _file.setAside(); }
+
 private:
     JsonPreferenceFile _file;
 };

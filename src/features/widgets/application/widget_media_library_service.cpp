@@ -1,5 +1,6 @@
 #include "features/widgets/application/widget_media_library_service.h"
 
+#include "core/common/checked_file_save.h"
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
 #include "features/widgets/data/sqlite_widget_media_asset_repository.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 namespace {
 
@@ -129,9 +129,8 @@ QCoro::Task<WidgetMediaAsset> WidgetMediaLibraryService::importFile(WidgetMediaK
     const QString assetId = newAssetId();
     const QString storedFileName = assetId + QLatin1Char('.') + extension;
     const QString target = QDir(_folder).filePath(storedFileName);
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly))
-        throw StateError(QStringLiteral("Could not write to the media library."));
+    CheckedFileSave output(target, QStringLiteral("the media library"));
+    output.open();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray head;
     qint64 byteSize = 0;
@@ -145,8 +144,7 @@ QCoro::Task<WidgetMediaAsset> WidgetMediaLibraryService::importFile(WidgetMediaK
         if (head.size() < 16)
             head.append(chunk.left(16 - head.size()));
         hash.addData(chunk);
-        if (output.write(chunk) != chunk.size())
-            throw StateError(QStringLiteral("Could not write to the media library."));
+        output.write(chunk);
     }
     if (byteSize < 1)
         throw sizeError();
@@ -156,8 +154,7 @@ QCoro::Task<WidgetMediaAsset> WidgetMediaLibraryService::importFile(WidgetMediaK
 
     if (const std::optional<WidgetMediaAsset> existing = co_await _repository.findByHash(kind, sha256Hex))
         co_return *existing;
-    if (!output.commit())
-        throw StateError(QStringLiteral("Could not write to the media library."));
+    output.commit();
     const QString sourceName = source.fileName();
     const WidgetMediaAsset asset{assetId,  kind,     sourceName.isEmpty() ? storedFileName : sourceName,
                                  storedFileName, *mimeType, byteSize, sha256Hex, _clock.now()};

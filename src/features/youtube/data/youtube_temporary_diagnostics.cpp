@@ -1,12 +1,12 @@
 #include "features/youtube/data/youtube_temporary_diagnostics.h"
 
+#include "core/common/checked_file_save.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/private_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cxxabi.h>
 #include <cstdlib>
@@ -101,9 +101,8 @@ void YouTubeTemporaryDiagnostics::setEnabled(bool enabled)
     }
     const QString flag = path(flagFileName);
     if (enabled) {
-        QSaveFile file(flag);
-        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnlyFilePermissions) || file.write("temporary youtube diagnostics\n") < 0 || !file.commit())
-            throw StateError(QStringLiteral("Could not write the YouTube diagnostics flag."));
+        saveFileChecked(flag, "temporary youtube diagnostics\n", ownerOnlyFilePermissions,
+                        QStringLiteral("the YouTube diagnostics flag"));
     } else if (QFileInfo::exists(flag) && !QFile::remove(flag)) {
         throw StateError(QStringLiteral("Could not remove the YouTube diagnostics flag."));
     }

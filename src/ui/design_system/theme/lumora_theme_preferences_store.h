@@ -28,6 +28,9 @@ public:
     // file), creating the directory first. Returns false when it failed.
     bool write(const Json &object) const;
 
+    // The name the last read kept a broken file under (see JsonPreferenceFile).
+    const std::optional<QString> &setAside() const { return _file.setAside(); }
+
 private:
     JsonPreferenceFile _file;
 };

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/cards/youtube_temporary_diagnostics_card.h"
 
+#include "core/common/checked_file_save.h"
 #include "features/settings/presentation/rows/settings_panel.h"
 #include "features/settings/presentation/rows/settings_toggle_row.h"
 #include "features/settings/presentation/settings_view_context.h"
@@ -9,7 +10,6 @@
 #include "ui/design_system/controls/lumora_wrap_layout.h"
 #include "ui/design_system/theme/lumora_text_theme.h"
 
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -17,12 +17,7 @@ namespace {
 // Writes the text as UTF-8, flushed to disk, in place of any file there.
 void writeDiagnosticsExport(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
+    saveFileChecked(path, text.toUtf8());
 }
 
 } // namespace
