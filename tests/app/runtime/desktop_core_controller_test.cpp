@@ -524,19 +524,18 @@ TEST_F(DesktopCoreTest, ARepeatingCoreErrorIsToldOnceAMinute)
     std::unique_ptr<DesktopCoreController> core = create();
     const CoreRuntimeError full(CoreRuntimeErrorSource::eventProcessing, StreamPlatform::youtube,
                                 std::make_exception_ptr(StateError(QStringLiteral("database or disk is full"))));
-    int notifications = 0;
-    QObject::connect(core.get(), &DesktopCoreFacade::changed, [&] { ++notifications; });
-    for (int i = 0; i < 200; ++i) {
-        DesktopCoreController::reportCoreError(*core, full);
-        clock.advance(std::chrono::milliseconds(100));
-    }
+    DesktopCoreController::reportCoreError(*core, full);
     EXPECT_EQ(core->statusMessage(), std::optional<QString>(QStringLiteral("YouTube: database or disk is full")));
-    EXPECT_EQ(notifications, 1);
     core->clearStatusMessage();
-    clock.advance(std::chrono::seconds(39));
+    for (int i = 0; i < 200; ++i) {
+        clock.advance(std::chrono::milliseconds(100));
+        DesktopCoreController::reportCoreError(*core, full);
+    }
+    EXPECT_FALSE(core->statusMessage()) << "told once, not once a message";
+    clock.advance(std::chrono::seconds(39) + std::chrono::milliseconds(900));
     DesktopCoreController::reportCoreError(*core, full);
     EXPECT_FALSE(core->statusMessage()) << "still within the minute";
-    clock.advance(std::chrono::seconds(1));
+    clock.advance(std::chrono::milliseconds(100));
     DesktopCoreController::reportCoreError(*core, full);
     EXPECT_TRUE(core->statusMessage()) << "a minute after it was last told";
     awaitTask(core->shutdown());
