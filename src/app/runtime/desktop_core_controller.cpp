@@ -108,12 +108,7 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     // 3. Music changes move the workspace settings revision; the workspace's
     // music panel reads the coordinator through its adapter.
     _musicQueuePanel = std::make_unique<MusicQueuePanelAdapter>(*p.musicRequests, *p.musicLinkRequests);
-    connect(p.musicRequests.get(), &MusicRequestCoordinator::changed, this, [this] {
-        if (_disposed)
-            return;
-        bump(*_workspaceSettingsRevision);
-        notify();
-    });
+    followMusicRequests(*p.musicRequests);
 
     // 4-5. Gemini and Windows speech providers.
     _geminiApiKey = p.geminiApiKey;

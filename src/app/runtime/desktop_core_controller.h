@@ -653,6 +653,9 @@ private:
     QCoro::Task<void> runAction(std::function<QCoro::Task<void>()> action);
     void handleCoreError(const CoreRuntimeError &error);
     void handlePlatformActionError(const QString &text);
+    // Music changes move the workspace settings revision; a refused chat link
+    // reaches the status line (_music.cpp).
+    void followMusicRequests(MusicRequestCoordinator &musicRequests);
     // Tells the relay the moderators' runtime state may have changed; it is
     // built (moderatorRuntimeState()) only when a moderator may be shown it.
     void relayUpdate();

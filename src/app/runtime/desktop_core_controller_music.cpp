@@ -4,10 +4,27 @@
 #include "app/runtime/desktop_core_controller.h"
 
 #include "app/runtime/desktop_core_parts.h"
+#include "app/runtime/revision_notifier.h"
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music/application/spotify_song_request_controller.h"
 
 // --- Music requests -------------------------------------------------------------
+
+void DesktopCoreController::followMusicRequests(MusicRequestCoordinator &musicRequests)
+{
+    connect(&musicRequests, &MusicRequestCoordinator::changed, this, [this] {
+        if (_disposed)
+            return;
+        bump(*_workspaceSettingsRevision);
+        notify();
+    });
+    // The refused chat link is the streamer's to know: it never shows in the queue.
+    connect(&musicRequests, &MusicRequestCoordinator::linkRequestRefused, this, [this](const QString &reason) {
+        if (_disposed)
+            return;
+        handlePlatformActionError(QStringLiteral("A song request link could not be added: ") + reason);
+    });
+}
 
 bool DesktopCoreController::showMusicWorkspacePanel() const
 {

@@ -62,6 +62,8 @@ const std::vector<MessageRow> &messageRows()
         // The workspace's status line.
         made.push_back(row(R"(Start or connect to a live stream before adding a marker\.)", "ui.coreMarkerNeedsLiveStream"));
         made.push_back(row(R"(Could not start a new session: (.*))", "ui.coreNewSessionFailed", {QStringLiteral("detail")}));
+        made.push_back(row(R"(A song request link could not be added: (.*))", "ui.coreSongLinkRefused",
+                           {QStringLiteral("detail")}));
         made.push_back(row(R"(Connect Gemini in TTS settings before enabling chat speech\.)", "ui.coreConnectGeminiFirst"));
         made.push_back(row(R"(Standard TTS is temporarily unavailable\. Please try again later\.)",
                            "ui.coreStandardTtsUnavailable"));

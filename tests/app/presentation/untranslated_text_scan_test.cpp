@@ -105,6 +105,7 @@ TEST_F(UntranslatedTextScanTest, TheCoresStatusLineReachesTheStreamerInRussian)
         QStringLiteral("YouTube: YouTube live chat transport closed unexpectedly."),
         QStringLiteral("YouTube: YouTube live chat transport failed: Not found"),
         QStringLiteral("Could not start a new session: Service Unavailable"),
+        QStringLiteral("A song request link could not be added: Service Unavailable"),
         QStringLiteral("Connect Gemini in TTS settings before enabling chat speech."),
         QStringLiteral("Standard TTS is temporarily unavailable. Please try again later."),
         QStringLiteral("YouTube is temporarily unavailable (503). Lumora will retry the live chat connection. "

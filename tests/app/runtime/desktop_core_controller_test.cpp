@@ -10,12 +10,16 @@
 #include "core/common/lumora_exception.h"
 #include "features/hotkeys/domain/global_hotkey_backend.h"
 #include "core/events/application/event_processor.h"
+#include "core/platform/application/platform_connection_manager.h"
+#include "core/platform/domain/platform_connector.h"
 #include "core/runtime/lumora_core_runtime.h"
+#include "features/music_links/application/music_link_request_controller.h"
 #include "core/sessions/data/sqlite_session_repository.h"
 #include "core/storage/database/lumora_database.h"
 #include "features/notes/application/lumora_notes_controller.h"
 #include "features/notes/data/lumora_notes_store.h"
 #include "support/fake_kick_api.h"
+#include "support/fake_music_link_service.h"
 #include "support/test_events.h"
 
 namespace {
@@ -169,6 +173,24 @@ TEST_F(DesktopCoreTest, ThePlatformRuntimeControllersReportFailuresOnTheStatusLi
     EXPECT_FALSE(core->kickRuntime().busy());
     core->clearStatusMessage();
     EXPECT_FALSE(core->statusMessage().has_value());
+    awaitTask(core->shutdown());
+}
+
+// A viewer's chat link that the service refuses never reaches the queue; the
+// streamer reads why on the status line instead of the request vanishing.
+TEST_F(DesktopCoreTest, AChatLinkTheResolverRefusesIsToldOnTheStatusLine)
+{
+    server.route("POST", QString::fromLatin1(FakeMusicLinkService::path), [](const RecordedRequest &) {
+        return FakeResponse::json(422, Json{{"message", "  This VK track cannot be played.  "}});
+    });
+    std::unique_ptr<DesktopCoreController> core = create();
+    PlatformConnector &twitch = core->runtime().connectionManager().connectorFor(StreamPlatform::twitch);
+    Q_EMIT twitch.eventEmitted(test_events::chat(StreamPlatform::twitch, QStringLiteral("m1"),
+                                                 QStringLiteral("!play https://vk.com/audio-2001_5001"), std::nullopt,
+                                                 QStringLiteral("ann"), clock.now()));
+    waitUntil([&core] { return core->statusMessage().has_value(); });
+    EXPECT_EQ(core->statusMessage(), QStringLiteral("A song request link could not be added: This VK track cannot be played."));
+    EXPECT_TRUE(core->musicLinkRequestController()->requests().isEmpty());
     awaitTask(core->shutdown());
 }
 

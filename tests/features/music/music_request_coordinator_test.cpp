@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QSignalSpy>
 #include <QRegularExpression>
 
 #include <QSignalSpy>
@@ -472,9 +473,12 @@ TEST_F(MusicCoordinatorFixture, ResolveFailuresAreTracedAndDropped)
 {
     build();
     awaitTask(coordinator->initialize(false));
+    QSignalSpy refused(coordinator.get(), &MusicRequestCoordinator::linkRequestRefused);
     service.answerNextWith(FakeResponse::json(404, Json{{"message", "  No such video.  "}}));
     say(QStringLiteral("ann"), QStringLiteral("!play https://youtu.be/gone"));
     EXPECT_TRUE(links->requests().isEmpty());
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.at(0).at(0).toString(), QStringLiteral("No such video."));
     EXPECT_TRUE(traced(QStringLiteral("resolve failed error=No such video.")));
     EXPECT_EQ(links->lastError(), QStringLiteral("No such video."));
 

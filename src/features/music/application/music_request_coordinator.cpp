@@ -270,6 +270,7 @@ QCoro::Task<void> MusicRequestCoordinator::handleLinkRequest(UnifiedEvent event,
         trace(QStringLiteral("resolve failed error=") + text);
         qDebug().noquote() << QStringLiteral("[Music] Failed to resolve link request: ") + query + QLatin1Char('\n')
                                   + text;
+        Q_EMIT linkRequestRefused(failureMessage(error));
     }
 }
 

@@ -174,6 +174,9 @@ Q_SIGNALS:
     void changed();
     void stateChanges();
     void settingsRevisionChanged(int revision);
+    // A viewer's chat link that the resolver refused, with the refusal's
+    // words: the streamer is told, as the request never reaches the queue.
+    void linkRequestRefused(const QString &reason);
 
 private:
     using Action = std::function<QCoro::Task<void>()>;
