@@ -4,6 +4,7 @@
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
 #include "features/widgets/data/widget_host_port_store.h"
 
+#include "raw_loopback_clients.h"
 #include "widget_engine_fixture.h"
 #include "widget_test_support.h"
 
@@ -22,174 +23,6 @@
 #include <vector>
 
 namespace {
-
-// A port that was free a moment ago.
-quint16 freeLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-struct RawHttpAnswer {
-    int status = 0;
-    QByteArray head;
-    QByteArray body;
-
-    QByteArray header(const QByteArray &name) const
-    {
-        for (const QByteArray &line : head.split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
-                return line.mid(colon + 1).trimmed();
-        }
-        return {};
-    }
-};
-
-// Sends one request as written and reads the answer until the host closes.
-RawHttpAnswer rawHttp(quint16 port, const QByteArray &method, const QByteArray &target,
-                      const QByteArray &origin = QByteArray(), QByteArray host = QByteArray())
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
-    if (host.isNull())
-        host = "127.0.0.1:" + QByteArray::number(port);
-    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
-    if (!origin.isNull())
-        request += "Origin: " + origin + "\r\n";
-    socket.write(request + "\r\n");
-    QByteArray received;
-    EXPECT_TRUE(waitUntil([&] {
-        received += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    }));
-    received += socket.readAll();
-    RawHttpAnswer answer;
-    const qsizetype end = received.indexOf("\r\n\r\n");
-    answer.head = received.left(end);
-    answer.body = end < 0 ? QByteArray() : received.mid(end + 4);
-    answer.status = answer.head.split(' ').value(1).toInt();
-    return answer;
-}
-
-// A WebSocket client written by hand over a plain TCP socket, so a test can
-// send what a browser would not (a frame head announcing a huge body) and
-// stop reading whenever it likes.
-class RawWebSocketClient {
-public:
-    static constexpr quint8 textFrame = 0x1;
-    static constexpr quint8 continuationFrame = 0x0;
-    static constexpr quint8 closeFrame = 0x8;
-
-    // Connects and upgrades "/widget-runtime"; false when the host refused.
-    bool upgrade(quint16 port)
-    {
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
-            return false;
-        socket.write("GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
-                     + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
-        QByteArray head;
-        const bool answered = waitUntil([&] {
-            head += socket.readAll();
-            return head.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
-        });
-        const qsizetype end = head.indexOf("\r\n\r\n");
-        if (!answered || end < 0 || !head.startsWith("HTTP/1.1 101"))
-            return false;
-        received = head.mid(end + 4);
-        return true;
-    }
-
-    // The head of a masked client frame announcing `length` payload bytes.
-    void sendHead(quint8 opcode, quint64 length, bool final = true)
-    {
-        QByteArray head;
-        head.append(static_cast<char>((final ? 0x80 : 0x00) | opcode));
-        if (length < 126) {
-            head.append(static_cast<char>(0x80 | length));
-        } else if (length <= 0xFFFF) {
-            head.append(static_cast<char>(0x80 | 126));
-            for (int shift = 8; shift >= 0; shift -= 8)
-                head.append(static_cast<char>((length >> shift) & 0xFF));
-        } else {
-            head.append(static_cast<char>(0x80 | 127));
-            for (int shift = 56; shift >= 0; shift -= 8)
-                head.append(static_cast<char>((length >> shift) & 0xFF));
-        }
-        head.append(QByteArray(4, '\0')); // a zero mask leaves the payload as it is
-        socket.write(head);
-    }
-
-    void sendFrame(quint8 opcode, const QByteArray &payload, bool final = true)
-    {
-        sendHead(opcode, static_cast<quint64>(payload.size()), final);
-        socket.write(payload);
-    }
-
-    void sendText(const QByteArray &text) { sendFrame(textFrame, text); }
-
-    // Reads what has arrived and splits it into whole frames.
-    void readFrames()
-    {
-        received += socket.readAll();
-        for (;;) {
-            if (received.size() < 2)
-                return;
-            const auto byte = [&](qsizetype i) { return static_cast<quint8>(received[i]); };
-            quint64 length = byte(1) & 0x7F;
-            qsizetype offset = 2;
-            if (length == 126 || length == 127) {
-                const int bytes = length == 126 ? 2 : 8;
-                if (received.size() < 2 + bytes)
-                    return;
-                length = 0;
-                for (int i = 0; i < bytes; ++i)
-                    length = (length << 8) | byte(2 + i);
-                offset += bytes;
-            }
-            if (received.size() < offset + static_cast<qsizetype>(length))
-                return;
-            frames.append({static_cast<quint8>(byte(0) & 0x0F), received.mid(offset, static_cast<qsizetype>(length))});
-            received.remove(0, offset + static_cast<qsizetype>(length));
-        }
-    }
-
-    // Reads until the host sends its close frame or drops the connection;
-    // the close code, or 0 when the connection ended without one.
-    std::optional<int> waitClosed()
-    {
-        std::optional<int> code;
-        waitUntil([&] {
-            readFrames();
-            for (const auto &[opcode, payload] : std::as_const(frames)) {
-                if (opcode == closeFrame)
-                    code = payload.size() >= 2 ? (static_cast<quint8>(payload[0]) << 8) | static_cast<quint8>(payload[1]) : 0;
-            }
-            if (!code && socket.state() == QAbstractSocket::UnconnectedState)
-                code = 0;
-            return code.has_value();
-        });
-        return code;
-    }
-
-    bool waitForText(const QByteArray &needle)
-    {
-        return waitUntil([&] {
-            readFrames();
-            return std::any_of(frames.cbegin(), frames.cend(), [&](const auto &frame) {
-                return frame.first == textFrame && frame.second.contains(needle);
-            });
-        });
-    }
-
-    QTcpSocket socket;
-    QByteArray received;
-    QList<QPair<quint8, QByteArray>> frames;
-};
 
 class LocalWidgetHostTest : public WidgetStoreFixture {
 protected:
@@ -449,6 +282,87 @@ TEST_F(LocalWidgetHostTest, AHostThatCannotKeepItsPortServesAnyway)
     })) << hostLog.join(QLatin1Char('\n')).toStdString();
 }
 
+namespace {
+
+struct MalformedHead {
+    const char *name;
+    // "{port}" stands for the bound port.
+    QByteArray head;
+    int status;
+};
+
+class LocalWidgetHostHeadTest : public LocalWidgetHostTest, public testing::WithParamInterface<MalformedHead> {};
+
+} // namespace
+
+// Two readers of one request must never see different values, and what is
+// not HTTP/1.x or not a whole WebSocket upgrade gets an answer, not a silent close.
+TEST_P(LocalWidgetHostHeadTest, AnswersTheHeadWithItsStatus)
+{
+    awaitTask(host->start());
+    const QByteArray head = QByteArray(GetParam().head).replace("{port}", QByteArray::number(port));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    client.write(head);
+    // An answer other than an upgrade ends with the connection.
+    QByteArray received;
+    ASSERT_TRUE(waitUntil([&] {
+        received += client.readAll();
+        return client.state() == QAbstractSocket::UnconnectedState
+               || (received.startsWith("HTTP/1.1 101") && received.contains("\r\n\r\n"));
+    }));
+    const RawHttpAnswer answer = RawHttpAnswer::parse(received);
+    EXPECT_EQ(answer.status, GetParam().status) << answer.head.constData();
+    if (GetParam().status == 426) {
+        EXPECT_EQ(answer.header("Sec-WebSocket-Version"), "13");
+    }
+    const int renderers = GetParam().status == 101 ? 1 : 0;
+    EXPECT_TRUE(waitUntil([&] { return host->rendererSocketCount() == renderers; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Heads, LocalWidgetHostHeadTest,
+    testing::Values(
+        MalformedHead{"TwoHostsTheForeignFirst",
+                      "GET /widget-runtime/health HTTP/1.1\r\nHost: evil.example\r\nHost: 127.0.0.1:{port}\r\n\r\n", 400},
+        MalformedHead{"TwoHostsTheOwnFirst",
+                      "GET /widget-runtime/health HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nhost: evil.example\r\n\r\n", 400},
+        MalformedHead{"TwoOriginsOnAnUpgrade",
+                      "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nOrigin: https://evil.example\r\n"
+                      "Origin: http://127.0.0.1:{port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                      400},
+        MalformedHead{"VersionWithATrailingLetter",
+                      "GET /widget-runtime/health HTTP/1.1x\r\nHost: 127.0.0.1:{port}\r\n\r\n", 400},
+        MalformedHead{"VersionWithoutItsMinor", "GET /widget-runtime/health HTTP/1.\r\nHost: 127.0.0.1:{port}\r\n\r\n",
+                      400},
+        MalformedHead{"HeaderWithoutAColon",
+                      "GET /widget-runtime/health HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nnonsense\r\n\r\n", 400},
+        MalformedHead{"HeaderNameWithABlank", "GET /widget-runtime/health HTTP/1.1\r\nHost : 127.0.0.1:{port}\r\n\r\n",
+                      400},
+        MalformedHead{"FoldedHeaderLine",
+                      "GET /widget-runtime/health HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nX-A: a\r\n b\r\n\r\n", 400},
+        MalformedHead{"UpgradeWithoutAKey",
+                      "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                      "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n",
+                      400},
+        MalformedHead{"UpgradeWithAShortKey",
+                      "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                      "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: c2hvcnQ=\r\n\r\n",
+                      400},
+        MalformedHead{"UpgradeWithAnotherVersion",
+                      "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                      "Connection: Upgrade\r\nSec-WebSocket-Version: 8\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                      426},
+        MalformedHead{"AWholeUpgrade",
+                      "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                      "Connection: keep-alive, Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                      101},
+        MalformedHead{"AnHttp10Request", "GET /widget-runtime/health HTTP/1.0\r\nHost: 127.0.0.1:{port}\r\n\r\n", 200}),
+    [](const testing::TestParamInfo<MalformedHead> &row) { return std::string(row.param.name); });
+
 TEST_F(LocalWidgetHostTest, AConnectionWithoutARequestIsClosedAfterItsTimeout)
 {
     awaitTask(host->start());
@@ -505,7 +419,7 @@ TEST_F(LocalWidgetHostTest, ANonReadingCrowdHoldsBoundedMemoryAndIsCutOffOnTheCl
     // Each answer is cut off once it has made no progress for the stall time.
     ASSERT_TRUE(waitUntil(
         [&] {
-            clock.advance(std::chrono::seconds(LocalWidgetHost::mediaStallTimeoutSeconds));
+            clock.advance(std::chrono::seconds(LocalWidgetHost::answerStallTimeoutSeconds));
             return host->openConnectionCount() == 0;
         },
         30000));

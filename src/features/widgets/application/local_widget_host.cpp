@@ -50,6 +50,7 @@ QByteArray widgetHostStatusLine(int status)
     case 404: reason = "Not Found"; break;
     case 405: reason = "Method Not Allowed"; break;
     case 421: reason = "Misdirected Request"; break;
+    case 426: reason = "Upgrade Required"; break;
     case 500: reason = "Internal Server Error"; break;
     case 503: reason = "Service Unavailable"; break;
     default: break;
@@ -66,29 +67,6 @@ QByteArray widgetHostHead(int status, const QList<QPair<QByteArray, QByteArray>>
     return head;
 }
 
-// Writes one whole answer and closes the connection once it is sent.
-void writeWidgetHostAnswer(QTcpSocket *socket, int status, const QList<QPair<QByteArray, QByteArray>> &headers,
-                           const QByteArray &body)
-{
-    socket->write(widgetHostHead(status, headers, body.size()) + body);
-    socket->disconnectFromHost();
-}
-
-bool isWidgetHostUpgrade(const QByteArray &upgradeHeader, const QByteArray &connectionHeader)
-{
-    if (upgradeHeader.trimmed().toLower() != "websocket")
-        return false;
-    for (const QByteArray &token : connectionHeader.split(','))
-        if (token.trimmed().toLower() == "upgrade")
-            return true;
-    return false;
-}
-
-void writeWidgetHostText(QTcpSocket *socket, int status, const char *text)
-{
-    writeWidgetHostAnswer(socket, status, {{"content-type", widgetHostTextType}}, QByteArray(text));
-}
-
 // Cross-origin headers of the health and media answers.
 QList<QPair<QByteArray, QByteArray>> widgetHostCorsHeaders(const QByteArray &origin, bool hasOrigin)
 {
@@ -100,6 +78,14 @@ QList<QPair<QByteArray, QByteArray>> widgetHostCorsHeaders(const QByteArray &ori
     headers.append(qMakePair(QByteArray("Access-Control-Allow-Private-Network"), QByteArray("true")));
     headers.append(qMakePair(QByteArray("access-control-allow-methods"), QByteArray("GET, OPTIONS")));
     return headers;
+}
+
+// A WebSocket key is the base64 form of 16 bytes.
+bool isWidgetHostWebSocketKey(const QByteArray &key)
+{
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(key, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    return key.size() == 24 && decoded && decoded.decoded.size() == 16;
 }
 
 } // namespace
@@ -168,14 +154,6 @@ QUrl LocalWidgetHost::pageAddress(const QString &instanceId) const
     address.setPath(QStringLiteral("/widget/") + QString::fromLatin1(QUrl::toPercentEncoding(instanceId)),
                     QUrl::StrictMode);
     return address;
-}
-
-int LocalWidgetHost::rendererSocketCount() const
-{
-    int count = 0;
-    for (const QPointer<QWebSocket> &socket : _rendererSockets)
-        count += socket ? 1 : 0;
-    return count;
 }
 
 qint64 LocalWidgetHost::bufferedAnswerBytes() const
@@ -260,9 +238,11 @@ QCoro::Task<void> LocalWidgetHost::stop()
         _connections.clear();
         for (QTcpSocket *socket : open)
             socket->abort();
-        for (const QPointer<QWebSocket> &socket : std::as_const(_rendererSockets)) {
-            if (socket)
-                socket->abort();
+        for (const RendererSlot &slot : std::as_const(_rendererSlots)) {
+            if (slot.socket)
+                slot.socket->abort();
+            else if (slot.transport)
+                slot.transport->abort();
         }
         server->deleteLater();
         report(QStringLiteral("Widget Host stopped."));
@@ -359,59 +339,6 @@ QString LocalWidgetHost::diagnosticOrigin(const Request &request)
     return text;
 }
 
-void LocalWidgetHost::acceptConnections()
-{
-    if (!_server)
-        return;
-    while (QTcpSocket *socket = _server->nextPendingConnection()) {
-        if (_connections.size() >= maxOpenConnections) {
-            // Full: the oldest waiting connection makes room, so a crowd of
-            // idle clients cannot lock a browser source out. Only when every
-            // connection is building a page is the newcomer cut off.
-            const bool evicted =
-                evictOldest([](const Connection &open) { return !open.buildingPage; },
-                            QStringLiteral("Widget Host closed its oldest waiting connection to make room."));
-            if (!evicted) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-        }
-        auto connection = std::make_shared<Connection>();
-        connection->order = _nextConnectionOrder++;
-        const QPointer<QTcpSocket> guarded(socket);
-        connection->requestTimeout = _clock.singleShot(std::chrono::seconds(requestTimeoutSeconds), [guarded] {
-            if (guarded)
-                guarded->abort();
-        });
-        _connections.insert(socket, connection);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { pumpMedia(socket); });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this, socket] { _connections.remove(socket); });
-    }
-}
-
-bool LocalWidgetHost::evictOldest(const std::function<bool(const Connection &)> &candidate, const QString &why)
-{
-    QTcpSocket *oldest = nullptr;
-    quint64 oldestOrder = 0;
-    for (auto it = _connections.cbegin(); it != _connections.cend(); ++it) {
-        if (!candidate(*it.value()) || (oldest && it.value()->order >= oldestOrder))
-            continue;
-        oldest = it.key();
-        oldestOrder = it.value()->order;
-    }
-    if (!oldest)
-        return false;
-    report(why);
-    // Forgotten at once: the slot is free before abort()'s signals arrive.
-    _connections.remove(oldest);
-    oldest->abort();
-    oldest->deleteLater();
-    return true;
-}
-
 int LocalWidgetHost::mediaAnswerCount() const
 {
     int count = 0;
@@ -420,106 +347,17 @@ int LocalWidgetHost::mediaAnswerCount() const
     return count;
 }
 
-void LocalWidgetHost::readRequest(QTcpSocket *socket)
-{
-    const std::shared_ptr<Connection> connection = _connections.value(socket);
-    if (!connection || connection->answered) {
-        socket->readAll(); // one request per connection: the rest is ignored
-        return;
-    }
-    // Peek, so that an upgrade can be handed on with its head unread.
-    const QByteArray head = socket->peek(maxRequestHeadBytes + 4);
-    const qsizetype end = head.indexOf("\r\n\r\n");
-    if (end < 0) {
-        if (head.size() > maxRequestHeadBytes) {
-            connection->answered = true;
-            connection->requestTimeout.reset();
-            socket->readAll();
-            writeWidgetHostText(socket, 400, "Bad request.");
-        }
-        return;
-    }
-    connection->answered = true;
-    connection->requestTimeout.reset();
-    const QList<QByteArray> lines = head.left(end).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    if (requestLine.size() != 3 || !requestLine[1].startsWith('/') || !requestLine[2].startsWith("HTTP/1.")) {
-        socket->readAll();
-        writeWidgetHostText(socket, 400, "Bad request.");
-        return;
-    }
-    Request request;
-    request.method = requestLine[0];
-    QByteArray path = requestLine[1];
-    if (const qsizetype query = path.indexOf('?'); query >= 0)
-        path.truncate(query);
-    const QList<QByteArray> rawSegments = path.mid(1).split('/');
-    for (const QByteArray &segment : rawSegments)
-        request.segments.append(QUrl::fromPercentEncoding(segment));
-    QByteArray upgradeHeader;
-    QByteArray connectionHeader;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "origin") {
-            request.origin = value;
-            request.hasOrigin = true;
-        } else if (name == "host") {
-            request.host = value;
-        } else if (name == "upgrade") {
-            upgradeHeader = value;
-        } else if (name == "connection") {
-            connectionHeader = value;
-        }
-    }
-    request.upgrade = isWidgetHostUpgrade(upgradeHeader, connectionHeader);
-    if (!request.upgrade)
-        socket->read(end + 4);
-    try {
-        handle(socket, request);
-    } catch (const std::exception &error) {
-        report(QStringLiteral("Widget Host route failure: %1.").arg(exceptionText(error)));
-        writeWidgetHostText(socket, 500, "Widget Host error.");
-    }
-}
-
 void LocalWidgetHost::handle(QTcpSocket *socket, const Request &request)
 {
     if (!hostAllowed(request)) {
         report(QStringLiteral("Widget Host refused a request for another host name."));
         socket->readAll();
-        writeWidgetHostText(socket, 421, "Host not allowed.");
+        answerText(socket, 421, "Host not allowed.");
         return;
     }
     const bool getOrOptions = request.method == "GET" || request.method == "OPTIONS";
     if (request.segments == QStringList{QStringLiteral("widget-runtime")}) {
-        if (!originAllowed(request)) {
-            report(QStringLiteral("Widget Runtime rejected WebSocket Origin %1. Expected the configured Widget Web "
-                                  "origin or this local host.")
-                       .arg(diagnosticOrigin(request)));
-            socket->readAll();
-            writeWidgetHostText(socket, 403, "Origin not allowed.");
-        } else if (request.method == "OPTIONS") {
-            QList<QPair<QByteArray, QByteArray>> headers = widgetHostCorsHeaders(request.origin, request.hasOrigin);
-            headers.append(qMakePair(QByteArray("cache-control"), QByteArray("no-store")));
-            writeWidgetHostAnswer(socket, 204, headers, {});
-        } else if (request.upgrade && request.method == "GET") {
-            // A page that has not said hello yet makes room for the newcomer.
-            if (rendererSocketCount() >= maxRendererSockets && !_runtimeCore.evictOldestAwaitingHello()) {
-                report(QStringLiteral("Widget Runtime refused a renderer: too many open renderer sockets."));
-                socket->readAll();
-                writeWidgetHostText(socket, 503, "Too many renderer connections.");
-            } else {
-                upgrade(socket);
-            }
-        } else {
-            socket->readAll();
-            writeWidgetHostText(socket, 400, "WebSocket upgrade required.");
-        }
+        handleRuntimeRoute(socket, request);
         return;
     }
     if (request.upgrade)
@@ -527,32 +365,32 @@ void LocalWidgetHost::handle(QTcpSocket *socket, const Request &request)
     if (request.segments == QStringList{QStringLiteral("widget-runtime"), QStringLiteral("health")}) {
         if (!originAllowed(request)) {
             report(QStringLiteral("Widget Runtime rejected an untrusted probe origin."));
-            writeWidgetHostText(socket, 403, "Origin not allowed.");
+            answerText(socket, 403, "Origin not allowed.");
         } else if (!getOrOptions) {
-            writeWidgetHostText(socket, 405, "Method not allowed.");
+            answerText(socket, 405, "Method not allowed.");
         } else {
             QList<QPair<QByteArray, QByteArray>> headers;
             if (request.hasOrigin && request.origin != "null")
                 headers = widgetHostCorsHeaders(request.origin, true);
             headers.append(qMakePair(QByteArray("content-type"), QByteArray("application/json; charset=utf-8")));
             headers.append(qMakePair(QByteArray("cache-control"), QByteArray("no-store")));
-            writeWidgetHostAnswer(socket, 200, headers, dumpJsonBytes(Json{{"status", "ok"}}));
+            answer(socket, 200, headers, dumpJsonBytes(Json{{"status", "ok"}}));
         }
         return;
     }
     if (request.segments.size() == 2 && request.segments[0] == QStringLiteral("widget-media")) {
         if (!originAllowed(request)) {
-            writeWidgetHostText(socket, 403, "Origin not allowed.");
+            answerText(socket, 403, "Origin not allowed.");
         } else if (request.method == "OPTIONS") {
-            writeWidgetHostAnswer(socket, 204, widgetHostCorsHeaders(request.origin, request.hasOrigin), {});
+            answer(socket, 204, widgetHostCorsHeaders(request.origin, request.hasOrigin), {});
         } else if (request.method != "GET") {
-            writeWidgetHostText(socket, 405, "Method not allowed.");
+            answerText(socket, 405, "Method not allowed.");
         } else if (!isWidgetMediaAssetId(request.segments[1])) {
-            writeWidgetHostText(socket, 404, "Media asset not found.");
+            answerText(socket, 404, "Media asset not found.");
+        } else if (mediaAnswerCount() >= maxMediaAnswers) {
+            // Answers in flight are never cut short for a newer one.
+            answerText(socket, 503, "Too many media requests.");
         } else {
-            if (mediaAnswerCount() >= maxMediaAnswers)
-                evictOldest([](const Connection &open) { return open.media; },
-                            QStringLiteral("Widget Host closed its oldest media answer to make room."));
             if (const std::shared_ptr<Connection> connection = _connections.value(socket))
                 connection->media = true;
             serveMedia(QPointer<QTcpSocket>(socket), request.segments[1],
@@ -562,36 +400,42 @@ void LocalWidgetHost::handle(QTcpSocket *socket, const Request &request)
     }
     if (request.method == "GET" && request.segments.size() == 2 && request.segments[0] == QStringLiteral("widget")
         && !request.segments[1].isEmpty()) {
-        if (const std::shared_ptr<Connection> connection = _connections.value(socket))
-            connection->buildingPage = true;
         servePage(QPointer<QTcpSocket>(socket), request.segments[1]);
         return;
     }
-    writeWidgetHostText(socket, 404, "Not found.");
+    answerText(socket, 404, "Not found.");
 }
 
-void LocalWidgetHost::upgrade(QTcpSocket *socket)
+void LocalWidgetHost::handleRuntimeRoute(QTcpSocket *socket, const Request &request)
 {
-    // The socket leaves the HTTP side: the WebSocket server reads its head.
-    disconnect(socket, nullptr, this, nullptr);
-    disconnect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    _connections.remove(socket);
-    socket->setParent(nullptr);
-    socket->setReadBufferSize(rendererReadBufferBytes);
-    _webSockets->handleConnection(socket);
-}
-
-void LocalWidgetHost::adoptRendererSockets()
-{
-    while (QWebSocket *socket = _webSockets->nextPendingConnection()) {
-        _rendererSockets.removeIf([](const QPointer<QWebSocket> &open) { return !open; });
-        _rendererSockets.append(QPointer<QWebSocket>(socket));
-        if (_stopped || !_server) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        _runtimeCore.accept(socket);
+    if (!originAllowed(request)) {
+        report(QStringLiteral("Widget Runtime rejected WebSocket Origin %1. Expected the configured Widget Web "
+                              "origin or this local host.")
+                   .arg(diagnosticOrigin(request)));
+        socket->readAll();
+        answerText(socket, 403, "Origin not allowed.");
+    } else if (request.method == "OPTIONS") {
+        QList<QPair<QByteArray, QByteArray>> headers = widgetHostCorsHeaders(request.origin, request.hasOrigin);
+        headers.append(qMakePair(QByteArray("cache-control"), QByteArray("no-store")));
+        socket->readAll();
+        answer(socket, 204, headers, {});
+    } else if (!request.upgrade || request.method != "GET") {
+        socket->readAll();
+        answerText(socket, 400, "WebSocket upgrade required.");
+    } else if (!isWidgetHostWebSocketKey(request.webSocketKey)) {
+        socket->readAll();
+        answerText(socket, 400, "Bad request.");
+    } else if (request.webSocketVersion != "13") {
+        socket->readAll();
+        answer(socket, 426,
+               {{"Sec-WebSocket-Version", "13"}, {"content-type", "text/plain; charset=utf-8"}},
+               QByteArray("Unsupported WebSocket version."));
+    } else if (rendererSocketCount() >= maxRendererSockets && !makeRoomForRenderer()) {
+        report(QStringLiteral("Widget Runtime refused a renderer: too many open renderer sockets."));
+        socket->readAll();
+        answerText(socket, 503, "Too many renderer connections.");
+    } else {
+        upgrade(socket);
     }
 }
 
@@ -611,26 +455,22 @@ QCoro::Task<void> LocalWidgetHost::servePage(QPointer<QTcpSocket> socket, QStrin
     } catch (const std::exception &error) {
         if (alive && socket) {
             report(QStringLiteral("Widget Host route failure: %1.").arg(exceptionText(error)));
-            if (const std::shared_ptr<Connection> connection = _connections.value(socket.data()))
-                connection->buildingPage = false;
-            writeWidgetHostText(socket, 500, "Widget Host error.");
+            answerText(socket, 500, "Widget Host error.");
         }
         co_return;
     }
     if (!alive || !socket)
         co_return;
-    if (const std::shared_ptr<Connection> connection = _connections.value(socket.data()))
-        connection->buildingPage = false;
     if (!found) {
-        writeWidgetHostText(socket, 404, "Widget not found.");
+        answerText(socket, 404, "Widget not found.");
         co_return;
     }
     if (!page) {
         report(QStringLiteral("Widget renderer unavailable for instance %1.").arg(instanceId));
-        writeWidgetHostText(socket, 503, "Widget renderer unavailable.");
+        answerText(socket, 503, "Widget renderer unavailable.");
         co_return;
     }
-    writeWidgetHostAnswer(socket, 200,
+    answer(socket, 200,
                           {{"content-type", "text/html; charset=utf-8"},
                            {"Cache-Control", "no-store"},
                            {"X-Content-Type-Options", "nosniff"}},
@@ -646,7 +486,7 @@ QCoro::Task<void> LocalWidgetHost::serveMedia(QPointer<QTcpSocket> socket, QStri
     } catch (const std::exception &error) {
         if (alive && socket) {
             report(QStringLiteral("Widget Host route failure: %1.").arg(exceptionText(error)));
-            writeWidgetHostText(socket, 500, "Widget Host error.");
+            answerText(socket, 500, "Widget Host error.");
         }
         co_return;
     }
@@ -657,7 +497,7 @@ QCoro::Task<void> LocalWidgetHost::serveMedia(QPointer<QTcpSocket> socket, QStri
         co_return;
     auto file = std::make_unique<QFile>(found ? found->second : QString());
     if (!found || !file->open(QIODevice::ReadOnly)) {
-        writeWidgetHostText(socket, 404, "Media asset not found.");
+        answerText(socket, 404, "Media asset not found.");
         co_return;
     }
     QList<QPair<QByteArray, QByteArray>> headers = widgetHostCorsHeaders(origin, !origin.isEmpty());
@@ -670,19 +510,35 @@ QCoro::Task<void> LocalWidgetHost::serveMedia(QPointer<QTcpSocket> socket, QStri
     socket->write(widgetHostHead(200, headers, size));
     connection->mediaFile = std::move(file);
     connection->mediaRemaining = size;
-    armMediaStall(socket, *connection);
+    armAnswerStall(socket, *connection);
     pumpMedia(socket);
 }
 
-void LocalWidgetHost::armMediaStall(QTcpSocket *socket, Connection &connection)
+void LocalWidgetHost::armAnswerStall(QTcpSocket *socket, Connection &connection)
 {
     const QPointer<QTcpSocket> guarded(socket);
-    connection.mediaStall = _clock.singleShot(std::chrono::seconds(mediaStallTimeoutSeconds), [this, guarded] {
+    const bool media = connection.media;
+    connection.answerStall = _clock.singleShot(std::chrono::seconds(answerStallTimeoutSeconds), [this, guarded, media] {
         if (!guarded)
             return;
-        report(QStringLiteral("Widget Host closed a media answer that made no progress."));
+        report(media ? QStringLiteral("Widget Host closed a media answer that made no progress.")
+                     : QStringLiteral("Widget Host closed an answer that made no progress."));
         guarded->abort();
     });
+}
+
+void LocalWidgetHost::answer(QTcpSocket *socket, int status, const QList<QPair<QByteArray, QByteArray>> &headers,
+                             const QByteArray &body)
+{
+    socket->write(widgetHostHead(status, headers, body.size()) + body);
+    if (const std::shared_ptr<Connection> connection = _connections.value(socket))
+        armAnswerStall(socket, *connection);
+    socket->disconnectFromHost();
+}
+
+void LocalWidgetHost::answerText(QTcpSocket *socket, int status, const char *text)
+{
+    answer(socket, status, {{"content-type", widgetHostTextType}}, QByteArray(text));
 }
 
 // Hands the next chunk to the socket only once the previous ones have
@@ -690,9 +546,12 @@ void LocalWidgetHost::armMediaStall(QTcpSocket *socket, Connection &connection)
 void LocalWidgetHost::pumpMedia(QTcpSocket *socket)
 {
     const std::shared_ptr<Connection> connection = _connections.value(socket);
-    if (!connection || !connection->mediaFile)
+    if (!connection)
         return;
-    armMediaStall(socket, *connection);
+    if (connection->answerStall)
+        armAnswerStall(socket, *connection); // the client took some: the answer goes on
+    if (!connection->mediaFile)
+        return;
     while (connection->mediaRemaining > 0 && socket->bytesToWrite() < mediaChunkBytes) {
         const QByteArray chunk = connection->mediaFile->read(std::min(mediaChunkBytes, connection->mediaRemaining));
         if (chunk.isEmpty()) {
@@ -705,9 +564,7 @@ void LocalWidgetHost::pumpMedia(QTcpSocket *socket)
     }
     if (connection->mediaRemaining == 0) {
         connection->mediaFile.reset();
-        connection->mediaStall.reset();
-        armMediaStall(socket, *connection); // the rest must still drain in time
-        socket->disconnectFromHost();
+        socket->disconnectFromHost(); // the stall timer still watches the rest drain
     }
 }
 

@@ -53,12 +53,15 @@ class QWebSocketServer;
 // A slow client cannot hold the host: request heads are capped in size and
 // time, open connections and renderer sockets are capped, media answers go
 // out in chunks only as fast as the client reads (at most two chunks
-// buffered per connection) and an answer that makes no progress for
-// `mediaStallTimeoutSeconds` is cut off. When the connections are all taken
-// the oldest one that is only waiting (for its request head, or for the
-// client to read its answer) makes room for the newcomer, and media answers
-// have a smaller cap of their own, so idle or non-reading clients can never
-// keep a browser source from loading its page or opening its socket.
+// buffered per connection), at most `maxMediaAnswers` of them at once, and
+// an answer that makes no progress for `answerStallTimeoutSeconds` is cut
+// off. When the connections are all taken, the oldest one that has sent
+// nothing or only part of its request head makes room for the newcomer; a
+// connection whose whole head has arrived (read or still in the system's
+// buffer) or whose answer is going out is never closed for another. The
+// renderer cap counts a socket from its upgrade request on; when full, a
+// page that was already refused goes first, then the oldest that has sent
+// nothing since its upgrade; a page whose hello has arrived keeps its place.
 class LocalWidgetHost : public QObject {
     Q_OBJECT
 
@@ -77,7 +80,8 @@ public:
     // reads it: more than any frame a page may send.
     static constexpr qint64 rendererReadBufferBytes = 64 * 1024;
     static constexpr qint64 mediaChunkBytes = 64 * 1024;
-    static constexpr int mediaStallTimeoutSeconds = 15;
+    // An answer (a media file, a page) whose client takes nothing of it for this long is cut off.
+    static constexpr int answerStallTimeoutSeconds = 15;
 
     LocalWidgetHost(QStringList allowedOrigins, WidgetInstanceService &instances,
                     WidgetMediaLibraryService &mediaLibrary, DiagnosticSink diagnostic,
@@ -108,6 +112,8 @@ public:
     bool isRetryArmed() const { return _retryTimer != nullptr; }
     int openConnectionCount() const { return static_cast<int>(_connections.size()); }
     int mediaAnswerCount() const;
+    // Renderer sockets held, each from its upgrade request on (before the
+    // WebSocket server has handed it over too).
     int rendererSocketCount() const;
     // Bytes the host holds for its open HTTP answers, not yet handed to the system.
     qint64 bufferedAnswerBytes() const;
@@ -123,13 +129,21 @@ private:
     // What the host keeps of one open connection until it closes.
     struct Connection {
         quint64 order = 0; // in accepting order
+        // The whole request head has arrived (or was refused): from then on
+        // the connection is never closed to make room.
         bool answered = false;
-        bool buildingPage = false;
         bool media = false;
         std::unique_ptr<ScheduledTimer> requestTimeout;
         std::unique_ptr<QFile> mediaFile;
         qint64 mediaRemaining = 0;
-        std::unique_ptr<ScheduledTimer> mediaStall;
+        std::unique_ptr<ScheduledTimer> answerStall;
+    };
+
+    // One renderer socket from its upgrade request on: the HTTP connection
+    // handed to the WebSocket server, and the WebSocket once it is adopted.
+    struct RendererSlot {
+        QPointer<QTcpSocket> transport;
+        QPointer<QWebSocket> socket;
     };
 
     struct Request {
@@ -139,6 +153,8 @@ private:
         bool hasOrigin = false;
         QByteArray host;
         bool upgrade = false;
+        QByteArray webSocketKey;
+        QByteArray webSocketVersion;
     };
 
     void bindNow();
@@ -148,17 +164,31 @@ private:
     void acceptConnections();
     void readRequest(QTcpSocket *socket);
     void handle(QTcpSocket *socket, const Request &request);
+    void handleRuntimeRoute(QTcpSocket *socket, const Request &request);
     void upgrade(QTcpSocket *socket);
     void adoptRendererSockets();
+    // Closes the oldest connection still short of a whole request head, after
+    // taking in what the system holds for it; false when none is left.
+    bool makeRoomForConnection();
+    // Drops a renderer socket for a newcomer; false when every one has said hello.
+    bool makeRoomForRenderer();
+    bool rendererHasUnreadInput(const QWebSocket *socket) const;
+    // Writes a whole answer, closes the connection once it is sent and cuts
+    // it off when the client takes nothing of it for the stall time.
+    void answer(QTcpSocket *socket, int status, const QList<QPair<QByteArray, QByteArray>> &headers,
+                const QByteArray &body);
+    void answerText(QTcpSocket *socket, int status, const char *text);
     QCoro::Task<void> servePage(QPointer<QTcpSocket> socket, QString instanceId);
     QCoro::Task<void> serveMedia(QPointer<QTcpSocket> socket, QString assetId, QByteArray origin);
     void pumpMedia(QTcpSocket *socket);
-    void armMediaStall(QTcpSocket *socket, Connection &connection);
-    // Closes the oldest connection that passes `candidate`; false when none does.
-    bool evictOldest(const std::function<bool(const Connection &)> &candidate, const QString &why);
+    void armAnswerStall(QTcpSocket *socket, Connection &connection);
     bool hostAllowed(const Request &request) const;
     bool originAllowed(const Request &request) const;
     static QString diagnosticOrigin(const Request &request);
+    // The request of a whole head; none when it is malformed (the request
+    // line, a header line, a repeated Host, Origin or WebSocket key).
+    static std::optional<Request> parseRequest(const QByteArray &head);
+    static bool rendererSlotOpen(const RendererSlot &slot);
     void report(const QString &line) const;
 
     QSet<QString> _allowedOrigins;
@@ -171,7 +201,7 @@ private:
     LocalWidgetHostPorts _ports;
     QTcpServer *_server = nullptr;
     QWebSocketServer *_webSockets = nullptr;
-    QList<QPointer<QWebSocket>> _rendererSockets;
+    QList<RendererSlot> _rendererSlots;
     QHash<QTcpSocket *, std::shared_ptr<Connection>> _connections;
     quint64 _nextConnectionOrder = 0;
     std::unique_ptr<ScheduledTimer> _retryTimer;

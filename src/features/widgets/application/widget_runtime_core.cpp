@@ -249,6 +249,8 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
     helloTimer.reset();
     _awaitingHello.removeAll(socket);
     _awaitingHello.removeAll(nullptr);
+    if (refusal != Refusal::none && socket)
+        _closing.append(socket);
 
     switch (refusal) {
     case Refusal::none: break;
@@ -294,6 +296,7 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
 
     _bootstrapQueues.remove(rawSocket);
     _fallenBehind.remove(rawSocket);
+    _closing.removeIf([rawSocket](const QPointer<QWebSocket> &open) { return !open || open.data() == rawSocket; });
     subscriptions.reset();
     if (registered) {
         unregisterSocket(instanceId, rawSocket);
@@ -369,25 +372,56 @@ void WidgetRuntimeCore::deliver(const QPointer<QWebSocket> &socket, const QStrin
     // Counted in UTF-16 units: a cheap upper bound of the frame's bytes for
     // the text the core sends, which is almost all ASCII.
     if (socket->bytesToWrite() + text.size() > WidgetRuntimeProtocol::maxOutgoingBacklogBytes) {
-        _fallenBehind.insert(socket.data());
-        report(QStringLiteral("Widget renderer stopped reading; closing it after %1 bytes were queued.")
-                   .arg(socket->bytesToWrite()));
-        closeAndWait(socket, WidgetRuntimeProtocol::backlogExceededClose.code,
-                     QString::fromLatin1(WidgetRuntimeProtocol::backlogExceededClose.reason));
+        fallBehind(socket);
         return;
     }
     socket->sendTextMessage(text);
 }
 
-bool WidgetRuntimeCore::evictOldestAwaitingHello()
+void WidgetRuntimeCore::enforceBacklog(const QPointer<QWebSocket> &socket)
 {
+    if (!socket || socket->state() == QAbstractSocket::UnconnectedState
+        || socket->bytesToWrite() <= WidgetRuntimeProtocol::maxOutgoingBacklogBytes)
+        return;
+    // A close frame would wait behind the backlog of a page that keeps
+    // sending and reads nothing: it is cut off at once.
+    report(QStringLiteral("Widget renderer stopped reading; cutting it off after %1 bytes were queued.")
+               .arg(socket->bytesToWrite()));
+    socket->abort();
+}
+
+void WidgetRuntimeCore::fallBehind(const QPointer<QWebSocket> &socket)
+{
+    _fallenBehind.insert(socket.data());
+    _closing.append(socket);
+    report(QStringLiteral("Widget renderer stopped reading; closing it after %1 bytes were queued.")
+               .arg(socket->bytesToWrite()));
+    closeAndWait(socket, WidgetRuntimeProtocol::backlogExceededClose.code,
+                 QString::fromLatin1(WidgetRuntimeProtocol::backlogExceededClose.reason));
+}
+
+bool WidgetRuntimeCore::evictForNewcomer(const std::function<bool(const QWebSocket *)> &hasUnreadInput)
+{
+    // Copies: aborting a socket ends its connection at once, which edits the lists.
+    _closing.removeAll(nullptr);
+    const QList<QPointer<QWebSocket>> closing = _closing;
+    for (const QPointer<QWebSocket> &socket : closing) {
+        if (!socket || socket->state() == QAbstractSocket::UnconnectedState)
+            continue;
+        report(QStringLiteral("Widget renderer cut off during its close: a newer page needed its place."));
+        socket->abort();
+        return true;
+    }
     _awaitingHello.removeAll(nullptr);
-    if (_awaitingHello.isEmpty())
-        return false;
-    const QPointer<QWebSocket> oldest = _awaitingHello.takeFirst();
-    report(QStringLiteral("Widget renderer dropped: a newer page needed its place before it said HELLO."));
-    oldest->abort();
-    return true;
+    const QList<QPointer<QWebSocket>> waiting = _awaitingHello;
+    for (const QPointer<QWebSocket> &socket : waiting) {
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState || hasUnreadInput(socket.data()))
+            continue;
+        report(QStringLiteral("Widget renderer dropped: a newer page needed its place before it said HELLO."));
+        socket->abort();
+        return true;
+    }
+    return false;
 }
 
 void WidgetRuntimeCore::sendToInstance(const QString &instanceId, const Json &frame)
@@ -696,6 +730,7 @@ QCoro::Task<void> WidgetRuntimeCore::dispose()
     _liveInstances.clear();
     _bootstrapQueues.clear();
     _awaitingHello.clear();
+    _closing.clear();
     _testData.clear();
     _recentChat.clear();
     std::vector<QCoro::Task<void>> closes;

@@ -105,9 +105,16 @@ public:
     int openConnectionCount(const QString &instanceId) const;
     // Pages connected but not yet past their hello.
     int awaitingHelloCount() const;
-    // Drops the page that has waited longest without saying hello, to make
-    // room for a newer one; false when no page is waiting.
-    bool evictOldestAwaitingHello();
+    // Drops one page to make room for a newer one: first a page already
+    // refused (or closed for falling behind) that is only waiting for its
+    // close handshake, else the page that has waited longest without saying
+    // anything (`hasUnreadInput` tells which have bytes on the way that may
+    // be their hello). A page whose hello has arrived keeps its place: false
+    // when no page may go.
+    bool evictForNewcomer(const std::function<bool(const QWebSocket *)> &hasUnreadInput);
+    // Cuts off a page whose unsent bytes (the answers to its pings
+    // included) have passed the backlog bound.
+    void enforceBacklog(const QPointer<QWebSocket> &socket);
     int rememberedChatCount() const { return static_cast<int>(_recentChat.size()); }
 
 Q_SIGNALS:
@@ -123,6 +130,7 @@ private:
     // Writes one frame text unless the page has fallen behind; a page whose
     // unsent bytes would pass the backlog bound is closed instead.
     void deliver(const QPointer<QWebSocket> &socket, const QString &text);
+    void fallBehind(const QPointer<QWebSocket> &socket);
     void sendToInstance(const QString &instanceId, const Json &frame);
     void sendToAll(const Json &frame);
     QList<QPointer<QWebSocket>> socketsOf(const QString &instanceId) const;
@@ -156,6 +164,8 @@ private:
     QList<QPointer<QWebSocket>> _awaitingHello;
     // Pages closed for not reading; nothing more is written to them.
     QSet<QWebSocket *> _fallenBehind;
+    // Pages refused or fallen behind, waiting for their close handshake.
+    QList<QPointer<QWebSocket>> _closing;
     QHash<QString, QList<Json>> _testData;
     // Recent chat message ids with their sender's user key, oldest first.
     QList<QPair<QString, QString>> _recentChat;
