@@ -30,7 +30,7 @@ private:
 struct StreamViewBench {
     QTemporaryDir directory;
     VirtualClock clock;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope scope{clock, texts, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     EnglishBenchTexts texts;
     LumoraImageLoader images{clock};
     LumoraToastController toasts{clock};

@@ -108,7 +108,7 @@ struct Bench {
 
     QTemporaryDir temp;
     VirtualClock clock;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope scope{clock, localization, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     LumoraToastController toasts{clock};
     LumoraImageLoader images{clock};
     LumoraLocalization localization{temp.filePath(QStringLiteral("locale")), QStringLiteral("en")};

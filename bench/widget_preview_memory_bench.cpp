@@ -69,9 +69,9 @@ int main(int argc, char **argv)
     }
 
     VirtualClock clock;
-    LumoraThemeScope theme(clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)));
-    theme.setAnimationsEnabled(false);
     BenchKeyTexts texts;
+    LumoraThemeScope theme(clock, texts, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)));
+    theme.setAnimationsEnabled(false);
     LumoraToastController toasts(clock);
     ScriptedStudioDialogs dialogs;
     FakeWidgetWebSite site;

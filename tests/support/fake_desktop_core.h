@@ -307,6 +307,11 @@ public:
     std::optional<QString> summaryVoiceFailure;
     QString summaryFallbackStreamerName() const override { return summaryFallbackName; }
     QString summaryInterfaceLanguageCode() const override { return applicationLanguage; }
+    void setInterfaceLanguageCode(const QString &languageCode) override
+    {
+        applicationLanguage = languageCode;
+        notify();
+    }
     bool summaryVoiceSpeaking() const override { return summarySpeaking; }
     int summaryVoiceQueueLength() const override { return summaryWaiting; }
     std::optional<QString> summaryVoiceError() const override { return summaryVoiceFailure; }

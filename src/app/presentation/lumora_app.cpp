@@ -39,7 +39,7 @@ LumoraApp::LumoraApp(Services services, QObject *parent)
 {
     LumoraThemeController &themes = _services.themeController;
     _theme = std::make_unique<LumoraThemeScope>(
-        _services.clock,
+        _services.clock, _services.localization,
         LumoraThemeBinding::resolve(themes.themeMode(), themes.accentColor(), LumoraThemeBinding::desktopPrefersDark(),
                                     themes.profile()));
     _binding = std::make_unique<LumoraThemeBinding>(themes, *_theme);

@@ -168,12 +168,16 @@ void RootGate::handleCoreChanged(DesktopCoreFacade *core)
 
 void RootGate::retranslate()
 {
+    _overlay->retranslate();
     // The startup screen shows no text; the update host's prompt and open
     // dialogs keep their language until they are shown again.
     if (OnboardingShell *shell = onboarding())
         shell->retranslate();
-    else if (HomeScreen *screen = home())
+    else if (HomeScreen *screen = home()) {
+        if (_languageCode)
+            screen->setInterfaceLanguage(_languageCode());
         screen->retranslate();
+    }
 }
 
 void RootGate::sync()

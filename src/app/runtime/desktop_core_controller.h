@@ -540,6 +540,7 @@ public:
     QCoro::Task<void> setSummaryVoiceEnabled(bool enabled) override;
     QString summaryFallbackStreamerName() const override;
     QString summaryInterfaceLanguageCode() const override;
+    void setInterfaceLanguageCode(const QString &languageCode) override;
     bool summaryVoiceSpeaking() const override;
     int summaryVoiceQueueLength() const override;
     std::optional<QString> summaryVoiceError() const override;

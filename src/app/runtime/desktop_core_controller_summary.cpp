@@ -47,6 +47,14 @@ QString DesktopCoreController::summaryInterfaceLanguageCode() const
     return _parts->summary->interfaceLanguageCode();
 }
 
+void DesktopCoreController::setInterfaceLanguageCode(const QString &languageCode)
+{
+    if (languageCode == _applicationLanguageCode)
+        return;
+    _applicationLanguageCode = languageCode;
+    _parts->summary->setInterfaceLanguageCode(languageCode);
+}
+
 bool DesktopCoreController::summaryVoiceSpeaking() const { return summaryVoiceController().isSpeaking(); }
 
 int DesktopCoreController::summaryVoiceQueueLength() const { return summaryVoiceController().queueLength(); }

@@ -310,9 +310,13 @@ public:
     virtual QCoro::Task<void> setSummaryAddResultToChat(bool add) = 0;
     virtual QCoro::Task<void> setSummaryVoiceEnabled(bool enabled) = 0;
     // The account's best name when the core was made ("Streamer" without
-    // one), and the interface language the core was made with.
+    // one), and the interface language in force (the core's first one until
+    // setInterfaceLanguageCode changes it).
     virtual QString summaryFallbackStreamerName() const = 0;
     virtual QString summaryInterfaceLanguageCode() const = 0;
+    // The interface language changed while the core runs: the summary's
+    // "auto" language and its voices follow it from now on.
+    virtual void setInterfaceLanguageCode(const QString &languageCode) = 0;
     // The summary voice: speaking now, summaries waiting behind it, its error.
     virtual bool summaryVoiceSpeaking() const = 0;
     virtual int summaryVoiceQueueLength() const = 0;

@@ -40,7 +40,8 @@ CompactOverlayApp::CompactOverlayApp(ManagedWindow &window, std::unique_ptr<Comp
                                      std::unique_ptr<Translator> translator,
                                      const CompactOverlayEnvironment &environment)
     : QObject(&window), _translator(std::move(translator)),
-      _theme(std::make_unique<LumoraThemeScope>(*environment.clock, LumoraTheme::dark(compactOverlayAccent))),
+      _theme(std::make_unique<LumoraThemeScope>(*environment.clock, *_translator,
+                                                    LumoraTheme::dark(compactOverlayAccent))),
       _client(client.release())
 {
     setObjectName(QStringLiteral("compact_overlay_app"));

@@ -101,6 +101,14 @@ const std::vector<MessageRow> &messageRows()
         made.push_back(row(R"(Installer download was interrupted\.)", "ui.coreUpdateDownloadInterrupted"));
         made.push_back(row(R"(Installer integrity check failed \(SHA-256\)\.)", "ui.coreUpdateIntegrityFailed"));
         made.push_back(row(R"(No installer is attached to this direct release\.)", "ui.coreUpdateNoInstaller"));
+        // The moderation service's client.
+        made.push_back(row(R"(Could not load moderation settings\.)", "ui.couldNotLoadModerationSettings_afb31e"));
+        made.push_back(row(R"(The moderation action could not be completed\.)",
+                           "ui.theModerationActionCouldNotBeCompleted_7601cf"));
+        made.push_back(row(R"(The moderation service did not answer in time\.)", "ui.coreModerationTimedOut"));
+        made.push_back(row(R"(Moderation request failed \((\d+)\)\.)", "ui.coreModerationRequestFailed",
+                           {QStringLiteral("status")}));
+        // Updates.
         made.push_back(row(R"(Installer size does not match release metadata\.)", "ui.coreUpdateSizeMismatch"));
         made.push_back(row(R"(Installer download exceeds expected size\.)", "ui.coreUpdateTooLarge"));
         made.push_back(row(R"(The installer download timed out\.)", "ui.coreUpdateDownloadTimedOut"));

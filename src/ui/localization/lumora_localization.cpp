@@ -104,3 +104,10 @@ void LumoraLocalization::saveLanguage() const
         qWarning().noquote() << "[Localization] could not save the language choice:" << error.message();
     }
 }
+
+QLocale LumoraLocalization::locale() const
+{
+    if (_languageCode == QLatin1String(fallbackLanguage))
+        return Translator::locale();
+    return QLocale(_languageCode);
+}

@@ -33,6 +33,7 @@ public:
     const QString &languageCode() const { return _languageCode; }
     using Translator::text;
     QString text(const QString &key) const override;
+    QLocale locale() const override;
 
     // Switches to the language of `code` when it is supported and differs
     // from the current one, then saves the choice. Returns whether it switched.

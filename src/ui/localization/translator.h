@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QLocale>
 #include <QString>
 
 // Turns a localization key ("ui.cancel_77dfd2") into the text of the current
@@ -11,6 +12,9 @@ class Translator {
 public:
     virtual ~Translator() = default;
     virtual QString text(const QString &key) const = 0;
+    // The locale of the language the texts are in, for the month names and
+    // numbers shown beside them; British English for a fixed table.
+    virtual QLocale locale() const { return QLocale(QLocale::English, QLocale::UnitedKingdom); }
 
     // The same lookup under the name the connectors use.
     QString translate(const QString &key) const { return text(key); }

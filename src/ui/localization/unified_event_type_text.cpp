@@ -35,3 +35,24 @@ QString unifiedEventTypeText(const Translator &translator, UnifiedEventType type
 {
     return translator.text(unifiedEventTypeLabelKey(type));
 }
+
+QString unifiedEventSummaryText(const Translator &translator, const QString &summary)
+{
+    struct SummaryRow {
+        const char *summary;
+        const char *key;
+    };
+    static constexpr SummaryRow rows[] = {
+        {"YouTube stream online", "ui.eventSummaryYouTubeOnline"},
+        {"YouTube stream offline", "ui.eventSummaryYouTubeOffline"},
+        {"Twitch stream is online", "ui.eventSummaryTwitchOnline"},
+        {"Twitch stream went offline", "ui.eventSummaryTwitchOffline"},
+        {"Kick stream is online", "ui.eventSummaryKickOnline"},
+        {"Kick stream went offline", "ui.eventSummaryKickOffline"},
+        {"Kick channel updated", "ui.eventSummaryKickChannelUpdated"},
+    };
+    for (const SummaryRow &row : rows)
+        if (summary == QLatin1String(row.summary))
+            return translator.text(QString::fromLatin1(row.key));
+    return summary;
+}

@@ -11,3 +11,9 @@ class Translator;
 // English texts are the stored labels of unifiedEventTypeLabel.
 QString unifiedEventTypeLabelKey(UnifiedEventType type);
 QString unifiedEventTypeText(const Translator &translator, UnifiedEventType type);
+
+// An event's summary as the streamer reads it: the fixed summaries the
+// connectors write in English for the events they make themselves (a stream
+// going online or offline) in their language; any other summary (a viewer's
+// words, a gift's name) as it is.
+QString unifiedEventSummaryText(const Translator &translator, const QString &summary);

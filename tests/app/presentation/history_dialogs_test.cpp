@@ -670,7 +670,8 @@ TEST_F(HistoryDialogsTest, NoteRowFadesItsHoverLookOnTheClock)
     scope.setAnimationsEnabled(true);
     std::unique_ptr<LumoraNotesController> notes = loadNotes();
     auto *row = new LumoraNoteListRow(scope, notes->create(QStringLiteral("Plan"), QStringLiteral("Intro")),
-                                      QStringLiteral("Empty"), QStringLiteral("Open Plan"), false, nullptr, &host);
+                                      QStringLiteral("Untitled"), QStringLiteral("Empty"), QStringLiteral("Open Plan"), false,
+                                      nullptr, &host);
     row->setGeometry(0, 0, 320, 72);
     row->show();
     const LumoraPalette &palette = scope.palette();

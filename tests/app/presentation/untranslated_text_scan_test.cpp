@@ -1,5 +1,8 @@
+#include "app/presentation/debug/debug_overlay_host.h"
+#include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/presentation/root_gate.h"
+#include "core/events/domain/payloads/generic_event_payload.h"
 #include "features/settings/presentation/settings_section.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
@@ -9,8 +12,10 @@
 
 // Every text the streamer reads goes through the translation tables: with
 // the interface in Russian, the pages the account's core builds here (the
-// stream workspace and every settings section) show no English word. The
-// connections page is scanned with its own fixture (connection cards tests).
+// stream workspace with its events feed and every settings section), every
+// dialog, confirmation and menu they open, and all of it again after a change
+// to Japanese while the program runs show no English word. The connections
+// page is scanned with its own fixture (connection cards tests).
 
 namespace {
 
@@ -20,15 +25,38 @@ protected:
     {
         makeUpdates();
         restoreSignedIn();
+        // Developer tools on: the data and diagnostics section (demo data) shows too.
+        context.devTools = &devTools;
+        devTools.setEnabled(true);
         gate = std::make_unique<RootGate>(
             context, auth, window, *updates,
-            [this](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
+            [this](AuthController &, QString languageCode) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
                 auto core = std::make_unique<FakeDesktopCore>();
                 // The real core words its hotkey rows in the interface language.
                 core->translator = &localization;
+                core->applicationLanguage = languageCode;
+                // A live session: the header offers a new one (after its confirmation).
+                core->active = LumoraSession(QStringLiteral("session-1"), UtcTime::fromMicros(1'750'000'000'000'000),
+                                             std::nullopt, false, {});
+                core->session = core->active;
+                core->newSessionAllowed = true;
+                // Two past sessions for the history and its confirmations.
+                for (int i = 0; i < 2; ++i) {
+                    const UtcTime start = UtcTime::fromMicros(1'741'000'000'000'000 + i * 7'200'000'000LL);
+                    const UtcTime end = UtcTime::fromMicros(start.micros() + 3'600'000'000LL);
+                    core->historyStore.append(LumoraSession(
+                        QStringLiteral("session-past-%1").arg(i), start, end, true,
+                        {PlatformStream(QStringLiteral("ps-%1").arg(i), StreamPlatform::twitch, std::nullopt, start, start, end)}));
+                }
+                // The events feed: an event the connector words itself.
+                core->liveEvents.append(UnifiedEvent(
+                    QStringLiteral("event-online"), 1, UnifiedEventType::streamOnline, StreamPlatform::youtube,
+                    std::nullopt, std::nullopt, QStringLiteral("session-1"), UtcTime::fromMicros(1), UtcTime::fromMicros(1),
+                    1, PlatformUser(StreamPlatform::youtube, QStringLiteral("channel"), QStringLiteral("Ada")),
+                    std::make_shared<GenericEventPayload>(QStringLiteral("YouTube stream online"), SharedJson(), 1), {}));
                 co_return std::unique_ptr<DesktopCoreFacade>(std::move(core));
             },
-            [] { return QStringLiteral("ru"); });
+            [this] { return localization.languageCode(); });
         gate->resize(1280, 720);
         gate->show();
         ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->core(); }));
@@ -51,8 +79,44 @@ protected:
         }
     }
 
+    // Adds the English-looking texts of every dialog the page shown now opens.
+    void scanDialogs(const QString &page)
+    {
+        settle();
+        QWidget *window = gate->window();
+        const int scanned = openEveryDialogUnder(
+            gate.get(), window,
+            [&](QWidget *overlay, const QString &opener) {
+                openers.append(page + QStringLiteral(" > ") + opener);
+                for (const QString &text : shownTexts(overlay)) {
+                    const QStringList words = englishWordsIn(text);
+                    if (!words.isEmpty())
+                        faults[text] = page + QStringLiteral(" > ") + opener + QStringLiteral(": \"")
+                                       + text.simplified().left(140) + QStringLiteral("\" (")
+                                       + words.join(QStringLiteral(", ")) + QLatin1Char(')');
+                }
+            },
+            [] { settle(); });
+        dialogs += scanned;
+        // The walk pressed the developer tools' launcher too: its panel is
+        // scanned with the overlay's own tests, not over the next page.
+        gate->overlayHost()->closePanel();
+        settle();
+    }
+
+    QString report() const
+    {
+        QStringList lines;
+        for (const auto &[text, fault] : faults)
+            lines.append(fault);
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    DevToolsVisibility devTools;
     std::unique_ptr<RootGate> gate;
     std::map<QString, QString> faults;
+    int dialogs = 0;
+    QStringList openers;
 };
 
 TEST(UntranslatedTextScan, TheScanFindsEnglishWordsAndLetsNamesAndDataPass)
@@ -90,6 +154,32 @@ TEST_F(UntranslatedTextScanTest, TheWorkspaceAndEverySettingsSectionShowNoEnglis
         report.append(fault);
     EXPECT_TRUE(report.isEmpty()) << report.size() << " texts bypass the translation tables:\n"
                                   << report.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every confirmation and dialog the workspace and the settings open (the
+// sign-out and demo-data confirmations, the history with its own, the menus),
+// in Russian and then, without a restart, in Japanese: the pages and the
+// language-dependent settings follow the change at once.
+TEST_F(UntranslatedTextScanTest, EveryDialogThePagesOpenShowsNoEnglishBeforeAndAfterALiveLanguageChange)
+{
+    for (const QString &language : {QStringLiteral("ru"), QStringLiteral("ja")}) {
+        ASSERT_TRUE(localization.languageCode() == language || localization.setLanguage(language));
+        settle();
+        gate->home()->selectSection(HomeSection::stream);
+        scan(language + QStringLiteral("/stream"));
+        scanDialogs(language + QStringLiteral("/stream"));
+        gate->home()->selectSection(HomeSection::stream);
+        for (SettingsSection section : enumValues<SettingsSection>()) {
+            gate->home()->openSettings(section);
+            scan(language + QStringLiteral("/settings/") + toName(section));
+            scanDialogs(language + QStringLiteral("/settings/") + toName(section));
+            gate->home()->openSettings(section);
+        }
+        EXPECT_EQ(gate->home()->core()->summaryInterfaceLanguageCode(), language)
+            << "the summary's \"interface language\" follows the change";
+    }
+    EXPECT_GE(dialogs, 10) << "the walk opened the pages' dialogs:\n" << openers.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.empty()) << faults.size() << " texts bypass the translation tables:\n" << report().toStdString();
 }
 
 // The core words its status line (with its connectors' errors) in English,

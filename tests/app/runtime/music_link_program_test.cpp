@@ -99,7 +99,7 @@ protected:
     // The program's web pages, in this process.
     QtWebEngineModule webEngine;
     FakeMusicLinkPages pages;
-    LumoraThemeScope theme{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope theme{clock, translator, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     QWidget window;
     std::unique_ptr<DesktopCoreController> core;
     std::unique_ptr<MusicLinkPlaybackBackends> backends;

@@ -222,6 +222,26 @@ TEST_F(SummaryControllerTest, RequestsCarryContextIdsAndAtMostTwoPreviousSummari
     EXPECT_EQ(request.messages[0].userName, QStringLiteral("VIEWER U1"));
 }
 
+// The interface language changed while the program runs: "auto" summaries
+// speak the new one from the next request on, and the change is announced.
+TEST_F(SummaryControllerTest, AnAutoSummaryFollowsAChangeOfTheInterfaceLanguage)
+{
+    make(countMode(2).copyWith({.languageCode = QStringLiteral("auto")}));
+    send(1, 2);
+    ASSERT_TRUE(waitForCalls(1));
+    EXPECT_EQ(generator->calls[0]->request.context.language, QStringLiteral("German"));
+    generator->answer(QStringLiteral("summary A"));
+    ASSERT_TRUE(waitForState(SummaryGenerationState::idle));
+
+    const qsizetype announced = snapshots.size();
+    controller->setInterfaceLanguageCode(QStringLiteral("ja"));
+    EXPECT_EQ(controller->interfaceLanguageCode(), QStringLiteral("ja"));
+    EXPECT_GT(snapshots.size(), announced) << "listeners hear of the change";
+    send(3, 4);
+    ASSERT_TRUE(waitForCalls(2));
+    EXPECT_EQ(generator->calls[1]->request.context.language, QStringLiteral("Japanese"));
+}
+
 TEST_F(SummaryControllerTest, OnlyEligibleChatEntersAndRepeatedDeliveriesChangeNothing)
 {
     make(countMode(20));

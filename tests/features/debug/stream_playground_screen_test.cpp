@@ -17,6 +17,8 @@
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/localization/lumora_localization.h"
+#include "support/untranslated_texts.h"
+#include "features/debug/presentation/widgets/stream_empty_timeline.h"
 
 #include <QDir>
 #include <QFontMetrics>
@@ -107,7 +109,7 @@ protected:
 
     QTemporaryDir directory;
     VirtualClock clock;
-    LumoraThemeScope theme{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope theme{clock, localization, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     QTemporaryDir localeFolder;
     LumoraLocalization localization{localeFolder.filePath(QStringLiteral("locale")), QStringLiteral("en")};
     std::unique_ptr<StreamPlaygroundScreen> screen;
@@ -222,6 +224,42 @@ TEST_F(StreamPlaygroundScreenTest, ConnectedPlatformsCountTheirViewersAndEventsS
     press("ui.gift_8d0a32");
     settle();
     EXPECT_EQ(panel()->statusLine(), QStringLiteral("Twitch is not connected."));
+}
+
+// In Russian the feed names each event's type and the empty feed's hint
+// follows the platforms: connect one, then send a test event; a platform
+// without a live id and a rotated live id read in Russian too.
+TEST_F(StreamPlaygroundScreenTest, TheFeedItsHintAndTheLiveIdsReadInTheInterfaceLanguage)
+{
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    open();
+    ASSERT_TRUE(screen->timeline()->showsEmptyTimeline());
+    const auto hint = [&] { return screen->timeline()->emptyTimeline()->hintText(); };
+    EXPECT_EQ(hint(), localization.text(QStringLiteral("ui.connectOneOrMoreFakePlatformsThen_c09821")));
+    EXPECT_EQ(englishWordsIn(panel()->platformCard(StreamPlatform::kick)->statusLine()), QStringList());
+    for (StreamPlatform platform : enumValues<StreamPlatform>())
+        connect(platform);
+    ASSERT_TRUE(screen->timeline()->showsEmptyTimeline());
+    EXPECT_EQ(hint(), localization.text(QStringLiteral("ui.playgroundEmptyConnectedHint")))
+        << "every platform is connected: the hint asks for an event, not a connection";
+
+    panel()->setSelectedPlatform(StreamPlatform::youtube);
+    panel()->chatInput()->setText(QStringLiteral("привет"));
+    press("ui.message_68f414");
+    press("ui.follow_66587a");
+    const QList<StreamEventCard *> cards = waitForCards(2);
+    EXPECT_TRUE(cards[0]->texts().contains(localization.text(QStringLiteral("ui.eventTypeMessage"))))
+        << cards[0]->texts().join('|').toStdString();
+    EXPECT_FALSE(cards[0]->texts().contains(QStringLiteral("Message")));
+    EXPECT_TRUE(cards[1]->texts().contains(localization.text(QStringLiteral("ui.eventTypeFollow"))));
+
+    panel()->setSelectedPlatform(StreamPlatform::twitch);
+    press("ui.rotateLiveID_d743f7");
+    const QString rotated = localization.text(QStringLiteral("ui.endedTheSessionAndRotatedLiveId_5d9dff"),
+                                              {{QStringLiteral("platform"), QStringLiteral("Twitch")}});
+    clock.advance(220ms);
+    ASSERT_TRUE(waitUntil([&] { return panel()->statusLine() == rotated; })) << panel()->statusLine().toStdString();
+    EXPECT_EQ(englishWordsIn(rotated), QStringList()) << rotated.toStdString();
 }
 
 // A label of the developer tabs wraps between words only: a word wider than

@@ -1,5 +1,6 @@
 #include "features/history/presentation/history_format.h"
 #include "features/stream_markers/presentation/stream_marker_format.h"
+#include "support/table_texts.h"
 
 #include <QUrlQuery>
 
@@ -51,7 +52,7 @@ TEST_P(HistoryInstantFormatTest, ShowsLocalTimeDateAndClock)
     const LocalZone zone(c.zone);
     const UtcTime instant = utcAt(c.instant);
     EXPECT_EQ(formatHistoryTime(instant), QString::fromUtf8(c.time));
-    EXPECT_EQ(formatHistoryDate(instant), QString::fromUtf8(c.date));
+    EXPECT_EQ(formatHistoryDate(TableTexts(), instant), QString::fromUtf8(c.date));
     EXPECT_EQ(formatStreamMarkerClock(instant), QString::fromUtf8(c.clock));
 }
 
@@ -70,10 +71,42 @@ TEST(HistoryRangeFormatTest, RangeShowsTimesOrLiveAndNeverTheEndsDate)
 {
     const LocalZone zone("UTC");
     const UtcTime start = utcAt("2025-03-05T19:02:00Z");
-    EXPECT_EQ(formatHistoryRange(start, utcAt("2025-03-05T21:47:00Z")), QStringLiteral("19:02 \u2014 21:47"));
-    EXPECT_EQ(formatHistoryRange(start, utcAt("2025-03-06T01:10:00Z")), QStringLiteral("19:02 \u2014 01:10"));
-    EXPECT_EQ(formatHistoryRange(start, std::nullopt), QStringLiteral("19:02 \u2014 LIVE"));
+    const TableTexts english;
+    EXPECT_EQ(formatHistoryRange(english, start, utcAt("2025-03-05T21:47:00Z")), QStringLiteral("19:02 \u2014 21:47"));
+    EXPECT_EQ(formatHistoryRange(english, start, utcAt("2025-03-06T01:10:00Z")), QStringLiteral("19:02 \u2014 01:10"));
+    EXPECT_EQ(formatHistoryRange(english, start, std::nullopt), QStringLiteral("19:02 \u2014 LIVE"));
 }
+
+// Dates, durations and the open end read in the interface language: its
+// month names, its order of day, month and year, and its units.
+struct LanguageFormatCase {
+    const char *language;
+    const char *date;
+    const char *shortDuration;
+    const char *longDuration;
+    const char *openRange;
+};
+
+class HistoryLanguageFormatTest : public ::testing::TestWithParam<LanguageFormatCase> {};
+
+TEST_P(HistoryLanguageFormatTest, DatesDurationsAndTheOpenEndFollowTheLanguage)
+{
+    const LanguageFormatCase &c = GetParam();
+    const LocalZone zone("UTC");
+    const TableTexts texts{QString::fromLatin1(c.language)};
+    const UtcTime start = utcAt("2026-12-18T19:02:00Z");
+    EXPECT_EQ(formatHistoryDate(texts, start), QString::fromUtf8(c.date));
+    EXPECT_EQ(formatHistoryDuration(texts, start, utcAt("2026-12-18T19:02:30Z"), QString()), QString::fromUtf8(c.shortDuration));
+    EXPECT_EQ(formatHistoryDuration(texts, start, utcAt("2026-12-18T21:07:00Z"), QString()), QString::fromUtf8(c.longDuration));
+    EXPECT_EQ(formatHistoryRange(texts, start, std::nullopt), QString::fromUtf8(c.openRange));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, HistoryLanguageFormatTest,
+    ::testing::Values(LanguageFormatCase{"en", "18 Dec 2026", "0m", "2h 5m", "19:02 \u2014 LIVE"},
+                      LanguageFormatCase{"ru", "18 дек. 2026", "0 мин", "2 ч 5 мин", "19:02 \u2014 В ЭФИРЕ"},
+                      LanguageFormatCase{"ja", "2026年12月18日", "0分", "2時間5分", "19:02 \u2014 ライブ"}),
+    [](const ::testing::TestParamInfo<LanguageFormatCase> &info) { return std::string(info.param.language); });
 
 struct DurationCase {
     qint64 seconds;
@@ -86,7 +119,8 @@ TEST_P(HistoryDurationFormatTest, DropsSecondsAndNeverRollsIntoDays)
 {
     const UtcTime start = UtcTime::fromMicros(1'700'000'000'000'000);
     const UtcTime end = UtcTime::fromMicros(start.micros() + GetParam().seconds * 1'000'000);
-    EXPECT_EQ(formatHistoryDuration(start, end, QStringLiteral("Live now")), QString::fromLatin1(GetParam().text));
+    EXPECT_EQ(formatHistoryDuration(TableTexts(), start, end, QStringLiteral("Live now")),
+              QString::fromLatin1(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Durations, HistoryDurationFormatTest,
@@ -97,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Durations, HistoryDurationFormatTest,
 
 TEST(HistoryDurationFormatTest, OpenSessionShowsTheLiveText)
 {
-    EXPECT_EQ(formatHistoryDuration(UtcTime::fromMicros(0), std::nullopt, QStringLiteral("Live now")),
+    EXPECT_EQ(formatHistoryDuration(TableTexts(), UtcTime::fromMicros(0), std::nullopt, QStringLiteral("Live now")),
               QStringLiteral("Live now"));
 }
 

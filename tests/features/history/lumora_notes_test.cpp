@@ -65,7 +65,7 @@ TEST_F(LumoraNotesTest, NotesRoundTripThroughTheFileWithTheirTimes)
     EXPECT_EQ(read[0].body(), first.body());
     EXPECT_EQ(read[0].createdAt(), notesTestBase) << "microseconds survive the local time text";
     EXPECT_EQ(read[1].id(), second.id());
-    EXPECT_EQ(read[1].displayTitle(), u"Untitled Note");
+    EXPECT_EQ(read[1].displayTitle(QStringLiteral("untitled")), u"untitled");
     EXPECT_TRUE(first.id().endsWith(u"-0"));
     EXPECT_TRUE(second.id().endsWith(u"-1"));
     EXPECT_FALSE(notesFileBytes(store().filePath()).contains('\n')) << "compact, the body's newline escaped";

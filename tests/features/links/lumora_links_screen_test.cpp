@@ -132,7 +132,7 @@ protected:
 
     QTemporaryDir folder;
     VirtualClock clock;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope scope{clock, localization, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     LumoraToastController toasts{clock};
     ScriptedLinksPlatforms platforms;
     std::shared_ptr<GatedLinksStore> store;

@@ -12,6 +12,7 @@
 #include "support/await_task.h"
 #include "support/counting_token_provider.h"
 #include "support/fake_moderation_service.h"
+#include "support/untranslated_texts.h"
 #include "support/virtual_clock.h"
 
 #include "core/common/lumora_exception.h"
@@ -191,6 +192,13 @@ protected:
             buttons << card->inviteButton() << card->devicesButton() << card->editButton() << card->deleteButton();
         return buttons;
     }
+    bool useLanguage(const QString &code) { return localization.setLanguage(code); }
+    QString failedBecause(const char *failedKey, const QString &detail) const
+    {
+        return localization.text(QStringLiteral("ui.moderationFailedWithDetail"),
+                                 {{QStringLiteral("failed"), tr(failedKey)}, {QStringLiteral("detail"), detail}});
+    }
+
     void savePng(QWidget *target, const QString &name)
     {
         settle();
@@ -212,7 +220,7 @@ protected:
     }
 
     VirtualClock clock;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope scope{clock, localization, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     LumoraToastController toasts{clock};
     CountingTokens tokens;
     FakeModerationService service{&clock};
@@ -249,7 +257,8 @@ TEST_F(ModerationScreenTest, AFailedFirstLoadShowsTheErrorCardAndRetryRecovers)
                              FakeResponse::json(503, Json{{"message", "Service paused."}}));
     open();
     ASSERT_NE(screen->loadErrorCard(), nullptr);
-    EXPECT_EQ(screen->loadErrorCard()->errorText()->text(), u"Service paused.");
+    EXPECT_EQ(screen->loadErrorCard()->errorText()->text(),
+              failedBecause("ui.couldNotLoadModerationSettings_afb31e", QStringLiteral("Service paused.")));
     click(screen->loadErrorCard()->retryButton());
     ASSERT_TRUE(waitUntil([&] { return controller->room().has_value() && !controller->isLoading(); }));
     settle();
@@ -257,6 +266,45 @@ TEST_F(ModerationScreenTest, AFailedFirstLoadShowsTheErrorCardAndRetryRecovers)
     ASSERT_NE(screen->emptyState(), nullptr);
     EXPECT_EQ(qobject_cast<LumoraText *>(screen->countLabel())->text(), u"0");
 }
+
+// A failed first load says, in the streamer's language, that the moderation
+// settings did not load and what to do: a bare refusal of the service and the
+// client's own failures are translated, never shown as the service's words.
+struct LoadFailureRow {
+    const char *name;
+    const char *language;
+    int status;
+    const char *body;
+    const char *detailKey;
+};
+
+void PrintTo(const LoadFailureRow &row, std::ostream *out) { *out << row.name; }
+
+class ModerationLoadFailureTest : public ModerationScreenTest, public ::testing::WithParamInterface<LoadFailureRow> {};
+
+TEST_P(ModerationLoadFailureTest, TheLoadErrorSaysWhatFailedAndWhatToDoInTheStreamersLanguage)
+{
+    const LoadFailureRow &row = GetParam();
+    ASSERT_TRUE(useLanguage(QString::fromLatin1(row.language)));
+    service.server().enqueue("GET", FakeModerationService::path(QStringLiteral("room")),
+                             FakeResponse::text(row.status, QByteArray(row.body)));
+    open();
+    ASSERT_NE(screen->loadErrorCard(), nullptr);
+    const QString shown = screen->loadErrorCard()->errorText()->text();
+    QString detail = tr(row.detailKey);
+    detail.replace(QStringLiteral("{status}"), QString::number(row.status));
+    EXPECT_EQ(shown, failedBecause("ui.couldNotLoadModerationSettings_afb31e", detail));
+    EXPECT_EQ(englishWordsIn(shown), QStringList()) << shown.toStdString();
+    EXPECT_EQ(screen->loadErrorCard()->retryButton()->label(), tr("ui.retry_9f5cd8"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ModerationLoadFailureTest,
+    ::testing::Values(LoadFailureRow{"not_found_ru", "ru", 404, R"({"message":"Not found"})", "ui.serviceFailureNotFound"},
+                      LoadFailureRow{"not_found_ja", "ja", 404, R"({"message":"Not found"})", "ui.serviceFailureNotFound"},
+                      LoadFailureRow{"forbidden_ja", "ja", 403, R"({"message":"Forbidden"})", "ui.serviceFailureForbidden"},
+                      LoadFailureRow{"bare_status_ru", "ru", 409, "<html>conflict</html>", "ui.coreModerationRequestFailed"}),
+    [](const ::testing::TestParamInfo<LoadFailureRow> &info) { return std::string(info.param.name); });
 
 TEST_F(ModerationScreenTest, TheRelayCardFollowsTheRelay)
 {
@@ -412,7 +460,8 @@ TEST_F(ModerationScreenTest, AFailedInvitationAfterCreatingShowsOnlyTheErrorToas
     service.server().enqueue("POST", FakeModerationService::path(QStringLiteral("moderators/mod-new-1/enrollments")),
                              FakeResponse::json(429, Json{{"message", "Too many invitations."}}));
     awaitTask(screen->invite(controller->room()->moderators[0]));
-    EXPECT_EQ(toastTexts(LumoraToastTone::error).last(), u"Too many invitations.");
+    EXPECT_EQ(toastTexts(LumoraToastTone::error).last(),
+              failedBecause("ui.theModerationActionCouldNotBeCompleted_7601cf", QStringLiteral("Too many invitations.")));
 }
 
 TEST_F(ModerationScreenTest, TheEditorTicksFollowTheRulesAndPresets)
@@ -536,7 +585,7 @@ TEST_F(ModerationScreenTest, TheDevicesDialogShowsDetailsAndRevokes)
     click(devices->revokeButton(QStringLiteral("full")));
     ASSERT_TRUE(waitUntil([&] { return devices->errorText().has_value(); }));
     settle();
-    EXPECT_EQ(devices->errorText(), u"Device is busy.");
+    EXPECT_EQ(devices->errorText(), failedBecause("ui.theDeviceCouldNotBeRevoked_8f71eb", QStringLiteral("Device is busy.")));
     EXPECT_TRUE(devices->revokeButton(QStringLiteral("full"))->isEnabled());
     EXPECT_TRUE(toasts.entries().isEmpty()) << "the failure goes no further";
 
@@ -559,7 +608,9 @@ TEST_F(ModerationScreenTest, ADevicesLoadThatFailsOpensNoDialog)
     awaitTask(screen->showDevices(controller->room()->moderators[0]));
     settle();
     EXPECT_EQ(topRoute(), nullptr);
-    EXPECT_EQ(toastTexts(LumoraToastTone::error), QStringList{QStringLiteral("Devices are unavailable.")});
+    EXPECT_EQ(toastTexts(LumoraToastTone::error),
+              QStringList{failedBecause("ui.theModerationActionCouldNotBeCompleted_7601cf",
+                                        QStringLiteral("Devices are unavailable."))});
 }
 
 TEST_F(ModerationScreenTest, LabelsOfDatesAndValues)
@@ -638,6 +689,20 @@ TEST_P(ModerationScreenshotTest, WritesTheScreenAndDialogs)
                              FakeResponse::json(503, Json{{"message", "Moderation is paused for maintenance."}}));
     open();
     savePng(screen.get(), QStringLiteral("moderation_load_error_") + theme);
+
+    // The service's bare refusal, in Russian and Japanese.
+    for (const QString &language : {QStringLiteral("ru"), QStringLiteral("ja")}) {
+        ASSERT_TRUE(useLanguage(language));
+        screen.reset();
+        controller = std::make_unique<ModerationManagementController>(
+            std::make_unique<ModerationManagementApi>(service.apiBaseUrl(), tokens.provider(), clock, 10s));
+        source = std::make_unique<TestModerationSource>(*controller);
+        service.server().enqueue("GET", FakeModerationService::path(QStringLiteral("room")),
+                                 FakeResponse::json(404, Json{{"message", "Not found"}}));
+        open();
+        screen->resize(1280, 720);
+        savePng(screen.get(), QStringLiteral("moderation_load_error_%1_%2").arg(language, theme));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ModerationScreenshotTest, ::testing::Values(false, true),

@@ -158,7 +158,7 @@ protected:
 
     QTemporaryDir folder;
     VirtualClock clock;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope scope{clock, localization, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     LumoraImageLoader images{clock};
     ScriptedBrowser browser;
     UnifiedEventBus bus;

@@ -10,6 +10,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/localization/lumora_localization.h"
+#include "support/table_texts.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
@@ -66,11 +67,12 @@ void PrintTo(const SurfaceCase &c, std::ostream *out) { *out << c.name; }
 class SurfaceFixture : public testing::Test {
 protected:
     SurfaceFixture(bool dark = true)
-        : scope(clock, dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)))
+        : scope(clock, texts, dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)))
     {
         scope.setAnimationsEnabled(false);
     }
     VirtualClock clock;
+    TableTexts texts;
     LumoraThemeScope scope;
 };
 
@@ -176,7 +178,8 @@ TEST(LinkPlayerScreenshots, DrawsTheCoverTheFailureAndThePreview)
 {
     for (const bool dark : {false, true}) {
         VirtualClock clock;
-        LumoraThemeScope scope(clock, dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))
+        TableTexts texts;
+        LumoraThemeScope scope(clock, texts, dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))
                                            : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
         scope.setAnimationsEnabled(false);
         QWidget page;
@@ -278,7 +281,7 @@ protected:
     QTemporaryDir textsFolder;
     LumoraLocalization localization{textsFolder.path(), QStringLiteral("en")};
     VirtualClock clock;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope scope{clock, localization, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     VkMusicSite site;
     ScriptedVkCookies cookies;
     int connects = 0;

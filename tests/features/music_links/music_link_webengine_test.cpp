@@ -528,7 +528,7 @@ protected:
     LumoraLocalization localization{textsFolder.path(), QStringLiteral("en")};
     VirtualClock clock;
     RealTimePump pump{clock};
-    LumoraThemeScope scope{clock, LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope scope{clock, localization, LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA))};
     FakeMusicLinkPages pages;
     VkMusicSite site;
     QWidget window;

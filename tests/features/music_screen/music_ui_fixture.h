@@ -134,7 +134,7 @@ public:
 
     QTemporaryDir folder;
     VirtualClock clock;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope scope{clock, localization, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     UnifiedEventBus bus;
     SpotifyPrototypeApi spotifyApi{musicUiTestToken, QStringLiteral("http://127.0.0.1:1/api"), clock};
     FakeSpotifyDesktopControl spotifyDesktop;

@@ -78,7 +78,7 @@ inline QList<UnifiedEvent> chats(qint64 from, qint64 to, const QString &session 
 class StreamUiTest : public ::testing::Test {
 protected:
     StreamUiTest()
-        : scope(clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))), images(clock), toasts(clock),
+        : scope(clock, texts, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))), images(clock), toasts(clock),
           context{facade, scope, texts, images, toasts, clock, dataDirectory.path(), {}, {}}
     {
         loadLumoraFonts();

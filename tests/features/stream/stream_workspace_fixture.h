@@ -49,7 +49,7 @@ private:
 // on a virtual clock with animations off.
 class WorkspaceFixture : public ::testing::Test {
 protected:
-    WorkspaceFixture() : scope(clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)))
+    WorkspaceFixture() : scope(clock, localization, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)))
     {
         scope.setAnimationsEnabled(false);
         localization.initialize();

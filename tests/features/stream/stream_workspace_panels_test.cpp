@@ -251,6 +251,31 @@ private:
     StreamMusicQueuePanel *_panel = nullptr;
 };
 
+// A change of language re-reads the empty queue's texts and the controls'
+// tooltips in place.
+TEST_F(WorkspaceMusicPanel, ALanguageChangeRetranslatesTheEmptyQueueInPlace)
+{
+    music.canToggle = false;
+    panel();
+    const auto texts = [this] {
+        QStringList shown;
+        for (const LumoraText *text : panel()->findChildren<LumoraText *>())
+            if (text->isVisibleTo(panel()))
+                shown << text->text();
+        return shown;
+    };
+    ASSERT_TRUE(texts().contains(localization.text(QStringLiteral("ui.noMusicRequestsYet_e17b20"))));
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ja")));
+    panel()->retranslate();
+    settle();
+    EXPECT_TRUE(panel()->isShowingEmptyState());
+    EXPECT_TRUE(texts().contains(localization.text(QStringLiteral("ui.noMusicRequestsYet_e17b20")))) << texts().join('|').toStdString();
+    EXPECT_TRUE(texts().contains(localization.text(QStringLiteral("ui.spotifySearchesAndSupportedPlayLinksWill_9d59e2"))));
+    EXPECT_EQ(panel()->skipButton()->toolTipText(), localization.text(QStringLiteral("ui.skipCurrentSong_15fd19")));
+    EXPECT_EQ(panel()->playPauseButton()->toolTipText(),
+              localization.text(QStringLiteral("ui.noActiveMusicToControl_38d31e")));
+}
+
 TEST_F(WorkspaceMusicPanel, AnEmptyQueueHasNothingToControl)
 {
     music.canToggle = false;

@@ -2,6 +2,7 @@
 
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "support/table_texts.h"
 #include "support/virtual_clock.h"
 #include "support/widget_hover.h"
 
@@ -16,7 +17,7 @@
 // unless a test turns them on, so drawn values are final at once.
 class KitTest : public ::testing::Test {
 protected:
-    KitTest() : scope(clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)))
+    KitTest() : scope(clock, texts, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)))
     {
         loadLumoraFonts();
         scope.setAnimationsEnabled(false);
@@ -44,6 +45,7 @@ protected:
     }
 
     VirtualClock clock;
+    TableTexts texts;
     LumoraThemeScope scope;
     QWidget window;
 };

@@ -21,6 +21,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/design_system/toast/lumora_toast_card.h"
 #include "ui/design_system/kit_sheet_layout.h"
+#include "support/table_texts.h"
 #include "support/virtual_clock.h"
 
 #include <QDir>
@@ -130,7 +131,8 @@ private:
 QImage renderKit(const LumoraTheme &theme)
 {
     VirtualClock clock;
-    LumoraThemeScope scope(clock, theme);
+    TableTexts texts;
+    LumoraThemeScope scope(clock, texts, theme);
     scope.setAnimationsEnabled(false);
     QWidget holder;
     holder.resize(600, 300);

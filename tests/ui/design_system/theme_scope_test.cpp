@@ -1,6 +1,7 @@
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_theme_binding.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "support/table_texts.h"
 #include "support/virtual_clock.h"
 
 #include <QSignalSpy>
@@ -19,7 +20,8 @@ TEST(LumoraThemeScopeTest, ChangeGlidesOver200Milliseconds)
     VirtualClock clock;
     const LumoraTheme light = LumoraTheme::light(blue);
     const LumoraTheme dark = LumoraTheme::dark(blue);
-    LumoraThemeScope scope(clock, light);
+    TableTexts texts;
+    LumoraThemeScope scope(clock, texts, light);
     QSignalSpy changed(&scope, &LumoraThemeScope::changed);
 
     scope.setTheme(dark);
@@ -42,7 +44,8 @@ TEST(LumoraThemeScopeTest, ChangeDuringChangeStartsFromWhatIsDrawn)
     VirtualClock clock;
     const LumoraTheme a = LumoraTheme::light(blue);
     const LumoraTheme b = LumoraTheme::dark(blue);
-    LumoraThemeScope scope(clock, a);
+    TableTexts texts;
+    LumoraThemeScope scope(clock, texts, a);
     scope.setTheme(b);
     clock.advance(112ms);
     const QColor drawn = scope.palette().background;
@@ -59,7 +62,8 @@ TEST(LumoraThemeScopeTest, ChangeDuringChangeStartsFromWhatIsDrawn)
 TEST(LumoraThemeScopeTest, WithoutAnimationsTheThemeJumps)
 {
     VirtualClock clock;
-    LumoraThemeScope scope(clock, LumoraTheme::light(blue));
+    TableTexts texts;
+    LumoraThemeScope scope(clock, texts, LumoraTheme::light(blue));
     scope.setAnimationsEnabled(false);
     QSignalSpy changed(&scope, &LumoraThemeScope::changed);
     scope.setTheme(LumoraTheme::dark(blue));
@@ -76,7 +80,8 @@ TEST(LumoraThemeBindingTest, FollowsModeAccentAndSystemAppearance)
     QTemporaryDir dir;
     LumoraThemeController controller{LumoraThemePreferencesStore(dir.path())};
     controller.initialize();
-    LumoraThemeScope scope(clock, LumoraTheme::light(Qt::red));
+    TableTexts texts;
+    LumoraThemeScope scope(clock, texts, LumoraTheme::light(Qt::red));
     bool systemDark = false;
     LumoraThemeBinding binding(controller, scope, [&systemDark] { return systemDark; });
 

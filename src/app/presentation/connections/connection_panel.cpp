@@ -295,7 +295,7 @@ QWidget *ConnectionPanel::buildInside()
     if (!_content.menu.isEmpty()) {
         const QString tooltip =
             _context.text("ui.connectionActions", {{QStringLiteral("title"), _content.title}});
-        _menuButton = new LumoraActionMenuButton(theme, _content.menu, tooltip, {}, inside);
+        _menuButton = new LumoraActionMenuButton(theme, _content.menu, tooltip, inside);
         header->addWidget(_menuButton, 0, Qt::AlignTop);
     }
     column->addLayout(header);

@@ -67,11 +67,7 @@ DebugOverlayHost::DebugOverlayHost(const ShellContext &context, CredentialStore 
     _launcher->setObjectName(QStringLiteral("devToolsLauncher"));
     connect(_launcher, &LumoraButton::clicked, this, [this] { togglePanel(); });
     _scrim = new DevToolsScrim([this] { togglePanel(); }, this);
-    QStringList labels;
-    for (const QString &key : tabLabelKeys())
-        labels.append(context.translator.text(key));
-    _panel = new DevToolsPanel(
-        context, labels, [this](int index) { selectTab(static_cast<Tab>(index)); }, [this] { togglePanel(); }, this);
+    _panel = buildPanel();
 
     // Held keys repeat the toggle, as a held shortcut does everywhere.
     _shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this);
@@ -91,6 +87,28 @@ DebugOverlayHost::DebugOverlayHost(const ShellContext &context, CredentialStore 
 }
 
 DebugOverlayHost::~DebugOverlayHost() { _lifetime.dispose(); }
+
+DevToolsPanel *DebugOverlayHost::buildPanel()
+{
+    QStringList labels;
+    for (const QString &key : tabLabelKeys())
+        labels.append(_context.translator.text(key));
+    return new DevToolsPanel(
+        _context, labels, [this](int index) { selectTab(static_cast<Tab>(index)); }, [this] { togglePanel(); }, this);
+}
+
+void DebugOverlayHost::retranslate()
+{
+    _launcher->setLabel(_context.text("ui.dev_2fada4"));
+    // The old panel may hold the click that changed the language.
+    DevToolsPanel *old = _panel;
+    old->hide();
+    old->deleteLater();
+    _panel = buildPanel();
+    _panel->hide();
+    place();
+    applyVisibility();
+}
 
 QStringList DebugOverlayHost::tabLabelKeys()
 {

@@ -70,6 +70,9 @@ public:
     void setSwitchingEnvironment(bool switching);
     void setCore(DesktopCoreFacade *core);
     void setPlaygroundFactory(PlaygroundFactory factory) { _playgroundFactory = std::move(factory); }
+    // Shows the launcher, the panel and its open tab in the language now in
+    // force; the open tab is built again (as when it is selected).
+    void retranslate();
 
     bool isSwitchingEnvironment() const { return _switching; }
     bool developerModeOn() const;
@@ -106,6 +109,7 @@ private:
     QCoro::Task<void> restoreDeveloperMode();
     void applyVisibility();
     void rebuildTab();
+    DevToolsPanel *buildPanel();
     void refreshGeneralTab();
     void place();
     void openPlayground();

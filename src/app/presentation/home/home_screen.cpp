@@ -299,7 +299,7 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
                        DesktopUpdateController &updates, DesktopCoreFactory coreFactory, QString languageCode,
                        CoreChanged onCoreChanged, QWidget *parent)
     : QWidget(parent), _context(context), _auth(auth), _window(window), _updates(updates),
-      _coreFactory(std::move(coreFactory)), _onCoreChanged(std::move(onCoreChanged))
+      _coreFactory(std::move(coreFactory)), _onCoreChanged(std::move(onCoreChanged)), _languageCode(languageCode)
 {
     _content = new HomeContent(context);
     if (context.images)
@@ -442,6 +442,13 @@ void HomeScreen::retranslate()
     refresh();
 }
 
+void HomeScreen::setInterfaceLanguage(const QString &languageCode)
+{
+    _languageCode = languageCode;
+    if (_core)
+        _core->setInterfaceLanguageCode(languageCode);
+}
+
 void HomeScreen::setBeforeSwitchRegistration(BeforeSwitchRegistration registration)
 {
     _registerBeforeSwitch = std::move(registration);
@@ -553,6 +560,9 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         QPointer<DesktopCoreFacade> core(built.get());
         connect(built.get(), &DesktopCoreFacade::changed, this, [this] { handleStatus(); });
         _core = std::move(built);
+        // The language may have changed while the runtime was being made.
+        if (_languageCode != languageCode)
+            _core->setInterfaceLanguageCode(_languageCode);
         _settingsDrafts = SettingsDraftStore();
         if (!_context.supportDirectory.isEmpty()) {
             std::unique_ptr<CompactOverlayController> overlay =

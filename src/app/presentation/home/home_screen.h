@@ -151,6 +151,9 @@ public:
     // account's runtime: the rail and the top bar (with the desktop menu)
     // are built anew, the content re-translates its pages.
     void retranslate();
+    // The interface language now in force, for what the account's runtime
+    // words in it (the summary's "auto" language); call before retranslate().
+    void setInterfaceLanguage(const QString &languageCode);
 
     DesktopCoreFacade *core() const { return _core.get(); }
     CompactOverlayController *overlay() const { return _overlay.get(); }
@@ -185,6 +188,7 @@ private:
     HomeSection _section = HomeSection::stream;
     SettingsSection _settingsSection = SettingsSection::application;
     std::unique_ptr<DesktopCoreFacade> _core;
+    QString _languageCode;
     std::unique_ptr<CompactOverlayController> _overlay;
     std::unique_ptr<LumoraWidgetStudioDialogs> _widgetDialogs;
     // The settings cards' unsaved texts: they outlive a rebuild of the page

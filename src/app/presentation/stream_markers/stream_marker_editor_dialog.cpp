@@ -126,21 +126,28 @@ StreamMarkerEditorView::StreamMarkerEditorView(const HistoryDialogContext &conte
     auto *sliderRow = new QHBoxLayout;
     sliderRow->setSpacing(10);
     const auto small = [](const LumoraTextTheme &t) { return t.labelSmall; };
-    sliderRow->addWidget(new LumoraText(theme, QStringLiteral("\u221210 min"), small, LumoraTextColor::muted));
+    const auto nudge = [&context](const char *key, const char *unit, const QString &sign, int amount) {
+        return context.text(key, {{QStringLiteral("sign"), sign}, {QString::fromLatin1(unit), QString::number(amount)}});
+    };
+    const QString minus = QStringLiteral("\u2212");
+    const QString plus = QStringLiteral("+");
+    sliderRow->addWidget(new LumoraText(theme, nudge("ui.streamMarkerNudgeMinutes", "minutes", minus, 10), small,
+                                        LumoraTextColor::muted));
     _slider = new LumoraSlider(theme);
     _slider->setRange(-adjustmentLimitSeconds, adjustmentLimitSeconds);
     sliderRow->addWidget(_slider, 1);
-    sliderRow->addWidget(new LumoraText(theme, QStringLiteral("+10 min"), small, LumoraTextColor::muted));
+    sliderRow->addWidget(new LumoraText(theme, nudge("ui.streamMarkerNudgeMinutes", "minutes", plus, 10), small,
+                                        LumoraTextColor::muted));
     column->addLayout(sliderRow);
 
     auto *stepRow = new QHBoxLayout;
     stepRow->setSpacing(6);
     stepRow->addStretch(1);
-    const QList<std::pair<QString, double>> steps{{QStringLiteral("\u221260s"), -60},
-                                                  {QStringLiteral("\u221215s"), -15},
-                                                  {QStringLiteral("Now"), 0},
-                                                  {QStringLiteral("+15s"), 15},
-                                                  {QStringLiteral("+60s"), 60}};
+    const QList<std::pair<QString, double>> steps{{nudge("ui.streamMarkerNudgeSeconds", "seconds", minus, 60), -60},
+                                                  {nudge("ui.streamMarkerNudgeSeconds", "seconds", minus, 15), -15},
+                                                  {context.text("ui.streamMarkerNudgeNow"), 0},
+                                                  {nudge("ui.streamMarkerNudgeSeconds", "seconds", plus, 15), 15},
+                                                  {nudge("ui.streamMarkerNudgeSeconds", "seconds", plus, 60), 60}};
     for (const auto &[label, seconds] : steps) {
         auto *button = new LumoraButton(theme, label, LumoraButtonVariant::ghost, LumoraButtonSize::small);
         const double by = seconds;

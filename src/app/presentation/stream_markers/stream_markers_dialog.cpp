@@ -277,7 +277,8 @@ void StreamMarkersView::rebuild()
     const bool addable = canAdd();
     _shownAddable = addable;
     _add->setVisible(addable);
-    _count->setVisible(!_loading);
+    // An empty list says so in its body: no bare "0" beside the close button.
+    _count->setVisible(!_loading && !_markers.isEmpty());
     _count->setText(QString::number(_markers.size()));
     _spinner->setVisible(_loading);
     const bool empty = !_loading && _markers.isEmpty();
@@ -296,7 +297,7 @@ void StreamMarkersView::rebuild()
             _context.text("ui.markedTimeAdjustmentFromCapture_f35e36",
                           {{QStringLiteral("time"), formatStreamMarkerClock(marker.markedAt())},
                            {QStringLiteral("adjustment"), formatStreamMarkerAdjustment(marker.adjustment())}}),
-            _context.text("ui.streamMarkerAddedBy", {{QStringLiteral("user"), marker.createdBy().label()}})};
+            _context.text("ui.streamMarkerAddedBy", {{QStringLiteral("user"), streamMarkerAuthorText(_context.texts, marker.createdBy())}})};
         auto *row = new StreamMarkerRowFrame(theme);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 10, 12, 10);

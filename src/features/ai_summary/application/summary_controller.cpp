@@ -372,6 +372,14 @@ QCoro::Task<void> SummaryController::generate(bool forced)
         messageCountCheck();
 }
 
+void SummaryController::setInterfaceLanguageCode(const QString &languageCode)
+{
+    if (languageCode == _inputs.localeCode)
+        return;
+    _inputs.localeCode = languageCode;
+    emitSnapshot();
+}
+
 QCoro::Task<void> SummaryController::updateSettings(SummarySettings settings)
 {
     if (_disposed || settings == _settings)

@@ -79,8 +79,10 @@ public:
     const SummarySettings &settings() const { return _settings; }
     // The streamer name used while the settings name none.
     const QString &fallbackStreamerName() const { return _inputs.fallbackStreamerName; }
-    // The interface language the summary speaks for "auto".
+    // The interface language the summary speaks for "auto"; a change of it
+    // holds from the next generation on and is announced as a new snapshot.
     const QString &interfaceLanguageCode() const { return _inputs.localeCode; }
+    void setInterfaceLanguageCode(const QString &languageCode);
 
     // Completes after the settings are written; a failed write becomes the
     // last error ("Could not save AI Summary settings: …").

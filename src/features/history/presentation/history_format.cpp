@@ -1,5 +1,7 @@
 #include "features/history/presentation/history_format.h"
 
+#include "ui/localization/translator.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -25,24 +27,22 @@ QString formatHistoryTime(UtcTime instant)
     return historyTwoDigits(time.hour()) + QLatin1Char(':') + historyTwoDigits(time.minute());
 }
 
-QString formatHistoryDate(UtcTime instant)
+QString formatHistoryDate(const Translator &texts, UtcTime instant)
 {
-    static constexpr std::array<const char *, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const QDate date = historyLocalTime(instant).date();
-    return QString::number(date.day()) + QLatin1Char(' ') + QLatin1String(months.at(date.month() - 1)) +
-           QLatin1Char(' ') + QString::number(date.year());
+    return texts.locale().toString(date, texts.text(QStringLiteral("ui.historyDatePattern")));
 }
 
-QString formatHistoryRange(UtcTime start, std::optional<UtcTime> end)
+QString formatHistoryRange(const Translator &texts, UtcTime start, std::optional<UtcTime> end)
 {
     const QString dash = QStringLiteral(" \u2014 ");
     if (!end)
-        return formatHistoryTime(start) + dash + QStringLiteral("LIVE");
+        return formatHistoryTime(start) + dash + texts.text(QStringLiteral("ui.historyLiveBadge"));
     return formatHistoryTime(start) + dash + formatHistoryTime(*end);
 }
 
-QString formatHistoryDuration(UtcTime start, std::optional<UtcTime> end, const QString &liveText)
+QString formatHistoryDuration(const Translator &texts, UtcTime start, std::optional<UtcTime> end,
+                              const QString &liveText)
 {
     if (!end)
         return liveText;
@@ -50,8 +50,9 @@ QString formatHistoryDuration(UtcTime start, std::optional<UtcTime> end, const Q
     const qint64 hours = difference / 3'600'000'000LL;
     const qint64 minutes = difference / 60'000'000LL - 60 * hours;
     if (hours == 0)
-        return QString::number(minutes) + QLatin1Char('m');
-    return QString::number(hours) + QStringLiteral("h ") + QString::number(minutes) + QLatin1Char('m');
+        return texts.text(QStringLiteral("ui.historyDurationMinutes"), {{QStringLiteral("minutes"), QString::number(minutes)}});
+    return texts.text(QStringLiteral("ui.historyDurationHours"),
+                      {{QStringLiteral("hours"), QString::number(hours)}, {QStringLiteral("minutes"), QString::number(minutes)}});
 }
 
 QString formatHistoryNumber(qint64 count)

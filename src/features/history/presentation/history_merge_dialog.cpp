@@ -174,13 +174,13 @@ void HistoryMergeSessionList::rebuild()
     for (const LumoraSession &session : _controller.sessions()) {
         const QString id = session.sessionId();
         const QString detail =
-            formatHistoryRange(session.startedAt(), session.endedAt()) + QStringLiteral(" \u00B7 ") +
-            formatHistoryDuration(session.startedAt(), session.endedAt(), _context.text("ui.liveNow_6235bf"));
+            formatHistoryRange(_context.texts, session.startedAt(), session.endedAt()) + QStringLiteral(" \u00B7 ") +
+            formatHistoryDuration(_context.texts, session.startedAt(), session.endedAt(), _context.text("ui.liveNow_6235bf"));
         HistoryMergeController *controller = &_controller;
-        auto *tile = new HistoryMergeSessionTile(_context.theme, formatHistoryDate(session.startedAt()), detail,
+        auto *tile = new HistoryMergeSessionTile(_context.theme, formatHistoryDate(_context.texts, session.startedAt()), detail,
                                                  _controller.selectedSessionId() == id,
                                                  [controller, id] { controller->select(id); });
-        tile->setAccessibleName(formatHistoryDate(session.startedAt()) + QLatin1Char(' ') + detail);
+        tile->setAccessibleName(formatHistoryDate(_context.texts, session.startedAt()) + QLatin1Char(' ') + detail);
         _list->insertWidget(index++, tile);
         _tiles.append(tile);
     }

@@ -74,8 +74,8 @@ HistorySessionCard::HistorySessionCard(const HistoryDialogContext &context, Inpu
     }
     if (!platforms.isEmpty())
         header->addWidget(new HistoryHeaderDivider(theme));
-    _headerTexts = {formatHistoryDate(session.startedAt()), formatHistoryRange(session.startedAt(), session.endedAt()),
-                    formatHistoryDuration(session.startedAt(), session.endedAt(), context.text("ui.liveNow_6235bf"))};
+    _headerTexts = {formatHistoryDate(context.texts, session.startedAt()), formatHistoryRange(context.texts, session.startedAt(), session.endedAt()),
+                    formatHistoryDuration(context.texts, session.startedAt(), session.endedAt(), context.text("ui.liveNow_6235bf"))};
     header->addWidget(new LumoraText(theme, _headerTexts[0], emphasized, LumoraTextColor::primary));
     header->addWidget(new HistoryHeaderDivider(theme));
     header->addWidget(new LumoraText(theme, _headerTexts[1], plain, LumoraTextColor::muted));
@@ -83,7 +83,7 @@ HistorySessionCard::HistorySessionCard(const HistoryDialogContext &context, Inpu
     header->addWidget(new LumoraText(theme, _headerTexts[2], plain, LumoraTextColor::muted));
     if (_live) {
         header->addWidget(new HistoryHeaderDivider(theme));
-        auto *live = new LumoraChip(theme, QStringLiteral("LIVE"), LumoraChipTone::accent);
+        auto *live = new LumoraChip(theme, context.text("ui.historyLiveBadge"), LumoraChipTone::accent);
         live->setLeading(new LumoraStatusDot(theme.accent()));
         header->addWidget(live);
     }

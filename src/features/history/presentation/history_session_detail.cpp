@@ -49,7 +49,8 @@ void clearLayout(QLayout *layout)
 // A platform stream of the summary: logo and "Twitch · 19:02 — 21:47 · id".
 class HistoryPlatformStreamChip final : public QWidget {
 public:
-    HistoryPlatformStreamChip(LumoraThemeScope &theme, const PlatformStream &stream) : _theme(theme)
+    HistoryPlatformStreamChip(LumoraThemeScope &theme, const PlatformStream &stream, const QString &liveText)
+        : _theme(theme)
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 6, 12, 6);
@@ -57,7 +58,7 @@ public:
         row->addWidget(newHistoryPlatformIcon(stream.platform(), 20));
         QString text = displayLabel(stream.platform()) + QStringLiteral(" \u00B7 ") + formatHistoryTime(stream.startedAt());
         text += stream.endedAt() ? QStringLiteral(" \u2014 ") + formatHistoryTime(*stream.endedAt())
-                                 : QStringLiteral(" \u2014 LIVE");
+                                 : QStringLiteral(" \u2014 ") + liveText;
         if (stream.liveSessionId() && !stream.liveSessionId()->isEmpty())
             text += QStringLiteral(" \u00B7 ") + *stream.liveSessionId();
         _text = text;
@@ -363,7 +364,7 @@ void HistorySessionDetail::rebuildSession()
         auto *streams = new QWidget;
         auto *streamWrap = new LumoraWrapLayout(Qt::AlignLeft, 8, 8, streams);
         for (const PlatformStream &stream : session.platformStreams())
-            streamWrap->addWidget(new HistoryPlatformStreamChip(theme, stream));
+            streamWrap->addWidget(new HistoryPlatformStreamChip(theme, stream, _context.text("ui.historyLiveBadge")));
         _summaryLayout->addWidget(streams);
     }
 }

@@ -34,7 +34,7 @@ public:
                                          },
                                          LumoraTextColor::accent));
         column->addSpacing(8);
-        column->addWidget(new LumoraText(theme, formatHistoryDate(session.startedAt()),
+        column->addWidget(new LumoraText(theme, formatHistoryDate(context.texts, session.startedAt()),
                                          [](const LumoraTextTheme &t) {
                                              LumoraTextStyle style = t.headlineSmall.withWeight(800);
                                              style.letterSpacing = -0.35;
@@ -55,15 +55,15 @@ public:
             wrap->addWidget(icons);
         }
         const auto muted = [](const LumoraTextTheme &t) { return t.bodySmall.withWeight(500); };
-        wrap->addWidget(new LumoraText(theme, formatHistoryRange(session.startedAt(), session.endedAt()), muted,
+        wrap->addWidget(new LumoraText(theme, formatHistoryRange(context.texts, session.startedAt(), session.endedAt()), muted,
                                        LumoraTextColor::muted));
         wrap->addWidget(new LumoraText(theme,
                                        QStringLiteral("\u00B7 ") +
-                                           formatHistoryDuration(session.startedAt(), session.endedAt(),
+                                           formatHistoryDuration(context.texts, session.startedAt(), session.endedAt(),
                                                                  context.text("ui.liveNow_6235bf")),
                                        muted, LumoraTextColor::muted));
         if (session.isOpen()) {
-            auto *live = new LumoraChip(theme, QStringLiteral("LIVE"), LumoraChipTone::accent);
+            auto *live = new LumoraChip(theme, context.text("ui.historyLiveBadge"), LumoraChipTone::accent);
             live->setLeading(new LumoraStatusDot(theme.accent()));
             wrap->addWidget(live);
         }

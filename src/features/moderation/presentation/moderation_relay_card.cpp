@@ -99,8 +99,7 @@ ModerationLoadErrorCard::ModerationLoadErrorCard(const ModerationViewContext &co
     auto *icon = new LumoraIconTile(theme, QStringLiteral("assets/svg/error.svg"), 48, 24, content);
     icon->setColor(theme.palette().danger);
     row->addWidget(icon, 0, Qt::AlignVCenter);
-    const QString message =
-        error.value_or(context.tr(QStringLiteral("ui.couldNotLoadModerationSettings_afb31e")));
+    const QString message = context.failureText(error, QStringLiteral("ui.couldNotLoadModerationSettings_afb31e"));
     _text = moderationWrappedText(theme, message, [](const LumoraTextTheme &t) { return t.bodyMedium; },
                                   LumoraTextColor::primary, content);
     row->addWidget(_text, 1);

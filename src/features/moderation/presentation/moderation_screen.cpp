@@ -166,8 +166,8 @@ QCoro::Task<void> ModerationScreen::runChange(QCoro::Task<void> action, std::opt
     }
     // A failed request left the service's own text (or the time-out's) in
     // the controller; a failure outside the service gets the generic one.
-    _context.toasts.error(_controller.errorMessage().value_or(
-        _context.tr(QStringLiteral("ui.theModerationActionCouldNotBeCompleted_7601cf"))));
+    _context.toasts.error(_context.failureText(_controller.errorMessage(),
+                                               QStringLiteral("ui.theModerationActionCouldNotBeCompleted_7601cf")));
 }
 
 QCoro::Task<void> ModerationScreen::addModerator()

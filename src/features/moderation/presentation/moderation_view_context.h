@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class LumoraThemeScope;
 class LumoraToastController;
@@ -25,6 +26,11 @@ struct ModerationViewContext {
     {
         return translator.text(key, arguments);
     }
+
+    // What the streamer reads of a failed load or change: the sentence of
+    // `failedKey` (what failed), followed by the controller's failure in
+    // their language (a bare service refusal says what to do about it).
+    QString failureText(const std::optional<QString> &failure, const QString &failedKey) const;
 };
 
 // Puts the text on the system clipboard.

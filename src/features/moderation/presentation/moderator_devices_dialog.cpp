@@ -132,7 +132,7 @@ QCoro::Task<void> ModeratorDevicesDialog::revoke(QString deviceId)
     if (!alive)
         co_return;
     if (failed)
-        _error = controller.errorMessage().value_or(_context.tr(QStringLiteral("ui.theDeviceCouldNotBeRevoked_8f71eb")));
+        _error = _context.failureText(controller.errorMessage(), QStringLiteral("ui.theDeviceCouldNotBeRevoked_8f71eb"));
     _revoking = false;
     redraw();
 }

@@ -1,5 +1,7 @@
 #include "features/music/presentation/spotify_account_card.h"
 
+#include <QHash>
+
 #include "features/music_screen/presentation/music_service_connection_surface.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
@@ -41,8 +43,20 @@ QString SpotifyAccountCard::deviceLine(const SpotifyScreenContext &context, cons
     const std::optional<SpotifyPrototypeDevice> active = status.firstActiveDevice();
     if (!active)
         return context.tr(QStringLiteral("ui.noActiveSpotifyDeviceOpenSpotifyDesktop_d32fa2"));
-    return QStringLiteral("Device: ") + active->name + QStringLiteral(" · active · ")
-           + active->type.value_or(QStringLiteral("Spotify Connect"));
+    // Spotify's device types in the streamer's language; a type it adds
+    // later shows as Spotify names it.
+    static const QHash<QString, QString> typeKeys{
+        {QStringLiteral("computer"), QStringLiteral("ui.spotifyDeviceTypeComputer")},
+        {QStringLiteral("smartphone"), QStringLiteral("ui.spotifyDeviceTypeSmartphone")},
+        {QStringLiteral("tablet"), QStringLiteral("ui.spotifyDeviceTypeTablet")},
+        {QStringLiteral("speaker"), QStringLiteral("ui.spotifyDeviceTypeSpeaker")},
+        {QStringLiteral("tv"), QStringLiteral("ui.spotifyDeviceTypeTv")},
+    };
+    QString type = active->type.value_or(QStringLiteral("Spotify Connect"));
+    if (const auto key = typeKeys.constFind(type.trimmed().toLower()); key != typeKeys.cend())
+        type = context.tr(*key);
+    return context.translator.text(QStringLiteral("ui.spotifyDeviceActiveLine"),
+                                   {{QStringLiteral("name"), active->name}, {QStringLiteral("type"), type}});
 }
 
 QWidget *SpotifyAccountCard::linkedInfo(const SpotifyPrototypeStatus &status, QWidget *parent)

@@ -10,10 +10,10 @@ LumoraNote::LumoraNote(QString id, QString title, QString body, UtcTime createdA
 {
 }
 
-QString LumoraNote::displayTitle() const
+QString LumoraNote::displayTitle(const QString &untitled) const
 {
     const QString trimmed = _title.trimmed();
-    return trimmed.isEmpty() ? QStringLiteral("Untitled Note") : trimmed;
+    return trimmed.isEmpty() ? untitled : trimmed;
 }
 
 LumoraNote LumoraNote::copyWith(std::optional<QString> body, std::optional<QString> title, UtcTime updatedAt) const

@@ -20,8 +20,9 @@ public:
     UtcTime createdAt() const { return _createdAt; }
     UtcTime updatedAt() const { return _updatedAt; }
 
-    // The trimmed title, or "Untitled Note" when that is empty.
-    QString displayTitle() const;
+    // The trimmed title, or `untitled` (the interface language's "Untitled
+    // note") when that is empty.
+    QString displayTitle(const QString &untitled) const;
     // Same id and creation time; absent texts stay.
     LumoraNote copyWith(std::optional<QString> body, std::optional<QString> title, UtcTime updatedAt) const;
 

@@ -16,7 +16,8 @@
 
 #include <algorithm>
 
-LumoraNoteListRow::LumoraNoteListRow(LumoraThemeScope &theme, const LumoraNote &note, const QString &emptyLabel,
+LumoraNoteListRow::LumoraNoteListRow(LumoraThemeScope &theme, const LumoraNote &note,
+                                     const QString &untitledLabel, const QString &emptyLabel,
                                      const QString &accessibleLabel, bool compact, QWidget *trailing,
                                      QWidget *parent)
     : QWidget(parent), _theme(theme), _noteId(note.id()), _compact(compact)
@@ -33,7 +34,7 @@ LumoraNoteListRow::LumoraNoteListRow(LumoraThemeScope &theme, const LumoraNote &
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(compact ? 2 : 4);
     _title = new LumoraText(
-        theme, note.displayTitle(),
+        theme, note.displayTitle(untitledLabel),
         [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
         LumoraTextColor::primary);
     QString shown = preview(note.body());

@@ -23,7 +23,8 @@ class LumoraNoteListRow final : public QWidget {
 public:
     static constexpr std::chrono::milliseconds hoverFadeDuration{180};
 
-    LumoraNoteListRow(LumoraThemeScope &theme, const LumoraNote &note, const QString &emptyLabel,
+    LumoraNoteListRow(LumoraThemeScope &theme, const LumoraNote &note, const QString &untitledLabel,
+                      const QString &emptyLabel,
                       const QString &accessibleLabel, bool compact, QWidget *trailing = nullptr,
                       QWidget *parent = nullptr);
     ~LumoraNoteListRow() override;

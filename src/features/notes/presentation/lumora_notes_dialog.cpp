@@ -198,7 +198,7 @@ QCoro::Task<void> LumoraNotesView::deleteNote(QString noteId)
     options.cancelLabel = _context.text("ui.cancel_77dfd2");
     // Built before the await: g++ 12 mishandles temporaries inside it.
     QHash<QString, QString> arguments;
-    arguments.insert(QStringLiteral("title"), note->displayTitle());
+    arguments.insert(QStringLiteral("title"), note->displayTitle(_context.text("ui.untitledNoteLabel")));
     const QString confirmLabel = _context.text("ui.delete_f6fdbe");
     const QString icon = QStringLiteral("assets/svg/trash.svg");
     const QString message = _context.text("ui.noteDeleteNamed", arguments);
@@ -226,7 +226,7 @@ void LumoraNotesView::rebuild()
     const bool editor = isEditorView();
     if (editor) {
         const std::optional<LumoraNote> note = (_notes && _selected) ? _notes->byId(*_selected) : std::nullopt;
-        _editorTitle->setText(note ? note->displayTitle() : _context.text("ui.newNote_2b7b05"));
+        _editorTitle->setText(note ? note->displayTitle(_context.text("ui.untitledNoteLabel")) : _context.text("ui.newNote_2b7b05"));
         const std::optional<QString> error = _notes ? _notes->lastSaveError() : std::nullopt;
         _saveError->setVisible(error.has_value());
         if (error)
@@ -256,8 +256,8 @@ void LumoraNotesView::rebuildList()
                                             _context.text("ui.deleteNote_a8ed43"), LumoraButtonVariant::danger,
                                             LumoraButtonSize::small);
         auto *row = new LumoraNoteListRow(
-            _context.theme, note, _context.text("ui.emptyNoteLabel"),
-            _context.text("ui.noteOpenNamed", {{QStringLiteral("title"), note.displayTitle()}}), false, remove);
+            _context.theme, note, _context.text("ui.untitledNoteLabel"), _context.text("ui.emptyNoteLabel"),
+            _context.text("ui.noteOpenNamed", {{QStringLiteral("title"), note.displayTitle(_context.text("ui.untitledNoteLabel"))}}), false, remove);
         const QString id = note.id();
         connect(row, &LumoraNoteListRow::tapped, this, [this, id] { select(id); });
         connect(remove, &LumoraIconButton::clicked, this, [this, id] { QCoro::Task<void> detached = deleteNote(id); });

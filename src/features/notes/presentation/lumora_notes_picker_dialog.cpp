@@ -41,9 +41,9 @@ LumoraNotesPickerDialog::Parts LumoraNotesPickerDialog::open(QWidget *context, c
         list->setContentsMargins(0, 0, 0, 0);
         list->setSpacing(6);
         for (const LumoraNote &note : existing) {
-            auto *row = new LumoraNoteListRow(theme, note, dialog.text("ui.emptyNoteLabel"),
+            auto *row = new LumoraNoteListRow(theme, note, dialog.text("ui.untitledNoteLabel"), dialog.text("ui.emptyNoteLabel"),
                                               dialog.text("ui.noteOpenNamed", {{QStringLiteral("title"),
-                                                                                note.displayTitle()}}),
+                                                                                note.displayTitle(dialog.text("ui.untitledNoteLabel"))}}),
                                               true);
             list->addWidget(row);
             rows.append(row);

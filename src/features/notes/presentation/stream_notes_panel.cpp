@@ -344,7 +344,7 @@ void StreamNotesPanel::rebuild()
     if (editorMode) {
         const std::optional<LumoraNote> note =
             (_notes && _notes->selectedPanelNoteId()) ? _notes->byId(*_notes->selectedPanelNoteId()) : std::nullopt;
-        _title->setText(note ? note->displayTitle() : _context.text("ui.untitledNoteLabel"));
+        _title->setText(note ? note->displayTitle(_context.text("ui.untitledNoteLabel")) : _context.text("ui.untitledNoteLabel"));
         const std::optional<QString> saveError = _notes ? _notes->lastSaveError() : std::nullopt;
         _error->setVisible(saveError.has_value());
         if (saveError)
@@ -376,8 +376,8 @@ void StreamNotesPanel::rebuildList()
     int position = 0;
     for (const LumoraNote &note : notes) {
         auto *row = new LumoraNoteListRow(
-            _context.theme, note, _context.text("ui.emptyNoteLabel"),
-            _context.text("ui.noteOpenNamed", {{QStringLiteral("title"), note.displayTitle()}}), true);
+            _context.theme, note, _context.text("ui.untitledNoteLabel"), _context.text("ui.emptyNoteLabel"),
+            _context.text("ui.noteOpenNamed", {{QStringLiteral("title"), note.displayTitle(_context.text("ui.untitledNoteLabel"))}}), true);
         const QString id = note.id();
         connect(row, &LumoraNoteListRow::tapped, this, [this, id] { openNote(id); });
         _list->insertWidget(position++, row);

@@ -290,7 +290,7 @@ QWidget *EventsPanel::buildRow(const UnifiedEvent &event) const
     first->addWidget(nameText, 1);
     texts->addLayout(first);
     auto *summary = new LumoraText(
-        _context.theme, ensureWellFormedUnicode(_context.facade.eventSummary(event)),
+        _context.theme, ensureWellFormedUnicode(unifiedEventSummaryText(_context.translator, _context.facade.eventSummary(event))),
         [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::primary);
     summary->setWrap(true);
     summary->setMaximumHeight(static_cast<int>(std::ceil(_context.theme.textTheme().bodySmall.lineHeight() * 2)));

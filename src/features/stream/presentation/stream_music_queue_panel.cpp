@@ -346,6 +346,18 @@ void StreamMusicQueuePanel::refresh()
     rebuildSections();
 }
 
+void StreamMusicQueuePanel::retranslate()
+{
+    QWidget *empty = buildEmptyState();
+    delete _content->replaceWidget(_empty, empty);
+    _empty->hide();
+    _empty->deleteLater();
+    _empty = empty;
+    _skip->setToolTipText(_context.text(QStringLiteral("ui.skipCurrentSong_15fd19")));
+    _sectionsSignature.clear();
+    refresh();
+}
+
 void StreamMusicQueuePanel::setLinkPlayerAvailable(bool available)
 {
     if (_linkPlayerAvailable == available)

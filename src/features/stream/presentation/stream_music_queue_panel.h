@@ -33,6 +33,10 @@ public:
     ~StreamMusicQueuePanel() override;
 
     void refresh();
+    // Reads every text again in the language now in force: the empty state,
+    // the sections and the controls' tooltips (the volume and the link
+    // player stay as they are).
+    void retranslate();
 
     // Where the one link player is hosted while this panel is shown, and
     // the height it gets (200 while the preview is visible, else 1).

@@ -14,6 +14,8 @@
 #include "core/common/clock.h"
 #include "features/stream/presentation/stream_view_context.h"
 
+#include <QHash>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -95,8 +97,15 @@ StreamPinMessageDialog::StreamPinMessageDialog(const StreamViewContext &context,
     column->addWidget(new LumoraText(theme, context.tr(QStringLiteral("ui.duration_137000")),
                                      [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(600); },
                                      LumoraTextColor::primary, this));
-    auto *durations = new LumoraSelect<int>(theme, [](const int &seconds) { return StreamPinDraft::durationLabel(seconds); },
-                                            this);
+    // The stored label is English; the streamer reads the duration in their language.
+    QHash<int, QString> durationTexts{{60, context.tr(QStringLiteral("ui.pinDuration1Minute"))},
+                                      {300, context.tr(QStringLiteral("ui.pinDuration5Minutes"))},
+                                      {600, context.tr(QStringLiteral("ui.pinDuration10Minutes"))},
+                                      {1800, context.tr(QStringLiteral("ui.pinDuration30Minutes"))},
+                                      {3600, context.tr(QStringLiteral("ui.pinDuration1Hour"))}};
+    const QString longest = context.tr(QStringLiteral("ui.pinDuration2Hours"));
+    auto *durations = new LumoraSelect<int>(
+        theme, [durationTexts, longest](const int &seconds) { return durationTexts.value(seconds, longest); }, this);
     durations->setItems(StreamPinDraft::durationsSeconds());
     durations->setValue(_durationSeconds);
     durations->setOnChanged([this, durations](const int &seconds) {

@@ -396,8 +396,8 @@ void StreamWorkspace::retranslate()
     // The chat area comes from the builder: it follows when it can.
     if (_chatArea->metaObject()->indexOfMethod("retranslate()") >= 0)
         QMetaObject::invokeMethod(_chatArea, "retranslate", Qt::DirectConnection);
-    // The music panel's controls read their tooltips again in the rebuild below.
-    _musicPanelOutdated = true;
+    if (_musicPanel)
+        _musicPanel->retranslate();
     // The side panels keep what they list (the events panel keeps events
     // past the live list): they take the new texts in place.
     for (const QPointer<QWidget> &view : std::as_const(_panelViews)) {

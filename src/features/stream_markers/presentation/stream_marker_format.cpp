@@ -1,5 +1,7 @@
 #include "features/stream_markers/presentation/stream_marker_format.h"
 
+#include "ui/localization/translator.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 #include <QUrlQuery>
@@ -56,4 +58,20 @@ QUrl streamMarkerYouTubeWatchUrl(const QString &videoId, std::chrono::microsecon
     query.addQueryItem(QStringLiteral("t"), QString::number(seconds) + QLatin1Char('s'));
     url.setQuery(query);
     return url;
+}
+
+QString streamMarkerAuthorText(const Translator &texts, const StreamMarkerAuthor &author)
+{
+    const QHash<QString, QString> name{{QStringLiteral("name"), author.displayName()}};
+    switch (author.role()) {
+    case StreamMarkerAuthorRole::streamer:
+        return author.displayName() == StreamMarkerAuthor::streamer().displayName()
+                   ? texts.text(QStringLiteral("ui.streamMarkerAuthorStreamer"))
+                   : texts.text(QStringLiteral("ui.streamMarkerAuthorStreamerNamed"), name);
+    case StreamMarkerAuthorRole::moderator:
+        return texts.text(QStringLiteral("ui.streamMarkerAuthorModerator"), name);
+    case StreamMarkerAuthorRole::system:
+        break;
+    }
+    return author.displayName();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/common/utc_time.h"
+#include "features/stream_markers/domain/stream_marker.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
+
+class Translator;
 
 // The fixed looks of marker times in the marker dialogs.
 
@@ -14,6 +17,9 @@
 QString formatStreamMarkerOffset(std::chrono::microseconds offset);
 // "±00:00" for zero, else "+01:05" or "−01:05" (U+2212) in minutes and seconds.
 QString formatStreamMarkerAdjustment(std::chrono::microseconds adjustment);
+// Who added a marker, in the interface language: "Streamer", "Streamer: Ada",
+// "Moderator: Owl" (the stored label of StreamMarkerAuthor::label() is English).
+QString streamMarkerAuthorText(const Translator &texts, const StreamMarkerAuthor &author);
 // "21:47:05" in local time.
 QString formatStreamMarkerClock(UtcTime instant);
 // The public YouTube watch page of a broadcast at an offset:

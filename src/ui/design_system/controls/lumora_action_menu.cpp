@@ -182,13 +182,13 @@ private:
 };
 
 LumoraActionMenuButton::LumoraActionMenuButton(LumoraThemeScope &theme, QList<LumoraActionMenuItem> items,
-                                               const std::optional<QString> &tooltip, const LumoraKitTexts &texts,
+                                               const std::optional<QString> &tooltip,
                                                QWidget *parent)
     : LumoraControl(theme, parent)
 {
     setFixedSize(32, 32);
     _hover = new LumoraTween(*this, theme, 120ms);
-    setToolTipText(tooltip.value_or(texts.moreActions));
+    setToolTipText(tooltip.value_or(theme.kitTexts().moreActions()));
     setAccessibleName(toolTipText());
     setItems(std::move(items));
 }

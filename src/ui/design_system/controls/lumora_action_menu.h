@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/design_system/controls/lumora_control.h"
-#include "ui/design_system/controls/lumora_kit_texts.h"
 
 #include <QList>
 #include <QPointer>
@@ -31,7 +30,7 @@ class LumoraActionMenuButton final : public LumoraControl {
     Q_OBJECT
 public:
     LumoraActionMenuButton(LumoraThemeScope &theme, QList<LumoraActionMenuItem> items,
-                           const std::optional<QString> &tooltip = {}, const LumoraKitTexts &texts = {},
+                           const std::optional<QString> &tooltip = {},
                            QWidget *parent = nullptr);
     ~LumoraActionMenuButton() override;
 

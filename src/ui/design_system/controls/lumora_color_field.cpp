@@ -29,8 +29,8 @@ QFont hexFont(const LumoraThemeScope &scope)
 
 LumoraColorField::LumoraColorField(LumoraThemeScope &theme, const QString &label,
                                    const std::optional<QString> &description, QWidget *resetAction,
-                                   const LumoraKitTexts &texts, QWidget *parent)
-    : QWidget(parent), _theme(theme), _label(label), _texts(texts)
+                                   QWidget *parent)
+    : QWidget(parent), _theme(theme), _label(label)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +87,7 @@ QString LumoraColorField::shownText() const
 QCoro::Task<> LumoraColorField::pick()
 {
     QPointer<LumoraColorField> self(this);
-    const std::optional<QColor> chosen = co_await LumoraColorPickerDialog::show(this, _theme, shownColor(), _label, _texts);
+    const std::optional<QColor> chosen = co_await LumoraColorPickerDialog::show(this, _theme, shownColor(), _label);
     if (!self || !chosen)
         co_return;
     emit changed(cssHexColor(*chosen));

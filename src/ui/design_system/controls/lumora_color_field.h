@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/design_system/controls/lumora_kit_texts.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -21,7 +20,7 @@ class LumoraColorField final : public QWidget {
     Q_OBJECT
 public:
     LumoraColorField(LumoraThemeScope &theme, const QString &label, const std::optional<QString> &description = {},
-                     QWidget *resetAction = nullptr, const LumoraKitTexts &texts = {}, QWidget *parent = nullptr);
+                     QWidget *resetAction = nullptr, QWidget *parent = nullptr);
 
     void setValue(const QString &value);
     const QString &value() const { return _value; }
@@ -38,7 +37,6 @@ signals:
 private:
     LumoraThemeScope &_theme;
     QString _label;
-    LumoraKitTexts _texts;
     QString _value;
     LumoraFieldBox *_box;
 };

@@ -23,8 +23,7 @@ QString percent(qreal fraction)
 }
 } // namespace
 
-LumoraColorPickerDialog::LumoraColorPickerDialog(LumoraThemeScope &theme, const QColor &initialColor,
-                                                 const LumoraKitTexts &texts)
+LumoraColorPickerDialog::LumoraColorPickerDialog(LumoraThemeScope &theme, const QColor &initialColor)
     : _theme(theme), _draft(initialColor)
 {
     auto *column = new QVBoxLayout(this);
@@ -33,10 +32,10 @@ LumoraColorPickerDialog::LumoraColorPickerDialog(LumoraThemeScope &theme, const 
     _preview = new LumoraColorPickerPreview(theme, this);
     column->addWidget(_preview);
     column->addSpacing(12);
-    _hue = new LumoraColorPickerSlider(theme, texts.hue, 360, this);
-    _saturation = new LumoraColorPickerSlider(theme, texts.saturation, 1, this);
-    _brightness = new LumoraColorPickerSlider(theme, texts.brightness, 1, this);
-    _opacity = new LumoraColorPickerSlider(theme, texts.opacity, 1, this);
+    _hue = new LumoraColorPickerSlider(theme, theme.kitTexts().hue(), 360, this);
+    _saturation = new LumoraColorPickerSlider(theme, theme.kitTexts().saturation(), 1, this);
+    _brightness = new LumoraColorPickerSlider(theme, theme.kitTexts().brightness(), 1, this);
+    _opacity = new LumoraColorPickerSlider(theme, theme.kitTexts().opacity(), 1, this);
     const QList<LumoraColorPickerSlider *> sliders{_hue, _saturation, _brightness, _opacity};
     for (qsizetype i = 0; i < sliders.size(); ++i) {
         if (i > 0)
@@ -130,11 +129,11 @@ int LumoraColorPickerDialog::heightForWidth(int width) const
 }
 
 LumoraDialogRoute *LumoraColorPickerDialog::open(QWidget *context, LumoraThemeScope &theme, const QColor &initialColor,
-                                                 const QString &title, const LumoraKitTexts &texts)
+                                                 const QString &title)
 {
-    auto *picker = new LumoraColorPickerDialog(theme, initialColor, texts);
-    auto *cancel = new LumoraButton(theme, texts.cancel, LumoraButtonVariant::ghost, LumoraButtonSize::medium);
-    auto *apply = new LumoraButton(theme, texts.applyColor, LumoraButtonVariant::primary, LumoraButtonSize::medium);
+    auto *picker = new LumoraColorPickerDialog(theme, initialColor);
+    auto *cancel = new LumoraButton(theme, theme.kitTexts().cancel(), LumoraButtonVariant::ghost, LumoraButtonSize::medium);
+    auto *apply = new LumoraButton(theme, theme.kitTexts().applyColor(), LumoraButtonVariant::primary, LumoraButtonSize::medium);
     apply->setLeadingIcon(QStringLiteral("assets/svg/check.svg"));
     LumoraDialogOptions options;
     options.title = title;
@@ -142,7 +141,6 @@ LumoraDialogRoute *LumoraColorPickerDialog::open(QWidget *context, LumoraThemeSc
     options.maxWidth = 440;
     options.content = picker;
     options.actions = new LumoraDialogActions({cancel, apply});
-    options.texts = texts;
     LumoraDialogRoute *route = LumoraDialogShell::show(context, theme, std::move(options));
     QObject::connect(cancel, &LumoraButton::clicked, route, [route] { route->close(std::nullopt); });
     QObject::connect(apply, &LumoraButton::clicked, route,
@@ -151,10 +149,9 @@ LumoraDialogRoute *LumoraColorPickerDialog::open(QWidget *context, LumoraThemeSc
 }
 
 QCoro::Task<std::optional<QColor>> LumoraColorPickerDialog::show(QWidget *context, LumoraThemeScope &theme,
-                                                                 QColor initialColor, QString title,
-                                                                 LumoraKitTexts texts)
+                                                                 QColor initialColor, QString title)
 {
-    LumoraDialogRoute *route = open(context, theme, initialColor, title, texts);
+    LumoraDialogRoute *route = open(context, theme, initialColor, title);
     const std::optional<QVariant> result = co_await route->finished();
     if (!result)
         co_return std::nullopt;

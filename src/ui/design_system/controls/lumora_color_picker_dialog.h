@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/design_system/controllers/lumora_color_draft.h"
-#include "ui/design_system/controls/lumora_kit_texts.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -22,9 +21,9 @@ class LumoraColorPickerDialog final : public QWidget {
 public:
     // Opens the picker; the route closes with the colour (a QColor) or none.
     static LumoraDialogRoute *open(QWidget *context, LumoraThemeScope &theme, const QColor &initialColor,
-                                   const QString &title, const LumoraKitTexts &texts = {});
+                                   const QString &title);
     static QCoro::Task<std::optional<QColor>> show(QWidget *context, LumoraThemeScope &theme, QColor initialColor,
-                                                   QString title, LumoraKitTexts texts = {});
+                                                   QString title);
 
     const LumoraColorDraft &draft() const { return _draft; }
     QColor currentColor() const { return _draft.color(); }
@@ -40,7 +39,7 @@ public:
     int heightForWidth(int width) const override;
 
 private:
-    LumoraColorPickerDialog(LumoraThemeScope &theme, const QColor &initialColor, const LumoraKitTexts &texts);
+    LumoraColorPickerDialog(LumoraThemeScope &theme, const QColor &initialColor);
     // Moves the focus away from the hex entry, then applies a change.
     void applyChange(const std::function<void()> &change);
     void sync();

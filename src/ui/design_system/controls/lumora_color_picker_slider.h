@@ -17,6 +17,7 @@ public:
     void setValue(qreal value);
     qreal value() const { return _value; }
     qreal maximum() const { return _max; }
+    const QString &label() const { return _label; }
     void setValueText(const QString &text);
     const QString &valueText() const { return _valueText; }
     void setGradient(const QList<QColor> &stops);

@@ -15,7 +15,7 @@ LumoraDialogRoute *LumoraConfirmationDialog::open(QWidget *context, LumoraThemeS
     text->setWrap(true);
     text->setObjectName(QStringLiteral("message"));
 
-    auto *cancel = new LumoraButton(theme, options.cancelLabel.value_or(options.texts.cancel),
+    auto *cancel = new LumoraButton(theme, options.cancelLabel.value_or(theme.kitTexts().cancel()),
                                     LumoraButtonVariant::ghost, LumoraButtonSize::medium);
     cancel->setObjectName(QStringLiteral("cancel"));
     auto *confirm = new LumoraButton(theme, confirmLabel, options.confirmVariant, LumoraButtonSize::medium);
@@ -29,7 +29,6 @@ LumoraDialogRoute *LumoraConfirmationDialog::open(QWidget *context, LumoraThemeS
     dialog.content = text;
     dialog.maxWidth = 440;
     dialog.actions = new LumoraDialogActions({cancel, confirm});
-    dialog.texts = options.texts;
     LumoraDialogRoute *route = LumoraDialogShell::show(context, theme, std::move(dialog), options.barrierDismissible);
     QObject::connect(cancel, &LumoraButton::clicked, route, [route] { route->close(false); });
     QObject::connect(confirm, &LumoraButton::clicked, route, [route] { route->close(true); });

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/design_system/controls/lumora_button.h"
-#include "ui/design_system/controls/lumora_kit_texts.h"
 
 #include <QCoroTask>
 
@@ -17,7 +16,6 @@ public:
         bool barrierDismissible = true;
         std::optional<QString> cancelLabel; // default: the kit's cancel text
         LumoraButtonVariant confirmVariant = LumoraButtonVariant::primary;
-        LumoraKitTexts texts;
     };
 
     // Opens the dialog over the window of `context`; true when the confirm

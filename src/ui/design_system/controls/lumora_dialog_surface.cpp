@@ -111,7 +111,7 @@ LumoraDialogSurface::LumoraDialogSurface(LumoraThemeScope &theme, LumoraDialogOp
     }
     if (_options.showCloseButton) {
         row->addSpacing(_options.trailing ? 8 : 12);
-        auto *close = new LumoraIconButton(_theme, QStringLiteral("assets/svg/close.svg"), _options.texts.close,
+        auto *close = new LumoraIconButton(_theme, QStringLiteral("assets/svg/close.svg"), _theme.kitTexts().close(),
                                            LumoraButtonVariant::ghost, LumoraButtonSize::medium, _header);
         connect(close, &LumoraIconButton::clicked, this, [this] {
             if (_options.onClose)

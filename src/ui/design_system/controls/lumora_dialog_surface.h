@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/design_system/controls/lumora_kit_texts.h"
-
 #include <QColor>
 #include <QMarginsF>
 #include <QString>
@@ -31,7 +29,6 @@ struct LumoraDialogOptions {
     bool showCloseButton = false;
     // Run by the close button; without it the button closes the dialog.
     std::function<void()> onClose;
-    LumoraKitTexts texts;
 };
 
 // The frame of every dialog: a rounded surface with the header, a divider,

@@ -27,8 +27,8 @@ QFont familyFont(const LumoraThemeScope &scope, const QString &value)
 
 LumoraFontField::LumoraFontField(LumoraThemeScope &theme, LumoraFontCatalog &catalog, const QString &label,
                                  const std::optional<QString> &description, const QStringList &themeFontFamilies,
-                                 const LumoraKitTexts &texts, QWidget *parent)
-    : QWidget(parent), _theme(theme), _catalog(catalog), _themeFamilies(themeFontFamilies), _texts(texts)
+                                 QWidget *parent)
+    : QWidget(parent), _theme(theme), _catalog(catalog), _themeFamilies(themeFontFamilies)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -70,7 +70,7 @@ QCoro::Task<> LumoraFontField::pick()
 {
     QPointer<LumoraFontField> self(this);
     const std::optional<QString> chosen = co_await LumoraFontPickerDialog::show(
-        this, _theme, _catalog, _themeFamilies, primaryFontFamily(_value), _texts);
+        this, _theme, _catalog, _themeFamilies, primaryFontFamily(_value));
     if (!self || !chosen)
         co_return;
     const QString family = chosen->trimmed();

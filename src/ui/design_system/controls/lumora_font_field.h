@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/design_system/controls/lumora_kit_texts.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -21,7 +20,7 @@ class LumoraFontField final : public QWidget {
 public:
     LumoraFontField(LumoraThemeScope &theme, LumoraFontCatalog &catalog, const QString &label,
                     const std::optional<QString> &description = {}, const QStringList &themeFontFamilies = {},
-                    const LumoraKitTexts &texts = {}, QWidget *parent = nullptr);
+                    QWidget *parent = nullptr);
 
     void setValue(const QString &value);
     const QString &value() const { return _value; }
@@ -37,7 +36,6 @@ private:
     LumoraThemeScope &_theme;
     LumoraFontCatalog &_catalog;
     QStringList _themeFamilies;
-    LumoraKitTexts _texts;
     QString _value;
     LumoraFieldBox *_box;
 };

@@ -140,8 +140,8 @@ QStringList LumoraFontPickerDialog::mergeFamilies(const QStringList &catalog, co
 }
 
 LumoraFontPickerDialog::LumoraFontPickerDialog(LumoraThemeScope &theme, const QStringList &themeFontFamilies,
-                                               const QString &currentFamily, const LumoraKitTexts &texts)
-    : _theme(theme), _themeFamilies(themeFontFamilies), _currentFamily(currentFamily), _texts(texts)
+                                               const QString &currentFamily)
+    : _theme(theme), _themeFamilies(themeFontFamilies), _currentFamily(currentFamily)
 {
     if (!currentFamily.trimmed().isEmpty())
         _selected = currentFamily;
@@ -149,7 +149,7 @@ LumoraFontPickerDialog::LumoraFontPickerDialog(LumoraThemeScope &theme, const QS
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _search = new LumoraFontSearchField(
-        theme, themeFontFamilies.isEmpty() ? texts.searchInstalledFonts : texts.searchInstalledOrThemeFonts, this);
+        theme, themeFontFamilies.isEmpty() ? theme.kitTexts().searchInstalledFonts() : theme.kitTexts().searchInstalledOrThemeFonts(), this);
     _search->input()->setAutofocus(true);
     column->addWidget(_search);
     column->addSpacing(12);
@@ -162,7 +162,7 @@ LumoraFontPickerDialog::LumoraFontPickerDialog(LumoraThemeScope &theme, const QS
     spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
     _stack->addWidget(spinnerPage);
     _empty = new LumoraText(
-        theme, texts.noFontsFound, [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::muted);
+        theme, theme.kitTexts().noFontsFound(), [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::muted);
     _empty->setAlignment(Qt::AlignCenter);
     _stack->addWidget(_empty);
     _list = new QListView;
@@ -195,17 +195,16 @@ LumoraFontPickerDialog::LumoraFontPickerDialog(LumoraThemeScope &theme, const QS
 }
 
 LumoraDialogRoute *LumoraFontPickerDialog::open(QWidget *context, LumoraThemeScope &theme, LumoraFontCatalog &catalog,
-                                                const QStringList &themeFontFamilies, const QString &currentFamily,
-                                                const LumoraKitTexts &texts)
+                                                const QStringList &themeFontFamilies, const QString &currentFamily)
 {
-    auto *picker = new LumoraFontPickerDialog(theme, themeFontFamilies, currentFamily, texts);
-    auto *cancel = new LumoraButton(theme, texts.cancel, LumoraButtonVariant::ghost, LumoraButtonSize::medium);
-    auto *use = new LumoraButton(theme, texts.useFont, LumoraButtonVariant::primary, LumoraButtonSize::medium);
+    auto *picker = new LumoraFontPickerDialog(theme, themeFontFamilies, currentFamily);
+    auto *cancel = new LumoraButton(theme, theme.kitTexts().cancel(), LumoraButtonVariant::ghost, LumoraButtonSize::medium);
+    auto *use = new LumoraButton(theme, theme.kitTexts().useFont(), LumoraButtonVariant::primary, LumoraButtonSize::medium);
     use->setLeadingIcon(QStringLiteral("assets/svg/check.svg"));
     picker->_use = use;
 
     LumoraDialogOptions options;
-    options.title = texts.chooseFont;
+    options.title = theme.kitTexts().chooseFont();
     options.icon = QStringLiteral("assets/svg/text.svg");
     options.maxWidth = 560;
     options.maxHeight = 720;
@@ -213,7 +212,6 @@ LumoraDialogRoute *LumoraFontPickerDialog::open(QWidget *context, LumoraThemeSco
     options.content = picker;
     options.trailing = picker->_status;
     options.actions = new LumoraDialogActions({cancel, use});
-    options.texts = texts;
     LumoraDialogRoute *route = LumoraDialogShell::show(context, theme, std::move(options));
     picker->_route = route;
     QObject::connect(cancel, &LumoraButton::clicked, route, [route] { route->close(std::nullopt); });
@@ -228,10 +226,9 @@ LumoraDialogRoute *LumoraFontPickerDialog::open(QWidget *context, LumoraThemeSco
 
 QCoro::Task<std::optional<QString>> LumoraFontPickerDialog::show(QWidget *context, LumoraThemeScope &theme,
                                                                   LumoraFontCatalog &catalog,
-                                                                  QStringList themeFontFamilies, QString currentFamily,
-                                                                  LumoraKitTexts texts)
+                                                                  QStringList themeFontFamilies, QString currentFamily)
 {
-    LumoraDialogRoute *route = open(context, theme, catalog, themeFontFamilies, currentFamily, texts);
+    LumoraDialogRoute *route = open(context, theme, catalog, themeFontFamilies, currentFamily);
     const std::optional<QVariant> result = co_await route->finished();
     if (!result)
         co_return std::nullopt;
@@ -271,7 +268,7 @@ QStringList LumoraFontPickerDialog::visibleFamilies() const
 
 QString LumoraFontPickerDialog::statusText() const
 {
-    return _loading ? _texts.loading : QStringLiteral("%1 fonts").arg(visibleFamilies().size());
+    return _loading ? _theme.kitTexts().loading() : _theme.kitTexts().fontCount(visibleFamilies().size());
 }
 
 void LumoraFontPickerDialog::refresh()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/design_system/controls/lumora_kit_texts.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -60,12 +59,11 @@ class LumoraFontPickerDialog final : public QWidget {
 public:
     // Opens the picker; the route closes with the chosen family (a text) or none.
     static LumoraDialogRoute *open(QWidget *context, LumoraThemeScope &theme, LumoraFontCatalog &catalog,
-                                   const QStringList &themeFontFamilies, const QString &currentFamily,
-                                   const LumoraKitTexts &texts = {});
+                                   const QStringList &themeFontFamilies, const QString &currentFamily);
     // The chosen family, or none when cancelled or dismissed.
     static QCoro::Task<std::optional<QString>> show(QWidget *context, LumoraThemeScope &theme,
                                                     LumoraFontCatalog &catalog, QStringList themeFontFamilies,
-                                                    QString currentFamily, LumoraKitTexts texts = {});
+                                                    QString currentFamily);
 
     // The families of the catalog, the theme and the current one, without
     // exact repeats, sorted by lower-case form.
@@ -82,15 +80,13 @@ public:
     void select(const QString &family);
 
 private:
-    LumoraFontPickerDialog(LumoraThemeScope &theme, const QStringList &themeFontFamilies, const QString &currentFamily,
-                           const LumoraKitTexts &texts);
+    LumoraFontPickerDialog(LumoraThemeScope &theme, const QStringList &themeFontFamilies, const QString &currentFamily);
     QCoro::Task<> load(LumoraFontCatalog &catalog);
     void refresh();
 
     LumoraThemeScope &_theme;
     QStringList _themeFamilies;
     QString _currentFamily;
-    LumoraKitTexts _texts;
     std::optional<QString> _selected;
     QStringList _families;
     bool _loading = true;

@@ -33,7 +33,7 @@ QString digitsOnly(const QString &text)
 } // namespace
 
 LumoraNumberField::LumoraNumberField(LumoraThemeScope &theme, const QString &label, int min, int max, qreal width,
-                                     const LumoraKitTexts &texts, QWidget *parent)
+                                     QWidget *parent)
     : QWidget(parent), _theme(theme), _min(min), _max(std::max(min, max)), _width(width)
 {
     _hover = new LumoraTween(*this, _theme, 180ms);
@@ -53,8 +53,8 @@ LumoraNumberField::LumoraNumberField(LumoraThemeScope &theme, const QString &lab
     auto *row = new QHBoxLayout(_box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    _minus = new LumoraNumberStepButton(theme, QStringLiteral("assets/svg/minus.svg"), texts.decrease, _box);
-    _plus = new LumoraNumberStepButton(theme, QStringLiteral("assets/svg/add.svg"), texts.increase, _box);
+    _minus = new LumoraNumberStepButton(theme, QStringLiteral("assets/svg/minus.svg"), theme.kitTexts().decrease(), _box);
+    _plus = new LumoraNumberStepButton(theme, QStringLiteral("assets/svg/add.svg"), theme.kitTexts().increase(), _box);
     _input = new LumoraInput(theme, 1, _box);
     _input->setFramed(false);
     _input->setHorizontalPadding(4);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/design_system/controls/lumora_kit_texts.h"
 
 #include <QString>
 #include <QWidget>
@@ -20,7 +19,7 @@ class LumoraNumberField final : public QWidget {
     Q_OBJECT
 public:
     LumoraNumberField(LumoraThemeScope &theme, const QString &label, int min, int max, qreal width = 160,
-                      const LumoraKitTexts &texts = {}, QWidget *parent = nullptr);
+                      QWidget *parent = nullptr);
 
     // The text's value (min when it does not parse), clamped to [min, max].
     int value() const;

@@ -189,7 +189,7 @@ void LumoraSelectField::setEntries(QStringList labels, int selectedIndex, std::o
 
 QString LumoraSelectField::placeholder() const
 {
-    return _placeholder.value_or(_texts.selectAnOption);
+    return _placeholder.value_or(themeScope().kitTexts().selectAnOption());
 }
 
 void LumoraSelectField::setPlaceholder(const std::optional<QString> &placeholder)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui/design_system/controls/lumora_control.h"
-#include "ui/design_system/controls/lumora_kit_texts.h"
 
 #include <QList>
 #include <QPointer>
@@ -40,7 +39,6 @@ public:
 
     void setPlaceholder(const std::optional<QString> &placeholder);
     QString placeholder() const;
-    void setTexts(const LumoraKitTexts &texts) { _texts = texts; update(); }
 
     bool isOpen() const { return _popup != nullptr; }
     void open();
@@ -78,7 +76,6 @@ private:
     int _selected = -1;
     std::optional<QString> _valueLabel;
     std::optional<QString> _placeholder;
-    LumoraKitTexts _texts;
     QPointer<LumoraPopupOverlay> _popup;
     QPointer<List> _list;
     LumoraTween *_hover;

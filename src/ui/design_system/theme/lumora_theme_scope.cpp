@@ -8,8 +8,9 @@ namespace {
 constexpr std::chrono::milliseconds themeFrameInterval{16};
 }
 
-LumoraThemeScope::LumoraThemeScope(Clock &clock, LumoraTheme initial, QObject *parent)
-    : QObject(parent), _clock(clock), _from(initial), _target(initial), _current(std::move(initial))
+LumoraThemeScope::LumoraThemeScope(Clock &clock, const Translator &translator, LumoraTheme initial,
+                                   QObject *parent)
+    : QObject(parent), _clock(clock), _translator(translator), _from(initial), _target(initial), _current(std::move(initial))
 {
 }
 

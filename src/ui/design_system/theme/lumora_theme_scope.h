@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design_system/controls/lumora_kit_texts.h"
 #include "ui/design_system/theme/lumora_theme.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 
 class Clock;
 class ScheduledTimer;
+class Translator;
 
 // The theme in force for a window's view tree. The application root owns one
 // and passes it to every screen and control, which read their colours and
@@ -17,10 +19,14 @@ class ScheduledTimer;
 // value, so a switch of mode or accent glides; changed() fires on every step.
 // With animations off (reduced motion, offscreen rendering) it jumps, and the
 // controls' own transitions jump too.
+//
+// It also carries the window's Translator for the texts the kit shows of its
+// own (kitTexts()): a control reads them in the interface language in force
+// when it is built or painted.
 class LumoraThemeScope final : public QObject {
     Q_OBJECT
 public:
-    LumoraThemeScope(Clock &clock, LumoraTheme initial, QObject *parent = nullptr);
+    LumoraThemeScope(Clock &clock, const Translator &translator, LumoraTheme initial, QObject *parent = nullptr);
     ~LumoraThemeScope() override;
 
     // The theme as drawn now (between two themes while a change runs).
@@ -36,6 +42,9 @@ public:
 
     // Timers of the kit (theme changes, tooltip delays) run on this clock.
     Clock &clock() const { return _clock; }
+
+    // "Cancel", "Close", "Select an option"… in the interface language.
+    LumoraKitTexts kitTexts() const { return LumoraKitTexts(_translator); }
 
     // Shortcuts into theme().
     const LumoraPalette &palette() const { return _current.palette(); }
@@ -55,6 +64,7 @@ private:
     void finish();
 
     Clock &_clock;
+    const Translator &_translator;
     LumoraTheme _from;
     LumoraTheme _target;
     LumoraTheme _current;

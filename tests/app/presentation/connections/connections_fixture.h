@@ -86,7 +86,8 @@ private:
 class ConnectionsUiTest : public ::testing::Test {
 protected:
     explicit ConnectionsUiTest(const Translator *texts = nullptr)
-        : context{scope,  texts ? *texts : rig.translator, toasts, clock, rig.browser, ShellLinks{}, &images}
+        : scope{clock, texts ? *texts : rig.translator, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))},
+          context{scope, texts ? *texts : rig.translator, toasts, clock, rig.browser, ShellLinks{}, &images}
     {
         loadLumoraFonts();
         scope.setAnimationsEnabled(false);
@@ -153,7 +154,7 @@ protected:
     PlatformRuntimeRig rig{clock};
     ScriptedPlatformFacade facade{rig};
     DevToolsVisibility devTools;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope scope;
     LumoraToastController toasts{clock};
     LumoraImageLoader images{clock};
     ShellContext context;

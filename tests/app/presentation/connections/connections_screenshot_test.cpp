@@ -102,6 +102,23 @@ TEST_P(ConnectionsScreenshotTest, WritesThePage)
         for (int x = 0; x < image.width(); x += 17)
             colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 12) << "the page looks blank";
+
+    // Every confirmation and dialog the cards open (disconnect, unlink, the
+    // details) reads the language too, the kit's own Cancel included.
+    if (QByteArray(language) != "en" && columns == 3 && !dark) {
+        QStringList english;
+        const int dialogs = openEveryDialogUnder(
+            &screen, &screen,
+            [&](QWidget *overlay, const QString &opener) {
+                for (const QString &text : shownTexts(overlay))
+                    if (const QStringList words = englishWordsIn(text); !words.isEmpty())
+                        english.append(QStringLiteral("%1: \"%2\" (%3)")
+                                           .arg(opener, text.simplified(), words.join(QStringLiteral(", "))));
+            },
+            [this] { settle(); });
+        EXPECT_GE(dialogs, firstVisit ? 1 : 3) << "the cards' confirmations were opened";
+        EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 class ConnectionsDialogScreenshotTest : private ScreenshotTexts,

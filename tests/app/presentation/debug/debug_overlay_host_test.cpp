@@ -20,6 +20,7 @@
 #include "app/presentation/root_gate.h"
 #include "core/common/lumora_exception.h"
 #include "support/fake_desktop_core.h"
+#include "support/untranslated_texts.h"
 #include "../shell_fixture.h"
 
 #include <QDir>
@@ -221,6 +222,38 @@ TEST_F(DebugOverlayTest, TabsNeedACoreForSpeechAndMusicAndAreBuiltFreshOnEverySe
     delete page;
     overlay->setCore(nullptr);
     EXPECT_NE(qobject_cast<LumoraText *>(overlay->tabContent()), nullptr);
+}
+
+// A change of language while the panel is open: the launcher, the tab
+// buttons and the open tab read the new language at once; the panel stays
+// open on its tab.
+TEST_F(DebugOverlayTest, ALanguageChangeRetranslatesTheLauncherTabsAndOpenTab)
+{
+    restoreSignedOut();
+    makeOverlay();
+    FakeDesktopCore core;
+    overlay->setCore(&core);
+    devTools.setEnabled(true);
+    openPanel();
+    overlay->selectTab(DebugOverlayHost::Tab::music);
+    for (const char *language : {"ru", "ja"}) {
+        ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(language)));
+        overlay->retranslate();
+        settle();
+        EXPECT_TRUE(overlay->isPanelOpen());
+        EXPECT_EQ(overlay->selectedTab(), DebugOverlayHost::Tab::music);
+        ASSERT_NE(overlay->panel(), nullptr) << language;
+        QStringList labels;
+        for (DevToolsTabButton *tab : overlay->panel()->tabButtons())
+            labels.append(tab->label());
+        QStringList expected;
+        for (const QString &key : DebugOverlayHost::tabLabelKeys())
+            expected.append(localization.text(key));
+        EXPECT_EQ(labels, expected) << language;
+        EXPECT_EQ(overlay->launcher()->label(), context.text("ui.dev_2fada4")) << language;
+        EXPECT_NE(qobject_cast<MusicDevTools *>(overlay->tabContent()), nullptr);
+        EXPECT_TRUE(shownTexts(overlay->panel()).contains(context.text("ui.developerTools_4fc1a4"))) << language;
+    }
 }
 
 // The playground opened from the general tab while the account is live:

@@ -71,7 +71,7 @@ protected:
     }
 
     FakeGeminiApi gemini;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope scope{clock, translator, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     SettingsViewContext context{scope, translator, nullptr, nullptr, {}};
     std::unique_ptr<DesktopCoreController> core;
     std::unique_ptr<SettingsSpeechAdapter> speech;

@@ -10,8 +10,13 @@
 #include "app/presentation/shell_context.h"
 #include "core/common/enum_names.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/settings/presentation/cards/gemini_tts_settings_panel.h"
 #include "features/settings/presentation/cards/summary_settings_card.h"
+#include "features/settings/presentation/cards/tts_providers_panel.h"
 #include "features/settings/presentation/cards/tts_settings_card.h"
+#include "features/settings/presentation/cards/tts_voice_selector.h"
+#include "features/settings/presentation/rows/settings_notice.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "features/settings/presentation/settings_draft_store.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/presentation/settings_text_draft.h"
@@ -162,6 +167,53 @@ INSTANTIATE_TEST_SUITE_P(Themes, SettingsScreenshotTest,
                                     std::get<1>(row.param) + "_" + toName(std::get<2>(row.param)).toStdString();
                          });
 
+// A failed voice list on Voice and TTS at 1280 x 720: the notice shows its
+// whole text (what failed and the way on) in every language; written to
+// build/artifacts/settings/settings_voice_list_failure_<language>_<theme>.png.
+class VoiceListFailureTest : public SettingsScreenshotTest {};
+
+TEST_P(VoiceListFailureTest, TheNoticeShowsItsWholeText)
+{
+    const auto [dark, language, section] = GetParam();
+    ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(language)) || QByteArray(language) == "en");
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+    core.catalogStatus = QStringLiteral("error");
+    screen = std::make_unique<SettingsScreen>(context, services(), section, [](SettingsSection) {}, false);
+    screen->resize(1280, 720);
+    screen->show();
+    settle();
+    auto *selector = screen->findChild<TtsVoiceSelector *>();
+    ASSERT_NE(selector, nullptr);
+    ASSERT_NE(selector->notice(), nullptr);
+    LumoraText *text = selector->notice()->textView();
+    ASSERT_EQ(text->text(), localization.text(QStringLiteral("ui.standardVoicesUnavailableWayOn")));
+    screen->scrollArea()->ensureWidgetVisible(selector, 0, 120);
+    settle();
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the text is cut at " << text->height() << " px";
+    const QRect inNotice(text->mapTo(selector->notice(), QPoint()), text->size());
+    EXPECT_TRUE(selector->notice()->rect().contains(inNotice)) << "the text stays inside its box";
+
+    QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(scope.theme().scaffoldBackground());
+    QPainter painter(&image);
+    screen->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.end();
+    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/settings");
+    QDir().mkpath(output);
+    ASSERT_TRUE(image.save(QStringLiteral("%1/settings_voice_list_failure_%2_%3.png")
+                               .arg(output, QLatin1String(language), QLatin1String(dark ? "dark" : "light"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, VoiceListFailureTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values("en", "ru", "ja"),
+                                            ::testing::Values(SettingsSection::voiceTts)),
+                         [](const auto &row) {
+                             return (std::get<0>(row.param) ? std::string("dark_") : std::string("light_")) +
+                                    std::get<1>(row.param);
+                         });
+
 using SettingsDraftsTest = SettingsScreenshotTest;
 
 void typeInto(LumoraTextField *field, const QString &text)
@@ -223,6 +275,49 @@ TEST_F(SettingsDraftsTest, UnsavedTextsSurviveALanguageAndADeveloperToolsRebuild
     ASSERT_NE(tts, nullptr);
     EXPECT_EQ(tts->templateDraft().text(), QStringLiteral("{name} says {message}"));
     EXPECT_EQ(core.ttsTemplate(), saved);
+}
+
+// A Gemini key typed and not saved yet keeps its form open with the key
+// through a change of language; closing the form forgets it.
+TEST_F(SettingsDraftsTest, ATypedGeminiKeySurvivesALanguageChangeUntilTheFormCloses)
+{
+    SettingsDraftStore drafts;
+    context.drafts = &drafts;
+    core.gemini = core.gemini.copyWith({.providerAdded = true, .providerExpanded = true});
+    screen = std::make_unique<SettingsScreen>(context, services(), SettingsSection::voiceTts, [](SettingsSection) {},
+                                              false);
+    screen->resize(1180, 900);
+    screen->show();
+    settle();
+    const auto connection = [this]() -> GeminiTtsConnectionPanel * {
+        auto *providers = screen->findChild<TtsProvidersPanel *>();
+        return providers ? providers->connectionPanel() : nullptr;
+    };
+    ASSERT_NE(connection(), nullptr);
+    click(connection()->keyButton());
+    settle();
+    typeInto(connection()->keyField(), QStringLiteral("AIza-typed-key"));
+    settle();
+
+    for (const char *language : {"ru", "ja"}) {
+        ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(language)));
+        screen->retranslate();
+        settle();
+        ASSERT_NE(connection(), nullptr) << language;
+        ASSERT_TRUE(connection()->isEditing()) << language << ": the form stays open";
+        ASSERT_NE(connection()->keyField(), nullptr);
+        EXPECT_EQ(connection()->keyField()->input()->text(), QStringLiteral("AIza-typed-key")) << language;
+    }
+    EXPECT_FALSE(core.geminiKey.has_value()) << "a draft is not saved by a rebuild";
+
+    click(connection()->keyButton());
+    settle();
+    EXPECT_FALSE(connection()->isEditing());
+    EXPECT_FALSE(drafts.value(QStringLiteral("gemini.apiKey")).has_value()) << "a closed form forgets the key";
+    screen->retranslate();
+    settle();
+    ASSERT_NE(connection(), nullptr);
+    EXPECT_FALSE(connection()->isEditing());
 }
 
 } // namespace

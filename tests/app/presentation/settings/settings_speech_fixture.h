@@ -140,7 +140,7 @@ protected:
     QTemporaryDir textsFolder;
     LumoraLocalization localization{textsFolder.path(), QStringLiteral("en")};
     VirtualClock clock;
-    LumoraThemeScope scope{clock, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
+    LumoraThemeScope scope{clock, localization, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     LumoraToastController toasts{clock};
     SettingsViewContext context{scope, localization, &toasts, nullptr, {}};
     FakeDesktopCore core;

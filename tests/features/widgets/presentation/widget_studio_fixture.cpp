@@ -39,7 +39,7 @@ QStringList ToastLog::all() const
 }
 
 WidgetStudioFixture::WidgetStudioFixture()
-    : theme(clock, LumoraTheme::light(studioTestAccent)), toasts(clock), toastLog(toasts)
+    : theme(clock, texts, LumoraTheme::light(studioTestAccent)), toasts(clock), toastLog(toasts)
 {
     theme.setAnimationsEnabled(false);
 }

@@ -40,6 +40,7 @@
 #include "ui/design_system/fonts/windows_font_catalog.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/design_system/kit_sheet_layout.h"
+#include "support/table_texts.h"
 #include "support/virtual_clock.h"
 
 #include <QApplication>
@@ -133,7 +134,8 @@ QWidget *box(int width, int height, const QString &text, LumoraThemeScope &scope
 QImage renderKit(const LumoraTheme &theme)
 {
     VirtualClock clock;
-    LumoraThemeScope scope(clock, theme);
+    TableTexts texts;
+    LumoraThemeScope scope(clock, texts, theme);
     scope.setAnimationsEnabled(false);
     QWidget window;
     window.resize(900, 820);

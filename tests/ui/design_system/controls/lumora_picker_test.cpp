@@ -103,7 +103,7 @@ TEST_F(FontPickerTest, ShowsLoadingUntilTheCatalogArrives)
     LumoraDialogRoute *route = LumoraFontPickerDialog::open(&window, scope, slow, {}, QStringLiteral("Arial"));
     LumoraFontPickerDialog *dialog = picker(route);
     EXPECT_TRUE(dialog->isLoading());
-    EXPECT_EQ(dialog->statusText(), QStringLiteral("Loading…"));
+    EXPECT_EQ(dialog->statusText(), QStringLiteral("Loading"));
     clock.advance(2s);
     EXPECT_FALSE(dialog->isLoading());
     EXPECT_TRUE(dialog->visibleFamilies().contains(QStringLiteral("Roboto")));

@@ -7,7 +7,8 @@
 
 #include <QVBoxLayout>
 
-StreamEmptyTimeline::StreamEmptyTimeline(const StreamPlaygroundViewContext &context, QWidget *parent) : QWidget(parent)
+StreamEmptyTimeline::StreamEmptyTimeline(const StreamPlaygroundViewContext &context, QWidget *parent)
+    : QWidget(parent), _context(context)
 {
     LumoraThemeScope &theme = context.theme;
     auto *outer = new QVBoxLayout(this);
@@ -23,13 +24,21 @@ StreamEmptyTimeline::StreamEmptyTimeline(const StreamPlaygroundViewContext &cont
                                  [](const LumoraTextTheme &t) { return t.titleMedium; }, LumoraTextColor::primary, inside);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *hint = new LumoraText(theme, context.text("ui.connectOneOrMoreFakePlatformsThen_c09821"),
-                                [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::muted, inside);
-    hint->setWrap(true);
-    hint->setAlignment(Qt::AlignCenter);
-    column->addWidget(hint);
+    _hint = new LumoraText(theme, context.text("ui.connectOneOrMoreFakePlatformsThen_c09821"),
+                           [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::muted, inside);
+    _hint->setWrap(true);
+    _hint->setAlignment(Qt::AlignCenter);
+    column->addWidget(_hint);
     outer->addWidget(inside, 0, Qt::AlignHCenter);
     outer->addStretch(1);
 }
+
+void StreamEmptyTimeline::setAnyConnected(bool connected)
+{
+    _hint->setText(_context.text(connected ? "ui.playgroundEmptyConnectedHint"
+                                           : "ui.connectOneOrMoreFakePlatformsThen_c09821"));
+}
+
+QString StreamEmptyTimeline::hintText() const { return _hint->text(); }
 
 #include "moc_stream_empty_timeline.cpp"

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class LumoraText;
 struct StreamPlaygroundViewContext;
 
 // What the timeline shows before the first event: the core waits for one.
@@ -10,4 +11,13 @@ class StreamEmptyTimeline final : public QWidget {
 
 public:
     explicit StreamEmptyTimeline(const StreamPlaygroundViewContext &context, QWidget *parent = nullptr);
+
+    // The hint matches the platforms: connect one, or, with one connected,
+    // send a test event.
+    void setAnyConnected(bool connected);
+    QString hintText() const;
+
+private:
+    const StreamPlaygroundViewContext &_context;
+    LumoraText *_hint;
 };

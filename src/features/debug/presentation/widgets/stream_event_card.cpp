@@ -1,6 +1,6 @@
 #include "features/debug/presentation/widgets/stream_event_card.h"
 
-#include "core/events/domain/unified_event_type_label.h"
+#include "ui/localization/unified_event_type_text.h"
 
 #include "core/common/well_formed_unicode.h"
 #include "features/debug/presentation/stream_playground_view_context.h"
@@ -49,9 +49,9 @@ private:
 
 } // namespace
 
-QString StreamEventCard::typeLabel(UnifiedEventType type)
+QString StreamEventCard::typeLabel(const Translator &translator, UnifiedEventType type)
 {
-    return unifiedEventTypeLabel(type);
+    return unifiedEventTypeText(translator, type);
 }
 
 QString StreamEventCard::initialOf(const QString &displayName)
@@ -97,9 +97,10 @@ StreamEventCard::StreamEventCard(const StreamPlaygroundViewContext &context, con
                                          LumoraTextColor::muted, headerBox));
         _texts << original;
     }
-    header->addWidget(new LumoraText(theme, typeLabel(event.type()), [](const LumoraTextTheme &t) { return t.labelSmall; },
+    const QString type = typeLabel(context.translator, event.type());
+    header->addWidget(new LumoraText(theme, type, [](const LumoraTextTheme &t) { return t.labelSmall; },
                                      LumoraTextColor::muted, headerBox));
-    _texts << typeLabel(event.type());
+    _texts << type;
     const EventPolicyDecision &policy = event.policy();
     if (!policy.visibleInChatWidget || !policy.ttsAllowed || !policy.summaryAllowed) {
         const QString chip = context.text(policy.blacklistedWord ? "ui.blacklisted_ba6e2b" : "ui.outputLIMITED_c961d7");
@@ -107,7 +108,8 @@ StreamEventCard::StreamEventCard(const StreamPlaygroundViewContext &context, con
         _texts << chip;
     }
     column->addWidget(headerBox);
-    const QString summary = ensureWellFormedUnicode(event.payload()->summary());
+    const QString summary =
+        ensureWellFormedUnicode(unifiedEventSummaryText(context.translator, event.payload()->summary()));
     column->addWidget(new DebugSelectableText(theme, summary, [](const LumoraTextTheme &t) { return t.bodyLarge; },
                                               LumoraTextColor::primary, inside));
     _texts << summary;

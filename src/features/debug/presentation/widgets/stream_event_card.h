@@ -7,6 +7,7 @@
 #include <QWidget>
 
 struct StreamPlaygroundViewContext;
+class Translator;
 
 // One event of the playground's timeline: the viewer's initial, the
 // platform, the resolved name (and the platform's own when an override
@@ -22,7 +23,8 @@ public:
 
     // Every text shown, header to footer.
     const QStringList &texts() const { return _texts; }
-    static QString typeLabel(UnifiedEventType type);
+    // The type as the streamer reads it, in the interface language.
+    static QString typeLabel(const Translator &translator, UnifiedEventType type);
     static QString initialOf(const QString &displayName);
 
 private:

@@ -14,6 +14,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 StreamTimeline::StreamTimeline(const StreamPlaygroundViewContext &context, StreamPlaygroundController &controller,
                                QWidget *parent)
     : QWidget(parent), _context(context), _controller(controller)
@@ -81,7 +83,11 @@ void StreamTimeline::refresh()
         _list->insertWidget(_list->count() - 1, card);
         _cards.append(card);
     }
-    _stack->setCurrentWidget(events.isEmpty() ? _empty : static_cast<QWidget *>(_scroll));
+    const QList<PlatformConnection> connections = _controller.connections();
+    _empty->setAnyConnected(std::any_of(connections.cbegin(), connections.cend(), [](const PlatformConnection &c) {
+        return c.status() == PlatformConnectionStatus::connected;
+    }));
+    _stack->setCurrentWidget(events.isEmpty() ? static_cast<QWidget *>(_empty) : static_cast<QWidget *>(_scroll));
     QScrollBar *bar = _scroll->verticalScrollBar();
     bar->setValue(bar->maximum());
 }

@@ -8,6 +8,7 @@ class LumoraText;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
+class StreamEmptyTimeline;
 class StreamEventCard;
 class StreamPlaygroundController;
 struct StreamPlaygroundViewContext;
@@ -24,13 +25,14 @@ public:
     void refresh();
     QList<StreamEventCard *> cards() const;
     bool showsEmptyTimeline() const;
+    StreamEmptyTimeline *emptyTimeline() const { return _empty; }
 
 private:
     const StreamPlaygroundViewContext &_context;
     StreamPlaygroundController &_controller;
     LumoraText *_count;
     QStackedLayout *_stack;
-    QWidget *_empty;
+    StreamEmptyTimeline *_empty;
     QScrollArea *_scroll;
     QVBoxLayout *_list;
     QList<QPointer<StreamEventCard>> _cards;

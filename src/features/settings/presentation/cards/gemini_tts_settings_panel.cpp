@@ -4,6 +4,7 @@
 #include "features/settings/presentation/rows/settings_column.h"
 #include "features/settings/presentation/rows/settings_field.h"
 #include "features/settings/presentation/rows/settings_width_box.h"
+#include "features/settings/presentation/settings_draft_store.h"
 #include "features/settings/presentation/settings_view_context.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_input.h"
@@ -24,6 +25,11 @@ QWidget *geminiButtonLine(const QList<QWidget *> &buttons)
     return line;
 }
 
+// The typed, unsaved key across rebuilds of the page (a change of language):
+// kept in the page's memory only, like the other drafts, and dropped when the
+// form closes or the key is saved.
+const QString geminiKeyDraft = QStringLiteral("gemini.apiKey");
+
 LumoraText *geminiMutedHint(LumoraThemeScope &theme, const QString &text)
 {
     auto *hint = new LumoraText(
@@ -41,6 +47,8 @@ GeminiTtsConnectionPanel::GeminiTtsConnectionPanel(const SettingsViewContext &co
     : SettingsCardHost(parent), _context(context), _speech(&speech)
 {
     connect(&speech, &SettingsSpeechPort::changed, this, &GeminiTtsConnectionPanel::rebuild);
+    // A key typed before the page was built again reopens the form with it.
+    _editing = context.drafts && context.drafts->value(geminiKeyDraft).has_value();
     rebuild();
 }
 
@@ -55,6 +63,8 @@ void GeminiTtsConnectionPanel::closeForm()
     _error.reset();
     if (_keyField)
         _keyField->input()->setText(QString());
+    if (_context.drafts)
+        _context.drafts->clear(geminiKeyDraft);
     rebuild();
 }
 
@@ -82,6 +92,8 @@ QCoro::Task<void> GeminiTtsConnectionPanel::connectKey()
     if (connected) {
         if (_keyField)
             _keyField->input()->setText(QString());
+        if (_context.drafts)
+            _context.drafts->clear(geminiKeyDraft);
         _editing = false;
         _error.reset();
     } else {
@@ -132,6 +144,8 @@ QWidget *GeminiTtsConnectionPanel::build()
         if (!_keyField) {
             _keyField = new LumoraTextField(context.theme, QString());
             _keyField->input()->setObscureText(true);
+            if (context.drafts)
+                context.drafts->bind(_keyField->input(), geminiKeyDraft, QString());
             connect(_keyField->input(), &LumoraInput::edited, this, [self] {
                 if (self)
                     self->rebuild();

@@ -97,7 +97,6 @@ LumoraDialogRoute *openAlertListDialog(QWidget *context, const AlertEditorServic
     options.maxHeight = 620;
     options.content = newLumoraScrollArea(services.theme, list, true, nullptr);
     options.actions = new LumoraDialogActions({cancel});
-    options.texts = services.kitTexts;
     LumoraDialogRoute *route = LumoraDialogShell::show(context, services.theme, std::move(options));
     QObject::connect(cancel, &LumoraButton::clicked, route, [route] { route->close(); });
     connectTiles(route);

@@ -11,33 +11,6 @@ QString AlertEditorServices::text(const char *key, const QHash<QString, QString>
     return translator.text(QString::fromLatin1(key), arguments);
 }
 
-LumoraKitTexts alertEditorKitTexts(const Translator &translator)
-{
-    const auto look = [&translator](const char *key, const QString &fallback) {
-        const QString found = translator.text(QString::fromLatin1(key));
-        return found == QLatin1String(key) ? fallback : found;
-    };
-    LumoraKitTexts texts;
-    texts.cancel = look("ui.cancel_77dfd2", texts.cancel);
-    texts.close = look("ui.close_bbfa77", texts.close);
-    texts.selectAnOption = look("ui.selectAnOption_08d7aa", texts.selectAnOption);
-    texts.moreActions = look("ui.moreActions_a1e34f", texts.moreActions);
-    texts.decrease = look("ui.decrease_67e19d", texts.decrease);
-    texts.increase = look("ui.increase_5a7fec", texts.increase);
-    texts.chooseFont = look("ui.chooseFont_f1ba39", texts.chooseFont);
-    texts.loading = look("ui.loading_33ce41", texts.loading);
-    texts.noFontsFound = look("ui.noFontsFound_5e6fd2", texts.noFontsFound);
-    texts.useFont = look("ui.useFont_cda96c", texts.useFont);
-    texts.searchInstalledOrThemeFonts = look("ui.searchInstalledOrThemeFonts_cdcff5", texts.searchInstalledOrThemeFonts);
-    texts.searchInstalledFonts = look("ui.searchInstalledFonts_4e9079", texts.searchInstalledFonts);
-    texts.applyColor = look("ui.applyColor_389510", texts.applyColor);
-    texts.hue = look("ui.hue_7e58a6", texts.hue);
-    texts.saturation = look("ui.saturation_20a32b", texts.saturation);
-    texts.brightness = look("ui.brightness_e1a2b6", texts.brightness);
-    texts.opacity = look("ui.opacity_f0fa69", texts.opacity);
-    return texts;
-}
-
 QString alertKindLabel(AlertEventKind kind, const Translator &translator)
 {
     const auto key = [&translator](const char *name) { return translator.text(QString::fromLatin1(name)); };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "features/widgets/domain/alert_event_kind.h"
-#include "ui/design_system/controls/lumora_kit_texts.h"
 
 #include <QList>
 #include <QString>
@@ -20,15 +19,10 @@ struct AlertEditorServices {
     const Translator &translator;
     WidgetStudioDialogs &dialogs;
     std::shared_ptr<LumoraFontCatalog> fonts;
-    // The kit's own texts in the program's language.
-    LumoraKitTexts kitTexts;
 
     QString text(const char *key) const;
     QString text(const char *key, const QHash<QString, QString> &arguments) const;
 };
-
-// The kit's texts looked up in the program's language.
-LumoraKitTexts alertEditorKitTexts(const Translator &translator);
 
 // The label an alert kind is shown with: a translated text, or the fixed
 // English name of a Kick kind.

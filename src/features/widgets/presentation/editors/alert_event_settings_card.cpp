@@ -27,7 +27,7 @@ AlertEventSettingsCard::AlertEventSettingsCard(const AlertEditorServices &servic
                                            services.text("ui.showThisAlertWhenTheEventArrives_1590dc"), _enabled));
     if (alertEventKindSupportsMinimumAmount(rule.kind)) {
         _minimum = new LumoraNumberField(services.theme, alertEventKindMinimumAmountLabel(rule.kind), 0, maximumAmount,
-                                         128, services.kitTexts);
+                                         128);
         _minimum->setObjectName(QStringLiteral("alert-minimum"));
         _minimum->setPlaceholder(QStringLiteral("0"));
         connect(_minimum, &LumoraNumberField::changed, this,

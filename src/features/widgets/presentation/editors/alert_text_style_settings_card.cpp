@@ -39,7 +39,7 @@ AlertTextStyleSettingsCard::AlertTextStyleSettingsCard(const AlertEditorServices
     const auto colour = [this](const char *label, const char *description, const QString &value, const char *name,
                                auto change) {
         auto *field = new LumoraColorField(_services.theme, _services.text(label), _services.text(description),
-                                           nullptr, _services.kitTexts);
+                                           nullptr);
         field->setObjectName(QString::fromLatin1(name));
         field->setValue(value);
         connect(field, &LumoraColorField::changed, this, [this, change](const QString &hex) {
@@ -64,7 +64,7 @@ LumoraFontField *AlertTextStyleSettingsCard::buildFontField()
         _services.theme, *_services.fonts, _services.text("ui.font_b97c4d"),
         _services.text(_fontFamilies.isEmpty() ? "ui.chooseFromFontsInstalledOnThisComputer_652765"
                                                : "ui.chooseAnInstalledFontOrAGoogle_5c93b1"),
-        _fontFamilies, _services.kitTexts);
+        _fontFamilies);
     field->setObjectName(QStringLiteral("alert-font"));
     field->setValue(_rule.fontFamily);
     connect(field, &LumoraFontField::changed, this,

@@ -402,8 +402,7 @@ QWidget *newAlertWidgetSettingsEditor(const WidgetStudioContext &context, const 
     std::shared_ptr<LumoraFontCatalog> fonts = context.fontCatalog;
     if (!fonts)
         fonts = LumoraFontCatalog::createDefault();
-    return new AlertWidgetSettingsEditor({context.theme, context.translator, context.dialogs, std::move(fonts),
-                                          alertEditorKitTexts(context.translator)},
+    return new AlertWidgetSettingsEditor({context.theme, context.translator, context.dialogs, std::move(fonts)},
                                          inputs);
 }
 
