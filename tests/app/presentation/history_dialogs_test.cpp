@@ -21,6 +21,8 @@
 #include "ui/design_system/controls/lumora_slider.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
+#include "support/untranslated_texts.h"
+#include "app/presentation/history/history_screen_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -780,3 +782,105 @@ TEST_F(HistoryDialogsTest, WritesScreenshots)
     }
     awaitTask(notes->shutdown());
 }
+
+namespace {
+
+// The history page, the markers of a past session (none, then some), the
+// marker editor and the notes with an untitled note, in Russian and Japanese
+// at 1280 x 720, light and dark: every text comes from the tables (dates and
+// durations in the language's forms, the author, the nudges), and an empty
+// marker list shows no bare count; shell/history_<part>_<language>_<theme>.png.
+class HistoryLanguagesTest : public HistoryDialogsTest,
+                             public ::testing::WithParamInterface<std::tuple<bool, const char *>> {
+protected:
+    void SetUp() override
+    {
+        HistoryDialogsTest::SetUp();
+        host.resize(1280, 720);
+    }
+    void scanAndSave(const QString &part)
+    {
+        settle();
+        for (const QString &text : shownTexts(&host))
+            if (const QStringList words = englishWordsIn(text); !words.isEmpty())
+                english.append(part + QStringLiteral(": \"") + text.simplified() + QStringLiteral("\" (")
+                               + words.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        saveScreenshot(QStringLiteral("history_%1_%2").arg(part, QString::fromLatin1(std::get<1>(GetParam()))),
+                       std::get<0>(GetParam()));
+    }
+    QStringList english;
+};
+
+TEST_P(HistoryLanguagesTest, EveryHistoryTextIsInTheLanguage)
+{
+    const auto [dark, language] = GetParam();
+    ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(language)));
+    scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+    const UtcTime start = historyCaptureTime - std::chrono::minutes(42);
+    core.historyStore = {
+        LumoraSession(QStringLiteral("past"), start - std::chrono::hours(30), start - std::chrono::hours(28), true,
+                      {PlatformStream(QStringLiteral("ps-0"), StreamPlatform::twitch, std::nullopt,
+                                      start - std::chrono::hours(30), start - std::chrono::hours(30),
+                                      start - std::chrono::hours(28))}),
+        LumoraSession(QStringLiteral("s1"), start, std::nullopt, true,
+                      {PlatformStream(QStringLiteral("ps-1"), StreamPlatform::youtube, QStringLiteral("vid42"), start,
+                                      start)})};
+    core.active = core.historyStore.last();
+
+    QWidget *page = HistoryScreenDialog::page(context, core, [] {});
+    page->setParent(&host);
+    page->setGeometry(host.rect());
+    page->show();
+    scanAndSave(QStringLiteral("page"));
+    delete page;
+
+    // A past session without markers: the empty list says so, no "0" beside the close button.
+    StreamMarkersDialog::Parts markers = StreamMarkersDialog::open(&host, dialog, core, QStringLiteral("past"));
+    settle();
+    ASSERT_NE(markers.view, nullptr);
+    EXPECT_FALSE(markers.view->countText()->isVisibleTo(markers.route)) << "a bare count beside the close button";
+    scanAndSave(QStringLiteral("markers_empty"));
+    markers.route->close();
+    settle();
+
+    core.markers = {storedMarker(QStringLiteral("m-1"), QStringLiteral("s1"), 0, QStringLiteral("Opening")),
+                    storedMarker(QStringLiteral("m-2"), QStringLiteral("s1"), 420, QStringLiteral("Boss fight"),
+                                 StreamMarkerAuthor(StreamMarkerAuthorRole::moderator, QStringLiteral("Ann"),
+                                                    QStringLiteral("mod-1")))};
+    markers = StreamMarkersDialog::open(&host, dialog, core, QStringLiteral("s1"));
+    settle();
+    EXPECT_TRUE(markers.view->countText()->isVisibleTo(markers.route));
+    scanAndSave(QStringLiteral("markers"));
+    markers.route->close();
+    settle();
+
+    const StreamMarkerEditorDialog::Parts editor =
+        StreamMarkerEditorDialog::open(&host, dialog, core, historyCaptureTime, QStringLiteral("s1"));
+    scanAndSave(QStringLiteral("marker_editor"));
+    editor.route->close();
+    settle();
+
+    std::unique_ptr<LumoraNotesController> notes = loadNotes();
+    const LumoraNote untitled = notes->create(QString(), QStringLiteral("Raid at the end."));
+    const LumoraNotesDialog::Parts notesParts = LumoraNotesDialog::open(&host, dialog, *notes, untitled.id());
+    scanAndSave(QStringLiteral("notes"));
+    notesParts.route->close();
+    settle();
+    awaitTask(notes->shutdown());
+
+    // The streamer's own words ("Opening", "Boss fight", the note) and the
+    // moderator's name are data.
+    english.removeIf([](const QString &line) {
+        return line.contains(QStringLiteral("Opening")) || line.contains(QStringLiteral("Boss fight"))
+               || line.contains(QStringLiteral("Raid at the end")) || line.endsWith(QStringLiteral("(Ann)"));
+    });
+    EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, HistoryLanguagesTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values("ru", "ja")),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, const char *>> &info) {
+                             return std::string(std::get<1>(info.param)) + (std::get<0>(info.param) ? "_dark" : "_light");
+                         });
+
+} // namespace

@@ -288,7 +288,7 @@ TEST_F(AlertEditorTest, OpeningAKindSelectsItAndClosingLeavesTheSelection)
         AlertEventKind::youtubeGiftSubscription, AlertEventKind::youtubeSuperChat,   AlertEventKind::youtubeSuperSticker,
         AlertEventKind::kickGiftSubscription, AlertEventKind::kickKicks};
     for (const AlertEventKind kind : enumValues<AlertEventKind>()) {
-        AlertEventSettingsCard card({theme, texts, dialogs, std::make_shared<AlertTestFonts>(), {}},
+        AlertEventSettingsCard card({theme, texts, dialogs, std::make_shared<AlertTestFonts>()},
                                     AlertRuleSettings::defaultFor(kind), [](const AlertRuleSettings &) {});
         EXPECT_EQ(card.minimumField() != nullptr, withMinimum.contains(kind)) << toName(kind).toStdString();
     }
