@@ -39,6 +39,7 @@ public:
     void startBackgroundServices() override { ++backgroundStarts; }
     QCoro::Task<void> shutdown() override;
     void dispose() override { ++disposals; }
+    QCoro::Task<void> shutdownEnded() override { co_return; }
 
     void setShowEventsPanel(bool show) override { setFlag(eventsPanel, show, "setShowEventsPanel"); }
     void setShowNotesPanel(bool show) override { setFlag(notesPanel, show, "setShowNotesPanel"); }

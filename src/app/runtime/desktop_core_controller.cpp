@@ -1,6 +1,7 @@
 // The application controller's construction, its wiring of the collaborators'
-// change streams, its background services and its shutdown. Each family of
-// members lives in a file of its own, desktop_core_controller_<family>.cpp.
+// change streams and its background services; the shutdown is in
+// desktop_core_controller_shutdown.cpp. Each family of members lives in a
+// file of its own, desktop_core_controller_<family>.cpp.
 
 #include "app/runtime/desktop_core_controller.h"
 
@@ -606,11 +607,6 @@ QCoro::Task<void> DesktopCoreController::pruneOldHistory()
     }
 }
 
-void DesktopCoreController::dispose()
-{
-    startDetached(shutdown());
-}
-
 namespace {
 
 QCoro::Task<void> runQuietly(QCoro::Task<void> task)
@@ -627,169 +623,6 @@ QCoro::Task<void> runQuietly(QCoro::Task<void> task)
 void DesktopCoreController::startDetached(QCoro::Task<void> task)
 {
     QCoro::Task<void> detached = runQuietly(std::move(task));
-}
-
-// Runs one step of the shutdown. A failure is kept (the first one is thrown
-// once every step has run) so that the writes still queued are drained, the
-// database is closed and the loopback port is released whatever failed.
-class ShutdownSteps {
-public:
-    template <typename Step>
-    QCoro::Task<void> run(const char *name, Step step)
-    {
-        try {
-            co_await step();
-        } catch (...) {
-            qWarning().noquote() << "Lumora: shutdown step" << name << "failed:"
-                                 << exceptionText(std::current_exception());
-            if (!_firstFailure)
-                _firstFailure = std::current_exception();
-        }
-    }
-    void runNow(const char *name, const std::function<void()> &step)
-    {
-        try {
-            step();
-        } catch (...) {
-            qWarning().noquote() << "Lumora: shutdown step" << name << "failed:"
-                                 << exceptionText(std::current_exception());
-            if (!_firstFailure)
-                _firstFailure = std::current_exception();
-        }
-    }
-    void rethrowFirst() const
-    {
-        if (_firstFailure)
-            std::rethrow_exception(_firstFailure);
-    }
-
-private:
-    std::exception_ptr _firstFailure;
-};
-
-QCoro::Task<void> DesktopCoreController::shutdown()
-{
-    // 1. Once.
-    if (_shutdownStarted)
-        co_return;
-    _shutdownStarted = true;
-    DesktopCoreParts &p = *_parts;
-    Wiring &w = *_wiring;
-    ShutdownSteps steps;
-
-    // 2-3. The last workspace state is queued; from here nothing notifies.
-    steps.runNow("recovery", [&] {
-        if (_recovery)
-            _recovery->sync();
-    });
-    _disposed = true;
-
-    // 4. The moderation relay (it owns the moderator projection from here).
-    if (std::unique_ptr<ModerationRelayController> relay = std::move(w.moderationRelay)) {
-        disconnect(relay.get(), nullptr, this, nullptr);
-        co_await steps.run("moderation relay", [&] { return relay->shutdown(); });
-        steps.runNow("moderation relay dispose", [&] { relay->dispose(); });
-        p.moderatorProjection.release(); // disposed by the relay
-    } else if (p.moderatorProjection) {
-        steps.runNow("moderator projection", [&] { p.moderatorProjection->dispose(); });
-    }
-
-    // 5-6. Subscriptions and listeners.
-    for (const QMetaObject::Connection &subscription : std::as_const(_subscriptions))
-        disconnect(subscription);
-    _subscriptions.clear();
-    disconnect(w.platforms.get(), nullptr, this, nullptr);
-    disconnect(p.musicRequests.get(), nullptr, this, nullptr);
-    disconnect(w.voiceCatalog.get(), nullptr, this, nullptr);
-    disconnect(p.speechOutput.get(), nullptr, this, nullptr);
-    if (w.hotkeys)
-        disconnect(w.hotkeys.get(), nullptr, this, nullptr);
-
-    // 7. The platform runtime controllers.
-    steps.runNow("platform runtimes", [&] {
-        w.platforms->shutdown();
-        w.tiktokRuntime->dispose();
-        w.twitchRuntime->dispose();
-        w.kickRuntime->dispose();
-        w.youtubeRuntime->dispose();
-    });
-
-    // 8. Music.
-    steps.runNow("music", [&] {
-        p.appleMusicApi->dispose();
-        if (p.yandexMusicConnection)
-            p.yandexMusicConnection->dispose();
-        if (p.yandexMusicClient)
-            p.yandexMusicClient->close();
-        p.musicRequests->dispose();
-        p.musicLinkRequests->dispose();
-        p.musicLinkApi->dispose();
-        p.spotifyRequests->dispose();
-        p.spotifyApi->dispose();
-    });
-
-    // 9-11. Every queued settings write, then the notes.
-    co_await steps.run("recovery writes", [&]() -> QCoro::Task<void> {
-        if (_recovery)
-            co_await _recovery->pendingWrites();
-    });
-    co_await steps.run("speech settings writes", [&] { return _ttsSettingsWrites->idle(); });
-    co_await steps.run("Gemini settings writes", [&] { return _geminiSettingsWrites->idle(); });
-    co_await steps.run("chat settings writes", [&] { return _chatSettingsWrites->idle(); });
-    // The notes' failed flush is only logged: the notes keep their last file.
-    ShutdownSteps notesFlush;
-    co_await notesFlush.run("notes", [&] { return p.notes->shutdown(); });
-    co_await steps.run("TikTok automation writes", [&] { return w.platforms->automationWritesIdle(); });
-
-    // 12. The voice preview.
-    // Cancels a running preview, then disposes its player.
-    disconnect(w.voicePreview.get(), nullptr, this, nullptr);
-    co_await steps.run("voice preview", [&] { return w.voicePreview->shutdown(); });
-
-    // 13. Hotkeys.
-    if (w.hotkeys) {
-        co_await steps.run("hotkeys", [&] { return w.hotkeys->shutdown(); });
-        steps.runNow("hotkeys dispose", [&] { w.hotkeys->dispose(); });
-    }
-
-    // 14. Chat speech and the speech providers.
-    co_await steps.run("chat speech", [&] { return w.speech->dispose(); });
-    co_await steps.run("Gemini chat voice", [&] { return w.geminiChatProvider->dispose(); });
-    co_await steps.run("Gemini summary voice", [&] { return w.geminiSummaryProvider->dispose(); });
-    co_await steps.run("installed voices", [&] { return w.windowsProvider->dispose(); });
-    co_await steps.run("hosted voices", [&] { return p.speechGateway->dispose(); });
-
-    // 15. The summary voice, then the summary.
-    co_await steps.run("summary voice", [&] { return w.summaryVoice->shutdown(); });
-    disconnect(w.summaryVoice.get(), nullptr, this, nullptr);
-    steps.runNow("summary voice dispose", [&] { w.summaryVoice->dispose(); });
-    co_await steps.run("summary", [&] { return p.summary->dispose(); });
-
-    // 16. The voice catalog.
-    steps.runNow("voice catalog", [&] { w.voiceCatalog->dispose(); });
-
-    // 17. The audio output, once its initialisation has ended.
-    co_await waitForAudioOutput();
-    co_await steps.run("audio output", [&] { return p.speechOutput->shutdown(); });
-    steps.runNow("audio output dispose", [&] { p.speechOutput->dispose(); });
-
-    // 18-19. Widgets and moderation management.
-    co_await steps.run("widgets", [&] { return p.widgets->shutdown(); });
-    steps.runNow("moderation management", [&] { p.moderationManagement->dispose(); });
-
-    // 20. The core runtime disconnects every connector and drains its queues.
-    co_await steps.run("core runtime", [&] { return p.runtime->dispose(); });
-
-    // 21. The revision notifiers.
-    for (RevisionNotifier *notifier :
-         {_ttsSettingsRevision.get(), _ttsQueueRevision.get(), _summarySettingsRevision.get(),
-          _summaryRuntimeRevision.get(), _workspaceSettingsRevision.get(), _hotkeysRevision.get(),
-          _demoDataRevision.get()})
-        notifier->dispose();
-
-    // 22. The database, last.
-    co_await steps.run("database", [&] { return p.database->close(); });
-    steps.rethrowFirst();
 }
 
 #include "moc_desktop_core_controller.cpp"

@@ -5,6 +5,7 @@
 #include "app/runtime/summary_chat_feed.h"
 #include "app/runtime/summary_voice_selection.h"
 #include "core/common/async_write_queue.h"
+#include "core/common/completion.h"
 #include "app/runtime/debug_event_emitters.h"
 #include "core/common/core_runtime_error.h"
 #include "core/common/lifetime_guard.h"
@@ -215,6 +216,7 @@ public:
     void startBackgroundServices() override;
     QCoro::Task<void> shutdown() override;
     void dispose() override;
+    QCoro::Task<void> shutdownEnded() override;
     bool isShutDown() const { return _disposed; }
     // The core runtime's error callback: the error's text becomes the status
     // message.
@@ -743,6 +745,8 @@ private:
     // The live events' notification waiting for the next frame.
     std::unique_ptr<ScheduledTimer> _liveNotification;
     bool _shutdownStarted = false;
+    // Settled by the shutdown's last step: only then may the controller go.
+    Completion _shutdownEnded;
     bool _backgroundServicesStarted = false;
     std::shared_ptr<Completion> _ttsAudioOutputReady;
     std::function<QCoro::Task<void>()> _widgetHostStarter;

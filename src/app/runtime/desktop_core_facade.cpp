@@ -2,6 +2,8 @@
 
 #include "core/common/lumora_exception.h"
 
+#include <QDebug>
+
 namespace {
 
 // What a runtime without a marker store answers to a change.
@@ -10,7 +12,26 @@ namespace {
     throw StateError(QStringLiteral("Stream markers are not available for this account."));
 }
 
+QCoro::Task<void> deleteOnceShutDown(std::unique_ptr<DesktopCoreFacade> core)
+{
+    try {
+        co_await core->shutdownEnded();
+    } catch (...) {
+        qWarning().noquote() << "Lumora: waiting for the account runtime's shutdown failed:"
+                             << exceptionText(std::current_exception());
+    }
+    core.release()->deleteLater();
+}
+
 } // namespace
+
+void DesktopCoreFacade::release(std::unique_ptr<DesktopCoreFacade> core)
+{
+    if (!core)
+        return;
+    core->dispose();
+    QCoro::Task<void> detached = deleteOnceShutDown(std::move(core));
+}
 
 QCoro::Task<QList<StreamMarker>> DesktopCoreFacade::streamMarkersForSession(QString)
 {

@@ -60,10 +60,19 @@ public:
     // Starts the services that must wait for the first frames (audio output,
     // widget server, hotkeys, re-linking, history pruning). Once.
     virtual void startBackgroundServices() = 0;
-    // Once: stops every service and drains every pending write.
+    // Once: stops every service and drains every pending write. A call
+    // while one runs completes at once.
     virtual QCoro::Task<void> shutdown() = 0;
     // Starts shutdown() without awaiting it; no notification follows.
     virtual void dispose() = 0;
+    // Completes once a started shutdown has run its last step (whoever
+    // started it); safe to await while the core is deleted meanwhile.
+    virtual QCoro::Task<void> shutdownEnded() = 0;
+    // How an owner lets a core go (sign-out, environment switch, a core
+    // built for a screen that is gone): disposes it and deletes it once its
+    // shutdown has ended, never while a step of it still waits, as the
+    // steps go on using the core's members after each wait.
+    static void release(std::unique_ptr<DesktopCoreFacade> core);
 
     // --- What the desktop menu switches ----------------------------------
     virtual void setShowEventsPanel(bool show) = 0;

@@ -16,10 +16,13 @@
 #include "features/music_links/application/music_link_request_controller.h"
 #include "core/sessions/data/sqlite_session_repository.h"
 #include "core/storage/database/lumora_database.h"
+#include "core/platform/domain/platform_connection.h"
 #include "features/notes/application/lumora_notes_controller.h"
 #include "features/notes/data/lumora_notes_store.h"
 #include "support/fake_kick_api.h"
+#include "support/fake_moderation_relay.h"
 #include "support/fake_music_link_service.h"
+#include "support/fake_youtube_api.h"
 #include "support/test_events.h"
 
 namespace {
@@ -120,6 +123,76 @@ TEST_F(DesktopCoreTest, AFailingShutdownStepIsReportedAndTheRestStillRuns)
     std::unique_ptr<DesktopCoreController> reopened = create();
     EXPECT_DOUBLE_EQ(reopened->streamNotesWidth(), 400) << "the queued settings write was drained";
     awaitTask(reopened->shutdown());
+}
+
+namespace {
+
+// The product service of a streamer who is live on YouTube: the channel is
+// linked, its broadcast is live and the chat stream stays open; the
+// moderation relay answers its long polls after 25 s on the clock.
+void serveALiveYouTubeStream(FakeHttpServer &server, FakeModerationRelay &relay, const Clock &clock)
+{
+    const QString started = (clock.now() - std::chrono::hours(1)).toIso8601();
+    server.route("GET", FakeYouTubeApi::path(QStringLiteral("status")),
+                 FakeResponse::json(200, Json{{"linked", true},
+                                              {"youtubeChannelId", "UCstreamer"},
+                                              {"displayName", "Streamer"},
+                                              {"scopes", Json::array({"youtube.readonly"})},
+                                              {"linkedAt", "2023-11-01T10:00:00Z"}}));
+    server.route("GET", FakeYouTubeApi::path(QStringLiteral("broadcasts")),
+                 FakeResponse::json(200, Json::array({FakeYouTubeApi::liveBroadcast("b1", "chat-1", started)})));
+    server.route("GET", FakeYouTubeApi::path(QStringLiteral("broadcast-state")),
+                 FakeResponse::json(200, Json{{"id", "b1"},
+                                              {"lifeCycleStatus", "live"},
+                                              {"liveChatId", "chat-1"},
+                                              {"actualStartTime", started},
+                                              {"viewerCount", 40},
+                                              {"viewerCountAvailable", true}}));
+    server.route("GET", FakeYouTubeApi::path(QStringLiteral("subscribers/recent")), FakeResponse::json(200, Json::array()));
+    server.route("GET", FakeYouTubeApi::chatPath, FakeResponse::eventStream());
+    server.setFallback([&relay](const RecordedRequest &request) { return relay.answer(request); });
+}
+
+} // namespace
+
+// Signing out takes the signed-in screen down at once, and with it the
+// core, while YouTube is live, the relay polls and the chat stream is open:
+// the core goes only once its shutdown has ended, and that shutdown still
+// drains, closes and releases everything.
+TEST_F(DesktopCoreTest, SigningOutWhileLiveDeletesTheCoreOnlyOnceItsShutdownHasEnded)
+{
+    FakeModerationRelay relay(&clock);
+    serveALiveYouTubeStream(server, relay, clock);
+    const auto relayRequests = [this](const QByteArray &method, const char *path) {
+        return server.requestsTo(method, FakeModerationRelay::relayPath(QString::fromLatin1(path)));
+    };
+    server.route("POST", QStringLiteral("/api/v1/auth/logout"), FakeResponse::empty(204));
+    std::unique_ptr<DesktopCoreFacade> core = create();
+    const QPointer<DesktopCoreFacade> watched(core.get());
+    auto &controller = static_cast<DesktopCoreController &>(*core);
+    controller.startBackgroundServices();
+    ASSERT_TRUE(waitUntil([&] { return !portIsFree(widgetPort); }));
+    awaitTask(controller.connectPlatform(StreamPlatform::youtube));
+    ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("GET", FakeYouTubeApi::chatPath).isEmpty(); }))
+        << controller.statusMessage().value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !relayRequests("GET", "commands").isEmpty(); }))
+        << "the relay's long poll is in flight";
+    const std::optional<PlatformConnection> youtube = controller.connectionFor(StreamPlatform::youtube);
+    ASSERT_TRUE(youtube && youtube->status() == PlatformConnectionStatus::connected);
+
+    // The signed-in screen lets its core go as soon as the account is gone.
+    QObject::connect(&auth, &AuthController::changed, &auth, [&] {
+        if (auth.status() != AuthStatus::signedIn && core)
+            DesktopCoreFacade::release(std::move(core));
+    });
+    awaitTask(auth.logout());
+    ASSERT_EQ(core, nullptr) << "the sign-out did not reach the screen";
+
+    ASSERT_TRUE(waitUntil([&] { return watched.isNull(); })) << "the core was never deleted";
+    EXPECT_EQ(openDatabaseHandles(), 0) << "the database is closed";
+    EXPECT_TRUE(portIsFree(widgetPort)) << "the loopback port is released";
+    settle();
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "no timer is left running";
 }
 
 class DesktopCoreUnwindTest : public DesktopCoreTest, public ::testing::WithParamInterface<DesktopCoreCreationStep> {};

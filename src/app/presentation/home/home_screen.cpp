@@ -72,6 +72,10 @@ QCoro::Task<void> shutdownCore(QPointer<CompactOverlayController> overlay, QPoin
         co_await overlay->shutdown();
     if (core)
         co_await core->shutdown();
+    // A sign-out may have started the shutdown already: the program goes
+    // on only once its last step has run.
+    if (core)
+        co_await core->shutdownEnded();
 }
 
 // The canvas colour behind the home screen's pages.
@@ -402,8 +406,7 @@ HomeScreen::~HomeScreen()
     }
     if (_core) {
         disconnect(_core.get(), nullptr, this, nullptr);
-        _core->dispose();
-        _core.release()->deleteLater();
+        DesktopCoreFacade::release(std::move(_core));
     }
 }
 
@@ -549,10 +552,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         AuthController &auth = _auth;
         built = co_await factory(auth, languageCode);
         if (!alive) {
-            if (built) {
-                built->dispose();
-                built.release()->deleteLater();
-            }
+            DesktopCoreFacade::release(std::move(built));
             co_return;
         }
         if (!built)
@@ -591,10 +591,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
     } catch (const std::exception &error) {
         if (!alive)
             co_return;
-        if (built) {
-            built->dispose();
-            built.release()->deleteLater();
-        }
+        DesktopCoreFacade::release(std::move(built));
         _error = failureMessage(error);
         refresh();
     }
