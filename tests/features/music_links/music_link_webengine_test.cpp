@@ -3,6 +3,7 @@
 #include "features/music/data/spotify_prototype_api.h"
 #include "features/music_links/application/music_link_player_state.h"
 #include "features/music_links/application/music_link_request_controller.h"
+#include "features/music_links/application/music_link_page_scripts.h"
 #include "features/music_links/application/music_link_web_view.h"
 #include "features/music_links/application/vk_music_browser_session_controller.h"
 #include "features/music_links/data/music_link_api.h"
@@ -26,6 +27,7 @@
 #include "ui/localization/lumora_localization.h"
 #include "ui/webview/webview_environment_bootstrap.h"
 
+#include "core/common/completion.h"
 #include "core/events/application/unified_event_bus.h"
 
 #include "real_time_pump.h"
@@ -67,6 +69,60 @@ public:
     QString address;
 };
 
+// A Qt WebEngine page whose answers to the scripts the test names are held
+// back: the engine answers, and the answer reaches the player only once the
+// player starts to close the page (its stop script), as a late callback of
+// the engine does while the page goes. Records the scripts run after that.
+class LateAnsweringWebView final : public MusicLinkWebView {
+public:
+    LateAnsweringWebView(std::unique_ptr<MusicLinkWebView> page, std::function<bool(const QString &)> holds)
+        : _page(std::move(page)), _holds(std::move(holds))
+    {
+        connect(_page.get(), &MusicLinkWebView::pageMessage, this, &MusicLinkWebView::pageMessage);
+        connect(_page.get(), &MusicLinkWebView::loadError, this, &MusicLinkWebView::loadError);
+        connect(_page.get(), &MusicLinkWebView::addressChanged, this, &MusicLinkWebView::addressChanged);
+    }
+
+    QCoro::Task<void> initialize() override { return _page->initialize(); }
+    bool isInitialized() const override { return _page->isInitialized(); }
+    void setBackgroundColor(QColor color) override { _page->setBackgroundColor(color); }
+    void setUserAgent(const QString &agent) override { _page->setUserAgent(agent); }
+    void setLayoutSize(QSize size) override { _page->setLayoutSize(size); }
+    void addDocumentScript(const QString &source, bool childFrames) override
+    {
+        _page->addDocumentScript(source, childFrames);
+    }
+    QCoro::Task<void> load(QUrl url) override { return _page->load(std::move(url)); }
+    QCoro::Task<Json> runScript(QString source) override
+    {
+        if (_closing.isSettled())
+            scriptsWhileClosing->append(source);
+        const bool held = _holds(source);
+        if (held)
+            ++*heldCount;
+        if (source == MusicLinkPageScripts::stop())
+            _closing.complete();
+        // Nothing of this view is touched after a wait: it may be gone.
+        const Completion closing = _closing;
+        const Json answer = co_await _page->runScript(source);
+        if (held)
+            co_await closing.wait();
+        co_return answer;
+    }
+    QCoro::Task<void> stop() override { return _page->stop(); }
+    QCoro::Task<void> dispose() override { return _page->dispose(); }
+    QWidget *widget() const override { return _page->widget(); }
+
+    // Kept by the test, as the view goes with the player's release.
+    std::shared_ptr<QStringList> scriptsWhileClosing = std::make_shared<QStringList>();
+    std::shared_ptr<int> heldCount = std::make_shared<int>(0);
+
+private:
+    std::unique_ptr<MusicLinkWebView> _page;
+    std::function<bool(const QString &)> _holds;
+    Completion _closing;
+};
+
 // The link player over the real coordinator with Qt WebEngine pages and the
 // libmpv player (no audio output), against the fixture pages.
 class LinkPlayerEngineFixture : public testing::Test {
@@ -79,7 +135,7 @@ protected:
             GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
     }
 
-    void start(MusicLinkTrack track)
+    void start(MusicLinkTrack track, MusicLinkWebViews views = webEngineMusicLinkWebViews())
     {
         spotify = std::make_unique<SpotifySongRequestController>(spotifyApi, spotifyDesktop, SpotifyRequestStoredState{},
                                                                  SpotifyRequestStore(folder.path()), clock);
@@ -104,7 +160,7 @@ protected:
         MpvMusicLinkMediaPlayer::Options media;
         media.audioOutput = QStringLiteral("null");
         media.networkProtocols = QStringLiteral("http,tcp");
-        backends = std::make_unique<DesktopMusicLinkBackends>(webEngineMusicLinkWebViews(), media);
+        backends = std::make_unique<DesktopMusicLinkBackends>(std::move(views), media);
         state = std::make_unique<MusicLinkPlayerState>(clock, *backends, options);
         state->setServices(coordinator.get(), links.get());
         state->attach();
@@ -208,6 +264,46 @@ TEST_F(LinkPlayerEngineFixture, AYouTubePageErrorFailsTheRequestOnceVerifiedAsPl
     ASSERT_TRUE(pumpUntil([this] { return status() != SpotifySongRequestStatus::playing; }));
     EXPECT_EQ(status(), SpotifySongRequestStatus::failed);
     EXPECT_EQ(error(), QStringLiteral("Link player error 150."));
+}
+
+// The engine answers the YouTube bridge only after the request has failed
+// and while the player closes its page: the late answer is dropped, and
+// nothing more runs on the page or is reported for the request.
+TEST_F(LinkPlayerEngineFixture, ALateBridgeAnswerAfterTheFailureAndReleaseLeavesThePageAlone)
+{
+    std::shared_ptr<QStringList> scriptsWhileClosing;
+    std::shared_ptr<int> held;
+    MusicLinkWebViews engine = webEngineMusicLinkWebViews();
+    MusicLinkWebViews views{engine.ensureReady, [engine, &scriptsWhileClosing, &held] {
+                                auto view = std::make_unique<LateAnsweringWebView>(
+                                    engine.create(), [](const QString &script) {
+                                        return script.contains(QStringLiteral("lumora-youtube-bridge-v2"));
+                                    });
+                                scriptsWhileClosing = view->scriptsWhileClosing;
+                                held = view->heldCount;
+                                return view;
+                            }};
+    start(youtubeFixtureTrack(QStringLiteral("error")), std::move(views));
+    ASSERT_TRUE(pumpUntil([this] { return status() != SpotifySongRequestStatus::playing; }))
+        << coordinator->debugTrace().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(status(), SpotifySongRequestStatus::failed);
+    ASSERT_NE(held, nullptr);
+    ASSERT_GT(*held, 0) << "the bridge was never asked for";
+
+    const QPointer<MusicLinkWebView> view(state->webView());
+    ASSERT_FALSE(view.isNull());
+    state->detach();
+    ASSERT_TRUE(pumpUntil([&] { return view.isNull(); })) << "the released page was never let go";
+    pumpUntil([] { return false; }, 500);
+
+    const QStringList trace = coordinator->debugTrace();
+    const auto failed = std::find_if(trace.begin(), trace.end(), [](const QString &line) {
+        return line.contains(QStringLiteral("player failed request=r1"));
+    });
+    ASSERT_NE(failed, trace.end());
+    for (auto line = failed; line != trace.end(); ++line)
+        EXPECT_FALSE(line->contains(QStringLiteral("youtube bridge"))) << line->toStdString();
+    EXPECT_TRUE(scriptsWhileClosing->isEmpty()) << scriptsWhileClosing->join(QLatin1Char('\n')).left(400).toStdString();
 }
 
 TEST_F(LinkPlayerEngineFixture, AVkPagePlaysOnlyTheExactRowWithTheMobileAgentAndEnds)

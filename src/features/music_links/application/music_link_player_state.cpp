@@ -337,12 +337,13 @@ QCoro::Task<void> MusicLinkPlayerState::load(MusicLinkRequest request)
             Q_EMIT surfaceChanged();
         co_await firstOf<void>(view->load(address), CancellationToken(), _clock, loadLimit,
                                [] { return linkPlayerTimeout(QStringLiteral("Page load")); });
-        if (!alive.isAlive() || !isBound(id) || _loadGeneration != generation)
+        // A request that failed while its page loaded gets no more scripts.
+        if (!alive.isAlive() || !isBound(id) || _loadGeneration != generation || _finished)
             co_return;
         trace(QStringLiteral("webview loaded provider=") + provider + QStringLiteral(" request=") + id);
         if (track.provider == MusicLinkProvider::youtube) {
             co_await prepareYouTubePlayback(view, request);
-            if (!alive.isAlive() || !isBound(id) || _loadGeneration != generation)
+            if (!alive.isAlive() || !isBound(id) || _loadGeneration != generation || _finished)
                 co_return;
         }
         armStartupWatchdog(request);
@@ -600,7 +601,7 @@ QCoro::Task<void> MusicLinkPlayerState::applyPlaybackState(bool retry)
         cancelVkEndFallback();
     }
     co_await runPauseScript(view, paused);
-    if (!alive.isAlive())
+    if (!alive.isAlive() || !view || _webView != view)
         co_return;
     if (!paused && changed && playing && playing->id() == _activeRequestId) {
         if (!_playbackStarted)

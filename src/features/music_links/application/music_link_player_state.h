@@ -124,6 +124,13 @@ private:
     QCoro::Task<void> ensureHiddenWebviewBounds();
     void trace(const QString &text);
     bool isBound(const QString &id) const { return _attached && _activeRequestId == id; }
+    // Whether a page step of request `id` may go on after a wait: the
+    // request is still bound, on `view`, and has not ended or failed. Asked
+    // only once the step's lifetime token holds.
+    bool pageStepCurrent(const QString &id, const QPointer<MusicLinkWebView> &view) const
+    {
+        return isBound(id) && view && _webView == view && !_finished;
+    }
     bool nowPlayingIs(const QString &id, std::optional<MusicLinkProvider> provider = std::nullopt) const;
     void onLoadError(const QString &id, const QString &status);
     void cancelWatchdog();

@@ -32,7 +32,8 @@ QCoro::Task<void> MusicLinkPlayerState::runPauseScript(QPointer<MusicLinkWebView
     const QString id = _activeRequestId.value_or(QStringLiteral("-"));
     try {
         const Json result = co_await view->runScript(MusicLinkPageScripts::pause(provider, paused));
-        if (!alive.isAlive())
+        // An answer of a page released meanwhile is not the bound page's.
+        if (!alive.isAlive() || !view || _webView != view)
             co_return;
         if (provider == QStringLiteral("vk"))
             trace(QStringLiteral("vk transport command=") + command + QStringLiteral(" request=") + id
@@ -41,7 +42,7 @@ QCoro::Task<void> MusicLinkPlayerState::runPauseScript(QPointer<MusicLinkWebView
             trace(QStringLiteral("web ") + command + QStringLiteral(" had no provider control request=") + id
                   + QStringLiteral(" provider=") + (provider.isEmpty() ? QStringLiteral("-") : provider));
     } catch (const std::exception &error) {
-        if (alive.isAlive())
+        if (alive.isAlive() && view && _webView == view)
             trace(QStringLiteral("web ") + command + QStringLiteral(" command failed request=") + id
                   + QStringLiteral(" error=") + exceptionText(error));
     }

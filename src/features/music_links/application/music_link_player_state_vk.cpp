@@ -21,7 +21,7 @@ QCoro::Task<void> MusicLinkPlayerState::prepareVkPlayback(QPointer<MusicLinkWebV
     const LifetimeToken alive = _lifetime.token();
     const QString id = request.id();
     co_await _clock.sleep(std::chrono::milliseconds(650));
-    if (!alive.isAlive() || !isBound(id) || !view)
+    if (!alive.isAlive() || !pageStepCurrent(id, view))
         co_return;
     const std::optional<QString> audioId = VkMusicTrackLocator::exactAudioId(request.track().canonicalUrl,
                                                                               request.track().providerItemId);
@@ -39,12 +39,12 @@ QCoro::Task<void> MusicLinkPlayerState::prepareVkPlayback(QPointer<MusicLinkWebV
     try {
         co_await view->runScript(bridge);
     } catch (const std::exception &error) {
-        if (!alive.isAlive())
+        if (!alive.isAlive() || !pageStepCurrent(id, view))
             co_return;
         trace(QStringLiteral("vk exact bridge injection failed request=") + id + QStringLiteral(" error=")
               + exceptionText(error));
     }
-    if (!alive.isAlive() || !isBound(id) || !view || _webView != view)
+    if (!alive.isAlive() || !pageStepCurrent(id, view))
         co_return;
     QCoro::Task<void> volume = applyVolume(true);
     QCoro::Task<void> pause = applyPlaybackState(true);
@@ -62,11 +62,11 @@ QCoro::Task<void> MusicLinkPlayerState::refreshVkMetadata(QPointer<MusicLinkWebV
         co_return;
     for (int attempt = 1; attempt <= 8; ++attempt) {
         co_await _clock.sleep(std::chrono::milliseconds(attempt == 1 ? 800 : 650));
-        if (!alive.isAlive() || !isBound(id) || !view)
+        if (!alive.isAlive() || !pageStepCurrent(id, view))
             co_return;
         try {
             const Json result = co_await runOnOwnPage(view, MusicLinkPageScripts::vkMetadata(*audioId));
-            if (!alive.isAlive() || !isBound(id))
+            if (!alive.isAlive() || !pageStepCurrent(id, view))
                 co_return;
             if (!result.is_object() || result.value("targetFound", false) != true
                 || music_link_page_fields::trimmedText(result, "targetIdentity") != audioId)
@@ -96,7 +96,7 @@ QCoro::Task<void> MusicLinkPlayerState::refreshVkMetadata(QPointer<MusicLinkWebV
                     co_return;
             }
         } catch (const std::exception &error) {
-            if (!alive.isAlive())
+            if (!alive.isAlive() || !pageStepCurrent(id, view))
                 co_return;
             trace(QStringLiteral("vk exact metadata attempt=") + QString::number(attempt) + QStringLiteral(" request=")
                   + id + QStringLiteral(" error=") + exceptionText(error));

@@ -75,40 +75,45 @@ QCoro::Task<void> MusicLinkPlayerState::prepareYouTubePlayback(QPointer<MusicLin
     for (const int delayMs : {0, 500, 1200}) {
         if (delayMs > 0)
             co_await _clock.sleep(std::chrono::milliseconds(delayMs));
-        if (!alive.isAlive() || !isBound(id) || !view || _webView != view)
+        if (!alive.isAlive() || !pageStepCurrent(id, view))
             co_return;
+        Json result;
+        std::optional<QString> failure;
         try {
-            const Json result = co_await runOnOwnPage(view, MusicLinkPageScripts::youtubeBridge(_messageSecret));
-            if (!alive.isAlive() || !view)
-                co_return;
-            const auto count = [&result](const char *key) -> qint64 {
-                if (!result.is_object() || !result.contains(key))
-                    return -1;
-                return jsonRoundedInteger(result[key], 0, std::numeric_limits<qint64>::max(), OutOfRange::refuse)
-                    .value_or(-1);
-            };
-            const qint64 frames = count("frameCount");
-            const qint64 media = count("mediaCount");
-            const bool apiReady = result.is_object() && result.value("apiReady", false) == true;
-            if (request.track().durationMs.value_or(0) >= 15000) {
-                try {
-                    co_await view->runScript(MusicLinkPageScripts::youtubeExpectedDuration(*request.track().durationMs));
-                } catch (...) {
-                }
-                if (!alive.isAlive())
-                    co_return;
-            }
-            trace(QStringLiteral("youtube bridge request=") + id + QStringLiteral(" frames=") + QString::number(frames)
-                  + QStringLiteral(" media=") + QString::number(media) + QStringLiteral(" apiReady=")
-                  + (apiReady ? QStringLiteral("true") : QStringLiteral("false")));
-            if (frames > 0 || media > 0)
-                co_return;
+            result = co_await runOnOwnPage(view, MusicLinkPageScripts::youtubeBridge(_messageSecret));
         } catch (const std::exception &error) {
-            if (!alive.isAlive())
-                co_return;
-            trace(QStringLiteral("youtube bridge install failed request=") + id + QStringLiteral(" error=")
-                  + exceptionText(error));
+            failure = exceptionText(error);
         }
+        // The page may answer after the request was released or failed: the
+        // answer is dropped then, and nothing more runs on the page.
+        if (!alive.isAlive() || !pageStepCurrent(id, view))
+            co_return;
+        if (failure) {
+            trace(QStringLiteral("youtube bridge install failed request=") + id + QStringLiteral(" error=") + *failure);
+            continue;
+        }
+        const auto count = [&result](const char *key) -> qint64 {
+            if (!result.is_object() || !result.contains(key))
+                return -1;
+            return jsonRoundedInteger(result[key], 0, std::numeric_limits<qint64>::max(), OutOfRange::refuse)
+                .value_or(-1);
+        };
+        const qint64 frames = count("frameCount");
+        const qint64 media = count("mediaCount");
+        const bool apiReady = result.is_object() && result.value("apiReady", false) == true;
+        if (request.track().durationMs.value_or(0) >= 15000) {
+            try {
+                co_await view->runScript(MusicLinkPageScripts::youtubeExpectedDuration(*request.track().durationMs));
+            } catch (...) {
+            }
+            if (!alive.isAlive() || !pageStepCurrent(id, view))
+                co_return;
+        }
+        trace(QStringLiteral("youtube bridge request=") + id + QStringLiteral(" frames=") + QString::number(frames)
+              + QStringLiteral(" media=") + QString::number(media) + QStringLiteral(" apiReady=")
+              + (apiReady ? QStringLiteral("true") : QStringLiteral("false")));
+        if (frames > 0 || media > 0)
+            co_return;
     }
 }
 
@@ -123,7 +128,7 @@ QCoro::Task<std::optional<Json>> MusicLinkPlayerState::youtubeSnapshot(QString i
         if (result.is_object())
             co_return result;
     } catch (const std::exception &error) {
-        if (alive.isAlive())
+        if (alive.isAlive() && isBound(id))
             trace(QStringLiteral("youtube snapshot failed request=") + id + QStringLiteral(" error=")
                   + exceptionText(error));
     }
@@ -296,10 +301,11 @@ QCoro::Task<void> MusicLinkPlayerState::stabilizeYouTubePlayingSurface(QString i
         } catch (...) {
             // A script that failed (its page went with the player) is skipped.
         }
-        // Checked after a failure too: the next step's wait uses this state.
-        if (!alive.isAlive())
+        // Checked after a failure too: the next step's wait uses this state,
+        // and a page released or failed meanwhile gets no further pass.
+        if (!alive.isAlive() || !pageStepCurrent(id, view))
             co_return;
-        if (result.is_object() && isBound(id))
+        if (result.is_object())
             acceptYouTubeSnapshotMetadata(id, result);
     }
 }
