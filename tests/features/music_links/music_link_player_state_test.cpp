@@ -1,5 +1,7 @@
 #include "link_player_fixture.h"
 
+#include <limits>
+
 TEST_F(LinkPlayerFixture, YouTubePlaysThroughItsPageAndEndsOnlyWhenTheTimelineProvesIt)
 {
     build(youtubeLinkWithPlayerPage());
@@ -273,6 +275,55 @@ TEST_F(LinkPlayerFixture, TheVkEndFallbackKicksAStalledPageAndEndsByPosition)
     EXPECT_EQ(statusOf(QStringLiteral("v1")), SpotifySongRequestStatus::played);
     EXPECT_TRUE(traced(QStringLiteral("vk fallback verified end request=v1 position=179000ms duration=180000ms")));
 }
+
+// Durations from a VK page snapshot or from the track's record are outside
+// numbers: the end fallback uses them only within the track limit, and its
+// timer arithmetic never wraps into an early end.
+struct VkDurationCase {
+    const char *name;
+    qint64 recordMs;
+    // The page snapshot's "durationMs" at the end check (none: absent).
+    std::optional<qint64> snapshotMs;
+    // Whether the end check runs and the track then ends 30 s after its
+    // expected end (the 180 s a sound duration gives).
+    bool endsAfterThreeMinutes;
+};
+
+void PrintTo(const VkDurationCase &c, std::ostream *out) { *out << c.name; }
+
+class LinkPlayerVkDurations : public LinkPlayerFixture, public testing::WithParamInterface<VkDurationCase> {};
+
+TEST_P(LinkPlayerVkDurations, TheEndFallbackNeverEndsATrackEarly)
+{
+    const VkDurationCase &row = GetParam();
+    build(playingLink(QStringLiteral("v1"), MusicLinkProvider::vk, row.recordMs, vkUrl));
+    FakeMusicLinkWebView *view = backends.lastView();
+    ASSERT_NE(view, nullptr);
+    view->post(message(QStringLiteral("vk"), vkBridgeSource, QStringLiteral("playing")));
+    settle();
+    // Stalled two minutes in, having played: kicked at every check until the
+    // track is 30 s past its end.
+    vkSnapshot = Json{{"positionMs", 120000}, {"playing", false}, {"everPlayed", true}};
+    if (row.snapshotMs)
+        vkSnapshot["durationMs"] = *row.snapshotMs;
+    advance(209s);
+    EXPECT_EQ(statusOf(QStringLiteral("v1")), SpotifySongRequestStatus::playing) << "ended early";
+    EXPECT_EQ(view->countOf(MusicLinkPageScripts::vkKick()) > 0, row.endsAfterThreeMinutes);
+    advance(7s);
+    EXPECT_EQ(statusOf(QStringLiteral("v1")),
+              row.endsAfterThreeMinutes ? SpotifySongRequestStatus::played : SpotifySongRequestStatus::playing);
+    if (row.endsAfterThreeMinutes)
+        EXPECT_TRUE(traced(QStringLiteral("vk conservative fallback end request=v1"))) << coordinator->debugTrace().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Durations, LinkPlayerVkDurations,
+    testing::Values(VkDurationCase{"sound", 180000, std::nullopt, true},
+                    VkDurationCase{"snapshot_agrees", 180000, 180000, true},
+                    VkDurationCase{"snapshot_near_int64_max", 180000, std::numeric_limits<qint64>::max() - 1000, true},
+                    VkDurationCase{"snapshot_beyond_the_track_limit", 180000, 2 * 3600 * 1000, true},
+                    VkDurationCase{"record_near_int64_max", std::numeric_limits<qint64>::max() - 1000, std::nullopt, false}),
+    [](const testing::TestParamInfo<VkDurationCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LinkPlayerFixture, APageScriptThatFailsAfterThePlayerIsGoneLeavesThePlayerAlone)
 {

@@ -3,6 +3,7 @@
 #include "core/common/cancellation_token.h"
 #include "core/common/first_of.h"
 #include "core/common/lumora_exception.h"
+#include "core/common/saturating_arithmetic.h"
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music_links/application/music_link_media_player.h"
 #include "features/music_links/application/music_link_page_scripts.h"
@@ -247,7 +248,7 @@ QCoro::Task<void> MusicLinkPlayerState::load(MusicLinkRequest request)
     _vkGraceKickUsed = false;
     _vkPlaybackAnchorMs.reset();
     _vkPositionMs = 0;
-    _vkDurationMs = track.durationMs;
+    _vkDurationMs = vkDurationWithinLimit(track.durationMs);
     _appliedVolume.reset();
     _appliedPaused.reset();
     _playbackStarted = false;
@@ -607,7 +608,7 @@ QCoro::Task<void> MusicLinkPlayerState::applyPlaybackState(bool retry)
         if (!_playbackStarted)
             armStartupWatchdog(*playing);
         if (playing->track().provider == MusicLinkProvider::vk) {
-            _vkPlaybackAnchorMs = nowMs() - _vkPositionMs;
+            _vkPlaybackAnchorMs = saturatingSubtract(nowMs(), _vkPositionMs);
             scheduleVkEndFallback(playing->id());
         }
     }

@@ -179,6 +179,9 @@ private:
     QCoro::Task<void> verifyVkEndFallback(QString id);
     void finishVkNaturally(const QString &id);
     std::optional<qint64> vkDurationOrTrack() const;
+    // A duration from a page snapshot or a track record, kept only when the
+    // end fallback may use it: 10 s up to the track limit.
+    std::optional<qint64> vkDurationWithinLimit(std::optional<qint64> durationMs) const;
 
     // Yandex Music.
     QCoro::Task<void> loadYandexPlayback(MusicLinkRequest request, int generation);

@@ -265,7 +265,9 @@ QCoro::Task<void> MusicLinkPlayerState::handleStartupWatchdog(MusicLinkRequest r
                   + QStringLiteral(" position=") + QString::number(position) + QStringLiteral("ms duration=")
                   + (duration ? QString::number(*duration) : QStringLiteral("-")) + QStringLiteral("ms"));
             if (duration && *duration >= 10000) {
-                _vkDurationMs = duration;
+                // The end fallback takes it only within the track limit.
+                if (const std::optional<qint64> bounded = vkDurationWithinLimit(duration))
+                    _vkDurationMs = bounded;
                 QCoro::Task<void> detached = acceptObservedDuration(id, *duration);
             }
             _vkPositionMs = std::max(_vkPositionMs, position);

@@ -2,7 +2,9 @@
 
 #include "core/common/json_number.h"
 #include "core/common/lumora_exception.h"
+#include "core/common/saturating_arithmetic.h"
 #include "features/music/application/music_request_coordinator.h"
+#include "features/music/domain/music_request_settings.h"
 #include "features/music_links/application/music_link_page_fields.h"
 #include "features/music_links/application/music_link_page_scripts.h"
 #include "features/music_links/application/music_link_request_controller.h"
@@ -15,6 +17,17 @@
 // The VK Music runtime: the page scripts, the track's metadata from its row,
 // confirmation, kicks and the end fallback (by position, else by time). It
 // uses only the state's helpers.
+
+namespace {
+
+// A timer delay in ms as the clock's duration, never beyond what it holds.
+Clock::Duration vkEndFallbackDelay(qint64 delayMs)
+{
+    constexpr qint64 longestMs = std::numeric_limits<Clock::Duration::rep>::max() / 1000;
+    return std::chrono::milliseconds(std::clamp<qint64>(delayMs, 0, longestMs));
+}
+
+} // namespace
 
 QCoro::Task<void> MusicLinkPlayerState::prepareVkPlayback(QPointer<MusicLinkWebView> view, MusicLinkRequest request)
 {
@@ -149,7 +162,16 @@ std::optional<qint64> MusicLinkPlayerState::vkDurationOrTrack() const
     if (_vkDurationMs)
         return _vkDurationMs;
     const std::optional<MusicLinkRequest> playing = nowPlaying();
-    return playing ? playing->track().durationMs : std::nullopt;
+    return playing ? vkDurationWithinLimit(playing->track().durationMs) : std::nullopt;
+}
+
+std::optional<qint64> MusicLinkPlayerState::vkDurationWithinLimit(std::optional<qint64> durationMs) const
+{
+    const int minutes = _coordinator ? _coordinator->settings().maxTrackMinutes()
+                                     : MusicRequestSettings::maxTrackMinutesLimit;
+    if (!durationMs || *durationMs < 10000 || *durationMs > qint64(minutes) * 60000)
+        return std::nullopt;
+    return durationMs;
 }
 
 void MusicLinkPlayerState::scheduleVkEndFallback(const QString &id)
@@ -160,10 +182,13 @@ void MusicLinkPlayerState::scheduleVkEndFallback(const QString &id)
     const std::optional<qint64> duration = vkDurationOrTrack();
     if (!duration || *duration < 10000)
         return;
-    const qint64 elapsed = nowMs() - *_vkPlaybackAnchorMs;
-    const qint64 delay = std::clamp<qint64>(*duration - std::max(elapsed, _vkPositionMs) + 8000, 3500, *duration + 8000);
+    // A page's position and the wall clock are outside numbers: the
+    // arithmetic saturates rather than wrap into an early end.
+    const qint64 elapsed = saturatingSubtract(nowMs(), *_vkPlaybackAnchorMs);
+    const qint64 remaining = saturatingSubtract(*duration, std::max(elapsed, _vkPositionMs));
+    const qint64 delay = std::clamp<qint64>(saturatingAdd(remaining, 8000), 3500, saturatingAdd(*duration, 8000));
     const LifetimeToken alive = _lifetime.token();
-    _vkEndFallbackTimer = _clock.singleShot(std::chrono::milliseconds(delay), [this, alive, id] {
+    _vkEndFallbackTimer = _clock.singleShot(vkEndFallbackDelay(delay), [this, alive, id] {
         if (alive.isAlive())
             QCoro::Task<void> detached = verifyVkEndFallback(id);
     });
@@ -180,7 +205,9 @@ QCoro::Task<void> MusicLinkPlayerState::verifyVkEndFallback(QString id)
     if (snapshot) {
         if (const std::optional<qint64> position = music_link_page_fields::roundedInteger(*snapshot, "positionMs"))
             _vkPositionMs = std::max(_vkPositionMs, *position);
-        if (const std::optional<qint64> duration = music_link_page_fields::roundedInteger(*snapshot, "durationMs"); duration && *duration >= 10000)
+        // Bounded as a page's duration message is: within the track limit.
+        if (const std::optional<qint64> duration =
+                vkDurationWithinLimit(music_link_page_fields::roundedInteger(*snapshot, "durationMs")))
             _vkDurationMs = duration;
     }
     const std::optional<qint64> duration = vkDurationOrTrack();
@@ -194,9 +221,9 @@ QCoro::Task<void> MusicLinkPlayerState::verifyVkEndFallback(QString id)
         finishVkNaturally(id);
         co_return;
     }
-    const qint64 elapsed = _vkPlaybackAnchorMs ? nowMs() - *_vkPlaybackAnchorMs : 0;
+    const qint64 elapsed = _vkPlaybackAnchorMs ? saturatingSubtract(nowMs(), *_vkPlaybackAnchorMs) : 0;
     const bool neverPlayed = snapshot && snapshot->value("everPlayed", false) != true;
-    if (stillPlaying || !duration || *duration < 10000 || elapsed < *duration + 30000 || neverPlayed) {
+    if (stillPlaying || !duration || *duration < 10000 || elapsed < saturatingAdd(*duration, 30000) || neverPlayed) {
         if (!stillPlaying) {
             co_await kickVkPlayback(id);
             if (!alive.isAlive() || !isBound(id) || _vkFinished)
