@@ -50,7 +50,9 @@ private:
         _outcome.hasStatus = status.isValid() && status.toInt() > 0 && (error == 0 || error >= 200);
         _outcome.response.statusCode = status.toInt();
         _outcome.response.headers = _reply->rawHeaderPairs();
-        _outcome.response.body = _reply->readAll();
+        // An aborted reply is closed: nothing of it is left to read.
+        if (_reply->isOpen())
+            _outcome.response.body = _reply->readAll();
         _outcome.error = _reply->error();
         _outcome.errorText = _reply->errorString();
         const QUrl url = _reply->url();

@@ -3,6 +3,8 @@
 #include "support/await_task.h"
 #include "support/fake_http_server.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +67,37 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerSizeCase{"ChunkedUnderIt", chunkedAnswer(3, 300), false},
                       AnswerSizeCase{"ChunkedWithoutALengthGrowsOver", chunkedAnswer(40, 100), true}),
     [](const ::testing::TestParamInfo<AnswerSizeCase> &row) { return std::string(row.param.name); });
+
+namespace {
+
+QStringList *capturedHttpWarnings = nullptr;
+
+void captureHttpWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg && capturedHttpWarnings)
+        capturedHttpWarnings->append(text);
+}
+
+} // namespace
+
+// Closing the client aborts a request in flight (a relay's long poll at
+// sign-out): the caller fails as cancelled, and the closed reply is not read.
+TEST(HttpClientClose, ARequestInFlightFailsWithoutReadingItsClosedReply)
+{
+    FakeHttpServer server;
+    server.route("GET", QStringLiteral("/poll"), FakeResponse::json(200, Json::object()).heldBack());
+    HttpClient client;
+    QCoro::Task<HttpResponse> poll = client.send(QNetworkRequest(server.url(QStringLiteral("/poll"))), "GET");
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    QStringList warnings;
+    capturedHttpWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(captureHttpWarning);
+    client.close();
+    EXPECT_THROW(awaitTask(std::move(poll)), NetworkException);
+    qInstallMessageHandler(previous);
+    capturedHttpWarnings = nullptr;
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
 
 TEST(HttpStreamRemainder, AnErrorBodyPastItsLimitIsRefusedNotReadWhole)
 {
