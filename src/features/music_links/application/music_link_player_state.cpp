@@ -360,6 +360,11 @@ QCoro::Task<void> MusicLinkPlayerState::load(MusicLinkRequest request)
     }
 }
 
+bool MusicLinkPlayerState::pageStepCurrent(const QString &id, const QPointer<MusicLinkWebView> &view) const
+{
+    return isBound(id) && view && _webView == view && !_finished;
+}
+
 void MusicLinkPlayerState::onLoadError(const QString &id, const QString &status)
 {
     if (!isBound(id) || _finished)

@@ -127,10 +127,7 @@ private:
     // Whether a page step of request `id` may go on after a wait: the
     // request is still bound, on `view`, and has not ended or failed. Asked
     // only once the step's lifetime token holds.
-    bool pageStepCurrent(const QString &id, const QPointer<MusicLinkWebView> &view) const
-    {
-        return isBound(id) && view && _webView == view && !_finished;
-    }
+    bool pageStepCurrent(const QString &id, const QPointer<MusicLinkWebView> &view) const;
     bool nowPlayingIs(const QString &id, std::optional<MusicLinkProvider> provider = std::nullopt) const;
     void onLoadError(const QString &id, const QString &status);
     void cancelWatchdog();
