@@ -92,6 +92,11 @@ public:
     {
         _page->addDocumentScript(source, childFrames);
     }
+    void setPopupRule(std::function<bool(const QUrl &)> opensHere) override
+    {
+        _page->setPopupRule(std::move(opensHere));
+    }
+    QUrl address() const override { return _page->address(); }
     QCoro::Task<void> load(QUrl url) override { return _page->load(std::move(url)); }
     QCoro::Task<Json> runScript(QString source) override
     {
