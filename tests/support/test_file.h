@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -23,4 +25,17 @@ inline QByteArray readTestFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes of every unreadable version kept beside `path`
+// ("<file>.unreadable-…"), oldest name first.
+inline QList<QByteArray> setAsideTestFiles(const QString &path)
+{
+    const QFileInfo info(path);
+    QList<QByteArray> kept;
+    const QStringList names = info.dir().entryList({info.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files,
+                                                   QDir::Name);
+    for (const QString &name : names)
+        kept.append(readTestFile(info.dir().filePath(name)));
+    return kept;
 }

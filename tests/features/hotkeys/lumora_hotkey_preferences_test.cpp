@@ -129,13 +129,15 @@ TEST_F(HotkeyPreferencesFile, WrittenBindingsReadBackForAllFiveActions)
               QStringList({LumoraHotkeyPreferencesStore::fileName()}));
 }
 
-TEST_F(HotkeyPreferencesFile, AMissingOrBadFileGivesTheDefaultsAndStaysAsItIs)
+TEST_F(HotkeyPreferencesFile, AMissingOrBadFileGivesTheDefaultsAndABadOneIsKeptWhole)
 {
     EXPECT_EQ(hotkeyDisplayLabels(awaitTask(_store.read())), defaultHotkeyLabels);
+    QList<QByteArray> damaged;
     for (const QByteArray &bytes : {QByteArray(R"({"bindings":)"), QByteArray("[]"), QByteArray("null")}) {
         put(bytes);
+        damaged.append(bytes);
         EXPECT_EQ(hotkeyDisplayLabels(awaitTask(_store.read())), defaultHotkeyLabels) << bytes.constData();
-        EXPECT_EQ(contents(), bytes);
+        EXPECT_EQ(setAsideTestFiles(path()), damaged);
     }
 }
 

@@ -147,13 +147,17 @@ TEST_F(ChatBehaviorSettingsFile, AMissingFileGivesTheDefaults)
     EXPECT_FALSE(QFile::exists(path()));
 }
 
-TEST_F(ChatBehaviorSettingsFile, ABadFileGivesTheDefaultsAndIsLeftAsItIs)
+// Every damaged version is kept whole under a name of its own, so a second
+// damage never costs the first.
+TEST_F(ChatBehaviorSettingsFile, ABadFileGivesTheDefaultsAndIsKeptWholeUnderItsOwnName)
 {
+    QList<QByteArray> damaged;
     for (const QByteArray &bytes : {QByteArray(R"({"showNotesPanel": tru)"), QByteArray("[true]"), QByteArray("null"),
                                    QByteArray("\xff\xfe{")}) {
         put(bytes);
+        damaged.append(bytes);
         EXPECT_TRUE(awaitTask(_store.read()) == ChatBehaviorSettings()) << bytes.constData();
-        EXPECT_EQ(contents(), bytes);
+        EXPECT_EQ(setAsideTestFiles(path()), damaged);
     }
 }
 
