@@ -144,12 +144,14 @@ function(lumora_add_library name)
   endif()
 endfunction()
 
-# lumora_add_test(<name> [GUI] SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+# lumora_add_test(<name> [GUI] [SERIAL] SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
 # A GoogleTest executable with the shared test main (QApplication on the
 # offscreen platform with GUI, else QCoreApplication), discovered by CTest.
+# SERIAL runs each case alone: for cases that race many sockets of their own
+# threads against the code under test and need the machine's cores for it.
 # Tests reuse the test layer's precompiled header (tests/support/CMakeLists.txt).
 function(lumora_add_test name)
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -164,6 +166,9 @@ function(lumora_add_test name)
   set(properties ENVIRONMENT "TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts" TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
   endif()
   # Listing a binary's cases starts it: on a loaded machine a GUI binary can
   # take longer than the 5-s default.
