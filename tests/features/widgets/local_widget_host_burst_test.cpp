@@ -118,7 +118,10 @@ private:
 // A browser source's renderer, run on a thread of its own as a page in
 // another program would be: its upgrade request goes out with the
 // connection and its hello the moment the upgrade is answered, whatever the
-// host is busy with.
+// host is busy with. Like the page, it connects again when it is dropped
+// before its welcome: until its hello has arrived the host cannot tell it
+// from the crowd, and a busy machine may hold its thread back that long.
+// Once welcomed it must keep its place.
 class ConcurrentRenderer {
 public:
     explicit ConcurrentRenderer(quint16 port) : _thread([this, port] { run(port); }) {}
@@ -129,14 +132,18 @@ public:
     }
 
     std::atomic<bool> welcomed{false};
+    // Set when the connection ends after the welcome, or when no connection could be made.
     std::atomic<bool> ended{false};
+    std::atomic<int> droppedBeforeWelcome{0};
 
 private:
     void run(quint16 port)
     {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(hangLimitMs)) {
+        while (!_stop && !welcomed) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (!socket.waitForConnected(hangLimitMs))
+                break;
             socket.write(RawWebSocketClient::upgradeRequest(port));
             QByteArray received;
             bool helloSent = false;
@@ -155,6 +162,8 @@ private:
                 if (helloSent && received.contains("\"welcome\""))
                     welcomed = true;
             }
+            if (!welcomed && !_stop)
+                ++droppedBeforeWelcome;
         }
         ended = true;
     }
@@ -220,7 +229,8 @@ public:
             renderers.push_back(std::make_unique<ConcurrentRenderer>(port));
             ConcurrentRenderer &renderer = *renderers.back();
             EXPECT_TRUE(waitUntil([&] { return renderer.welcomed || renderer.ended; }));
-            EXPECT_TRUE(renderer.welcomed) << "renderer " << i;
+            EXPECT_TRUE(renderer.welcomed) << "renderer " << i << " after " << renderer.droppedBeforeWelcome
+                                           << " drops before its welcome";
         }
         EXPECT_EQ(core->openConnectionCount(QStringLiteral("chat-1")), count);
         for (const auto &renderer : renderers)
