@@ -110,6 +110,23 @@ protected:
         return made;
     }
 
+    // The screen drawn at twice its size over the page background, saved
+    // as build/artifacts/settings/<name>.png.
+    QImage saveScreenImage(const QString &name)
+    {
+        QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(scope.theme().scaffoldBackground());
+        QPainter painter(&image);
+        screen->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/settings");
+        QDir().mkpath(output);
+        const QString file = QStringLiteral("%1/%2.png").arg(output, name);
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+        return image;
+    }
+
     QTemporaryDir folder;
     LumoraThemeController themes{LumoraThemePreferencesStore(folder.path())};
     FakeSettingsCore settingsCore;
@@ -141,17 +158,9 @@ TEST_P(SettingsScreenshotTest, WritesTheSection)
     screen->resize(1180, std::max(900, needed));
     settle();
 
-    QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(scope.theme().scaffoldBackground());
-    QPainter painter(&image);
-    screen->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/settings");
-    QDir().mkpath(output);
-    const QString file = QStringLiteral("%1/settings_%2_%3_%4.png")
-                             .arg(output, toName(section), QLatin1String(language), QLatin1String(dark ? "dark" : "light"));
-    ASSERT_TRUE(image.save(file)) << file.toStdString();
+    const QImage image = saveScreenImage(QStringLiteral("settings_%1_%2_%3")
+                                             .arg(toName(section), QLatin1String(language),
+                                                  QLatin1String(dark ? "dark" : "light")));
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 17)
         for (int x = 0; x < image.width(); x += 17)
@@ -194,16 +203,8 @@ TEST_P(VoiceListFailureTest, TheNoticeShowsItsWholeText)
     const QRect inNotice(text->mapTo(selector->notice(), QPoint()), text->size());
     EXPECT_TRUE(selector->notice()->rect().contains(inNotice)) << "the text stays inside its box";
 
-    QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(scope.theme().scaffoldBackground());
-    QPainter painter(&image);
-    screen->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/settings");
-    QDir().mkpath(output);
-    ASSERT_TRUE(image.save(QStringLiteral("%1/settings_voice_list_failure_%2_%3.png")
-                               .arg(output, QLatin1String(language), QLatin1String(dark ? "dark" : "light"))));
+    saveScreenImage(QStringLiteral("settings_voice_list_failure_%1_%2")
+                        .arg(QLatin1String(language), QLatin1String(dark ? "dark" : "light")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, VoiceListFailureTest,
