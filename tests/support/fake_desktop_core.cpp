@@ -4,6 +4,7 @@
 #include "features/notes/application/lumora_notes_controller.h"
 #include "features/hotkeys/domain/lumora_hotkey_action.h"
 #include "features/stream_markers/application/stream_marker_service.h"
+#include "ui/localization/event_summary_text.h"
 
 #include <QSet>
 
@@ -525,6 +526,13 @@ void FakeDesktopCore::clearDemoData()
     liveEvents = std::exchange(_liveEventsBeforeDemo, {});
     important.clear();
     bumpAndNotify(*_demoDataRevision);
+}
+
+QString FakeDesktopCore::eventSummary(const UnifiedEvent &event) const
+{
+    if (!translator)
+        return FakeStreamWorkspace<DesktopCoreFacade>::eventSummary(event);
+    return eventSummaryText(*translator, event.payload());
 }
 
 #include "moc_fake_desktop_core.cpp"

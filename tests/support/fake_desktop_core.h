@@ -36,6 +36,8 @@ public:
     int disposals = 0;
 
     void clearStatusMessage() override;
+    // In the interface language with a translator, as the real core words it.
+    QString eventSummary(const UnifiedEvent &event) const override;
     void startBackgroundServices() override { ++backgroundStarts; }
     QCoro::Task<void> shutdown() override;
     void dispose() override { ++disposals; }

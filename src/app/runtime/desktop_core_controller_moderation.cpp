@@ -3,6 +3,7 @@
 
 #include "app/runtime/desktop_core_controller.h"
 
+#include "ui/localization/event_summary_text.h"
 #include "ui/localization/translator.h"
 #include "app/runtime/desktop_core_moderation_target.h"
 #include "app/runtime/desktop_core_parts.h"
@@ -56,16 +57,22 @@ QString DesktopCoreController::eventSummary(const UnifiedEvent &event) const
 {
     if (!event.payload())
         return QString();
+    // A moderation's target by the name the streamer gave the viewer, with
+    // the platform's name beside it when that differs.
+    std::optional<QString> target;
     if (const auto *moderation = dynamic_cast<const ModerationPayload *>(event.payload().get());
         moderation && moderation->targetUser()) {
-        const PlatformUser &target = *moderation->targetUser();
-        const ResolvedPlatformUser resolved = _parts->runtime->identityResolver().resolve(target);
-        QString name = resolved.displayName();
-        if (resolved.displayName() != target.displayName())
-            name += QStringLiteral(" (") + target.displayName() + QStringLiteral(")");
-        return moderation->summaryForTarget(name);
+        const PlatformUser &platformTarget = *moderation->targetUser();
+        const ResolvedPlatformUser resolved = _parts->runtime->identityResolver().resolve(platformTarget);
+        target = resolved.displayName();
+        if (resolved.displayName() != platformTarget.displayName())
+            *target += QStringLiteral(" (") + platformTarget.displayName() + QStringLiteral(")");
+        if (!_environment.translator)
+            return moderation->summaryForTarget(target);
     }
-    return event.payload()->summary();
+    if (!_environment.translator)
+        return event.payload()->summary();
+    return eventSummaryText(*_environment.translator, *event.payload(), target);
 }
 
 QString DesktopCoreController::resolvePlatformMediaUrl(const QString &url) const

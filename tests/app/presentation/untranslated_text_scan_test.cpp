@@ -2,7 +2,11 @@
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/presentation/root_gate.h"
+#include "core/events/domain/payloads/follow_payload.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
+#include "core/events/domain/payloads/like_batch_payload.h"
+#include "core/events/domain/payloads/moderation_payload.h"
+#include "core/events/domain/payloads/subscription_payload.h"
 #include "features/settings/presentation/settings_section.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
@@ -54,6 +58,23 @@ protected:
                     std::nullopt, std::nullopt, QStringLiteral("session-1"), UtcTime::fromMicros(1), UtcTime::fromMicros(1),
                     1, PlatformUser(StreamPlatform::youtube, QStringLiteral("channel"), QStringLiteral("Ada")),
                     std::make_shared<GenericEventPayload>(QStringLiteral("YouTube stream online"), SharedJson(), 1), {}));
+                // And the events viewers make, summed up by the program.
+                const EventPayloadPtr viewerEvents[] = {
+                    FollowPayload::instance(), std::make_shared<SubscriptionPayload>(QStringLiteral("Tier 1")),
+                    std::make_shared<LikeBatchPayload>(50),
+                    std::make_shared<ModerationPayload>(QStringLiteral("Banned"),
+                                                        PlatformUser(StreamPlatform::twitch, QStringLiteral("7"),
+                                                                     QStringLiteral("Ada")),
+                                                        std::nullopt, true)};
+                const UnifiedEventType viewerEventTypes[] = {UnifiedEventType::follow, UnifiedEventType::subscription,
+                                                             UnifiedEventType::likeBatch, UnifiedEventType::userBan};
+                for (int i = 0; i < 4; ++i) {
+                    core->liveEvents.append(UnifiedEvent(
+                        QStringLiteral("event-viewer-%1").arg(i), 2 + i, viewerEventTypes[i], StreamPlatform::twitch,
+                        std::nullopt, std::nullopt, QStringLiteral("session-1"), UtcTime::fromMicros(2 + i),
+                        UtcTime::fromMicros(2 + i), 1, PlatformUser(StreamPlatform::twitch, QStringLiteral("ada"), QStringLiteral("Ada")),
+                        viewerEvents[i], {}));
+                }
                 co_return std::unique_ptr<DesktopCoreFacade>(std::move(core));
             },
             [this] { return localization.languageCode(); });

@@ -20,6 +20,7 @@
 #include "support/untranslated_texts.h"
 #include "features/debug/presentation/widgets/stream_empty_timeline.h"
 
+#include <QRegularExpression>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
@@ -252,6 +253,19 @@ TEST_F(StreamPlaygroundScreenTest, TheFeedItsHintAndTheLiveIdsReadInTheInterface
         << cards[0]->texts().join('|').toStdString();
     EXPECT_FALSE(cards[0]->texts().contains(QStringLiteral("Message")));
     EXPECT_TRUE(cards[1]->texts().contains(localization.text(QStringLiteral("ui.eventTypeFollow"))));
+    // The summaries of what the buttons make read in Russian too.
+    for (const char *button : {"ui.gift_8d0a32", "ui.subscription_8fde48", "ui.fiftyLikes_f706e2", "ui.ban_bfa1bf"})
+        press(button);
+    const QList<StreamEventCard *> all = waitForCards(6);
+    QStringList shown;
+    for (StreamEventCard *card : all)
+        shown += card->texts();
+    for (const char *summary : {"ui.eventSummaryFollowed", "ui.eventSummaryLikes"})
+        EXPECT_EQ(shown.filter(localization.text(QString::fromLatin1(summary)).section(QLatin1Char('{'), 0, 0)).size(), 1)
+            << summary << ": " << shown.join('|').toStdString();
+    static const QRegularExpression englishSummary(
+        QStringLiteral(R"(\b(started following|subscribed|likes|coins|permanently|Banned|Tier)\b)"));
+    EXPECT_EQ(shown.filter(englishSummary), QStringList()) << shown.join('|').toStdString();
 
     panel()->setSelectedPlatform(StreamPlatform::twitch);
     press("ui.rotateLiveID_d743f7");

@@ -47,21 +47,6 @@ TEST(StreamAvatarInitial, IsTheFirstWholeCodePointUpperCasedOrAQuestionMark)
     EXPECT_EQ(streamAvatarInitial(QString(QChar(0xD83D)) + QStringLiteral("x")), QString(QChar(0xFFFD)));
 }
 
-TEST(StreamGiftTexts, CoinsAreSingularForOneAndAbsentWithoutAnAmount)
-{
-    EXPECT_EQ(streamCoinsLabel(1), QStringLiteral("1 coin"));
-    EXPECT_EQ(streamCoinsLabel(5), QStringLiteral("5 coins"));
-    EXPECT_EQ(streamCoinsLabel(0), QStringLiteral("0 coins"));
-    EXPECT_FALSE(streamCoinsLabel(std::nullopt).has_value());
-}
-
-TEST(StreamGiftTexts, ASubscriptionWithABlankTierReadsWithoutIt)
-{
-    EXPECT_EQ(streamSubscriptionLine(QStringLiteral("  ")), QStringLiteral("Became a subscriber"));
-    EXPECT_EQ(streamSubscriptionLine(std::nullopt), QStringLiteral("Became a subscriber"));
-    EXPECT_EQ(streamSubscriptionLine(QStringLiteral(" Tier 2 ")), QStringLiteral("Became a subscriber · Tier 2"));
-}
-
 TEST(StreamNoteEntry, NamesTheViewerWithThePlatformNameAndTheLocalMinute)
 {
     const QDateTime sent(QDate(2025, 2, 3), QTime(9, 5, 41));

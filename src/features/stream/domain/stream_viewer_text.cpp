@@ -24,21 +24,6 @@ QString streamAvatarInitial(const QString &displayName)
     return name.left(length).toUpper();
 }
 
-std::optional<QString> streamCoinsLabel(const std::optional<qint64> &coins)
-{
-    if (!coins)
-        return std::nullopt;
-    return QString::number(*coins) + (*coins == 1 ? QStringLiteral(" coin") : QStringLiteral(" coins"));
-}
-
-QString streamSubscriptionLine(const std::optional<QString> &tier)
-{
-    const QString shown = tier ? ensureWellFormedUnicode(tier->trimmed()) : QString();
-    if (shown.isEmpty())
-        return QStringLiteral("Became a subscriber");
-    return QStringLiteral("Became a subscriber · ") + shown;
-}
-
 QString streamNoteEntryText(const QString &displayName, const QString &platformDisplayName,
                             const QDateTime &localTime, const QString &plainText)
 {

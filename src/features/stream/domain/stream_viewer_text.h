@@ -17,12 +17,6 @@ QString streamShortenedByCodePoints(const QString &text, int maxCodePoints);
 // name, upper-cased; "?" for an empty name.
 QString streamAvatarInitial(const QString &displayName);
 
-// "1 coin", "5 coins"; none without an amount.
-std::optional<QString> streamCoinsLabel(const std::optional<qint64> &coins);
-
-// "Became a subscriber · <tier>", or "Became a subscriber" for a blank tier.
-QString streamSubscriptionLine(const std::optional<QString> &tier);
-
 // The text a chat message adds to a note: the shown name (with the
 // platform's name in parentheses when the streamer renamed the viewer),
 // " · ", the local time as "2025-02-03 09:05", a line break and the text.

@@ -4,6 +4,7 @@
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/event_summary_text.h"
 #include "ui/localization/translator.h"
 #include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
@@ -159,11 +160,11 @@ bool StreamMessageBody::showMessage(const StreamViewContext &context, const Unif
     return true;
 }
 
-std::optional<QString> StreamMessageBody::oneStyleText(const UnifiedEvent &event)
+std::optional<QString> StreamMessageBody::oneStyleText(const Translator &texts, const UnifiedEvent &event)
 {
     const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
     if (!chat)
-        return ensureWellFormedUnicode(event.payload()->summary());
+        return ensureWellFormedUnicode(eventSummaryText(texts, event.payload()));
     QString text;
     for (const ChatFragmentPtr &fragment : chat->effectiveFragments()) {
         const auto *piece = fragmentAs<ChatTextFragment>(fragment);
@@ -181,7 +182,7 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
     _text->setFont(base);
     _linkColor = theme.accent();
     // Most of a busy chat: text alone, drawn without a document.
-    if (const std::optional<QString> text = oneStyleText(event)) {
+    if (const std::optional<QString> text = oneStyleText(context.texts, event)) {
         _text->setPlainText(*text, _baseColor);
         return;
     }
@@ -233,7 +234,7 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
 
     const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
     if (!chat)
-        cursor.insertText(ensureWellFormedUnicode(event.payload()->summary()), textFormat);
+        cursor.insertText(ensureWellFormedUnicode(eventSummaryText(context.texts, event.payload())), textFormat);
     for (const ChatFragmentPtr &fragment : chat ? chat->effectiveFragments() : ChatFragmentList{}) {
         if (const auto *text = fragmentAs<ChatTextFragment>(fragment)) {
             cursor.insertText(ensureWellFormedUnicode(text->text()), textFormat);

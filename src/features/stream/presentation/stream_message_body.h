@@ -11,6 +11,7 @@
 #include <optional>
 
 class LumoraThemeScope;
+class Translator;
 class StreamChatInlineImage;
 class StreamSelectableText;
 struct StreamViewContext;
@@ -61,7 +62,7 @@ private:
     static bool warnedAbout(const UnifiedEvent &event);
     // The message's text when it is text alone, in one style (no links,
     // emotes or pictures).
-    static std::optional<QString> oneStyleText(const UnifiedEvent &event);
+    static std::optional<QString> oneStyleText(const Translator &texts, const UnifiedEvent &event);
     void buildText(const StreamViewContext &context, const UnifiedEvent &event);
     // Gives the text and links of the message the colours of the theme in force.
     void recolor(LumoraThemeScope &theme);

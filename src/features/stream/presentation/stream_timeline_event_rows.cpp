@@ -3,6 +3,7 @@
 #include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/event_summary_text.h"
 #include "ui/localization/translator.h"
 #include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
@@ -126,7 +127,7 @@ StreamTimelineSubscriptionItem::StreamTimelineSubscriptionItem(const StreamViewC
     : StreamTimelineCard(context, event, viewer, 12, parent)
 {
     const auto *payload = payloadAs<SubscriptionPayload>(event.payload());
-    _line = streamSubscriptionLine(payload ? payload->tier() : std::nullopt);
+    _line = subscriberLineText(context.texts, payload ? payload->tier() : std::nullopt);
     column()->addSpacing(4);
     column()->addWidget(new LumoraText(context.theme, _line,
                                        [](const LumoraTextTheme &t) { return t.bodySmall.withWeight(600); },
@@ -147,7 +148,7 @@ StreamTimelineGiftItem::StreamTimelineGiftItem(const StreamViewContext &context,
                                        LumoraTextColor::primary, this));
     if (gift && gift->unitCoins() && gift->count() > 1) {
         _priceEachText = context.texts.text(QStringLiteral("ui.priceEach_b390c8"),
-                                            {{QStringLiteral("price"), *streamCoinsLabel(gift->unitCoins())}});
+                                            {{QStringLiteral("price"), eventCoinsText(context.texts, *gift->unitCoins())}});
         column()->addSpacing(2);
         column()->addWidget(new LumoraText(theme, *_priceEachText, [](const LumoraTextTheme &t) { return t.labelSmall; },
                                            streamRowMutedColor, this));
@@ -161,7 +162,7 @@ StreamTimelineGiftItem::StreamTimelineGiftItem(const StreamViewContext &context,
         [color](const LumoraTheme &) { return color; }, this);
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amounts->addWidget(count, 0, Qt::AlignRight);
-    _coinsText = gift ? streamCoinsLabel(gift->coins()) : std::nullopt;
+    _coinsText = gift && gift->coins() ? std::optional(eventCoinsText(context.texts, *gift->coins())) : std::nullopt;
     if (_coinsText) {
         amounts->addSpacing(2);
         auto *coins = new LumoraText(theme, *_coinsText,

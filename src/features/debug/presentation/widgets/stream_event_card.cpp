@@ -1,5 +1,6 @@
 #include "features/debug/presentation/widgets/stream_event_card.h"
 
+#include "ui/localization/event_summary_text.h"
 #include "ui/localization/unified_event_type_text.h"
 
 #include "core/common/well_formed_unicode.h"
@@ -109,7 +110,7 @@ StreamEventCard::StreamEventCard(const StreamPlaygroundViewContext &context, con
     }
     column->addWidget(headerBox);
     const QString summary =
-        ensureWellFormedUnicode(unifiedEventSummaryText(context.translator, event.payload()->summary()));
+        ensureWellFormedUnicode(eventSummaryText(context.translator, event.payload()));
     column->addWidget(new DebugSelectableText(theme, summary, [](const LumoraTextTheme &t) { return t.bodyLarge; },
                                               LumoraTextColor::primary, inside));
     _texts << summary;
