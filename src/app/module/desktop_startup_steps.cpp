@@ -247,7 +247,8 @@ QStringList DesktopStartupSteps::takeSettingsSetAside()
     QStringList setAside;
     for (const std::optional<QString> &name :
          {_window ? _window->preferencesSetAside() : std::nullopt, _theme ? _theme->store().setAside() : std::nullopt,
-          _updates ? _updates->preferencesSetAside() : std::nullopt})
+          _updates ? _updates->preferencesSetAside() : std::nullopt,
+          _localization ? _localization->preferencesSetAside() : std::nullopt})
         if (name)
             setAside << *name;
     return setAside;

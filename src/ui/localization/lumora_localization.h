@@ -39,6 +39,10 @@ public:
     // from the current one, then saves the choice. Returns whether it switched.
     bool setLanguage(const QString &code);
 
+    // Where a damaged choice file was kept when initialize() found one (the
+    // program then started in the system's language), for telling the streamer.
+    const std::optional<QString> &preferencesSetAside() const { return _preferenceFile.setAside(); }
+
     // The texts of one asset, "ui." keys flattened; empty when it is missing.
     static QHash<QString, QString> loadAsset(const QString &languageCode);
 

@@ -49,6 +49,25 @@ TEST(LumoraLocalization, AChoiceSwitchesNotifiesAndIsTheNextStartsLanguage)
     LumoraLocalization nextStart(dir.path(), QStringLiteral("ru"));
     nextStart.initialize();
     EXPECT_EQ(nextStart.languageCode(), QStringLiteral("ko"));
+    EXPECT_FALSE(nextStart.preferencesSetAside());
+}
+
+// A damaged choice file: the start takes the system's language, and the
+// file is kept under a name of its own for the start-up message to name.
+TEST(LumoraLocalization, ADamagedChoiceStartsInTheSystemLanguageAndIsKept)
+{
+    QTemporaryDir dir;
+    QFile file(QDir(dir.path()).filePath(QString::fromLatin1(LumoraLocalization::preferenceFileName)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"locale\": \"ja");
+    file.close();
+    LumoraLocalization localization(dir.path(), QStringLiteral("ru"));
+    localization.initialize();
+    EXPECT_EQ(localization.languageCode(), QStringLiteral("ru"));
+    ASSERT_TRUE(localization.preferencesSetAside());
+    QFile kept(QDir(dir.path()).filePath(*localization.preferencesSetAside()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{\"locale\": \"ja"));
 }
 
 TEST(LumoraLocalization, NamedArgumentsFillTheirPlaceholdersAndEveryAssetParses)
