@@ -126,29 +126,13 @@ CompactOverlayEditToolbar::CompactOverlayEditToolbar(const CompactOverlayViewCon
     auto *titleColumn = new QVBoxLayout(titles);
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(0);
-    struct Line final : QWidget {
-        Line(QString text, QFont font, QColor color, QWidget *parent)
-            : QWidget(parent), _text(std::move(text)), _font(std::move(font)), _color(std::move(color))
-        {
-            setFixedHeight(QFontMetrics(_font).height());
-        }
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter painter(this);
-            painter.setFont(_font);
-            painter.setPen(_color);
-            painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetrics(_font).elidedText(_text, Qt::ElideRight, width()));
-        }
-        QString _text;
-        QFont _font;
-        QColor _color;
-    };
     const LumoraTextTheme &text = context.theme.textTheme();
-    titleColumn->addWidget(new Line(context.text("ui.lumoraOverlay_0186d3"), context.theme.font(text.titleSmall),
-                                    context.theme.palette().textPrimary, titles));
-    titleColumn->addWidget(new Line(context.text("ui.editMode_26926b"), context.theme.font(text.bodySmall),
-                                    context.theme.palette().textMuted, titles));
+    titleColumn->addWidget(new CompactOverlayTitleLine(context.text("ui.lumoraOverlay_0186d3"),
+                                                       context.theme.font(text.titleSmall),
+                                                       context.theme.palette().textPrimary, titles));
+    titleColumn->addWidget(new CompactOverlayTitleLine(context.text("ui.editMode_26926b"),
+                                                       context.theme.font(text.bodySmall),
+                                                       context.theme.palette().textMuted, titles));
     dragRow->addWidget(titles, 1);
 
     _reset = new LumoraIconButton(context.theme, QStringLiteral("assets/svg/focus.svg"),
@@ -179,6 +163,48 @@ CompactOverlayEditToolbar::CompactOverlayEditToolbar(const CompactOverlayViewCon
     row->addWidget(_reset);
     row->addWidget(_lock);
     row->addWidget(_hide);
+}
+
+// --- Title line ------------------------------------------------------------------
+
+CompactOverlayTitleLine::CompactOverlayTitleLine(QString text, QFont font, QColor color, QWidget *parent)
+    : QWidget(parent), _text(std::move(text)), _font(std::move(font)), _color(std::move(color))
+{
+    setFixedHeight(QFontMetrics(_font).height());
+    setMinimumWidth(0);
+}
+
+QFont CompactOverlayTitleLine::fittedFont() const
+{
+    QFont font = _font;
+    if (QFontMetricsF(font).horizontalAdvance(_text) <= width())
+        return font;
+    const bool inPixels = font.pixelSize() > 0;
+    const qreal size = inPixels ? font.pixelSize() : font.pointSizeF();
+    for (qreal step = 0.97; step >= smallestScale - 0.001; step -= 0.03) {
+        if (inPixels)
+            font.setPixelSize(qMax(1, qRound(size * step)));
+        else
+            font.setPointSizeF(size * step);
+        if (QFontMetricsF(font).horizontalAdvance(_text) <= width())
+            return font;
+    }
+    return font;
+}
+
+bool CompactOverlayTitleLine::drawsWhole() const
+{
+    return QFontMetricsF(fittedFont()).horizontalAdvance(_text) <= width();
+}
+
+void CompactOverlayTitleLine::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QFont font = fittedFont();
+    painter.setFont(font);
+    painter.setPen(_color);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font).elidedText(_text, Qt::ElideRight, width()));
 }
 
 // --- Resize border ---------------------------------------------------------------

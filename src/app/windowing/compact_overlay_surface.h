@@ -33,6 +33,33 @@ private:
     QString _text;
 };
 
+// One line of the edit bar's title. The bar leaves the title little room on
+// a narrow overlay: a text too wide is drawn smaller, down to
+// `smallestScale` of its size, and cut with an ellipsis only past that.
+class CompactOverlayTitleLine final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr qreal smallestScale = 0.85;
+
+    CompactOverlayTitleLine(QString text, QFont font, QColor color, QWidget *parent = nullptr);
+
+    const QString &text() const { return _text; }
+    // Whether the whole text is drawn at the current width.
+    bool drawsWhole() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The largest size, down to the smallest scale, the text fits in.
+    QFont fittedFont() const;
+
+    QString _text;
+    QFont _font;
+    QColor _color;
+};
+
 // The edit mode's bar: a drag area with the overlay's name, then reset
 // placement, lock and hide. Every button asks the main window; the overlay
 // acts on its answer.
@@ -46,6 +73,7 @@ public:
                               QWidget *parent = nullptr);
 
     QWidget *dragArea() const { return _dragArea; }
+    QList<CompactOverlayTitleLine *> titleLines() const { return _dragArea->findChildren<CompactOverlayTitleLine *>(); }
     LumoraIconButton *resetButton() const { return _reset; }
     LumoraIconButton *lockButton() const { return _lock; }
     LumoraIconButton *hideButton() const { return _hide; }

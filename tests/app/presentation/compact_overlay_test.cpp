@@ -34,6 +34,8 @@ protected:
         demo = DemoWorkspaceData::build(UtcTime::fromMillis(1'760'000'000'000));
         core.liveEvents = demo.events;
         core.platformConnections = demo.connections;
+        // Event titles in the interface language, as the real core words them.
+        core.translator = &localization;
     }
 
     void TearDown() override
@@ -276,6 +278,10 @@ TEST_F(CompactOverlayTest, ToolbarTipsStayWholeInsideTheOverlayAndTheScreen)
     for (const int left : {area.center().x() - 150, area.left() + area.width() - 300}) {
         overlayWindow()->setBounds(QRectF(left, area.top() + 40, 300, 420));
         settle();
+        // The bar's title and mode read whole beside its three buttons.
+        ASSERT_EQ(toolbar->titleLines().size(), 2);
+        for (const CompactOverlayTitleLine *line : toolbar->titleLines())
+            EXPECT_TRUE(line->drawsWhole()) << line->text().toStdString() << " in " << line->width() << " px";
         for (const auto &[button, text] : tips) {
             sendWidgetHover(button);
             clock.advance(app()->theme().theme().tooltip().waitDuration + 10ms);
