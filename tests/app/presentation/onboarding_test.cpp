@@ -4,11 +4,13 @@
 #include "app/presentation/onboarding/onboarding_pages.h"
 #include "app/presentation/onboarding/onboarding_shell.h"
 #include "shell_fixture.h"
+#include "ui/design_system/controls/lumora_text_block.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -354,6 +356,31 @@ TEST_F(OnboardingTest, PolicyLinksOpenOnlyTheConfiguredPages)
     Q_EMIT sentence->linkActivated(QStringLiteral("https://lumora.example/terms/"));
     Q_EMIT sentence->linkActivated(QStringLiteral("file:///etc/passwd"));
     EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://lumora.example/terms/"))});
+}
+
+// Japanese has no spaces: every wrapping text of the pages, the consent
+// sentence with its links too, breaks its lines only between phrases.
+TEST_F(OnboardingTest, JapaneseTextsOfEveryPageWrapBetweenPhrases)
+{
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ja")));
+    restoreSignedOut();
+    makeShell();
+    settle();
+    int japanese = 0;
+    for (QLabel *label : shell->findChildren<QLabel *>()) {
+        if (!label->wordWrap())
+            continue;
+        QTextDocument document;
+        if (label->textFormat() == Qt::RichText)
+            document.setHtml(label->text());
+        else
+            document.setPlainText(label->text());
+        const QString shown = document.toPlainText();
+        if (std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.unicode() >= 0x3040 && c.unicode() <= 0x9FFF; }))
+            ++japanese;
+        EXPECT_EQ(lumoraJapanesePhrases(shown), shown) << label->objectName().toStdString() << ": " << shown.toStdString();
+    }
+    EXPECT_GE(japanese, 3) << "the pages show their Japanese texts";
 }
 
 struct InitialCase {

@@ -8,6 +8,7 @@
 #include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_text_block.h"
 #include "ui/design_system/theme/lumora_palette.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "app/distribution/desktop_update_controller.h"
@@ -45,7 +46,9 @@ public:
         : _theme(theme), _style(std::move(style)), _color(std::move(color))
     {
         setTextFormat(Qt::PlainText);
-        setText(text);
+        // Japanese wraps between phrases; read out as written.
+        setText(lumoraJapanesePhrases(text));
+        setAccessibleName(text);
         setWordWrap(true);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setMinimumWidth(1);

@@ -412,7 +412,7 @@ void SignInScreen::build(QVBoxLayout &layout)
     row->addWidget(box, 0, Qt::AlignTop);
     const auto &palette = _context.theme.palette();
     const auto link = [&](const char *key, const QUrl &address) {
-        const QString label = _context.text(key).toHtmlEscaped();
+        const QString label = lumoraJapanesePhrases(_context.text(key)).toHtmlEscaped();
         if (address.toString().trimmed().isEmpty())
             return QStringLiteral("<span style=\"font-weight:600;color:%1\">%2</span>").arg(palette.textMuted.name(), label);
         return QStringLiteral("<a href=\"%1\" style=\"font-weight:600;color:%2;text-decoration:none\">%3</a>")
@@ -424,11 +424,26 @@ void SignInScreen::build(QVBoxLayout &layout)
     sentence->setFont(_context.theme.font(_context.theme.textTheme().bodySmall));
     // One translated sentence with the two links in its placeholders, so
     // every language orders the sentence its own way.
-    QString consent = _context.text("ui.iAgreeToTheTermsAndPrivacy_fc8767").toHtmlEscaped();
-    consent.replace(QStringLiteral("{terms}"), link("ui.termsOfService_0c8a9a", _context.links.termsOfService));
-    consent.replace(QStringLiteral("{privacy}"), link("ui.privacyPolicy_9db108", _context.links.privacyPolicy));
+    QString consent = lumoraJapanesePhrases(_context.text("ui.iAgreeToTheTermsAndPrivacy_fc8767")).toHtmlEscaped();
+    // A Japanese phrase may run across a link's edge ("利用規約と"): it stays whole there too.
+    const auto joinerBetween = [](QChar before, QChar after) {
+        const QString pair = lumoraJapanesePhrases(QString(before) + after);
+        return pair.mid(1, pair.size() - 2);
+    };
+    const auto place = [&](const QString &placeholder, const char *key, const QUrl &address) {
+        const qsizetype at = consent.indexOf(placeholder);
+        const QString label = _context.text(key);
+        if (at < 0 || label.isEmpty())
+            return;
+        const qsizetype end = at + placeholder.size();
+        const QString before = at > 0 ? joinerBetween(consent[at - 1], label.front()) : QString();
+        const QString after = end < consent.size() ? joinerBetween(label.back(), consent[end]) : QString();
+        consent.replace(at, placeholder.size(), before + link(key, address) + after);
+    };
+    place(QStringLiteral("{terms}"), "ui.termsOfService_0c8a9a", _context.links.termsOfService);
+    place(QStringLiteral("{privacy}"), "ui.privacyPolicy_9db108", _context.links.privacyPolicy);
     sentence->setText(QStringLiteral("<span style=\"color:%1;line-height:160%\">%2</span>")
-                          .arg(palette.textPrimary.name(), lumoraJapanesePhrases(consent)));
+                          .arg(palette.textPrimary.name(), consent));
     sentence->setOpenExternalLinks(false);
     sentence->setObjectName(QStringLiteral("consentText"));
     connect(sentence, &QLabel::linkActivated, this, [this](const QString &address) {
