@@ -1,0 +1,170 @@
+// The kit's text: Japanese phrases, last-line orphans, the cut line,
+// alignment and every line of a wrapped text in a narrow column.
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_text_block.h"
+#include "kit_fixture.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+// ---- Text ------------------------------------------------------------------
+
+using TextTest = KitTest;
+
+// Wrapped Japanese breaks between phrases, never inside a katakana word or
+// before a word's last kana; other scripts are left as they are.
+TEST_F(TextTest, WrappedJapaneseBreaksOnlyBetweenPhrases)
+{
+    for (const QString &plain : {QStringLiteral("Close to tray"), QStringLiteral("Сворачивать в трей"),
+                                 QStringLiteral("TikTok 커넥터")})
+        EXPECT_EQ(lumoraJapanesePhrases(plain), plain);
+    const QChar joiner(0x2060);
+    EXPECT_EQ(lumoraJapanesePhrases(QStringLiteral("曲がありません")),
+              QStringList({"曲", "が", "あ", "り", "ま", "せ", "ん"}).join(joiner));
+    EXPECT_EQ(lumoraJapanesePhrases(QStringLiteral("ウィジェットを設定")).split(joiner).size(), 8)
+        << "one break after the particle: ウィジェットを | 設定";
+
+    const QFont font = scope.font(scope.textTheme().bodyMedium);
+    const QString welcome =
+        QStringLiteral("チャット、イベント、モデレーション、音声、ウィジェットをひとつの落ち着いたワークスペースに。");
+    const auto katakana = [](QChar c) { return c.unicode() >= 0x30A0 && c.unicode() <= 0x30FF; };
+    const auto hiragana = [](QChar c) { return c.unicode() >= 0x3041 && c.unicode() <= 0x309F; };
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(welcome);
+    for (const qreal fraction : {0.35, 0.5, 0.62, 0.8}) {
+        LumoraTextBlock block(welcome, font, 20);
+        block.layout(natural * fraction);
+        const QStringList lines = block.lines();
+        ASSERT_GE(lines.size(), 2) << fraction;
+        EXPECT_EQ(lines.join(QString()), welcome);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QChar before = lines[i - 1].back(), after = lines[i].front();
+            EXPECT_FALSE(katakana(before) && katakana(after)) << lines.join('|').toStdString();
+            EXPECT_FALSE(hiragana(before) && hiragana(after)) << lines.join('|').toStdString();
+        }
+    }
+}
+
+// A last line of one word takes the word before it along, when the lines
+// stay as many; a word that cannot move stays.
+TEST_F(TextTest, WrappedTextLeavesNoWordAloneOnItsLastLine)
+{
+    const QFont font = scope.font(scope.textTheme().bodySmall);
+    const QFontMetricsF metrics(font);
+    const QString hint = QStringLiteral("Tick the box to accept the Terms of Service and Privacy Policy first.");
+    // Just wide enough for all but the last word on the first line.
+    const qreal width = metrics.horizontalAdvance(hint.left(hint.lastIndexOf(' '))) + 2;
+    LumoraTextBlock block(hint, font, 18);
+    block.layout(width);
+    ASSERT_EQ(block.lineCount(), 2);
+    EXPECT_EQ(block.lines().last().trimmed(), QStringLiteral("Policy first.")) << block.lines().join('|').toStdString();
+    for (Qt::Alignment alignment : {Qt::AlignHCenter, Qt::AlignRight}) {
+        LumoraTextBlock aligned(hint, font, 18);
+        aligned.setAlignment(alignment);
+        aligned.layout(width);
+        EXPECT_EQ(aligned.lines().last().trimmed(), QStringLiteral("Policy first."));
+    }
+
+    // One long word per line: nothing to take along.
+    LumoraTextBlock words(QStringLiteral("Supercalifragilistic expialidocious"), font, 18);
+    words.layout(metrics.horizontalAdvance(QStringLiteral("Supercalifragilistic")) + 2);
+    EXPECT_EQ(words.lines(), QStringList({QStringLiteral("Supercalifragilistic "), QStringLiteral("expialidocious")}));
+}
+
+// The one-line text keeps its cut line between paints; a new width, text or
+// style must cut it again.
+TEST_F(TextTest, TheCutLineFollowsTheWidthTheTextAndTheStyle)
+{
+    const QString full = QStringLiteral("a rather long name for a narrow row");
+    auto *text = place(new LumoraText(scope, full, [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                      LumoraTextColor::primary));
+    text->setFixedWidth(60);
+    QApplication::processEvents();
+    text->grab();
+    const QString cut = text->shownText();
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+
+    text->setFixedWidth(1000);
+    QApplication::processEvents();
+    text->grab();
+    EXPECT_EQ(text->shownText(), full);
+
+    text->setText(QStringLiteral("short"));
+    EXPECT_EQ(text->shownText(), QStringLiteral("short"));
+
+    text->setText(full);
+    text->setFixedWidth(60);
+    QApplication::processEvents();
+    const QString small = text->shownText();
+    text->setStyle([](const LumoraTextTheme &t) { return t.headlineSmall; });
+    EXPECT_LT(text->shownText().size(), small.size()) << "a larger style cuts earlier";
+
+    // At the width of its hint the line is whole; a pixel less cuts it.
+    const int natural = text->sizeHint().width();
+    text->setFixedWidth(natural);
+    QApplication::processEvents();
+    EXPECT_EQ(text->shownText(), full);
+    text->setFixedWidth(natural - 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(text->shownText().endsWith(QChar(0x2026))) << text->shownText().toStdString();
+}
+
+// A wrapped, centred text puts its lines in the middle of its width.
+TEST_F(TextTest, WrappedLinesFollowTheAlignment)
+{
+    auto *text = place(new LumoraText(scope, QStringLiteral("short"), [](const LumoraTextTheme &t) { return t.bodySmall; },
+                                      LumoraTextColor::primary));
+    text->setWrap(true);
+    text->setFixedWidth(300);
+    const auto inkLeft = [&] {
+        const QImage image = text->grab().toImage();
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qAlpha(image.pixel(x, y)) > 0 && image.pixel(x, y) != image.pixel(0, 0))
+                    return x;
+        return -1;
+    };
+    QApplication::processEvents();
+    const int left = inkLeft();
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    const int centred = inkLeft();
+    ASSERT_GE(left, 0);
+    EXPECT_GT(centred, left + 100) << "the short line moves to the middle";
+}
+
+// In a column narrower than its line, a wrapped text is as tall as the
+// lines it wraps into there, and no taller once the column widens again.
+TEST_F(TextTest, AWrappedTextInANarrowColumnShowsEveryLine)
+{
+    auto *column = place(new QWidget);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    auto *text = new LumoraText(scope, QStringLiteral("Requests and supported play links will appear here."),
+                                [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
+    text->setWrap(true);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    const int oneLine = text->heightForWidth(10000);
+
+    for (const int width : {120, 80, 600}) {
+        column->resize(width, 400);
+        // A few turns: the new text shows, then its first width asks for
+        // another layout.
+        for (int turn = 0; turn < 3; ++turn)
+            QApplication::processEvents();
+        ASSERT_EQ(text->width(), width);
+        EXPECT_EQ(text->height(), text->heightForWidth(width)) << width;
+        if (width < 600)
+            EXPECT_GT(text->height(), oneLine) << width;
+        else
+            EXPECT_EQ(text->height(), oneLine);
+    }
+}
+
+} // namespace
