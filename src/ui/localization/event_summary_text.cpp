@@ -1,5 +1,6 @@
 #include "ui/localization/event_summary_text.h"
 
+#include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/follow_payload.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
@@ -8,7 +9,6 @@
 #include "core/events/domain/payloads/moderation_payload.h"
 #include "core/events/domain/payloads/subscription_payload.h"
 #include "ui/localization/translator.h"
-#include "core/common/well_formed_unicode.h"
 #include "ui/localization/unified_event_type_text.h"
 
 namespace {
