@@ -26,6 +26,7 @@
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "app/presentation/history/history_screen_dialog.h"
+#include "support/widget_artifact.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,13 +67,7 @@ protected:
     // The topmost dialog's button with that label.
     LumoraButton *topButton(const QString &label)
     {
-        const QList<LumoraOverlay *> open = LumoraOverlay::openOverlays(host.window());
-        if (open.isEmpty())
-            return nullptr;
-        for (LumoraButton *button : open.last()->findChildren<LumoraButton *>())
-            if (button->label() == label)
-                return button;
-        return nullptr;
+        return topDialogButton(host, label);
     }
 
     void confirmTopDialog(const QString &key = QStringLiteral("ui.delete_f6fdbe"))
@@ -87,14 +82,9 @@ protected:
     {
         const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
         QDir().mkpath(directory);
-        QImage image(host.size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
         // The theme's backdrop under the children, not the platform's
         // default window grey (a panel is drawn on the workspace backdrop).
-        image.fill(scope.theme().scaffoldBackground());
-        QPainter painter(&image);
-        host.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
+        QImage image = renderAtTwiceTheSize(host, scope.theme().scaffoldBackground());
         const QString file = QStringLiteral("%1/%2_%3.png").arg(directory, name, dark ? "dark" : "light");
         EXPECT_TRUE(image.save(file)) << file.toStdString();
     }

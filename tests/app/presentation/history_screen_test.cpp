@@ -21,6 +21,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
+#include "support/widget_artifact.h"
 
 #include <QDir>
 #include <QPainter>
@@ -100,27 +101,16 @@ protected:
     {
         const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/history");
         QDir().mkpath(directory);
-        QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(scope.theme().scaffoldBackground());
-        QPainter painter(&image);
         // Children only: the widget's own window background would be the
         // platform's default grey, not the theme's.
-        widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
+        QImage image = renderAtTwiceTheSize(widget, scope.theme().scaffoldBackground());
         const QString file = QStringLiteral("%1/%2_%3.png").arg(directory, name, dark ? "dark" : "light");
         EXPECT_TRUE(image.save(file)) << file.toStdString();
     }
 
     LumoraButton *topButton(const QString &label)
     {
-        const QList<LumoraOverlay *> open = LumoraOverlay::openOverlays(host.window());
-        if (open.isEmpty())
-            return nullptr;
-        for (LumoraButton *button : open.last()->findChildren<LumoraButton *>())
-            if (button->label() == label)
-                return button;
-        return nullptr;
+        return topDialogButton(host, label);
     }
 
     HistoryScreen::Actions screenActions()

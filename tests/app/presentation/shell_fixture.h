@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_overlay.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/design_system/images/lumora_image_loader.h"
 #include "ui/design_system/theme/lumora_theme.h"
@@ -131,6 +133,18 @@ protected:
         QMouseEvent release(QEvent::MouseButtonRelease, point, widget->mapToGlobal(point), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &release);
+    }
+
+    // The button with that label on the topmost dialog open over `host`'s window.
+    static LumoraButton *topDialogButton(QWidget &host, const QString &label)
+    {
+        const QList<LumoraOverlay *> open = LumoraOverlay::openOverlays(host.window());
+        if (open.isEmpty())
+            return nullptr;
+        for (LumoraButton *button : open.last()->findChildren<LumoraButton *>())
+            if (button->label() == label)
+                return button;
+        return nullptr;
     }
 
     // Runs queued calls and deferred deletions.

@@ -24,6 +24,7 @@
 #include "support/await_task.h"
 #include "support/test_file.h"
 #include "support/virtual_clock.h"
+#include "support/widget_artifact.h"
 
 #include <QDir>
 #include <QLabel>
@@ -496,12 +497,7 @@ TEST_P(LumoraLinksScreenshotTest, WritesTheSection)
     screen->resize(size);
     settle();
 
-    QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(scope.theme().scaffoldBackground());
-    QPainter painter(&image);
-    screen->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
+    QImage image = renderAtTwiceTheSize(*screen, scope.theme().scaffoldBackground());
     const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/links");
     QDir().mkpath(output);
     const QString file =

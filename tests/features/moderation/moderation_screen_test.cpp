@@ -40,6 +40,7 @@
 #include <QTest>
 
 #include "support/qt_printers.h"
+#include "support/widget_artifact.h"
 
 #include <gtest/gtest.h>
 
@@ -202,12 +203,7 @@ protected:
     void savePng(QWidget *target, const QString &name)
     {
         settle();
-        QImage image(target->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(scope.theme().scaffoldBackground());
-        QPainter painter(&image);
-        target->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
+        QImage image = renderAtTwiceTheSize(*target, scope.theme().scaffoldBackground());
         const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/moderation");
         QDir().mkpath(output);
         const QString file = QStringLiteral("%1/%2.png").arg(output, name);

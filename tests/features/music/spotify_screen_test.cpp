@@ -28,6 +28,7 @@
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/localization/lumora_localization.h"
+#include "support/widget_artifact.h"
 
 #include <QDir>
 #include <QImage>
@@ -139,12 +140,7 @@ protected:
     void savePng(const QString &name)
     {
         settle();
-        QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(scope.theme().scaffoldBackground());
-        QPainter painter(&image);
-        screen->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
+        QImage image = renderAtTwiceTheSize(*screen, scope.theme().scaffoldBackground());
         const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/music");
         QDir().mkpath(output);
         const QString file = QStringLiteral("%1/%2.png").arg(output, name);

@@ -38,6 +38,7 @@
 #include "support/qt_printers.h"
 #include "support/released_page.h"
 #include "support/virtual_clock.h"
+#include "support/widget_artifact.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -611,12 +612,7 @@ protected:
         for (const bool dark : {false, true}) {
             scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
             pump.until([] { return false; }, 200);
-            QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(2);
-            image.fill(scope.theme().scaffoldBackground());
-            QPainter painter(&image);
-            window.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-            painter.end();
+            QImage image = renderAtTwiceTheSize(window, scope.theme().scaffoldBackground());
             const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/music");
             QDir().mkpath(directory);
             const QString file = QStringLiteral("%1/%2_%3.png").arg(directory, name, dark ? QStringLiteral("dark") : QStringLiteral("light"));

@@ -18,6 +18,7 @@
 #include "support/fake_music_link_service.h"
 #include "support/fake_spotify_desktop_control.h"
 #include "support/virtual_clock.h"
+#include "support/widget_artifact.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,12 +116,7 @@ public:
     void savePng(QWidget *target, const QString &name)
     {
         settle();
-        QImage image(target->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(scope.theme().scaffoldBackground());
-        QPainter painter(&image);
-        target->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
+        QImage image = renderAtTwiceTheSize(*target, scope.theme().scaffoldBackground());
         const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/music");
         QDir().mkpath(output);
         const QString file = QStringLiteral("%1/%2.png").arg(output, name);

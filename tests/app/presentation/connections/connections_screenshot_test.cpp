@@ -6,6 +6,7 @@
 #include "connections_fixture.h"
 #include "support/untranslated_texts.h"
 #include "ui/localization/core_message_text.h"
+#include "support/widget_artifact.h"
 
 #include <QDir>
 #include <QImage>
@@ -82,13 +83,8 @@ TEST_P(ConnectionsScreenshotTest, WritesThePage)
         EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('\n')).toStdString();
     }
 
-    QImage image(screen.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
     // The home screen paints the page background behind its sections.
-    image.fill(scope.theme().scaffoldBackground());
-    QPainter painter(&image);
-    screen.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
+    QImage image = renderAtTwiceTheSize(screen, scope.theme().scaffoldBackground());
     const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
     QDir().mkpath(output);
     const QString file =
@@ -151,12 +147,7 @@ TEST_P(ConnectionsDialogScreenshotTest, WritesTheTikTokDetails)
     for (ConnectionNotice *notice : LumoraOverlay::openOverlays(&window).first()->findChildren<ConnectionNotice *>())
         EXPECT_GE(notice->height(), notice->heightForWidth(notice->width())) << "every line of the notice shows";
 
-    QImage image(window.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(scope.theme().scaffoldBackground());
-    QPainter painter(&image);
-    window.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
+    QImage image = renderAtTwiceTheSize(window, scope.theme().scaffoldBackground());
     const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
     QDir().mkpath(output);
     const QString file = QStringLiteral("%1/connections_tiktok_details_%2.png").arg(output).arg(dark ? "dark" : "light");

@@ -28,6 +28,7 @@
 #include "support/recording_system_browser.h"
 #include "ui/design_system/theme/lumora_theme_controller.h"
 #include "ui/design_system/theme/lumora_theme_preferences_store.h"
+#include "support/widget_artifact.h"
 
 #include <QDir>
 #include <QImage>
@@ -114,12 +115,7 @@ protected:
     // as build/artifacts/settings/<name>.png.
     QImage saveScreenImage(const QString &name)
     {
-        QImage image(screen->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(scope.theme().scaffoldBackground());
-        QPainter painter(&image);
-        screen->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
+        QImage image = renderAtTwiceTheSize(*screen, scope.theme().scaffoldBackground());
         const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/settings");
         QDir().mkpath(output);
         const QString file = QStringLiteral("%1/%2.png").arg(output, name);

@@ -18,6 +18,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
 #include "ui/localization/lumora_localization.h"
+#include "support/widget_artifact.h"
 
 #include <QDir>
 #include <QPainter>
@@ -120,12 +121,7 @@ protected:
             window.resize(window.width(), std::max(window.height(), widget->height()));
             settle();
         }
-        QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(scope.theme().scaffoldBackground());
-        QPainter painter(&image);
-        widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
+        QImage image = renderAtTwiceTheSize(*widget, scope.theme().scaffoldBackground());
         const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/settings");
         QDir().mkpath(output);
         const QString file = QStringLiteral("%1/%2.png").arg(output, name);

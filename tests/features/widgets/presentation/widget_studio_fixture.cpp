@@ -1,4 +1,5 @@
 #include "widget_studio_fixture.h"
+#include "support/widget_artifact.h"
 
 #include <QDir>
 #include <QPainter>
@@ -82,12 +83,7 @@ void WidgetStudioFixture::useDarkTheme(bool dark)
 
 QImage WidgetStudioFixture::screenshot(QWidget &widget, const QString &name)
 {
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(theme.theme().scaffoldBackground());
-    QPainter painter(&image);
-    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
+    QImage image = renderAtTwiceTheSize(widget, theme.theme().scaffoldBackground());
     const QString folder = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/widgets");
     QDir().mkpath(folder);
     image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
