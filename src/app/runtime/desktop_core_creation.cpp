@@ -508,6 +508,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         {
             SpotifyRequestStore store(support);
             SpotifyRequestStoredState stored = co_await store.read();
+            noteSetAside(settingsSetAside, store.setAside());
             p.spotifyRequests = std::make_unique<SpotifySongRequestController>(*p.spotifyApi, *p.spotifyDesktop, std::move(stored),
                                                                                std::move(store), clock);
             co_await p.spotifyRequests->initialize();
@@ -518,6 +519,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         {
             MusicLinkRequestStore store(support);
             MusicLinkStoredState stored = co_await store.read();
+            noteSetAside(settingsSetAside, store.setAside());
             p.musicLinkRequests = std::make_unique<MusicLinkRequestController>(*p.musicLinkApi, std::move(stored),
                                                                                std::move(store), clock);
             co_await p.musicLinkRequests->initialize();

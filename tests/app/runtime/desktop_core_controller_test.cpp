@@ -606,6 +606,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamagedSettingsCase{"speechProvider", {QStringLiteral("tts_provider_preferences.json")}, "{\"provider\":", {}},
         DamagedSettingsCase{"musicRequests", {QStringLiteral("music_request_settings.json")}, "[1,2,3]", {}},
+        DamagedSettingsCase{"songRequestQueues",
+                            {QStringLiteral("spotify_song_requests.json"), QStringLiteral("music_link_requests.json")},
+                            "{\"requests\": [", {}},
         DamagedSettingsCase{"both", {QStringLiteral("tts_provider_preferences.json"), QStringLiteral("music_request_settings.json")},
                             QByteArray("\xff\xfe\x00", 3), {}},
         DamagedSettingsCase{"windowFromTheProcess", {}, {},

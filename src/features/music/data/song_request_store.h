@@ -56,6 +56,8 @@ public:
     }
     // Completes when every write started so far has ended.
     QCoro::Task<void> idle() const { return _file.idle(); }
+    // Where the last read() kept a damaged file, for telling the streamer.
+    const std::optional<QString> &setAside() const { return _file.setAside(); }
 
 private:
     MusicJsonFile _file;
