@@ -188,6 +188,9 @@ TEST_F(UntranslatedTextScanTest, EveryDialogThePagesOpenShowsNoEnglishBeforeAndA
         settle();
         gate->home()->selectSection(HomeSection::stream);
         scan(language + QStringLiteral("/stream"));
+        // The feeds word the events they show again, in the new language.
+        const QString follow = localization.text(QStringLiteral("ui.eventSummaryFollowed"));
+        EXPECT_TRUE(shownTexts(gate.get()).contains(follow)) << language.toStdString() << ": " << follow.toStdString();
         scanDialogs(language + QStringLiteral("/stream"));
         gate->home()->selectSection(HomeSection::stream);
         for (SettingsSection section : enumValues<SettingsSection>()) {
