@@ -55,7 +55,7 @@ protected:
         window.show();
         // The player as the home screen builds it, on the fixture pages' address.
         HomeLinkPlayer link = HomeLinkPlayer::build(clock, theme, translator, nullptr, pages.url(QStringLiteral("/")).toString(),
-                                                    *core, webEngine, &window);
+                                                    *core, &webEngine, &window);
         backends = std::move(link.backends);
         player = link.player;
         player->setPreviewVisible(false);

@@ -13,6 +13,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 using namespace std::chrono_literals;
 
@@ -62,11 +63,12 @@ TEST_F(StreamPinDialogTest, BlankOrOverlongTextIsRefusedAndExactlyOneThousandPin
     EXPECT_TRUE(facade.pinCalls.isEmpty());
     dialog->input()->setText(QString(1000, QLatin1Char('a')));
     dialog->setDurationSeconds(300);
+    const QPointer<StreamPinMessageDialog> pinning(dialog);
     dialog->pin();
     settle();
     ASSERT_EQ(facade.pinCalls.size(), 1);
     EXPECT_EQ(facade.pinCalls.first().second, std::chrono::milliseconds(300'000));
-    EXPECT_TRUE(dialog->isPinned());
+    EXPECT_TRUE(pinning.isNull()) << "a pinned message closes its dialog";
 }
 
 TEST_F(StreamPinDialogTest, EnterTwiceQuicklyPinsOnce)
