@@ -62,6 +62,8 @@ public:
     bool isConnected() const { return _connected; }
     bool hasWindow() const { return _window != nullptr; }
     const CompactOverlayPreferences &preferences() const { return _preferences; }
+    // Where a damaged preferences file was kept when create() read it.
+    const std::optional<QString> &preferencesSetAside() const { return _store.setAside(); }
     const std::optional<QString> &lastError() const { return _lastError; }
     // The link's port; 0 before the first show.
     quint16 port() const;

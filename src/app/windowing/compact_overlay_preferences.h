@@ -62,6 +62,8 @@ public:
     QCoro::Task<CompactOverlayPreferences> read() const;
     QCoro::Task<void> write(CompactOverlayPreferences preferences);
     QCoro::Task<void> idle() const;
+    // Where the last read() kept a damaged file, for telling the streamer.
+    const std::optional<QString> &setAside() const { return _file->setAside(); }
 
 private:
     std::shared_ptr<JsonPreferenceFile> _file;

@@ -2,6 +2,7 @@
 #include "app/windowing/compact_overlay_controller.h"
 #include "support/fake_desktop_core.h"
 #include "app/presentation/root_gate.h"
+#include "app/windowing/compact_overlay_preferences.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
 
 #include "app/distribution/presentation/desktop_update_host.h"
@@ -26,6 +27,8 @@
 #include "shell_fixture.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 
 namespace {
@@ -210,6 +213,30 @@ TEST_F(RootGateTest, HomeNavigationSelectsSectionsAndTheTopBarFollows)
     click(home->navigation()->item(HomeSection::stream));
     settle();
     EXPECT_EQ(home->content()->workspaceLayer(), workspace) << "the live workspace is kept while away";
+}
+
+// The overlay's preferences are read after the account's start-up message:
+// a damaged file is told on a toast of its own and kept under its own name.
+TEST_F(RootGateTest, ADamagedOverlayPreferencesFileIsToldOnAToastAndKept)
+{
+    restoreSignedIn();
+    context.supportDirectory = temp.filePath(QStringLiteral("support"));
+    ASSERT_TRUE(QDir().mkpath(context.supportDirectory));
+    QFile damaged(QDir(context.supportDirectory).filePath(CompactOverlayPreferencesStore::fileName()));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"opacity\": 0.");
+    damaged.close();
+    QPointer<FakeCore> core;
+    makeGate(fakeCoreFactory(&core));
+    ASSERT_TRUE(waitUntil([&] { return !core.isNull() && gate->home()->overlay(); }));
+    settle();
+    const QStringList kept = QDir(context.supportDirectory)
+                                 .entryList({CompactOverlayPreferencesStore::fileName() + QStringLiteral(".unreadable-*")});
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_EQ(toasts.entries().size(), 1);
+    EXPECT_EQ(toasts.entries().front().tone, LumoraToastTone::warning);
+    EXPECT_EQ(toasts.entries().front().message,
+              localization.text(QStringLiteral("ui.settingsFilesSetAside"), {{QStringLiteral("files"), kept.first()}}));
 }
 
 TEST_F(RootGateTest, StatusMessagesBecomeOneWarningToastEachAndAreCleared)

@@ -573,6 +573,9 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
                 co_return;
             }
             _overlay = std::move(overlay);
+            if (const std::optional<QString> &kept = _overlay->preferencesSetAside())
+                _context.toasts.warning(_context.translator.text(QStringLiteral("ui.settingsFilesSetAside"),
+                                                                 {{QStringLiteral("files"), *kept}}));
             QPointer<CompactOverlayController> hooked(_overlay.get());
             _core->setToggleOverlayHook([hooked]() -> QCoro::Task<void> {
                 if (hooked)
