@@ -30,6 +30,8 @@ window.LumoraWidgetRenderer = {
     return {
       receive: function (frame) {
         window.__lumoraFrames.push(frame);
+        // A complete new set of frames follows: what was shown goes.
+        if (frame.type === 'reset') log.textContent = '';
         if (frame.type === 'welcome' || frame.type === 'themeUpdate') custom.textContent = frame.theme.customCss;
         if (frame.type === 'welcome') root.setAttribute('data-runtime-state', 'live');
         if (frame.type === 'event') {

@@ -216,6 +216,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     management.registry = &p.registry;
     management.assetProvider = p.assets.get();
     management.runtimeStatus = [host] { return host->status(); };
+    management.addressCopied = [host](int port) { host->addressCopied(static_cast<quint16>(port)); };
     management.isTestDataActive = [runtimeCore](const QString &instanceId) {
         return runtimeCore->isTestDataActive(instanceId);
     };

@@ -3,6 +3,7 @@
 
 #include "app/runtime/desktop_core_moderation_target.h"
 #include "app/runtime/revision_notifier.h"
+#include "features/widgets/application/widget_management_controller.h"
 #include "features/widgets/domain/widget_runtime_status.h"
 #include "app/runtime/kick_runtime_controller.h"
 #include "app/runtime/workspace_recovery_snapshot.h"
@@ -59,26 +60,62 @@ TEST_F(DesktopCoreTest, CreatesEveryStepInOrderAndShutsEverythingDown)
     EXPECT_EQ(core->ttsQueueRevision().value(), 0);
 }
 
-TEST_F(DesktopCoreTest, TheNextStartTakesTheWidgetPortOfTheLastStartWhileItIsFree)
+namespace {
+
+// Whether the streamer copies a browser-source address during the run in which
+// another program holds the first port of the widget range.
+class DesktopCoreWidgetPortTest : public DesktopCoreTest, public testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// The first run finds the first port taken and serves on the next one; the
+// second finds it free. The addresses in the browser sources carry the
+// first port, unless one was copied during the first run: the second run
+// takes the port they carry.
+TEST_P(DesktopCoreWidgetPortTest, TheNextStartTakesTheWidgetPortTheCopiedAddressesCarry)
 {
-    // Another program holds the first port of the range during the first run only.
+    const bool copied = GetParam();
     auto holder = std::make_unique<QTcpServer>();
     ASSERT_TRUE(holder->listen(QHostAddress::LocalHost, widgetPort));
-    if (!portIsFree(widgetPort + 1))
+    // Held by this test until the host is to take it.
+    auto next = std::make_unique<QTcpServer>();
+    if (!next->listen(QHostAddress::LocalHost, widgetPort + 1))
         GTEST_SKIP() << "the port after the first one is in use";
-    const auto runOnce = [this] {
+    const auto runOnce = [this](bool copyAnAddress) {
         std::unique_ptr<DesktopCoreController> core = create();
         core->startBackgroundServices();
         EXPECT_TRUE(waitUntil([&] { return core->widgetRuntimeStatus().running; }));
-        const int bound = core->widgetRuntimeStatus().port;
+        const WidgetRuntimeStatus status = core->widgetRuntimeStatus();
+        if (copyAnAddress) {
+            WidgetManagementController &widgets = core->widgetManagement();
+            const WidgetInstance chat = awaitTask(widgets.create(QStringLiteral("Chat"), QStringLiteral("chat")));
+            const QUrl address = awaitTask(widgets.browserSourceUrl(chat.id()));
+            EXPECT_TRUE(address.toString().contains(QString::number(status.port))) << address.toString().toStdString();
+            EXPECT_EQ(core->widgetRuntimeStatus().savedAddressPort, std::nullopt);
+        }
         awaitTask(core->shutdown());
         settle();
-        return bound;
+        return status;
     };
-    ASSERT_EQ(runOnce(), widgetPort + 1);
+    next.reset();
+    const WidgetRuntimeStatus first = runOnce(copied);
+    if (first.port != widgetPort + 1 && !portIsFree(widgetPort + 1))
+        GTEST_SKIP() << "another program took the port after the first one meanwhile";
+    ASSERT_EQ(first.port, widgetPort + 1);
+    EXPECT_EQ(first.savedAddressPort, widgetPort) << "the addresses saved before carry the first port";
     holder.reset();
-    EXPECT_EQ(runOnce(), widgetPort + 1) << "the browser-source addresses copied in the first run reach the host";
+    const WidgetRuntimeStatus second = runOnce(false);
+    const quint16 expected = copied ? widgetPort + 1 : widgetPort;
+    if (second.port != expected && !portIsFree(expected))
+        GTEST_SKIP() << "another program took port " << expected << " meanwhile";
+    EXPECT_EQ(second.port, expected) << "the browser-source addresses reach the host";
+    EXPECT_EQ(second.savedAddressPort, std::nullopt);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, DesktopCoreWidgetPortTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &portRow) {
+                             return portRow.param ? "AnAddressCopiedOnTheNextPort" : "NoAddressCopied";
+                         });
 
 namespace {
 

@@ -68,11 +68,21 @@ RawHttpAnswer readWholeAnswer(QTcpSocket &client)
     return RawHttpAnswer::parse(received);
 }
 
-// Sockets that upgrade "/widget-runtime", then stay silent or send a hello
-// with a wrong key, and come back whenever the host drops them.
+// What a crowd socket sends once its upgrade is answered.
+enum class CrowdAfterUpgrade {
+    nothing,
+    // A whole hello with a wrong key.
+    badHello,
+    // The first byte of a frame, and never the rest.
+    oneByteOfAFrame,
+};
+
+// Sockets that upgrade "/widget-runtime", then stay silent, send a hello
+// with a wrong key or one byte of a frame, and come back whenever the host
+// drops them.
 class ReconnectingUpgradeCrowd : public QObject {
 public:
-    ReconnectingUpgradeCrowd(quint16 port, int size, bool badHello) : _port(port), _badHello(badHello)
+    ReconnectingUpgradeCrowd(quint16 port, int size, CrowdAfterUpgrade after) : _port(port), _after(after)
     {
         for (int i = 0; i < size; ++i)
             open();
@@ -95,8 +105,10 @@ private:
             *received += client->readAll();
             if (!upgraded && received->startsWith("HTTP/1.1 101") && received->contains("\r\n\r\n")) {
                 ++upgrades;
-                if (_badHello)
+                if (_after == CrowdAfterUpgrade::badHello)
                     client->write(RawWebSocketClient::frame(RawWebSocketClient::textFrame, burstHello("wrong-key")));
+                else if (_after == CrowdAfterUpgrade::oneByteOfAFrame)
+                    client->write(RawWebSocketClient::frame(RawWebSocketClient::textFrame, burstHello("key-chat-1")).left(1));
             }
         });
         connect(client, &QTcpSocket::stateChanged, this, [this, client, ended](QAbstractSocket::SocketState state) {
@@ -111,7 +123,7 @@ private:
     }
 
     quint16 _port;
-    bool _badHello;
+    CrowdAfterUpgrade _after;
     bool _stopping = false;
 };
 
@@ -135,6 +147,8 @@ public:
     // Set when the connection ends after the welcome, or when no connection could be made.
     std::atomic<bool> ended{false};
     std::atomic<int> droppedBeforeWelcome{0};
+    // Upgrades answered with 503: no place could be made for it.
+    std::atomic<int> refused{0};
 
 private:
     void run(quint16 port)
@@ -162,6 +176,9 @@ private:
                 if (helloSent && received.contains("\"welcome\""))
                     welcomed = true;
             }
+            received += socket.readAll();
+            if (!helloSent && received.startsWith("HTTP/1.1 503"))
+                ++refused;
             if (!welcomed && !_stop)
                 ++droppedBeforeWelcome;
         }
@@ -221,8 +238,9 @@ public:
         EXPECT_TRUE(page.body.contains("lumora-widget-root"));
     }
 
-    // Fresh renderers one after another, each of which must be welcomed and stay.
-    void expectRenderersWelcomed(int count)
+    // Fresh renderers one after another, each of which must be welcomed and
+    // stay; without `refusalsAllowed` none may be answered 503 on the way.
+    void expectRenderersWelcomed(int count, bool refusalsAllowed = true)
     {
         std::vector<std::unique_ptr<ConcurrentRenderer>> renderers;
         for (int i = 0; i < count; ++i) {
@@ -231,6 +249,9 @@ public:
             EXPECT_TRUE(waitUntil([&] { return renderer.welcomed || renderer.ended; }));
             EXPECT_TRUE(renderer.welcomed) << "renderer " << i << " after " << renderer.droppedBeforeWelcome
                                            << " drops before its welcome";
+            if (!refusalsAllowed) {
+                EXPECT_EQ(renderer.refused, 0) << "renderer " << i << " was refused for want of a place";
+            }
         }
         EXPECT_EQ(core->openConnectionCount(QStringLiteral("chat-1")), count);
         for (const auto &renderer : renderers)
@@ -343,19 +364,31 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         HostBurst{"SeventyBadHelloSocketsThatReconnect",
                   [](LocalWidgetHostBurstTest &f) {
-                      ReconnectingUpgradeCrowd crowd(f.port, 70, true);
+                      ReconnectingUpgradeCrowd crowd(f.port, 70, CrowdAfterUpgrade::badHello);
                       ASSERT_TRUE(waitUntil([&] { return crowd.upgrades >= 140; }));
                       f.expectRenderersWelcomed(10);
                   }},
         HostBurst{"SeventySilentSocketsThatReconnect",
                   [](LocalWidgetHostBurstTest &f) {
-                      ReconnectingUpgradeCrowd crowd(f.port, 70, false);
+                      ReconnectingUpgradeCrowd crowd(f.port, 70, CrowdAfterUpgrade::nothing);
                       ASSERT_TRUE(waitUntil([&] { return crowd.reconnects >= 6; }));
                       f.expectRenderersWelcomed(11);
                   }},
+        HostBurst{"SixtyFourSocketsHoldingOneByteOfAFrameThatReconnect",
+                  [](LocalWidgetHostBurstTest &f) {
+                      // Every renderer place is taken by a socket whose hello
+                      // never gets past its first byte.
+                      ReconnectingUpgradeCrowd crowd(f.port, LocalWidgetHost::maxRendererSockets,
+                                                     CrowdAfterUpgrade::oneByteOfAFrame);
+                      ASSERT_TRUE(waitUntil([&] {
+                          return crowd.upgrades >= LocalWidgetHost::maxRendererSockets
+                                 && f.core->awaitingHelloCount() == LocalWidgetHost::maxRendererSockets;
+                      }));
+                      f.expectRenderersWelcomed(14, false);
+                  }},
         HostBurst{"TwoHundredSilentSocketsThatReconnect",
                   [](LocalWidgetHostBurstTest &f) {
-                      ReconnectingUpgradeCrowd crowd(f.port, 200, false);
+                      ReconnectingUpgradeCrowd crowd(f.port, 200, CrowdAfterUpgrade::nothing);
                       ASSERT_TRUE(waitUntil([&] { return crowd.reconnects >= 136; }));
                       f.expectRenderersWelcomed(5);
                   }},

@@ -181,28 +181,55 @@ TEST_F(LocalWidgetHostTest, TakesTheNextPortOfTheRangeAndStopsForGood)
 
 namespace {
 
-// The first of `length` consecutive loopback ports that were all free a
-// moment ago; none when no such run turned up.
-std::optional<quint16> freeLoopbackPortRun(int length)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0))
-            return std::nullopt;
-        const int first = probe.serverPort();
-        if (first + length - 1 > 65535)
-            continue;
-        std::vector<std::unique_ptr<QTcpServer>> rest;
-        bool free = true;
-        for (int i = 1; i < length && free; ++i) {
-            rest.push_back(std::make_unique<QTcpServer>());
-            free = rest.back()->listen(QHostAddress::LocalHost, static_cast<quint16>(first + i));
+// A run of consecutive loopback ports this test holds with listening
+// sockets of its own: a port is let go only right before the host is to
+// bind it, and a port the host let go is taken back at once. A port once
+// closed may be taken by any program on a busy machine, so where the host
+// did not land where it should, `takenByOthers` tells whether that is why.
+class HeldLoopbackPorts {
+public:
+    // None when no run of `length` free ports turned up.
+    static std::unique_ptr<HeldLoopbackPorts> find(int length)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            auto held = std::unique_ptr<HeldLoopbackPorts>(new HeldLoopbackPorts);
+            held->_servers.push_back(std::make_unique<QTcpServer>());
+            if (!held->_servers[0]->listen(QHostAddress::LocalHost, 0))
+                return nullptr;
+            held->_first = held->_servers[0]->serverPort();
+            if (held->_first + length - 1 > 65535)
+                continue;
+            bool all = true;
+            for (int i = 1; i < length && all; ++i) {
+                held->_servers.push_back(std::make_unique<QTcpServer>());
+                all = held->_servers.back()->listen(QHostAddress::LocalHost, held->port(i));
+            }
+            if (all)
+                return held;
         }
-        if (free)
-            return static_cast<quint16>(first);
+        return nullptr;
     }
-    return std::nullopt;
-}
+
+    quint16 first() const { return _first; }
+    quint16 port(int offset) const { return static_cast<quint16>(_first + offset); }
+    void release(int offset) { _servers[offset]->close(); }
+    // Takes the port back; false when another program took it meanwhile.
+    bool hold(int offset) { return _servers[offset]->isListening() || _servers[offset]->listen(QHostAddress::LocalHost, port(offset)); }
+    // The port is taken by someone else than this test.
+    bool takenByOthers(int offset) const
+    {
+        if (_servers[offset]->isListening())
+            return false;
+        QTcpServer probe;
+        return !probe.listen(QHostAddress::LocalHost, port(offset));
+    }
+
+private:
+    HeldLoopbackPorts() = default;
+
+    quint16 _first = 0;
+    std::vector<std::unique_ptr<QTcpServer>> _servers;
+};
 
 struct RememberedPortCase {
     const char *name;
@@ -214,6 +241,9 @@ struct RememberedPortCase {
     bool held;
     // Where the host lands, counted from the range's first port.
     int boundOffset;
+    // The port the file names afterwards, counted from the range's first
+    // (-1: none); while it is not the bound one, the status names it.
+    int rememberedOffset;
 };
 
 class LocalWidgetHostPortTest : public LocalWidgetHostTest, public testing::WithParamInterface<RememberedPortCase> {
@@ -223,15 +253,17 @@ protected:
 
 } // namespace
 
-// Over a range of three ports: the port the host bound last goes first while
-// it is free; anything else keeps the range's order. The port bound is kept.
+// Over a range of three ports: the remembered port goes first while it is
+// free; anything else keeps the range's order. A start that finds the
+// remembered port taken keeps remembering it; a start with none remembers
+// the range's first once it binds it.
 TEST_P(LocalWidgetHostPortTest, TakesTheRememberedPortWhileItIsFreeElseTheRangeOrder)
 {
     const RememberedPortCase &row = GetParam();
-    const std::optional<quint16> first = freeLoopbackPortRun(3);
-    if (!first)
+    const std::unique_ptr<HeldLoopbackPorts> ports = HeldLoopbackPorts::find(3);
+    if (!ports)
         GTEST_SKIP() << "no run of three free loopback ports";
-    const quint16 named = static_cast<quint16>(*first + row.offset);
+    const quint16 named = static_cast<quint16>(ports->first() + row.offset);
     if (row.file) {
         QString text = QString::fromUtf8(row.file);
         if (text.contains(QStringLiteral("%1")))
@@ -240,31 +272,152 @@ TEST_P(LocalWidgetHostPortTest, TakesTheRememberedPortWhileItIsFreeElseTheRangeO
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text.toUtf8());
     }
-    QTcpServer squatter;
-    if (row.held) {
-        ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, named));
+    // The held port stays with this test (another program to the host).
+    for (int offset = 0; offset < 3; ++offset) {
+        if (!(row.held && ports->port(offset) == named))
+            ports->release(offset);
     }
 
-    host = makeHost(*first, 3, &memory);
+    host = makeHost(ports->first(), 3, &memory);
     awaitTask(host->start());
-    const quint16 expected = static_cast<quint16>(*first + row.boundOffset);
+    const quint16 expected = ports->port(row.boundOffset);
+    if (host->boundPort() != expected && ports->takenByOthers(row.boundOffset))
+        GTEST_SKIP() << "another program took port " << expected << " meanwhile";
     EXPECT_EQ(host->boundPort(), expected);
-    EXPECT_EQ(memory.read(), expected) << "the next start tries this port first";
+    const std::optional<quint16> remembered =
+        row.rememberedOffset < 0 ? std::nullopt : std::optional<quint16>(ports->port(row.rememberedOffset));
+    EXPECT_EQ(memory.read(), remembered) << "the next start tries this port first";
     EXPECT_EQ(host->pageAddress(QStringLiteral("w")).port(), expected);
+    const WidgetRuntimeStatus status = host->status();
+    EXPECT_EQ(status.port, expected);
+    const int saved = ports->port(row.rememberedOffset < 0 ? 0 : row.rememberedOffset);
+    EXPECT_EQ(status.savedAddressPort, saved == expected ? std::nullopt : std::optional<int>(saved));
     awaitTask(host->stop());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LocalWidgetHostPortTest,
-    testing::Values(RememberedPortCase{"RememberedFree", R"({"port": %1})", 2, false, 2},
-                    RememberedPortCase{"RememberedHeld", R"({"port": %1})", 2, true, 0},
-                    RememberedPortCase{"NothingRemembered", nullptr, 0, false, 0},
-                    RememberedPortCase{"DamagedFile", R"({"port": )", 0, false, 0},
-                    RememberedPortCase{"PastTheRange", R"({"port": %1})", 3, false, 0},
-                    RememberedPortCase{"NotAPort", R"({"port": 70000})", 0, false, 0},
-                    RememberedPortCase{"NotAWholeNumber", R"({"port": %1.5})", 2, false, 0},
-                    RememberedPortCase{"NotANumber", R"({"port": "%1"})", 2, false, 0}),
+    testing::Values(RememberedPortCase{"RememberedFree", R"({"port": %1})", 2, false, 2, 2},
+                    RememberedPortCase{"RememberedHeld", R"({"port": %1})", 2, true, 0, 2},
+                    RememberedPortCase{"NothingRemembered", nullptr, 0, false, 0, 0},
+                    RememberedPortCase{"NothingRememberedAndTheFirstHeld", nullptr, 0, true, 1, -1},
+                    RememberedPortCase{"DamagedFile", R"({"port": )", 0, false, 0, 0},
+                    RememberedPortCase{"PastTheRange", R"({"port": %1})", 3, false, 0, 0},
+                    RememberedPortCase{"NotAPort", R"({"port": 70000})", 0, false, 0, 0},
+                    RememberedPortCase{"NotAWholeNumber", R"({"port": %1.5})", 2, false, 0, 0},
+                    RememberedPortCase{"NotANumber", R"({"port": "%1"})", 2, false, 0, 0}),
     [](const testing::TestParamInfo<RememberedPortCase> &portRow) { return std::string(portRow.param.name); });
+
+namespace {
+
+struct PortRunsCase {
+    const char *name;
+    // The streamer copies a browser-source address during the run on the fallback port.
+    bool copiedDuringFallback;
+    // Where the third start lands, counted from the range's first port.
+    int thirdOffset;
+};
+
+class LocalWidgetHostPortRunsTest : public LocalWidgetHostTest, public testing::WithParamInterface<PortRunsCase> {
+protected:
+    // Starts a host over the range and checks it landed on `offset`; false
+    // (with the test skipped) when another program took that port meanwhile.
+    bool startOn(HeldLoopbackPorts &ports, int offset)
+    {
+        host = makeHost(ports.first(), 3, &memory);
+        awaitTask(host->start());
+        if (host->boundPort() != ports.port(offset) && ports.takenByOthers(offset)) {
+            skipped = true;
+            return false;
+        }
+        EXPECT_EQ(host->boundPort(), ports.port(offset));
+        return host->boundPort() == ports.port(offset);
+    }
+
+    WidgetHostPortStore memory{[this] { return folder.path(); }};
+    bool skipped = false;
+};
+
+} // namespace
+
+// Three starts as a streamer lives them: the first binds port P; at the
+// second another program holds P and the host serves on P+1; at the third P
+// is free again. The addresses in the browser sources carry P, so the third
+// start takes P again, unless an address was copied on P+1 meanwhile.
+TEST_P(LocalWidgetHostPortRunsTest, TheRememberedPortOutlastsAStartThatFellBack)
+{
+    const PortRunsCase &row = GetParam();
+    const std::unique_ptr<HeldLoopbackPorts> ports = HeldLoopbackPorts::find(3);
+    if (!ports)
+        GTEST_SKIP() << "no run of three free loopback ports";
+
+    // Start 1: nothing remembered, P free.
+    ports->release(0);
+    if (!startOn(*ports, 0)) {
+        if (skipped)
+            GTEST_SKIP() << "another program took a port of the range";
+        return;
+    }
+    EXPECT_EQ(memory.read(), ports->port(0));
+    EXPECT_EQ(host->status().savedAddressPort, std::nullopt);
+    awaitTask(host->stop());
+    host.reset();
+    // Another program (this test) takes P before the next start.
+    if (!ports->hold(0))
+        GTEST_SKIP() << "another program took port " << ports->port(0);
+
+    // Start 2: P is taken.
+    ports->release(1);
+    if (!startOn(*ports, 1)) {
+        if (skipped)
+            GTEST_SKIP() << "another program took a port of the range";
+        return;
+    }
+    EXPECT_EQ(memory.read(), ports->port(0)) << "a start that fell back replaces nothing";
+    WidgetRuntimeStatus status = host->status();
+    EXPECT_TRUE(status.running);
+    EXPECT_EQ(status.port, ports->port(1));
+    EXPECT_EQ(status.savedAddressPort, ports->port(0));
+    EXPECT_TRUE(hostLog.contains(QStringLiteral("Widget Host keeps port %1 remembered: the browser-source addresses "
+                                                "copied with it do not reach this run on %2.")
+                                     .arg(ports->port(0))
+                                     .arg(ports->port(1))))
+        << hostLog.join(QLatin1Char('\n')).toStdString();
+    host->addressCopied(ports->port(2)); // not the bound port: no address of this run
+    EXPECT_EQ(memory.read(), ports->port(0));
+    if (row.copiedDuringFallback) {
+        host->addressCopied(ports->port(1));
+        EXPECT_EQ(memory.read(), ports->port(1)) << "the copied address carries the port of this run";
+        EXPECT_EQ(host->status().savedAddressPort, std::nullopt);
+    } else {
+        EXPECT_EQ(host->status().savedAddressPort, ports->port(0));
+    }
+    awaitTask(host->stop());
+    host.reset();
+    if (!ports->hold(1))
+        GTEST_SKIP() << "another program took port " << ports->port(1);
+
+    // Start 3: P is free again, and so is P+1.
+    ports->release(0);
+    ports->release(1);
+    if (!startOn(*ports, row.thirdOffset)) {
+        if (skipped)
+            GTEST_SKIP() << "another program took a port of the range";
+        return;
+    }
+    EXPECT_EQ(host->status().savedAddressPort, std::nullopt);
+    EXPECT_EQ(memory.read(), ports->port(row.thirdOffset));
+    // A browser source on the remembered port reaches this run.
+    EXPECT_EQ(rawHttp(ports->port(row.thirdOffset), "GET", "/widget-runtime/health").status, 200);
+    awaitTask(host->stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LocalWidgetHostPortRunsTest,
+                         testing::Values(PortRunsCase{"NoAddressCopiedMeanwhile", false, 0},
+                                         PortRunsCase{"AnAddressCopiedOnTheFallbackPort", true, 1}),
+                         [](const testing::TestParamInfo<PortRunsCase> &runsRow) {
+                             return std::string(runsRow.param.name);
+                         });
 
 TEST_F(LocalWidgetHostTest, AHostThatCannotKeepItsPortServesAnyway)
 {
@@ -355,6 +508,32 @@ INSTANTIATE_TEST_SUITE_P(
                       "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
                       "Connection: Upgrade\r\nSec-WebSocket-Version: 8\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
                       426},
+        MalformedHead{"TwoUpgradeHeaders",
+                      "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                      "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                      400},
+        MalformedHead{"AnUpgradeOverHttp10",
+                      "GET /widget-runtime HTTP/1.0\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                      "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                      400},
+        MalformedHead{"UpgradeNamingTwoProtocols",
+                      "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: h2c, websocket\r\n"
+                      "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                      400},
+        MalformedHead{"UpgradeInCapitals",
+                      "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: WebSocket\r\n"
+                      "Connection: upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                      101},
+        MalformedHead{"TwoConnectionHeaders",
+                      "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                      "Connection: keep-alive\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                      400},
+        MalformedHead{"UpgradeHeadersWithoutBlanks",
+                      "GET /widget-runtime HTTP/1.1\r\nHost:127.0.0.1:{port}\r\nUpgrade:websocket\r\n"
+                      "Connection:Upgrade\r\nSec-WebSocket-Version:13\r\nSec-WebSocket-Key:dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                      101},
         MalformedHead{"AWholeUpgrade",
                       "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
                       "Connection: keep-alive, Upgrade\r\nSec-WebSocket-Version: 13\r\n"

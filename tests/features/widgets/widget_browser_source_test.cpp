@@ -213,3 +213,41 @@ TEST_F(WidgetBrowserSourceTest, AnOverlayWhoseKeyIsRefusedDoesNotTryAgain)
     EXPECT_EQ(browser.evaluate(page, QStringLiteral("document.getElementById('lumora-widget-root').getAttribute('data-runtime-state')")),
               Json("error"));
 }
+
+// A page that comes back within one run gets the whole picture again
+// (welcome, state, chat history): its renderer is told "reset" first, so a
+// renderer that appends lines shows each message once.
+TEST_F(WidgetBrowserSourceTest, AnOverlayThatComesBackShowsTheChatHistoryOnce)
+{
+    addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"),
+                widgetSettingsJson(QStringLiteral("chat"), {{"platforms", Json::array({"twitch"})}}), 6);
+    const QString chat = openLive(QStringLiteral("chat-1"));
+    emitChat(StreamPlatform::twitch, QStringLiteral("m1"), QStringLiteral("first"), QStringLiteral("u1"),
+             QStringLiteral("Ada"));
+    emitChat(StreamPlatform::twitch, QStringLiteral("m2"), QStringLiteral("second"), QStringLiteral("u1"),
+             QStringLiteral("Ada"));
+    settle();
+    ASSERT_TRUE(browser.waitFor(chat, QStringLiteral("document.querySelectorAll('.lumora-test-event').length === 2")));
+
+    // The host restarts on its port; the page comes back by itself.
+    awaitTask(host->stop());
+    host = makeHost(LocalWidgetHostPorts{port, 1});
+    try {
+        awaitTask(host->start());
+    } catch (const StateError &) {
+        GTEST_SKIP() << "another program took the port meanwhile";
+    }
+    // The second connection's history replay has reached the renderer.
+    ASSERT_TRUE(browser.waitFor(chat, QStringLiteral("window.__lumoraFrames.filter(f => f.type === 'welcome').length === 2"
+                                                     " && window.__lumoraFrames.filter(f => f.type === 'event').length === 4")));
+    EXPECT_EQ(textOf(chat, QStringLiteral(".lumora-test-event")), QStringLiteral("Ada: first\nAda: second"));
+    const std::optional<Json> types =
+        browser.evaluate(chat, QStringLiteral("window.__lumoraFrames.map(f => f.type).join(' ')"));
+    ASSERT_TRUE(types && types->is_string());
+    const QStringList order = jsonStringValue(*types).split(QLatin1Char(' '));
+    EXPECT_EQ(order.value(0), QStringLiteral("welcome")) << "a first connection needs no reset";
+    EXPECT_EQ(order.count(QStringLiteral("reset")), 1);
+    const qsizetype second = order.lastIndexOf(QStringLiteral("welcome"));
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(order.value(second - 1), QStringLiteral("reset")) << order.join(QLatin1Char(' ')).toStdString();
+}

@@ -41,7 +41,7 @@ protected:
         return {};
     }
 
-    WidgetRuntimeStatus status{.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17900, .error = {}};
+    WidgetRuntimeStatus status{.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17900, .error = {}, .savedAddressPort = {}};
     std::unique_ptr<WidgetManagementController> controller;
     int notifications = 0;
 };
@@ -102,6 +102,37 @@ TEST_F(WidgetManagementControllerTest, BrowserSourceAddressNeedsTheInstanceAndIt
     credentials.clearValues();
     EXPECT_EQ(failure(controller->browserSourceUrl(chat.id())), QStringLiteral("Widget access key is unavailable."));
     EXPECT_EQ(failure(controller->browserSourceUrl(QStringLiteral("widget-x"))), QStringLiteral("Widget instance not found."));
+}
+
+// Copying an address tells the host its port; when that changes the
+// runtime status (the saved addresses' port becomes this run's), the screen
+// is told.
+TEST_F(WidgetManagementControllerTest, ACopiedAddressTellsItsPortAndNotifiesWhenTheStatusChanges)
+{
+    QList<int> copied;
+    WidgetManagementCollaborators collaborators;
+    collaborators.instances = instances.get();
+    collaborators.mediaLibrary = mediaLibrary.get();
+    collaborators.registry = &registry;
+    collaborators.runtimeStatus = [this] { return status; };
+    collaborators.addressCopied = [this, &copied](int port) {
+        copied.append(port);
+        status.savedAddressPort.reset();
+    };
+    collaborators.bootstrapAddress = QUrl(QStringLiteral("https://widgets.example/boot/"));
+    controller = std::make_unique<WidgetManagementController>(std::move(collaborators));
+    QObject::connect(controller.get(), &WidgetManagementController::changed, controller.get(), [this] { ++notifications; });
+    awaitTask(controller->initialize());
+    const WidgetInstance chat = awaitTask(controller->create(QStringLiteral("Chat"), QStringLiteral("chat")));
+    const int before = notifications;
+
+    status.savedAddressPort = 17816;
+    EXPECT_TRUE(awaitTask(controller->browserSourceUrl(chat.id())).fragment().endsWith(QStringLiteral("&port=17900")));
+    EXPECT_EQ(copied, QList<int>{17900});
+    EXPECT_EQ(notifications, before + 1);
+    awaitTask(controller->browserSourceUrl(chat.id()));
+    EXPECT_EQ(copied, (QList<int>{17900, 17900}));
+    EXPECT_EQ(notifications, before + 1) << "the status did not change again";
 }
 
 TEST_F(WidgetManagementControllerTest, MediaImportsNotifyOnlyOnceInitialized)

@@ -103,6 +103,8 @@ LocalWidgetHost::LocalWidgetHost(QStringList allowedOrigins, WidgetInstanceServi
     }
     for (const QString &origin : productionOrigins())
         _allowedOrigins.insert(origin);
+    if (_ports.memory && _ports.first != 0)
+        _rememberedPort = storedPort().value_or(_ports.first);
     _webSockets = new QWebSocketServer(QStringLiteral("Lumora Widget Host"), QWebSocketServer::NonSecureMode, this);
     _webSockets->setMaxPendingConnections(maxRendererSockets);
     connect(_webSockets, &QWebSocketServer::newConnection, this, &LocalWidgetHost::adoptRendererSockets);
@@ -128,10 +130,33 @@ WidgetRuntimeStatus LocalWidgetHost::status() const
 {
     WidgetRuntimeStatus status;
     status.running = _server != nullptr;
-    status.port = _server ? _server->serverPort() : WidgetRuntimeStatus::preferredPort;
+    status.port = addressPort();
     if (!_server && _lastStartFailed)
         status.error = QStringLiteral("portUnavailable");
+    if (_server && _rememberedPort && *_rememberedPort != _server->serverPort())
+        status.savedAddressPort = *_rememberedPort;
     return status;
+}
+
+quint16 LocalWidgetHost::addressPort() const
+{
+    if (_server)
+        return _server->serverPort();
+    return _rememberedPort.value_or(static_cast<quint16>(WidgetRuntimeStatus::preferredPort));
+}
+
+void LocalWidgetHost::addressCopied(quint16 port)
+{
+    if (!_server || port != _server->serverPort() || !_rememberedPort || *_rememberedPort == port
+        || !_ports.contains(port))
+        return;
+    const quint16 saved = *_rememberedPort;
+    if (!rememberPort(port))
+        return;
+    _rememberedPort = port;
+    report(QStringLiteral("Widget Host now remembers port %1 instead of %2: a browser-source address with it was copied.")
+               .arg(port)
+               .arg(saved));
 }
 
 QUrl LocalWidgetHost::mediaAddress(const QString &assetId) const
@@ -139,7 +164,7 @@ QUrl LocalWidgetHost::mediaAddress(const QString &assetId) const
     QUrl address;
     address.setScheme(QStringLiteral("http"));
     address.setHost(QStringLiteral("127.0.0.1"));
-    address.setPort(_server ? _server->serverPort() : WidgetRuntimeStatus::preferredPort);
+    address.setPort(addressPort());
     address.setPath(QStringLiteral("/widget-media/") + QString::fromLatin1(QUrl::toPercentEncoding(assetId)),
                     QUrl::StrictMode);
     return address;
@@ -150,7 +175,7 @@ QUrl LocalWidgetHost::pageAddress(const QString &instanceId) const
     QUrl address;
     address.setScheme(QStringLiteral("http"));
     address.setHost(QStringLiteral("127.0.0.1"));
-    address.setPort(_server ? _server->serverPort() : WidgetRuntimeStatus::preferredPort);
+    address.setPort(addressPort());
     address.setPath(QStringLiteral("/widget/") + QString::fromLatin1(QUrl::toPercentEncoding(instanceId)),
                     QUrl::StrictMode);
     return address;
@@ -164,12 +189,20 @@ qint64 LocalWidgetHost::bufferedAnswerBytes() const
     return total;
 }
 
+std::optional<quint16> LocalWidgetHost::storedPort() const
+{
+    const std::optional<quint16> stored = _ports.memory ? _ports.memory->read() : std::nullopt;
+    return stored && _ports.contains(*stored) ? stored : std::nullopt;
+}
+
 void LocalWidgetHost::bindNow()
 {
     _retryTimer.reset();
-    const std::optional<quint16> remembered = _ports.memory ? _ports.memory->read() : std::nullopt;
+    const std::optional<quint16> stored = storedPort();
+    if (_ports.memory && _ports.first != 0)
+        _rememberedPort = stored.value_or(_ports.first);
     std::optional<QString> lastFailure;
-    for (const quint16 port : _ports.candidates(remembered)) {
+    for (const quint16 port : _ports.candidates(_rememberedPort)) {
         auto *server = new QTcpServer(this);
         if (server->listen(QHostAddress::LocalHost, static_cast<quint16>(port))) {
             if (server->serverAddress() != QHostAddress(QHostAddress::LocalHost)) {
@@ -180,12 +213,21 @@ void LocalWidgetHost::bindNow()
             _server = server;
             _lastStartFailed = false;
             connect(server, &QTcpServer::newConnection, this, &LocalWidgetHost::acceptConnections);
-            if (port == remembered && port != _ports.first)
+            if (port == stored && port != _ports.first)
                 report(QStringLiteral("Widget Host takes port %1 again, as at its last start.").arg(port));
             else if (port != _ports.first)
                 report(QStringLiteral("Widget Host port %1 is unavailable; using %2.").arg(_ports.first).arg(port));
             report(QStringLiteral("Widget Host started on 127.0.0.1:%1.").arg(port));
-            rememberPort(server->serverPort(), remembered);
+            if (_rememberedPort && *_rememberedPort != port) {
+                // The copied addresses carry the remembered port: it stays
+                // remembered, and the next start tries it first again.
+                report(QStringLiteral("Widget Host keeps port %1 remembered: the browser-source addresses copied "
+                                      "with it do not reach this run on %2.")
+                           .arg(*_rememberedPort)
+                           .arg(port));
+            } else if (_rememberedPort && stored != port) {
+                rememberPort(port);
+            }
             return;
         }
         lastFailure = QStringLiteral("Widget Host could not bind 127.0.0.1:%1: %2.").arg(port).arg(server->errorString());
@@ -198,15 +240,17 @@ void LocalWidgetHost::bindNow()
     throw StateError(lastFailure.value_or(QStringLiteral("Widget Host has no candidate ports to bind.")));
 }
 
-void LocalWidgetHost::rememberPort(quint16 port, std::optional<quint16> remembered)
+bool LocalWidgetHost::rememberPort(quint16 port)
 {
-    if (!_ports.memory || port == remembered || !_ports.contains(port))
-        return;
+    if (!_ports.memory || !_ports.contains(port))
+        return false;
     try {
         _ports.memory->write(port);
+        return true;
     } catch (const std::exception &error) {
         // The host serves on; only a later start may choose another port.
         report(QStringLiteral("Widget Host could not remember port %1: %2").arg(port).arg(exceptionText(error)));
+        return false;
     }
 }
 
@@ -422,7 +466,8 @@ void LocalWidgetHost::handleRuntimeRoute(QTcpSocket *socket, const Request &requ
     } else if (!request.upgrade || request.method != "GET") {
         socket->readAll();
         answerText(socket, 400, "WebSocket upgrade required.");
-    } else if (!isWidgetHostWebSocketKey(request.webSocketKey)) {
+    } else if (request.version != "HTTP/1.1" || !isWidgetHostWebSocketKey(request.webSocketKey)) {
+        // A WebSocket upgrade is an HTTP/1.1 request.
         socket->readAll();
         answerText(socket, 400, "Bad request.");
     } else if (request.webSocketVersion != "13") {

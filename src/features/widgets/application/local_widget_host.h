@@ -34,9 +34,15 @@ class QWebSocket;
 class QWebSocketServer;
 
 // The loopback HTTP server that the streaming software's browser sources
-// talk to. It listens only on 127.0.0.1, on the port it bound last when that
+// talk to. It listens only on 127.0.0.1, on the remembered port when that
 // one is free, else on the first free port of its range, and while none is
 // free retries every 10 seconds on the clock.
+//
+// The remembered port is the one the streamer's copied browser-source
+// addresses carry: the port of the first start, or of a run during which an
+// address was copied. A start that finds it taken by another program serves
+// on another port for that run only and keeps remembering it, so the next
+// start where it is free comes back to it; the status names it meanwhile.
 //
 // Routes: GET "/widget/<instance id>" serves the instance's renderer page;
 // "/widget-runtime" upgrades a WebSocket and hands it to the runtime core;
@@ -60,8 +66,10 @@ class QWebSocketServer;
 // connection whose whole head has arrived (read or still in the system's
 // buffer) or whose answer is going out is never closed for another. The
 // renderer cap counts a socket from its upgrade request on; when full, a
-// page that was already refused goes first, then the oldest that has sent
-// nothing since its upgrade; a page whose hello has arrived keeps its place.
+// page that was already refused goes first, then the oldest that has not
+// said hello since its upgrade (what the system holds for it is read in
+// first, so a hello that has arrived whole keeps its place; part of a frame
+// keeps nothing).
 class LocalWidgetHost : public QObject {
     Q_OBJECT
 
@@ -89,9 +97,10 @@ public:
                     LocalWidgetHostPorts ports = {}, QObject *parent = nullptr);
     ~LocalWidgetHost() override;
 
-    // Binds the remembered port, else the first free one of the range, and
-    // remembers the port it bound; completes at once while a
-    // server is bound. Fails when no port could be bound (the last bind
+    // Binds the remembered port, else the first free one of the range;
+    // completes at once while a server is bound. The bound port becomes the
+    // remembered one only when none was remembered (a start that fell back
+    // from a taken remembered port keeps it). Fails when no port could be bound (the last bind
     // failure), and then retries every 10 seconds until one is free or
     // stop() is called.
     QCoro::Task<void> start();
@@ -101,9 +110,14 @@ public:
     // The port of the bound server; none while no server runs.
     std::optional<quint16> boundPort() const;
     // Running while a server is bound; host "127.0.0.1"; the bound port,
-    // else the preferred one; "portUnavailable" after a failed start while
-    // no server is bound.
+    // else the remembered one (the preferred one when none is); "portUnavailable"
+    // after a failed start while no server is bound; the remembered port as
+    // `savedAddressPort` while the server runs on another one.
     WidgetRuntimeStatus status() const;
+    // A browser-source address with `port` was handed to the streamer to
+    // copy: when that is the bound port and another one is remembered, the
+    // bound port becomes the remembered one (the addresses now in use carry it).
+    void addressCopied(quint16 port);
     // "http://127.0.0.1:<port>/widget-media/<asset id>" on the bound port,
     // else the preferred one; the id is one encoded path segment.
     QUrl mediaAddress(const QString &assetId) const;
@@ -148,6 +162,7 @@ private:
 
     struct Request {
         QByteArray method;
+        QByteArray version; // "HTTP/1.1" or "HTTP/1.0"
         QStringList segments; // percent-decoded path segments
         QByteArray origin;
         bool hasOrigin = false;
@@ -159,8 +174,12 @@ private:
 
     void bindNow();
     void armRetry();
-    // Keeps a bound port of the range for the next start, when it differs from the kept one.
-    void rememberPort(quint16 port, std::optional<quint16> remembered);
+    // The stored port when it is one of the range; none without one or without a store.
+    std::optional<quint16> storedPort() const;
+    // Stores a port of the range as the remembered one; false (reported) when it cannot be written.
+    bool rememberPort(quint16 port);
+    // The port addresses are made with: the bound one, else the remembered one.
+    quint16 addressPort() const;
     void acceptConnections();
     void readRequest(QTcpSocket *socket);
     void handle(QTcpSocket *socket, const Request &request);
@@ -172,7 +191,10 @@ private:
     bool makeRoomForConnection();
     // Drops a renderer socket for a newcomer; false when every one has said hello.
     bool makeRoomForRenderer();
-    bool rendererHasUnreadInput(const QWebSocket *socket) const;
+    // Takes in what the system holds for a renderer socket, so a whole frame
+    // that has arrived (its hello) is handled now; what stays unread is only
+    // part of a frame.
+    void takeInRendererInput(const QWebSocket *socket);
     // Writes a whole answer, closes the connection once it is sent and cuts
     // it off when the client takes nothing of it for the stall time.
     void answer(QTcpSocket *socket, int status, const QList<QPair<QByteArray, QByteArray>> &headers,
@@ -186,7 +208,7 @@ private:
     bool originAllowed(const Request &request) const;
     static QString diagnosticOrigin(const Request &request);
     // The request of a whole head; none when it is malformed (the request
-    // line, a header line, a repeated Host, Origin or WebSocket key).
+    // line, a header line, a repeated Host, Origin, Upgrade, Connection or WebSocket key).
     static std::optional<Request> parseRequest(const QByteArray &head);
     static bool rendererSlotOpen(const RendererSlot &slot);
     void report(const QString &line) const;
@@ -205,6 +227,10 @@ private:
     QHash<QTcpSocket *, std::shared_ptr<Connection>> _connections;
     quint64 _nextConnectionOrder = 0;
     std::unique_ptr<ScheduledTimer> _retryTimer;
+    // The port the saved browser-source addresses carry: the stored one, else
+    // the range's first (the port addresses were made with before anything
+    // was stored); none without a store.
+    std::optional<quint16> _rememberedPort;
     bool _stopped = false;
     bool _lastStartFailed = false;
     LifetimeGuard _lifetime;

@@ -42,12 +42,12 @@ qint64 widgetHostUnreadSystemBytes(const QAbstractSocket &socket)
     return static_cast<qint64>(count);
 }
 
+// What the WebSocket server upgrades: "Upgrade" names the one protocol
+// "websocket", "Connection" has the token "upgrade". Anything else it would
+// neither answer nor close, so it is answered here instead.
 bool isWidgetHostUpgrade(const QByteArray &upgradeHeader, const QByteArray &connectionHeader)
 {
-    bool websocket = false;
-    for (const QByteArray &token : upgradeHeader.split(','))
-        websocket = websocket || token.trimmed().toLower() == "websocket";
-    if (!websocket)
+    if (upgradeHeader.trimmed().toLower() != "websocket")
         return false;
     for (const QByteArray &token : connectionHeader.split(','))
         if (token.trimmed().toLower() == "upgrade")
@@ -73,6 +73,7 @@ std::optional<LocalWidgetHost::Request> LocalWidgetHost::parseRequest(const QByt
         return std::nullopt;
     Request request;
     request.method = requestLine[0];
+    request.version = requestLine[2];
     QByteArray path = requestLine[1];
     if (const qsizetype query = path.indexOf('?'); query >= 0)
         path.truncate(query);
@@ -92,8 +93,8 @@ std::optional<LocalWidgetHost::Request> LocalWidgetHost::parseRequest(const QByt
             return std::nullopt;
         const QByteArray name = line.left(colon).toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        // A repeated Host, Origin or WebSocket key would let two readers of
-        // one request see different values: refused.
+        // A repeated Host, Origin, WebSocket key, Upgrade or Connection would
+        // let two readers of one request see different values: refused.
         if (name == "origin") {
             if (request.hasOrigin)
                 return std::nullopt;
@@ -112,10 +113,13 @@ std::optional<LocalWidgetHost::Request> LocalWidgetHost::parseRequest(const QByt
             if (!request.webSocketVersion.isNull())
                 return std::nullopt;
             request.webSocketVersion = value.isNull() ? QByteArray("") : value;
-        } else if (name == "upgrade") {
-            upgradeHeader += ',' + value;
-        } else if (name == "connection") {
-            connectionHeader += ',' + value;
+        } else if (name == "upgrade" || name == "connection") {
+            // Two Upgrade or Connection lines: the WebSocket server reads
+            // only one of them.
+            QByteArray &header = name == "upgrade" ? upgradeHeader : connectionHeader;
+            if (!header.isNull())
+                return std::nullopt;
+            header = value.isNull() ? QByteArray("") : value;
         }
     }
     request.upgrade = isWidgetHostUpgrade(upgradeHeader, connectionHeader);
@@ -231,7 +235,7 @@ int LocalWidgetHost::rendererSocketCount() const
 
 bool LocalWidgetHost::makeRoomForRenderer()
 {
-    if (_runtimeCore.evictForNewcomer([this](const QWebSocket *socket) { return rendererHasUnreadInput(socket); }))
+    if (_runtimeCore.evictForNewcomer([this](const QWebSocket *socket) { takeInRendererInput(socket); }))
         return true;
     // Then the oldest upgrade the WebSocket server has not answered yet: no
     // page says hello before its upgrade is answered.
@@ -245,13 +249,20 @@ bool LocalWidgetHost::makeRoomForRenderer()
     return false;
 }
 
-bool LocalWidgetHost::rendererHasUnreadInput(const QWebSocket *socket) const
+void LocalWidgetHost::takeInRendererInput(const QWebSocket *socket)
 {
-    for (const RendererSlot &slot : _rendererSlots) {
-        if (slot.socket.data() == socket && slot.transport)
-            return slot.transport->bytesAvailable() > 0 || widgetHostUnreadSystemBytes(*slot.transport) > 0;
+    // The WebSocket reads every whole frame the moment its bytes are read in,
+    // so bytes left unread in the socket are never a whole frame: only what
+    // the system still holds may complete one. Read that in (the wait
+    // returns at once when bytes are there), as for a request head.
+    QPointer<QTcpSocket> transport;
+    for (const RendererSlot &slot : std::as_const(_rendererSlots)) {
+        if (slot.socket.data() == socket)
+            transport = slot.transport;
     }
-    return false;
+    if (transport && transport->state() == QAbstractSocket::ConnectedState
+        && widgetHostUnreadSystemBytes(*transport) > 0)
+        transport->waitForReadyRead(0);
 }
 
 void LocalWidgetHost::upgrade(QTcpSocket *socket)

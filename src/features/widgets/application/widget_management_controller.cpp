@@ -195,12 +195,22 @@ QCoro::Task<WidgetInstance> WidgetManagementController::updateSettings(QString i
 
 QCoro::Task<QUrl> WidgetManagementController::browserSourceUrl(QString instanceId)
 {
+    const LifetimeToken alive = _lifetime.token();
     const WidgetInstance instance = requireInstance(instanceId);
     const std::optional<QString> key = co_await _collaborators.instances->accessKeyFor(instanceId);
+    if (!alive)
+        throw StateError(QStringLiteral("Widget management is shut down."));
     if (!key)
         throw StateError(QStringLiteral("Widget access key is unavailable."));
-    co_return WidgetInstanceService::browserSourceUrl(*key, instance, runtimeStatus().port,
-                                                       _collaborators.bootstrapAddress);
+    const WidgetRuntimeStatus before = runtimeStatus();
+    const QUrl address =
+        WidgetInstanceService::browserSourceUrl(*key, instance, before.port, _collaborators.bootstrapAddress);
+    if (_collaborators.addressCopied) {
+        _collaborators.addressCopied(before.port);
+        if (runtimeStatus() != before)
+            notify();
+    }
+    co_return address;
 }
 
 QCoro::Task<QList<WidgetMediaAsset>> WidgetManagementController::mediaAssets(std::optional<WidgetMediaKind> kind)

@@ -41,6 +41,8 @@ struct WidgetManagementCollaborators {
     const WidgetDefinitionRegistry *registry = nullptr;
     HostedWidgetRendererAssetProvider *assetProvider = nullptr;
     std::function<WidgetRuntimeStatus()> runtimeStatus;
+    // A browser-source address with this port was handed out to be copied.
+    std::function<void(int port)> addressCopied;
     std::function<bool(const QString &instanceId)> isTestDataActive;
     std::function<QCoro::Task<void>(QString instanceId, std::optional<AlertEventKind>, std::optional<AlertRuleSettings>)>
         showTestData;
@@ -89,8 +91,10 @@ public:
     QCoro::Task<WidgetInstance> rename(QString instanceId, QString name);
     QCoro::Task<void> remove(QString instanceId);
     QCoro::Task<WidgetInstance> updateSettings(QString instanceId, WidgetSettingsPtr settings);
-    // The address for the streaming software; StateError "Widget access key
-    // is unavailable." when the secure store has no key for the instance.
+    // The address for the streaming software, on the runtime's port, which
+    // the host then keeps for later starts (`changed()` when the runtime
+    // status changes by it); StateError "Widget access key is unavailable."
+    // when the secure store has no key for the instance.
     QCoro::Task<QUrl> browserSourceUrl(QString instanceId);
 
     QCoro::Task<QList<WidgetThemeDescriptor>> themesFor(QString instanceId);

@@ -128,20 +128,28 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
     // a page does not speak the protocol and is refused.
     auto extraBeforeWelcome = std::make_shared<bool>(false);
     auto welcomed = std::make_shared<bool>(false);
+    // The first message ends the wait for a hello at once (the waiter
+    // resumes later): from then on the page is no newcomer's to drop.
+    const auto helloArrived = [this, alive, socket] {
+        if (alive)
+            _awaitingHello.removeAll(socket);
+    };
     connect(rawSocket, &QWebSocket::textMessageReceived, subscriptions.get(),
-            [hello, firstMessage, extraBeforeWelcome, welcomed](const QString &text) {
+            [hello, firstMessage, extraBeforeWelcome, welcomed, helloArrived](const QString &text) {
                 if (hello.isSettled()) {
                     // anything after the welcome is ignored
                     *extraBeforeWelcome = *extraBeforeWelcome || !*welcomed;
                     return;
                 }
                 *firstMessage = text;
+                helloArrived();
                 hello.complete();
             });
     connect(rawSocket, &QWebSocket::binaryMessageReceived, subscriptions.get(),
-            [hello, extraBeforeWelcome, welcomed](const QByteArray &) {
+            [hello, extraBeforeWelcome, welcomed, helloArrived](const QByteArray &) {
                 if (hello.isSettled())
                     *extraBeforeWelcome = *extraBeforeWelcome || !*welcomed;
+                helloArrived();
                 hello.fail(std::make_exception_ptr(FormatException(QStringLiteral("HELLO must be JSON text."))));
             });
     connect(rawSocket, &QWebSocket::disconnected, subscriptions.get(), [hello, finished] {
@@ -400,7 +408,7 @@ void WidgetRuntimeCore::fallBehind(const QPointer<QWebSocket> &socket)
                  QString::fromLatin1(WidgetRuntimeProtocol::backlogExceededClose.reason));
 }
 
-bool WidgetRuntimeCore::evictForNewcomer(const std::function<bool(const QWebSocket *)> &hasUnreadInput)
+bool WidgetRuntimeCore::evictForNewcomer(const std::function<void(const QWebSocket *)> &takeInPendingInput)
 {
     // Copies: aborting a socket ends its connection at once, which edits the lists.
     _closing.removeAll(nullptr);
@@ -415,7 +423,13 @@ bool WidgetRuntimeCore::evictForNewcomer(const std::function<bool(const QWebSock
     _awaitingHello.removeAll(nullptr);
     const QList<QPointer<QWebSocket>> waiting = _awaitingHello;
     for (const QPointer<QWebSocket> &socket : waiting) {
-        if (!socket || socket->state() != QAbstractSocket::ConnectedState || hasUnreadInput(socket.data()))
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+            continue;
+        // A hello that has arrived whole is handled now and keeps the page
+        // its place; a page that has sent only part of a frame has not said
+        // hello and may go, like a request head that never completes.
+        takeInPendingInput(socket.data());
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState || !_awaitingHello.contains(socket))
             continue;
         report(QStringLiteral("Widget renderer dropped: a newer page needed its place before it said HELLO."));
         socket->abort();

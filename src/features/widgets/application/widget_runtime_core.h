@@ -108,10 +108,11 @@ public:
     // Drops one page to make room for a newer one: first a page already
     // refused (or closed for falling behind) that is only waiting for its
     // close handshake, else the page that has waited longest without saying
-    // anything (`hasUnreadInput` tells which have bytes on the way that may
-    // be their hello). A page whose hello has arrived keeps its place: false
-    // when no page may go.
-    bool evictForNewcomer(const std::function<bool(const QWebSocket *)> &hasUnreadInput);
+    // anything. Before a page is dropped, `takeInPendingInput` reads in what
+    // has arrived for it, so a hello that has arrived whole is handled and
+    // the page keeps its place; part of a frame is no hello. False when no
+    // page may go.
+    bool evictForNewcomer(const std::function<void(const QWebSocket *)> &takeInPendingInput);
     // Cuts off a page whose unsent bytes (the answers to its pings
     // included) have passed the backlog bound.
     void enforceBacklog(const QPointer<QWebSocket> &socket);

@@ -123,14 +123,22 @@ QString rendererBootstrapScript(const QString &themeStylesLiteral)
   // itself, waiting 1 s, then twice as long each time up to 30 s; a welcome
   // starts the wait over. A refused key (4401), a page the desktop cannot
   // talk to (4400) or a deleted widget (4404) stays closed.
+  // Every connection starts with the whole picture (welcome, state, chat
+  // history): once the renderer has shown frames, it is told "reset" before
+  // the first frame of the next connection, so nothing shows twice.
   var retryDelayMs = 1000;
+  var framesShown = false;
   function connect() {
     root.setAttribute('data-runtime-state', 'connecting');
     var socket = new WebSocket('ws://' + window.location.host + '/widget-runtime');
+    var firstFrame = true;
     socket.onopen = function () {
       socket.send(JSON.stringify({ type: 'hello', protocolVersion: 1, instanceId: instanceId, accessKey: accessKey }));
     };
     socket.onmessage = function (event) {
+      if (firstFrame && framesShown) receive({ type: 'reset', protocolVersion: 1 });
+      firstFrame = false;
+      framesShown = true;
       var frame = receive(event.data);
       if (frame && frame.type === 'welcome') retryDelayMs = 1000;
     };

@@ -14,4 +14,11 @@ struct WidgetRuntimeStatus {
     QString host = QStringLiteral("127.0.0.1");
     int port = preferredPort;
     std::optional<QString> error;
+    // While the server runs on another port than the one the streamer's
+    // saved browser-source addresses carry (that port was taken at this
+    // start): the saved addresses' port. Those addresses reach nothing until
+    // they are copied again or the port is free at a later start.
+    std::optional<int> savedAddressPort;
+
+    bool operator==(const WidgetRuntimeStatus &) const = default;
 };

@@ -37,8 +37,7 @@ void WidgetsScreen::refresh()
 {
     // The core notifies often; only a changed runtime status changes the list.
     const WidgetRuntimeStatus status = _facade.runtimeStatus();
-    if (_drawnStatus && status.running == _drawnStatus->running && status.port == _drawnStatus->port &&
-        status.host == _drawnStatus->host && status.error == _drawnStatus->error)
+    if (_drawnStatus && status == *_drawnStatus)
         return;
     build();
 }

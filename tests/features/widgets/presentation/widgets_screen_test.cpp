@@ -73,7 +73,7 @@ TEST_F(WidgetsScreenTest, ARuntimeThatIsDownShowsItsChipAndCardUntilItRuns)
 {
     facade.add(QStringLiteral("c1"), QStringLiteral("chat"));
     facade.status = {.running = false, .host = QStringLiteral("127.0.0.1"), .port = 17816,
-                     .error = QStringLiteral("portUnavailable")};
+                     .error = QStringLiteral("portUnavailable"), .savedAddressPort = {}};
     show();
     EXPECT_NE(find<LumoraChip>(QStringLiteral("runtime-chip")), nullptr);
     QWidget *card = find<QWidget>(QStringLiteral("widget-runtime-status"));
@@ -88,6 +88,39 @@ TEST_F(WidgetsScreenTest, ARuntimeThatIsDownShowsItsChipAndCardUntilItRuns)
     settle();
     EXPECT_EQ(find<QWidget>(QStringLiteral("runtime-chip")), nullptr);
     EXPECT_EQ(find<QWidget>(QStringLiteral("widget-runtime-status")), nullptr);
+}
+
+TEST_F(WidgetsScreenTest, ARuntimeOnAnotherPortThanTheSavedAddressesSaysSoUntilItIsBack)
+{
+    facade.status = {.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17817, .error = {},
+                     .savedAddressPort = 17816};
+    show();
+    EXPECT_EQ(find<QWidget>(QStringLiteral("widget-runtime-port-notice")), nullptr)
+        << "without widgets no address was ever copied";
+
+    facade.add(QStringLiteral("c1"), QStringLiteral("chat"));
+    show();
+    QWidget *notice = find<QWidget>(QStringLiteral("widget-runtime-port-notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(find<QWidget>(QStringLiteral("runtime-chip")), nullptr) << "the runtime runs";
+    EXPECT_EQ(find<QWidget>(QStringLiteral("widget-runtime-status")), nullptr);
+    const QHash<QString, QString> ports{{QStringLiteral("saved"), QStringLiteral("17816")},
+                                        {QStringLiteral("port"), QStringLiteral("17817")}};
+    EXPECT_EQ(textOf(notice, QStringLiteral("widget-runtime-port-title")), text("widgets.runtime.portMovedTitle"));
+    EXPECT_EQ(textOf(notice, QStringLiteral("widget-runtime-port-state")), text("widgets.runtime.portMovedState", ports));
+    EXPECT_EQ(textOf(notice, QStringLiteral("widget-runtime-port-address")), QStringLiteral("127.0.0.1:17817"));
+    EXPECT_EQ(textOf(notice, QStringLiteral("widget-runtime-port-reason")), text("widgets.runtime.portMovedReason", ports));
+    EXPECT_EQ(textOf(notice, QStringLiteral("widget-runtime-port-action")), text("widgets.runtime.portMovedAction", ports));
+    for (const char *name : {"widget-runtime-port-state", "widget-runtime-port-reason", "widget-runtime-port-action"}) {
+        const QString shown = textOf(notice, QString::fromLatin1(name));
+        EXPECT_TRUE(shown.contains(QStringLiteral("17816"))) << name << ": " << shown.toStdString();
+    }
+
+    // An address copied in this run (or a start back on the saved port) ends it.
+    facade.status.savedAddressPort.reset();
+    screen->refresh();
+    settle();
+    EXPECT_EQ(find<QWidget>(QStringLiteral("widget-runtime-port-notice")), nullptr);
 }
 
 TEST_F(WidgetsScreenTest, TheGridHasOneToThreeColumnsByWidth)
@@ -217,3 +250,44 @@ TEST_F(WidgetsScreenTest, NoToastOnceTheSectionIsGone)
     EXPECT_TRUE(toastLog.all().isEmpty());
     EXPECT_TRUE(clipboard.isEmpty());
 }
+
+namespace {
+
+// The port notice above the cards in English, Russian and Japanese at
+// 1280 x 720, light and dark, written to build/artifacts/widgets/.
+class WidgetsPortNoticeScreenshotTest : public WidgetsScreenTest, public testing::WithParamInterface<bool> {};
+
+} // namespace
+
+TEST_P(WidgetsPortNoticeScreenshotTest, WritesTheNoticeInEachLanguageWithNoLabelCut)
+{
+    const bool dark = GetParam();
+    useDarkTheme(dark);
+    facade.add(QStringLiteral("chat"), QStringLiteral("chat"), QStringLiteral("Main chat"));
+    facade.add(QStringLiteral("alerts"), QStringLiteral("alerts"), QStringLiteral("Gift alerts"));
+    facade.add(QStringLiteral("likers"), QStringLiteral("topLikers"), QStringLiteral("Top Likers"));
+    facade.status = {.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17817, .error = {},
+                     .savedAddressPort = 17816};
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
+        texts.load(language);
+        WidgetsScreen &section = show(1280, 720);
+        QWidget *notice = find<QWidget>(QStringLiteral("widget-runtime-port-notice"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_GE(notice->mapTo(&section, QPoint(0, notice->height())).y(), 0);
+        EXPECT_LE(notice->mapTo(&section, QPoint(0, notice->height())).y(), 720) << "the notice fits the first screen";
+        const QImage image =
+            screenshot(section, QStringLiteral("widgets_port_notice_%1_%2").arg(language, QLatin1String(dark ? "dark" : "light")));
+        EXPECT_EQ(image.size(), QSize(2560, 1440));
+        for (const LumoraText *label : notice->findChildren<LumoraText *>()) {
+            if (label->isVisibleTo(notice) && !label->wraps()) {
+                EXPECT_EQ(label->shownText(), label->text()) << language.toStdString();
+            }
+        }
+        screen.reset();
+        settle();
+    }
+    texts.load(QStringLiteral("en"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, WidgetsPortNoticeScreenshotTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &testCase) { return testCase.param ? "dark" : "light"; });

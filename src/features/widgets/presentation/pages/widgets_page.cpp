@@ -2,6 +2,7 @@
 
 #include "features/widgets/presentation/widget_studio_context.h"
 #include "features/widgets/presentation/widgets/empty_widgets_state.h"
+#include "features/widgets/presentation/widgets/widget_runtime_port_notice.h"
 #include "features/widgets/presentation/widgets/widgets_grid.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_chip.h"
@@ -46,6 +47,10 @@ WidgetsPage::WidgetsPage(const WidgetStudioContext &context, const QList<WidgetI
     column->setSpacing(0);
     if (!status.running) {
         column->addWidget(new WidgetRuntimeStatusCard(context, status));
+        column->addSpacing(16);
+    } else if (status.savedAddressPort && !instances.isEmpty()) {
+        // Without instances no address was ever copied: nothing to tell.
+        column->addWidget(new WidgetRuntimePortNotice(context, status));
         column->addSpacing(16);
     }
     if (instances.isEmpty()) {

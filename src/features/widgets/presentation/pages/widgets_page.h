@@ -13,7 +13,9 @@ class LumoraPageShell;
 
 // The list of the Widgets section: the page header with the runtime chip,
 // the media library and add buttons, then the runtime status card (while
-// the runtime is down) and the instance cards or the empty state.
+// the runtime is down) or the port notice (while it runs on another port
+// than the saved browser-source addresses carry), and the instance cards or
+// the empty state.
 class WidgetsPage final : public QWidget {
     Q_OBJECT
 
