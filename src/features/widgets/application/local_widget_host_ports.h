@@ -7,15 +7,15 @@
 class WidgetHostPortStore;
 
 // The ports the loopback host tries, in order: the range from `first`,
-// `count` of them (none above 65535), with the port it bound last moved to
-// the front when that one is in the range. A browser source keeps the
-// address, port included, that was copied at some start, so coming back to
-// the same port matters more than the range's order. `first` 0 asks the
-// system for any free port.
+// `count` of them (none above 65535), with the remembered port moved to the
+// front when that one is in the range. A browser source keeps the address,
+// port included, that was copied at some start, so coming back to that port
+// matters more than the range's order. `first` 0 asks the system for any
+// free port.
 struct LocalWidgetHostPorts {
     quint16 first = 17816;
     int count = 16;
-    // Where the port bound last is kept; none keeps nothing.
+    // Where the remembered port is kept; none keeps nothing.
     WidgetHostPortStore *memory = nullptr;
 
     QList<quint16> candidates(std::optional<quint16> remembered) const;

@@ -6,11 +6,11 @@
 
 #include <optional>
 
-// Keeps the port the loopback host bound last in "widget_host_port.json"
-// ({"port": 17818}), so a later start takes the same port again while it is
-// free and the browser-source addresses copied at an earlier start keep
-// reaching the host. Reads and writes are synchronous: the host chooses its
-// port in one piece of work on the event loop.
+// Keeps the loopback host's remembered port in "widget_host_port.json"
+// ({"port": 17818}): the port the streamer's copied browser-source addresses
+// carry, so a later start takes it again while it is free and those
+// addresses keep reaching the host. Reads and writes are synchronous: the
+// host chooses its port in one piece of work on the event loop.
 class WidgetHostPortStore {
 public:
     static QString fileName() { return QStringLiteral("widget_host_port.json"); }
