@@ -1,6 +1,13 @@
 // The stream markers dialog and the marker editor: listing, deleting,
 // links, the live-session rule, adjustment limits and saving.
 #include "history_dialogs_fixture.h"
+#include "ui/design_system/controls/lumora_icon_tile.h"
+#include "ui/design_system/controls/lumora_overlay.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 TEST_F(HistoryDialogsTest, MarkersDialogListsTheSessionsMarkersAndDeletesAfterConfirmation)
 {
@@ -280,3 +287,174 @@ TEST_F(HistoryDialogsTest, NewMarkerEditorTakesTypingInItsDescriptionAtOnce)
     parts.route->close();
     settle();
 }
+
+namespace {
+
+// A description typed over three lines, one long enough to wrap, and none:
+// the rows through the real dialog, its delete confirmation and the editor
+// at 1280 x 720, in English, Russian and Japanese, light and dark
+// (shell/stream_markers_lines_<language>_<theme>.png and the others below).
+class MarkerDescriptionLinesTest : public HistoryDialogsTest,
+                                   public ::testing::WithParamInterface<std::tuple<const char *, bool>> {
+protected:
+    void SetUp() override
+    {
+        HistoryDialogsTest::SetUp();
+        host.resize(1280, 720);
+        const auto [language, dark] = GetParam();
+        ASSERT_TRUE(localization.languageCode() == QLatin1String(language)
+                    || localization.setLanguage(QString::fromLatin1(language)));
+        scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+        const UtcTime start = historyCaptureTime - std::chrono::minutes(42);
+        core.historyStore = {
+            LumoraSession(QStringLiteral("s1"), start, std::nullopt, true,
+                          {PlatformStream(QStringLiteral("ps-1"), StreamPlatform::youtube, QStringLiteral("vid42"),
+                                          start, start),
+                           PlatformStream(QStringLiteral("ps-2"), StreamPlatform::twitch, QStringLiteral("tw-1"),
+                                          start + std::chrono::seconds(20), start)}),
+            LumoraSession(QStringLiteral("past"), start - std::chrono::hours(30), start - std::chrono::hours(28), true,
+                          {})};
+        core.active = core.historyStore.first();
+        const auto marker = [this](const char *id, int seconds, std::optional<QString> description) {
+            const StreamMarker plain = storedMarker(QString::fromLatin1(id), QStringLiteral("s1"), seconds, description);
+            return StreamMarker(plain.markerId(), plain.sessionId(), plain.capturedAt(), plain.markedAt(),
+                                plain.description(), plain.createdAt(), plain.updatedAt(), plain.createdBy(),
+                                core.previewStreamMarkerTimestampsForSession(plain.adjustment(), plain.capturedAt(),
+                                                                             core.historyStore.first()));
+        };
+        core.markers = {marker("m-lines", 0, QStringLiteral("Raid arrived\nline two\nline three")),
+                        marker("m-long", 60, longDescription()), marker("m-none", 120, std::nullopt)};
+    }
+
+    static QString longDescription()
+    {
+        return QStringLiteral("The chat counted down together and the whole raid party arrived at once, "
+                              "so the boss fell before anyone could reach for a potion; clip this for the recap, "
+                              "it was the best moment of the night and everyone should see it again.");
+    }
+
+    QString name(const char *part) const
+    {
+        return QStringLiteral("%1_%2").arg(QLatin1String(part), QLatin1String(std::get<0>(GetParam())));
+    }
+};
+
+} // namespace
+
+TEST_P(MarkerDescriptionLinesTest, RowsShowTwoLinesWithTheBreaksAndTheConfirmationQuotesThemAll)
+{
+    const StreamMarkersDialog::Parts parts = StreamMarkersDialog::open(&host, dialog, core, QStringLiteral("s1"));
+    settle();
+    ASSERT_TRUE(parts.view);
+    const QList<LumoraText *> descriptions = parts.view->descriptionTexts();
+    ASSERT_EQ(descriptions.size(), 3);
+    const QString ellipsis(QChar(0x2026));
+    // Typed over three lines: the first two as typed, the second saying there is more.
+    EXPECT_EQ(descriptions[0]->wrappedLines(),
+              (QStringList{QStringLiteral("Raid arrived"), QStringLiteral("line two") + ellipsis}));
+    // One long line: wrapped into two, cut with an ellipsis.
+    const QStringList wrapped = descriptions[1]->wrappedLines();
+    ASSERT_EQ(wrapped.size(), StreamMarkersView::descriptionLines);
+    EXPECT_TRUE(wrapped.last().endsWith(ellipsis)) << wrapped.last().toStdString();
+    EXPECT_TRUE(longDescription().startsWith(wrapped.first().trimmed())) << wrapped.first().toStdString();
+    EXPECT_EQ(descriptions[2]->wrappedLines(), QStringList{localization.text(QStringLiteral("ui.untitledMoment_705693"))});
+    for (LumoraText *description : descriptions)
+        EXPECT_GE(description->height(), description->heightForWidth(description->width())) << "no line is cut off";
+    saveScreenshot(name("stream_markers_lines"), std::get<1>(GetParam()));
+
+    // The confirmation quotes the description line by line, never glued.
+    click(parts.view->deleteButtons()[0]);
+    settle();
+    const QList<LumoraOverlay *> open = LumoraOverlay::openOverlays(host.window());
+    ASSERT_GE(open.size(), 2);
+    auto *message = open.last()->findChild<LumoraText *>(QStringLiteral("message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().contains(QStringLiteral("Raid arrived\nline two\nline three")))
+        << message->text().toStdString();
+    const QStringList shown = message->wrappedLines();
+    for (const QString &line : shown)
+        EXPECT_FALSE(line.contains(QStringLiteral("arrivedline")) || line.contains(QStringLiteral("twoline")))
+            << line.toStdString();
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(),
+                            [](const QString &line) { return line.trimmed() == QStringLiteral("line two"); }))
+        << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+    saveScreenshot(name("stream_markers_delete_lines"), std::get<1>(GetParam()));
+    click(topButton(localization.text(QStringLiteral("ui.cancel_77dfd2"))));
+    settle();
+    EXPECT_EQ(core.markers.size(), 3);
+    parts.route->close();
+    settle();
+}
+
+// The editor of the three-line marker in a 1280 x 720 window: the moment
+// card and the description box get all the height they need; in a lower
+// window the body scrolls to the box rather than squeezing it.
+TEST_P(MarkerDescriptionLinesTest, TheEditorFitsOrScrollsAt1280x720)
+{
+    const StreamMarkerEditorDialog::Parts parts = StreamMarkerEditorDialog::open(
+        &host, dialog, core, historyCaptureTime, QStringLiteral("s1"), core.markers.first());
+    settle();
+    ASSERT_TRUE(parts.view);
+    ASSERT_FALSE(parts.view->isLoading());
+    ASSERT_EQ(parts.view->previewChips().size(), 2);
+    EXPECT_TRUE(host.rect().contains(parts.route->surface()->geometry())) << "the dialog stays inside the window";
+    QWidget *card = parts.view->momentCard();
+    EXPECT_GE(card->height(), card->minimumSizeHint().height()) << "the moment card is cut";
+    LumoraTextField *field = parts.view->descriptionField();
+    EXPECT_GE(field->height(), field->minimumSizeHint().height()) << "the description box is cut";
+    EXPECT_GE(field->input()->height(), field->input()->sizeHint().height()) << "the box shows its three lines";
+    EXPECT_EQ(field->input()->text(), QStringLiteral("Raid arrived\nline two\nline three"));
+    saveScreenshot(name("stream_marker_editor_lines"), std::get<1>(GetParam()));
+
+    // In a window too low for the whole editor it scrolls to the box; nothing is squeezed.
+    host.resize(1280, 480);
+    settle();
+    EXPECT_TRUE(host.rect().contains(parts.route->surface()->geometry())) << "the dialog stays inside the window";
+    EXPECT_GE(card->height(), card->minimumSizeHint().height()) << "the moment card is cut";
+    EXPECT_GE(field->height(), field->minimumSizeHint().height()) << "the description box is cut";
+    auto *scroll = parts.view->parentWidget() ? qobject_cast<QScrollArea *>(parts.view->parentWidget()->parentWidget())
+                                              : nullptr;
+    ASSERT_NE(scroll, nullptr) << "the editor sits in a scrolling body";
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the low window scrolls the editor";
+    scroll->ensureWidgetVisible(field);
+    settle();
+    const QRect inViewport(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport))
+        << "the description box can be scrolled into view";
+    saveScreenshot(name("stream_marker_editor_lines_low"), std::get<1>(GetParam()));
+    parts.route->close();
+    settle();
+}
+
+// A session without markers: the bookmark in its tile above the title and the hint.
+TEST_P(MarkerDescriptionLinesTest, TheEmptyListShowsTheBookmarkTheTitleAndTheHint)
+{
+    const StreamMarkersDialog::Parts parts = StreamMarkersDialog::open(&host, dialog, core, QStringLiteral("past"));
+    settle();
+    ASSERT_TRUE(parts.view);
+    ASSERT_NE(parts.view->emptyIcon(), nullptr);
+    EXPECT_TRUE(parts.view->emptyIcon()->isVisibleTo(parts.view));
+    EXPECT_EQ(parts.view->emptyIcon()->icon(), QStringLiteral("assets/svg/bookmark.svg"));
+    EXPECT_TRUE(parts.view->emptyText()->isVisibleTo(parts.view));
+    EXPECT_TRUE(parts.view->emptyHint()->isVisibleTo(parts.view));
+    EXPECT_LT(parts.view->emptyIcon()->geometry().bottom(), parts.view->emptyText()->geometry().top())
+        << "the icon heads the empty state";
+    saveScreenshot(name("stream_markers_empty"), std::get<1>(GetParam()));
+    parts.route->close();
+    settle();
+
+    // With markers the empty state is gone, icon and all.
+    const StreamMarkersDialog::Parts listed = StreamMarkersDialog::open(&host, dialog, core, QStringLiteral("s1"));
+    settle();
+    EXPECT_FALSE(listed.view->emptyIcon()->isVisibleTo(listed.view));
+    listed.route->close();
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, MarkerDescriptionLinesTest,
+    ::testing::Combine(::testing::Values("en", "ru", "ja"), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<const char *, bool>> &row) {
+        return std::string(std::get<0>(row.param)) + (std::get<1>(row.param) ? "_dark" : "_light");
+    });

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace {
 
@@ -74,6 +75,68 @@ TEST_F(TextTest, WrappedTextLeavesNoWordAloneOnItsLastLine)
     LumoraTextBlock words(QStringLiteral("Supercalifragilistic expialidocious"), font, 18);
     words.layout(metrics.horizontalAdvance(QStringLiteral("Supercalifragilistic")) + 2);
     EXPECT_EQ(words.lines(), QStringList({QStringLiteral("Supercalifragilistic "), QStringLiteral("expialidocious")}));
+}
+
+// Line breaks in the text start new lines (never glued), whatever their
+// form; a line limit keeps the first lines and ends the last one with an
+// ellipsis only when more text follows it.
+TEST_F(TextTest, WrappedTextKeepsItsLineBreaksAndStopsAtItsLineLimit)
+{
+    const QFont font = scope.font(scope.textTheme().bodyMedium);
+    const QString ellipsis(QChar(0x2026));
+    const QString longLine = QStringLiteral("a sentence long enough to wrap at least twice in a narrow column of text");
+    const qreal wide = 2000;
+    const qreal narrow = QFontMetricsF(font).horizontalAdvance(QStringLiteral("a sentence long enough")) + 2;
+    struct Row {
+        const char *name;
+        QString text;
+        qreal width;
+        int limit;
+        QStringList lines;
+    };
+    const Row rows[] = {
+        {"newlines", QStringLiteral("Raid arrived\nline two\nline three"), wide, 0,
+         {QStringLiteral("Raid arrived"), QStringLiteral("line two"), QStringLiteral("line three")}},
+        {"windowsBreaks", QStringLiteral("one\r\ntwo\rthree"), wide, 0,
+         {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}},
+        {"limitCutsAtABreak", QStringLiteral("Raid arrived\nline two\nline three"), wide, 2,
+         {QStringLiteral("Raid arrived"), QStringLiteral("line two") + ellipsis}},
+        {"limitNotReached", QStringLiteral("Raid arrived\nline two"), wide, 2,
+         {QStringLiteral("Raid arrived"), QStringLiteral("line two")}},
+        {"blankLineKept", QStringLiteral("first\n\nthird"), wide, 0,
+         {QStringLiteral("first"), QString(), QStringLiteral("third")}},
+        {"oneLineLimit", QStringLiteral("first\nsecond"), wide, 1, {QStringLiteral("first") + ellipsis}},
+    };
+    for (const Row &row : rows) {
+        LumoraTextBlock block(row.text, font, 20);
+        block.setMaximumLines(row.limit);
+        block.layout(row.width);
+        EXPECT_EQ(block.lines(), row.lines) << row.name << ": " << block.lines().join('|').toStdString();
+        EXPECT_EQ(block.height(), 20 * row.lines.size()) << row.name;
+    }
+
+    // A wrapping line cut at the limit ends with the ellipsis inside the width.
+    LumoraTextBlock wrapped(longLine, font, 20);
+    wrapped.setMaximumLines(2);
+    wrapped.layout(narrow);
+    const QStringList lines = wrapped.lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(ellipsis)) << lines.join('|').toStdString();
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(lines.last()), narrow);
+    // Laid out again wider, the whole text comes back.
+    wrapped.setMaximumLines(0);
+    wrapped.layout(wide);
+    EXPECT_EQ(wrapped.lines(), QStringList{longLine});
+
+    // The kit's text hands the limit to its lines and is as high as they are.
+    auto *text = place(new LumoraText(scope, QStringLiteral("Raid arrived\nline two\nline three"),
+                                      [](const LumoraTextTheme &t) { return t.bodyMedium; }, LumoraTextColor::primary));
+    text->setWrap(true);
+    text->setMaximumLines(2);
+    text->setFixedWidth(400);
+    QApplication::processEvents();
+    EXPECT_EQ(text->wrappedLines(), (QStringList{QStringLiteral("Raid arrived"), QStringLiteral("line two") + ellipsis}));
+    EXPECT_EQ(text->heightForWidth(400), qCeil(scope.textTheme().bodyMedium.lineHeight() * 2));
 }
 
 // The one-line text keeps its cut line between paints; a new width, text or

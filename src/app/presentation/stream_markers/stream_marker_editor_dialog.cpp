@@ -8,6 +8,7 @@
 #include "ui/design_system/controls/lumora_dialog_actions.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/controls/lumora_slider.h"
 #include "ui/design_system/controls/lumora_spinner.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -18,6 +19,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -88,6 +90,7 @@ StreamMarkerEditorView::StreamMarkerEditorView(const HistoryDialogContext &conte
     column->setSpacing(12);
 
     auto *card = new StreamMarkerMomentCard(theme);
+    _momentCard = card;
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(14, 12, 14, 12);
     cardColumn->setSpacing(10);
@@ -329,7 +332,9 @@ StreamMarkerEditorDialog::Parts StreamMarkerEditorDialog::open(QWidget *context,
     options.subtitle = dialog.text("ui.markerCaptureExplanationFull",
                                    {{QStringLiteral("time"), formatStreamMarkerClock(captured)}});
     options.icon = QStringLiteral("assets/svg/bookmark.svg");
-    options.content = view;
+    // As high as the editor when the window has the room, else it scrolls
+    // (a low window, a long description): nothing is squeezed or cut.
+    options.content = newLumoraFittingScrollArea(dialog.theme, view, nullptr);
     options.actions = new LumoraDialogActions({cancel, save});
     options.maxWidth = 560;
     options.maxHeight = 720;

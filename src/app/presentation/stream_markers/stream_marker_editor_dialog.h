@@ -59,6 +59,8 @@ public:
     const QString &errorText() const { return _error; }
     LumoraSlider *slider() const { return _slider; }
     LumoraTextField *descriptionField() const { return _description; }
+    // The card of the marked moment with its preview chips.
+    QWidget *momentCard() const { return _momentCard; }
     LumoraText *markedClock() const { return _markedClock; }
     LumoraText *adjustmentBadge() const { return _badge; }
     LumoraText *noPreviewText() const { return _noPreview; }
@@ -87,6 +89,7 @@ private:
     QString _error;
 
     QStackedWidget *_pages = nullptr;
+    QWidget *_momentCard = nullptr;
     LumoraText *_markedClock = nullptr;
     LumoraText *_badge = nullptr;
     QWidget *_chipRow = nullptr;

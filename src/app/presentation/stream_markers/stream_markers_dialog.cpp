@@ -15,21 +15,33 @@
 #include "app/presentation/stream_markers/stream_marker_timestamp_chip.h"
 #include "features/stream_markers/presentation/stream_marker_format.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_icon_tile.h"
 #include "ui/design_system/controls/lumora_spinner.h"
 #include "ui/design_system/controls/lumora_wrap_layout.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QtMath>
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
 QColor markersWarningColor(const LumoraTheme &theme) { return theme.palette().warning; }
+
+// A description as the delete confirmation quotes it: its lines as typed,
+// without the blank ones, each on its own line.
+QString markerDescriptionForConfirmation(const QString &description)
+{
+    QStringList lines;
+    for (const QString &line : description.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n|\\x{2028}|\\x{2029}"))))
+        if (const QString kept = line.trimmed(); !kept.isEmpty())
+            lines.append(kept);
+    return lines.join(QLatin1Char('\n'));
+}
 
 // The marker's place in the list, in a small square.
 class StreamMarkerPositionBadge final : public QWidget {
@@ -99,6 +111,10 @@ StreamMarkersView::StreamMarkersView(const HistoryDialogContext &context, Deskto
     column->addWidget(_errorLine);
     _spinner = new LumoraSpinner(theme, 24, 2);
     column->addWidget(_spinner, 0, Qt::AlignHCenter);
+    // The empty state: the bookmark in its tile, the title and the hint.
+    _emptyIcon = new LumoraIconTile(theme, QStringLiteral("assets/svg/bookmark.svg"), 48, 24);
+    _emptyIcon->hide();
+    column->addWidget(_emptyIcon, 0, Qt::AlignHCenter);
     _empty = new LumoraText(theme, context.text("ui.noTimestampsYet_029409"),
                             [](const LumoraTextTheme &t) { return t.titleSmall.withWeight(700); },
                             LumoraTextColor::primary);
@@ -198,7 +214,7 @@ QCoro::Task<void> StreamMarkersView::deleteMarker(StreamMarker marker)
     const QString message =
         marker.description()
             ? _context.text("ui.descriptionWillBeRemovedFromTheLumora_8574f0",
-                            {{QStringLiteral("description"), *marker.description()}})
+                            {{QStringLiteral("description"), markerDescriptionForConfirmation(*marker.description())}})
             : _context.text("ui.thisStreamMarkerWillBeRemovedFrom_c6a5f9");
     const QString title = _context.text("ui.deleteThisTimestamp_e27976");
     const bool confirmed =
@@ -273,6 +289,7 @@ void StreamMarkersView::rebuild()
     _rowTexts.clear();
     _deleteButtons.clear();
     _editButtons.clear();
+    _descriptions.clear();
     _chips.clear();
     const bool addable = canAdd();
     _shownAddable = addable;
@@ -282,6 +299,7 @@ void StreamMarkersView::rebuild()
     _count->setText(QString::number(_markers.size()));
     _spinner->setVisible(_loading);
     const bool empty = !_loading && _markers.isEmpty();
+    _emptyIcon->setVisible(empty);
     _empty->setVisible(empty);
     _emptyHint->setVisible(empty);
     _emptyHint->setText(_context.text(addable ? "ui.pressAltKWhenSomethingWorthRevisiting_5014ae"
@@ -309,9 +327,12 @@ void StreamMarkersView::rebuild()
         auto *description = new LumoraText(theme, texts[1],
                                            [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
                                            LumoraTextColor::primary);
+        // Its own lines as typed, two at most, the second cut with an ellipsis.
         description->setWrap(true);
-        description->setMaximumHeight(qCeil(theme.textTheme().bodyMedium.lineHeight() * 2) + 1);
+        description->setMaximumLines(descriptionLines);
+        description->setObjectName(QStringLiteral("markerDescription"));
         textColumn->addWidget(description);
+        _descriptions.append(description);
         textColumn->addWidget(new LumoraText(theme, texts[2], [](const LumoraTextTheme &t) { return t.bodySmall; },
                                              LumoraTextColor::muted));
         textColumn->addWidget(new LumoraText(theme, texts[3], [](const LumoraTextTheme &t) { return t.bodySmall; },

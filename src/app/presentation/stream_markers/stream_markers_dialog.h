@@ -13,6 +13,7 @@
 class DesktopCoreFacade;
 class LumoraButton;
 class LumoraIconButton;
+class LumoraIconTile;
 class StreamMarkerTimestampChip;
 class LumoraDialogRoute;
 class LumoraText;
@@ -28,6 +29,9 @@ class StreamMarkersView final : public QWidget {
     Q_OBJECT
 
 public:
+    // A row shows this many lines of a description at most.
+    static constexpr int descriptionLines = 2;
+
     StreamMarkersView(const HistoryDialogContext &context, DesktopCoreFacade &core, QString sessionId,
                       QWidget *parent = nullptr);
 
@@ -52,6 +56,9 @@ public:
     QList<QStringList> rowTexts() const { return _rowTexts; }
     QList<LumoraIconButton *> deleteButtons() const { return _deleteButtons; }
     QList<LumoraIconButton *> editButtons() const { return _editButtons; }
+    // Each row's description (or "Untitled moment") as drawn.
+    QList<LumoraText *> descriptionTexts() const { return _descriptions; }
+    LumoraIconTile *emptyIcon() const { return _emptyIcon; }
     LumoraText *emptyText() const { return _empty; }
     LumoraText *emptyHint() const { return _emptyHint; }
     // The header's count and add button (the dialog shows them at its right).
@@ -74,11 +81,13 @@ private:
     QList<QStringList> _rowTexts;
     QList<LumoraIconButton *> _deleteButtons;
     QList<LumoraIconButton *> _editButtons;
+    QList<LumoraText *> _descriptions;
     QList<QList<StreamMarkerTimestampChip *>> _chips;
     QWidget *_trailing = nullptr;
     LumoraText *_count = nullptr;
     LumoraButton *_add = nullptr;
     LumoraText *_emptyHint = nullptr;
+    LumoraIconTile *_emptyIcon = nullptr;
     QWidget *_spinner = nullptr;
     UrlOpener _openUrl;
     QList<QWidget *> _rows;

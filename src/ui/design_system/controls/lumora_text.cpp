@@ -57,6 +57,20 @@ void LumoraText::setWrap(bool wrap)
     restyle();
 }
 
+void LumoraText::setMaximumLines(int lines)
+{
+    _maximumLines = std::max(0, lines);
+    restyle();
+}
+
+QStringList LumoraText::wrappedLines() const
+{
+    if (!_wrap)
+        return {shownText()};
+    heightForWidth(std::max(1, width()));
+    return _block->lines();
+}
+
 void LumoraText::setAlignment(Qt::Alignment alignment)
 {
     _alignment = alignment;
@@ -201,6 +215,7 @@ int LumoraText::heightForWidth(int width) const
     if (!_block || _blockWidth != width) {
         _block = std::make_unique<LumoraTextBlock>(_text, textFont(), lineHeight());
         _block->setAlignment(_alignment);
+        _block->setMaximumLines(_maximumLines);
         _block->layout(width);
         _blockWidth = width;
     }

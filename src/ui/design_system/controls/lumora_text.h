@@ -40,6 +40,11 @@ public:
     // One line with an ellipsis (default) or wrapped lines.
     void setWrap(bool wrap);
     bool wraps() const { return _wrap; }
+    // Wrapped text: at most `lines` lines, the last one ending with an
+    // ellipsis when the text goes on (0: every line).
+    void setMaximumLines(int lines);
+    // Wrapped text: the lines drawn at the current width.
+    QStringList wrappedLines() const;
     void setAlignment(Qt::Alignment alignment);
     // The text as drawn (with the ellipsis when cut).
     QString shownText() const;
@@ -64,6 +69,7 @@ private:
     Style _style;
     Color _color;
     bool _wrap = false;
+    int _maximumLines = 0;
     Qt::Alignment _alignment = Qt::AlignLeft | Qt::AlignVCenter;
     mutable std::unique_ptr<LumoraTextBlock> _block;
     mutable int _blockWidth = -1;

@@ -55,14 +55,39 @@ QString lumoraJapanesePhrases(const QString &text)
     return japanese ? joined : text;
 }
 
+namespace {
+
+// Qt's text layout breaks a line only at a line separator: a "\n" would be
+// drawn as nothing, gluing the lines together.
+QString textBlockLineSeparators(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    text.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
+} // namespace
+
 LumoraTextBlock::LumoraTextBlock(const QString &text, const QFont &font, qreal lineHeight)
-    : _text(text), _font(font), _lineHeight(lineHeight),
-      _layout(std::make_unique<QTextLayout>(lumoraJapanesePhrases(text), font))
+    : _text(text), _laidOut(textBlockLineSeparators(lumoraJapanesePhrases(text))), _font(font),
+      _lineHeight(lineHeight), _layout(std::make_unique<QTextLayout>(_laidOut, font))
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     _layout->setTextOption(option);
 }
+
+void LumoraTextBlock::setLaidOutText(const QString &text)
+{
+    if (_layout->text() == text)
+        return;
+    const QTextOption option = _layout->textOption();
+    _layout = std::make_unique<QTextLayout>(text, _font);
+    _layout->setTextOption(option);
+}
+
+void LumoraTextBlock::setMaximumLines(int lines) { _maximumLines = std::max(0, lines); }
 
 LumoraTextBlock::~LumoraTextBlock() = default;
 
@@ -76,7 +101,12 @@ void LumoraTextBlock::setAlignment(Qt::Alignment alignment)
 qreal LumoraTextBlock::layout(qreal width)
 {
     const qreal lineWidth = std::max<qreal>(1, width);
+    setLaidOutText(_laidOut);
     layoutLines(lineWidth, -1, 0);
+    if (_maximumLines > 0 && _lines > _maximumLines) {
+        cutToMaximumLines(lineWidth);
+        return _height;
+    }
     // A last line of one word (an orphan: "first." under a whole line)
     // takes the word before it along, when the line above has one to spare
     // and the paragraph keeps its number of lines.
@@ -121,13 +151,31 @@ void LumoraTextBlock::layoutLines(qreal width, int narrowLine, qreal narrowWidth
     _height = y;
 }
 
+void LumoraTextBlock::cutToMaximumLines(qreal width)
+{
+    const QString text = _layout->text();
+    const int start = _layout->lineAt(_maximumLines - 1).textStart();
+    // The last line holds what follows up to the next break, and says with
+    // an ellipsis that there is more.
+    QString last = text.mid(start);
+    const qsizetype lineBreak = last.indexOf(QChar::LineSeparator);
+    if (lineBreak >= 0)
+        last.truncate(lineBreak);
+    while (!last.isEmpty() && last.back().isSpace())
+        last.chop(1);
+    last += QChar(0x2026);
+    last = QFontMetricsF(_font).elidedText(last, Qt::ElideRight, width);
+    setLaidOutText(text.left(start) + last);
+    layoutLines(width, -1, 0);
+}
+
 QStringList LumoraTextBlock::lines() const
 {
     QStringList shown;
     const QString text = _layout->text();
     for (int i = 0; i < _lines; ++i) {
         const QTextLine line = _layout->lineAt(i);
-        shown.append(text.mid(line.textStart(), line.textLength()).remove(QChar(0x2060)));
+        shown.append(text.mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).remove(QChar::LineSeparator));
     }
     return shown;
 }
