@@ -124,6 +124,15 @@ void CompactOverlayClient::handleLine(const QString &line)
         QCoro::Task<void> detached = resetPlacement();
     } else if (type == QStringLiteral("shutdown")) {
         QCoro::Task<void> detached = shutdown();
+    } else if (type == QStringLiteral("setLanguage")) {
+        const auto code = message.find("languageCode");
+        if (code == message.end() || !code->is_string())
+            return;
+        const QString language = fromJsonString(code->get_ref<const std::string &>());
+        if (language.isEmpty() || language == _languageCode)
+            return;
+        _languageCode = language;
+        Q_EMIT languageChanged(_languageCode);
     }
 }
 

@@ -64,6 +64,9 @@ public:
     // For the views.
     const std::optional<CompactOverlaySnapshot> &snapshot() const { return _snapshot; }
     const std::optional<QString> &errorText() const { return _errorText; }
+    // The interface language the main window last named ("ja"); empty
+    // before it named one.
+    const QString &languageCode() const { return _languageCode; }
     // Locked until the first snapshot says otherwise.
     bool isLocked() const { return !_snapshot || _snapshot->preferences.locked; }
     void requestHide();
@@ -88,6 +91,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The main window's interface language changed (and on the first word of it).
+    void languageChanged(const QString &languageCode);
 
 private:
     CompactOverlayClient(std::unique_ptr<QTcpSocket> socket, QString token, Services services);
@@ -124,5 +129,6 @@ private:
     bool _windowShown = false;
     bool _isShutDown = false;
     std::optional<QString> _errorText;
+    QString _languageCode;
     LifetimeGuard _lifetime;
 };

@@ -15,6 +15,10 @@ namespace {
 // an initializer list (as in a Json{{...}}) inside a coroutine.
 Json overlayMessage(const char *type) { return Json{{"type", type}}; }
 Json overlaySetLockedMessage(bool locked) { return Json{{"type", "setLocked"}, {"locked", locked}}; }
+Json overlaySetLanguageMessage(const QString &languageCode)
+{
+    return Json{{"type", "setLanguage"}, {"languageCode", toJsonString(languageCode)}};
+}
 
 // The failure's own words, without the "Bad state: " of the project's errors.
 QString overlayFailureText(const std::exception &error)
@@ -162,8 +166,23 @@ void CompactOverlayController::handleAuthenticated()
     _connected = true;
     _lastError.reset();
     Q_EMIT changed();
+    // The overlay's own texts are in the main window's language before it
+    // draws the first state.
+    if (!_languageCode.isEmpty())
+        send(overlaySetLanguageMessage(_languageCode));
     pushSnapshotNow();
     send(overlayMessage(_visible ? "show" : "hide"));
+}
+
+void CompactOverlayController::setInterfaceLanguage(const QString &languageCode)
+{
+    if (_shuttingDown || languageCode.isEmpty() || languageCode == _languageCode)
+        return;
+    _languageCode = languageCode;
+    send(overlaySetLanguageMessage(languageCode));
+    // The event titles are worded here: the overlay gets them in the new
+    // language with its own texts, not with the next live change.
+    pushSnapshotNow();
 }
 
 void CompactOverlayController::handleClientMessage(const Json &message)

@@ -51,7 +51,7 @@ public:
 
     // Reads the preferences of `supportDirectory` and listens to the core.
     // Without `windows` the overlay cannot open (show reports it). The
-    // overlay's own titles are in the language of `translator`.
+    // event titles of the snapshots are worded with `translator`.
     static QCoro::Task<std::unique_ptr<CompactOverlayController>> create(StreamWorkspaceFacade &core,
                                                                          const Translator &translator, Clock &clock,
                                                                          QString supportDirectory,
@@ -82,6 +82,11 @@ public:
     QCoro::Task<void> setBackgroundOpacity(double opacity);
     QCoro::Task<void> setFontScale(double scale);
     QCoro::Task<void> resetWindowPlacement();
+    // The main window's interface language ("ja"): the overlay window shows
+    // its own texts and title in it, at once while it is open and from the
+    // start when it opens later; the event titles follow with a new snapshot.
+    void setInterfaceLanguage(const QString &languageCode);
+    const QString &interfaceLanguage() const { return _languageCode; }
     // Once: tells the overlay to go, gives it a moment to save its
     // placement, then closes its window and the link. Nothing works after it.
     QCoro::Task<void> shutdown();
@@ -118,6 +123,7 @@ private:
     QPointer<ManagedWindow> _window;
     std::unique_ptr<ScheduledTimer> _pushTimer;
     std::optional<QString> _token;
+    QString _languageCode;
     int _generation = 0;
     bool _visible = false;
     bool _connected = false;

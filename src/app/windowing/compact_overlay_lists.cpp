@@ -106,6 +106,12 @@ void CompactOverlaySectionCard::setFontScale(double fontScale)
     update();
 }
 
+void CompactOverlaySectionCard::setTitle(const QString &title)
+{
+    _title = title;
+    update();
+}
+
 QFont CompactOverlaySectionCard::titleFont() const
 {
     LumoraTextStyle style = _context.theme.textTheme().labelSmall.withWeight(700);
@@ -400,6 +406,8 @@ CompactOverlayEventsSection::CompactOverlayEventsSection(const CompactOverlayVie
     _fitter = new CompactOverlayListFitter(*_scroll, *_content);
     _card = new CompactOverlaySectionCard(context, context.text("ui.recentEVENTS_7c70e9"), _scroll, false, true, this);
 }
+
+void CompactOverlayEventsSection::retranslate() { _card->setTitle(_context.text("ui.recentEVENTS_7c70e9")); }
 
 QList<CompactOverlayEventRow *> CompactOverlayEventsSection::rows() const
 {

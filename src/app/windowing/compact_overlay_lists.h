@@ -23,6 +23,8 @@ public:
                               bool fillsRemainingHeight, bool showsTitle, QWidget *parent = nullptr);
 
     void setFontScale(double fontScale);
+    const QString &title() const { return _title; }
+    void setTitle(const QString &title);
     QWidget *body() const { return _body; }
     bool showsTitle() const { return _showsTitle; }
     bool fillsRemainingHeight() const { return _fills; }
@@ -150,6 +152,8 @@ public:
     explicit CompactOverlayEventsSection(const CompactOverlayViewContext &context, QWidget *parent = nullptr);
 
     void setSnapshot(const CompactOverlaySnapshot &snapshot);
+    // Takes the title in the current language.
+    void retranslate();
     // The height the section needs at this width, title included.
     int preferredHeight(int width) const;
     CompactOverlaySectionCard *card() const { return _card; }

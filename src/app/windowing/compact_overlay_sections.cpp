@@ -171,6 +171,15 @@ void CompactOverlaySections::setSnapshot(const CompactOverlaySnapshot &snapshot)
     layoutBlocks();
 }
 
+void CompactOverlaySections::retranslate()
+{
+    _events->retranslate();
+    // The empty message reads its text when it is measured and drawn.
+    _empty->updateGeometry();
+    _empty->update();
+    layoutBlocks();
+}
+
 void CompactOverlaySections::resizeEvent(QResizeEvent *) { layoutBlocks(); }
 
 void CompactOverlaySections::layoutBlocks()

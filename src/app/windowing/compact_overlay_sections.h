@@ -83,6 +83,8 @@ public:
     explicit CompactOverlaySections(const CompactOverlayViewContext &context, QWidget *parent = nullptr);
 
     void setSnapshot(const CompactOverlaySnapshot &snapshot);
+    // Shows the blocks' own texts in the current language.
+    void retranslate();
 
     CompactOverlayStatusSection *status() const { return _status; }
     CompactOverlayChatSection *chat() const { return _chat; }

@@ -84,7 +84,7 @@ void CompactOverlayConnectingSurface::paintEvent(QPaintEvent *)
 
 CompactOverlayEditToolbar::CompactOverlayEditToolbar(const CompactOverlayViewContext &context,
                                                      CompactOverlayClient &client, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), _context(context)
 {
     setFixedHeight(barHeight);
     const QPointer<CompactOverlayClient> target(&client);
@@ -127,12 +127,12 @@ CompactOverlayEditToolbar::CompactOverlayEditToolbar(const CompactOverlayViewCon
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(0);
     const LumoraTextTheme &text = context.theme.textTheme();
-    titleColumn->addWidget(new CompactOverlayTitleLine(context.text("ui.lumoraOverlay_0186d3"),
-                                                       context.theme.font(text.titleSmall),
-                                                       context.theme.palette().textPrimary, titles));
-    titleColumn->addWidget(new CompactOverlayTitleLine(context.text("ui.editMode_26926b"),
-                                                       context.theme.font(text.bodySmall),
-                                                       context.theme.palette().textMuted, titles));
+    _title = new CompactOverlayTitleLine(context.text("ui.lumoraOverlay_0186d3"), context.theme.font(text.titleSmall),
+                                         context.theme.palette().textPrimary, titles);
+    _mode = new CompactOverlayTitleLine(context.text("ui.editMode_26926b"), context.theme.font(text.bodySmall),
+                                        context.theme.palette().textMuted, titles);
+    titleColumn->addWidget(_title);
+    titleColumn->addWidget(_mode);
     dragRow->addWidget(titles, 1);
 
     _reset = new LumoraIconButton(context.theme, QStringLiteral("assets/svg/focus.svg"),
@@ -165,6 +165,15 @@ CompactOverlayEditToolbar::CompactOverlayEditToolbar(const CompactOverlayViewCon
     row->addWidget(_hide);
 }
 
+void CompactOverlayEditToolbar::retranslate()
+{
+    _title->setText(_context.text("ui.lumoraOverlay_0186d3"));
+    _mode->setText(_context.text("ui.editMode_26926b"));
+    _reset->setTooltip(_context.text("ui.resetPositionAndSize_ed60d0"));
+    _lock->setTooltip(_context.text("ui.lockAndMakeClickThrough_532093"));
+    _hide->setTooltip(_context.text("ui.hideOverlay_804f27"));
+}
+
 // --- Title line ------------------------------------------------------------------
 
 CompactOverlayTitleLine::CompactOverlayTitleLine(QString text, QFont font, QColor color, QWidget *parent)
@@ -172,6 +181,12 @@ CompactOverlayTitleLine::CompactOverlayTitleLine(QString text, QFont font, QColo
 {
     setFixedHeight(QFontMetrics(_font).height());
     setMinimumWidth(0);
+}
+
+void CompactOverlayTitleLine::setText(const QString &text)
+{
+    _text = text;
+    update();
 }
 
 QFont CompactOverlayTitleLine::fittedFont() const
@@ -276,6 +291,8 @@ CompactOverlayUnlockHandle::CompactOverlayUnlockHandle(const CompactOverlayViewC
 }
 
 CompactOverlayUnlockHandle::~CompactOverlayUnlockHandle() = default;
+
+void CompactOverlayUnlockHandle::retranslate() { setToolTip(_context.text("ui.overlayHoldToEdit_80c296")); }
 
 void CompactOverlayUnlockHandle::paintEvent(QPaintEvent *)
 {
@@ -394,6 +411,18 @@ void CompactOverlaySurface::rebuild()
     _content->show();
     place();
     update();
+}
+
+void CompactOverlaySurface::retranslate()
+{
+    if (_toolbar)
+        _toolbar->retranslate();
+    if (_unlockHandle)
+        _unlockHandle->retranslate();
+    _sections->retranslate();
+    // The connecting box is made again from the client's state.
+    if (_connecting)
+        rebuild();
 }
 
 void CompactOverlaySurface::place()

@@ -45,6 +45,7 @@ public:
     CompactOverlayTitleLine(QString text, QFont font, QColor color, QWidget *parent = nullptr);
 
     const QString &text() const { return _text; }
+    void setText(const QString &text);
     // Whether the whole text is drawn at the current width.
     bool drawsWhole() const;
 
@@ -72,6 +73,9 @@ public:
     CompactOverlayEditToolbar(const CompactOverlayViewContext &context, CompactOverlayClient &client,
                               QWidget *parent = nullptr);
 
+    // Takes the title, the mode and the buttons' tips in the current language.
+    void retranslate();
+
     QWidget *dragArea() const { return _dragArea; }
     QList<CompactOverlayTitleLine *> titleLines() const { return _dragArea->findChildren<CompactOverlayTitleLine *>(); }
     LumoraIconButton *resetButton() const { return _reset; }
@@ -79,7 +83,10 @@ public:
     LumoraIconButton *hideButton() const { return _hide; }
 
 private:
+    const CompactOverlayViewContext &_context;
     QWidget *_dragArea;
+    CompactOverlayTitleLine *_title;
+    CompactOverlayTitleLine *_mode;
     LumoraIconButton *_reset;
     LumoraIconButton *_lock;
     LumoraIconButton *_hide;
@@ -121,6 +128,8 @@ public:
                                QWidget *parent = nullptr);
     ~CompactOverlayUnlockHandle() override;
 
+    void retranslate();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -152,6 +161,10 @@ public:
 
     CompactOverlaySurface(const CompactOverlayViewContext &context, CompactOverlayClient &client,
                           QWidget *parent = nullptr);
+
+    // Shows every text of the views in the translator's current language;
+    // the views stay (the chat list keeps its place).
+    void retranslate();
 
     CompactOverlayConnectingSurface *connecting() const { return _connecting; }
     CompactOverlayEditToolbar *toolbar() const { return _toolbar; }

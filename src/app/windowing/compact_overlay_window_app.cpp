@@ -10,6 +10,7 @@
 #include "core/common/lumora_exception.h"
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/lumora_localization.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
@@ -48,12 +49,16 @@ CompactOverlayApp::CompactOverlayApp(ManagedWindow &window, std::unique_ptr<Comp
     _client->setParent(this);
     _theme->setAnimationsEnabled(environment.animations);
     _context = std::make_unique<CompactOverlayViewContext>(CompactOverlayViewContext{*_theme, *_translator});
-    QWidget *host = window.widget();
-    host->setWindowTitle(_context->text("ui.lumoraCompactOverlay_85337c"));
-    auto *fill = new QVBoxLayout(host);
+    _host = window.widget();
+    auto *fill = new QVBoxLayout(_host);
     fill->setContentsMargins(0, 0, 0, 0);
-    _surface = new CompactOverlaySurface(*_context, *_client, host);
+    _surface = new CompactOverlaySurface(*_context, *_client, _host);
     fill->addWidget(_surface);
+    // The main window names its language on connecting and on every change.
+    if (!_client->languageCode().isEmpty())
+        setLanguage(_client->languageCode());
+    _host->setWindowTitle(_context->text("ui.lumoraCompactOverlay_85337c"));
+    connect(_client, &CompactOverlayClient::languageChanged, this, &CompactOverlayApp::setLanguage);
     // After the views' first frame the main window hears "ready".
     _firstFrame = environment.clock->singleShot(frameTime, [this] {
         QCoro::Task<void> detached = _client->activateAfterFirstFrame();
@@ -67,6 +72,19 @@ CompactOverlayApp::~CompactOverlayApp()
 }
 
 CompactOverlaySurface *CompactOverlayApp::surface() const { return _surface; }
+
+void CompactOverlayApp::setLanguage(const QString &languageCode)
+{
+    // The overlay's translator is the program's localization engine (a
+    // table of keys when none could be built, which has no languages).
+    auto *localization = dynamic_cast<LumoraLocalization *>(_translator.get());
+    if (!localization || !localization->setLanguage(languageCode))
+        return;
+    if (_host)
+        _host->setWindowTitle(_context->text("ui.lumoraCompactOverlay_85337c"));
+    if (_surface)
+        _surface->retranslate();
+}
 
 CompactOverlayApp *compactOverlayAppOf(const ManagedWindow &window)
 {

@@ -49,12 +49,18 @@ public:
     CompactOverlayClient &client() const { return *_client; }
     CompactOverlaySurface *surface() const;
     LumoraThemeScope &theme() const { return *_theme; }
+    const Translator &translator() const { return *_translator; }
+
+    // Shows the overlay's texts and window title in that language (the one
+    // the main window names), keeping what the views hold.
+    void setLanguage(const QString &languageCode);
 
 private:
     std::unique_ptr<Translator> _translator;
     std::unique_ptr<LumoraThemeScope> _theme;
     std::unique_ptr<CompactOverlayViewContext> _context;
     CompactOverlayClient *_client;
+    QPointer<QWidget> _host;
     QPointer<CompactOverlaySurface> _surface;
     std::unique_ptr<ScheduledTimer> _firstFrame;
 };

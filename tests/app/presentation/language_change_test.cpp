@@ -7,15 +7,25 @@
 #include "app/presentation/home/home_stream_section.h"
 #include "app/presentation/home/home_top_bar.h"
 #include "app/presentation/root_gate.h"
+#include "app/runtime/demo_workspace_data.h"
+#include "app/windowing/compact_overlay_client.h"
+#include "app/windowing/compact_overlay_controller.h"
+#include "app/windowing/compact_overlay_lists.h"
+#include "app/windowing/compact_overlay_sections.h"
+#include "app/windowing/compact_overlay_surface.h"
+#include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/desktop_window_controls.h"
+#include "app/windowing/in_process_window_service.h"
 #include "app/presentation/onboarding/onboarding_action_button.h"
 #include "app/presentation/onboarding/onboarding_pages.h"
 #include "features/stream/presentation/stream_workspace.h"
 #include "features/stream/presentation/workspace_header.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
+#include "support/qt_printers.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 
 namespace {
 
@@ -233,6 +243,170 @@ TEST_F(LanguageChangeTest, TheLoadingViewOfAFailedRuntimeTakesTheNewLanguage)
     EXPECT_EQ(loading->error(), QStringLiteral("database is locked")) << "the failure stays shown";
     EXPECT_TRUE(languageTestShows(loading, ru("ui.couldNotInitializeLumoraCore_06d1af")));
     EXPECT_EQ(home->topBar()->title(), ru("ui.liveWorkspace_81a609"));
+}
+
+// ---- Compact overlay ----
+
+// The compact overlay is a window of its own, opened from the home screen;
+// a language change in the main window reaches it over its link at once,
+// while it is open and after it was hidden and shown again.
+class CompactOverlayLanguageTest : public LanguageChangeTest {
+protected:
+    void SetUp() override
+    {
+        context.supportDirectory = temp.filePath(QStringLiteral("support"));
+        restoreSignedIn();
+        makeGate([this](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
+            auto core = std::make_unique<FakeDesktopCore>();
+            const DemoWorkspaceData demo = DemoWorkspaceData::build(UtcTime::fromMillis(1'760'000'000'000));
+            core->liveEvents = demo.events;
+            core->platformConnections = demo.connections;
+            // Event titles in the interface language, as the real core words them.
+            core->translator = &localization;
+            co_return std::unique_ptr<DesktopCoreFacade>(std::move(core));
+        });
+        ASSERT_TRUE(waitUntil([&] { return gate->home()->core() && gate->home()->overlay(); }));
+        settle();
+    }
+
+    CompactOverlayController &controller() { return *gate->home()->overlay(); }
+    InProcessWindowService &windows() { return static_cast<InProcessWindowService &>(*window.secondaryWindows()); }
+    CompactOverlayApp *app()
+    {
+        ManagedWindow *managed = windows().windows().value(0);
+        return managed ? compactOverlayAppOf(*managed) : nullptr;
+    }
+
+    // Shows the overlay through the home screen's controller and waits for
+    // its window to draw the newest state.
+    void showOverlay()
+    {
+        QCoro::Task<void> showing = controller().show();
+        ASSERT_TRUE(waitUntil([&] { return controller().isConnected(); }, 30'000));
+        clock.advance(CompactOverlayController::helloPoll);
+        awaitTask(std::move(showing));
+        clock.advance(CompactOverlayApp::frameTime);
+        ASSERT_TRUE(waitUntil([&] { return app() && app()->client().isWindowShown(); }, 30'000));
+        waitForNewestSnapshot();
+    }
+
+    void hideOverlay()
+    {
+        awaitTask(controller().hide());
+        ASSERT_TRUE(waitUntil([&] { return !app()->client().isWindowShown(); }, 30'000));
+        settle();
+    }
+
+    void waitForNewestSnapshot()
+    {
+        const int generation = controller().generation();
+        ASSERT_TRUE(waitUntil(
+            [&] { return app()->client().snapshot() && app()->client().snapshot()->generation >= generation; },
+            30'000));
+        settle();
+        clock.advance(CompactOverlayApp::frameTime);
+        settle();
+    }
+
+    // Waits until the overlay's window title is `title` (the link carries the change).
+    void waitForTitle(const QString &title)
+    {
+        ASSERT_TRUE(waitUntil([&] { return app()->surface()->window()->windowTitle() == title; }, 30'000))
+            << "the overlay's title stays " << app()->surface()->window()->windowTitle().toStdString();
+        waitForNewestSnapshot();
+    }
+
+    // The overlay's own texts (key: what they are) and the event titles it shows.
+    struct OverlayTexts {
+        QString windowTitle, title, mode, resetTip, lockTip, hideTip, eventsTitle;
+        QStringList eventTitles;
+    };
+    OverlayTexts overlayTexts()
+    {
+        OverlayTexts texts;
+        CompactOverlaySurface *surface = app()->surface();
+        texts.windowTitle = surface->window()->windowTitle();
+        CompactOverlayEditToolbar *toolbar = surface->toolbar();
+        EXPECT_NE(toolbar, nullptr) << "the overlay is in edit mode";
+        if (toolbar) {
+            const QList<CompactOverlayTitleLine *> lines = toolbar->titleLines();
+            EXPECT_EQ(lines.size(), 2);
+            if (lines.size() == 2) {
+                texts.title = lines[0]->text();
+                texts.mode = lines[1]->text();
+            }
+            texts.resetTip = toolbar->resetButton()->toolTipText();
+            texts.lockTip = toolbar->lockButton()->toolTipText();
+            texts.hideTip = toolbar->hideButton()->toolTipText();
+        }
+        texts.eventsTitle = surface->sections()->events()->card()->title();
+        for (const CompactOverlayEventRow *row : surface->sections()->events()->rows())
+            texts.eventTitles.append(row->entry().title);
+        return texts;
+    }
+
+    void expectOverlayIn(const QHash<QString, QString> &language, const char *name)
+    {
+        SCOPED_TRACE(name);
+        const auto in = [&language](const char *key) { return language.value(QString::fromLatin1(key)); };
+        const OverlayTexts shown = overlayTexts();
+        EXPECT_EQ(shown.windowTitle, in("ui.lumoraCompactOverlay_85337c"));
+        EXPECT_EQ(shown.title, in("ui.lumoraOverlay_0186d3"));
+        EXPECT_EQ(shown.mode, in("ui.editMode_26926b"));
+        EXPECT_EQ(shown.resetTip, in("ui.resetPositionAndSize_ed60d0"));
+        EXPECT_EQ(shown.lockTip, in("ui.lockAndMakeClickThrough_532093"));
+        EXPECT_EQ(shown.hideTip, in("ui.hideOverlay_804f27"));
+        EXPECT_EQ(shown.eventsTitle, in("ui.recentEVENTS_7c70e9"));
+        // The events the main window words: in the same language, no Russian left behind.
+        ASSERT_FALSE(shown.eventTitles.isEmpty());
+        static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+        const bool russian = QLatin1String(name) == QLatin1String("ru");
+        int inRussian = 0;
+        for (const QString &title : shown.eventTitles) {
+            inRussian += title.contains(cyrillic) ? 1 : 0;
+            if (!russian)
+                EXPECT_FALSE(title.contains(cyrillic)) << title.toStdString();
+        }
+        if (russian)
+            EXPECT_GT(inRussian, 0) << shown.eventTitles.join(QStringLiteral(" | ")).toStdString();
+    }
+};
+
+TEST_F(CompactOverlayLanguageTest, TheOpenOverlayFollowsEveryLanguageChangeAtOnceAndAfterHidingAndShowing)
+{
+    const QHash<QString, QString> japanese = LumoraLocalization::loadAsset(QStringLiteral("ja"));
+    switchToRussian();
+    showOverlay();
+    QPointer<CompactOverlayApp> opened = app();
+    expectOverlayIn(russian, "ru");
+
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ja")));
+    settle();
+    waitForTitle(japanese.value(QStringLiteral("ui.lumoraCompactOverlay_85337c")));
+    EXPECT_EQ(app(), opened.data()) << "the same overlay window, re-worded in place";
+    expectOverlayIn(japanese, "ja");
+
+    hideOverlay();
+    showOverlay();
+    EXPECT_EQ(app(), opened.data());
+    expectOverlayIn(japanese, "ja");
+
+    // A change while it is hidden shows when it comes back.
+    hideOverlay();
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("en")));
+    settle();
+    showOverlay();
+    waitForTitle(english.value(QStringLiteral("ui.lumoraCompactOverlay_85337c")));
+    expectOverlayIn(english, "en");
+}
+
+// An overlay opened after a change starts in the main window's language.
+TEST_F(CompactOverlayLanguageTest, AnOverlayOpenedAfterAChangeStartsInTheNewLanguage)
+{
+    switchToRussian();
+    showOverlay();
+    waitForTitle(russian.value(QStringLiteral("ui.lumoraCompactOverlay_85337c")));
+    expectOverlayIn(russian, "ru");
 }
 
 } // namespace

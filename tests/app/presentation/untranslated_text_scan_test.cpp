@@ -2,6 +2,13 @@
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/presentation/root_gate.h"
+#include "app/windowing/compact_overlay_client.h"
+#include "app/windowing/compact_overlay_controller.h"
+#include "app/windowing/compact_overlay_lists.h"
+#include "app/windowing/compact_overlay_sections.h"
+#include "app/windowing/compact_overlay_surface.h"
+#include "app/windowing/compact_overlay_window_app.h"
+#include "app/windowing/in_process_window_service.h"
 #include "core/events/domain/payloads/follow_payload.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "core/events/domain/payloads/like_batch_payload.h"
@@ -17,11 +24,33 @@
 // Every text the streamer reads goes through the translation tables: with
 // the interface in Russian, the pages the account's core builds here (the
 // stream workspace with its events feed and every settings section), every
-// dialog, confirmation and menu they open, and all of it again after a change
-// to Japanese while the program runs show no English word. The connections
+// dialog, confirmation and menu they open, the compact overlay's window, and
+// all of it again after a change to Japanese while the program runs (the
+// overlay kept open across the change) show no English word. The connections
 // page is scanned with its own fixture (connection cards tests).
 
 namespace {
+
+// The compact overlay's texts: its window title, the edit bar's title, mode
+// and tips, the events block's title and its events, and the kit's texts.
+QStringList compactOverlayTexts(CompactOverlayApp &app)
+{
+    CompactOverlaySurface *surface = app.surface();
+    QStringList texts = shownTexts(surface);
+    texts.append(surface->window()->windowTitle());
+    if (CompactOverlayEditToolbar *toolbar = surface->toolbar())
+        for (const CompactOverlayTitleLine *line : toolbar->titleLines())
+            texts.append(line->text());
+    CompactOverlayEventsSection *events = surface->sections()->events();
+    if (events->isVisibleTo(surface)) {
+        texts.append(events->card()->title());
+        for (const CompactOverlayEventRow *row : events->rows())
+            texts.append(row->entry().title);
+    }
+    if (surface->sections()->emptyMessage()->isVisibleTo(surface))
+        texts.append(surface->sections()->emptyMessage()->text());
+    return texts;
+}
 
 class UntranslatedTextScanTest : public ShellTest {
 protected:
@@ -29,6 +58,8 @@ protected:
     {
         makeUpdates();
         restoreSignedIn();
+        // The home screen opens the compact overlay as a window of its own.
+        context.supportDirectory = temp.filePath(QStringLiteral("support"));
         // Developer tools on: the data and diagnostics section (demo data) shows too.
         context.devTools = &devTools;
         devTools.setEnabled(true);
@@ -125,6 +156,43 @@ protected:
         settle();
     }
 
+    // Opens the compact overlay (or brings the open one up) and adds the
+    // English-looking texts of its window; returns its application.
+    CompactOverlayApp *scanCompactOverlay(const QString &page)
+    {
+        CompactOverlayController *overlay = gate->home()->overlay();
+        EXPECT_NE(overlay, nullptr);
+        if (!overlay)
+            return nullptr;
+        auto &windows = static_cast<InProcessWindowService &>(*window.secondaryWindows());
+        const auto app = [&windows]() -> CompactOverlayApp * {
+            ManagedWindow *managed = windows.windows().value(0);
+            return managed ? compactOverlayAppOf(*managed) : nullptr;
+        };
+        QCoro::Task<void> showing = overlay->show();
+        EXPECT_TRUE(waitUntil([&] { return overlay->isConnected(); }, 30'000));
+        clock.advance(CompactOverlayController::helloPoll);
+        awaitTask(std::move(showing));
+        clock.advance(CompactOverlayApp::frameTime);
+        EXPECT_TRUE(waitUntil([&] { return app() && app()->client().isWindowShown(); }, 30'000));
+        CompactOverlayApp *shown = app();
+        if (!shown)
+            return nullptr;
+        const int generation = overlay->generation();
+        EXPECT_TRUE(waitUntil(
+            [&] { return shown->client().snapshot() && shown->client().snapshot()->generation >= generation; }, 30'000));
+        settle();
+        const QStringList texts = compactOverlayTexts(*shown);
+        EXPECT_GE(texts.size(), 5) << page.toStdString() << ": the overlay shows almost no text";
+        for (const QString &text : texts) {
+            const QStringList words = englishWordsIn(text);
+            if (!words.isEmpty())
+                faults[text] = page + QStringLiteral(": \"") + text.simplified().left(140) + QStringLiteral("\" (")
+                               + words.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        return shown;
+    }
+
     QString report() const
     {
         QStringList lines;
@@ -183,6 +251,7 @@ TEST_F(UntranslatedTextScanTest, TheWorkspaceAndEverySettingsSectionShowNoEnglis
 // language-dependent settings follow the change at once.
 TEST_F(UntranslatedTextScanTest, EveryDialogThePagesOpenShowsNoEnglishBeforeAndAfterALiveLanguageChange)
 {
+    QPointer<CompactOverlayApp> overlay;
     for (const QString &language : {QStringLiteral("ru"), QStringLiteral("ja")}) {
         ASSERT_TRUE(localization.languageCode() == language || localization.setLanguage(language));
         settle();
@@ -201,6 +270,12 @@ TEST_F(UntranslatedTextScanTest, EveryDialogThePagesOpenShowsNoEnglishBeforeAndA
         }
         EXPECT_EQ(gate->home()->core()->summaryInterfaceLanguageCode(), language)
             << "the summary's \"interface language\" follows the change";
+        // The compact overlay: opened in Russian, still the same window in Japanese.
+        CompactOverlayApp *shown = scanCompactOverlay(language + QStringLiteral("/compact overlay"));
+        ASSERT_NE(shown, nullptr);
+        if (overlay)
+            EXPECT_EQ(shown, overlay.data()) << "the overlay open before the change";
+        overlay = shown;
     }
     EXPECT_GE(dialogs, 10) << "the walk opened the pages' dialogs:\n" << openers.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(faults.empty()) << faults.size() << " texts bypass the translation tables:\n" << report().toStdString();

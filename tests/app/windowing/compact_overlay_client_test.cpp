@@ -320,3 +320,26 @@ TEST_F(CompactOverlayClientTest, ConnectingFailsWhenTheMainWindowIsNotListening)
                      CompactOverlayClient::Services{window, displays, clock, directory.path()})),
                  StateError);
 }
+
+// The main window names its interface language; the overlay takes a new
+// code once and leaves anything else alone.
+TEST_F(CompactOverlayClientTest, TakesTheLanguageTheMainWindowNames)
+{
+    start();
+    QStringList heard;
+    QObject::connect(client.get(), &CompactOverlayClient::languageChanged,
+                     [&](const QString &code) { heard.append(code); });
+    EXPECT_TRUE(client->languageCode().isEmpty()) << "nothing named yet";
+    const Json messages[] = {Json{{"type", "setLanguage"}, {"languageCode", "ru"}},
+                             Json{{"type", "setLanguage"}, {"languageCode", "ru"}},
+                             Json{{"type", "setLanguage"}, {"languageCode", 7}},
+                             Json{{"type", "setLanguage"}},
+                             Json{{"type", "setLanguage"}, {"languageCode", ""}},
+                             Json{{"type", "setLanguage"}, {"languageCode", "ja"}}};
+    for (const Json &message : messages)
+        mainWindow.send(message);
+    ASSERT_TRUE(waitUntil([&] { return client->languageCode() == QStringLiteral("ja"); }, 30'000));
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("ru"), QStringLiteral("ja")}));
+    EXPECT_FALSE(client->errorText().has_value());
+    EXPECT_FALSE(client->isShutDown());
+}

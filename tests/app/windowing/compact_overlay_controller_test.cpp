@@ -347,3 +347,27 @@ TEST_F(CompactOverlayControllerTest, ShutdownRunsOnceAndEndsEverything)
     EXPECT_EQ(windows.launches.size(), 1);
     EXPECT_TRUE(overlay->preferences().showChat);
 }
+
+// The overlay hears the interface language before its first state, and
+// every change at once with a snapshot worded in it; the same code twice
+// sends nothing.
+TEST_F(CompactOverlayControllerTest, NamesTheInterfaceLanguageOnConnectingAndOnEveryChange)
+{
+    make();
+    overlay->setInterfaceLanguage(QStringLiteral("ru"));
+    EXPECT_EQ(overlay->interfaceLanguage(), QStringLiteral("ru"));
+    showConnected();
+    ASSERT_TRUE(peer->waitForCount(5));
+    EXPECT_EQ(peer->types().mid(0, 2), (QStringList{"setLanguage", "snapshot"}));
+    EXPECT_EQ(peer->received[0], (Json{{"type", "setLanguage"}, {"languageCode", "ru"}}));
+
+    const qsizetype before = peer->received.size();
+    overlay->setInterfaceLanguage(QStringLiteral("ru"));
+    overlay->setInterfaceLanguage(QString());
+    overlay->setInterfaceLanguage(QStringLiteral("ja"));
+    ASSERT_TRUE(peer->waitForCount(before + 2));
+    waitUntil([&] { return peer->received.size() > before + 2; }, 200);
+    EXPECT_EQ(peer->received.size(), before + 2) << "one change, one message and its snapshot";
+    EXPECT_EQ(peer->received[before], (Json{{"type", "setLanguage"}, {"languageCode", "ja"}}));
+    EXPECT_EQ(jsonStringValue(peer->received[before + 1]["type"]), QStringLiteral("snapshot"));
+}

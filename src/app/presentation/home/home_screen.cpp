@@ -450,6 +450,9 @@ void HomeScreen::setInterfaceLanguage(const QString &languageCode)
     _languageCode = languageCode;
     if (_core)
         _core->setInterfaceLanguageCode(languageCode);
+    // The compact overlay is a window of its own: it hears the change over its link.
+    if (_overlay)
+        _overlay->setInterfaceLanguage(languageCode);
 }
 
 void HomeScreen::setBeforeSwitchRegistration(BeforeSwitchRegistration registration)
@@ -573,6 +576,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
                 co_return;
             }
             _overlay = std::move(overlay);
+            _overlay->setInterfaceLanguage(_languageCode);
             if (const std::optional<QString> &kept = _overlay->preferencesSetAside())
                 _context.toasts.warning(_context.translator.text(QStringLiteral("ui.settingsFilesSetAside"),
                                                                  {{QStringLiteral("files"), *kept}}));
