@@ -6,6 +6,7 @@
 #include "shell_fixture.h"
 #include "ui/design_system/controls/lumora_text_block.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
 #include <QPaintEvent>
@@ -401,3 +402,71 @@ INSTANTIATE_TEST_SUITE_P(
                       InitialCase{QStringLiteral(" ada"), QStringLiteral("A")},
                       InitialCase{QString::fromUtf8("éva"), QString::fromUtf8("É")},
                       InitialCase{QString::fromUtf8("😀 Joy"), QString::fromUtf8("😀")}));
+
+namespace {
+
+// What a screen reader reaches under `node`: the names of the accessible
+// objects shown, walked through the shown ones only (it skips what is
+// invisible and all that lies under it).
+void collectReadableNames(QAccessibleInterface *node, QStringList &names)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        if (const QString name = child->text(QAccessible::Name); !name.isEmpty())
+            names.append(name);
+        collectReadableNames(child, names);
+    }
+}
+
+class OnboardingAccessibilityTest : public OnboardingTest, public ::testing::WithParamInterface<const char *> {};
+
+} // namespace
+
+// The sign-in page in front: its controls are read out, the welcome and
+// browser pages beside it are not; the consent box is named by the consent
+// sentence in the streamer's language.
+TEST_P(OnboardingAccessibilityTest, OnlyThePageInFrontIsReadOutAndTheConsentBoxByItsSentence)
+{
+    const QString language = QString::fromLatin1(GetParam());
+    ASSERT_TRUE(localization.languageCode() == language || localization.setLanguage(language));
+    makeShell()->transition()->setStep(OnboardingStep::signIn);
+    settle();
+    ASSERT_FALSE(shell->transition()->isAnimating());
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(shell.get());
+    ASSERT_NE(root, nullptr);
+    QStringList names;
+    collectReadableNames(root, names);
+
+    const QString continueLabel = localization.text(QStringLiteral("ui.continue_2e0262"));
+    const QString openAgain = localization.text(QStringLiteral("ui.openBrowserAgain_0425ed"));
+    const QString google = localization.text(QStringLiteral("ui.continueWithGoogle_ccc5b0"));
+    EXPECT_TRUE(names.contains(google)) << names.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(names.contains(continueLabel)) << "the welcome page is read out beside the sign-in page";
+    EXPECT_FALSE(names.contains(openAgain)) << "the browser page is read out beside the sign-in page";
+
+    const QString sentence = localization.text(
+        QStringLiteral("ui.iAgreeToTheTermsAndPrivacy_fc8767"),
+        {{QStringLiteral("terms"), localization.text(QStringLiteral("ui.termsOfService_0c8a9a"))},
+         {QStringLiteral("privacy"), localization.text(QStringLiteral("ui.privacyPolicy_9db108"))}});
+    ASSERT_FALSE(sentence.contains(QLatin1Char('{'))) << sentence.toStdString();
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(signIn->consentBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(QAccessible::Name), sentence);
+    EXPECT_TRUE(names.contains(sentence)) << "the box is reached from the window";
+
+    // Back to the welcome page: now it alone is read out.
+    shell->transition()->setStep(OnboardingStep::welcome);
+    settle();
+    names.clear();
+    collectReadableNames(root, names);
+    EXPECT_TRUE(names.contains(continueLabel));
+    EXPECT_FALSE(names.contains(google));
+    EXPECT_FALSE(names.contains(sentence));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, OnboardingAccessibilityTest, ::testing::Values("en", "ru", "ja"),
+                         [](const ::testing::TestParamInfo<const char *> &language) {
+                             return std::string(language.param);
+                         });

@@ -8,6 +8,7 @@
 #include "shell_fixture.h"
 
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 
@@ -124,6 +125,24 @@ TEST_P(ShellScreenshotTest, SignInAsksForTheConsentFirst)
         EXPECT_EQ(page->consentHint()->text(), localization.text(QStringLiteral("ui.tickTheBoxToAcceptTheTerms")));
         EXPECT_GE(page->consentHint()->height(), page->consentHint()->heightForWidth(page->consentHint()->width()))
             << "every line of the hint shows";
+        {
+            // The hint reads as body text on its card as drawn: the colour
+            // most of its box shows is the card over the page.
+            LumoraText *hint = page->consentHint();
+            const QImage shown = gate->grab().toImage();
+            const qreal ratio = shown.devicePixelRatio();
+            const QRect box(hint->mapTo(gate.get(), QPoint(0, 0)) * ratio, hint->size() * ratio);
+            QHash<QRgb, int> counts;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    ++counts[shown.pixel(x, y)];
+            QRgb card = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(card))
+                    card = it.key();
+            EXPECT_GE(contrastRatio(hint->textColor(), QColor(card)), SignInScreen::hintMinimumContrast)
+                << language << ": " << hint->textColor().name().toStdString() << " on " << QColor(card).name().toStdString();
+        }
         EXPECT_EQ(auth.status(), AuthStatus::signedOut);
         OnboardingConsentBox *box = page->consentBox();
         ASSERT_NE(box, nullptr);

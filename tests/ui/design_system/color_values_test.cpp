@@ -73,6 +73,24 @@ TEST(ColorMaths, ContrastRuleSplitsLightAndDark)
     EXPECT_NEAR(relativeLuminance(QColor(128, 128, 128)), 0.2158605, 1e-6);
 }
 
+TEST(ColorMaths, ContrastRatioAndTheReadableColour)
+{
+    EXPECT_NEAR(wcagContrastRatio(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(wcagContrastRatio(Qt::black, Qt::white), 21.0, 1e-9) << "symmetric";
+    EXPECT_NEAR(wcagContrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+
+    // Amber text on a pale card reads under 4.5:1; taken towards the dark
+    // text colour it reaches it, and no further than needed.
+    const QColor amber(0xD9, 0x8A, 0x1C), card(0xF7, 0xF0, 0xE6), ink(0x1A, 0x1A, 0x22);
+    ASSERT_LT(wcagContrastRatio(amber, card), 4.5);
+    const QColor readable = readableColorOn(amber, card, ink, 4.5);
+    EXPECT_GE(wcagContrastRatio(readable, card), 4.5);
+    EXPECT_LT(wcagContrastRatio(lerpColor(readable, amber, 0.2), card), 4.5) << "a step less would not read";
+    // A colour that reads already stays; a target nothing reaches gives the text colour.
+    EXPECT_EQ(readableColorOn(ink, card, Qt::black, 4.5), ink);
+    EXPECT_EQ(readableColorOn(amber, card, QColor(0x80, 0x80, 0x80), 20), QColor(0x80, 0x80, 0x80));
+}
+
 TEST(ColorMaths, LerpAndBlend)
 {
     const QColor a(0, 100, 200, 0);

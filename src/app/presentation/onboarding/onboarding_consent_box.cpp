@@ -32,7 +32,6 @@ OnboardingConsentBox::OnboardingConsentBox(LumoraThemeScope &theme, QWidget *par
     _hover = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(controlSize, controlSize);
-    setAccessibleName(QStringLiteral("checkbox"));
 }
 
 OnboardingConsentBox::~OnboardingConsentBox() = default;
@@ -52,10 +51,7 @@ QColor OnboardingConsentBox::borderColor() const
     const LumoraPalette &p = themeScope().palette();
     const QColor border = withAlpha(themeScope().accent(), 0.9);
     const QColor shown = alphaBlend(border, p.background);
-    const auto contrast = [&p](const QColor &color) {
-        const qreal a = relativeLuminance(color), b = relativeLuminance(p.background);
-        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-    };
+    const auto contrast = [&p](const QColor &color) { return wcagContrastRatio(color, p.background); };
     if (contrast(shown) >= minimumBorderContrast)
         return border;
     for (int step = 1; step <= 20; ++step) {

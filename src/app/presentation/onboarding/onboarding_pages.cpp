@@ -184,6 +184,19 @@ private:
     qreal _radius;
 };
 
+// The card that asks for the consent box: the warning colour, faint.
+constexpr qreal consentHintFillAlpha = 0.08;
+
+// The hint on that card: the warning colour where it reads as body text,
+// else taken towards the text colour until it does (the light theme's
+// amber is too pale for small text on a pale card).
+QColor consentHintTextColor(const LumoraTheme &theme)
+{
+    const LumoraPalette &palette = theme.palette();
+    const QColor card = alphaBlend(withAlpha(palette.warning, consentHintFillAlpha), palette.background);
+    return readableColorOn(palette.warning, card, palette.textPrimary, SignInScreen::hintMinimumContrast);
+}
+
 } // namespace
 
 OnboardingHeadingTexts onboardingHeadingFor(AuthStatus status)
@@ -408,6 +421,11 @@ void SignInScreen::build(QVBoxLayout &layout)
     box->setObjectName(QStringLiteral("consentBox"));
     box->setValue(_consent);
     connect(box, &LumoraToggleControl::changed, this, [this](bool requested) { setConsent(requested); });
+    // Read out as the sentence beside it, in the streamer's language.
+    box->setAccessibleName(_context.translator.text(
+        QStringLiteral("ui.iAgreeToTheTermsAndPrivacy_fc8767"),
+        {{QStringLiteral("terms"), _context.text("ui.termsOfService_0c8a9a")},
+         {QStringLiteral("privacy"), _context.text("ui.privacyPolicy_9db108")}}));
     _consentBox = box;
     row->addWidget(box, 0, Qt::AlignTop);
     const auto &palette = _context.theme.palette();
@@ -458,7 +476,7 @@ void SignInScreen::build(QVBoxLayout &layout)
         // Outlined in the warning colour, with the reason under the sentence.
         LumoraThemeScope &theme = _context.theme;
         auto *frame = new TintedCard(
-            theme, [&theme] { return withAlpha(theme.palette().warning, 0.08); },
+            theme, [&theme] { return withAlpha(theme.palette().warning, consentHintFillAlpha); },
             [&theme] { return withAlpha(theme.palette().warning, 0.6); }, 12);
         frame->setObjectName(QStringLiteral("consentHint"));
         auto *column = new QVBoxLayout(frame);
@@ -467,7 +485,7 @@ void SignInScreen::build(QVBoxLayout &layout)
         column->addWidget(consentRow);
         auto *hint = new LumoraText(
             theme, _context.text("ui.tickTheBoxToAcceptTheTerms"), [](const LumoraTextTheme &t) { return t.bodySmall; },
-            [](const LumoraTheme &t) { return t.palette().warning; });
+            consentHintTextColor);
         hint->setObjectName(QStringLiteral("consentHintText"));
         hint->setWrap(true);
         hint->setMinimumWidth(1);

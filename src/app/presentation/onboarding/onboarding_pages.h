@@ -91,6 +91,9 @@ class SignInScreen final : public OnboardingPage {
     Q_OBJECT
 
 public:
+    // The consent hint reads at least this well on its card, on both themes.
+    static constexpr qreal hintMinimumContrast = 4.5;
+
     SignInScreen(const ShellContext &context, AuthController &auth, QWidget *parent = nullptr);
 
     bool consent() const { return _consent; }

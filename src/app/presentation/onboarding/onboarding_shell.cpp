@@ -108,8 +108,12 @@ void OnboardingPageTransition::place()
         } else if (area->graphicsEffect()) {
             area->setGraphicsEffect(nullptr);
         }
-        area->setVisible(opacity > 0);
+        // At rest the other pages stand a whole width away, out of sight:
+        // hidden, so that only the page in front is read out (screen
+        // readers skip hidden widgets). While the pages slide, those in
+        // sight are shown.
         const auto step = static_cast<OnboardingStep>(i);
+        area->setVisible(opacity > 0 && (isAnimating() || step == _step));
         const bool front = acceptsInput(step);
         area->setAttribute(Qt::WA_TransparentForMouseEvents, !front);
         _pages[i]->setCompact(compact);

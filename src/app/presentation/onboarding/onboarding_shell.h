@@ -22,7 +22,8 @@ enum class OnboardingStep { welcome = 0, signIn = 1, browser = 2 };
 // The three pages side by side: the one of the step is in front, a change
 // of step slides them horizontally (920 ms a page, at most 1600 ms; at once
 // under reduced motion) and fades the others. Only the page in front takes
-// input, and none does while the pages move.
+// input, and none does while the pages move; at rest the others are hidden,
+// so only the page in front is in the accessibility tree.
 class OnboardingPageTransition final : public QWidget {
     Q_OBJECT
 

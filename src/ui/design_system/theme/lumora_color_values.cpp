@@ -114,6 +114,22 @@ qreal relativeLuminance(const QColor &color)
         + 0.0722 * linearChannel(rgb.blue());
 }
 
+qreal wcagContrastRatio(const QColor &a, const QColor &b)
+{
+    const qreal x = relativeLuminance(a), y = relativeLuminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QColor readableColorOn(const QColor &color, const QColor &background, const QColor &toward, qreal minimumContrast)
+{
+    for (int step = 0; step <= 20; ++step) {
+        const QColor mixed = lerpColor(color, toward, step / 20.0);
+        if (wcagContrastRatio(mixed, background) >= minimumContrast)
+            return mixed;
+    }
+    return toward;
+}
+
 bool isDarkColor(const QColor &color)
 {
     const qreal l = relativeLuminance(color) + 0.05;

@@ -33,5 +33,13 @@ inline qreal lerpReal(qreal a, qreal b, qreal t)
 // WCAG 2.0 relative luminance of the colour's RGB channels (alpha ignored).
 qreal relativeLuminance(const QColor &color);
 
+// WCAG 2.0 contrast ratio of two colours (alpha ignored): 1 to 21.
+qreal wcagContrastRatio(const QColor &a, const QColor &b);
+
+// `color` (opaque) as text or a mark on `background`: itself when it reads
+// at `minimumContrast` there, else mixed towards `toward` (the theme's text
+// colour, say) in steps of 5 % until it does; `toward` when nothing does.
+QColor readableColorOn(const QColor &color, const QColor &background, const QColor &toward, qreal minimumContrast);
+
 // Whether text on this colour must be light: (L + 0.05)^2 <= 0.15.
 bool isDarkColor(const QColor &color);
