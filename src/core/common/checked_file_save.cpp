@@ -3,12 +3,16 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -24,12 +28,58 @@ bool isNoSpace(int error)
         ;
 }
 
+QString savedFileMessage(const QString &name, int error, const QString &reason)
+{
+    const QString said = isNoSpace(error) ? QStringLiteral("No space left on device")
+                                          : (reason.isEmpty() ? QStringLiteral("the file could not be written") : reason);
+    return QStringLiteral("Could not write %1: %2").arg(name, said);
+}
+
+QString systemReason(int error) { return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error)); }
+
+// Six letters or digits for a temporary name.
+QString checkedSaveTag()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 6; ++i)
+        tag.append(QLatin1Char(alphabet[QRandomGenerator::global()->bounded(int(sizeof(alphabet) - 1))]));
+    return tag;
+}
+
+// Syncs `file`: false with errno set when the system refused.
+bool syncCheckedFile(QFile &file)
+{
+#if defined(Q_OS_UNIX)
+    return ::fsync(file.handle()) == 0;
+#else
+    return file.flush();
+#endif
+}
+
+// After a rename the folder's entry is on disk only once the folder is
+// synced; a folder that cannot be synced leaves the save as the system keeps it.
+void syncCheckedFolder(const QString &folder)
+{
+#if defined(Q_OS_UNIX)
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return;
+    ::fsync(handle);
+    ::close(handle);
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
 } // namespace
+
+const QString CheckedFileSave::temporaryMark = QStringLiteral(".lumora-save-");
 
 FileSaveError::FileSaveError(QString message, bool noSpace) : StateError(std::move(message)), _noSpace(noSpace) {}
 
 CheckedFileSave::CheckedFileSave(const QString &path, QString shownName)
-    : _file(path), _name(shownName.isEmpty() ? path : std::move(shownName))
+    : _target(path), _name(shownName.isEmpty() ? path : std::move(shownName))
 {
 }
 
@@ -37,21 +87,36 @@ CheckedFileSave::~CheckedFileSave() { cancel(); }
 
 void CheckedFileSave::fail(int error, const QString &reason)
 {
-    const bool noSpace = isNoSpace(error);
-    const QString said = noSpace ? QStringLiteral("No space left on device")
-                                 : (reason.isEmpty() ? QStringLiteral("the file could not be written") : reason);
     cancel();
-    throw FileSaveError(QStringLiteral("Could not write %1: %2").arg(_name, said), noSpace);
+    throw FileSaveError(savedFileMessage(_name, error, reason), isNoSpace(error));
 }
 
 void CheckedFileSave::open(std::optional<QFileDevice::Permissions> permissions)
 {
+    // A link is kept: the save replaces the file it points to.
+    const QFileInfo given(_target);
+    if (given.isSymLink())
+        _target = given.symLinkTarget();
+    const QFileInfo target(_target);
+    if (target.isDir())
+        fail(EISDIR, systemReason(EISDIR));
+    const std::optional<QFileDevice::Permissions> kept =
+        permissions ? permissions
+                    : (target.exists() ? std::optional<QFileDevice::Permissions>(target.permissions()) : std::nullopt);
     // Unbuffered: every write reaches the system at once, so a refused one
     // is seen (with its reason) where it happens.
-    errno = 0;
-    if (!_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(errno, _file.errorString());
-    if (permissions && !_file.setPermissions(*permissions))
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        _file.setFileName(_target + temporaryMark + checkedSaveTag());
+        errno = 0;
+        if (_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            break;
+        const int error = errno;
+        if (!QFileInfo::exists(_file.fileName()))
+            fail(error, _file.errorString());
+    }
+    if (!_file.isOpen())
+        fail(EEXIST, systemReason(EEXIST));
+    if (kept && !_file.setPermissions(*kept))
         fail(0, _file.errorString());
 }
 
@@ -67,21 +132,20 @@ void CheckedFileSave::commit()
     errno = 0;
     if (!_file.flush())
         fail(errno, _file.errorString());
-#if defined(Q_OS_UNIX)
-    if (::fsync(_file.handle()) != 0) {
+    if (!syncCheckedFile(_file)) {
         const int error = errno;
-        fail(error, QString::fromLocal8Bit(std::strerror(error)));
+        fail(error, systemReason(error));
     }
-#endif
     if (_file.error() != QFileDevice::NoError)
         fail(0, _file.errorString());
-    errno = 0;
-    if (!_file.commit()) {
-        _done = true;
-        const int error = errno;
-        throw FileSaveError(QStringLiteral("Could not write %1: %2").arg(_name, _file.errorString()), isNoSpace(error));
-    }
+    _file.close();
+    std::error_code renamed;
+    std::filesystem::rename(std::filesystem::path(_file.fileName().toStdU16String()),
+                            std::filesystem::path(_target.toStdU16String()), renamed);
+    if (renamed)
+        fail(renamed.value(), QString::fromLocal8Bit(renamed.message()));
     _done = true;
+    syncCheckedFolder(QFileInfo(_target).absolutePath());
 }
 
 void CheckedFileSave::cancel()
@@ -89,11 +153,11 @@ void CheckedFileSave::cancel()
     if (_done)
         return;
     _done = true;
-    if (_file.isOpen()) {
-        // A commit after cancelWriting() removes the temporary file at once.
-        _file.cancelWriting();
-        _file.commit();
-    }
+    if (_file.fileName().isEmpty())
+        return;
+    if (_file.isOpen())
+        _file.close();
+    QFile::remove(_file.fileName());
 }
 
 void saveFileChecked(const QString &path, const QByteArray &bytes, std::optional<QFileDevice::Permissions> permissions,
@@ -105,16 +169,40 @@ void saveFileChecked(const QString &path, const QByteArray &bytes, std::optional
     file.commit();
 }
 
+void writeFileSynced(const QString &path, const QByteArray &bytes, QString shownName)
+{
+    const QString name = shownName.isEmpty() ? path : std::move(shownName);
+    QFile file(path);
+    const auto refuse = [&](int error, const QString &reason) {
+        file.close();
+        QFile::remove(path);
+        throw FileSaveError(savedFileMessage(name, error, reason), isNoSpace(error));
+    };
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        const int error = errno;
+        throw FileSaveError(savedFileMessage(name, error, file.errorString()), isNoSpace(error));
+    }
+    errno = 0;
+    if (file.write(bytes) != bytes.size())
+        refuse(errno, file.errorString());
+    if (!syncCheckedFile(file)) {
+        const int error = errno;
+        refuse(error, systemReason(error));
+    }
+    if (file.error() != QFileDevice::NoError)
+        refuse(0, file.errorString());
+}
+
 void removeStraySaveFiles(const QString &path)
 {
     const QFileInfo target(path);
     QDir folder = target.absoluteDir();
-    // QSaveFile's temporary name: the file's own name, a dot and six letters or digits.
-    const QRegularExpression tempName(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(target.fileName()) + QStringLiteral(R"(\.[A-Za-z0-9]{6})")));
+    const QRegularExpression tempName(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(target.fileName() + CheckedFileSave::temporaryMark) + QStringLiteral("[A-Za-z0-9]{6}")));
     const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
-    const QFileInfoList entries = folder.entryInfoList({target.fileName() + QStringLiteral(".*")},
-                                                       QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    // No name filter: a file name may hold the wildcards of one.
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo &entry : entries) {
         if (entry.isSymLink() || !tempName.match(entry.fileName()).hasMatch())
             continue;

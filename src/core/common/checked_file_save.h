@@ -3,8 +3,8 @@
 #include "core/common/lumora_exception.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileDevice>
-#include <QSaveFile>
 #include <QString>
 
 #include <optional>
@@ -22,14 +22,20 @@ private:
 };
 
 // Replaces one file only once its new bytes are known to be on disk. The
-// bytes go to a temporary sibling (QSaveFile, "<name>.XXXXXX"), every write
-// and the final flush are checked, the file is synced, and only then renamed
-// over the old one. QSaveFile::commit() alone is not enough: it reports
-// success when its last buffered bytes could not be written (a full disk)
-// and renames the short file over the good one. Any failure drops the
-// temporary file, leaves the old file whole and throws FileSaveError.
+// bytes go to a temporary sibling named "<name>.lumora-save-XXXXXX" (six
+// letters or digits; the mark tells a save of ours from any copy the user
+// keeps beside the file), every write is checked, the file is synced, and
+// only then renamed over the old one (through a link, over the file it
+// points to). QSaveFile is not used: its commit() reports success when its
+// last buffered bytes could not be written (a full disk) and renames the
+// short file over the good one, and its temporary names carry no mark. Any
+// failure removes the temporary file, leaves the old file whole and throws
+// FileSaveError.
 class CheckedFileSave {
 public:
+    // What a save's temporary file is called after the file's own name.
+    static const QString temporaryMark; // ".lumora-save-"
+
     // `shownName` names the file in the error message (the path when empty).
     explicit CheckedFileSave(const QString &path, QString shownName = QString());
     ~CheckedFileSave();
@@ -37,10 +43,11 @@ public:
     CheckedFileSave &operator=(const CheckedFileSave &) = delete;
 
     // Opens the temporary file; `permissions` are given to it (and so to the
-    // saved file) before anything is written.
+    // saved file) before anything is written, else those of the file it
+    // replaces.
     void open(std::optional<QFileDevice::Permissions> permissions = std::nullopt);
     void write(const QByteArray &bytes);
-    // Flushes, syncs and renames over the file.
+    // Syncs the temporary file and renames it over the file.
     void commit();
     // Drops what was written; the old file stays. Nothing after commit().
     void cancel();
@@ -48,7 +55,8 @@ public:
 private:
     [[noreturn]] void fail(int error, const QString &reason);
 
-    QSaveFile _file;
+    QString _target;
+    QFile _file;
     QString _name;
     bool _done = false;
 };
@@ -57,8 +65,15 @@ private:
 void saveFileChecked(const QString &path, const QByteArray &bytes,
                      std::optional<QFileDevice::Permissions> permissions = std::nullopt, QString shownName = QString());
 
-// Removes the temporary siblings ("<name>.XXXXXX") that a save of `path`
-// left behind when the program was killed before its rename, once they are
-// older than a minute (so a save running right now in another process of
-// ours keeps its file). Nothing else in the folder is touched.
+// Writes `bytes` to `path` itself (made or emptied) and syncs it, for a file
+// that a later rename puts in place. A failure removes what was written
+// and throws FileSaveError as a checked save does.
+void writeFileSynced(const QString &path, const QByteArray &bytes, QString shownName = QString());
+
+// Removes the temporary files ("<name>.lumora-save-XXXXXX") that a save of
+// `path` left behind when the program was killed before its rename, once
+// they are older than a minute (so a save running right now in another
+// process of ours keeps its file). Nothing else in the folder is touched:
+// the user's own copies beside the file ("<name>.backup", "<name>.orig01")
+// stay.
 void removeStraySaveFiles(const QString &path);

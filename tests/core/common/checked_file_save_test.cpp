@@ -7,10 +7,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <optional>
 
@@ -87,28 +89,70 @@ TEST(CheckedFileSave, SavesWithTheGivenPermissionsAndTellsOtherFailuresApart)
     EXPECT_TRUE(noFolder->message().startsWith(QStringLiteral("Could not write ")));
 }
 
-TEST(CheckedFileSave, RemovesOnlyTheSettledTemporaryFilesOfItsOwnFile)
+TEST(CheckedFileSave, ASaveUnderWayNamesItsTemporaryFileWithTheProgramsMark)
 {
     QTemporaryDir root;
     const QString path = root.filePath(QStringLiteral("prefs.json"));
-    const auto file = [&root](const char *name, qint64 ageSeconds) {
-        const QString at = root.filePath(QString::fromLatin1(name));
-        writeTestFile(at, "x");
-        QFile touched(at);
-        EXPECT_TRUE(touched.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
-                                        QFileDevice::FileModificationTime));
-    };
-    file("prefs.json", 3600);
-    file("prefs.json.aB3dE9", 3600);             // a killed save's: removed
-    file("prefs.json.Zz0Zz0", 5);                // a save running now: kept
-    file("prefs.json.unreadable-20260101-000000", 3600);
-    file("prefs.json.bak", 3600);
-    file("prefs.json.abcdefg", 3600);            // not a temporary name
-    file("other.json.aB3dE9", 3600);             // another file's
-    removeStraySaveFiles(path);
-    QStringList left = QDir(root.path()).entryList(QDir::Files | QDir::Hidden);
-    left.sort();
-    EXPECT_EQ(left, (QStringList{"other.json.aB3dE9", "prefs.json", "prefs.json.Zz0Zz0", "prefs.json.abcdefg",
-                                 "prefs.json.bak", "prefs.json.unreadable-20260101-000000"}));
+    CheckedFileSave save(path);
+    save.open();
+    save.write("{}");
+    const QStringList during = QDir(root.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(during.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^prefs\.json\.lumora-save-[A-Za-z0-9]{6}$)"))
+                    .match(during.first())
+                    .hasMatch())
+        << during.first().toStdString();
+    save.commit();
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("prefs.json")});
+    EXPECT_EQ(readTestFile(path), "{}");
 }
+
+// Files beside a saved "prefs.json": only an unfinished save of ours that
+// has settled is removed; the streamer's own copies stay, whatever their names.
+struct StrayNameCase {
+    const char *name;
+    qint64 ageSeconds;
+    bool removed;
+};
+
+class StraySaveFileNames : public testing::TestWithParam<StrayNameCase> {};
+
+TEST_P(StraySaveFileNames, OnlyTheProgramsOwnSettledTemporaryIsRemoved)
+{
+    const StrayNameCase &row = GetParam();
+    QTemporaryDir root;
+    const QString path = root.filePath(QStringLiteral("prefs.json"));
+    saveFileChecked(path, "{\"saved\":true}");
+    const QString beside = root.filePath(QString::fromUtf8(row.name));
+    writeTestFile(beside, "the streamer's bytes");
+    {
+        QFile touched(beside);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(-row.ageSeconds),
+                                        QFileDevice::FileModificationTime));
+    }
+    removeStraySaveFiles(path);
+    EXPECT_EQ(QFileInfo::exists(beside), !row.removed) << row.name;
+    EXPECT_EQ(readTestFile(path), "{\"saved\":true}");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BesideASavedFile, StraySaveFileNames,
+    testing::Values(StrayNameCase{"prefs.json.lumora-save-aB3dE9", 3600, true}, // a killed save's
+                    StrayNameCase{"prefs.json.lumora-save-Zz0Zz0", 5, false},   // a save running now
+                    StrayNameCase{"prefs.json.backup", 3600, false},            // six letters, the streamer's
+                    StrayNameCase{"prefs.json.before", 3600, false},
+                    StrayNameCase{"prefs.json.202612", 3600, false},            // six digits
+                    StrayNameCase{"prefs.json.orig01", 3600, false},
+                    StrayNameCase{"prefs.json.aB3dE9", 3600, false},            // Qt's pattern, not ours
+                    StrayNameCase{"prefs.json.bak", 3600, false},
+                    StrayNameCase{"prefs.json.unreadable-20260101-000000", 3600, false},
+                    StrayNameCase{"prefs.json.lumora-save-abcdefg", 3600, false}, // seven: not a tag
+                    StrayNameCase{"prefs.json.lumora-save-aB3dE9.copy", 3600, false},
+                    StrayNameCase{"other.json.lumora-save-aB3dE9", 3600, false}), // another file's
+    [](const testing::TestParamInfo<StrayNameCase> &row) {
+        std::string name;
+        for (const char c : std::string(row.param.name))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name + (row.param.ageSeconds < 60 ? "_fresh" : "");
+    });

@@ -105,7 +105,7 @@ TEST(JsonPreferenceFile, AReadRemovesTheTemporaryFileOfASaveKilledBeforeItsRenam
     QTemporaryDir root;
     JsonPreferenceFile preferences([&root] { return root.path(); }, QStringLiteral("theme.json"));
     awaitTask(preferences.write(Json{{"mode", "dark"}}));
-    const QString stray = preferences.path() + QStringLiteral(".q7Hz0p");
+    const QString stray = preferences.path() + QStringLiteral(".lumora-save-q7Hz0p");
     writeTestFile(stray, "{\"mode\":");
     QFile old(stray);
     ASSERT_TRUE(old.open(QIODevice::ReadWrite));
