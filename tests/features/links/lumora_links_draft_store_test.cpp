@@ -1,10 +1,14 @@
 #include "core/common/lumora_exception.h"
 #include "features/links/data/lumora_links_draft_store.h"
+#include "core/common/checked_file_save.h"
 #include "support/await_task.h"
+#include "support/full_disk.h"
 #include "support/test_file.h"
 #include "support/virtual_clock.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -246,6 +250,61 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"Svg", QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), "Unsupported image format", nullptr},
         ImportCase{"TextWithAnImageName", QByteArray("hello"), "Unsupported image format", nullptr}),
     [](const auto &row) { return std::string(row.param.name); });
+
+// Room for nothing, and room for part of the image: the refused copy
+// leaves no partial file to keep the disk full, and the caller learns the
+// disk is full (not that the image is bad).
+class LumoraLinksImportOnAFullDiskTest : public LumoraLinksDraftStoreTest, public ::testing::WithParamInterface<rlim_t> {};
+
+TEST_P(LumoraLinksImportOnAFullDiskTest, LeavesNoPartialFileAndTellsTheDiskIsFull)
+{
+    const QString picked = folder.filePath(QStringLiteral("picked.png"));
+    writeTestFile(picked, pngBytes() + QByteArray(64 * 1024, '\x7f'));
+    store.mediaFolder();
+    std::optional<FileSaveError> refused;
+    {
+        const ScopedFullDisk full(GetParam());
+        try {
+            awaitTask(store.importImage(picked));
+        } catch (const FileSaveError &error) {
+            refused = error;
+        }
+    }
+    ASSERT_TRUE(refused) << "the import is not reported as done";
+    EXPECT_TRUE(refused->noSpace());
+    EXPECT_TRUE(refused->message().endsWith(QStringLiteral(": No space left on device"))) << refused->message().toStdString();
+    EXPECT_EQ(QDir(store.mediaFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    // With room again the same image imports.
+    EXPECT_TRUE(LumoraLinksDraftStore::isMediaId(QFileInfo(awaitTask(store.importImage(picked))).fileName()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, LumoraLinksImportOnAFullDiskTest, ::testing::Values(rlim_t(0), rlim_t(1000)));
+
+TEST_F(LumoraLinksDraftStoreTest, AnImportRemovesThePartialFilesThatAKilledImportLeft)
+{
+    const QDir media(store.mediaFolder());
+    const auto placed = [&media](const char *name, qint64 ageSeconds) {
+        const QString path = media.filePath(QString::fromLatin1(name));
+        writeTestFile(path, "partial");
+        QFile touched(path);
+        EXPECT_TRUE(touched.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    };
+    placed("1700000000000000-300008.png.part", 3600); // a killed import's: removed
+    placed("1700000000000001-12.gif.part", 5);        // an import running now: kept
+    placed("my-cover.png.part", 3600);               // not a media id: kept
+    placed("1700000000000002-40.png", 3600);         // an imported image: kept
+    const QString picked = folder.filePath(QStringLiteral("picked.png"));
+    writeTestFile(picked, pngBytes());
+    const QString stored = QFileInfo(awaitTask(store.importImage(picked))).fileName();
+    QStringList left = media.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    QStringList expected{QStringLiteral("1700000000000001-12.gif.part"), QStringLiteral("1700000000000002-40.png"),
+                         QStringLiteral("my-cover.png.part"), stored};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
 
 TEST_F(LumoraLinksDraftStoreTest, OnlyMediaIdsOfThePatternResolve)
 {

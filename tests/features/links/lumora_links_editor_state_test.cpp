@@ -4,6 +4,7 @@
 #include "features/links/application/lumora_links_platform_source.h"
 #include "features/links/data/lumora_links_draft_store.h"
 #include "support/await_task.h"
+#include "support/full_disk.h"
 #include "support/test_file.h"
 #include "support/virtual_clock.h"
 #include "links_test_support.h"
@@ -364,6 +365,22 @@ TEST_F(LumoraLinksEditorStateTest, ImportsAnImageAsOneChangeOrShowsTheImageError
     EXPECT_EQ(state->draft().coverMediaId, QString());
     EXPECT_EQ(state->revision(), 1);
     EXPECT_EQ(errors, QStringList{QStringLiteral("lumora_links.errors.image")});
+}
+
+TEST_F(LumoraLinksEditorStateTest, AnImageImportOnAFullDiskSaysTheDiskIsFull)
+{
+    auto state = loadedState();
+    const QString picked = folder.filePath(QStringLiteral("avatar.png"));
+    writeTestFile(picked, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64 * 1024, '\0'));
+    store->mediaFolder();
+    {
+        const ScopedFullDisk full;
+        awaitTask(state->importImage(picked, [](LumoraLinksDraft &draft, const QString &id) { draft.avatarMediaId = id; }));
+    }
+    EXPECT_EQ(state->draft().avatarMediaId, QString());
+    EXPECT_EQ(state->revision(), 0);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("lumora_links.errors.imageDiskFull")});
+    EXPECT_EQ(QDir(store->mediaFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace

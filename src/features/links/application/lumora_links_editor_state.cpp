@@ -1,5 +1,6 @@
 #include "features/links/application/lumora_links_editor_state.h"
 
+#include "core/common/checked_file_save.h"
 #include "core/common/clock.h"
 #include "features/links/application/lumora_links_platform_source.h"
 #include "features/links/data/lumora_links_draft_store.h"
@@ -275,13 +276,21 @@ QCoro::Task<void> LumoraLinksEditorState::importImage(QString pickedFile,
     store();
     const std::shared_ptr<LumoraLinksDraftStore> draftStore = _store;
     std::optional<QString> mediaId;
+    bool noSpace = false;
     try {
         const QString file = co_await draftStore->importImage(std::move(pickedFile));
         mediaId = QFileInfo(file).fileName();
+    } catch (const FileSaveError &error) {
+        noSpace = error.noSpace();
     } catch (...) {
     }
     if (!alive)
         co_return; // the imported file stays in the media folder
+    if (noSpace) {
+        // Not the image's fault: the streamer learns what to free.
+        showError("lumora_links.errors.imageDiskFull");
+        co_return;
+    }
     if (!mediaId) {
         reportImageFailure();
         co_return;

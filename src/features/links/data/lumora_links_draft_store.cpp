@@ -1,15 +1,16 @@
 #include "features/links/data/lumora_links_draft_store.h"
 
+#include "core/common/checked_file_save.h"
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <unistd.h>
 
 namespace {
 
@@ -88,12 +89,22 @@ QCoro::Task<LumoraLinksDraft> LumoraLinksDraftStore::read()
 
 void LumoraLinksDraftStore::writeTemporary(const QString &path, const QByteArray &bytes) const
 {
-    QFile output(path);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(QFileInfo(path).fileName(), output.errorString()));
-    // Synced before any rename, so a swap never puts an unwritten file in place.
-    if (output.write(bytes) != bytes.size() || !output.flush() || ::fsync(output.handle()) != 0)
-        throw StateError(QStringLiteral("Could not write %1: %2").arg(QFileInfo(path).fileName(), output.errorString()));
+    // Synced before any rename, so a swap never puts an unwritten file in
+    // place; a refused write (a full disk) leaves no partial file behind.
+    writeFileSynced(path, bytes, QFileInfo(path).fileName());
+}
+
+void LumoraLinksDraftStore::removeStrayMediaParts(const QString &folder) const
+{
+    // An import killed before its rename left "<media id>.part"; one that
+    // has settled is no import running now.
+    static const QRegularExpression partName(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+-[0-9]+\\.(png|jpg|webp|gif)\\.part")));
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (partName.match(entry.fileName()).hasMatch() && entry.lastModified() <= settled)
+            QFile::remove(entry.absoluteFilePath());
+    }
 }
 
 void LumoraLinksDraftStore::keepUnreadableDraftAside(const QString &file)
@@ -177,6 +188,7 @@ QCoro::Task<QString> LumoraLinksDraftStore::importImage(QString pickedFile)
         throw FormatException(QStringLiteral("Unsupported image format"));
 
     const QDir folder(mediaFolder());
+    removeStrayMediaParts(folder.path());
     // A second import within the same microsecond of a file of the same
     // size takes the next free microsecond instead of replacing the first.
     qint64 micros = _clock.now().micros();

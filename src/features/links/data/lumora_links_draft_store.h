@@ -50,7 +50,11 @@ public:
     // Copies the picked image into the media folder under a new media id and
     // gives the new file's path. Throws FormatException "Image must be less
     // than 8 MB" (empty or above 8 MiB) or "Unsupported image format" (the
-    // bytes are not PNG, JPEG, WebP or GIF; the name plays no part).
+    // bytes are not PNG, JPEG, WebP or GIF; the name plays no part), or
+    // FileSaveError when the copy cannot be written (noSpace() on a full
+    // disk); a failed copy leaves no partial file. The bytes go to
+    // "<media id>.part" first; such a file that a killed import left is
+    // removed by a later import once it is a minute old.
     virtual QCoro::Task<QString> importImage(QString pickedFile);
     // The file of a media id, or none for an id that is not one or whose
     // file is gone.
@@ -65,6 +69,7 @@ public:
 private:
     void keepUnreadableDraftAside(const QString &file);
     void writeTemporary(const QString &path, const QByteArray &bytes) const;
+    void removeStrayMediaParts(const QString &folder) const;
 
     QString _key;
     QString _supportFolder;
