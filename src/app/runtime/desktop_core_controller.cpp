@@ -86,9 +86,7 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     DesktopCoreParts &p = *_parts;
     Clock &clock = *_environment.clock;
 
-    // 1. Defaults, the Gemini write queue (its failures are reported by the
-    //    members that write), the seven revision notifiers.
-    _geminiSettingsWrites = std::make_unique<AsyncWriteQueue>();
+    // 1. Defaults, the seven revision notifiers.
     _ttsSettingsRevision = std::make_unique<RevisionNotifier>();
     _ttsQueueRevision = std::make_unique<RevisionNotifier>();
     _summarySettingsRevision = std::make_unique<RevisionNotifier>();
@@ -173,9 +171,15 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     // 11. The settings write queues report their failures on the status line
     //     (the recovery row's queue is the workspace recovery's, the TikTok
     //     automation file's the platform coordinator's).
+    //     Each write stores a file's whole last state: a failed one is
+    //     written again once the disk has room (on the clock, with the next
+    //     change of that file, or at shutdown), as the message promises.
     auto onWriteError = [this](const std::exception_ptr &error) { handlePlatformActionError(failureMessage(error)); };
     _ttsSettingsWrites = std::make_unique<AsyncWriteQueue>(onWriteError);
     _chatSettingsWrites = std::make_unique<AsyncWriteQueue>(onWriteError);
+    _geminiSettingsWrites = std::make_unique<AsyncWriteQueue>(onWriteError);
+    for (AsyncWriteQueue *writes : {_ttsSettingsWrites.get(), _chatSettingsWrites.get(), _geminiSettingsWrites.get()})
+        writes->retryFailedWrites(clock);
 
     // 12. Chat speech.
     _wiring->chatRouting = std::make_unique<RoutingTtsProvider>(*p.speechGateway, *_wiring->geminiChatProvider,

@@ -46,17 +46,10 @@ void DesktopCoreController::saveGeminiSettings(const GeminiTtsSettings &settings
 {
     _geminiSettings = settings;
     GeminiTtsSettingsStore *store = _parts->geminiStore.get();
-    const LifetimeToken alive = _lifetime.token();
     // A failed write is told on the status line like every other settings
-    // write; the settings in memory stay changed.
-    _geminiSettingsWrites->add([this, store, settings, alive]() -> QCoro::Task<void> {
-        try {
-            co_await store->saveSettings(settings);
-        } catch (...) {
-            if (alive)
-                handlePlatformActionError(failureMessage(std::current_exception()));
-        }
-    });
+    // write and written again once there is room; the settings in memory
+    // stay changed.
+    _geminiSettingsWrites->add([store, settings]() { return store->saveSettings(settings); });
     bump(*_ttsSettingsRevision);
     bump(*_summarySettingsRevision);
     notifyUnlessShutDown();

@@ -194,18 +194,19 @@ QCoro::Task<void> DesktopCoreController::shutdown()
         p.spotifyApi->dispose();
     });
 
-    // 9-11. Every queued settings write, then the notes.
+    // 9-11. Every queued settings write (a failed one is tried once more:
+    //       the disk may have room again), then the notes.
     co_await steps.run("recovery writes", [&]() -> QCoro::Task<void> {
         if (_recovery)
-            co_await _recovery->pendingWrites();
+            co_await _recovery->flushWrites();
     });
-    co_await steps.run("speech settings writes", [&] { return _ttsSettingsWrites->idle(); });
-    co_await steps.run("Gemini settings writes", [&] { return _geminiSettingsWrites->idle(); });
-    co_await steps.run("chat settings writes", [&] { return _chatSettingsWrites->idle(); });
+    co_await steps.run("speech settings writes", [&] { return _ttsSettingsWrites->finish(); });
+    co_await steps.run("Gemini settings writes", [&] { return _geminiSettingsWrites->finish(); });
+    co_await steps.run("chat settings writes", [&] { return _chatSettingsWrites->finish(); });
     // The notes' failed flush is only logged: the notes keep their last file.
     ShutdownSteps notesFlush;
     co_await notesFlush.run("notes", [&] { return p.notes->shutdown(); });
-    co_await steps.run("TikTok automation writes", [&] { return w.platforms->automationWritesIdle(); });
+    co_await steps.run("TikTok automation writes", [&] { return w.platforms->flushAutomationWrites(); });
 
     // 12. The voice preview.
     // Cancels a running preview, then disposes its player.

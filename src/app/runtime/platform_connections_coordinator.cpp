@@ -55,6 +55,8 @@ PlatformConnectionsCoordinator::PlatformConnectionsCoordinator(PlatformConnectio
 {
     connect(&_manager, &PlatformConnectionManager::connectionsChanged, this,
             [this](const QList<PlatformConnection> &next) { handleConnections(next); });
+    // A failed write is written again once there is room.
+    _automationWrites.retryFailedWrites(_clock);
     const auto relay = [this] { notify(); };
     connect(&_runtimes.twitch, &PlatformRuntimeController::changed, this, relay);
     connect(&_runtimes.youtube, &PlatformRuntimeController::changed, this, relay);
@@ -123,6 +125,7 @@ void PlatformConnectionsCoordinator::setTikTokAutoConnectWhenAnotherPlatformGoes
 }
 
 QCoro::Task<void> PlatformConnectionsCoordinator::automationWritesIdle() { return _automationWrites.idle(); }
+QCoro::Task<void> PlatformConnectionsCoordinator::flushAutomationWrites() { return _automationWrites.finish(); }
 
 QMetaObject::Connection PlatformConnectionsCoordinator::observeChanges(QObject *context,
                                                                       std::function<void()> listener)

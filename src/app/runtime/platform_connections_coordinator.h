@@ -101,10 +101,13 @@ public:
     QCoro::Task<void> initializePlatformLink(StreamPlatform platform);
 
     // Stops notifying, auto-connecting and logging. Await
-    // automationWritesIdle() before the settings directory goes away.
+    // flushAutomationWrites() before the settings directory goes away.
     void shutdown();
     bool isShutDown() const { return _shutDown; }
     QCoro::Task<void> automationWritesIdle();
+    // Writes the automation file once more if its last write failed, then
+    // waits as automationWritesIdle() does.
+    QCoro::Task<void> flushAutomationWrites();
 
     // The first of YouTube, Twitch and Kick that went live between the two
     // lists: connected with a non-blank live session id now, and before

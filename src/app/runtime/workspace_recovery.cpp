@@ -32,6 +32,7 @@ WorkspaceRecovery::WorkspaceRecovery(LumoraDatabase &database, Clock &clock, Ses
       _hooks(std::move(hooks)),
       _writes([this](const std::exception_ptr &error) { report(exceptionText(error)); })
 {
+    _writes.retryFailedWrites(clock);
 }
 
 WorkspaceRecovery::~WorkspaceRecovery() = default;
@@ -167,6 +168,7 @@ void WorkspaceRecovery::sync()
 }
 
 QCoro::Task<void> WorkspaceRecovery::pendingWrites() { return _writes.idle(); }
+QCoro::Task<void> WorkspaceRecovery::flushWrites() { return _writes.finish(); }
 
 QCoro::Task<void> WorkspaceRecovery::reconnectInBackground(InitializeLink initializeLink)
 {

@@ -50,7 +50,9 @@ struct WorkspaceRecoveryHooks {
 // serial write queue only when its signature changes, reads it once at start
 // and reconnects its platforms in the background after the first frame. From
 // a restore with platforms until that reconnect has finished, the row is
-// left alone, so the start-up connection changes cannot overwrite it.
+// left alone, so the start-up connection changes cannot overwrite it. A
+// failed write (a full disk) is written again on the clock until it succeeds
+// or a newer one replaces it.
 class WorkspaceRecovery {
 public:
     static inline const QString clearSignature = QStringLiteral("<clear>");
@@ -81,6 +83,9 @@ public:
     void queue(const std::optional<WorkspaceRecoverySnapshot> &snapshot);
     // Completes when every write queued so far has finished.
     QCoro::Task<void> pendingWrites();
+    // Writes the row once more if its last write failed, then waits as
+    // pendingWrites() does (at shutdown).
+    QCoro::Task<void> flushWrites();
 
     // Reconnects the platforms of the restored snapshot that are linked and
     // not already on their way, after each platform's link initialisation

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/common/clock.h"
+
 #include <QCoroTask>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -17,8 +20,19 @@
 // that have not started (with a warning), so owners await idle() before they
 // go away or close the database; an action already running finishes on its
 // own, and its failure is then only logged.
+//
+// A queue whose actions each write the whole last state of one thing (a
+// settings file, a row) can keep its failed write: after
+// retryFailedWrites(), an action that fails while nothing newer is queued is
+// run again every `interval` on the clock until it succeeds (a full disk that
+// has room again), and once more by finish(). A newer action replaces it,
+// since it writes a newer state. Only the first failure is reported; the
+// retries' failures are not, so the status line is not filled while the
+// disk stays full.
 class AsyncWriteQueue {
 public:
+    static constexpr std::chrono::seconds settingsRetryInterval{5};
+
     using Action = std::function<QCoro::Task<void>()>;
     using ErrorHandler = std::function<void(const std::exception_ptr &error)>;
 
@@ -39,6 +53,16 @@ public:
 
     // Nothing queued and nothing running.
     bool isIdle() const;
+
+    // Keeps a failed write and runs it again (see above). The clock must
+    // outlive the queue.
+    void retryFailedWrites(Clock &clock, Clock::Duration interval = settingsRetryInterval);
+    // A failed write is kept, waiting for its next try.
+    bool hasFailedWrite() const;
+    // For a shutdown: runs a kept failed write once more now (what was last
+    // changed is written if the disk has room by then), stops retrying, and
+    // completes as idle() does.
+    QCoro::Task<void> finish();
 
 private:
     struct State;

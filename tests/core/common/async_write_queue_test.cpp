@@ -127,3 +127,132 @@ TEST_F(AsyncWriteQueueTest, DestroyingTheQueueDropsWritesNotStartedAndReleasesId
     EXPECT_EQ(log, (QStringList{"start a", "end a"}));
     EXPECT_TRUE(idle);
 }
+
+namespace {
+
+QCoro::Task<void> finishQueue(AsyncWriteQueue &queue, bool &flag)
+{
+    co_await queue.finish();
+    flag = true;
+}
+
+// A write of a whole state that fails while `failing` is set.
+class RetriedWriteQueueTest : public AsyncWriteQueueTest {
+protected:
+    AsyncWriteQueue::Action stateWrite(QString state)
+    {
+        return [this, state]() -> QCoro::Task<void> {
+            log << QStringLiteral("write ") + state;
+            if (failing)
+                throw StateError(QStringLiteral("no room for ") + state);
+            written = state;
+            co_return;
+        };
+    }
+
+    AsyncWriteQueue queue{[this](const std::exception_ptr &error) { errors << exceptionText(error); }};
+    bool failing = false;
+    QString written;
+};
+
+} // namespace
+
+TEST_F(RetriedWriteQueueTest, AFailedWriteIsTriedOnTheClockUntilItSucceedsAndToldOnce)
+{
+    queue.retryFailedWrites(clock, 5s);
+    failing = true;
+    queue.add(stateWrite(QStringLiteral("v1")));
+    run(0s);
+    EXPECT_TRUE(queue.hasFailedWrite());
+    run(4s);
+    EXPECT_EQ(log, QStringList{"write v1"}) << "not before its interval";
+    run(1s);
+    run(5s);
+    EXPECT_EQ(log, (QStringList{"write v1", "write v1", "write v1"}));
+    EXPECT_EQ(errors.size(), 1) << "the retries' failures are not told again";
+    failing = false;
+    run(5s);
+    EXPECT_EQ(written, QStringLiteral("v1"));
+    EXPECT_FALSE(queue.hasFailedWrite());
+    run(60s);
+    EXPECT_EQ(log.size(), 4) << "nothing is written again once it succeeded";
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(RetriedWriteQueueTest, ANewerWriteReplacesTheFailedOne)
+{
+    queue.retryFailedWrites(clock, 5s);
+    failing = true;
+    queue.add(stateWrite(QStringLiteral("v1")));
+    run(0s);
+    failing = false;
+    queue.add(stateWrite(QStringLiteral("v2")));
+    run(0s);
+    run(30s);
+    EXPECT_EQ(log, (QStringList{"write v1", "write v2"}));
+    EXPECT_EQ(written, QStringLiteral("v2"));
+    EXPECT_FALSE(queue.hasFailedWrite());
+
+    // A failure followed by a newer write already queued keeps nothing: the
+    // newer one writes the newer state.
+    failing = true;
+    queue.add(stateWrite(QStringLiteral("v3")));
+    queue.add(stateWrite(QStringLiteral("v4")));
+    run(0s);
+    EXPECT_TRUE(queue.hasFailedWrite()) << "v4 failed last";
+    failing = false;
+    run(5s);
+    EXPECT_EQ(written, QStringLiteral("v4"));
+    EXPECT_EQ(log, (QStringList{"write v1", "write v2", "write v3", "write v4", "write v4"}));
+}
+
+TEST_F(RetriedWriteQueueTest, FinishTriesTheFailedWriteOnceMoreThenStopsTrying)
+{
+    queue.retryFailedWrites(clock, 5s);
+    failing = true;
+    queue.add(stateWrite(QStringLiteral("v1")));
+    run(0s);
+    failing = false;
+    bool finished = false;
+    finishQueue(queue, finished);
+    run(0s);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(written, QStringLiteral("v1")) << "written at exit, before its timer";
+
+    // After the finish a failed write is no longer kept: what it writes
+    // into may be closed.
+    failing = true;
+    queue.add(stateWrite(QStringLiteral("v2")));
+    run(0s);
+    EXPECT_FALSE(queue.hasFailedWrite());
+    run(60s);
+    EXPECT_EQ(log, (QStringList{"write v1", "write v1", "write v2"}));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(RetriedWriteQueueTest, AFinishThatFailsAgainTriesNothingAfterIt)
+{
+    queue.retryFailedWrites(clock, 5s);
+    failing = true;
+    queue.add(stateWrite(QStringLiteral("v1")));
+    run(0s);
+    bool finished = false;
+    finishQueue(queue, finished);
+    run(0s);
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(queue.hasFailedWrite());
+    failing = false;
+    run(60s);
+    EXPECT_EQ(log, (QStringList{"write v1", "write v1"}));
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(RetriedWriteQueueTest, WithoutRetryingAFailedWriteIsDroppedAsBefore)
+{
+    failing = true;
+    queue.add(stateWrite(QStringLiteral("v1")));
+    run(60s);
+    EXPECT_FALSE(queue.hasFailedWrite());
+    EXPECT_EQ(log, QStringList{"write v1"});
+    EXPECT_EQ(errors.size(), 1);
+}

@@ -391,6 +391,35 @@ TEST_P(LumoraNotesFullDiskTest, ASaveThatDidNotReachTheDiskFailsAndChangesNoFile
 
 INSTANTIATE_TEST_SUITE_P(NotesOnDisk, LumoraNotesFullDiskTest, ::testing::Bool());
 
+// A note typed while the disk is full is saved by itself once there is
+// room, while the streamer keeps the dialog open and types nothing more.
+TEST_F(LumoraNotesTest, ANoteTypedOnAFullDiskIsSavedOnceThereIsRoom)
+{
+    auto notes = load();
+    int told = 0;
+    QObject::connect(notes.get(), &LumoraNotesController::changed, [&told] { ++told; });
+    {
+        const ScopedFullDisk full;
+        notes->create(QStringLiteral("typed on a full disk"));
+        clock.advance(LumoraNotesController::autosaveDelay);
+        ASSERT_TRUE(waitUntil([&] { return notes->lastSaveError().has_value(); }));
+        // Still full: the next try fails as well, and the notes wait on.
+        clock.advance(LumoraNotesController::saveRetryDelay);
+        waitUntil([] { return false; }, 20);
+        EXPECT_TRUE(notes->lastSaveError());
+        EXPECT_FALSE(QFileInfo::exists(store().filePath()));
+    }
+    const int toldBefore = told;
+    clock.advance(LumoraNotesController::saveRetryDelay);
+    ASSERT_TRUE(waitUntil([&] { return !notes->lastSaveError(); })) << "saved within one retry of the room returning";
+    EXPECT_GT(told, toldBefore) << "the listeners learn the failure is gone";
+    const QList<LumoraNote> stored = awaitTask(store().read());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().title(), QStringLiteral("typed on a full disk"));
+    clock.advance(LumoraNotesController::saveRetryDelay * 3);
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "nothing more is tried once the notes are on disk";
+}
+
 TEST_F(LumoraNotesTest, TheBackupIsOnlyReplacedByAVersionThatReadsAsNotes)
 {
     auto notes = load();

@@ -128,7 +128,12 @@ void LumoraNotesController::noteChanged()
         return;
     _dirty = true;
     emit changed();
-    _autosave = _clock.singleShot(autosaveDelay, [this] {
+    scheduleSave(autosaveDelay);
+}
+
+void LumoraNotesController::scheduleSave(Clock::Duration delay)
+{
+    _autosave = _clock.singleShot(delay, [this] {
         _autosave.reset();
         // Runs on by itself; the task object is not kept.
         autosaveFlush();
@@ -176,7 +181,7 @@ QCoro::Task<void> LumoraNotesController::runSave(LumoraNotesController *self, Li
         if (failure)
             self->saveFailed(failure);
         else
-            self->_lastSaveError.reset();
+            self->saveSucceeded();
     }
     if (failure)
         done.fail(failure);
@@ -184,11 +189,29 @@ QCoro::Task<void> LumoraNotesController::runSave(LumoraNotesController *self, Li
         done.complete();
 }
 
+void LumoraNotesController::saveSucceeded()
+{
+    if (!_lastSaveError)
+        return;
+    // The message of the failure goes away once the notes are on disk.
+    _lastSaveError.reset();
+    if (!_closed)
+        emit changed();
+}
+
 void LumoraNotesController::saveFailed(const std::exception_ptr &error)
 {
     _dirty = true;
-    _lastSaveError = exceptionText(error);
-    if (!_closed)
+    const QString text = exceptionText(error);
+    const bool news = _lastSaveError != text;
+    _lastSaveError = text;
+    if (_closed)
+        return;
+    // Tried again by itself, not only when the streamer types or closes
+    // the dialog; a change meanwhile saves sooner.
+    if (!_autosave)
+        scheduleSave(saveRetryDelay);
+    if (news)
         emit changed();
 }
 
@@ -204,6 +227,7 @@ QCoro::Task<void> LumoraNotesController::shutdown()
     }
     if (alive) {
         _closed = true;
+        _autosave.reset();
         disconnect(this, nullptr, nullptr, nullptr);
     }
     if (failure)

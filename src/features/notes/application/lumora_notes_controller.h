@@ -16,19 +16,21 @@
 #include <memory>
 #include <optional>
 
-class Clock;
-class ScheduledTimer;
+#include "core/common/clock.h"
 
 // The signed-in account's notes in memory. Every change applies at once and
 // is saved 350 ms after the last change (or at flush()); saves run one after
 // another, each writing the list as it was when it was queued. A failed save
 // keeps the notes dirty, records the failure in lastSaveError() and tells
-// the listeners; the next change or flush writes again.
+// the listeners; the notes are written again saveRetryDelay later (on the
+// clock, until a save succeeds: a full disk that has room again), or with
+// the next change or flush, whichever comes first.
 class LumoraNotesController final : public QObject {
     Q_OBJECT
 
 public:
     static constexpr std::chrono::milliseconds autosaveDelay{350};
+    static constexpr std::chrono::seconds saveRetryDelay{5};
 
     // Reads the store; never fails. A file that cannot be read is moved
     // aside and the notes come from the readable ".bak" or start empty, as
@@ -71,12 +73,14 @@ private:
     LumoraNotesController(LumoraNotesStore store, Clock &clock, QList<LumoraNote> notes);
 
     void noteChanged();
+    void scheduleSave(Clock::Duration delay);
     QCoro::Task<void> autosaveFlush();
     qsizetype indexOf(const QString &id) const;
     AsyncWriteQueue::Action saveAction(QList<LumoraNote> snapshot, Completion done);
     static QCoro::Task<void> runSave(LumoraNotesController *self, LifetimeToken alive, LumoraNotesStore store,
                                      QList<LumoraNote> snapshot, Completion done);
     void saveFailed(const std::exception_ptr &error);
+    void saveSucceeded();
 
     LumoraNotesStore _store;
     Clock &_clock;
