@@ -7,6 +7,7 @@
 #include "app/runtime/desktop_core_parts.h"
 #include "app/runtime/live_workspace_events.h"
 #include "app/runtime/lumora_api_platform_media_url_resolver.h"
+#include "core/common/data_folder_check.h"
 #include "core/common/private_files.h"
 #include "app/runtime/widget_stack.h"
 #include "ui/localization/translator.h"
@@ -327,6 +328,12 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
     QStringList settingsSetAside = environment.settingsSetAside;
     std::shared_ptr<DesktopCoreController *> built = std::make_shared<DesktopCoreController *>(nullptr);
 
+    // A start that fails because nothing can be written (a full disk, a
+    // read-only data folder) says so and what to do, not SQLite's words.
+    const QStringList dataFolders{support, environment.databasePath.isEmpty()
+                                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                               : QFileInfo(environment.databasePath).absolutePath()};
+
     // Steps 1-10 fail without an unwind of their own: only the database can
     // be open, and it is closed here.
     std::exception_ptr early;
@@ -398,7 +405,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
     }
     if (early) {
         co_await p.release();
-        std::rethrow_exception(early);
+        std::rethrow_exception(explainedStartFailure(early, dataFolders));
     }
 
     // Steps 11 on run under the unwind.
@@ -686,5 +693,5 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
     } else {
         co_await p.release();
     }
-    std::rethrow_exception(failure);
+    std::rethrow_exception(explainedStartFailure(failure, dataFolders));
 }

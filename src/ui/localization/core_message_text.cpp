@@ -118,6 +118,10 @@ const std::vector<MessageRow> &messageRows()
         made.push_back(row(R"(Could not prepare the download folder: (.*))", "ui.coreDownloadFolderFailed",
                            {QStringLiteral("detail")}));
         made.push_back(row(R"(Could not move the installer to (.+)\.)", "ui.coreInstallerMoveFailed", {QStringLiteral("path")}));
+        // A start that could not write its data folder, with what to do.
+        made.push_back(row(R"(The data folder (.+) has no room left\.)", "ui.coreDataFolderFull", {QStringLiteral("path")}));
+        made.push_back(row(R"(The data folder (.+) cannot be written\.)", "ui.coreDataFolderNotWritable",
+                           {QStringLiteral("path")}));
         // A full disk, as SQLite and a checked file save word it, with what to do.
         made.push_back(row(R"(database or disk is full|No space left on device)", "ui.coreDiskFull"));
         // Any file the program writes; the path ends at the first ": ".

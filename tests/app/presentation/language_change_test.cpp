@@ -409,4 +409,26 @@ TEST_F(CompactOverlayLanguageTest, AnOverlayOpenedAfterAChangeStartsInTheNewLang
     expectOverlayIn(russian, "ru");
 }
 
+// A start that could not write its data folder is told in the streamer's
+// language with the folder and what to do, not in SQLite's English.
+TEST_F(LanguageChangeTest, AStartWithoutRoomIsToldInTheStreamersLanguageWithTheFolder)
+{
+    restoreSignedIn();
+    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
+        throw StateError(QStringLiteral("The data folder /home/ann/.local/share/Lumora has no room left."));
+        co_return std::unique_ptr<DesktopCoreFacade>();
+    });
+    HomeScreen *home = gate->home();
+    ASSERT_TRUE(waitUntil([&] { return home->coreError().has_value(); }));
+    settle();
+    const QString folder = QStringLiteral("/home/ann/.local/share/Lumora");
+    const auto filled = [&folder](QString text) { return text.replace(QStringLiteral("{path}"), folder); };
+    EXPECT_TRUE(languageTestShows(home->content()->loading(), filled(en("ui.coreDataFolderFull"))));
+    EXPECT_FALSE(languageTestShows(home->content()->loading(), QStringLiteral("has no room left")));
+
+    switchToRussian();
+
+    EXPECT_TRUE(languageTestShows(home->content()->loading(), filled(ru("ui.coreDataFolderFull"))));
+}
+
 } // namespace

@@ -153,6 +153,18 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
     EXPECT_EQ(coreMessageText(texts, QStringLiteral("Bad state: Could not write /tmp/Lumora.exe.part: No space left on device")),
               texts.text(QStringLiteral("ui.coreFileWriteFailed"),
                          {{QStringLiteral("path"), QStringLiteral("/tmp/Lumora.exe.part")}, {QStringLiteral("detail"), diskFull}}));
+    // A start that could not write its data folder says which folder and what to do.
+    for (const LumoraLocalization *reader : readers) {
+        const QString path = QStringLiteral("/home/ann/.local/share/Lumora: Desk");
+        EXPECT_EQ(coreMessageText(*reader, QStringLiteral("Bad state: The data folder %1 has no room left.").arg(path)),
+                  reader->text(QStringLiteral("ui.coreDataFolderFull"), {{QStringLiteral("path"), path}}));
+        EXPECT_EQ(coreMessageText(*reader, QStringLiteral("The data folder %1 cannot be written.").arg(path)),
+                  reader->text(QStringLiteral("ui.coreDataFolderNotWritable"), {{QStringLiteral("path"), path}}));
+        EXPECT_TRUE(reader->text(QStringLiteral("ui.coreDataFolderNotWritable"), {{QStringLiteral("path"), path}}).contains(path));
+        EXPECT_TRUE(reader->text(QStringLiteral("ui.coreDataFolderFull"), {{QStringLiteral("path"), path}}).contains(path));
+    }
+    EXPECT_NE(coreMessageText(texts, QStringLiteral("The data folder /data has no room left.")),
+              coreMessageText(english, QStringLiteral("The data folder /data has no room left.")));
     // No exception's class prefix reaches the streamer, at the start or in a detail.
     EXPECT_EQ(coreMessageText(texts, QStringLiteral("Bad state: Apple Music status failed (503).")),
               texts.text(QStringLiteral("ui.coreAppleMusicStatusFailed"), {{QStringLiteral("status"), QStringLiteral("503")}}));

@@ -118,8 +118,10 @@ HomeCoreLoading::HomeCoreLoading(const ShellContext &context, std::optional<QStr
                                      [](const LumoraTextTheme &t) { return t.titleMedium; }, LumoraTextColor::primary);
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
-        auto *detail = new LumoraText(context.theme, *_error, [](const LumoraTextTheme &t) { return t.bodySmall; },
-                                      LumoraTextColor::muted);
+        // The failure in the streamer's language where it is one the
+        // program knows (a full disk, a data folder that cannot be written).
+        auto *detail = new LumoraText(context.theme, coreMessageText(context.translator, *_error),
+                                      [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
         detail->setWrap(true);
         detail->setMinimumWidth(1);
         detail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
