@@ -108,8 +108,10 @@ void CheckedFileSave::open(std::optional<QFileDevice::Permissions> permissions)
     for (int attempt = 0; attempt < 32; ++attempt) {
         _file.setFileName(_target + temporaryMark + checkedSaveTag());
         errno = 0;
-        if (_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        if (_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            _created = true;
             break;
+        }
         const int error = errno;
         if (!QFileInfo::exists(_file.fileName()))
             fail(error, _file.errorString());
@@ -153,11 +155,11 @@ void CheckedFileSave::cancel()
     if (_done)
         return;
     _done = true;
-    if (_file.fileName().isEmpty())
-        return;
     if (_file.isOpen())
         _file.close();
-    QFile::remove(_file.fileName());
+    // Only a file this save made: a name it found taken is someone else's.
+    if (_created)
+        QFile::remove(_file.fileName());
 }
 
 void saveFileChecked(const QString &path, const QByteArray &bytes, std::optional<QFileDevice::Permissions> permissions,

@@ -58,6 +58,7 @@ private:
     QString _target;
     QFile _file;
     QString _name;
+    bool _created = false;
     bool _done = false;
 };
 
