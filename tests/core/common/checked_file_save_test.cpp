@@ -156,3 +156,24 @@ INSTANTIATE_TEST_SUITE_P(
             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name + (row.param.ageSeconds < 60 ? "_fresh" : "");
     });
+
+// What QSaveFile did and a checked save keeps doing: a save through a link
+// replaces the file the link points to (the link stays), and a replaced
+// file keeps its permissions.
+TEST(CheckedFileSave, ASaveThroughALinkReplacesItsFileAndAReplacedFileKeepsItsMode)
+{
+    const ScopedUmask umask(022);
+    QTemporaryDir root;
+    const QString real = root.filePath(QStringLiteral("real.json"));
+    const QString link = root.filePath(QStringLiteral("link.json"));
+    writeTestFile(real, "old");
+    ASSERT_TRUE(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QFile::link(real, link));
+    saveFileChecked(link, "new");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readTestFile(real), "new");
+    EXPECT_EQ(fileModeOf(real), 0640);
+    QStringList left = QDir(root.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"link.json", "real.json"}));
+}
