@@ -1,3 +1,4 @@
+#include "core/common/lumora_exception.h"
 #include "support/fake_desktop_core.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/presentation/root_gate.h"
@@ -219,6 +220,41 @@ TEST_P(ShellScreenshotTest, HomeScreen)
     gate->home()->selectSection(HomeSection::stream);
     ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
     capture(QStringLiteral("home_ru"));
+}
+
+// A start on a disk without room, and with a data folder that cannot be
+// written: the home screen says which folder and what to do, in English,
+// Russian and Japanese (shell/<language>_start_<cause>_<light|dark>.png).
+TEST_P(ShellScreenshotTest, AStartThatCannotWriteItsDataFolder)
+{
+    struct Cause {
+        const char *name;
+        const char *failure;
+    };
+    restoreSignedIn();
+    for (const Cause cause : {Cause{"no_room", "The data folder /home/ann/.local/share/Lumora has no room left."},
+                              Cause{"not_writable", "The data folder /home/ann/.local/share/Lumora cannot be written."}}) {
+        const QString failure = QString::fromUtf8(cause.failure);
+        makeGate([failure](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
+            throw StateError(failure);
+            co_return std::unique_ptr<DesktopCoreFacade>();
+        });
+        gate->resize(1280, 720);
+        ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->coreError(); }));
+        for (const QString language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
+            localization.setLanguage(language);
+            capture(language + QStringLiteral("_start_") + QLatin1String(cause.name));
+            // Every wrapped line of the message is on screen, none cut off.
+            const QList<LumoraText *> texts = gate->home()->content()->loading()->findChildren<LumoraText *>();
+            ASSERT_FALSE(texts.isEmpty());
+            for (const LumoraText *text : texts) {
+                if (text->hasHeightForWidth())
+                    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << language.toStdString();
+            }
+        }
+        localization.setLanguage(QStringLiteral("en"));
+        gate.reset();
+    }
 }
 
 // The pages a streamer meets, at 1280 x 720 in Russian and Japanese, whose

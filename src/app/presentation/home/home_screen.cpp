@@ -126,7 +126,13 @@ HomeCoreLoading::HomeCoreLoading(const ShellContext &context, std::optional<QStr
         detail->setMinimumWidth(1);
         detail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         column->addWidget(detail);
-        outer->addWidget(box, 0, Qt::AlignHCenter);
+        // Centred by stretches rather than an alignment: an aligned widget
+        // gets its one-line height, and a long detail would be cut.
+        auto *row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(box, 1);
+        row->addStretch();
+        outer->addLayout(row);
     }
     outer->addStretch();
 }
