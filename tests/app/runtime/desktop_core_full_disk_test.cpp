@@ -97,10 +97,10 @@ TEST_P(DesktopCoreFullDiskTest, AChangeRefusedByAFullDiskIsWrittenOnceThereIsRoo
         clock.advance(LumoraNotesController::autosaveDelay);
         runWrites();
         if (std::string_view(setting.name) == "notes") {
-            ASSERT_TRUE(core->notes().lastSaveError());
+            ASSERT_TRUE(waitUntil([&] { return core->notes().lastSaveError().has_value(); }));
             EXPECT_TRUE(core->notes().lastSaveError()->contains(QStringLiteral("No space left on device")));
         } else {
-            ASSERT_TRUE(core->statusMessage()) << "the refused write is told";
+            ASSERT_TRUE(waitUntil([&] { return core->statusMessage().has_value(); })) << "the refused write is told";
             EXPECT_TRUE(core->statusMessage()->contains(QStringLiteral("No space left on device")))
                 << core->statusMessage()->toStdString();
         }
@@ -116,11 +116,10 @@ TEST_P(DesktopCoreFullDiskTest, AChangeRefusedByAFullDiskIsWrittenOnceThereIsRoo
 
     if (room == RoomReturns::whileRunning) {
         clock.advance(AsyncWriteQueue::settingsRetryInterval);
-        runWrites();
-        EXPECT_TRUE(setting.holdsChange(readTestFile(filePath(setting))))
+        EXPECT_TRUE(waitUntil([&] { return setting.holdsChange(readTestFile(filePath(setting))); }))
             << "written within one retry interval of the room returning: " << readTestFile(filePath(setting)).toStdString();
         if (std::string_view(setting.name) == "notes")
-            EXPECT_FALSE(core->notes().lastSaveError()) << "the failure is no longer shown";
+            EXPECT_TRUE(waitUntil([&] { return !core->notes().lastSaveError(); })) << "the failure is no longer shown";
     }
     awaitTask(core->shutdown());
     EXPECT_TRUE(setting.holdsChange(readTestFile(filePath(setting))))
