@@ -98,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FeedRefusalCase{"HtmlPage", FakeResponse::text(503, "<html>down</html>", "text/html"),
                                   QStringLiteral("Kick request failed (503)")},
                       FeedRefusalCase{"NumericMessage", FakeResponse::json(400, Json{{"message", 42}}),
-                                  QStringLiteral("42 (400)")}),
+                                  QStringLiteral("42 (400)")},
+                      // Kick's words are never read as a placeholder.
+                      FeedRefusalCase{"MessageWithPlaceholder", FakeResponse::json(503, Json{{"message", "down %1 %2"}}),
+                                  QStringLiteral("down %1 %2 (503)")}),
     [](const ::testing::TestParamInfo<FeedRefusalCase> &caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(KickApiTest, EmptyAnswersAreEmptyMapsAndOtherJsonIsRefused)

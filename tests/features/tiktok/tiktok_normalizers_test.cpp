@@ -312,6 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
         SummaryCase{"goalUpdate", R"({"goal":{"description":"Roses"},"contributeCount":12})",
                     UnifiedEventType::channelUpdate, "Goal update · Roses · 12"},
         SummaryCase{"goalUpdate", R"({"contributeCount":12})", UnifiedEventType::channelUpdate, "Goal updated"},
+        // The streamer's goal text is never read as a placeholder.
+        SummaryCase{"goalUpdate", R"({"goal":{"description":"Reach %1 likes"},"contributeCount":7})",
+                    UnifiedEventType::channelUpdate, "Goal update · Reach %1 likes · 7"},
         SummaryCase{"questionNew", R"({"questionText":" ","details":{"questionText":"Why?"}})",
                     UnifiedEventType::platformEvent, "asked: Why?"},
         SummaryCase{"questionNew", "{}", UnifiedEventType::platformEvent, "asked a question"},

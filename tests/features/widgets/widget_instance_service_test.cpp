@@ -157,6 +157,9 @@ TEST_F(WidgetInstanceServiceTest, NextAvailableNamesAndBrowserSourceAddresses)
     awaitTask(instances->create(QStringLiteral("Alerts"), QStringLiteral("alerts")));
     EXPECT_EQ(named(QStringLiteral(" Alerts ")), QStringLiteral("Alerts 3"));
     EXPECT_EQ(named(QStringLiteral("alerts")), QStringLiteral("alerts"));
+    // A name is never read as a placeholder.
+    awaitTask(instances->create(QStringLiteral("Alerts %1"), QStringLiteral("alerts")));
+    EXPECT_EQ(named(QStringLiteral("Alerts %1")), QStringLiteral("Alerts %1 2"));
     // A taken name of 119 characters yields a candidate that creation refuses.
     const QString longName(119, QLatin1Char('w'));
     awaitTask(instances->create(longName, QStringLiteral("ticker")));

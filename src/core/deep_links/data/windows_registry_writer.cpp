@@ -9,7 +9,7 @@ namespace {
 
 LumoraException registryError(const QString &what, LONG status)
 {
-    return LumoraException(QStringLiteral("%1 (Windows error %2).").arg(what).arg(status));
+    return LumoraException(QStringLiteral("%1 (Windows error %2).").arg(what, QString::number(status)));
 }
 
 class WindowsRegistryKey final : public RegistryKey {

@@ -26,7 +26,7 @@ QString refusalMessage(const HttpResponse &response)
     } catch (const std::exception &) {
         // Not JSON (an HTML error page): the default text.
     }
-    return QStringLiteral("%1 (%2)").arg(message).arg(response.statusCode);
+    return QStringLiteral("%1 (%2)").arg(message, QString::number(response.statusCode));
 }
 
 Json objectBody(const QByteArray &body)

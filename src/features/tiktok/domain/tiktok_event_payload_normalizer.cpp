@@ -165,7 +165,7 @@ QString goalSummary(const Json &payload)
         description = textAt(payload, "goalDescription");
     const std::optional<qint64> contribution = integerAt(payload, "contributeCount");
     if (description && contribution)
-        return QStringLiteral("Goal update · %1 · %2").arg(*description).arg(*contribution);
+        return QStringLiteral("Goal update · %1 · %2").arg(*description, QString::number(*contribution));
     if (description)
         return QStringLiteral("Goal update · ") + *description;
     return QStringLiteral("Goal updated");

@@ -215,10 +215,9 @@ void WidgetAlertQueueRuntime::pump()
         }
     }
     report(QStringLiteral("Alert event %1 showing on %2 widget(s); audio=%3; pending=%4.")
-               .arg(batch.eventId)
-               .arg(kept.size())
-               .arg(batch.soundAlertId ? QStringLiteral("desktop-once") : QStringLiteral("off"))
-               .arg(pendingCount()));
+               .arg(batch.eventId, QString::number(kept.size()),
+                    batch.soundAlertId ? QStringLiteral("desktop-once") : QStringLiteral("off"),
+                    QString::number(pendingCount())));
 }
 
 void WidgetAlertQueueRuntime::hide(const QString &alertId)

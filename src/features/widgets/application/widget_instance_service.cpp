@@ -186,7 +186,7 @@ QCoro::Task<QString> WidgetInstanceService::nextAvailableName(QString name)
     if (!taken.contains(validated))
         co_return validated;
     for (int number = 2;; ++number) {
-        const QString candidate = QStringLiteral("%1 %2").arg(validated).arg(number);
+        const QString candidate = validated + QLatin1Char(' ') + QString::number(number);
         if (!taken.contains(candidate))
             co_return candidate;
     }

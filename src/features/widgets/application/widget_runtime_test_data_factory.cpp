@@ -114,7 +114,7 @@ Json WidgetRuntimeTestDataFactory::rankingState(const QString &widgetType) const
     Json entries = Json::array();
     for (int i = 0; i < 10; ++i) {
         Json entry = Json::object();
-        entry["entryId"] = QStringLiteral("runtime-test-%1-%2").arg(widgetType).arg(i);
+        entry["entryId"] = QStringLiteral("runtime-test-%1-%2").arg(widgetType, QString::number(i));
         entry["rank"] = i + 1;
         entry["displayName"] = rankingSamples[i].displayName;
         entry["avatarUrl"] = nullptr;

@@ -171,7 +171,7 @@ WidgetPreviewEvent WidgetPreviewEventFactory::create(UnifiedEventType type, cons
     const QList<PlatformUserBadge> badges = previewBadges(sample.platform);
     const QString avatar = QString::fromUtf8(avatarAddress);
     PlatformUser user(sample.platform, userId, platformName, avatar, roles, badges);
-    UnifiedEvent event(QStringLiteral("preview-%1-%2").arg(sessionTag).arg(n), 1, type, sample.platform,
+    UnifiedEvent event(QStringLiteral("preview-%1-%2").arg(sessionTag, QString::number(n)), 1, type, sample.platform,
                        std::nullopt, std::nullopt, std::nullopt, now, now, n, std::move(user),
                        std::move(sample.payload), previewPolicy(), SharedJson(Json{{"preview", true}}));
     return {std::move(event), ResolvedPlatformUser(sample.platform, userId, platformName, displayName, avatar, roles,
@@ -193,7 +193,7 @@ WidgetPreviewEvent WidgetPreviewEventFactory::createAlert(AlertEventKind kind, c
     // value; without it the alerts widget would not take its own sample.
     if (kind == AlertEventKind::youtubeMembership)
         metadata["youtubeLiveChatType"] = "newSponsorEvent";
-    UnifiedEvent event(QStringLiteral("preview-%1-alert-%2").arg(sessionTag).arg(n), 1, alertEventKindEventType(kind),
+    UnifiedEvent event(QStringLiteral("preview-%1-alert-%2").arg(sessionTag, QString::number(n)), 1, alertEventKindEventType(kind),
                        platform, std::nullopt, std::nullopt, std::nullopt, now, now, n,
                        PlatformUser(platform, userId, platformName, avatar, roles), previewAlertPayload(kind),
                        previewPolicy(), SharedJson(std::move(metadata)));

@@ -81,7 +81,7 @@ void paintBase(QPainter &painter, const QRectF &box, const std::optional<QString
             renderer.render(&painter, box);
             return;
         }
-        const QString key = QStringLiteral("badge-art|%1|%2x%3").arg(*asset).arg(pixels.width()).arg(pixels.height());
+        const QString key = QStringLiteral("badge-art|%1|%2x%3").arg(*asset, QString::number(pixels.width()), QString::number(pixels.height()));
         QPixmap art;
         if (!QPixmapCache::find(key, &art)) {
             QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
