@@ -15,6 +15,7 @@
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/follow_payload.h"
 #include "core/events/domain/payloads/like_batch_payload.h"
+#include "core/events/domain/payloads/moderation_payload.h"
 #include "core/live/application/message_importance_controller.h"
 #include "core/live/application/message_moderation_controller.h"
 #include "core/live/data/in_memory_message_state_repositories.h"
@@ -289,6 +290,53 @@ TEST_F(ModeratorLiveProjectionTest, ARenamedViewerIsRepublishedThenASnapshotFoll
     const Json user = changes.first().entry->toJson()["user"];
     EXPECT_EQ(user["displayName"], "Nick");
     EXPECT_EQ(user["originalDisplayName"], "Viewer u1");
+}
+
+// The moderators read a moderation's target as the streamer's own feed
+// names it: the streamer's name for the viewer, the platform's beside it;
+// the summary stays the payload's English wording otherwise.
+TEST_F(ModeratorLiveProjectionTest, AModerationNamesItsTargetAsTheStreamerRenamedIt)
+{
+    const PlatformUser troll(StreamPlatform::twitch, QStringLiteral("troll-id"), QStringLiteral("Troll"));
+    const PlatformUser ada(StreamPlatform::twitch, QStringLiteral("ada-id"), QStringLiteral("Ada"));
+    identities.upsertOverride(UserOverride(StreamPlatform::twitch, QStringLiteral("troll-id"), QStringLiteral("Nick")));
+    // A custom name equal to the platform's adds nothing beside it.
+    identities.upsertOverride(UserOverride(StreamPlatform::twitch, QStringLiteral("ada-id"), QStringLiteral("Ada")));
+    struct Row {
+        const char *name;
+        EventPayloadPtr payload;
+        UnifiedEventType type;
+        const char *summary;
+    };
+    const Row rows[] = {
+        {"renamed target, ban", std::make_shared<ModerationPayload>(QStringLiteral("Banned"), troll), UnifiedEventType::userBan,
+         "Banned Nick (Troll)"},
+        {"renamed target, time-out with a reason",
+         std::make_shared<ModerationPayload>(QStringLiteral("Timed out"), troll, 600, false, QStringLiteral("spam")),
+         UnifiedEventType::userTimeout, "Timed out Nick (Troll) \u00B7 600 seconds \u00B7 spam"},
+        {"renamed target, permanent", std::make_shared<ModerationPayload>(QStringLiteral("Banned"), troll, std::nullopt, true),
+         UnifiedEventType::userBan, "Banned Nick (Troll) permanently"},
+        {"target named as on the platform", std::make_shared<ModerationPayload>(QStringLiteral("Unbanned"), ada),
+         UnifiedEventType::moderatorAction, "Unbanned Ada"},
+        {"no target", std::make_shared<ModerationPayload>(QStringLiteral("Chat cleared")), UnifiedEventType::moderatorAction,
+         "Chat cleared"},
+        {"not a moderation", std::make_shared<FollowPayload>(), UnifiedEventType::follow, "started following"},
+    };
+    QList<UnifiedEvent> shown;
+    qint64 sequence = 20;
+    for (const Row &row : rows)
+        shown.append(projectionTestEvent(sequence++, row.type, row.payload, QStringLiteral("session-1")));
+    panel.events = shown;
+    start();
+
+    const QList<ModeratorLiveEntry> entries = projection->snapshot();
+    ASSERT_EQ(entries.size(), std::size(rows));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(entries[i].event["summary"], std::string(rows[i].summary));
+        EXPECT_EQ(entries[i].toJson()["event"]["summary"], std::string(rows[i].summary));
+    }
+    EXPECT_EQ(rows[0].payload->summary(), u"Banned Troll") << "the stored payload keeps the platform's name";
 }
 
 TEST_F(ModeratorLiveProjectionTest, MessageEntriesFilterAddressesAndFillMissingFragments)

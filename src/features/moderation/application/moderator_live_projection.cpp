@@ -7,6 +7,7 @@
 #include "core/events/domain/chat/chat_message_fragment.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/gift_payload.h"
+#include "core/events/domain/payloads/moderation_payload.h"
 #include "core/events/domain/unified_event_type_label.h"
 #include "core/live/application/message_importance_controller.h"
 #include "core/live/application/message_moderation_controller.h"
@@ -21,6 +22,23 @@
 namespace {
 
 Json moderatorNullableText(const std::optional<QString> &text) { return text ? Json(*text) : Json(nullptr); }
+
+// The payload's English summary, but a moderation names its target as the
+// streamer's feed does: by the name the streamer gave the viewer, with the
+// platform's name beside it when that differs ("Banned Nick (Troll)").
+QString moderatorEventSummary(const UnifiedEvent &event, const IdentityResolver &identities)
+{
+    if (!event.payload())
+        return QString();
+    const auto *moderation = dynamic_cast<const ModerationPayload *>(event.payload().get());
+    if (!moderation || !moderation->targetUser())
+        return event.payload()->summary();
+    const ResolvedPlatformUser target = identities.resolve(*moderation->targetUser());
+    QString name = target.displayName();
+    if (target.hasCustomName())
+        name += QStringLiteral(" (") + target.platformDisplayName() + QLatin1Char(')');
+    return moderation->summaryForTarget(name);
+}
 
 Json moderatorFragmentJson(const ChatFragmentPtr &fragment)
 {
@@ -386,7 +404,7 @@ ModeratorLiveEntry ModeratorLiveProjection::eventEntry(const UnifiedEvent &event
     entry.event = Json::object();
     entry.event["type"] = event.type();
     entry.event["label"] = unifiedEventTypeLabel(event.type());
-    entry.event["summary"] = event.payload() ? event.payload()->summary() : QString();
+    entry.event["summary"] = moderatorEventSummary(event, _identities);
     if (const auto *gift = payloadAs<GiftPayload>(event.payload())) {
         entry.event["giftName"] = gift->giftName();
         entry.event["count"] = gift->count();
