@@ -532,7 +532,7 @@ QString FakeDesktopCore::eventSummary(const UnifiedEvent &event) const
 {
     if (!translator)
         return FakeStreamWorkspace<DesktopCoreFacade>::eventSummary(event);
-    return eventSummaryText(*translator, event.payload());
+    return eventSummaryText(*translator, event);
 }
 
 #include "moc_fake_desktop_core.cpp"

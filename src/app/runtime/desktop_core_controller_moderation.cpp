@@ -59,20 +59,22 @@ QString DesktopCoreController::eventSummary(const UnifiedEvent &event) const
         return QString();
     // A moderation's target by the name the streamer gave the viewer, with
     // the platform's name beside it when that differs.
-    std::optional<QString> target;
+    std::optional<QString> targetName;
     if (const auto *moderation = dynamic_cast<const ModerationPayload *>(event.payload().get());
         moderation && moderation->targetUser()) {
         const PlatformUser &platformTarget = *moderation->targetUser();
         const ResolvedPlatformUser resolved = _parts->runtime->identityResolver().resolve(platformTarget);
-        target = resolved.displayName();
-        if (resolved.displayName() != platformTarget.displayName())
-            *target += QStringLiteral(" (") + platformTarget.displayName() + QStringLiteral(")");
-        if (!_environment.translator)
+        targetName = resolved.displayName();
+        if (!_environment.translator) {
+            QString target = resolved.displayName();
+            if (resolved.displayName() != platformTarget.displayName())
+                target += QStringLiteral(" (") + platformTarget.displayName() + QStringLiteral(")");
             return moderation->summaryForTarget(target);
+        }
     }
     if (!_environment.translator)
         return event.payload()->summary();
-    return eventSummaryText(*_environment.translator, *event.payload(), target);
+    return eventSummaryText(*_environment.translator, event, targetName);
 }
 
 QString DesktopCoreController::resolvePlatformMediaUrl(const QString &url) const

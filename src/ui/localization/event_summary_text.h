@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/events/domain/payloads/lumora_event_payload.h"
+#include "core/events/domain/unified_event.h"
 
 #include <QString>
 
@@ -9,16 +9,20 @@
 class Translator;
 
 // An event's one-line summary as the streamer reads it, in their language.
-// The payloads' own summaries stay English (storage, the moderator feed and
-// overlays rely on them); this words a follow, a subscription, a batch of
-// likes, a gift's coins and a moderation through the tables, and the fixed
-// words of the summaries connectors make (through unifiedEventSummaryText).
-// Viewers' words, gift and reward names and titles stay as they came.
-// `moderationTarget` is a moderation's target as the feed names it (the
-// streamer's own name for the viewer); without it the payload's own.
-QString eventSummaryText(const Translator &translator, const LumoraEventPayload &payload,
-                         const std::optional<QString> &moderationTarget = std::nullopt);
-QString eventSummaryText(const Translator &translator, const EventPayloadPtr &payload);
+// The payloads' own summaries stay English (storage, the moderator feed,
+// overlays and speech rely on them); this words a follow, a subscription, a
+// batch of likes, a gift's coins and a moderation through the tables, and
+// the fixed words a connector writes for an event of its own making (a
+// stream going online, "Raid · 12 viewers", "Resubscribed · …"), chosen by
+// the event's type and the payload's fields, never by how a text looks:
+// viewers' words, gift and reward names and titles stay as they came, even
+// when they read like a connector's words. A moderation's target is set
+// apart and on one line (viewerNameText).
+// `moderationTargetName` is the name the streamer gave a moderation's
+// target; the platform's name follows it in brackets when it differs.
+// Without it the target is named as on the platform.
+QString eventSummaryText(const Translator &translator, const UnifiedEvent &event,
+                         const std::optional<QString> &moderationTargetName = std::nullopt);
 
 // An amount of a platform's coins: "1 coin", "15 coins".
 QString eventCoinsText(const Translator &translator, qint64 coins);

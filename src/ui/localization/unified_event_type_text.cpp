@@ -38,19 +38,6 @@ QString unifiedEventTypeText(const Translator &translator, UnifiedEventType type
     return translator.text(unifiedEventTypeLabelKey(type));
 }
 
-namespace {
-
-QString summaryTailText(const Translator &translator, const QString &tail)
-{
-    static const QRegularExpression viewers(QRegularExpression::anchoredPattern(QStringLiteral("(\\d+) viewers")));
-    if (const QRegularExpressionMatch match = viewers.match(tail); match.hasMatch())
-        return translator.text(QStringLiteral("ui.eventSummaryViewers"),
-                               {{QStringLiteral("count"), translator.locale().toString(match.captured(1).toLongLong())}});
-    return eventSummaryTierText(translator, tail);
-}
-
-} // namespace
-
 QString eventSummaryTierText(const Translator &translator, const QString &tier)
 {
     static const QRegularExpression numbered(QRegularExpression::anchoredPattern(QStringLiteral("Tier (\\d+)")));
@@ -58,46 +45,4 @@ QString eventSummaryTierText(const Translator &translator, const QString &tier)
     if (!match.hasMatch())
         return tier;
     return translator.text(QStringLiteral("ui.eventSummaryTier"), {{QStringLiteral("tier"), match.captured(1)}});
-}
-
-QString unifiedEventSummaryText(const Translator &translator, const QString &summary)
-{
-    struct SummaryRow {
-        const char *summary;
-        const char *key;
-    };
-    static constexpr SummaryRow rows[] = {
-        {"YouTube stream online", "ui.eventSummaryYouTubeOnline"},
-        {"YouTube stream offline", "ui.eventSummaryYouTubeOffline"},
-        {"Twitch stream is online", "ui.eventSummaryTwitchOnline"},
-        {"Twitch stream went offline", "ui.eventSummaryTwitchOffline"},
-        {"Kick stream is online", "ui.eventSummaryKickOnline"},
-        {"Kick stream went offline", "ui.eventSummaryKickOffline"},
-        {"Kick channel updated", "ui.eventSummaryKickChannelUpdated"},
-    };
-    for (const SummaryRow &row : rows)
-        if (summary == QLatin1String(row.summary))
-            return translator.text(QString::fromLatin1(row.key));
-    // The fixed words a connector puts first ("Raid · 12 viewers",
-    // "Resubscribed · <the viewer's words>"); what follows the first
-    // separator is the viewer's or the platform's, but for a count of
-    // viewers or a numbered tier.
-    static constexpr SummaryRow heads[] = {
-        {"Raid", "ui.eventSummaryRaid"},
-        {"Resubscribed", "ui.eventSummaryResubscribed"},
-        {"Subscription ended", "ui.eventSummarySubscriptionEnded"},
-        {"Gift subscription", "ui.eventSummaryGiftSubscription"},
-        {"Channel updated", "ui.eventSummaryChannelUpdated"},
-        {"Ad break started", "ui.eventSummaryAdBreakStarted"},
-    };
-    const QString separator = QStringLiteral(" \u00B7 ");
-    const qsizetype split = summary.indexOf(separator);
-    const QString head = split < 0 ? summary : summary.left(split);
-    for (const SummaryRow &row : heads) {
-        if (head != QLatin1String(row.summary))
-            continue;
-        const QString text = translator.text(QString::fromLatin1(row.key));
-        return split < 0 ? text : text + separator + summaryTailText(translator, summary.mid(split + separator.size()));
-    }
-    return summary;
 }

@@ -12,13 +12,6 @@ class Translator;
 QString unifiedEventTypeLabelKey(UnifiedEventType type);
 QString unifiedEventTypeText(const Translator &translator, UnifiedEventType type);
 
-// An event's summary as the streamer reads it: the fixed summaries the
-// connectors write in English for the events they make themselves (a stream
-// going online or offline, a raid with its count of viewers) in their
-// language; any other summary (a viewer's words, a gift's name) as it is.
-// eventSummaryText words a whole payload.
-QString unifiedEventSummaryText(const Translator &translator, const QString &summary);
-
 // A subscription tier as the connectors word it ("Tier 1") in the
 // streamer's language; a platform's own tier name ("1000", "Kick") as it is.
 QString eventSummaryTierText(const Translator &translator, const QString &tier);

@@ -245,7 +245,9 @@ std::vector<NormalizerCase> cases()
          event(QStringLiteral("livestream.metadata.updated"), QStringLiteral("u1"),
                Json{{"broadcaster", streamer}, {"metadata", Json{{"title", ""}}}}),
          true, UnifiedEventType::channelUpdate, QStringLiteral("u1"), QStringLiteral("4242|StreamerOnKick|viewer|"),
-         QStringLiteral("generic v1 data={}"), Json{{"kickEventType", "livestream.metadata.updated"}}, eventTime},
+         QStringLiteral("generic v1 data=")
+             + dumpJsonText(Json{{"broadcaster", streamer}, {"metadata", Json{{"title", ""}}}}),
+         Json{{"kickEventType", "livestream.metadata.updated"}}, eventTime},
         {"UnknownEventBecomesAPlatformEvent",
          event(QStringLiteral("channel.goal.updated"), QStringLiteral("x1"), Json{{"broadcaster", streamer}, {"goal", 5}}),
          true, UnifiedEventType::platformEvent, QStringLiteral("x1"), QStringLiteral("4242|StreamerOnKick|viewer|"),

@@ -1,6 +1,7 @@
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "ui/design_system/images/lumora_network_image.h"
 #include "core/events/domain/chat/chat_message_fragment.h"
+#include "core/events/domain/payloads/follow_payload.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "features/stream/presentation/stream_blacklist_selection_area.h"
 #include "features/stream/presentation/stream_chat_inline_image.h"
@@ -15,6 +16,7 @@
 #include "features/stream/presentation/stream_user_profile_tap_region.h"
 #include "features/stream/presentation/stream_user_settings_dialog.h"
 #include "features/stream/presentation/stream_user_status_icons.h"
+#include "ui/localization/viewer_name_text.h"
 #include "stream_ui_fixture.h"
 #include "support/await_task.h"
 
@@ -174,7 +176,7 @@ TEST_F(StreamRowsTest, RowsAlreadyOnScreenTakeTheColoursOfANewThemeAtOnce)
     EXPECT_EQ(lineColours.last(), lightText) << "the event's summary";
     EXPECT_FALSE(lineColours.contains(darkText));
     EXPECT_EQ(line->findChild<StreamSelectableText *>()->toPlainText(),
-              facade.resolveUser(chat.user()).displayName() + QStringLiteral("  ") + facade.eventSummary(chat))
+              viewerNameText(facade.resolveUser(chat.user()).displayName()) + QStringLiteral("  ") + facade.eventSummary(chat))
         << "the text is written once, not appended again";
 
     // Seen as the streamer sees it: the rows on the light page after the switch.
@@ -542,9 +544,40 @@ TEST_F(StreamRowsTest, CardsNameTheViewerWithThePlatformNameUnderACustomName)
         stream_events::event(1, UnifiedEventType::subscription, std::make_shared<SubscriptionPayload>(QStringLiteral(" ")),
                              user),
         facade.resolveUser(user)));
-    EXPECT_EQ(card->nameLine(), QStringLiteral("Anna  anna_tv"));
+    // Each name set apart for direction.
+    EXPECT_EQ(card->nameLine(), QStringLiteral("\u2068Anna\u2069  \u2068anna_tv\u2069"));
     EXPECT_EQ(card->line(), QStringLiteral("Became a subscriber"));
     EXPECT_TRUE(card->avatar()->isTappable());
+}
+
+// A viewer's name on an event line is set apart from the summary after it
+// (a right-to-left override in the name reorders nothing else) and stays on
+// the line; what the platform sent is kept.
+TEST_F(StreamRowsTest, TheEventLineKeepsAViewersNameApartAndOnOneLine)
+{
+    struct LineNameRow {
+        const char *name;
+        const char *viewerName;
+        const char *shownName;
+    };
+    const LineNameRow rows[] = {
+        {"right-to-left override", "Eve\u202Emaps", "\u2068Eve\u202Emaps\u2069"},
+        {"line feed", "Eve\nmaps", "\u2068Eve maps\u2069"},
+        {"line separator", "Eve\u2028maps", "\u2068Eve maps\u2069"},
+        {"carriage return", "Eve\rmaps", "\u2068Eve maps\u2069"},
+    };
+    for (const LineNameRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const PlatformUser user =
+            stream_events::viewer(StreamPlatform::twitch, QStringLiteral("t"), QString::fromUtf8(row.viewerName));
+        const UnifiedEvent follow = stream_events::event(1, UnifiedEventType::follow, FollowPayload::instance(), user);
+        auto *line = place(new StreamTimelineEventLine(context, follow, user));
+        const QString text = line->findChild<StreamSelectableText *>()->toPlainText();
+        EXPECT_EQ(text, QString::fromUtf8(row.shownName) + QStringLiteral("  ") + facade.eventSummary(follow));
+        EXPECT_EQ(line->findChild<StreamSelectableText *>()->document()->blockCount(), 1);
+        EXPECT_EQ(follow.user().displayName(), QString::fromUtf8(row.viewerName));
+        delete line;
+    }
 }
 
 TEST_F(StreamRowsTest, TheEventLineShowsTheControllersSummary)

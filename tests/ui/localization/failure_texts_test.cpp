@@ -58,26 +58,6 @@ TEST(UnifiedEventTypeText, EveryEventTypeHasALabelInEveryLanguage)
     EXPECT_EQ(unifiedEventTypeText(russian.localization, UnifiedEventType::streamOnline), QStringLiteral("Стрим в эфире"));
 }
 
-// The summaries the connectors word themselves read in the streamer's
-// language; an English reader sees them as stored, and anything else (a
-// viewer's words) is never touched.
-TEST(UnifiedEventSummaryText, TheConnectorsOwnSummariesAreTranslatedAndOthersKept)
-{
-    Russian russian;
-    const LumoraLocalization &texts = russian.localization;
-    const auto english = LumoraLocalization::loadAsset(QStringLiteral("en"));
-    for (const char *summary : {"YouTube stream online", "YouTube stream offline", "Twitch stream is online",
-                                "Twitch stream went offline", "Kick stream is online", "Kick stream went offline",
-                                "Kick channel updated"}) {
-        const QString shown = unifiedEventSummaryText(texts, QString::fromLatin1(summary));
-        EXPECT_NE(shown, QString::fromLatin1(summary)) << summary;
-        EXPECT_FALSE(shown.startsWith(QStringLiteral("ui."))) << summary;
-        EXPECT_TRUE(english.values().contains(QString::fromLatin1(summary))) << "the English text is the stored one";
-    }
-    for (const char *kept : {"YouTube stream online!", "Not found", "привет"})
-        EXPECT_EQ(unifiedEventSummaryText(texts, QString::fromUtf8(kept)), QString::fromUtf8(kept));
-}
-
 TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDetail)
 {
     QTemporaryDir englishDirectory;

@@ -4,6 +4,7 @@
 #include "core/events/domain/chat/chat_message_fragment.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "ui/localization/unified_event_type_text.h"
+#include "ui/localization/viewer_name_text.h"
 #include "features/history/application/history_core.h"
 #include "features/history/domain/history_event_filter.h"
 #include "features/history/presentation/history_format.h"
@@ -111,13 +112,14 @@ HistoryEventRow::HistoryEventRow(const HistoryDialogContext &context, const Hist
     QTextCharFormat nameFormat = baseFormat;
     nameFormat.setForeground(color);
     nameFormat.setFontWeight(700);
-    cursor.insertText(displayName, nameFormat);
+    // The names are set apart from the message after them and stay on the line.
+    cursor.insertText(viewerNameText(displayName), nameFormat);
     if (displayName != platformName) {
         QTextCharFormat platformFormat = baseFormat;
         const QColor variant = theme.theme().colorScheme().onSurfaceVariant;
         platformFormat.setForeground(variant.isValid() ? variant : theme.theme().colorScheme().onSurface);
         platformFormat.setFontWeight(600);
-        cursor.insertText(QStringLiteral(" (") + platformName + QLatin1Char(')'), platformFormat);
+        cursor.insertText(QStringLiteral(" (") + viewerNameText(platformName) + QLatin1Char(')'), platformFormat);
     }
     cursor.insertText(QStringLiteral(": "), baseFormat);
 

@@ -239,7 +239,9 @@ std::optional<NormalizedPlatformEvent> KickEventNormalizer::normalize(const Json
         QString title = textOf(objectOf(payload, "metadata"), "title");
         if (title.isEmpty())
             title = QStringLiteral("Kick channel updated");
-        content = generic(title);
+        // The metadata tells a stream titled "Kick channel updated" from the
+        // connector's own words for an update without a title.
+        content = generic(title, payload);
     } else {
         content = generic(QString(type).replace(QLatin1Char('.'), QLatin1Char(' ')), payload);
     }

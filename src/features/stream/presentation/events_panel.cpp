@@ -14,6 +14,7 @@
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/gift_payload.h"
 #include "ui/localization/unified_event_type_text.h"
+#include "ui/localization/viewer_name_text.h"
 #include "features/stream/domain/stream_platform_logo.h"
 #include "ui/design_system/theme/stream_platform_colors.h"
 #include "features/stream/presentation/stream_side_panel_frame.h"
@@ -279,9 +280,7 @@ QWidget *EventsPanel::buildRow(const UnifiedEvent &event) const
     first->addWidget(type);
     first->addWidget(new EventsPanelPlatformDot(accent), 0, Qt::AlignVCenter);
     const PlatformUser resolved = _context.facade.resolveUser(event.user());
-    QString name = resolved.displayName();
-    if (name != event.user().displayName())
-        name += QStringLiteral(" (") + event.user().displayName() + QLatin1Char(')');
+    const QString name = viewerNameText(resolved.displayName(), event.user().displayName());
     auto *nameText = new LumoraText(
         _context.theme, ensureWellFormedUnicode(name),
         [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); },
@@ -290,7 +289,7 @@ QWidget *EventsPanel::buildRow(const UnifiedEvent &event) const
     first->addWidget(nameText, 1);
     texts->addLayout(first);
     auto *summary = new LumoraText(
-        _context.theme, ensureWellFormedUnicode(unifiedEventSummaryText(_context.translator, _context.facade.eventSummary(event))),
+        _context.theme, ensureWellFormedUnicode(_context.facade.eventSummary(event)),
         [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::primary);
     summary->setWrap(true);
     summary->setMaximumHeight(static_cast<int>(std::ceil(_context.theme.textTheme().bodySmall.lineHeight() * 2)));

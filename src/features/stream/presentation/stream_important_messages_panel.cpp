@@ -6,6 +6,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
+#include "ui/localization/viewer_name_text.h"
 #include "features/stream/domain/stream_important_messages_sync.h"
 #include "features/stream/domain/stream_platform_logo.h"
 #include "ui/design_system/theme/stream_platform_colors.h"
@@ -123,7 +124,7 @@ QWidget *StreamImportantMessagesPanel::buildRow(const UnifiedEvent &event) const
     column->setSpacing(2);
     const QColor accent = streamPlatformColor(event.platform());
     auto *name = new LumoraText(
-        _context.theme, ensureWellFormedUnicode(_context.facade.resolveUser(event.user()).displayName()),
+        _context.theme, ensureWellFormedUnicode(viewerNameText(_context.facade.resolveUser(event.user()).displayName())),
         [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); },
         [accent](const LumoraTheme &) { return accent; });
     column->addWidget(name);

@@ -164,7 +164,7 @@ std::optional<QString> StreamMessageBody::oneStyleText(const Translator &texts, 
 {
     const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
     if (!chat)
-        return ensureWellFormedUnicode(eventSummaryText(texts, event.payload()));
+        return ensureWellFormedUnicode(eventSummaryText(texts, event));
     QString text;
     for (const ChatFragmentPtr &fragment : chat->effectiveFragments()) {
         const auto *piece = fragmentAs<ChatTextFragment>(fragment);
@@ -234,7 +234,7 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
 
     const auto *chat = payloadAs<ChatMessagePayload>(event.payload());
     if (!chat)
-        cursor.insertText(ensureWellFormedUnicode(eventSummaryText(context.texts, event.payload())), textFormat);
+        cursor.insertText(ensureWellFormedUnicode(eventSummaryText(context.texts, event)), textFormat);
     for (const ChatFragmentPtr &fragment : chat ? chat->effectiveFragments() : ChatFragmentList{}) {
         if (const auto *text = fragmentAs<ChatTextFragment>(fragment)) {
             cursor.insertText(ensureWellFormedUnicode(text->text()), textFormat);

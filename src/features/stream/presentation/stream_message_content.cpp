@@ -4,6 +4,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
+#include "ui/localization/viewer_name_text.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "features/stream/presentation/stream_blacklist_selection_area.h"
 #include "features/stream/presentation/stream_message_body.h"
@@ -129,7 +130,7 @@ StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inp
     column->addLayout(header);
 
     _name = new LumoraText(
-        theme, ensureWellFormedUnicode(inputs.viewer.displayName()),
+        theme, ensureWellFormedUnicode(viewerNameText(inputs.viewer.displayName())),
         [](const LumoraTextTheme &t) { return t.bodySmall.withWeight(700); }, platformColorOf(_platform), this);
     header->addWidget(_name, 0);
 
@@ -181,13 +182,13 @@ StreamMessageContent::StreamMessageContent(const StreamViewContext &context, Inp
         };
         mutedLabel(beforeName);
         header->addWidget(new LumoraText(
-            theme, ensureWellFormedUnicode(*_shape.sharedSource),
+            theme, ensureWellFormedUnicode(viewerNameText(*_shape.sharedSource)),
             [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(600); }, platformColorOf(_platform), this));
         mutedLabel(afterName);
     }
     if (_shape.platformName) {
         header->addSpacing(4);
-        _platformName = new LumoraText(theme, ensureWellFormedUnicode(event.user().displayName()),
+        _platformName = new LumoraText(theme, ensureWellFormedUnicode(viewerNameText(event.user().displayName())),
                                        [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(500); },
                                        mutedColor, this);
         header->addWidget(_platformName);
@@ -206,13 +207,13 @@ bool StreamMessageContent::showMessage(const StreamViewContext &context, Inputs 
     if (!(headerShapeOf(context, inputs) == _shape) ||
         !_body->showMessage(context, event, inputs.disposition, inputs.spoilerRevealed))
         return false;
-    _name->setText(ensureWellFormedUnicode(inputs.viewer.displayName()));
+    _name->setText(ensureWellFormedUnicode(viewerNameText(inputs.viewer.displayName())));
     if (event.platform() != _platform) {
         _platform = event.platform();
         _name->setColor(platformColorOf(_platform));
     }
     if (_platformName)
-        _platformName->setText(ensureWellFormedUnicode(event.user().displayName()));
+        _platformName->setText(ensureWellFormedUnicode(viewerNameText(event.user().displayName())));
     setActions(context, inputs);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/localization/event_summary_text.h"
 #include "ui/localization/translator.h"
+#include "ui/localization/viewer_name_text.h"
 #include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/gift_payload.h"
@@ -69,13 +70,13 @@ StreamTimelineCard::StreamTimelineCard(const StreamViewContext &context, const U
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(0);
     const QColor color = _platformColor;
-    const QString shown = ensureWellFormedUnicode(viewer.displayName());
+    const QString shown = ensureWellFormedUnicode(viewerNameText(viewer.displayName()));
     _nameLine = shown;
     nameRow->addWidget(new LumoraText(
         theme, shown, [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); },
         [color](const LumoraTheme &) { return color; }, frame));
     if (viewer.displayName() != event.user().displayName()) {
-        const QString platformName = ensureWellFormedUnicode(event.user().displayName());
+        const QString platformName = ensureWellFormedUnicode(viewerNameText(event.user().displayName()));
         _nameLine += QStringLiteral("  ") + platformName;
         nameRow->addSpacing(8);
         nameRow->addWidget(new LumoraText(theme, platformName,
@@ -191,10 +192,12 @@ StreamTimelineEventLine::StreamTimelineEventLine(const StreamViewContext &contex
     row->addSpacing(8);
     auto *text = new StreamSelectableText(this);
     const QColor platformColor = streamPlatformColor(event.platform());
-    const QString shownName = ensureWellFormedUnicode(viewer.displayName());
+    // The names are set apart from each other and from the summary after
+    // them, and stay on the line.
+    const QString shownName = ensureWellFormedUnicode(viewerNameText(viewer.displayName()));
     const std::optional<QString> platformName =
         viewer.displayName() != event.user().displayName()
-            ? std::optional<QString>(ensureWellFormedUnicode(event.user().displayName()))
+            ? std::optional<QString>(ensureWellFormedUnicode(viewerNameText(event.user().displayName())))
             : std::nullopt;
     // Written with the theme's colours, and again when the theme changes:
     // a row already on screen follows a switch at once.

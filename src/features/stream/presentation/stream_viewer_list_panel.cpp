@@ -6,6 +6,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "features/stream/application/stream_workspace_facade.h"
 #include "core/common/well_formed_unicode.h"
+#include "ui/localization/viewer_name_text.h"
 #include "features/stream/domain/stream_count_format.h"
 #include "features/stream/presentation/stream_user_avatar.h"
 #include "features/stream/presentation/stream_side_panel_frame.h"
@@ -120,7 +121,7 @@ QWidget *StreamViewerListPanel::buildRow(const StreamViewerListEntry &entry)
     line->addWidget(new StreamUserAvatar(_context.theme, _context.images, avatarUrl, name,
                                          StreamAvatarTone::of(resolved.platform()), 32));
     auto *nameText = new LumoraText(
-        _context.theme, name, [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
+        _context.theme, viewerNameText(name), [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
         LumoraTextColor::primary);
     nameText->setMinimumWidth(0);
     line->addWidget(nameText, 1);

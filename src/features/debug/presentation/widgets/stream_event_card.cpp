@@ -110,7 +110,7 @@ StreamEventCard::StreamEventCard(const StreamPlaygroundViewContext &context, con
     }
     column->addWidget(headerBox);
     const QString summary =
-        ensureWellFormedUnicode(eventSummaryText(context.translator, event.payload()));
+        ensureWellFormedUnicode(eventSummaryText(context.translator, event));
     column->addWidget(new DebugSelectableText(theme, summary, [](const LumoraTextTheme &t) { return t.bodyLarge; },
                                               LumoraTextColor::primary, inside));
     _texts << summary;
