@@ -266,6 +266,9 @@ TEST_F(HistoryScreenTest, EventRowsNameTheViewerAndDrawTheirParts)
     const PlatformUser broken(StreamPlatform::twitch, QStringLiteral("t-b"), QString(QChar(0xD800)) + QStringLiteral("x"));
     const PlatformUser emoji(StreamPlatform::twitch, QStringLiteral("t-e"), QStringLiteral("  \U0001F600 smile"));
     const PlatformUser blank(StreamPlatform::twitch, QStringLiteral("t-0"), QStringLiteral("   "));
+    const PlatformUser reversing(StreamPlatform::twitch, QStringLiteral("t-r"), QStringLiteral("Eve\u202E\nmaps"));
+    // A name is set apart from the message after it (U+2068 … U+2069).
+    const auto apart = [](const QString &name) { return QStringLiteral("\u2068") + name + QStringLiteral("\u2069"); };
     core.customNames.insert(kai.key(), QStringLiteral("Kai"));
     const ChatFragmentList fragments{std::make_shared<ChatTextFragment>(QStringLiteral("hi ")),
                                      std::make_shared<ChatEmoteFragment>(QStringLiteral("e1"), QStringLiteral("Kappa"),
@@ -280,21 +283,29 @@ TEST_F(HistoryScreenTest, EventRowsNameTheViewerAndDrawTheirParts)
     };
     const QList<RowCase> cases{
         {screenEvent(QStringLiteral("s"), 1, StreamPlatform::youtube, anna, std::make_shared<ChatMessagePayload>(QStringLiteral("hello"))),
-         QStringLiteral("Anna: hello"), QStringLiteral("A"), QColor(0xFF, 0x5A, 0x5F), QString()},
+         apart(QStringLiteral("Anna")) + QStringLiteral(": hello"), QStringLiteral("A"), QColor(0xFF, 0x5A, 0x5F), QString()},
         {screenEvent(QStringLiteral("s"), 2, StreamPlatform::kick, kai, std::make_shared<ChatMessagePayload>(QStringLiteral("yo"))),
-         QStringLiteral("Kai (kai_k): yo"), QStringLiteral("K"), QColor(0x53, 0xFC, 0x18), QString()},
+         apart(QStringLiteral("Kai")) + QStringLiteral(" (") + apart(QStringLiteral("kai_k")) + QStringLiteral("): yo"),
+         QStringLiteral("K"), QColor(0x53, 0xFC, 0x18), QString()},
         {screenEvent(QStringLiteral("s"), 3, StreamPlatform::twitch, broken, std::make_shared<ChatMessagePayload>(QStringLiteral("ok"))),
-         QString(QChar(0xFFFD)) + QStringLiteral("x: ok"), QString(QChar(0xFFFD)), QColor(0x9B, 0x6C, 0xFF), QString()},
+         apart(QString(QChar(0xFFFD)) + QStringLiteral("x")) + QStringLiteral(": ok"), QString(QChar(0xFFFD)), QColor(0x9B, 0x6C, 0xFF), QString()},
         {screenEvent(QStringLiteral("s"), 4, StreamPlatform::twitch, emoji, std::make_shared<ChatMessagePayload>(QStringLiteral("ok"))),
-         QStringLiteral("  \U0001F600 smile: ok"), QStringLiteral("\U0001F600"), QColor(0x9B, 0x6C, 0xFF), QString()},
+         apart(QStringLiteral("  \U0001F600 smile")) + QStringLiteral(": ok"), QStringLiteral("\U0001F600"), QColor(0x9B, 0x6C, 0xFF), QString()},
         {screenEvent(QStringLiteral("s"), 5, StreamPlatform::twitch, blank, std::make_shared<ChatMessagePayload>(QStringLiteral("ok"))),
-         QStringLiteral("   : ok"), QStringLiteral("?"), QColor(0x9B, 0x6C, 0xFF), QString()},
+         apart(QStringLiteral("   ")) + QStringLiteral(": ok"), QStringLiteral("?"), QColor(0x9B, 0x6C, 0xFF), QString()},
         {screenEvent(QStringLiteral("s"), 6, StreamPlatform::youtube, anna, std::make_shared<FollowPayload>(), UnifiedEventType::follow),
-         QStringLiteral("Anna: ") + FollowPayload().summary(), QStringLiteral("A"), QColor(0xFF, 0x5A, 0x5F), QStringLiteral("Follow")},
+         apart(QStringLiteral("Anna")) + QStringLiteral(": ") + FollowPayload().summary(), QStringLiteral("A"),
+         QColor(0xFF, 0x5A, 0x5F), QStringLiteral("Follow")},
+        // A reversing, line-breaking name reorders nothing after it and stays on its line.
+        {screenEvent(QStringLiteral("s"), 8, StreamPlatform::twitch, reversing,
+                     std::make_shared<ChatMessagePayload>(QStringLiteral("ok"))),
+         apart(QStringLiteral("Eve\u202E maps")) + QStringLiteral(": ok"), QStringLiteral("E"), QColor(0x9B, 0x6C, 0xFF),
+         QString()},
     };
     for (const RowCase &c : cases) {
         HistoryEventRow row(dialog, history, &view, c.event, &host);
         EXPECT_EQ(row.content()->toPlainText(), c.text) << c.text.toStdString();
+        EXPECT_EQ(row.content()->document()->blockCount(), 1) << c.text.toStdString();
         EXPECT_EQ(row.avatarInitial(), c.initial) << c.text.toStdString();
         const QTextCharFormat name = row.content()->document()->begin().begin().fragment().charFormat();
         EXPECT_EQ(name.foreground().color(), c.nameColor) << c.text.toStdString();
