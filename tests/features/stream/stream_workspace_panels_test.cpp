@@ -8,6 +8,7 @@
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/follow_payload.h"
+#include "core/events/domain/payloads/generic_event_payload.h"
 #include "features/stream/presentation/events_panel.h"
 #include "features/stream/presentation/stream_important_messages_panel.h"
 #include "features/stream/presentation/stream_live_viewers_panel.h"
@@ -87,6 +88,33 @@ TEST_F(WorkspacePanels, EventsPanelListsEventsOnceAndKeepsThemPastTheLiveList)
     for (const UnifiedEvent &event : panel->shownEvents())
         ids << event.eventId();
     EXPECT_EQ(ids, (QStringList{"f1", "f2", "f3"})) << "events stay after leaving the live list";
+}
+
+// A row names a renamed viewer with each name set apart for direction and on
+// one line, and shows the summary as the core words it: a reward titled
+// "Raid" stays the streamer's title in Russian.
+TEST_F(WorkspacePanels, EventsPanelRowsSetTheViewerApartAndKeepAWordedSummary)
+{
+    useSession("session-1");
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    core.translator = &localization;
+    const PlatformUser viewer(StreamPlatform::twitch, QStringLiteral("u9"), QStringLiteral("Eve\u202E\nmaps"));
+    core.customNames.insert(viewer.key(), QStringLiteral("Nick"));
+    const UtcTime at = UtcTime::fromMicros(1'000'000);
+    core.liveEvents = {UnifiedEvent(
+        QStringLiteral("r1"), 1, UnifiedEventType::channelReward, StreamPlatform::twitch, std::nullopt, std::nullopt,
+        QStringLiteral("session-1"), at, at, 1, viewer,
+        std::make_shared<GenericEventPayload>(QStringLiteral("Raid \u00B7 hello"),
+                                              SharedJson(Json{{"reward", Json{{"title", "Raid"}}}, {"user_input", "hello"}})),
+        EventPolicyDecision{})};
+    auto *panel = show(new EventsPanel(panelContext, nullptr));
+    ASSERT_EQ(panel->shownEvents().size(), 1);
+    QStringList texts;
+    for (const LumoraText *text : panel->findChildren<LumoraText *>())
+        texts << text->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("\u2068Nick\u2069 (\u2068Eve\u202E maps\u2069)"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Raid \u00B7 hello"))) << texts.join(u'|').toStdString();
+    core.translator = nullptr;
 }
 
 TEST_F(WorkspacePanels, ALanguageChangeRetitlesThePanelsInPlaceAndKeepsTheirEvents)
