@@ -7,16 +7,19 @@
 #include "features/stream/application/stream_workspace_facade.h"
 #include "features/stream/domain/stream_events_panel_projection.h"
 #include "ui/localization/unified_event_type_text.h"
+#include "ui/localization/viewer_name_text.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
 
-// The name the streamer knows the viewer by: a custom name wins.
+// The name the streamer knows the viewer by (a custom name wins), set apart
+// for direction and on one line: the overlay draws it before the message on
+// the same line, which a name with direction controls must not reorder.
 QString overlayViewerName(const StreamWorkspaceFacade &core, const UnifiedEvent &event)
 {
-    return core.resolveUser(event.user()).displayName();
+    return viewerNameText(core.resolveUser(event.user()).displayName());
 }
 
 // A gift combo that is still counting gets its line once it ends.

@@ -8,6 +8,7 @@
 #include "support/fake_stream_workspace_facade.h"
 #include "ui/localization/lumora_localization.h"
 #include "ui/localization/unified_event_type_text.h"
+#include "ui/localization/viewer_name_text.h"
 
 #include <QTemporaryDir>
 
@@ -154,7 +155,7 @@ TEST(CompactOverlaySnapshotBuilder, TakesTheNewestChatMessagesOldestFirst)
     EXPECT_EQ(snapshot.generation, 7);
     EXPECT_EQ(messageTexts(snapshot), (QStringList{"message 7", "message 8", "message 9", "message 10"}));
     EXPECT_EQ(snapshot.messages.last().platform, QStringLiteral("twitch"));
-    EXPECT_EQ(snapshot.messages.last().user, QStringLiteral("Ada"));
+    EXPECT_EQ(snapshot.messages.last().user, viewerNameText(QStringLiteral("Ada")));
     EXPECT_TRUE(snapshot.importantMessages.isEmpty());
 }
 
@@ -203,9 +204,9 @@ TEST(CompactOverlaySnapshotBuilder, TitlesEventsAndNamesViewersAsTheStreamerDoes
     EXPECT_EQ(snapshot.events[0].title, unifiedEventTypeText(russian(), UnifiedEventType::follow))
         << "an event without a summary is titled by its type, in the streamer's language";
     EXPECT_NE(snapshot.events[0].title, QStringLiteral("Follow"));
-    EXPECT_EQ(snapshot.events[0].user, QStringLiteral("Yan"));
+    EXPECT_EQ(snapshot.events[0].user, viewerNameText(QStringLiteral("Yan")));
     EXPECT_EQ(snapshot.events[0].platform, QStringLiteral("youtube"));
-    EXPECT_EQ(snapshot.events[1].user, QStringLiteral("Our Raider"));
+    EXPECT_EQ(snapshot.events[1].user, viewerNameText(QStringLiteral("Our Raider")));
     EXPECT_EQ(snapshot.events[1].title, QStringLiteral("raided with 12 viewers"));
 
     core.liveEvents[1] = overlayEvent(2, UnifiedEventType::gift, giftCombo(true), StreamPlatform::tiktok);
@@ -216,6 +217,25 @@ TEST(CompactOverlaySnapshotBuilder, TitlesEventsAndNamesViewersAsTheStreamerDoes
     snapshot = buildSnapshot(core, CompactOverlayPreferences());
     ASSERT_EQ(snapshot.events.size(), 1) << "one event line by default: the newest";
     EXPECT_EQ(snapshot.events[0].id, QStringLiteral("event-3"));
+}
+
+// The overlay draws "name: message" on one line: a name that reverses
+// direction or breaks the line must not reorder or split the message.
+TEST(CompactOverlaySnapshotBuilder, SetsAViewersNameApartAndOnOneLine)
+{
+    SnapshotCore core;
+    const QString name = QStringLiteral("Eve\u202Emaps\nline\u2028two");
+    core.liveEvents = {overlayEvent(1, UnifiedEventType::chatMessage,
+                                    std::make_shared<ChatMessagePayload>(QStringLiteral("hello")),
+                                    StreamPlatform::twitch, QStringLiteral("u1"), name)};
+
+    const CompactOverlaySnapshot snapshot = buildSnapshot(core);
+    ASSERT_EQ(snapshot.messages.size(), 1);
+    const QString shown = snapshot.messages[0].user;
+    EXPECT_TRUE(shown.startsWith(QChar(0x2068)) && shown.endsWith(QChar(0x2069))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QLatin1Char('\n')) || shown.contains(QChar(0x2028))) << "one line";
+    EXPECT_TRUE(shown.contains(QStringLiteral("Eve\u202Emaps line two")));
+    EXPECT_EQ(snapshot.messages[0].text, QStringLiteral("hello"));
 }
 
 TEST(CompactOverlaySnapshotBuilder, ListsEveryConnectionWithItsLabelStatusAndViewers)
