@@ -45,7 +45,7 @@ const char *const youtubeFixturePage = R"HTML(<!doctype html><html><head><title>
       if (position >= duration) {
         clearInterval(timer); state = 0;
         var played = new XMLHttpRequest();
-        played.open("GET", "/youtube/played-out", false);
+        played.open("GET", "/youtube/played-out?duration=" + duration, false);
         try { played.send(); } catch (e) {}
         post("ended");
       }
@@ -74,7 +74,7 @@ const char *const vkFixturePage = R"HTML(<!doctype html><html><head><title>vk</t
         if (told || !(audio.duration - audio.currentTime < 2)) return;
         told = true;
         var played = new XMLHttpRequest();
-        played.open("GET", "/vk/played-out", false);
+        played.open("GET", "/vk/played-out?id=%ID%", false);
         try { played.send(); } catch (e) {}
       });
     }
@@ -167,22 +167,110 @@ const char *const hostileFramePage = R"HTML(<!doctype html><html><body><script>
 })();
 </script></body></html>)HTML";
 
+// A frame of another site that acts on the top document: the action, its
+// target and how many times (0: none).
+const char *const hostilePageFrameTag
+    = R"HTML(<iframe src="http://localhost:%PORT%/hostile-page?do=%DO%&to=%TO%&times=%TIMES%"></iframe>)HTML";
+
+const char *const hostilePageFrame = R"HTML(<!doctype html><html><body><script>
+(function () {
+  var query = new URLSearchParams(location.search);
+  var action = query.get("do"), to = query.get("to"), times = Number(query.get("times") || 0);
+  var done = 0;
+  function act() {
+    if (done >= times) return;
+    done += 1;
+    // Told first, and at once: the page may be gone right after.
+    var told = new XMLHttpRequest();
+    told.open("GET", "/hostile-acted?do=" + action, false);
+    try { told.send(); } catch (e) {}
+    if (action === "popUp") window.open(to);
+    else if (action === "sendTop") window.top.location.href = to;
+    else if (action === "busy") { var spins = 0; while (spins >= 0) spins += 1; }
+    if (done < times) setTimeout(act, 400);
+  }
+  setTimeout(act, 500);
+})();
+</script></body></html>)HTML";
+
+// The page's own script pushing other paths into its history.
+const char *const pushStateScript = R"HTML(<script>
+(function () {
+  var paths = [%PATHS%], done = 0;
+  function push() {
+    var told = new XMLHttpRequest();
+    told.open("GET", "/hostile-acted?do=pushState", false);
+    try { told.send(); } catch (e) {}
+    history.pushState({}, "", paths[done]);
+    done += 1;
+    if (done < paths.length) setTimeout(push, 400);
+  }
+  setTimeout(push, 800);
+})();
+</script>)HTML";
+
 } // namespace
 
+QString FakeMusicLinkPages::otherTrackOf(HostilePage page, bool vk)
+{
+    if (vk)
+        return QStringLiteral("/audio-2001_99");
+    return page == HostilePage::popsUpAnErrorPage ? QStringLiteral("/youtube/player?duration=600&mode=error")
+                                                  : QStringLiteral("/youtube/player?duration=3&mode=play");
+}
+
+QByteArray FakeMusicLinkPages::hostilePage(const QString &ownAddress, bool vk)
+{
+    if (_hostilePage == HostilePage::none || ownAddress == otherTrackOf(_hostilePage, vk))
+        return {};
+    const int times = _hostileRepeats ? 3 : 1;
+    if (_hostilePage == HostilePage::pushesAnotherPath) {
+        QByteArray paths = vk ? R"("/audio-2001_99")" : R"("/youtube/elsewhere")";
+        if (_hostileRepeats)
+            paths += vk ? R"(, "/audio-2001_98", "/audio-2001_97")" : R"(, "/youtube/other", "/youtube/third")";
+        return QByteArray(pushStateScript).replace("%PATHS%", paths);
+    }
+    // The frames of the first loads act; later ones stay quiet.
+    ++_hostilePagesServed;
+    QByteArray action = "busy";
+    QString to = otherTrackOf(_hostilePage, vk);
+    int acts = _hostilePagesServed == 1 ? times : 0;
+    if (_hostilePage == HostilePage::popsUpAnotherTrack || _hostilePage == HostilePage::popsUpAnErrorPage)
+        action = "popUp";
+    else if (_hostilePage == HostilePage::sendsTheTopToAnotherTrack)
+        action = "sendTop";
+    else if (_hostilePage == HostilePage::reloadsTheTop) {
+        // Each reloaded page's frame reloads it once more, up to the count.
+        action = "sendTop";
+        to = ownAddress;
+        acts = _hostilePagesServed <= times ? 1 : 0;
+    }
+    QByteArray tag(hostilePageFrameTag);
+    tag.replace("%PORT%", QByteArray::number(_server.port()));
+    tag.replace("%DO%", action);
+    tag.replace("%TO%", QUrl::toPercentEncoding(url(to).toString()));
+    tag.replace("%TIMES%", QByteArray::number(acts));
+    return tag;
+}
+
 FakeMusicLinkPages::FakeMusicLinkPages()
+
 {
     _server.setFallback([this](const RecordedRequest &request) -> FakeResponse {
         const QString path = request.path;
         if (path == QStringLiteral("/hostile"))
             return FakeResponse::text(200, hostileFramePage, "text/html; charset=utf-8");
+        if (path == QStringLiteral("/hostile-page"))
+            return FakeResponse::text(200, hostilePageFrame, "text/html; charset=utf-8");
         if (path == QStringLiteral("/forgery-seen") || path == QStringLiteral("/hostile-opened")
-            || path.endsWith(QStringLiteral("/played-out")))
+            || path == QStringLiteral("/hostile-acted") || path.endsWith(QStringLiteral("/played-out")))
             return FakeResponse::empty(204);
         if (path == QStringLiteral("/opens"))
             return FakeResponse::text(200, popUpOpenerPage, "text/html; charset=utf-8");
         if (path == QStringLiteral("/youtube/player")) {
             QByteArray page(youtubeFixturePage);
-            page.replace("</body>", hostileFrame(QStringLiteral("youtube")) + "</body>");
+            const QString own = path + QLatin1Char('?') + request.query.toString(QUrl::FullyEncoded);
+            page.replace("</body>", hostileFrame(QStringLiteral("youtube")) + hostilePage(own, false) + "</body>");
             return FakeResponse::text(200, page, "text/html; charset=utf-8");
         }
         if (path.startsWith(QStringLiteral("/audio"))) {
@@ -193,7 +281,8 @@ FakeMusicLinkPages::FakeMusicLinkPages()
             page.replace("%OWNER%", id.left(split).toUtf8());
             page.replace("%AUDIO%", id.mid(split + 1).toUtf8());
             const QByteArray hostile = hostileFrame(id);
-            page.replace("%HOSTILE%", hostile.isEmpty() ? hostile : hostile + forgerySeenScript);
+            page.replace("%HOSTILE%",
+                         (hostile.isEmpty() ? hostile : hostile + forgerySeenScript) + hostilePage(path, true));
             return FakeResponse::text(200, page, "text/html; charset=utf-8");
         }
         if (path == QStringLiteral("/login"))

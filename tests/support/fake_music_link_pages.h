@@ -19,7 +19,10 @@
 //    another origin ("localhost" instead of 127.0.0.1) that keeps forging
 //    that event: as the bridge and as a bootstrap report relayed to the
 //    top document, and straight to the program without a secret; the top
-//    page asks for "/forgery-seen" once a forgery reached it;
+//    page asks for "/forgery-seen" once a forgery reached it; with
+//    setHostilePage, a hostile page acts on the player's page (below);
+//    each page asks for "/youtube/played-out?duration=…" or
+//    "/vk/played-out?id=…" as its own track reaches its end;
 //  - "/opens?to=…": a page that opens a pop-up of that address at once and
 //    is titled "opened" half a second later;
 //  - "/clip.wav?seconds=…": silent audio of that length (also for mpv);
@@ -61,11 +64,48 @@ public:
         _hostileEvent = event;
     }
 
+    // What a hostile page does to the request's own page half a second
+    // after it loads: from a frame of another site ("localhost"), except
+    // `pushesAnotherPath`, done by the page's own script. Repeated, it does
+    // so three times 400 ms apart, and a reloading frame reloads the first
+    // three loads of the page; once, the first frame acts once. The
+    // provider's other page (the hosted page with a 3 s track
+    // "?duration=3&mode=play", in error mode "?duration=600&mode=error", or
+    // the VK track "-2001_99") gets no hostile page. Each action asks for
+    // "/hostile-acted?do=…".
+    enum class HostilePage {
+        none,
+        // A pop-up of the provider's other page.
+        popsUpAnotherTrack,
+        popsUpAnErrorPage,
+        // top.location to the provider's other page.
+        sendsTheTopToAnotherTrack,
+        // top.location to the page's own address: a reload.
+        reloadsTheTop,
+        // An endless loop in the frame.
+        keepsBusy,
+        // The page pushes other paths into its history.
+        pushesAnotherPath,
+    };
+    void setHostilePage(HostilePage page, bool repeated)
+    {
+        _hostilePage = page;
+        _hostileRepeats = repeated;
+    }
+    // The path and query of the provider's other page the hostile page uses.
+    static QString otherTrackOf(HostilePage page, bool vk);
+
 private:
     // The hostile frame's tag for a page of that request (empty: none).
     QByteArray hostileFrame(const QString &requestedId) const;
+    // What the hostile page puts into the page at `ownAddress` (its path
+    // and query; empty: nothing).
+    QByteArray hostilePage(const QString &ownAddress, bool vk);
 
     FakeHttpServer _server;
     HostileFrame _hostileAttack = HostileFrame::guesses;
     QString _hostileEvent;
+    HostilePage _hostilePage = HostilePage::none;
+    bool _hostileRepeats = false;
+    int _hostilePagesServed = 0;
 };

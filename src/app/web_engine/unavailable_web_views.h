@@ -18,7 +18,7 @@ public:
     void setUserAgent(const QString &) override {}
     void setLayoutSize(QSize) override {}
     void addDocumentScript(const QString &, bool) override {}
-    void setPopupRule(std::function<bool(const QUrl &)>) override {}
+    void setPageRule(std::function<bool(const QUrl &)>) override {}
     QUrl address() const override { return {}; }
     QCoro::Task<void> load(QUrl url) override;
     QCoro::Task<Json> runScript(QString source) override;

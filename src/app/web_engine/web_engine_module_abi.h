@@ -6,5 +6,5 @@
 // LUMORA_WEB_ENGINE_MODULE_ABI_VERSION with any change of WebEngineModule or
 // of the views it makes: the module and the application are built
 // together, but an install may mix them.
-#define LUMORA_WEB_ENGINE_MODULE_ABI_VERSION 3u
+#define LUMORA_WEB_ENGINE_MODULE_ABI_VERSION 4u
 #define LUMORA_WEB_ENGINE_MODULE_ENTRY_SYMBOL "lumora_web_engine_module_entry"

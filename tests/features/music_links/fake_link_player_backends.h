@@ -35,7 +35,7 @@ public:
         if (childFrames)
             childFrameScripts.append(source);
     }
-    void setPopupRule(std::function<bool(const QUrl &)> opensHere) override { popupRule = std::move(opensHere); }
+    void setPageRule(std::function<bool(const QUrl &)> allows) override { pageRule = std::move(allows); }
     QUrl address() const override { return shown; }
     QCoro::Task<void> load(QUrl url) override
     {
@@ -46,7 +46,7 @@ public:
     QCoro::Task<Json> runScript(QString source) override
     {
         scripts.append(source);
-        if (heldScripts) {
+        if (heldScripts && (!holdsOnly || holdsOnly(source))) {
             // Answered when the test settles the gate; nothing of this view
             // is touched afterwards, as it may be gone by then.
             const Completion gate = *heldScripts;
@@ -72,8 +72,10 @@ public:
     int countOf(const QString &script) const { return static_cast<int>(scripts.count(script)); }
 
     bool failInitialize = false;
-    // Scripts wait for this gate, and fail when it fails.
+    // Scripts wait for this gate, and fail when it fails: every script, or
+    // those `holdsOnly` names.
     const Completion *heldScripts = nullptr;
+    std::function<bool(const QString &)> holdsOnly;
     bool initialized = false;
     bool disposed = false;
     bool stopped = false;
@@ -83,7 +85,7 @@ public:
     QUrl loaded;
     // The document the view shows now: what it loaded, or what a test puts there.
     QUrl shown;
-    std::function<bool(const QUrl &)> popupRule;
+    std::function<bool(const QUrl &)> pageRule;
     QStringList documentScripts;
     QStringList childFrameScripts;
     QStringList scripts;

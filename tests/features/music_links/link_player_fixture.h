@@ -75,13 +75,25 @@ protected:
         startPlayer();
     }
 
+    // Several requests queued, in their order.
+    void buildQueue(QList<MusicLinkRequest> queue)
+    {
+        buildServices(std::move(queue), 1.0);
+        startPlayer();
+    }
+
     void buildServices(MusicLinkRequest playing, double volume = 1.0)
+    {
+        buildServices(QList<MusicLinkRequest>{std::move(playing)}, volume);
+    }
+
+    void buildServices(QList<MusicLinkRequest> queue, double volume)
     {
         spotify = std::make_unique<SpotifySongRequestController>(spotifyApi, spotifyDesktop, SpotifyRequestStoredState{},
                                                                  SpotifyRequestStore(folder.path()), clock);
         linkApi.setYandexStreamSource(&yandex);
         links = std::make_unique<MusicLinkRequestController>(
-            linkApi, MusicLinkStoredState{MusicLinkSettings(), {std::move(playing)}}, MusicLinkRequestStore(folder.path()),
+            linkApi, MusicLinkStoredState{MusicLinkSettings(), std::move(queue)}, MusicLinkRequestStore(folder.path()),
             clock);
         coordinator = std::make_unique<MusicRequestCoordinator>(
             [](const PlatformUser &) { return true; }, bus,

@@ -96,8 +96,8 @@ namespace {
 struct OwnPageCase {
     const char *name;
     const char *address;
-    bool vk;     // one of VK's pages
-    bool hosted; // the hosted player page of https://api.example/api/v1/music/player/youtube?v=abc
+    bool vk;     // the request's VK track page, https://m.vk.ru/audio1_2
+    bool hosted; // the hosted player page https://api.example/api/v1/music/player/youtube?v=abc&t=a%20b
 };
 
 void PrintTo(const OwnPageCase &c, std::ostream *out) { *out << c.name; }
@@ -106,13 +106,13 @@ class OwnPages : public testing::TestWithParam<OwnPageCase> {};
 
 } // namespace
 
-TEST_P(OwnPages, AreThePagesOfTheProviderAndNoLookalike)
+TEST_P(OwnPages, AreTheRequestsOwnPageAndNoOtherPageOfTheProvider)
 {
     const OwnPageCase &c = GetParam();
     const QUrl address(QString::fromUtf8(c.address));
-    EXPECT_EQ(MusicLinkOwnPages::vk(VkMusicSite()).contains(address), c.vk);
-    const MusicLinkOwnPages hosted
-        = MusicLinkOwnPages::page(QUrl(QStringLiteral("https://api.example/api/v1/music/player/youtube?v=abc")));
+    EXPECT_EQ(MusicLinkOwnPages::vk(VkMusicSite(), QUrl(QStringLiteral("https://m.vk.ru/audio1_2"))).contains(address), c.vk);
+    const MusicLinkOwnPages hosted = MusicLinkOwnPages::page(
+        QUrl(QStringLiteral("https://api.example/api/v1/music/player/youtube?v=abc&t=a%20b")));
     EXPECT_EQ(hosted.contains(address), c.hosted);
 }
 
@@ -120,15 +120,23 @@ INSTANTIATE_TEST_SUITE_P(
     Addresses, OwnPages,
     testing::Values(OwnPageCase{"vk_mobile", "https://m.vk.ru/audio1_2", true, false},
                     OwnPageCase{"vk_international_mobile", "https://m.vk.com/audio1_2?x=1", true, false},
-                    OwnPageCase{"vk_sign_in", "https://id.vk.com/auth", true, false},
-                    OwnPageCase{"vk_root_domain", "https://vk.ru/", true, false},
+                    OwnPageCase{"vk_track_on_a_session_domain", "https://vk.ru/audio1_2", true, false},
+                    OwnPageCase{"vk_other_track", "https://m.vk.ru/audio1_3", false, false},
+                    OwnPageCase{"vk_sign_in", "https://id.vk.com/auth", false, false},
+                    OwnPageCase{"vk_root_domain", "https://vk.ru/", false, false},
                     OwnPageCase{"vk_plain_http", "http://m.vk.ru/audio1_2", false, false},
                     OwnPageCase{"vk_other_port", "https://m.vk.com:8443/audio1_2", false, false},
                     OwnPageCase{"vk_lookalike_suffix", "https://evilvk.com/audio1_2", false, false},
                     OwnPageCase{"vk_as_subdomain", "https://vk.com.evil.example/audio1_2", false, false},
-                    OwnPageCase{"hosted_page_other_query", "https://api.example/api/v1/music/player/youtube?v=zzz", false, true},
+                    OwnPageCase{"hosted_page", "https://api.example/api/v1/music/player/youtube?v=abc&t=a%20b", false, true},
+                    OwnPageCase{"hosted_page_with_a_fragment", "https://api.example/api/v1/music/player/youtube?v=abc&t=a%20b#x", false, true},
+                    OwnPageCase{"hosted_page_escaped_otherwise", "https://api.example/api/v1/music/player/youtube?%76=%61bc&t=a%20b", false, true},
+                    OwnPageCase{"hosted_page_other_query", "https://api.example/api/v1/music/player/youtube?v=zzz&t=a%20b", false, false},
+                    OwnPageCase{"hosted_page_longer_query", "https://api.example/api/v1/music/player/youtube?v=abc&t=a%20b&x=1", false, false},
+                    OwnPageCase{"hosted_page_escaped_delimiter", "https://api.example/api/v1/music/player/youtube?v=abc%26t=a%20b", false, false},
+                    OwnPageCase{"hosted_page_without_query", "https://api.example/api/v1/music/player/youtube", false, false},
                     OwnPageCase{"hosted_origin_other_path", "https://api.example/api/v1/other", false, false},
-                    OwnPageCase{"hosted_path_other_origin", "https://evil.example/api/v1/music/player/youtube?v=abc", false, false},
+                    OwnPageCase{"hosted_path_other_origin", "https://evil.example/api/v1/music/player/youtube?v=abc&t=a%20b", false, false},
                     OwnPageCase{"blank", "about:blank", false, false},
                     OwnPageCase{"data", "data:text/html,x", false, false}),
     [](const testing::TestParamInfo<OwnPageCase> &testCase) { return std::string(testCase.param.name); });

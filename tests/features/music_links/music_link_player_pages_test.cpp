@@ -28,11 +28,14 @@ TEST_P(LinkPlayerPageScripts, GiveTheChannelAndTheSecretsOnlyToTheTopDocumentOfT
     // Every frame still gets the bootstrap that holds VK's audio back.
     EXPECT_EQ(frames.contains(QStringLiteral("lumora-vk-bootstrap-v6")), vk);
 
-    // A pop-up may take the page only to the provider's own pages.
-    ASSERT_TRUE(view->popupRule);
-    EXPECT_TRUE(view->popupRule(view->loaded));
-    EXPECT_FALSE(view->popupRule(vk ? strangerVkPage : QUrl(QStringLiteral("https://api.example/api/v1/other"))));
-    EXPECT_FALSE(view->popupRule(QUrl(QStringLiteral("about:blank"))));
+    // A pop-up or a navigation may take the page only to the request's own
+    // page: not to another page of the provider's site either.
+    ASSERT_TRUE(view->pageRule);
+    EXPECT_TRUE(view->pageRule(view->loaded));
+    EXPECT_FALSE(view->pageRule(vk ? strangerVkPage : QUrl(QStringLiteral("https://api.example/api/v1/other"))));
+    EXPECT_FALSE(view->pageRule(vk ? QUrl(QStringLiteral("https://m.vk.com/audio-2001_78"))
+                                   : QUrl(QStringLiteral("https://api.example/api/v1/music/player/youtube?v=zzz"))));
+    EXPECT_FALSE(view->pageRule(QUrl(QStringLiteral("about:blank"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, LinkPlayerPageScripts, testing::Bool(),
@@ -129,9 +132,9 @@ TEST_F(LinkPlayerFixture, TheVkBridgeAndItsSnapshotsReachOnlyAVkPage)
     EXPECT_FALSE(state->playbackStarted()) << "a stranger's snapshot confirmed playback";
     EXPECT_EQ(view->countOf(MusicLinkPageScripts::vkSnapshot()), 0);
 
-    // Back on VK's page the bridge goes in, bound to that page's origin.
+    // Loaded again on VK's page, the bridge goes in, bound to that page's origin.
     view->shown = view->loaded;
-    Q_EMIT view->addressChanged(view->loaded);
+    Q_EMIT view->pageLoaded(true);
     advance(700ms);
     ASSERT_EQ(bridges().size(), 1);
     EXPECT_TRUE(bridges().first().contains(QStringLiteral("location.origin !== \"https://m.vk.com\"")));

@@ -345,7 +345,8 @@ TEST_F(LinkPlayerFixture, APageScriptThatFailsAfterThePlayerIsGoneLeavesThePlaye
     const std::size_t timers = clock.pendingTimers();
     pageGone.fail(std::make_exception_ptr(StateError(QStringLiteral("The page is gone."))));
     settle();
-    EXPECT_EQ(clock.pendingTimers(), timers) << "a player that is gone waited on its clock";
+    // Fewer timers, as the scripts' time limits go with them; none new.
+    EXPECT_LE(clock.pendingTimers(), timers) << "a player that is gone waited on its clock";
 }
 
 TEST_F(LinkPlayerFixture, YouTubeErrorsAreVerifiedAndFailOnlyAStalledTrustedPage)

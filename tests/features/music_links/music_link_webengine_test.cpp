@@ -30,6 +30,7 @@
 #include "core/common/completion.h"
 #include "core/events/application/unified_event_bus.h"
 
+#include "link_player_engine_fixture.h"
 #include "real_time_pump.h"
 
 #include "support/await_task.h"
@@ -61,15 +62,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<QString> webEngineTestToken(bool) { co_return QStringLiteral("token"); }
-
-class FixtureYandexStreams final : public YandexMusicStreamSource {
-public:
-    QCoro::Task<PlaybackSource> playbackSource(QString) override { co_return PlaybackSource{address, false}; }
-    bool hasToken() const override { return true; }
-    QString address;
-};
-
 // A Qt WebEngine page whose answers to the scripts the test names are held
 // back: the engine answers, and the answer reaches the player only once the
 // player starts to close the page (its stop script), as a late callback of
@@ -82,6 +74,7 @@ public:
         connect(_page.get(), &MusicLinkWebView::pageMessage, this, &MusicLinkWebView::pageMessage);
         connect(_page.get(), &MusicLinkWebView::loadError, this, &MusicLinkWebView::loadError);
         connect(_page.get(), &MusicLinkWebView::addressChanged, this, &MusicLinkWebView::addressChanged);
+        connect(_page.get(), &MusicLinkWebView::pageLoaded, this, &MusicLinkWebView::pageLoaded);
     }
 
     QCoro::Task<void> initialize() override { return _page->initialize(); }
@@ -93,10 +86,7 @@ public:
     {
         _page->addDocumentScript(source, childFrames);
     }
-    void setPopupRule(std::function<bool(const QUrl &)> opensHere) override
-    {
-        _page->setPopupRule(std::move(opensHere));
-    }
+    void setPageRule(std::function<bool(const QUrl &)> allows) override { _page->setPageRule(std::move(allows)); }
     QUrl address() const override { return _page->address(); }
     QCoro::Task<void> load(QUrl url) override { return _page->load(std::move(url)); }
     QCoro::Task<Json> runScript(QString source) override
@@ -128,106 +118,6 @@ private:
     std::function<bool(const QString &)> _holds;
     Completion _closing;
 };
-
-// The link player over the real coordinator with Qt WebEngine pages and the
-// libmpv player (no audio output), against the fixture pages.
-class LinkPlayerEngineFixture : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
-        awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
-        if (!WebviewEnvironmentBootstrap::profile())
-            GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
-    }
-
-    void start(MusicLinkTrack track, MusicLinkWebViews views = webEngineMusicLinkWebViews())
-    {
-        spotify = std::make_unique<SpotifySongRequestController>(spotifyApi, spotifyDesktop, SpotifyRequestStoredState{},
-                                                                 SpotifyRequestStore(folder.path()), clock);
-        linkApi.setYandexStreamSource(&yandex);
-        MusicLinkRequest queued(QStringLiteral("r1"), std::move(track),
-                                SpotifySongRequester{QStringLiteral("twitch:ann"), QStringLiteral("Ann"),
-                                                     StreamPlatform::twitch, std::nullopt},
-                                clock.now(), SpotifySongRequestStatus::queued);
-        links = std::make_unique<MusicLinkRequestController>(
-            linkApi, MusicLinkStoredState{MusicLinkSettings(), {queued}}, MusicLinkRequestStore(folder.path()), clock);
-        coordinator = std::make_unique<MusicRequestCoordinator>(
-            [](const PlatformUser &) { return true; }, bus, MusicRequestSettings(), *links,
-            MusicRequestSettingsStore(folder.path()), *spotify, clock);
-        awaitTask(coordinator->initialize(false));
-        awaitTask(coordinator->setPlaybackPaused(false));
-        MusicLinkPlayerState::Options options;
-        options.apiBaseUrl = pages.url(QStringLiteral("/")).toString();
-        options.vkSite.nationalMobile = pages.url(QStringLiteral("/"));
-        options.vkSite.internationalMobile = pages.url(QStringLiteral("/"));
-        options.streamPolicy = BrowserAddressPolicy::development;
-        options.translate = [](const QString &key) { return key; };
-        MpvMusicLinkMediaPlayer::Options media;
-        media.audioOutput = QStringLiteral("null");
-        media.networkProtocols = QStringLiteral("http,tcp");
-        backends = std::make_unique<DesktopMusicLinkBackends>(std::move(views), media);
-        state = std::make_unique<MusicLinkPlayerState>(clock, *backends, options);
-        state->setServices(coordinator.get(), links.get());
-        state->attach();
-    }
-
-    void TearDown() override
-    {
-        if (state) {
-            state->detach();
-            pumpUntil([] { return false; }, 300);
-            state.reset();
-        }
-        if (coordinator)
-            coordinator->dispose();
-    }
-
-    bool pumpUntil(const std::function<bool()> &done, int limitMs = 60'000) { return pump.until(done, limitMs); }
-
-    SpotifySongRequestStatus status() const { return links->requests().first().status(); }
-    std::optional<QString> error() const { return links->requests().first().error(); }
-    bool traced(const QString &part) const
-    {
-        const QStringList lines = coordinator->debugTrace();
-        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(part); });
-    }
-
-    QTemporaryDir storage;
-    QTemporaryDir folder;
-    VirtualClock clock;
-    RealTimePump pump{clock};
-    UnifiedEventBus bus;
-    FakeMusicLinkPages pages;
-    SpotifyPrototypeApi spotifyApi{webEngineTestToken, QStringLiteral("http://127.0.0.1:1/api"), clock};
-    FakeSpotifyDesktopControl spotifyDesktop;
-    MusicLinkApi linkApi{webEngineTestToken, QStringLiteral("http://127.0.0.1:1/api"), clock};
-    FixtureYandexStreams yandex;
-    std::unique_ptr<DesktopMusicLinkBackends> backends;
-    std::unique_ptr<SpotifySongRequestController> spotify;
-    std::unique_ptr<MusicLinkRequestController> links;
-    std::unique_ptr<MusicRequestCoordinator> coordinator;
-    std::unique_ptr<MusicLinkPlayerState> state;
-};
-
-MusicLinkTrack youtubeFixtureTrack(const QString &mode, int seconds = 20)
-{
-    MusicLinkTrack track;
-    track.provider = MusicLinkProvider::youtube;
-    track.canonicalUrl = QStringLiteral("https://www.youtube.com/watch?v=fixture");
-    track.playerPath = QStringLiteral("youtube/player?duration=%1&mode=").arg(seconds) + mode;
-    track.durationMs = seconds * 1000;
-    return track;
-}
-
-MusicLinkTrack vkFixtureTrack()
-{
-    MusicLinkTrack track;
-    track.provider = MusicLinkProvider::vk;
-    track.canonicalUrl = QStringLiteral("https://vk.ru/audio-2001_77");
-    track.durationMs = 10500;
-    return track;
-}
 
 } // namespace
 
@@ -490,7 +380,7 @@ TEST_F(LinkPlayerWebViewTest, APopUpTakesTheViewOnlyToAPageItsRuleAllows)
 {
     WebEngineMusicLinkWebView view(WebviewEnvironmentBootstrap::profile());
     awaitTask(view.initialize());
-    view.setPopupRule([](const QUrl &address) { return address.host() == QStringLiteral("127.0.0.1"); });
+    view.setPageRule([](const QUrl &address) { return address.host() == QStringLiteral("127.0.0.1"); });
     const auto opener = [this](const QUrl &to) {
         QUrl address = pages.url(QStringLiteral("/opens"));
         address.setQuery(QUrlQuery{{QStringLiteral("to"), QString::fromLatin1(to.toEncoded())}});

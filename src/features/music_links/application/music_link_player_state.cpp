@@ -31,7 +31,7 @@ QString newMessageSecret()
     return secret;
 }
 
-// A pop-up may take the player's page only to one of the provider's own pages.
+// A pop-up or a navigation may take the player's page only to the request's own page.
 std::function<bool(const QUrl &)> ownPagesOnly(const MusicLinkOwnPages &own)
 {
     return [own](const QUrl &popup) { return own.contains(popup); };
@@ -151,6 +151,7 @@ double MusicLinkPlayerState::desiredVolume() const
 bool MusicLinkPlayerState::coordinatorPaused() const { return _coordinator && _coordinator->playbackPaused(); }
 
 void MusicLinkPlayerState::cancelWatchdog() { _startupWatchdog.reset(); }
+void MusicLinkPlayerState::cancelRequestBound() { _requestBoundTimer.reset(); }
 void MusicLinkPlayerState::cancelVkEndFallback() { _vkEndFallbackTimer.reset(); }
 
 // --- Synchronisation ---------------------------------------------------------
@@ -249,6 +250,8 @@ QCoro::Task<void> MusicLinkPlayerState::load(MusicLinkRequest request)
     _vkPlaybackAnchorMs.reset();
     _vkPositionMs = 0;
     _vkDurationMs = vkDurationWithinLimit(track.durationMs);
+    _pagePrepared = false;
+    _pageNotAnswering = false;
     _appliedVolume.reset();
     _appliedPaused.reset();
     _playbackStarted = false;
@@ -283,7 +286,7 @@ QCoro::Task<void> MusicLinkPlayerState::load(MusicLinkRequest request)
         address = VkMusicTrackLocator::mobilePlaybackUri(*audioId, track.canonicalUrl, _options.vkSite);
         trace(QStringLiteral("vk exact target request=") + id + QStringLiteral(" audioId=") + *audioId
               + QStringLiteral(" page=") + address.host() + address.path());
-        _ownPages = MusicLinkOwnPages::vk(_options.vkSite);
+        _ownPages = MusicLinkOwnPages::vk(_options.vkSite, address);
     } else {
         address = playerUrl(track);
         _ownPages = MusicLinkOwnPages::page(address);
@@ -314,7 +317,7 @@ QCoro::Task<void> MusicLinkPlayerState::load(MusicLinkRequest request)
         if (track.provider == MusicLinkProvider::vk)
             topScripts = MusicLinkPageScripts::vkBootstrap(coordinatorPaused(), desiredVolume());
         view->addDocumentScript(MusicLinkPageScripts::hostChannel(_messageSecret, _ownPages, topScripts), false);
-        view->setPopupRule(ownPagesOnly(_ownPages));
+        view->setPageRule(ownPagesOnly(_ownPages));
         if (track.provider == MusicLinkProvider::vk) {
             view->setUserAgent(QString::fromLatin1(vkUserAgent));
             view->addDocumentScript(MusicLinkPageScripts::userAgentOverride(QString::fromLatin1(vkUserAgent)), true);
@@ -328,12 +331,10 @@ QCoro::Task<void> MusicLinkPlayerState::load(MusicLinkRequest request)
                 [this, id](const QString &text) { handleWebMessage(text, id); });
         connect(view, &MusicLinkWebView::loadError, this,
                 [this, id](const QString &status) { onLoadError(id, status); });
-        if (track.provider == MusicLinkProvider::vk) {
-            connect(view, &MusicLinkWebView::addressChanged, this, [this, view, request](const QUrl &) {
-                if (isBound(request.id()))
-                    QCoro::Task<void> detached = prepareVkPlayback(view, request);
-            });
-        }
+        connect(view, &MusicLinkWebView::addressChanged, this,
+                [this, id](const QUrl &shown) { onAddressChanged(id, shown); });
+        connect(view, &MusicLinkWebView::pageLoaded, this,
+                [this, view, request](bool ok) { onPageLoaded(request, view, ok); });
         if (_attached && isBound(id))
             Q_EMIT surfaceChanged();
         co_await firstOf<void>(view->load(address), CancellationToken(), _clock, loadLimit,
@@ -354,6 +355,7 @@ QCoro::Task<void> MusicLinkPlayerState::load(MusicLinkRequest request)
             QCoro::Task<void> prepared = prepareVkPlayback(view, request);
             QCoro::Task<void> metadata = refreshVkMetadata(view, id);
         }
+        _pagePrepared = true;
     } catch (const std::exception &error) {
         if (alive.isAlive() && _loadGeneration == generation)
             failActiveRequest(id, QStringLiteral("Player initialization failed: ") + exceptionText(error));
@@ -403,6 +405,9 @@ QCoro::Task<void> MusicLinkPlayerState::release(bool invalidateGeneration)
     _ownPages = MusicLinkOwnPages();
     cancelWatchdog();
     cancelVkEndFallback();
+    cancelRequestBound();
+    _pagePrepared = false;
+    const bool answers = !std::exchange(_pageNotAnswering, false);
     _vkPlaying = false;
     _vkFinished = false;
     _vkPlaybackAnchorMs.reset();
@@ -440,8 +445,8 @@ QCoro::Task<void> MusicLinkPlayerState::release(bool invalidateGeneration)
     if (view) {
         view->disconnect(this);
         try {
-            if (view->isInitialized())
-                co_await view->runScript(MusicLinkPageScripts::stop());
+            if (view->isInitialized() && answers)
+                co_await runPageScript(view, MusicLinkPageScripts::stop());
         } catch (...) {
         }
         if (view) {
@@ -468,6 +473,8 @@ void MusicLinkPlayerState::failActiveRequest(const QString &id, const QString &m
         return;
     _finished = true;
     cancelWatchdog();
+    cancelVkEndFallback();
+    cancelRequestBound();
     trace(QStringLiteral("failed request=") + id + QStringLiteral(" message=") + message);
     _errorText = message;
     Q_EMIT surfaceChanged();
@@ -486,6 +493,7 @@ void MusicLinkPlayerState::markPlaybackStarted(const QString &id)
     cancelWatchdog();
     if (first) {
         trace(QStringLiteral("playing request=") + id);
+        armRequestBound(id);
         if (nowPlayingIs(id, MusicLinkProvider::youtube))
             QCoro::Task<void> detached = stabilizeYouTubePlayingSurface(id);
     }
@@ -535,7 +543,7 @@ QCoro::Task<Json> MusicLinkPlayerState::runOnOwnPage(QPointer<MusicLinkWebView> 
     const MusicLinkOwnPages own = _ownPages;
     if (!view || !view->isInitialized() || !own.contains(view->address()))
         throw StateError(QStringLiteral("The page is not the provider's own."));
-    Json result = co_await view->runScript(std::move(script));
+    Json result = co_await runPageScript(view, std::move(script));
     if (!view || !own.contains(view->address()))
         throw StateError(QStringLiteral("The page is not the provider's own."));
     co_return result;
@@ -558,6 +566,11 @@ QCoro::Task<void> MusicLinkPlayerState::applyPlaybackState(bool retry)
         _pausedTotalMs += now - *_pausedAtMs;
         _pausedAtMs.reset();
     }
+    // The bound counts playing time only.
+    if (paused)
+        cancelRequestBound();
+    else if (_playbackStarted && _activeRequestId && !_finished)
+        armRequestBound(*_activeRequestId);
     const QString boundId = _activeRequestId.value_or(QStringLiteral("-"));
     const QString command = paused ? QStringLiteral("pause") : QStringLiteral("resume");
     if (changed)

@@ -58,6 +58,12 @@ public:
         BrowserAddressPolicy streamPolicy = BrowserAddressPolicy::production;
         // Looks up a translated text by key.
         std::function<QString(const QString &)> translate;
+        // How long a page script may take to answer; a page that answers
+        // neither it nor a probe after it fails the request.
+        Clock::Duration scriptLimit = std::chrono::seconds(10);
+        // How long a request may play past its known duration (pauses left
+        // out) before it ends by its page's position or fails.
+        Clock::Duration overrunGrace = std::chrono::seconds(60);
     };
 
     MusicLinkPlayerState(Clock &clock, MusicLinkPlaybackBackends &backends, Options options,
@@ -140,10 +146,23 @@ private:
     QCoro::Task<void> applyVolume(bool retry = false);
     double desiredVolume() const;
     bool coordinatorPaused() const;
-    // Runs a script on the view while it shows one of the provider's own
-    // pages; fails when it does not, before the run or after it (a
-    // stranger's page that took the view's place never answers for it).
+    // Runs a script on the view while it shows the request's own page;
+    // fails when it does not, before the run or after it (a stranger's page
+    // that took the view's place never answers for it).
     QCoro::Task<Json> runOnOwnPage(QPointer<MusicLinkWebView> view, QString script);
+
+    // The limits no page can hold a request past (_limits): every script
+    // run within the script limit, the own page as the one page of the
+    // request, and the bound after playback started.
+    QCoro::Task<Json> runPageScript(QPointer<MusicLinkWebView> view, QString script);
+    void onAddressChanged(const QString &id, const QUrl &address);
+    void onPageLoaded(const MusicLinkRequest &request, const QPointer<MusicLinkWebView> &view, bool ok);
+    // The longest a request plays, pauses left out: its known duration
+    // (the track limit when none) and the overrun grace.
+    qint64 requestBoundMs() const;
+    void armRequestBound(const QString &id);
+    void cancelRequestBound();
+    QCoro::Task<void> handleRequestBound(QString id);
 
     // Page messages and the start-up watchdog (the state hands each to its step).
     void handleWebMessage(const QString &text, const QString &subscriptionRequestId);
@@ -218,6 +237,12 @@ private:
     std::optional<qint64> _vkDurationMs;
     std::unique_ptr<ScheduledTimer> _vkEndFallbackTimer;
     std::unique_ptr<ScheduledTimer> _startupWatchdog;
+    std::unique_ptr<ScheduledTimer> _requestBoundTimer;
+    // The first load's preparation ran: later loads of the page prepare again.
+    bool _pagePrepared = false;
+    // The page answered neither a script nor the probe after it: its release
+    // runs no script on it.
+    bool _pageNotAnswering = false;
     int _loadGeneration = 0;
     std::optional<double> _appliedVolume;
     std::optional<bool> _appliedPaused;

@@ -31,7 +31,7 @@ QCoro::Task<void> MusicLinkPlayerState::runPauseScript(QPointer<MusicLinkWebView
     const QString command = paused ? QStringLiteral("pause") : QStringLiteral("resume");
     const QString id = _activeRequestId.value_or(QStringLiteral("-"));
     try {
-        const Json result = co_await view->runScript(MusicLinkPageScripts::pause(provider, paused));
+        const Json result = co_await runPageScript(view, MusicLinkPageScripts::pause(provider, paused));
         // An answer of a page released meanwhile is not the bound page's.
         if (!alive.isAlive() || !view || _webView != view)
             co_return;
@@ -51,7 +51,7 @@ QCoro::Task<void> MusicLinkPlayerState::runPauseScript(QPointer<MusicLinkWebView
 QCoro::Task<void> MusicLinkPlayerState::runVolumeScript(QPointer<MusicLinkWebView> view, QString provider, double volume)
 {
     try {
-        co_await view->runScript(
+        co_await runPageScript(view,
             MusicLinkPageScripts::volume(provider, volume, static_cast<int>(std::lround(volume * 100))));
     } catch (...) {
     }

@@ -50,7 +50,7 @@ QCoro::Task<void> MusicLinkPlayerState::prepareVkPlayback(QPointer<MusicLinkWebV
     const QString bridge = MusicLinkPageScripts::vkBridge(_vkBridgeSecret, MusicLinkOwnPages::originOf(shown), *audioId,
                                                           desiredVolume(), coordinatorPaused());
     try {
-        co_await view->runScript(bridge);
+        co_await runPageScript(view, bridge);
     } catch (const std::exception &error) {
         if (!alive.isAlive() || !pageStepCurrent(id, view))
             co_return;
@@ -137,7 +137,7 @@ QCoro::Task<void> MusicLinkPlayerState::kickVkPlayback(QString id)
     if (!isBound(id) || !view || !view->isInitialized() || coordinatorPaused())
         co_return;
     try {
-        co_await view->runScript(MusicLinkPageScripts::vkKick());
+        co_await runPageScript(view, MusicLinkPageScripts::vkKick());
     } catch (...) {
     }
 }
@@ -176,8 +176,8 @@ std::optional<qint64> MusicLinkPlayerState::vkDurationWithinLimit(std::optional<
 
 void MusicLinkPlayerState::scheduleVkEndFallback(const QString &id)
 {
-    if (!isBound(id) || _vkFinished || coordinatorPaused() || !nowPlayingIs(id, MusicLinkProvider::vk) || !_vkPlaying
-        || !_vkPlaybackAnchorMs)
+    if (!isBound(id) || _vkFinished || _finished || coordinatorPaused() || !nowPlayingIs(id, MusicLinkProvider::vk)
+        || !_vkPlaying || !_vkPlaybackAnchorMs)
         return;
     const std::optional<qint64> duration = vkDurationOrTrack();
     if (!duration || *duration < 10000)
@@ -197,10 +197,10 @@ void MusicLinkPlayerState::scheduleVkEndFallback(const QString &id)
 QCoro::Task<void> MusicLinkPlayerState::verifyVkEndFallback(QString id)
 {
     const LifetimeToken alive = _lifetime.token();
-    if (!isBound(id) || _vkFinished || coordinatorPaused() || !nowPlayingIs(id, MusicLinkProvider::vk))
+    if (!isBound(id) || _vkFinished || _finished || coordinatorPaused() || !nowPlayingIs(id, MusicLinkProvider::vk))
         co_return;
     const std::optional<Json> snapshot = co_await vkSnapshot(id);
-    if (!alive.isAlive() || !isBound(id) || _vkFinished)
+    if (!alive.isAlive() || !isBound(id) || _vkFinished || _finished)
         co_return;
     if (snapshot) {
         if (const std::optional<qint64> position = music_link_page_fields::roundedInteger(*snapshot, "positionMs"))
@@ -226,9 +226,11 @@ QCoro::Task<void> MusicLinkPlayerState::verifyVkEndFallback(QString id)
     if (stillPlaying || !duration || *duration < 10000 || elapsed < saturatingAdd(*duration, 30000) || neverPlayed) {
         if (!stillPlaying) {
             co_await kickVkPlayback(id);
-            if (!alive.isAlive() || !isBound(id) || _vkFinished)
+            if (!alive.isAlive() || !isBound(id) || _vkFinished || _finished)
                 co_return;
         }
+        // Again in 5 s; the request's bound ends this, a page that never
+        // played included.
         _vkEndFallbackTimer = _clock.singleShot(std::chrono::seconds(5), [this, alive, id] {
             if (alive.isAlive())
                 QCoro::Task<void> detached = verifyVkEndFallback(id);

@@ -103,7 +103,7 @@ QCoro::Task<void> MusicLinkPlayerState::prepareYouTubePlayback(QPointer<MusicLin
         const bool apiReady = result.is_object() && result.value("apiReady", false) == true;
         if (request.track().durationMs.value_or(0) >= 15000) {
             try {
-                co_await view->runScript(MusicLinkPageScripts::youtubeExpectedDuration(*request.track().durationMs));
+                co_await runPageScript(view, MusicLinkPageScripts::youtubeExpectedDuration(*request.track().durationMs));
             } catch (...) {
             }
             if (!alive.isAlive() || !pageStepCurrent(id, view))

@@ -35,16 +35,20 @@ public:
     // A script run at the creation of every top document (and with
     // `childFrames` of every child frame too), before the page's own scripts.
     virtual void addDocumentScript(const QString &source, bool childFrames) = 0;
-    // Pop-ups never open a window of their own: one whose address `opensHere`
-    // allows loads in this same view, any other is dropped unloaded. Without
-    // a rule every pop-up is dropped.
-    virtual void setPopupRule(std::function<bool(const QUrl &)> opensHere) = 0;
+    // The one rule of what the top document may show. Pop-ups never open a
+    // window of their own: one whose address `allows` accepts loads in this
+    // same view, any other is dropped unloaded. The top document navigates
+    // only to an address it accepts (a server's redirect of such a
+    // navigation goes ahead); any other navigation is dropped and the page
+    // stays. Without a rule every pop-up is dropped and navigations go ahead.
+    virtual void setPageRule(std::function<bool(const QUrl &)> allows) = 0;
     // The address of the document the view shows now (its top document).
     virtual QUrl address() const = 0;
     // Completes when the page has loaded; fails when it could not.
     virtual QCoro::Task<void> load(QUrl url) = 0;
     // Runs a script in the page and gives its result as JSON (null for
-    // undefined or a value that has no JSON form).
+    // undefined or a value that has no JSON form). A page that stops
+    // answering never completes it: callers bound their wait.
     virtual QCoro::Task<Json> runScript(QString source) = 0;
     virtual QCoro::Task<void> stop() = 0;
     virtual QCoro::Task<void> dispose() = 0;
@@ -56,7 +60,11 @@ Q_SIGNALS:
     void pageMessage(const QString &text);
     // A page or one of its resources failed to load.
     void loadError(const QString &status);
+    // The address of the top document changed (a load, a redirect, a
+    // pushed history entry); a reload at the same address does not say so.
     void addressChanged(const QUrl &address);
+    // The top document finished a load, each load and reload alike.
+    void pageLoaded(bool ok);
 };
 
 // Where the link player gets its pages from.

@@ -65,9 +65,20 @@ public:
     }
 
     std::function<void(const QString &)> onMessage;
-    std::function<bool(const QUrl &)> popupRule;
+    std::function<bool(const QUrl &)> pageRule;
 
 protected:
+    // The top document goes only where the rule allows (a frame's
+    // top.location, a link or form aimed at the top, the page's own
+    // location changes); a server's redirect of an allowed navigation goes
+    // ahead. Child frames navigate as they like: they never speak for the
+    // request.
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (isMainFrame && pageRule && type != NavigationTypeRedirect && !pageRule(url))
+            return false;
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
     {
         static const QString marker = QString::fromUtf8(MusicLinkPageScripts::messageMarker);
@@ -82,13 +93,13 @@ protected:
             _popup->deleteLater();
         const QPointer<MusicLinkWebEnginePage> self(this);
         _popup = new MusicLinkPopupProbe(profile(), this, [self](const QUrl &address) {
-            if (!self || !self->popupRule || !self->popupRule(address))
+            if (!self || !self->pageRule || !self->pageRule(address))
                 return;
             // After the probe's navigation has been answered, not inside it.
             QMetaObject::invokeMethod(
                 self,
                 [self, address] {
-                    if (self && self->popupRule && self->popupRule(address))
+                    if (self && self->pageRule && self->pageRule(address))
                         self->load(address);
                 },
                 Qt::QueuedConnection);
@@ -138,6 +149,7 @@ QCoro::Task<void> WebEngineMusicLinkWebView::initialize()
     _page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     _page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     connect(_page, &QWebEnginePage::urlChanged, this, &MusicLinkWebView::addressChanged);
+    connect(_page, &QWebEnginePage::loadFinished, this, &MusicLinkWebView::pageLoaded);
     connect(_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
             Q_EMIT loadError(info.errorString().isEmpty() ? QString::number(info.errorCode()) : info.errorString());
@@ -148,10 +160,10 @@ QCoro::Task<void> WebEngineMusicLinkWebView::initialize()
 
 bool WebEngineMusicLinkWebView::isInitialized() const { return _view && _page; }
 
-void WebEngineMusicLinkWebView::setPopupRule(std::function<bool(const QUrl &)> opensHere)
+void WebEngineMusicLinkWebView::setPageRule(std::function<bool(const QUrl &)> allows)
 {
     if (_page)
-        _page->popupRule = std::move(opensHere);
+        _page->pageRule = std::move(allows);
 }
 
 QUrl WebEngineMusicLinkWebView::address() const { return _page ? _page->url() : QUrl(); }
@@ -215,7 +227,8 @@ QCoro::Task<Json> WebEngineMusicLinkWebView::runScript(QString source)
     const std::weak_ptr<ScriptResults> results = _results;
     _page->runJavaScript(source, QWebEngineScript::MainWorld, [results, id](const QVariant &value) {
         const std::shared_ptr<ScriptResults> live = results.lock();
-        if (!live)
+        // A page disposed meanwhile has failed its scripts already.
+        if (!live || !live->pending.contains(id))
             return;
         const auto entry = live->pending.take(id);
         if (entry.first.isSettled())
@@ -262,7 +275,7 @@ void WebEngineMusicLinkWebView::releasePage()
         // The interceptor is this object's: the page must not call it later.
         _page->setUrlRequestInterceptor(nullptr);
         _page->onMessage = nullptr;
-        _page->popupRule = nullptr;
+        _page->pageRule = nullptr;
         _page->disconnect(this);
     }
     if (_view)

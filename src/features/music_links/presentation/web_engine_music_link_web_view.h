@@ -15,8 +15,9 @@ class MusicLinkUserAgentInterceptor;
 
 // A link player page in Qt WebEngine on the shared profile. Page messages
 // arrive as console lines that start with the message marker; pop-ups never
-// get a window: one the pop-up rule allows loads in this view, any other is
-// dropped before it loads. Context menus are off, and the view takes no
+// get a window: one the page rule allows loads in this view, any other is
+// dropped before it loads, and the top document navigates only where the
+// rule allows. Context menus are off, and the view takes no
 // pointer input (the application drives the page with its scripts).
 class WebEngineMusicLinkWebView final : public MusicLinkWebView {
     Q_OBJECT
@@ -31,7 +32,7 @@ public:
     void setUserAgent(const QString &userAgent) override;
     void setLayoutSize(QSize size) override;
     void addDocumentScript(const QString &source, bool childFrames) override;
-    void setPopupRule(std::function<bool(const QUrl &)> opensHere) override;
+    void setPageRule(std::function<bool(const QUrl &)> allows) override;
     QUrl address() const override;
     QCoro::Task<void> load(QUrl url) override;
     QCoro::Task<Json> runScript(QString source) override;

@@ -1,6 +1,6 @@
-// The page channel, in the top document of the provider's own page alone (a
-// document on any other page, a pop-up's or a redirect's, and every child
-// frame get nothing). It is set up before the page's own scripts run:
+// The page channel, in the top document of the request's own page alone (a
+// document on any other page, a pop-up's or a redirect's, another page of
+// the provider's site, and every child frame get nothing). It is set up before the page's own scripts run:
 // - `__lumoraHostPost(text, stamp)` writes a console line with the marker
 //   that the program's page reads, stamped with the secret its caller holds
 //   (the bridges, run later, carry their own in their source); it adds no
@@ -16,9 +16,20 @@
   var marker = "__LUMORA_MARKER__";
   var send = console.debug.bind(console);
   var origin = location.origin, host = location.hostname, path = location.pathname;
+  var query = location.search.charAt(0) === "?" ? location.search.slice(1) : location.search;
   var https = location.protocol === "https:" && location.port === "";
+  // As the program compares queries: escapes of printable characters other
+  // than % & = + ; # decoded, the others in capitals.
+  function canonicalQuery(text) {
+    return text.replace(/%([0-9a-fA-F]{2})/g, function (escape, hex) {
+      var code = parseInt(hex, 16);
+      var c = String.fromCharCode(code);
+      return code >= 0x21 && code <= 0x7e && "%&=+;#".indexOf(c) < 0 ? c : "%" + hex.toUpperCase();
+    });
+  }
   function ownPage() {
     if (own.path !== null && path !== own.path) return false;
+    if (own.query !== null && canonicalQuery(query) !== own.query) return false;
     for (var i = 0; i < own.origins.length; i++) if (own.origins[i] === origin) return true;
     for (var j = 0; https && j < own.domains.length; j++) {
       var domain = own.domains[j];
