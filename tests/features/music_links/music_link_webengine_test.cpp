@@ -400,6 +400,38 @@ TEST_F(LinkPlayerWebViewTest, APopUpTakesTheViewOnlyToAPageItsRuleAllows)
     awaitTask(view.dispose());
 }
 
+// The top document goes only where the rule allows (here a page's own
+// top.location); every load of it is told, a reload at the same address too.
+TEST_F(LinkPlayerWebViewTest, TheTopDocumentGoesOnlyWhereItsRuleAllowsAndEveryLoadIsTold)
+{
+    WebEngineMusicLinkWebView view(WebviewEnvironmentBootstrap::profile());
+    awaitTask(view.initialize());
+    int loads = 0;
+    QObject::connect(&view, &MusicLinkWebView::pageLoaded, &view, [&loads](bool ok) { loads += ok ? 1 : 0; });
+    QStringList allowed{QStringLiteral("/hostile-page")};
+    view.setPageRule([&allowed](const QUrl &address) { return allowed.contains(address.path()); });
+    QUrl sender = pages.url(QStringLiteral("/hostile-page"));
+    sender.setQuery(QUrlQuery{{QStringLiteral("do"), QStringLiteral("sendTop")},
+                              {QStringLiteral("to"), pages.url(QStringLiteral("/session/clear")).toString()},
+                              {QStringLiteral("times"), QStringLiteral("1")}});
+
+    awaitTask(view.load(sender), 60'000);
+    ASSERT_TRUE(waitUntil([this] { return !pages.server().requestsTo("GET", QStringLiteral("/hostile-acted")).isEmpty(); }, 30'000));
+    waitUntil([] { return false; }, 1'000);
+    EXPECT_EQ(view.address().path(), QStringLiteral("/hostile-page"));
+    EXPECT_TRUE(pages.server().requestsTo("GET", QStringLiteral("/session/clear")).isEmpty());
+    EXPECT_EQ(loads, 1);
+
+    allowed.append(QStringLiteral("/session/clear"));
+    awaitTask(view.load(sender), 60'000);
+    ASSERT_TRUE(waitUntil([&view] { return view.address().path() == QStringLiteral("/session/clear"); }, 30'000));
+    ASSERT_TRUE(waitUntil([&loads] { return loads == 3; }, 30'000));
+    awaitTask(view.runScript(QStringLiteral("location.reload(); true")));
+    ASSERT_TRUE(waitUntil([&loads] { return loads == 4; }, 30'000));
+    EXPECT_EQ(view.address().path(), QStringLiteral("/session/clear"));
+    awaitTask(view.dispose());
+}
+
 TEST(MpvMusicLinkMediaPlayerTest, OpensOnlyTheProtocolsItWasGiven)
 {
     FakeMusicLinkPages pages;
