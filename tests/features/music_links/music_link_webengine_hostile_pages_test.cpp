@@ -29,12 +29,34 @@ class LinkPlayerHostilePage : public LinkPlayerEngineFixture, public testing::Wi
 // times as fast).
 constexpr int hostileYouTubeSeconds = 15;
 
+// Whether this web engine plays media at all (VK's page needs it): asked of
+// a page of its own before the attack, so a request the attack kept from
+// starting still fails its row.
+bool mediaPlaysIn(FakeMusicLinkPages &pages)
+{
+    WebEngineMusicLinkWebView view(WebviewEnvironmentBootstrap::profile());
+    awaitTask(view.initialize());
+    awaitTask(view.load(pages.url(QStringLiteral("/session/clear"))), 60'000);
+    awaitTask(view.runScript(QStringLiteral(
+        "window.__played = null; var clip = new Audio('/clip.wav?seconds=2');"
+        "clip.play().then(function () { window.__played = true; }, function () { window.__played = false; }); true")));
+    Json played = nullptr;
+    waitUntil([&view, &played] {
+        played = awaitTask(view.runScript(QStringLiteral("window.__played")));
+        return !played.is_null();
+    }, 20'000);
+    awaitTask(view.dispose());
+    return played == true;
+}
+
 } // namespace
 
 TEST_P(LinkPlayerHostilePage, CannotHoldTheRequestPastItsOwnPage)
 {
     const HostilePageCase &c = GetParam();
     const bool vk = c.provider == MusicLinkProvider::vk;
+    if (vk && !mediaPlaysIn(pages))
+        GTEST_SKIP() << "Media cannot play in this web engine.";
     pages.setHostilePage(c.attack, c.repeated);
     // Generous for a busy machine: the pages play in a few seconds.
     scriptLimit = 5s;
@@ -53,8 +75,6 @@ TEST_P(LinkPlayerHostilePage, CannotHoldTheRequestPastItsOwnPage)
         << coordinator->debugTrace().join(QLatin1Char('\n')).toStdString();
     const qint64 tookMs = (clock.now().micros() - startedAt.micros()) / 1000;
     const QString trace = coordinator->debugTrace().join(QLatin1Char('\n'));
-    if (status() == SpotifySongRequestStatus::failed && error()->contains(QStringLiteral("did not start playback")))
-        GTEST_SKIP() << "Media cannot play in this web engine: " << trace.toStdString();
 
     // The hostile page acted while the request was bound.
     EXPECT_FALSE(pages.server().requestsTo("GET", QStringLiteral("/hostile-acted")).isEmpty()) << trace.toStdString();
