@@ -144,14 +144,17 @@ function(lumora_add_library name)
   endif()
 endfunction()
 
-# lumora_add_test(<name> [GUI] [SERIAL] SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+# lumora_add_test(<name> [GUI] [SERIAL] SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s]
+#                 [RESOURCE_LOCK name])
 # A GoogleTest executable with the shared test main (QApplication on the
 # offscreen platform with GUI, else QCoreApplication), discovered by CTest.
 # SERIAL runs each case alone: for cases that race many sockets of their own
 # threads against the code under test and need the machine's cores for it.
+# RESOURCE_LOCK runs no two cases holding that name at once: for cases that
+# share one outside thing, such as the session's X display they press keys on.
 # Tests reuse the test layer's precompiled header (tests/support/CMakeLists.txt).
 function(lumora_add_test name)
-  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -169,6 +172,9 @@ function(lumora_add_test name)
   endif()
   if(ARG_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   # Listing a binary's cases starts it: on a loaded machine a GUI binary can
   # take longer than the 5-s default.

@@ -2,16 +2,20 @@
 
 #include "support/qt_printers.h"
 #include "support/await_task.h"
+#include "support/hang_limit.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-// These run against the session's real credential store, e.g.:
-//   dbus-run-session -- sh -c 'printf pass | gnome-keyring-daemon --unlock
-//       --components=secrets >/dev/null; ctest -L keychain'
-// (one line).
+// These run against the session's real credential store; scripts/test.sh
+// runs the tests in a session of their own with one
+// (scripts/test-session.sh ctest -L keychain runs only these).
 
 namespace {
 
@@ -29,11 +33,32 @@ QString uniqueKey()
 
 } // namespace
 
+// With a bus in the session (scripts/test.sh gives the tests one), the case
+// runs in a child of this binary started without one: a process that has
+// reached a bus once keeps its connection.
 TEST(KeychainCredentialStore, WithoutASessionBusTheStoreIsUnavailable)
 {
 #ifdef Q_OS_LINUX
-    if (hasSessionBus())
-        GTEST_SKIP() << "This session has a bus.";
+    if (hasSessionBus()) {
+        QTemporaryDir runtime; // holds no "bus"
+        ASSERT_TRUE(runtime.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=KeychainCredentialStore.WithoutASessionBusTheStoreIsUnavailable")});
+        ASSERT_TRUE(child.waitForFinished(hangLimitMs)) << "the child without a bus did not end";
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.toStdString();
+        return;
+    }
     KeychainCredentialStore store(QStringLiteral("Lumora Desk tests"));
     try {
         awaitTask(store.read(uniqueKey()));

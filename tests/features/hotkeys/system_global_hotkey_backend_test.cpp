@@ -11,6 +11,7 @@
 #include "support/virtual_clock.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <array>
@@ -413,12 +414,12 @@ TEST_F(X11SystemHotkeysOnADisplay, APressOfTheShortcutAnywhereReachesItsCallback
     ASSERT_TRUE(keyboard.isOpen());
 
     keyboard.chord({x11ControlL, x11AltL, x11ShiftL, x11SuperL, x11F12});
-    ASSERT_TRUE(waitUntil([&] { return presses == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return presses == 1; }));
     // Another key, or the key with other modifiers, is not the shortcut.
     keyboard.chord({x11ControlL, x11AltL, x11ShiftL, x11SuperL, x11F11});
     keyboard.chord({x11ControlL, x11AltL, x11F12});
     keyboard.chord({x11ControlL, x11AltL, x11ShiftL, x11SuperL, x11F12});
-    ASSERT_TRUE(waitUntil([&] { return presses >= 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return presses >= 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(presses, 2);
 
@@ -439,6 +440,11 @@ TEST_F(X11SystemHotkeysOnADisplay, AShortcutStaysOnItsPhysicalKeyUnderAnotherLay
     const std::uint8_t keyAtA = *x11EvdevKeycodeForHidUsage(0x70004);
     keyboard.remap(keyAtQ, 0x61);
     keyboard.remap(keyAtA, 0x71);
+    // The display is the session's: the next test finds its keys as before.
+    const auto restoreLayout = qScopeGuard([&keyboard, keyAtQ, keyAtA] {
+        keyboard.remap(keyAtQ, 0x71);
+        keyboard.remap(keyAtA, 0x61);
+    });
 
     X11SystemHotkeyService service;
     int presses = 0;
@@ -450,15 +456,12 @@ TEST_F(X11SystemHotkeysOnADisplay, AShortcutStaysOnItsPhysicalKeyUnderAnotherLay
                                         *x11KeycodeForKeysym(keyboard.connection(), x11ShiftL),
                                         *x11KeycodeForKeysym(keyboard.connection(), x11SuperL)};
     keyboard.chordOfKeycodes(modifiers + QList<std::uint8_t>{keyAtA});
-    ASSERT_TRUE(waitUntil([&] { return presses >= 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return presses >= 1; }));
     keyboard.chordOfKeycodes(modifiers + QList<std::uint8_t>{keyAtQ}); // types "a": not the shortcut
     keyboard.chordOfKeycodes(modifiers + QList<std::uint8_t>{keyAtA});
-    ASSERT_TRUE(waitUntil([&] { return presses >= 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return presses >= 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(presses, 2);
-
-    keyboard.remap(keyAtQ, 0x71);
-    keyboard.remap(keyAtA, 0x61);
 }
 
 } // namespace
