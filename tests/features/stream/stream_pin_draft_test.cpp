@@ -2,6 +2,7 @@
 
 #include "support/await_task.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -45,4 +46,22 @@ TEST(StreamPinDraftStore, RoundTripsADraftAndReadsDefaultsForBrokenFiles)
     file.write("[1,2]");
     file.close();
     EXPECT_TRUE(awaitTask(store.read()).text.isEmpty());
+}
+
+// A window made without a data folder gives the store an empty folder: the
+// draft is then kept nowhere, never in the working directory.
+TEST(StreamPinDraftStore, WithoutADataFolderNothingIsWrittenAnywhere)
+{
+    QTemporaryDir workingDirectory;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingDirectory.path()));
+    const StreamPinDraftStore store{QString()};
+    awaitTask(store.write(StreamPinDraft{QStringLiteral("be kind"), 1800}));
+    const StreamPinDraft read = awaitTask(store.read());
+    const QStringList written = QDir(workingDirectory.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(written.isEmpty()) << written.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(read.text.isEmpty());
+    EXPECT_EQ(read.durationSeconds, 600);
+    EXPECT_TRUE(store.filePath().isEmpty());
 }
