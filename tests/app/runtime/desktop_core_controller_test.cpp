@@ -42,8 +42,7 @@ TEST_F(DesktopCoreTest, CreatesEveryStepInOrderAndShutsEverythingDown)
     EXPECT_GT(openDatabaseHandles(), 0);
 
     core->startBackgroundServices();
-    ASSERT_TRUE(waitUntil([&] { return !portIsFree(widgetPort); })) << "the loopback widget host is listening";
-    EXPECT_TRUE(core->widgetRuntimeStatus().running);
+    ASSERT_TRUE(waitUntil([&] { return widgetHostListens(*core); })) << "the loopback widget host is listening";
 
     int notifications = 0;
     QObject::connect(core.get(), &DesktopCoreFacade::changed, [&] { ++notifications; });
@@ -51,7 +50,7 @@ TEST_F(DesktopCoreTest, CreatesEveryStepInOrderAndShutsEverythingDown)
     settle();
     EXPECT_TRUE(core->isShutDown());
     EXPECT_EQ(openDatabaseHandles(), 0) << "the database is closed";
-    EXPECT_TRUE(portIsFree(widgetPort)) << "the loopback port is released";
+    EXPECT_TRUE(portsOpenedInTheTest().isEmpty()) << "the loopback port is released: " << portsOpenedInTheTestText();
     EXPECT_EQ(clock.pendingTimers(), 0u) << "no timer is left running";
     const int before = notifications;
     awaitTask(core->shutdown());
@@ -142,7 +141,7 @@ TEST_F(DesktopCoreTest, AFailingShutdownStepIsReportedAndTheRestStillRuns)
     std::unique_ptr<DesktopCoreController> core =
         awaitTask(DesktopCoreController::create(std::move(env), auth, QStringLiteral("en")));
     core->startBackgroundServices();
-    ASSERT_TRUE(waitUntil([&] { return !portIsFree(widgetPort); }));
+    ASSERT_TRUE(waitUntil([&] { return widgetHostListens(*core); }));
     core->setStreamNotesWidth(400);
 
     try {
@@ -153,7 +152,7 @@ TEST_F(DesktopCoreTest, AFailingShutdownStepIsReportedAndTheRestStillRuns)
     }
     settle();
     EXPECT_EQ(openDatabaseHandles(), 0) << "the database is closed after the failing step";
-    EXPECT_TRUE(portIsFree(widgetPort)) << "the loopback port is released after the failing step";
+    EXPECT_TRUE(portsOpenedInTheTest().isEmpty()) << "the loopback port is released after the failing step: " << portsOpenedInTheTestText();
     EXPECT_EQ(clock.pendingTimers(), 0u);
     awaitTask(core->shutdown()); // a second call does nothing
 
@@ -199,6 +198,7 @@ void serveALiveYouTubeStream(FakeHttpServer &server, FakeModerationRelay &relay,
 TEST_F(DesktopCoreTest, SigningOutWhileLiveDeletesTheCoreOnlyOnceItsShutdownHasEnded)
 {
     FakeModerationRelay relay(&clock);
+    listeningAtStart.insert(relay.server().port()); // the relay's fake service, not the core's
     serveALiveYouTubeStream(server, relay, clock);
     const auto relayRequests = [this](const QByteArray &method, const char *path) {
         return server.requestsTo(method, FakeModerationRelay::relayPath(QString::fromLatin1(path)));
@@ -208,7 +208,7 @@ TEST_F(DesktopCoreTest, SigningOutWhileLiveDeletesTheCoreOnlyOnceItsShutdownHasE
     const QPointer<DesktopCoreFacade> watched(core.get());
     auto &controller = static_cast<DesktopCoreController &>(*core);
     controller.startBackgroundServices();
-    ASSERT_TRUE(waitUntil([&] { return !portIsFree(widgetPort); }));
+    ASSERT_TRUE(waitUntil([&] { return widgetHostListens(controller); }));
     awaitTask(controller.connectPlatform(StreamPlatform::youtube));
     ASSERT_TRUE(waitUntil([&] { return !server.requestsTo("GET", FakeYouTubeApi::chatPath).isEmpty(); }))
         << controller.statusMessage().value_or(QString()).toStdString();
@@ -227,15 +227,20 @@ TEST_F(DesktopCoreTest, SigningOutWhileLiveDeletesTheCoreOnlyOnceItsShutdownHasE
 
     ASSERT_TRUE(waitUntil([&] { return watched.isNull(); })) << "the core was never deleted";
     EXPECT_EQ(openDatabaseHandles(), 0) << "the database is closed";
-    EXPECT_TRUE(portIsFree(widgetPort)) << "the loopback port is released";
+    EXPECT_TRUE(portsOpenedInTheTest().isEmpty()) << "the loopback port is released: " << portsOpenedInTheTestText();
     settle();
     EXPECT_EQ(clock.pendingTimers(), 0u) << "no timer is left running";
 }
 
 class DesktopCoreUnwindTest : public DesktopCoreTest, public ::testing::WithParamInterface<DesktopCoreCreationStep> {};
 
+// Another program takes the loopback port the fixture chose as soon as it is
+// free again; what the core left listening is told by this process's own
+// sockets, never by that port.
 TEST_P(DesktopCoreUnwindTest, AFailureAtAnyStepReleasesEverythingBuiltBeforeIt)
 {
+    const PortHeldByAnotherProcess otherProgram(widgetPort);
+    ASSERT_TRUE(otherProgram.isHolding());
     failAt = GetParam();
     try {
         std::unique_ptr<DesktopCoreController> core = create();
@@ -247,7 +252,7 @@ TEST_P(DesktopCoreUnwindTest, AFailureAtAnyStepReleasesEverythingBuiltBeforeIt)
     EXPECT_EQ(steps.last(), GetParam());
     EXPECT_EQ(openDatabaseHandles(), 0) << "the database is closed";
     EXPECT_EQ(clock.pendingTimers(), 0u) << "no timer is left running";
-    EXPECT_TRUE(portIsFree(widgetPort)) << "no socket is left listening";
+    EXPECT_TRUE(portsOpenedInTheTest().isEmpty()) << "no socket is left listening: " << portsOpenedInTheTestText();
 
     // The account can be built again on the same files.
     failAt.reset();

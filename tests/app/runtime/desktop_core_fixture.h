@@ -7,11 +7,13 @@
 #include "core/auth/data/auth_token_storage.h"
 #include "core/deep_links/application/deep_link_service.h"
 #include "features/tts/data/espeak_system_voice_backend.h"
+#include "features/widgets/domain/widget_runtime_status.h"
 #include "support/await_task.h"
 #include "support/fake_credential_store.h"
 #include "support/fake_global_hotkey_backend.h"
 #include "support/fake_http_server.h"
 #include "support/fake_tts_audio_player.h"
+#include "support/loopback_ports.h"
 #include "support/recording_system_browser.h"
 #include "support/virtual_clock.h"
 
@@ -44,6 +46,7 @@ protected:
                                                     {"user", {{"id", "u1"}, {"displayName", "Ada"}}}}));
         awaitTask(auth.initialize());
         widgetPort = freeLoopbackPort();
+        listeningAtStart = portsThisProcessListensOn();
     }
     ~DesktopCoreTest() override { auth.dispose(); }
 
@@ -54,10 +57,38 @@ protected:
         return probe.serverPort();
     }
 
+    // Whether this process could listen on the port now. Only for a port
+    // the test holds or means to take next: another program may take any
+    // port this process let go, so whether a socket of the core was left
+    // listening is told by portsOpenedInTheTest().
     static bool portIsFree(quint16 port)
     {
         QTcpServer probe;
         return probe.listen(QHostAddress::LocalHost, port);
+    }
+
+    // The ports this process listens on that it did not listen on when the
+    // test began (the fake product service's): the core's own listening
+    // sockets, whatever other programs on the machine listen on.
+    QSet<quint16> portsOpenedInTheTest() const { return portsThisProcessListensOn() - listeningAtStart; }
+    // Those ports, for a failure message.
+    std::string portsOpenedInTheTestText() const
+    {
+        QStringList ports;
+        for (const quint16 port : portsOpenedInTheTest())
+            ports.append(QString::number(port));
+        ports.sort();
+        return QStringLiteral("listening on [%1]; the widget port was %2")
+            .arg(ports.join(QLatin1Char(' ')))
+            .arg(widgetPort)
+            .toStdString();
+    }
+
+    // The widget host runs and listens on a socket of this process.
+    static bool widgetHostListens(const DesktopCoreController &core)
+    {
+        const WidgetRuntimeStatus status = core.widgetRuntimeStatus();
+        return status.running && portsThisProcessListensOn().contains(static_cast<quint16>(status.port));
     }
 
     QString databasePath() const { return data.filePath(QStringLiteral("lumora.sqlite")); }
@@ -136,4 +167,5 @@ protected:
     QList<DesktopCoreCreationStep> steps;
     std::optional<DesktopCoreCreationStep> failAt;
     quint16 widgetPort = 0;
+    QSet<quint16> listeningAtStart;
 };

@@ -3,6 +3,7 @@
 #include "app/windowing/compact_overlay_line_reader.h"
 #include "fake_desktop_platform.h"
 #include "support/await_task.h"
+#include "support/loopback_ports.h"
 #include "support/virtual_clock.h"
 
 #include <QFile>
@@ -311,12 +312,10 @@ TEST_F(CompactOverlayClientTest, RestoresASavedPlacementAndResetsIt)
 
 TEST_F(CompactOverlayClientTest, ConnectingFailsWhenTheMainWindowIsNotListening)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const int port = closed.serverPort();
-    closed.close();
+    const RefusingLoopbackPort closed; // a port let go could be taken by another program
+    ASSERT_NE(closed.port(), 0);
     EXPECT_THROW(awaitTask(CompactOverlayClient::connect(
-                     port, QStringLiteral("TOKEN"),
+                     closed.port(), QStringLiteral("TOKEN"),
                      CompactOverlayClient::Services{window, displays, clock, directory.path()})),
                  StateError);
 }

@@ -4,8 +4,8 @@
 #include "support/qt_printers.h"
 #include "support/await_task.h"
 #include "support/fake_http_server.h"
+#include "support/loopback_ports.h"
 
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -127,11 +127,9 @@ TEST_F(AuthApiTest, LogoutAcceptsAnySuccessAndReportsRefusals)
 
 TEST_F(AuthApiTest, NetworkFailuresAreNotApiErrors)
 {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    AuthApi unreachable(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(port));
+    const RefusingLoopbackPort closed; // a port let go could be taken by another program
+    ASSERT_NE(closed.port(), 0);
+    AuthApi unreachable(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closed.port()));
     EXPECT_THROW(awaitTask(unreachable.refresh("r")), NetworkException);
 
     server.route("POST", "/api/v1/auth/refresh", FakeResponse::closeMidBody(dumpJsonBytes(tokenAnswer()), 10));

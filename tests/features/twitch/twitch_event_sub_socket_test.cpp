@@ -3,10 +3,10 @@
 #include "core/common/lumora_exception.h"
 #include "support/await_task.h"
 #include "support/fake_eventsub_server.h"
+#include "support/loopback_ports.h"
 #include "support/qt_printers.h"
 #include "support/virtual_clock.h"
 
-#include <QTcpServer>
 
 #include <limits>
 
@@ -269,11 +269,9 @@ TEST_F(TwitchEventSubSocketTest, OpenFailuresAreReportedAndYieldFalse)
     EXPECT_TRUE(recorder.calls[0].startsWith(QStringLiteral("lost:Twitch EventSub HTTP transport failed: ")))
         << recorder.calls[0].toStdString();
 
-    QTcpServer closedPort;
-    ASSERT_TRUE(closedPort.listen(QHostAddress::LocalHost));
-    const quint16 port = closedPort.serverPort();
-    closedPort.close();
-    EXPECT_FALSE(awaitTask(socket->connect(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)))));
+    const RefusingLoopbackPort closedPort; // a port let go could be taken by another program
+    ASSERT_NE(closedPort.port(), 0);
+    EXPECT_FALSE(awaitTask(socket->connect(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(closedPort.port())))));
     ASSERT_EQ(recorder.calls.size(), 2);
     EXPECT_EQ(recorder.calls[1],
               QStringLiteral("lost:Twitch EventSub could not reach 127.0.0.1. Check the network or DNS resolver."));
