@@ -95,7 +95,7 @@ void FakeTikTokConnectorService::dropConnection()
 void FakeTikTokConnectorService::closeConnection(int code, const QString &reason)
 {
     if (FakeWebSocketPeer *latest = peer())
-        latest->close(static_cast<QWebSocketProtocol::CloseCode>(code), reason);
+        latest->close(code, reason);
 }
 
 void FakeTikTokConnectorService::goSilent()

@@ -69,7 +69,7 @@ FakeWebSocketPeer::FakeWebSocketPeer(QWebSocket *socket, QTcpSocket *tcp, Record
     });
     connect(_socket, &QWebSocket::disconnected, this, [this] {
         if (_socket && !_clientCloseCode) {
-            _clientCloseCode = _socket->closeCode();
+            _clientCloseCode = static_cast<int>(_socket->closeCode());
             _clientCloseReason = _socket->closeReason();
         }
         emit disconnected();
@@ -95,10 +95,10 @@ void FakeWebSocketPeer::sendBinary(const QByteArray &bytes)
         _socket->sendBinaryMessage(bytes);
 }
 
-void FakeWebSocketPeer::close(QWebSocketProtocol::CloseCode code, const QString &reason)
+void FakeWebSocketPeer::close(int code, const QString &reason)
 {
     if (isConnected())
-        _socket->close(code, reason);
+        _socket->close(static_cast<QWebSocketProtocol::CloseCode>(code), reason);
 }
 
 void FakeWebSocketPeer::abort()

@@ -46,9 +46,9 @@ public:
     void sendText(const QString &text);
     void sendJson(const Json &value);
     void sendBinary(const QByteArray &bytes);
-    // A close frame with that code and reason.
-    void close(QWebSocketProtocol::CloseCode code = QWebSocketProtocol::CloseCodeNormal,
-               const QString &reason = {});
+    // A close frame with that code (one of Qt's or a service's own, 4000
+    // and up) and reason.
+    void close(int code = QWebSocketProtocol::CloseCodeNormal, const QString &reason = {});
     // Drops the TCP connection without a close frame.
     void abort();
     // From now on reads nothing: no messages, no pongs, no close answer, as a
@@ -63,8 +63,9 @@ public:
     bool waitForTexts(int count, int timeoutMs = hangLimitMs);
     bool waitForDisconnected(int timeoutMs = hangLimitMs);
     // Once closed: the close code and reason of the connection (the
-    // client's, when the client closed it).
-    std::optional<QWebSocketProtocol::CloseCode> clientCloseCode() const { return _clientCloseCode; }
+    // client's, when the client closed it). An integer: a service's own
+    // codes (4000 and up) are no value of Qt's enumeration.
+    std::optional<int> clientCloseCode() const { return _clientCloseCode; }
     QString clientCloseReason() const { return _clientCloseReason; }
 
 signals:
@@ -81,7 +82,7 @@ private:
     RecordedHandshake _handshake;
     QStringList _texts;
     QList<QByteArray> _binaries;
-    std::optional<QWebSocketProtocol::CloseCode> _clientCloseCode;
+    std::optional<int> _clientCloseCode;
     QString _clientCloseReason;
 };
 

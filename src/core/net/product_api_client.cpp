@@ -52,16 +52,21 @@ ProductApiExchangeWatch ProductApiClient::watch(const QByteArray &verb, const QU
     return _observer ? _observer(verb, url) : ProductApiExchangeWatch{};
 }
 
+// The watch reports into what the client's owner gave its observer (a
+// diagnostics log, a clock), so it hears of an exchange only while the
+// client lives: an answer or failure that arrives after the client was
+// disposed or destroyed is told to no one.
 QCoro::Task<HttpResponse> ProductApiClient::sendOnce(QNetworkRequest request, QByteArray verb, QByteArray body)
 {
+    const LifetimeToken alive = _lifetime.token();
     ProductApiExchangeWatch exchange = watch(verb, request.url());
     try {
         HttpResponse response = co_await _http.send(std::move(request), verb, std::move(body));
-        if (exchange.answered)
+        if (alive && exchange.answered)
             exchange.answered(response.statusCode);
         co_return response;
     } catch (...) {
-        if (exchange.failed)
+        if (alive && exchange.failed)
             exchange.failed(std::current_exception());
         throw;
     }
@@ -70,14 +75,15 @@ QCoro::Task<HttpResponse> ProductApiClient::sendOnce(QNetworkRequest request, QB
 QCoro::Task<std::unique_ptr<HttpStream>> ProductApiClient::openOnce(QNetworkRequest request, QByteArray verb,
                                                                     QByteArray body)
 {
+    const LifetimeToken alive = _lifetime.token();
     ProductApiExchangeWatch exchange = watch(verb, request.url());
     try {
         std::unique_ptr<HttpStream> stream = co_await _http.openStream(std::move(request), verb, std::move(body));
-        if (exchange.answered)
+        if (alive && exchange.answered)
             exchange.answered(stream->statusCode());
         co_return std::move(stream);
     } catch (...) {
-        if (exchange.failed)
+        if (alive && exchange.failed)
             exchange.failed(std::current_exception());
         throw;
     }

@@ -73,6 +73,9 @@ public:
     QCoro::Task<std::unique_ptr<HttpStream>> openStream(ProductApiRequest request);
 
     // Watches every HTTP exchange from now on (a platform's diagnostics log).
+    // An exchange's watch is called only while this client is neither
+    // disposed nor destroyed, so it may hold references to what the
+    // client's owner keeps alive as long as the client.
     void setExchangeObserver(ProductApiExchangeObserver observer) { _observer = std::move(observer); }
 
     void dispose()

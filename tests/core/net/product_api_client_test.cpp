@@ -92,6 +92,60 @@ TEST_F(ProductApiClientTest, ARequestWhoseClientIsDisposedMeanwhileFailsWithoutT
     EXPECT_THROW(awaitTask(client.send(request)), StateError);
 }
 
+// An exchange still waiting when its client goes tells its watch nothing: the
+// watch reports into what the client's owner holds, which may be gone too.
+struct GoneClientCase {
+    const char *name;
+    bool stream;  // openStream() rather than send()
+    bool destroy; // the client is destroyed rather than disposed
+};
+
+class ProductApiClientGoneTest : public ::testing::TestWithParam<GoneClientCase> {
+protected:
+    FakeHttpServer server;
+    CountingTokens tokens;
+};
+
+TEST_P(ProductApiClientGoneTest, AnExchangeThatEndsAfterItsClientIsGoneIsToldToNoWatch)
+{
+    const GoneClientCase &row = GetParam();
+    server.route("GET", QStringLiteral("/api/v1/slow"), FakeResponse::json(200, Json::object()).heldBack());
+    auto client = std::make_unique<ProductApiClient>(server.url(QStringLiteral("/api/v1/")).toString(),
+                                                     tokens.provider());
+    QStringList seen;
+    client->setExchangeObserver([&seen](const QByteArray &verb, const QUrl &url) {
+        seen.append(QString::fromLatin1(verb) + QLatin1Char(' ') + url.path());
+        ProductApiExchangeWatch watch;
+        watch.answered = [&seen](int status) { seen.append(QString::number(status)); };
+        watch.failed = [&seen](const std::exception_ptr &) { seen.append(QStringLiteral("failed")); };
+        return watch;
+    });
+    ProductApiRequest request;
+    request.path = QStringLiteral("slow");
+    QCoro::Task<void> pending = [](ProductApiClient &client, ProductApiRequest request, bool stream) -> QCoro::Task<void> {
+        if (stream)
+            co_await client.openStream(std::move(request));
+        else
+            co_await client.send(std::move(request));
+    }(*client, request, row.stream);
+    ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
+    if (row.destroy)
+        client.reset();
+    else
+        client->dispose();
+    EXPECT_ANY_THROW(awaitTask(std::move(pending)));
+    server.releaseHeld();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("GET /api/v1/slow")}) << "only the start was seen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, ProductApiClientGoneTest,
+                         ::testing::Values(GoneClientCase{"SendDisposed", false, false},
+                                           GoneClientCase{"SendDestroyed", false, true},
+                                           GoneClientCase{"StreamDisposed", true, false},
+                                           GoneClientCase{"StreamDestroyed", true, true}),
+                         [](const ::testing::TestParamInfo<GoneClientCase> &row) { return std::string(row.param.name); });
+
 struct ErrorBodyCase {
     const char *name;
     QByteArray body;

@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TwitchEventSubSocketTest, TheEndOfTheCurrentSocketIsReportedWithItsCloseCode)
 {
     connectAndWelcome();
-    server.peer()->close(static_cast<QWebSocketProtocol::CloseCode>(4003), QStringLiteral("connection unused"));
+    server.peer()->close(4003, QStringLiteral("connection unused"));
     ASSERT_TRUE(waitUntil([&] { return recorder.count(QStringLiteral("lost:")) >= 1; }));
     EXPECT_EQ(recorder.calls.last(), QStringLiteral("lost:Twitch EventSub disconnected (4003)."));
 }

@@ -36,24 +36,32 @@ Json objectBody(const HttpResponse &response)
 
 } // namespace
 
+// The client calls an exchange's watch only while it lives; the log is
+// checked as well, so an exchange that ends after the log is gone records
+// nothing.
 ProductApiExchangeObserver temporaryYouTubeHttpObserver(YouTubeTemporaryDiagnostics &diagnostics, Clock &clock)
 {
-    return [&diagnostics, &clock](const QByteArray &verb, const QUrl &url) {
+    return [log = QPointer<YouTubeTemporaryDiagnostics>(&diagnostics), &clock](const QByteArray &verb,
+                                                                            const QUrl &url) {
+        ProductApiExchangeWatch watch;
+        if (!log)
+            return watch;
         const QString endpoint = endpointName(url);
         const QString method = QString::fromLatin1(verb);
         const Clock::Duration started = clock.monotonicNow();
-        diagnostics.record(QStringLiteral("client_http_start"), Json{{"endpoint", endpoint}, {"method", method}});
+        log->record(QStringLiteral("client_http_start"), Json{{"endpoint", endpoint}, {"method", method}});
         const auto elapsedMs = [&clock, started] { return (clock.monotonicNow() - started).count() / 1000; };
-        ProductApiExchangeWatch watch;
-        watch.answered = [&diagnostics, endpoint, method, elapsedMs](int status) {
-            diagnostics.record(QStringLiteral("client_http_headers"),
-                               Json{{"endpoint", endpoint}, {"method", method}, {"status", status},
-                                    {"durationMs", elapsedMs()}});
+        watch.answered = [log, endpoint, method, elapsedMs](int status) {
+            if (log)
+                log->record(QStringLiteral("client_http_headers"),
+                            Json{{"endpoint", endpoint}, {"method", method}, {"status", status},
+                                 {"durationMs", elapsedMs()}});
         };
-        watch.failed = [&diagnostics, endpoint, method, elapsedMs](const std::exception_ptr &error) {
-            diagnostics.record(QStringLiteral("client_http_error"),
-                               Json{{"endpoint", endpoint}, {"method", method}, {"durationMs", elapsedMs()},
-                                    {"errorType", YouTubeTemporaryDiagnostics::errorTypeName(error)}});
+        watch.failed = [log, endpoint, method, elapsedMs](const std::exception_ptr &error) {
+            if (log)
+                log->record(QStringLiteral("client_http_error"),
+                            Json{{"endpoint", endpoint}, {"method", method}, {"durationMs", elapsedMs()},
+                                 {"errorType", YouTubeTemporaryDiagnostics::errorTypeName(error)}});
         };
         return watch;
     };
