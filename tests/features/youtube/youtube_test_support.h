@@ -32,6 +32,18 @@ protected:
             lines.append(parseJson(line));
         return lines;
     }
+    // Exchanges still in flight end inside the test that started them: the
+    // client is closed and its waiting callers resume (on a later turn of
+    // the event loop) while everything they report into still lives.
+    void TearDown() override
+    {
+        api.dispose();
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
     QStringList diagnosticEvents() const
     {
         QStringList events;
