@@ -98,6 +98,8 @@ struct GoneClientCase {
     const char *name;
     bool stream;  // openStream() rather than send()
     bool destroy; // the client is destroyed rather than disposed
+
+    friend void PrintTo(const GoneClientCase &row, std::ostream *out) { *out << row.name; }
 };
 
 class ProductApiClientGoneTest : public ::testing::TestWithParam<GoneClientCase> {
