@@ -1,5 +1,6 @@
 #include "features/ai_summary/application/summary_controller.h"
 
+#include "core/common/completion.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/follow_payload.h"
 
@@ -7,8 +8,6 @@
 #include "support/virtual_clock.h"
 
 #include <QSet>
-#include <QCoroSignal>
-#include <QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +32,9 @@ public:
         SummaryGenerationRequest request;
         std::optional<QString> text;
         std::exception_ptr error;
-        bool settled = false;
+        // Settled by answer() or fail(); the generation resumes on a later
+        // turn of the event loop.
+        Completion settled;
     };
 
     QCoro::Task<SummaryGenerationResult> generate(SummaryGenerationRequest request) override
@@ -41,7 +42,7 @@ public:
         auto pending = std::make_shared<Pending>();
         pending->request = std::move(request);
         calls.append(pending);
-        co_await waitFor(pending);
+        co_await pending->settled.wait();
         if (pending->error)
             std::rethrow_exception(pending->error);
         co_return SummaryGenerationResult{pending->request.requestId, QStringLiteral("openai"), std::nullopt,
@@ -53,28 +54,17 @@ public:
     {
         auto &pending = calls[index < 0 ? calls.size() - 1 : index];
         pending->text = text;
-        pending->settled = true;
+        pending->settled.complete();
     }
     void fail(std::exception_ptr error, int index = -1)
     {
         auto &pending = calls[index < 0 ? calls.size() - 1 : index];
         pending->error = std::move(error);
-        pending->settled = true;
+        pending->settled.complete();
     }
 
     QList<std::shared_ptr<Pending>> calls;
     bool disposed = false;
-
-private:
-    static QCoro::Task<void> waitFor(std::shared_ptr<Pending> pending)
-    {
-        while (!pending->settled) {
-            QTimer tick;
-            tick.setSingleShot(true);
-            tick.start(0);
-            co_await qCoro(&tick, &QTimer::timeout);
-        }
-    }
 };
 
 UnifiedEvent chat(qint64 sequence, const QString &text, const QString &userId = QStringLiteral("u1"),
