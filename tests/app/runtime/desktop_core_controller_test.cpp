@@ -74,8 +74,12 @@ class DesktopCoreWidgetPortTest : public DesktopCoreTest, public testing::WithPa
 TEST_P(DesktopCoreWidgetPortTest, TheNextStartTakesTheWidgetPortTheCopiedAddressesCarry)
 {
     const bool copied = GetParam();
+    // Another program holds the first port of the range during the first run
+    // only. (When a program on the machine took it since the fixture let it
+    // go, that program plays the holder: the port is held either way.)
     auto holder = std::make_unique<QTcpServer>();
-    ASSERT_TRUE(holder->listen(QHostAddress::LocalHost, widgetPort));
+    holder->listen(QHostAddress::LocalHost, widgetPort);
+    ASSERT_FALSE(portIsFree(widgetPort));
     // Held by this test until the host is to take it.
     auto next = std::make_unique<QTcpServer>();
     if (!next->listen(QHostAddress::LocalHost, widgetPort + 1))
