@@ -1,0 +1,328 @@
+#include "features/widgets/application/local_widget_host.h"
+
+#include "local_widget_host_fixture.h"
+
+#include "features/widgets/application/widget_runtime_core.h"
+#include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
+#include "features/widgets/data/widget_host_port_store.h"
+
+#include "raw_loopback_clients.h"
+#include "widget_engine_fixture.h"
+#include "widget_test_support.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "core/config/app_environment.h"
+#include "core/events/application/unified_event_bus.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/widgets/domain/widget_runtime_protocol.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+TEST_F(LocalWidgetHostTest, ATakenPortFailsTheStartAndIsRetriedOnTheClock)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, port));
+    EXPECT_THROW(awaitTask(host->start()), StateError);
+    EXPECT_FALSE(host->boundPort().has_value());
+    EXPECT_TRUE(host->isRetryArmed());
+    const WidgetRuntimeStatus failed = host->status();
+    EXPECT_FALSE(failed.running);
+    EXPECT_EQ(failed.port, 17816);
+    EXPECT_EQ(failed.error, QStringLiteral("portUnavailable"));
+    EXPECT_EQ(host->mediaAddress(QStringLiteral("a b/c")).toString(QUrl::FullyEncoded),
+              QStringLiteral("http://127.0.0.1:17816/widget-media/a%20b%2Fc"));
+    EXPECT_TRUE(hostLog.contains(
+        QStringLiteral("Widget Host failed to start: no port is available in the configured range.")));
+
+    squatter.close();
+    clock.advance(std::chrono::seconds(LocalWidgetHost::retryDelaySeconds));
+    EXPECT_EQ(host->boundPort(), port);
+    EXPECT_TRUE(host->status().running);
+    EXPECT_EQ(host->status().port, port);
+    EXPECT_FALSE(host->status().error.has_value());
+    EXPECT_EQ(rawHttp(port, "GET", "/widget-runtime/health").status, 200);
+}
+
+TEST_F(LocalWidgetHostTest, TakesTheNextPortOfTheRangeAndStopsForGood)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 0));
+    const quint16 taken = squatter.serverPort();
+    host = makeHost(taken, 2);
+    try {
+        awaitTask(host->start());
+    } catch (const StateError &) {
+        GTEST_SKIP() << "the port after the taken one is in use too";
+    }
+    EXPECT_EQ(host->boundPort(), taken + 1);
+    EXPECT_TRUE(hostLog.contains(QStringLiteral("Widget Host port %1 is unavailable; using %2.").arg(taken).arg(taken + 1)));
+
+    awaitTask(host->stop());
+    EXPECT_FALSE(host->boundPort().has_value());
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, taken + 1);
+    EXPECT_TRUE(waitUntil([&] { return probe.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(host->isRetryArmed());
+}
+
+namespace {
+
+// A run of consecutive loopback ports this test holds with listening
+// sockets of its own: a port is let go only right before the host is to
+// bind it, and a port the host let go is taken back at once. A port once
+// closed may be taken by any program on a busy machine, so where the host
+// did not land where it should, `takenByOthers` tells whether that is why.
+class HeldLoopbackPorts {
+public:
+    // None when no run of `length` free ports turned up.
+    static std::unique_ptr<HeldLoopbackPorts> find(int length)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            auto held = std::unique_ptr<HeldLoopbackPorts>(new HeldLoopbackPorts);
+            held->_servers.push_back(std::make_unique<QTcpServer>());
+            if (!held->_servers[0]->listen(QHostAddress::LocalHost, 0))
+                return nullptr;
+            held->_first = held->_servers[0]->serverPort();
+            if (held->_first + length - 1 > 65535)
+                continue;
+            bool all = true;
+            for (int i = 1; i < length && all; ++i) {
+                held->_servers.push_back(std::make_unique<QTcpServer>());
+                all = held->_servers.back()->listen(QHostAddress::LocalHost, held->port(i));
+            }
+            if (all)
+                return held;
+        }
+        return nullptr;
+    }
+
+    quint16 first() const { return _first; }
+    quint16 port(int offset) const { return static_cast<quint16>(_first + offset); }
+    void release(int offset) { _servers[offset]->close(); }
+    // Takes the port back; false when another program took it meanwhile.
+    bool hold(int offset) { return _servers[offset]->isListening() || _servers[offset]->listen(QHostAddress::LocalHost, port(offset)); }
+    // The port is taken by someone else than this test.
+    bool takenByOthers(int offset) const
+    {
+        if (_servers[offset]->isListening())
+            return false;
+        QTcpServer probe;
+        return !probe.listen(QHostAddress::LocalHost, port(offset));
+    }
+
+private:
+    HeldLoopbackPorts() = default;
+
+    quint16 _first = 0;
+    std::vector<std::unique_ptr<QTcpServer>> _servers;
+};
+
+struct RememberedPortCase {
+    const char *name;
+    // The text of the port file, "%1" standing for the port `offset` places
+    // past the range's first; null when there is no file.
+    const char *file;
+    int offset;
+    // Another program holds that port.
+    bool held;
+    // Where the host lands, counted from the range's first port.
+    int boundOffset;
+    // The port the file names afterwards, counted from the range's first
+    // (-1: none); while it is not the bound one, the status names it.
+    int rememberedOffset;
+};
+
+class LocalWidgetHostPortTest : public LocalWidgetHostTest, public testing::WithParamInterface<RememberedPortCase> {
+protected:
+    WidgetHostPortStore memory{[this] { return folder.path(); }};
+};
+
+} // namespace
+
+// Over a range of three ports: the remembered port goes first while it is
+// free; anything else keeps the range's order. A start that finds the
+// remembered port taken keeps remembering it; a start with none remembers
+// the range's first once it binds it.
+TEST_P(LocalWidgetHostPortTest, TakesTheRememberedPortWhileItIsFreeElseTheRangeOrder)
+{
+    const RememberedPortCase &row = GetParam();
+    const std::unique_ptr<HeldLoopbackPorts> ports = HeldLoopbackPorts::find(3);
+    if (!ports)
+        GTEST_SKIP() << "no run of three free loopback ports";
+    const quint16 named = static_cast<quint16>(ports->first() + row.offset);
+    if (row.file) {
+        QString text = QString::fromUtf8(row.file);
+        if (text.contains(QStringLiteral("%1")))
+            text = text.arg(named);
+        QFile file(folder.filePath(WidgetHostPortStore::fileName()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    // The held port stays with this test (another program to the host).
+    for (int offset = 0; offset < 3; ++offset) {
+        if (!(row.held && ports->port(offset) == named))
+            ports->release(offset);
+    }
+
+    host = makeHost(ports->first(), 3, &memory);
+    awaitTask(host->start());
+    const quint16 expected = ports->port(row.boundOffset);
+    if (host->boundPort() != expected && ports->takenByOthers(row.boundOffset))
+        GTEST_SKIP() << "another program took port " << expected << " meanwhile";
+    EXPECT_EQ(host->boundPort(), expected);
+    const std::optional<quint16> remembered =
+        row.rememberedOffset < 0 ? std::nullopt : std::optional<quint16>(ports->port(row.rememberedOffset));
+    EXPECT_EQ(memory.read(), remembered) << "the next start tries this port first";
+    EXPECT_EQ(host->pageAddress(QStringLiteral("w")).port(), expected);
+    const WidgetRuntimeStatus status = host->status();
+    EXPECT_EQ(status.port, expected);
+    const int saved = ports->port(row.rememberedOffset < 0 ? 0 : row.rememberedOffset);
+    EXPECT_EQ(status.savedAddressPort, saved == expected ? std::nullopt : std::optional<int>(saved));
+    awaitTask(host->stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LocalWidgetHostPortTest,
+    testing::Values(RememberedPortCase{"RememberedFree", R"({"port": %1})", 2, false, 2, 2},
+                    RememberedPortCase{"RememberedHeld", R"({"port": %1})", 2, true, 0, 2},
+                    RememberedPortCase{"NothingRemembered", nullptr, 0, false, 0, 0},
+                    RememberedPortCase{"NothingRememberedAndTheFirstHeld", nullptr, 0, true, 1, -1},
+                    RememberedPortCase{"DamagedFile", R"({"port": )", 0, false, 0, 0},
+                    RememberedPortCase{"PastTheRange", R"({"port": %1})", 3, false, 0, 0},
+                    RememberedPortCase{"NotAPort", R"({"port": 70000})", 0, false, 0, 0},
+                    RememberedPortCase{"NotAWholeNumber", R"({"port": %1.5})", 2, false, 0, 0},
+                    RememberedPortCase{"NotANumber", R"({"port": "%1"})", 2, false, 0, 0}),
+    [](const testing::TestParamInfo<RememberedPortCase> &portRow) { return std::string(portRow.param.name); });
+
+namespace {
+
+struct PortRunsCase {
+    const char *name;
+    // The streamer copies a browser-source address during the run on the fallback port.
+    bool copiedDuringFallback;
+    // Where the third start lands, counted from the range's first port.
+    int thirdOffset;
+};
+
+class LocalWidgetHostPortRunsTest : public LocalWidgetHostTest, public testing::WithParamInterface<PortRunsCase> {
+protected:
+    // Starts a host over the range and checks it landed on `offset`; false
+    // (with the test skipped) when another program took that port meanwhile.
+    bool startOn(HeldLoopbackPorts &ports, int offset)
+    {
+        host = makeHost(ports.first(), 3, &memory);
+        awaitTask(host->start());
+        if (host->boundPort() != ports.port(offset) && ports.takenByOthers(offset)) {
+            skipped = true;
+            return false;
+        }
+        EXPECT_EQ(host->boundPort(), ports.port(offset));
+        return host->boundPort() == ports.port(offset);
+    }
+
+    WidgetHostPortStore memory{[this] { return folder.path(); }};
+    bool skipped = false;
+};
+
+} // namespace
+
+// Three starts as a streamer lives them: the first binds port P; at the
+// second another program holds P and the host serves on P+1; at the third P
+// is free again. The addresses in the browser sources carry P, so the third
+// start takes P again, unless an address was copied on P+1 meanwhile.
+TEST_P(LocalWidgetHostPortRunsTest, TheRememberedPortOutlastsAStartThatFellBack)
+{
+    const PortRunsCase &row = GetParam();
+    const std::unique_ptr<HeldLoopbackPorts> ports = HeldLoopbackPorts::find(3);
+    if (!ports)
+        GTEST_SKIP() << "no run of three free loopback ports";
+
+    // Start 1: nothing remembered, P free.
+    ports->release(0);
+    if (!startOn(*ports, 0)) {
+        if (skipped)
+            GTEST_SKIP() << "another program took a port of the range";
+        return;
+    }
+    EXPECT_EQ(memory.read(), ports->port(0));
+    EXPECT_EQ(host->status().savedAddressPort, std::nullopt);
+    awaitTask(host->stop());
+    host.reset();
+    // Another program (this test) takes P before the next start.
+    if (!ports->hold(0))
+        GTEST_SKIP() << "another program took port " << ports->port(0);
+
+    // Start 2: P is taken.
+    ports->release(1);
+    if (!startOn(*ports, 1)) {
+        if (skipped)
+            GTEST_SKIP() << "another program took a port of the range";
+        return;
+    }
+    EXPECT_EQ(memory.read(), ports->port(0)) << "a start that fell back replaces nothing";
+    WidgetRuntimeStatus status = host->status();
+    EXPECT_TRUE(status.running);
+    EXPECT_EQ(status.port, ports->port(1));
+    EXPECT_EQ(status.savedAddressPort, ports->port(0));
+    EXPECT_TRUE(hostLog.contains(QStringLiteral("Widget Host keeps port %1 remembered: the browser-source addresses "
+                                                "copied with it do not reach this run on %2.")
+                                     .arg(ports->port(0))
+                                     .arg(ports->port(1))))
+        << hostLog.join(QLatin1Char('\n')).toStdString();
+    host->addressCopied(ports->port(2)); // not the bound port: no address of this run
+    EXPECT_EQ(memory.read(), ports->port(0));
+    if (row.copiedDuringFallback) {
+        host->addressCopied(ports->port(1));
+        EXPECT_EQ(memory.read(), ports->port(1)) << "the copied address carries the port of this run";
+        EXPECT_EQ(host->status().savedAddressPort, std::nullopt);
+    } else {
+        EXPECT_EQ(host->status().savedAddressPort, ports->port(0));
+    }
+    awaitTask(host->stop());
+    host.reset();
+    if (!ports->hold(1))
+        GTEST_SKIP() << "another program took port " << ports->port(1);
+
+    // Start 3: P is free again, and so is P+1.
+    ports->release(0);
+    ports->release(1);
+    if (!startOn(*ports, row.thirdOffset)) {
+        if (skipped)
+            GTEST_SKIP() << "another program took a port of the range";
+        return;
+    }
+    EXPECT_EQ(host->status().savedAddressPort, std::nullopt);
+    EXPECT_EQ(memory.read(), ports->port(row.thirdOffset));
+    // A browser source on the remembered port reaches this run.
+    EXPECT_EQ(rawHttp(ports->port(row.thirdOffset), "GET", "/widget-runtime/health").status, 200);
+    awaitTask(host->stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LocalWidgetHostPortRunsTest,
+                         testing::Values(PortRunsCase{"NoAddressCopiedMeanwhile", false, 0},
+                                         PortRunsCase{"AnAddressCopiedOnTheFallbackPort", true, 1}),
+                         [](const testing::TestParamInfo<PortRunsCase> &runsRow) {
+                             return std::string(runsRow.param.name);
+                         });
+
+TEST_F(LocalWidgetHostTest, AHostThatCannotKeepItsPortServesAnyway)
+{
+    // The folder of the port file is a plain file: nothing can be written there.
+    QFile blocker(folder.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    WidgetHostPortStore memory([this] { return folder.filePath(QStringLiteral("blocked/data")); });
+    host = makeHost(port, 1, &memory);
+    awaitTask(host->start());
+    EXPECT_EQ(host->boundPort(), port);
+    EXPECT_EQ(rawHttp(port, "GET", "/widget-runtime/health").status, 200);
+    EXPECT_TRUE(std::any_of(hostLog.cbegin(), hostLog.cend(), [&](const QString &line) {
+        return line.startsWith(QStringLiteral("Widget Host could not remember port %1: ").arg(port));
+    })) << hostLog.join(QLatin1Char('\n')).toStdString();
+}
