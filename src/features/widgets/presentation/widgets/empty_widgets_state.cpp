@@ -12,15 +12,21 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+LumoraCard *widgetsSectionCard(QWidget &owner, LumoraThemeScope &theme)
+{
+    auto *card = new LumoraCard(theme);
+    auto *outer = new QVBoxLayout(&owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    return card;
+}
+
 EmptyWidgetsState::EmptyWidgetsState(const WidgetStudioContext &context, std::function<void()> onAdd, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("widgets-empty"));
     LumoraThemeScope &theme = context.theme;
-    auto *card = new LumoraCard(theme);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
+    LumoraCard *card = widgetsSectionCard(*this, theme);
 
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);
@@ -63,11 +69,8 @@ WidgetRuntimeStatusCard::WidgetRuntimeStatusCard(const WidgetStudioContext &cont
 {
     setObjectName(QStringLiteral("widget-runtime-status"));
     LumoraThemeScope &theme = context.theme;
-    auto *card = new LumoraCard(theme);
+    LumoraCard *card = widgetsSectionCard(*this, theme);
     card->setAccentStripe(true);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
 
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);

@@ -4,7 +4,13 @@
 
 #include <functional>
 
+class LumoraCard;
+class LumoraThemeScope;
 struct WidgetStudioContext;
+
+// A card of the widgets section filling `owner` edge to edge: the frame the
+// empty state, the runtime status and the port notice are drawn in.
+LumoraCard *widgetsSectionCard(QWidget &owner, LumoraThemeScope &theme);
 
 // What the section shows without instances: a card inviting to add one.
 class EmptyWidgetsState final : public QWidget {

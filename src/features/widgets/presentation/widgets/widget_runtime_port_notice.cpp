@@ -2,6 +2,7 @@
 
 #include "features/widgets/domain/widget_runtime_status.h"
 #include "features/widgets/presentation/widget_studio_context.h"
+#include "features/widgets/presentation/widgets/empty_widgets_state.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_icon_tile.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -16,11 +17,8 @@ WidgetRuntimePortNotice::WidgetRuntimePortNotice(const WidgetStudioContext &cont
 {
     setObjectName(QStringLiteral("widget-runtime-port-notice"));
     LumoraThemeScope &theme = context.theme;
-    auto *card = new LumoraCard(theme);
+    LumoraCard *card = widgetsSectionCard(*this, theme);
     card->setAccentStripe(true);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
 
     const QString saved = QString::number(status.savedAddressPort.value_or(status.port));
     const QString current = QString::number(status.port);
