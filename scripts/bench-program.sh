@@ -28,6 +28,11 @@
 # LUMORA_BENCH_SOAK_MINUTES (after the phases, chat at LUMORA_BENCH_SOAK_RATE
 # messages a second (200) for that long, printing the main process's resident
 # and proportional memory every LUMORA_BENCH_SOAK_EVERY minutes (5)),
+# LUMORA_BENCH_SPEECH_BURST_SECONDS, LUMORA_BENCH_SPEECH_QUIET_SECONDS,
+# LUMORA_BENCH_SPEECH_RATE, LUMORA_BENCH_SPEECH_WINDOW and
+# LUMORA_BENCH_SPEECH_EVERY (the speech soak, last: speech on, chat at the
+# rate (200) for the burst (600 s), then quiet (300 s); 0 s of burst skips
+# it; see below),
 # LUMORA_BENCH_PERF=1 (record a call-graph profile of the program in each
 # phase with perf, LUMORA_BENCH_PERF_HZ samples a second (250); kept with
 # the logs), LUMORA_BENCH_PAINTS=1 (also print
@@ -44,7 +49,7 @@ rates="${LUMORA_BENCH_RATES:-1 10 200}"
 # One generous limit for every wait on the program or a helper.
 hang_limit=180
 
-tools=(Xvfb xwininfo dbus-daemon dbus-send gnome-keyring-daemon curl python3)
+tools=(Xvfb xwininfo xdotool dbus-daemon dbus-send gnome-keyring-daemon curl python3)
 [ "${LUMORA_BENCH_PERF:-0}" = 1 ] && tools+=(perf)
 for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
@@ -102,6 +107,9 @@ use_fresh_profile() {
 }
 use_fresh_profile "$work"
 export BROWSER=true QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# Speech plays in real time to no device (the media player falls back to
+# SDL's dummy output where no sound server runs).
+export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE XAUTHORITY SESSION_MANAGER
 
 # The display, the session bus and its Secret Service.
@@ -302,6 +310,9 @@ if "written" in written_before and "written" in written_after:
     painted = max(0.001, written_after["written"] - written_before["written"])
 frames = grown("frames", "Lumora Desk") / painted
 print(f"{phase:<28} {cpu:9.1f} {pss / 1024:9.1f} {private / 1024:12.1f} {relay * 8 / 1000 / counted:14.1f} {sent / counted:10.1f} {frames:10.1f} {load:>6}")
+import os
+with open(os.environ["phase_cpu_log"], "a") as log:
+    log.write(f"{phase}\t{cpu:.1f}\n")
 if args[16] == "1":
     kinds = sorted(paints_after.get("paints", {}), key=lambda name: -grown("paints", name))
     for name in kinds[:12]:
@@ -310,6 +321,10 @@ if args[16] == "1":
 EOF
 }
 
+# Each phase's CPU figure, "phase<TAB>CPU %" a line (the speech soak
+# compares with the speech-off chat phase).
+export phase_cpu_log="$work/phase-cpu.tsv"
+: >"$phase_cpu_log"
 measure "sign-in screen, idle"
 
 "$bin/lumora_desk" "$link" >>"$work/second-launch.log" 2>&1
@@ -349,6 +364,132 @@ if ((soak_minutes > 0)); then
   done
 fi
 curl -sf -X POST -H 'Content-Type: application/json' -d '{"perSecond": 0}' "$origin/local-service/chat" >/dev/null
+
+# Speech soak: does speech cost only what it speaks, and does memory follow
+# the work? Speech is switched on (its global shortcut), chat runs at
+# LUMORA_BENCH_SPEECH_RATE messages a second (200) for
+# LUMORA_BENCH_SPEECH_BURST_SECONDS (600), then stops for
+# LUMORA_BENCH_SPEECH_QUIET_SECONDS (300); 0 seconds of burst skips it.
+# CPU is read over windows of LUMORA_BENCH_SPEECH_WINDOW seconds (10); a
+# line each LUMORA_BENCH_SPEECH_EVERY seconds (60) gives the mean and the
+# highest window since the line before, the main process's and the whole
+# tree's PSS, and the syntheses the service answered. "cold" is speech on
+# before it first spoke (no media player loaded yet); "start" follows three
+# spoken messages, the level before a burst of a program whose speech is in
+# use. The targets: speech-on CPU during the burst within 10 points of the
+# speech-off phase at the same rate, and the PSS after the quiet within 25 %
+# of the PSS at the start.
+speech_burst="${LUMORA_BENCH_SPEECH_BURST_SECONDS:-600}"
+speech_quiet="${LUMORA_BENCH_SPEECH_QUIET_SECONDS:-300}"
+speech_rate="${LUMORA_BENCH_SPEECH_RATE:-200}"
+speech_window="${LUMORA_BENCH_SPEECH_WINDOW:-10}"
+speech_every="${LUMORA_BENCH_SPEECH_EVERY:-60}"
+if ((speech_burst > 0)); then
+  # The program speaks through a sound device that plays in real time and
+  # goes nowhere (SDL's dummy output, which the media player falls back to
+  # on a machine without a sound server), set before the program started.
+  "$bin/lumora_ui_click" --wait "$hang_limit" "Connect all" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers alt+m
+  speech_on() { grep -q "synthes\|TTS\|speech" "$work/program.log" || true; true; }
+  sleep "$settle"
+  tree_total_ticks() { tree_ticks | awk '{t += $2} END {print t + 0}'; }
+  main_pss_kb() { awk '/^Pss:/ {print $2}' "/proc/$program/smaps_rollup"; }
+  soak_log="$work/speech-soak.tsv"
+  : >"$soak_log"
+  # One window: "label elapsed cpu% mainPss treePss syntheses chatSent" into the log.
+  speech_window_sample() {
+    local label="$1" since="$2" before after started ended
+    before="$(tree_total_ticks)"
+    started="$(date +%s.%N)"
+    sleep "$speech_window"
+    after="$(tree_total_ticks)"
+    ended="$(date +%s.%N)"
+    local tree
+    tree="$(tree_memory_kb)"
+    python3 -c "import sys; b, a, s, e, hz = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5]); print(f'{sys.argv[6]}\t{e - float(sys.argv[7]):.0f}\t{100.0 * (a - b) / hz / max(0.001, e - s):.1f}\t{sys.argv[8]}\t{sys.argv[9]}\t{sys.argv[10]}\t{sys.argv[11]}')" \
+      "$before" "$after" "$started" "$ended" "$ticks_per_second" "$label" "$since" "$(main_pss_kb)" "${tree% *}" \
+      "$(stat_of syntheses)" "$(stat_of chatMessagesSent)" >>"$soak_log"
+  }
+  # Windows until `seconds` have passed since `since`, a line each `every`.
+  speech_stage() {
+    local label="$1" seconds="$2" since="$3" next_line="$speech_every"
+    while python3 -c "import sys,time; sys.exit(0 if time.time() - float(sys.argv[1]) + float(sys.argv[2]) <= float(sys.argv[3]) + 0.5 else 1)" \
+      "$since" "$speech_window" "$seconds"; do
+      speech_window_sample "$label" "$since"
+      if (($(tail -1 "$soak_log" | cut -f2) >= next_line)); then
+        speech_report_line "$label"
+        next_line=$((next_line + speech_every))
+      fi
+    done
+    speech_report_line "$label"
+  }
+  # The windows of `label` since its last line: mean and highest CPU, the last PSS.
+  speech_report_line() {
+    python3 - "$soak_log" "$1" <<'PY'
+import sys
+rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1]) if line.strip()]
+label = sys.argv[2]
+reported = [i for i, row in enumerate(rows) if row[0] == "reported:" + label]
+start = reported[-1] + 1 if reported else 0
+windows = [row for row in rows[start:] if row[0] == label]
+if windows:
+    cpus = [float(row[2]) for row in windows]
+    last = windows[-1]
+    print(f"{label:<8} {last[1]:>8} {sum(cpus) / len(cpus):10.1f} {max(cpus):12.1f} {int(last[3]) / 1024:14.1f} {int(last[4]) / 1024:14.1f} {last[5]:>10} {last[6]:>10}")
+    with open(sys.argv[1], "a") as log:
+        log.write(f"reported:{label}\n")
+PY
+  }
+  printf '\n%-8s %8s %10s %12s %14s %14s %10s %10s\n' "speech" "second" "CPU %" "peak CPU %" "main PSS MiB" "tree PSS MiB" \
+    "syntheses" "chat sent"
+  # Speech on, nothing spoken yet: the media player is not loaded.
+  speech_stage cold "$speech_window" "$(date +%s.%N)"
+  # The level before the burst is that of a program whose speech has spoken:
+  # a few messages are read aloud first.
+  for word in one two three; do
+    curl -sf -X POST -H 'Content-Type: application/json' -d "{\"text\": \"warming up $word\", \"author\": \"Warm\"}" \
+      "$origin/local-service/chat/message" >/dev/null
+  done
+  warmed() { test "$(stat_of syntheses)" -ge 3; }
+  wait_for "the first syntheses (speech switched on by Alt+M)" warmed
+  sleep "$settle"
+  speech_stage start "$speech_window" "$(date +%s.%N)"
+  curl -sf -X POST -H 'Content-Type: application/json' -d "{\"perSecond\": $speech_rate}" \
+    "$origin/local-service/chat" >/dev/null
+  speech_stage burst "$speech_burst" "$(date +%s.%N)"
+  curl -sf -X POST -H 'Content-Type: application/json' -d '{"perSecond": 0}' "$origin/local-service/chat" >/dev/null
+  speech_stage quiet "$speech_quiet" "$(date +%s.%N)"
+  python3 - "$soak_log" "$phase_cpu_log" "chat at $speech_rate/s" <<'PY'
+import sys
+rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1]) if line.strip() and not line.startswith("reported:")]
+def stage(name):
+    return [row for row in rows if row[0] == name]
+cold, start, burst, quiet = stage("cold"), stage("start"), stage("burst"), stage("quiet")
+phases = dict(line.rstrip("\n").split("\t") for line in open(sys.argv[2]) if "\t" in line)
+burst_cpu = sum(float(row[2]) for row in burst) / max(1, len(burst))
+peak_cpu = max((float(row[2]) for row in burst), default=0.0)
+print()
+if sys.argv[3] in phases:
+    off = float(phases[sys.argv[3]])
+    verdict = "within" if burst_cpu - off <= 10 else "over"
+    print(f"Speech on at the burst's rate: CPU {burst_cpu:.1f} % (highest window {peak_cpu:.1f} %), "
+          f"speech off ({sys.argv[3]}): {off:.1f} %: {burst_cpu - off:+.1f} points, {verdict} the 10-point target.")
+else:
+    print(f"Speech on at the burst's rate: CPU {burst_cpu:.1f} % (highest window {peak_cpu:.1f} %); "
+          f"no speech-off phase at that rate to compare with (LUMORA_BENCH_RATES).")
+for column, name in ((3, "main process"), (4, "program tree")):
+    first, last = int(start[-1][column]), int(quiet[-1][column]) if quiet else int(burst[-1][column])
+    highest = max(int(row[column]) for row in burst)
+    verdict = "within" if last <= first * 1.25 else "over"
+    print(f"PSS of the {name}: {int(cold[-1][column]) / 1024:.1f} MiB before speech first spoke, "
+          f"{first / 1024:.1f} MiB at the start, up to {highest / 1024:.1f} MiB in the burst, "
+          f"{last / 1024:.1f} MiB after the quiet ({100.0 * (last - first) / max(1, first):+.0f} % of the start), "
+          f"{verdict} the 25 % target.")
+spoken = int(rows[-1][5]) - int(start[-1][5])
+sent = int(burst[-1][6]) - int(start[-1][6]) if burst else 0
+print(f"Syntheses from the start to the end of the quiet: {spoken}, of {sent} chat messages in the burst.")
+PY
+fi
 
 echo
 echo "Machine load while measuring: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)."

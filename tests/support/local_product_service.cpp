@@ -110,6 +110,7 @@ Json LocalProductService::stats() const
                 {"relayBytesUploaded", _relayBytes},
                 {"chatRate", _chatRate},
                 {"chatMessagesSent", _chatSent},
+                {"syntheses", _syntheses},
                 {"openChatStreams", openChatStreams()}};
 }
 
@@ -256,6 +257,8 @@ FakeResponse LocalProductService::answer(const RecordedRequest &request)
         return notFound();
     const QString api = path.mid(localApiPrefix.size());
     if (std::optional<FakeResponse> answered = music(request, api))
+        return *answered;
+    if (std::optional<FakeResponse> answered = speech(request, api))
         return *answered;
     if (request.method == "GET" && api == u"auth/google/start") {
         const QString challenge = request.query.queryItemValue(QStringLiteral("desktop_challenge"));

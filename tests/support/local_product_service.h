@@ -21,8 +21,10 @@
 // the browser sign-in and its code exchange, token refresh and sign-out, the
 // release check (always "up to date"), the moderation relay and room (no
 // moderator yet), the link status of Twitch, TikTok and Kick (not linked)
-// and of YouTube (linked, with a live broadcast whose chat it feeds), every
-// other product path answered 404. Beside the API it serves the fake widget web
+// and of YouTube (linked, with a live broadcast whose chat it feeds), the
+// hosted speech (a small voice catalog; each synthesis answers silence as
+// long as a voice would take to read the text), every other product path
+// answered 404. Beside the API it serves the fake widget web
 // site (bootstrap page, renderers, themes) at the local profile's widget
 // web address. It keeps a log of what it was asked and counts
 // the bytes the program uploads to the relay. The whole-program test runs
@@ -88,6 +90,8 @@ public:
     void setChatRate(double perSecond);
     double chatRate() const { return _chatRate; }
     qint64 chatMessagesSent() const { return _chatSent; }
+    // Hosted syntheses answered.
+    qint64 syntheses() const { return _syntheses; }
     int openChatStreams() const;
 
     // Puts one chat message with `text` from `author` on every open YouTube
@@ -112,6 +116,8 @@ private:
     FakeResponse youTube(const QString &endpoint);
     // The music paths (local_product_music.cpp); none for any other path.
     std::optional<FakeResponse> music(const RecordedRequest &request, const QString &api);
+    // The hosted speech paths (local_product_speech.cpp); none for any other path.
+    std::optional<FakeResponse> speech(const RecordedRequest &request, const QString &api);
     FakeResponse resolveMusicLink(const RecordedRequest &request);
     FakeResponse spotify(const RecordedRequest &request, const QString &endpoint);
     void feedChat();
@@ -133,6 +139,7 @@ private:
     double _chatRate = 0;
     double _chatDue = 0;
     qint64 _chatSent = 0;
+    qint64 _syntheses = 0;
     QString _broadcastStart;
     qint64 _postedChat = 0;
     Json _spotifyPlayback = Json::object();
