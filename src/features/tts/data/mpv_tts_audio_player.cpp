@@ -101,6 +101,12 @@ MpvTtsAudioPlayer::MpvTtsAudioPlayer(const Options &options, QObject *parent)
     set("audio-display", QStringLiteral("no"));
     set("input-default-bindings", QStringLiteral("no"));
     set("load-scripts", QStringLiteral("no"));
+    // Nor the built-in scripts: each one is a Lua interpreter on a thread
+    // of its own, kept for as long as the player lives.
+    set("osc", QStringLiteral("no"));
+    set("load-stats-overlay", QStringLiteral("no"));
+    set("load-osd-console", QStringLiteral("no"));
+    set("load-auto-profiles", QStringLiteral("no"));
     set("ytdl", QStringLiteral("no"));
     set("title", options.title);
     if (!options.audioOutput.isEmpty())
