@@ -204,6 +204,46 @@ TEST_F(RoutedPlayback, AWindowsVoicesPlayerIsReleasedAfterThePlay)
     EXPECT_EQ(players.size(), 2u);
 }
 
+TEST_F(RoutedPlayback, AnIdlePlayerIsReleasedAfterItsIdleTimeAndAPlayMakesANewOne)
+{
+    script = [](FakeTtsAudioPlayer &player) { player.completeOnOpen = true; };
+    play(audio("gemini-1", 100ms));
+    advance(RoutedPlayerTtsPlayback::tailDelay);
+    // A play within the idle time keeps the player and starts the time again.
+    advance(RoutedPlayerTtsPlayback::idleRelease - 1s);
+    const auto second = play(audio("gemini-2", 100ms));
+    advance(RoutedPlayerTtsPlayback::tailDelay);
+    ASSERT_TRUE(second->done);
+    advance(RoutedPlayerTtsPlayback::idleRelease - 1ms);
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_FALSE(players[0]->disposed);
+    EXPECT_NE(playback->player(), nullptr);
+    advance(1ms);
+    EXPECT_TRUE(players[0]->disposed);
+    EXPECT_EQ(playback->player(), nullptr);
+    const auto third = play(audio("gemini-3", 100ms));
+    advance(RoutedPlayerTtsPlayback::tailDelay);
+    EXPECT_TRUE(third->done);
+    EXPECT_FALSE(third->error);
+    EXPECT_EQ(players.size(), 2u);
+}
+
+TEST_F(RoutedPlayback, APlayLongerThanTheIdleTimeKeepsItsPlayer)
+{
+    const auto outcome = play(audio("gemini-1", 90s));
+    advance(80s);
+    ASSERT_FALSE(outcome->done);
+    EXPECT_FALSE(players[0]->disposed);
+    players[0]->finishMedia();
+    settlePlayback();
+    advance(RoutedPlayerTtsPlayback::tailDelay);
+    EXPECT_TRUE(outcome->done);
+    EXPECT_FALSE(outcome->error);
+    EXPECT_FALSE(players[0]->disposed);
+    advance(RoutedPlayerTtsPlayback::idleRelease);
+    EXPECT_TRUE(players[0]->disposed);
+}
+
 struct TimeoutCase {
     std::chrono::milliseconds length;
     Clock::Duration timeout;

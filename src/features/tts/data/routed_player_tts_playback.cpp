@@ -88,12 +88,60 @@ Clock::Duration RoutedPlayerTtsPlayback::playTimeout(std::chrono::microseconds d
     return std::max<Clock::Duration>(duration + std::chrono::seconds(6), std::chrono::seconds(10));
 }
 
+namespace {
+
+// Counts one play or stop in flight for as long as it lives; at its end the
+// owner's idle time starts again.
+class BusyTurn {
+public:
+    BusyTurn(int &busy, LifetimeToken alive, std::function<void()> idle)
+        : _busy(busy), _alive(std::move(alive)), _idle(std::move(idle))
+    {
+        ++_busy;
+    }
+    BusyTurn(const BusyTurn &) = delete;
+    BusyTurn &operator=(const BusyTurn &) = delete;
+    ~BusyTurn()
+    {
+        if (!_alive)
+            return;
+        --_busy;
+        _idle();
+    }
+
+private:
+    int &_busy;
+    LifetimeToken _alive;
+    std::function<void()> _idle;
+};
+
+} // namespace
+
+void RoutedPlayerTtsPlayback::armIdleRelease()
+{
+    _idleRelease.reset();
+    if (_disposed || _busy > 0 || !_player)
+        return;
+    _idleRelease = _clock.singleShot(idleRelease, [this] { releaseIfIdle(); });
+}
+
+void RoutedPlayerTtsPlayback::releaseIfIdle()
+{
+    if (_disposed || _busy > 0 || !_player)
+        return;
+    // A copy: the release lets go of the member.
+    const std::shared_ptr<TtsAudioPlayer> player = _player;
+    releasePlayer(player);
+}
+
 QCoro::Task<void> RoutedPlayerTtsPlayback::play(TtsAudio audio, TtsCancellationToken token)
 {
     if (_disposed)
         throw StateError(QStringLiteral("TTS audio playback is disposed."));
     token.throwIfCancelled();
     const LifetimeToken alive = _lifetime.token();
+    _idleRelease.reset();
+    const BusyTurn turn(_busy, alive, [this] { armIdleRelease(); });
     const QString stopMessage = QStringLiteral("The previous TTS audio did not stop within 6 seconds.");
     co_await withTimeout(stop(), _clock, stopTimeout, stopMessage);
     if (!alive || _disposed)
@@ -214,6 +262,7 @@ void RoutedPlayerTtsPlayback::releasePlayer(const std::shared_ptr<TtsAudioPlayer
 QCoro::Task<void> RoutedPlayerTtsPlayback::stop()
 {
     const LifetimeToken alive = _lifetime.token();
+    const BusyTurn turn(_busy, alive, [this] { armIdleRelease(); });
     co_await _fallback->stop();
     if (!alive)
         co_return;
@@ -228,6 +277,7 @@ QCoro::Task<void> RoutedPlayerTtsPlayback::dispose()
     if (_disposed)
         co_return;
     _disposed = true;
+    _idleRelease.reset();
     const LifetimeToken alive = _lifetime.token();
     co_await _fallback->dispose();
     if (!alive)

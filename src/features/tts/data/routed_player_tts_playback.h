@@ -12,7 +12,8 @@
 // output device and at the volume the audio output has chosen, read at each
 // play. Every wait on the player has a time-out. When the player fails
 // before the audio has opened, the same audio is played once more through
-// the fallback (a WAV file in a child process).
+// the fallback (a WAV file in a child process). A player left idle for
+// `idleRelease` is released.
 class RoutedPlayerTtsPlayback final : public TtsPlayback {
 public:
     using PlayerFactory = std::function<std::shared_ptr<TtsAudioPlayer>()>;
@@ -24,6 +25,9 @@ public:
     static constexpr Clock::Duration openTimeout = std::chrono::seconds(8);
     static constexpr Clock::Duration releaseTimeout = std::chrono::seconds(5);
     static constexpr Clock::Duration tailDelay = std::chrono::milliseconds(180);
+    // A player that played nothing for this long is released with its
+    // threads and buffers; the next play makes a new one.
+    static constexpr Clock::Duration idleRelease = std::chrono::seconds(60);
 
     // The player is made by `createPlayer` on the first play ("Lumora TTS").
     RoutedPlayerTtsPlayback(Clock &clock, PlayerFactory createPlayer, std::unique_ptr<TtsPlayback> fallback,
@@ -48,6 +52,9 @@ private:
     void armListeners(const std::shared_ptr<TtsAudioPlayer> &player, const std::shared_ptr<PlayState> &state,
                       const TtsCancellationToken &token);
     void releasePlayer(const std::shared_ptr<TtsAudioPlayer> &player);
+    // Starts the idle time when nothing plays or stops; the release checks again.
+    void armIdleRelease();
+    void releaseIfIdle();
 
     Clock &_clock;
     PlayerFactory _createPlayer;
@@ -56,6 +63,9 @@ private:
     DeviceLabelProvider _deviceLabel;
     VolumeProvider _volume;
     std::shared_ptr<TtsAudioPlayer> _player;
+    // Plays and stops in flight: the player is not released under them.
+    int _busy = 0;
+    std::unique_ptr<ScheduledTimer> _idleRelease;
     bool _disposed = false;
     LifetimeGuard _lifetime;
 };
