@@ -19,6 +19,7 @@
 #include "app/runtime/kick_runtime_controller.h"
 #include "app/runtime/live_workspace_projection.h"
 #include "app/runtime/platform_connections_coordinator.h"
+#include "app/runtime/quiet_heap_trim.h"
 #include "app/runtime/revision_notifier.h"
 #include "app/runtime/routing_tts_provider.h"
 #include "app/runtime/serialized_tts_playback.h"
@@ -38,6 +39,7 @@
 #include "core/common/clock.h"
 #include "core/common/core_runtime_error.h"
 #include "core/common/frame_timer.h"
+#include "core/common/settled_heap_trim.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/application/unified_event_bus.h"
 #include "core/events/data/sqlite_event_repository.h"
@@ -89,6 +91,7 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     // 1. Defaults, the seven revision notifiers.
     _ttsSettingsRevision = std::make_unique<RevisionNotifier>();
     _ttsQueueRevision = std::make_unique<RevisionNotifier>();
+    _quietTrim = std::make_unique<QuietHeapTrim>(clock, &SettledHeapTrim::trimProcessHeap);
     _summarySettingsRevision = std::make_unique<RevisionNotifier>();
     _summaryRuntimeRevision = std::make_unique<RevisionNotifier>();
     _workspaceSettingsRevision = std::make_unique<RevisionNotifier>();
@@ -384,17 +387,7 @@ QCoro::Task<void> DesktopCoreController::initialize()
     // chat stores and publishes them in groups): the views then change in the
     // frame the chat list animates in, rather than in frames of their own
     // once per message.
-    const auto liveEventAdded = [this] {
-        if (_liveNotification)
-            return;
-        _liveNotification = callOnNextFrame(*_environment.clock, [this] {
-            _liveNotification.reset();
-            if (_disposed)
-                return;
-            relayUpdate();
-            notify();
-        });
-    };
+    const auto liveEventAdded = [this] { notifyOnNextFrame(); };
     _projection = std::make_unique<LiveWorkspaceProjection>(
         *p.eventRepository,
         LiveWorkspaceProjectionHooks{
@@ -456,7 +449,10 @@ QCoro::Task<void> DesktopCoreController::initialize()
         notify();
     });
     _subscriptions << connect(&core.eventBus(), &UnifiedEventBus::eventPublished, this,
-                              [this](const UnifiedEvent &event) { _projection->handleEvent(event); });
+                              [this](const UnifiedEvent &event) {
+                                  _quietTrim->noteWork();
+                                  _projection->handleEvent(event);
+                              });
 }
 
 void DesktopCoreController::handleConnectionsChanged()
@@ -471,19 +467,39 @@ void DesktopCoreController::handleConnectionsChanged()
     notify();
 }
 
+void DesktopCoreController::notifyOnNextFrame()
+{
+    if (_frameNotification)
+        return;
+    _frameNotification = callOnNextFrame(*_environment.clock, [this] {
+        _frameNotification.reset();
+        if (_disposed)
+            return;
+        if (std::exchange(_speechChangePending, false))
+            publishSpeechChange();
+        relayUpdate();
+        notify();
+    });
+}
+
 void DesktopCoreController::handleSpeechChanged()
 {
+    // A chat burst changes the speech queue with every message: the screens
+    // and the relay hear of it once a frame, with the live events.
     if (_disposed)
         return;
-    bump(*_ttsQueueRevision);
+    _quietTrim->noteWork();
+    // The switch and the text rules are settings: their panel follows at once.
     const TtsSettingsUiState captured = captureTtsSettingsUiState();
     if (!(captured == _ttsSettingsUiSnapshot)) {
         _ttsSettingsUiSnapshot = captured;
         bump(*_ttsSettingsRevision);
     }
-    relayUpdate();
-    notify();
+    _speechChangePending = true;
+    notifyOnNextFrame();
 }
+
+void DesktopCoreController::publishSpeechChange() { bump(*_ttsQueueRevision); }
 
 void DesktopCoreController::handleSummarySnapshot()
 {

@@ -48,6 +48,7 @@ class TikTokRuntimeController;
 class TwitchRuntimeController;
 class YouTubeRuntimeController;
 class PlatformConnectionsCoordinator;
+class QuietHeapTrim;
 class LiveWorkspaceProjection;
 class WorkspaceRecovery;
 class ModerationManagementController;
@@ -555,6 +556,10 @@ private:
     // Handlers of the collaborators' change streams.
     void handleConnectionsChanged();
     void handleSpeechChanged();
+    // Bumps the speech queue's revision after a speech change.
+    void publishSpeechChange();
+    // Tells the screens and the relay at the next frame; calls meanwhile join it.
+    void notifyOnNextFrame();
     void handleSummarySnapshot();
     void handleSummaryChange();
     void handlePlatformRuntimeChange();
@@ -632,8 +637,12 @@ private:
 
     std::optional<QString> _statusMessage;
     bool _disposed = false;
-    // The live events' notification waiting for the next frame.
-    std::unique_ptr<ScheduledTimer> _liveNotification;
+    // The notification of live events and speech changes waiting for the next frame.
+    std::unique_ptr<ScheduledTimer> _frameNotification;
+    // The speech queue or its switch changed since the last notification.
+    bool _speechChangePending = false;
+    // The heap's trim once chat and speech have been quiet.
+    std::unique_ptr<QuietHeapTrim> _quietTrim;
     bool _shutdownStarted = false;
     // Settled by the shutdown's last step: only then may the controller go.
     Completion _shutdownEnded;
