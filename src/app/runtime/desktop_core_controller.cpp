@@ -40,6 +40,7 @@
 #include "core/common/core_runtime_error.h"
 #include "core/common/frame_timer.h"
 #include "core/common/settled_heap_trim.h"
+#include "features/tts/data/mpv_client_library.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/application/unified_event_bus.h"
 #include "core/events/data/sqlite_event_repository.h"
@@ -91,7 +92,12 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     // 1. Defaults, the seven revision notifiers.
     _ttsSettingsRevision = std::make_unique<RevisionNotifier>();
     _ttsQueueRevision = std::make_unique<RevisionNotifier>();
-    _quietTrim = std::make_unique<QuietHeapTrim>(clock, &SettledHeapTrim::trimProcessHeap);
+    _quietTrim = std::make_unique<QuietHeapTrim>(clock, [] {
+        // The media libraries' pages the speech left resident, then the heap
+        // (reading the mappings allocates and frees).
+        MpvClientLibrary::releaseIdlePages();
+        SettledHeapTrim::trimProcessHeap();
+    });
     _summarySettingsRevision = std::make_unique<RevisionNotifier>();
     _summaryRuntimeRevision = std::make_unique<RevisionNotifier>();
     _workspaceSettingsRevision = std::make_unique<RevisionNotifier>();

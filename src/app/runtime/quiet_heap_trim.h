@@ -5,10 +5,11 @@
 #include <functional>
 #include <memory>
 
-// Gives the heap's free pages back to the system once the live work (chat,
-// speech) has been quiet for a while. A chat burst frees most of what it
-// allocated (parsed pages, events, speech texts and audio) but the C library
-// keeps the pages for later use. Noting work costs a read of the clock; one
+// Gives memory back to the system once the live work (chat, speech) has
+// been quiet for a while. A chat burst frees most of what it allocated
+// (parsed pages, events, speech texts and audio) but the C library keeps the
+// pages for later use, and the media libraries that played the speech stay
+// resident. Noting work costs a read of the clock; one
 // timer runs while work is recent, none once the trim was done, so an idle
 // program is never woken.
 class QuietHeapTrim {

@@ -64,13 +64,36 @@ bool MappedFilePages::releasable(const Mapping &mapping)
     return mapping.path.startsWith('/') && !mapping.permissions.contains('w') && mapping.anonymousKb == 0;
 }
 
+namespace {
+
+#if defined(__linux__)
+QList<MappedFilePages::Mapping> readOwnMappings(const QString &file)
+{
+    QFile proc(file);
+    if (!proc.open(QIODevice::ReadOnly))
+        return {};
+    return MappedFilePages::parse(proc.readAll());
+}
+
+std::int64_t releaseIn(const QList<MappedFilePages::Mapping> &mappings, const QList<QByteArray> &paths)
+{
+    std::int64_t released = 0;
+    for (const MappedFilePages::Mapping &mapping : mappings) {
+        if (!paths.contains(mapping.path) || !MappedFilePages::releasable(mapping) || mapping.residentKb == 0)
+            continue;
+        if (::madvise(reinterpret_cast<void *>(mapping.start), mapping.end - mapping.start, MADV_DONTNEED) == 0)
+            released += mapping.residentKb;
+    }
+    return released;
+}
+#endif
+
+} // namespace
+
 std::int64_t MappedFilePages::releaseFilesAt(const QList<const void *> &addresses)
 {
 #if defined(__linux__)
-    QFile file(QStringLiteral("/proc/self/smaps"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<Mapping> mappings = parse(file.readAll());
+    const QList<Mapping> mappings = readOwnMappings(QStringLiteral("/proc/self/smaps"));
     QList<QByteArray> paths;
     for (const void *address : addresses) {
         const auto at = std::uintptr_t(address);
@@ -80,16 +103,34 @@ std::int64_t MappedFilePages::releaseFilesAt(const QList<const void *> &addresse
                 paths.append(mapping.path);
         }
     }
-    std::int64_t released = 0;
-    for (const Mapping &mapping : mappings) {
-        if (!paths.contains(mapping.path) || !releasable(mapping) || mapping.residentKb == 0)
-            continue;
-        if (::madvise(reinterpret_cast<void *>(mapping.start), mapping.end - mapping.start, MADV_DONTNEED) == 0)
-            released += mapping.residentKb;
-    }
-    return released;
+    return releaseIn(mappings, paths);
 #else
     Q_UNUSED(addresses);
     return 0;
 #endif
+}
+
+std::int64_t MappedFilePages::releaseFiles(const QList<QByteArray> &paths)
+{
+#if defined(__linux__)
+    if (paths.isEmpty())
+        return 0;
+    return releaseIn(readOwnMappings(QStringLiteral("/proc/self/smaps")), paths);
+#else
+    Q_UNUSED(paths);
+    return 0;
+#endif
+}
+
+QList<QByteArray> MappedFilePages::mappedFiles()
+{
+    QList<QByteArray> paths;
+#if defined(__linux__)
+    // The short list: the same lines without each mapping's page counts.
+    for (const Mapping &mapping : readOwnMappings(QStringLiteral("/proc/self/maps"))) {
+        if (mapping.path.startsWith('/') && !paths.contains(mapping.path))
+            paths.append(mapping.path);
+    }
+#endif
+    return paths;
 }

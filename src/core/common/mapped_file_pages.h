@@ -36,4 +36,10 @@ public:
     // returns the KiB that were resident in them. 0 where the system has no
     // such call.
     static std::int64_t releaseFilesAt(const QList<const void *> &addresses);
+    // The same for the files at these paths, as the process's mappings name
+    // them (mappedFiles()).
+    static std::int64_t releaseFiles(const QList<QByteArray> &paths);
+    // The files the process maps now, each once: what loading a library
+    // brought in is what this gives after the load and did not before.
+    static QList<QByteArray> mappedFiles();
 };

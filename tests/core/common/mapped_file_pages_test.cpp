@@ -1,6 +1,7 @@
 #include "core/common/mapped_file_pages.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,15 @@ TEST(MappedFilePages, ReleasedPagesReadTheFileAgainAndCopiedPagesStay)
     // An address in no file's mapping releases nothing.
     int onTheStack = 0;
     EXPECT_EQ(MappedFilePages::releaseFilesAt({&onTheStack}), 0);
+
+    // By the path the process's mappings name the file with.
+    const QByteArray mapped = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    EXPECT_TRUE(MappedFilePages::mappedFiles().contains(mapped));
+    EXPECT_EQ(MappedFilePages::releaseFiles({mapped}), std::int64_t(size / 1024));
+    EXPECT_EQ(residentKbAt(code), 0);
+    EXPECT_EQ(QByteArray(relocated, 9), "relocated");
+    EXPECT_EQ(QByteArray(code, qsizetype(size)), bytes);
+    EXPECT_EQ(MappedFilePages::releaseFiles({QByteArrayLiteral("/no/such/library.so")}), 0);
     ::munmap(code, size);
     ::munmap(relocated, size);
 }

@@ -1,3 +1,4 @@
+#include "features/tts/data/mpv_client_library.h"
 #include "features/tts/data/mpv_tts_audio_player.h"
 #include "features/tts/data/player_tts_audio_output_backend.h"
 #include "features/tts/data/process_wave_player_launcher.h"
@@ -16,10 +17,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -497,6 +501,18 @@ TEST_F(MpvPlayback, AShortWavPlaysToItsEnd)
     // The player is reused.
     playToEnd(playback->play(audio("gemini-2", 100ms), TtsCancellationToken()));
     EXPECT_TRUE(launcher.processes.empty());
+}
+
+TEST_F(MpvPlayback, TheMediaLibrariesPagesAreGivenBackAndReadAgainForTheNextSound)
+{
+    playToEnd(playback->play(audio("gemini-1", 100ms), TtsCancellationToken()));
+    const QList<QByteArray> files = MpvClientLibrary::loadedFiles();
+    // libmpv.so.2 is a link to the file the mappings name (libmpv.so.2.0.0).
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const QByteArray &file) {
+        return file.contains('/' + QFile::encodeName(MpvClientLibrary::fileName()));
+    })) << files.join(' ').toStdString();
+    EXPECT_GT(MpvClientLibrary::releaseIdlePages(), 0);
+    playToEnd(playback->play(audio("gemini-2", 100ms), TtsCancellationToken()));
 }
 
 TEST_F(MpvPlayback, CancelAndStopEndALongPlayWithinTheirTimeOut)

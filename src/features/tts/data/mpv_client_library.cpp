@@ -1,6 +1,7 @@
 #include "features/tts/data/mpv_client_library.h"
 
 #include "core/common/lumora_exception.h"
+#include "core/common/mapped_file_pages.h"
 
 #include <QFile>
 
@@ -15,6 +16,13 @@ struct LoadedMpvClient {
     QString failure;
 };
 
+// The files the load mapped; empty until the library is loaded.
+QList<QByteArray> &mpvLoadedFiles()
+{
+    static QList<QByteArray> files;
+    return files;
+}
+
 template<typename Function>
 void resolveMpvFunction(void *handle, const char *name, Function &into, QStringList &missing)
 {
@@ -28,10 +36,15 @@ LoadedMpvClient loadMpvClient()
     LoadedMpvClient loaded;
     // Kept for the life of the process (players may run until its end);
     // its symbols stay out of the global namespace.
+    const QList<QByteArray> mappedBefore = MappedFilePages::mappedFiles();
     void *handle = ::dlopen(QFile::encodeName(MpvClientLibrary::fileName()).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         loaded.failure = QString::fromLocal8Bit(::dlerror());
         return loaded;
+    }
+    for (const QByteArray &file : MappedFilePages::mappedFiles()) {
+        if (!mappedBefore.contains(file))
+            mpvLoadedFiles().append(file);
     }
     MpvClientLibrary::Functions functions;
     QStringList missing;
@@ -76,6 +89,10 @@ const MpvClientLibrary::Functions &MpvClientLibrary::functions()
         throw StateError(QStringLiteral("The media player library could not be loaded: %1").arg(loaded.failure));
     return *loaded.functions;
 }
+
+QList<QByteArray> MpvClientLibrary::loadedFiles() { return mpvLoadedFiles(); }
+
+std::int64_t MpvClientLibrary::releaseIdlePages() { return MappedFilePages::releaseFiles(mpvLoadedFiles()); }
 
 bool MpvClientLibrary::isLoaded()
 {

@@ -3,7 +3,11 @@
 #include <mpv/client.h>
 #include <mpv/stream_cb.h>
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <cstdint>
 
 // libmpv, loaded when the first player is created instead of with the
 // program: with FFmpeg's codecs and what they need it is about 150 further
@@ -39,6 +43,15 @@ public:
     // Whether the library is loaded in this process (by a player, or by
     // anything else that links it).
     static bool isLoaded();
+
+    // The files its load mapped: libmpv and the libraries it needs (FFmpeg,
+    // the audio systems' clients); none before the first player.
+    static QList<QByteArray> loadedFiles();
+    // Gives back the resident pages of those files that lose nothing when
+    // dropped (MappedFilePages): after a burst of speech they stay resident
+    // though they may play nothing for hours; the next sound reads them
+    // again from the system's file cache. Returns the KiB given back.
+    static std::int64_t releaseIdlePages();
 
     MpvClientLibrary() = delete;
 };
