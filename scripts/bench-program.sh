@@ -388,9 +388,7 @@ if ((speech_burst > 0)); then
   # The program speaks through a sound device that plays in real time and
   # goes nowhere (SDL's dummy output, which the media player falls back to
   # on a machine without a sound server), set before the program started.
-  "$bin/lumora_ui_click" --wait "$hang_limit" "Connect all" >/dev/null 2>&1 || true
   xdotool key --clearmodifiers alt+m
-  speech_on() { grep -q "synthes\|TTS\|speech" "$work/program.log" || true; true; }
   sleep "$settle"
   tree_total_ticks() { tree_ticks | awk '{t += $2} END {print t + 0}'; }
   main_pss_kb() { awk '/^Pss:/ {print $2}' "/proc/$program/smaps_rollup"; }
