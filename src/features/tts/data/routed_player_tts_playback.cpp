@@ -88,16 +88,14 @@ Clock::Duration RoutedPlayerTtsPlayback::playTimeout(std::chrono::microseconds d
     return std::max<Clock::Duration>(duration + std::chrono::seconds(6), std::chrono::seconds(10));
 }
 
-namespace {
-
 // Counts one play or stop in flight for as long as it lives; at its end the
-// owner's idle time starts again.
-class BusyTurn {
+// idle time starts again. Built from named values only: it lives in
+// coroutines.
+class RoutedPlayerTtsPlayback::BusyTurn {
 public:
-    BusyTurn(int &busy, LifetimeToken alive, std::function<void()> idle)
-        : _busy(busy), _alive(std::move(alive)), _idle(std::move(idle))
+    BusyTurn(RoutedPlayerTtsPlayback &owner, const LifetimeToken &alive) : _owner(owner), _alive(alive)
     {
-        ++_busy;
+        ++_owner._busy;
     }
     BusyTurn(const BusyTurn &) = delete;
     BusyTurn &operator=(const BusyTurn &) = delete;
@@ -105,17 +103,14 @@ public:
     {
         if (!_alive)
             return;
-        --_busy;
-        _idle();
+        --_owner._busy;
+        _owner.armIdleRelease();
     }
 
 private:
-    int &_busy;
+    RoutedPlayerTtsPlayback &_owner;
     LifetimeToken _alive;
-    std::function<void()> _idle;
 };
-
-} // namespace
 
 void RoutedPlayerTtsPlayback::armIdleRelease()
 {
@@ -141,7 +136,7 @@ QCoro::Task<void> RoutedPlayerTtsPlayback::play(TtsAudio audio, TtsCancellationT
     token.throwIfCancelled();
     const LifetimeToken alive = _lifetime.token();
     _idleRelease.reset();
-    const BusyTurn turn(_busy, alive, [this] { armIdleRelease(); });
+    const BusyTurn turn(*this, alive);
     const QString stopMessage = QStringLiteral("The previous TTS audio did not stop within 6 seconds.");
     co_await withTimeout(stop(), _clock, stopTimeout, stopMessage);
     if (!alive || _disposed)
@@ -262,7 +257,7 @@ void RoutedPlayerTtsPlayback::releasePlayer(const std::shared_ptr<TtsAudioPlayer
 QCoro::Task<void> RoutedPlayerTtsPlayback::stop()
 {
     const LifetimeToken alive = _lifetime.token();
-    const BusyTurn turn(_busy, alive, [this] { armIdleRelease(); });
+    const BusyTurn turn(*this, alive);
     co_await _fallback->stop();
     if (!alive)
         co_return;

@@ -46,6 +46,7 @@ public:
 
 private:
     struct PlayState;
+    class BusyTurn;
 
     QCoro::Task<void> openAndPlay(TtsAudio audio, TtsCancellationToken token, std::shared_ptr<TtsAudioPlayer> player,
                                   std::shared_ptr<PlayState> state, QString deviceId);
