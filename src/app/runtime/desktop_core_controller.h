@@ -162,6 +162,7 @@ public:
     // --- Live workspace (_workspace.cpp) ----------------------------------
     QList<UnifiedEvent> events() const override;
     QCoro::Task<QList<UnifiedEvent>> olderLiveEvents(qint64 beforeSequence) override;
+    QList<UnifiedEvent> storedEventsPanelEvents() const override;
     bool shouldShowEventInStreamWorkspace(const UnifiedEvent &event) const override;
     QList<SummaryChatEntry> summaryChatEntries() const override;
     std::optional<LumoraSession> workspaceSession() const override;

@@ -134,7 +134,11 @@ StreamEventsPanelProjectionResult EventsPanel::synchronize(bool reset)
 {
     StreamEventsPanelProjectionResult result =
         StreamEventsPanelProjection::project(_context.facade.events(), _context.clock.now());
-    _shown.synchronize(result.events, reset);
+    // After a restart the live list may hold only chat: the session's stored
+    // events of the panel's kinds come first.
+    const StreamEventsPanelProjectionResult stored =
+        StreamEventsPanelProjection::project(_context.facade.storedEventsPanelEvents(), _context.clock.now());
+    _shown.synchronize(stored.events, result.events, reset);
     return result;
 }
 
