@@ -57,6 +57,20 @@ struct JsonPreferenceFile::Kept {
     }
 };
 
+struct JsonPreferenceFile::LastTry {
+    std::shared_ptr<Kept> kept;
+    LastTry(const LastTry &) = delete;
+    LastTry &operator=(const LastTry &) = delete;
+    explicit LastTry(std::shared_ptr<Kept> keeps) : kept(std::move(keeps)) {}
+    // What was last asked for and is not on disk (refused, or still queued)
+    // gets its last try before the queue drops it.
+    ~LastTry()
+    {
+        kept->lastTry();
+        kept->saves->removeLastTry(kept->lastTryId);
+    }
+};
+
 namespace {
 
 // One queued write of a kept file: the queue keeps the action (and so its
@@ -90,7 +104,7 @@ JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString file
     _kept->directory = _directory;
     _kept->fileName = _fileName;
     _kept->saves = saves;
-    _writes = std::make_unique<AsyncWriteQueue>(
+    _writes = std::make_shared<AsyncWriteQueue>(
         [saves](const std::exception_ptr &error) { saves->tell(failureMessage(error)); });
     _writes->retryFailedWrites(saves->clock());
     const std::weak_ptr<Kept> weak = _kept;
@@ -98,27 +112,9 @@ JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString file
         if (const std::shared_ptr<Kept> kept = weak.lock())
             kept->lastTry();
     });
+    _lastTry = std::make_shared<LastTry>(_kept);
 }
 
-JsonPreferenceFile::JsonPreferenceFile(JsonPreferenceFile &&other) noexcept
-    : _directory(std::move(other._directory)),
-      _fileName(std::move(other._fileName)),
-      _tail(other._tail),
-      _setAside(std::move(other._setAside)),
-      _writes(std::move(other._writes)),
-      _kept(std::move(other._kept))
-{
-}
-
-JsonPreferenceFile::~JsonPreferenceFile()
-{
-    if (!_kept)
-        return;
-    // What was last asked for and is not on disk (refused, or still queued)
-    // gets its last try before the queue drops it.
-    _kept->lastTry();
-    _kept->saves->removeLastTry(_kept->lastTryId);
-}
 
 bool JsonPreferenceFile::isWaitingForRoom() const { return _kept && _kept->stored < _kept->asked && _writes->hasFailedWrite(); }
 

@@ -32,10 +32,8 @@ class JsonPreferenceFile {
 public:
     using DirectoryProvider = std::function<QString()>;
 
+    // Copies share the file's write queue and what it keeps.
     JsonPreferenceFile(DirectoryProvider directory, QString fileName, FileSaves *saves = nullptr);
-    ~JsonPreferenceFile();
-    JsonPreferenceFile(JsonPreferenceFile &&other) noexcept;
-    JsonPreferenceFile &operator=(JsonPreferenceFile &&) = delete;
 
     QString path() const;
     // The file's JSON object; none when the file is missing, unreadable or
@@ -59,8 +57,10 @@ public:
     // A refused state waits for room (with FileSaves only).
     bool isWaitingForRoom() const;
 
-    // The state a kept file's writes share with its queued actions.
+    // The state a kept file's writes share with its queued actions, and
+    // the last try when the last copy goes.
     struct Kept;
+    struct LastTry;
 
 private:
     QCoro::Task<void> writeInTurn(Json json);
@@ -79,6 +79,9 @@ private:
     mutable std::optional<QString> _setAside;
     // With FileSaves: the serial queue that keeps a refused write, and the
     // state its actions share.
-    std::unique_ptr<AsyncWriteQueue> _writes;
+    std::shared_ptr<AsyncWriteQueue> _writes;
     std::shared_ptr<Kept> _kept;
+    // Last, so it goes first: the last state asked for is tried before the
+    // queue drops it.
+    std::shared_ptr<LastTry> _lastTry;
 };

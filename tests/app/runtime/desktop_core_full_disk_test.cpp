@@ -13,6 +13,7 @@
 #include "features/music_links/data/music_link_request_store.h"
 #include "features/settings/data/chat_behavior_settings_store.h"
 #include "features/tts/data/tts_audio_output_preferences_store.h"
+#include "features/tts/data/tts_provider_preferences_store.h"
 #include "features/tiktok/data/tiktok_automation_settings_store.h"
 #include "features/tts/data/gemini_tts_settings_store.h"
 #include "features/tts/data/tts_text_settings_store.h"
@@ -108,6 +109,16 @@ const FullDiskSetting fullDiskSettings[] = {
          leaveRunning(core.musicLinkRequests().updateSettings(core.musicLinkRequests().settings().copyWith({.allowVk = false})));
      },
      [](const QByteArray &stored) { return storedFlag(stored, "allowVk", false, "settings"); }},
+    {"speechProvider", [] { return TtsProviderPreferencesStore::fileName(); },
+     [](DesktopCoreController &core) { leaveRunning(core.setWindowsTtsRate(3)); },
+     [](const QByteArray &stored) {
+         try {
+             const Json json = parseJson(stored);
+             return json.value("windowsRate", 0) == 3;
+         } catch (...) {
+             return false;
+         }
+     }},
     {"summary", [] { return QString::fromLatin1(SummarySettingsStore::fileName); },
      [](DesktopCoreController &core) { leaveRunning(core.setSummaryVoiceEnabled(false)); },
      [](const QByteArray &stored) { return storedFlag(stored, "voiceEnabled", false); }},
@@ -179,6 +190,27 @@ TEST_P(DesktopCoreFullDiskTest, AChangeRefusedByAFullDiskIsWrittenOnceThereIsRoo
         << "on disk at exit: " << readTestFile(filePath(setting)).toStdString();
 }
 
+// Quitting while the disk is still full: the change is not on disk, and the
+// program knows which file it could not keep, for the message at exit.
+TEST_P(DesktopCoreFullDiskTest, AChangeStillRefusedAtExitIsNamedAsNotKept)
+{
+    const FullDiskSetting &setting = fullDiskSettings[std::get<0>(GetParam())];
+    if (std::string_view(setting.name) == "notes" || std::get<1>(GetParam()) != RoomReturns::beforeExit)
+        GTEST_SKIP() << "the notes tell their own failure; one run per file";
+    std::unique_ptr<DesktopCoreController> core = create();
+    runWrites();
+    {
+        const ScopedFullDisk full;
+        setting.change(*core);
+        runWrites();
+        ASSERT_TRUE(waitUntil([&] { return saves.waiting().contains(setting.fileName()); }));
+        awaitTask(core->shutdown());
+        core.reset();
+        EXPECT_TRUE(saves.waiting().contains(setting.fileName())) << saves.waiting().join(u", ").toStdString();
+    }
+    EXPECT_FALSE(setting.holdsChange(readTestFile(filePath(setting))));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, DesktopCoreFullDiskTest,
     ::testing::Combine(::testing::Range(0, int(std::size(fullDiskSettings))),
@@ -208,9 +240,10 @@ TEST_F(DesktopCoreWrittenFilesTest, EveryFileASessionWritesIsInTheFullDiskTable)
     for (const FullDiskSetting &setting : fullDiskSettings)
         setting.change(*core);
     clock.advance(LumoraNotesController::autosaveDelay);
+    // Some changes meet in one file (the song request settings share
+    // fields), so each file is waited for, not each value.
     for (const FullDiskSetting &setting : fullDiskSettings)
-        EXPECT_TRUE(waitUntil([&] { return setting.holdsChange(readTestFile(data.filePath(setting.fileName()))); }))
-            << setting.name;
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(data.filePath(setting.fileName())); })) << setting.name;
     awaitTask(core->shutdown());
     core.reset();
 
