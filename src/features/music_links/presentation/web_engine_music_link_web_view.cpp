@@ -62,6 +62,11 @@ public:
     MusicLinkWebEnginePage(QWebEngineProfile *profile, WebEngineMusicLinkWebView *owner)
         : QWebEnginePage(profile, owner), _owner(owner)
     {
+        // A load that has ended, however, takes no more redirects.
+        connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                _acceptedLoadRunning = false;
+        });
     }
 
     std::function<void(const QString &)> onMessage;
@@ -70,13 +75,18 @@ public:
 protected:
     // The top document goes only where the rule allows (a frame's
     // top.location, a link or form aimed at the top, the page's own
-    // location changes); a server's redirect of an allowed navigation goes
-    // ahead. Child frames navigate as they like: they never speak for the
-    // request.
+    // location changes). Qt WebEngine tells a client redirect (a
+    // location.replace, a meta refresh) by the same type as a server's: only
+    // a redirect while a navigation the rule accepted still loads goes ahead
+    // unchecked, any other meets the rule as a navigation of its own. Child
+    // frames navigate as they like: they never speak for the request.
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        if (isMainFrame && pageRule && type != NavigationTypeRedirect && !pageRule(url))
-            return false;
+        if (isMainFrame && pageRule && !(type == NavigationTypeRedirect && _acceptedLoadRunning)) {
+            if (!pageRule(url))
+                return false;
+            _acceptedLoadRunning = true;
+        }
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
@@ -110,6 +120,8 @@ protected:
 private:
     WebEngineMusicLinkWebView *_owner;
     QPointer<MusicLinkPopupProbe> _popup;
+    // A top-document navigation the rule accepted is loading.
+    bool _acceptedLoadRunning = false;
 };
 
 // Script results by call number, completed from the engine's callbacks.
