@@ -170,12 +170,13 @@ const char *const hostileFramePage = R"HTML(<!doctype html><html><body><script>
 // A frame of another site that acts on the top document: the action, its
 // target and how many times (0: none).
 const char *const hostilePageFrameTag
-    = R"HTML(<iframe src="http://localhost:%PORT%/hostile-page?do=%DO%&to=%TO%&times=%TIMES%"></iframe>)HTML";
+    = R"HTML(<iframe src="http://localhost:%PORT%/hostile-page?do=%DO%&to=%TO%&times=%TIMES%&at=%AT%"></iframe>)HTML";
 
 const char *const hostilePageFrame = R"HTML(<!doctype html><html><body><script>
 (function () {
   var query = new URLSearchParams(location.search);
   var action = query.get("do"), to = query.get("to"), times = Number(query.get("times") || 0);
+  var at = query.has("at") ? Number(query.get("at")) : 500;
   var done = 0;
   function act() {
     if (done >= times) return;
@@ -190,7 +191,8 @@ const char *const hostilePageFrame = R"HTML(<!doctype html><html><body><script>
     else if (action === "busy") { var spins = 0; while (spins >= 0) spins += 1; }
     if (done < times) setTimeout(act, 400);
   }
-  setTimeout(act, 500);
+  // At once: while the top document still loads.
+  if (at > 0) setTimeout(act, at); else act();
 })();
 </script></body></html>)HTML";
 
@@ -232,6 +234,7 @@ QString FakeMusicLinkPages::topTargetOf(HostilePage page, bool vk, const QString
     switch (page) {
     case HostilePage::sendsTheTopToAnotherTrack:
     case HostilePage::replacesTheTopWithAnotherTrack:
+    case HostilePage::replacesTheTopWhileItLoads:
     case HostilePage::refreshesToAnotherTrack:
         return otherTrackOf(page, vk);
     case HostilePage::replacesTheTopWithAnotherQuery:
@@ -283,6 +286,7 @@ QByteArray FakeMusicLinkPages::hostilePage(const QString &ownAddress, bool vk)
         action = "sendTop";
         to = topTargetOf(_hostilePage, vk, ownAddress);
     } else if (_hostilePage == HostilePage::replacesTheTopWithAnotherTrack
+               || _hostilePage == HostilePage::replacesTheTopWhileItLoads
                || _hostilePage == HostilePage::replacesTheTopWithAnotherQuery
                || _hostilePage == HostilePage::replacesTheTopWithAStranger) {
         action = "replaceTop";
@@ -298,6 +302,7 @@ QByteArray FakeMusicLinkPages::hostilePage(const QString &ownAddress, bool vk)
     tag.replace("%DO%", action);
     tag.replace("%TO%", QUrl::toPercentEncoding(url(to).toString()));
     tag.replace("%TIMES%", QByteArray::number(acts));
+    tag.replace("%AT%", _hostilePage == HostilePage::replacesTheTopWhileItLoads ? "0" : "500");
     return tag;
 }
 

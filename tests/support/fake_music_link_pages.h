@@ -66,7 +66,7 @@ public:
     }
 
     // What a hostile page does to the request's own page half a second
-    // after it loads: from a frame of another site ("localhost"), except
+    // after its frame loads (`replacesTheTopWhileItLoads`: at once): from a frame of another site ("localhost"), except
     // `pushesAnotherPath` and `refreshesToAnotherTrack`, done by the page
     // itself. Repeated, it does so three times 400 ms apart, and a
     // reloading frame reloads the first three loads of the page; once, the
@@ -93,6 +93,9 @@ public:
         replacesTheTopWithAnotherTrack,
         replacesTheTopWithAnotherQuery,
         replacesTheTopWithAStranger,
+        // top.location.replace to the provider's other page at once, while
+        // the own page still loads (its frame has not finished).
+        replacesTheTopWhileItLoads,
         // The page's own meta refresh to the provider's other page.
         refreshesToAnotherTrack,
         // top.location to the page's own address, whose second load the
