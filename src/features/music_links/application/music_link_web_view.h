@@ -41,9 +41,8 @@ public:
     // only to an address it accepts (a server's redirect of such a
     // navigation, before it has made its document, goes ahead; a client
     // redirect such as a location.replace or a meta refresh is a
-    // navigation of its own); any
-    // other navigation is dropped and the page stays. Without a rule every
-    // pop-up is dropped and navigations go ahead.
+    // navigation of its own); any other navigation is dropped and the page
+    // stays. Without a rule every pop-up is dropped and navigations go ahead.
     virtual void setPageRule(std::function<bool(const QUrl &)> allows) = 0;
     // The address of the document the view shows now (its top document).
     virtual QUrl address() const = 0;
