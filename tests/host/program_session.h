@@ -31,10 +31,6 @@ public:
     // skip rather than fail).
     bool noDisplay() const { return _noDisplay; }
 
-    // This test process joins the session bus, so the credential store it
-    // opens is the one the program will open.
-    void joinSessionBus() const;
-
     // The program's environment; `extra` is added to it.
     QProcessEnvironment programEnvironment(const QProcessEnvironment &extra = {}) const;
     // Starts `program` with `arguments`; its output is collected.
