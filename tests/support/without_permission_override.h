@@ -5,9 +5,10 @@
 // nothing when run as it, which is how CI runs. Such a test starts with
 //     if (overridesFilePermissions())
 //         return expectThisTestPassesWithoutPermissionOverride();
-// and runs again, whole, in a child process of the same user without the
+// and runs again, alone, in a child process of the same user without the
 // capabilities that override permissions (setpriv drops them from its
-// bounding set), where its folder's mode bits hold again.
+// bounding set), where its folder's mode bits hold again
+// (support/child_test_run.h).
 
 // True when this process passes permission checks whatever the mode bits.
 bool overridesFilePermissions();
