@@ -16,7 +16,9 @@
 # groups of their own, each group is sent SIGTERM, given
 # LUMORA_TEST_SESSION_STOP_SECONDS (10) to end and then SIGKILL, and the
 # session's folder is removed. Each helper has LUMORA_TEST_SESSION_START_SECONDS
-# (60) to come up.
+# (60) to come up. Killed outright (SIGKILL), the script runs nothing more:
+# the command and the helpers are then sent SIGTERM by the system, and the
+# folder stays in the temporary folder.
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
@@ -27,7 +29,7 @@ fi
 start_seconds="${LUMORA_TEST_SESSION_START_SECONDS:-60}"
 stop_seconds="${LUMORA_TEST_SESSION_STOP_SECONDS:-10}"
 
-for tool in Xvfb dbus-daemon dbus-send gnome-keyring-daemon trayer python3 setsid; do
+for tool in Xvfb dbus-daemon dbus-send gnome-keyring-daemon trayer python3 setsid setpriv; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "test-session: $tool is missing (scripts/install-deps.sh installs it)." >&2
     exit 1
@@ -135,16 +137,20 @@ wait_for() {
 
 # Every helper runs in a session (so a process group) of its own, which also
 # holds whatever it starts (a bus service it activates), and gets no input.
+# It is sent SIGTERM when the script is gone, even when no trap could run
+# (SIGKILL).
+# (Run in the background, it becomes the helper: $! is the helper's own id.)
+helper() { exec setsid setpriv --pdeathsig TERM -- "$@"; }
 
 # The display: Xvfb picks a free display number itself and writes it once it
 # takes clients, so parallel sessions on one machine never race for a number.
-setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session/display" >>"$session/log" 2>&1 </dev/null &
+helper Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session/display" >>"$session/log" 2>&1 </dev/null &
 helpers+=($!)
 wait_for "the X server (Xvfb)" "$!" test -s "$session/display"
 export DISPLAY=":$(head -1 "$session/display")"
 unset WAYLAND_DISPLAY XAUTHORITY
 
-setsid dbus-daemon --session --nofork --print-address=3 3>"$session/bus" >>"$session/log" 2>&1 </dev/null &
+helper dbus-daemon --session --nofork --print-address=3 3>"$session/bus" >>"$session/log" 2>&1 </dev/null &
 helpers+=($!)
 wait_for "the session bus (dbus-daemon)" "$!" test -s "$session/bus"
 DBUS_SESSION_BUS_ADDRESS="$(head -1 "$session/bus")"
@@ -157,7 +163,7 @@ export DBUS_SESSION_BUS_ADDRESS
 mkdir -m 700 "$session/runtime" "$session/data"
 printf 'lumora-test-session' >"$session/keyring-password"
 XDG_RUNTIME_DIR="$session/runtime" XDG_DATA_HOME="$session/data" \
-  setsid gnome-keyring-daemon --foreground --unlock --components=secrets \
+  helper gnome-keyring-daemon --foreground --unlock --components=secrets \
   <"$session/keyring-password" >/dev/null 2>>"$session/log" &
 helpers+=($!)
 secret_service_up() {
@@ -170,7 +176,7 @@ wait_for "the Secret Service (gnome-keyring-daemon)" "$!" secret_service_up
 # icon shows once a window owns the display's tray selection. Started on the
 # session bus, so nothing of it starts a bus of its own; without the
 # accessibility bridge, so the accessibility bus sees only the tests.
-NO_AT_BRIDGE=1 setsid trayer --edge bottom --align right --widthtype request --height 24 \
+NO_AT_BRIDGE=1 helper trayer --edge bottom --align right --widthtype request --height 24 \
   </dev/null >>"$session/log" 2>&1 &
 helpers+=($!)
 tray_up() {
@@ -195,9 +201,10 @@ wait_for "the system tray (trayer)" "$!" tray_up
 # a trap until a foreground command ends), and the command's whole group is
 # ended with the session. Its input stays the script's; SIGINT and SIGQUIT
 # keep their default handling (bash ignores them in background commands).
+# Like a helper, it is sent SIGTERM when the script is gone.
 status=0
 command_starting=1
-env --default-signal=INT,QUIT setsid -- "$@" <&0 &
+env --default-signal=INT,QUIT setsid setpriv --pdeathsig TERM -- "$@" <&0 &
 command_group=$!
 wait "$command_group" || status=$?
 exit "$status"

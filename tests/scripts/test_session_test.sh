@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs scripts/test-session.sh as CI and `timeout` do and checks that it ends
 # everything it started, within bounds:
-#   test_session_test.sh signal TERM|INT|HUP   the signal sent to the script's own process
+#   test_session_test.sh signal TERM|INT|HUP|KILL   the signal sent to the script's own process
 #   test_session_test.sh exit                  the command ends by itself, leaving a child behind
 #   test_session_test.sh display-never-ready   an Xvfb that never takes clients and ignores SIGTERM
 #   test_session_test.sh display-ends          an Xvfb that ends at once
@@ -147,6 +147,7 @@ case_signal() {
   env --default-signal=INT,QUIT bash "$script" bash -c '
     sleep 300 &
     python3 -c "$1" && echo owned >"$2.tray"
+    echo $$ >"$2.pid"
     echo ready >"$2"
     wait' command "$tray_check" "$work/ready" </dev/null >"$work/out" 2>&1 &
   local session_pid=$!
@@ -158,6 +159,8 @@ case_signal() {
   record_session_processes "$session_pid"
   expect_helpers_recorded bash sleep
 
+  local command_pid
+  command_pid="$(cat "$work/ready.pid")"
   kill -"$signal" "$session_pid"
   local sent_at status=0
   sent_at=$(now_ms)
@@ -165,10 +168,37 @@ case_signal() {
     fail "the script still runs 20 s after SIG$signal"
     kill -KILL "$session_pid" 2>/dev/null || true
   fi
-  wait "$session_pid" || status=$?
-  echo "SIG$signal: the session ended in $(($(now_ms) - sent_at)) ms"
+  # (Quiet: bash reports a job that a signal ended.)
+  { wait "$session_pid"; } 2>/dev/null || status=$?
   [ "$status" = "$expected" ] || fail "exit status $status after SIG$signal, not $expected: $(cat "$work/out")"
-  expect_session_gone
+  if [ "$signal" = KILL ]; then
+    # No trap runs: the system ends the helpers and the command, the
+    # command's own children and the folder are left.
+    expect_ended_within 20000 Xvfb dbus-daemon gnome-keyring-d trayer "$command_pid"
+  else
+    echo "SIG$signal: the session ended in $(($(now_ms) - sent_at)) ms"
+    expect_session_gone
+  fi
+}
+
+# Expects the recorded processes of these names (or ids) to end within $1 ms.
+expect_ended_within() {
+  local deadline=$(($(now_ms) + $1)) entry pid left
+  shift
+  while :; do
+    left=""
+    while read -r entry; do
+      pid="${entry%%:*}"
+      case " $* " in *" $(comm_of "$pid") "* | *" $pid "*) ;; *) continue ;; esac
+      process_runs "$entry" && left+=" $pid($(comm_of "$pid"))"
+    done <"$work/processes"
+    [ -n "$left" ] || return 0
+    if (($(now_ms) > deadline)); then
+      fail "still running after the script was killed:$left"
+      return 0
+    fi
+    sleep 0.05
+  done
 }
 
 case_exit() {
