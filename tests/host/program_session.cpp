@@ -187,11 +187,6 @@ bool ProgramSession::waitForSecretService(int timeoutMs) const
     return up;
 }
 
-void ProgramSession::joinSessionBus() const
-{
-    qputenv("DBUS_SESSION_BUS_ADDRESS", _busAddress.toUtf8());
-}
-
 QProcessEnvironment ProgramSession::programEnvironment(const QProcessEnvironment &extra) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -36,10 +36,6 @@ public:
     // False, with the reason, when none is installed or it does not start.
     bool startSystemTray(QString *failure);
 
-    // This test process joins the session bus, so the credential store it
-    // opens is the one the program will open.
-    void joinSessionBus() const;
-
     // The program's environment; `extra` is added to it.
     QProcessEnvironment programEnvironment(const QProcessEnvironment &extra = {}) const;
     // Starts `program` with `arguments`; its output is collected.

@@ -2,13 +2,11 @@
 // product service: a fresh profile on a virtual display, signed in through
 // the browser's callback link handed over by a second launch.
 #include "app/presentation/single_instance_lock.h"
-#include "core/auth/data/keychain_credential_store.h"
 #include "core/config/app_environment.h"
 #include "host/desktop_ui_driver.h"
 #include "host/program_session.h"
 #include "support/await_task.h"
 #include "support/local_product_service.h"
-#include "support/local_sign_in.h"
 #include "ui/webview/web_engine_process.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +24,7 @@ namespace {
 constexpr int programHangMs = 180000;
 
 const QString programPath = QStringLiteral(LUMORA_DESK_PROGRAM);
-
-QCoro::Task<QString> issueLocalCode(LocalProductService &service, QString challenge)
-{
-    co_return service.issueCode(challenge);
-}
+const QString signInToolPath = QStringLiteral(LUMORA_LOCAL_SIGN_IN_TOOL);
 
 QString outputOf(QProcess *process) { return QString::fromUtf8(ProgramSession::output(process)); }
 
@@ -55,14 +49,20 @@ protected:
                 GTEST_SKIP() << session.failure().toStdString();
             FAIL() << session.failure().toStdString();
         }
-        session.joinSessionBus();
         ASSERT_TRUE(service.isListening()) << service.listenError().toStdString();
-        KeychainCredentialStore store;
-        callback = awaitTask(prepareLocalSignIn(store,
-                                                [this](QString challenge) {
-                                                    return issueLocalCode(service, std::move(challenge));
-                                                }),
-                             programHangMs);
+        // The secure store is readied by a process of its own on the
+        // session's bus: the Secret Service's client library raises SIGTERM
+        // in a process whose bus connection closes, and this session's bus
+        // ends with its case, before the next case runs in this process.
+        QProcess signIn;
+        signIn.setProcessEnvironment(session.programEnvironment());
+        signIn.start(signInToolPath, {QUrl(service.apiBaseUrl()).adjusted(QUrl::RemovePath).toString()});
+        // The service answers the tool's request on this event loop.
+        ASSERT_TRUE(waitUntil([&] { return signIn.state() == QProcess::NotRunning; }, programHangMs));
+        ASSERT_EQ(signIn.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(signIn.exitCode(), 0) << signIn.readAllStandardError().toStdString();
+        callback = QString::fromUtf8(signIn.readAllStandardOutput()).trimmed();
+        ASSERT_TRUE(callback.startsWith(u"lumora://auth/callback")) << callback.toStdString();
         developer.insert(QString::fromLatin1(AppEnvironmentController::localServiceVariable), service.apiBaseUrl());
     }
 

@@ -202,7 +202,7 @@ QCoro::Task<void> DesktopStartupSteps::initializeEnvironment()
 
 QCoro::Task<void> DesktopStartupSteps::initializeUpdates()
 {
-    auto api = std::make_unique<DesktopReleaseApi>(AppEnvironment::apiBaseUrl(), *_clock,
+    auto api = std::make_unique<DesktopReleaseApi>(_environment->profile().apiBaseUrl, *_clock,
                                                    userTemporaryDirectoryPath());
     _updates = std::make_unique<DesktopUpdateController>(std::move(api), AppBuildInfo::resolve(),
                                                          DesktopUpdatePreferencesStore(_dataDirectory, _saves.get()), *_browser,
@@ -214,9 +214,9 @@ QCoro::Task<void> DesktopStartupSteps::initializeUpdates()
 
 QCoro::Task<void> DesktopStartupSteps::initializeAccount()
 {
-    _authApi = std::make_unique<AuthApi>(AppEnvironment::apiBaseUrl());
+    _authApi = std::make_unique<AuthApi>(_environment->profile().apiBaseUrl);
     _tokenStorage = DesktopEnvironmentSessionFactory::tokenStorageFor(*_credentials,
-                                                                      AppEnvironment::activeServerEnvironment());
+                                                                      _environment->selectedEnvironment());
     _auth = std::make_unique<AuthController>(*_authApi, *_deepLinks, *_tokenStorage, *_browser, *_clock);
     co_await _auth->initialize();
 }
@@ -234,7 +234,8 @@ void DesktopStartupSteps::buildApplicationView()
                    websitePage(QStringLiteral("privacy/"))},
         [this](AuthController &auth, QString languageCode) {
             DesktopCoreEnvironment environment =
-                DesktopCoreEnvironment::production(*_clock, *_browser, *_credentials, *_localization);
+                DesktopCoreEnvironment::production(*_clock, *_browser, *_credentials, *_localization,
+                                                   _environment->profile());
             environment.supportDirectory = _dataDirectory;
             environment.saves = _saves.get();
             environment.settingsSetAside = takeSettingsSetAside();

@@ -124,7 +124,7 @@ void LumoraApp::setSwitching(bool switching)
 
 QCoro::Task<void> LumoraApp::switchEnvironment(AppServerEnvironment environment)
 {
-    if (_switching || environment == AppEnvironment::activeServerEnvironment())
+    if (_switching || environment == _services.environment.selectedEnvironment())
         co_return;
     const LifetimeToken alive = _lifetime.token();
     // What the switch still needs if the view goes away on the way; all of

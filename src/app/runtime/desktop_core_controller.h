@@ -108,6 +108,9 @@ public:
     void dispose() override;
     QCoro::Task<void> shutdownEnded() override;
     bool isShutDown() const { return _disposed; }
+    QString apiBaseUrl() const override { return _environment.apiBaseUrl; }
+    // The deployment of the product service this runtime was built for.
+    const AppEnvironmentProfile &serverProfile() const { return _environment.server; }
     // The core runtime's error callback: the error's text becomes the status
     // message.
     static void reportCoreError(DesktopCoreController &controller, const CoreRuntimeError &error)

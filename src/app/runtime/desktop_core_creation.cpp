@@ -282,7 +282,8 @@ QCoro::Task<void> DesktopCoreParts::release()
 }
 
 DesktopCoreEnvironment DesktopCoreEnvironment::production(Clock &clock, SystemBrowser &browser,
-                                                          CredentialStore &credentials, const Translator &translator)
+                                                          CredentialStore &credentials, const Translator &translator,
+                                                          const AppEnvironmentProfile &server)
 {
     DesktopCoreEnvironment environment;
     environment.clock = &clock;
@@ -290,15 +291,16 @@ DesktopCoreEnvironment DesktopCoreEnvironment::production(Clock &clock, SystemBr
     environment.credentials = &credentials;
     environment.translator = &translator;
     environment.supportDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    environment.apiBaseUrl = AppEnvironment::apiBaseUrl();
+    environment.server = server;
+    environment.apiBaseUrl = server.apiBaseUrl;
     environment.twitchEventSubAddress = TwitchEndpoints::eventSubWebSocket();
     try {
-        environment.widgetBootstrapUrl = AppEnvironment::widgetWebBootstrapUri();
+        environment.widgetBootstrapUrl = server.widgetWebBootstrapUri();
     } catch (...) {
         // An unusable widget web address leaves the overlays without their
         // hosted renderer; everything else still works.
     }
-    environment.widgetAllowedOrigins = AppEnvironment::widgetWebAllowedOriginList();
+    environment.widgetAllowedOrigins = server.widgetWebAllowedOriginList();
     return environment;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/enum_names.h"
+#include "core/config/app_environment.h"
 
 #include <QString>
 #include <QStringList>
@@ -93,6 +94,10 @@ struct DesktopCoreEnvironment {
     QString supportDirectory;
     // The database file; empty opens the default one.
     QString databasePath;
+    // The deployment of the product service start-up chose; production()
+    // takes apiBaseUrl and the widget addresses from it, the moderation
+    // screen its moderator site.
+    AppEnvironmentProfile server = AppEnvironmentProfile::production();
     // The product API's base address ("…/api/v1").
     QString apiBaseUrl;
     // Twitch's EventSub endpoint.
@@ -130,7 +135,7 @@ struct DesktopCoreEnvironment {
     // own, once.
     QStringList settingsSetAside;
 
-    // The production environment of this build.
+    // The environment of this build on the chosen deployment.
     static DesktopCoreEnvironment production(Clock &clock, SystemBrowser &browser, CredentialStore &credentials,
-                                             const Translator &translator);
+                                             const Translator &translator, const AppEnvironmentProfile &server);
 };

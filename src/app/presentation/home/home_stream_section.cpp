@@ -104,7 +104,7 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
     // The one link player: it plays the link request now playing wherever
     // the workspace hosts it (the music panel's preview slot or hidden).
     HomeLinkPlayer link = HomeLinkPlayer::build(shell.clock, shell.theme, shell.translator, shell.images,
-                                                AppEnvironment::apiBaseUrl(), core, shell.webEngine);
+                                                core.apiBaseUrl(), core, shell.webEngine);
     _linkBackends = std::move(link.backends);
     MusicLinkPlayer *linkPlayer = link.player;
     _linkPlayer = linkPlayer;
