@@ -1,5 +1,8 @@
 #include "ui/design_system/accessibility/lumora_accessible.h"
 
+#include "ui/design_system/controls/lumora_control.h"
+#include "ui/design_system/controls/lumora_input.h"
+
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QLabel>
@@ -354,6 +357,14 @@ QString lumoraAccessibleName(const QWidget &widget, const LumoraAccessibleFacts 
             return plain->text();
     }
     return {};
+}
+
+void lumoraLabelControl(QWidget *control, QWidget *label)
+{
+    if (auto *kit = qobject_cast<LumoraControl *>(control))
+        kit->setLabelledBy(label);
+    else if (auto *input = qobject_cast<LumoraInput *>(control))
+        input->setLabelledBy(label);
 }
 
 QAccessibleInterface *lumoraAccessibleInterface(const QString &className, QObject *object)

@@ -81,6 +81,11 @@ void installLumoraAccessibility();
 // facts' name, else the labelling widget's name or text.
 QString lumoraAccessibleName(const QWidget &widget, const LumoraAccessibleFacts &facts);
 
+// Names a kit control (or a text input) by the label beside it: the row
+// builders call it for whatever control they are given. Any other widget is
+// left as it is.
+void lumoraLabelControl(QWidget *control, QWidget *label);
+
 // Tell assistive technology what changed (nothing is sent while none listens).
 void announceLumoraStateChange(QWidget *widget, QAccessible::State changed);
 void announceLumoraItemStateChange(QWidget *widget, int item, QAccessible::State changed);
