@@ -558,6 +558,13 @@ TEST_F(StreamRowsTest, TheEventLineKeepsAViewersNameApartAndOnOneLine)
         EXPECT_EQ(text, QString::fromUtf8(row.shownName) + QStringLiteral("  ") + facade.eventSummary(follow));
         EXPECT_EQ(line->findChild<StreamSelectableText *>()->document()->blockCount(), 1);
         EXPECT_EQ(follow.user().displayName(), QString::fromUtf8(row.viewerName));
+        // What is copied is the line without the isolates that draw it.
+        auto *selectable = line->findChild<StreamSelectableText *>();
+        selectable->selectAll();
+        selectable->copy();
+        QString copied = text;
+        copied.remove(QChar(0x2068)).remove(QChar(0x2069));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
         delete line;
     }
 }
