@@ -145,18 +145,16 @@ function(lumora_add_library name)
 endfunction()
 
 # lumora_add_test(<name> [GUI] [SERIAL] SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s]
-#                 [RESOURCE_LOCK name] [ENVIRONMENT NAME=value ...])
+#                 [RESOURCE_LOCK name])
 # A GoogleTest executable with the shared test main (QApplication on the
 # offscreen platform with GUI, else QCoreApplication), discovered by CTest.
 # SERIAL runs each case alone: for cases that race many sockets of their own
 # threads against the code under test and need the machine's cores for it.
 # RESOURCE_LOCK runs no two cases holding that name at once: for cases that
 # share one outside thing, such as the session's X display they press keys on.
-# ENVIRONMENT adds variables to every case (QT_QPA_PLATFORM=xcb for a binary
-# whose windows must show on the session's display).
 # Tests reuse the test layer's precompiled header (tests/support/CMakeLists.txt).
 function(lumora_add_test name)
-  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;SERIAL" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -168,8 +166,7 @@ function(lumora_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${test_main} lumora_test_support ${ARG_LIBS})
   target_precompile_headers(${name} REUSE_FROM lumora_test_pch_host)
-  set(environment "TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts" ${ARG_ENVIRONMENT})
-  set(properties ENVIRONMENT "${environment}" TIMEOUT ${ARG_TIMEOUT})
+  set(properties ENVIRONMENT "TEST_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts" TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()

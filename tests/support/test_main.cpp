@@ -10,18 +10,14 @@
 
 // One main for every test binary. GUI test binaries define LUMORA_GUI_TESTS
 // and get a QApplication on the offscreen platform (an explicit
-// QT_QPA_PLATFORM, such as xcb under xvfb-run, wins while there is a
-// display) with the kit's fonts
+// QT_QPA_PLATFORM, such as xcb under xvfb-run, wins) with the kit's fonts
 // installed and the kit's accessible interfaces in place, as the application
 // root has them.
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef LUMORA_GUI_TESTS
-    // A binary that asks for the X display (xcb) runs offscreen where there
-    // is none; its cases that need the display skip.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-        (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installLumoraFonts();

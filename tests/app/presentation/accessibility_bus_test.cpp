@@ -1,8 +1,7 @@
 // The program as a screen reader reads it over the accessibility bus
 // (AT-SPI): the windows show on the test session's X display with Qt's
-// bridge on (this binary runs with QT_QPA_PLATFORM=xcb and
-// QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1), and skip where there is no display or
-// no accessibility bus (at-spi2-core).
+// bridge on, and the cases skip where there is no display or no
+// accessibility bus (at-spi2-core).
 
 #include "app/presentation/home/home_navigation.h"
 #include "app/presentation/home/home_screen.h"
@@ -23,6 +22,17 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// Before the test main makes the application: where the session has a
+// display, this binary's windows show on it (xcb, where Qt's bridge to the
+// accessibility bus lives; offscreen has none), with the bridge on.
+const bool accessibilityBusPlatformChosen = [] {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return false;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    return true;
+}();
 
 // What a screen reader finds wrong in what it reads: a control it can act
 // on or focus without a role or a name, a single element read by name

@@ -144,7 +144,8 @@ TEST_P(OnboardingLanguageTest, TheShownPageTakesTheNewLanguageAndKeepsItsStepAnd
     if (step == OnboardingStep::signIn) {
         EXPECT_TRUE(gate->signInPage()->googleButton()->isEnabled());
         EXPECT_TRUE(shell->header()->showsBack());
-        EXPECT_EQ(shell->header()->backButton()->accessibleName(), ru("ui.back_b52b36"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(shell->header()->backButton())->text(QAccessible::Name),
+                  ru("ui.back_b52b36"));
     }
 }
 
