@@ -44,7 +44,8 @@ QStringList accessibleBusFaults(const QList<AccessibleBusNode> &nodes, int *cont
     *controls = 0;
     for (const AccessibleBusNode &node : nodes) {
         const QString where = QStringLiteral("%1 [%2] \"%3\"").arg(node.path, node.role, node.name);
-        const bool actsOn = node.focusable || node.actions > 0;
+        // A scroll bar is read by its role (as every toolkit's is).
+        const bool actsOn = (node.focusable || node.actions > 0) && node.role != QLatin1String("scroll bar");
         if (actsOn) {
             ++*controls;
             if (node.role == QLatin1String("filler"))
@@ -174,9 +175,9 @@ TEST_F(AccessibilityBusTest, TheSignInFlowReadsInRussianWithRolesAndNames)
     EXPECT_TRUE(consent->checked) << "the consent box reads unticked after the tick";
 }
 
-// A settings section in Russian: every switch, select, slider and button
-// is read with its role and the Russian row label beside it.
-TEST_F(AccessibilityBusTest, ASettingsSectionReadsInRussianWithRolesAndNames)
+// The settings screen in Russian, section by section: every switch, select,
+// slider and button is read with its role and the Russian row label beside it.
+TEST_F(AccessibilityBusTest, TheSettingsReadInRussianWithRolesAndNames)
 {
     ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
     makeGate(true);
@@ -198,6 +199,14 @@ TEST_F(AccessibilityBusTest, ASettingsSectionReadsInRussianWithRolesAndNames)
     onTop = named(onTopLabel);
     ASSERT_NE(onTop, nullptr);
     EXPECT_NE(onTop->checked, before) << "the switch's state did not follow";
+
+    // And every other section of the screen.
+    for (SettingsSection section : enumValues<SettingsSection>()) {
+        if (section == SettingsSection::application)
+            continue;
+        gate->home()->openSettings(section);
+        expectReadable(QStringLiteral("settings/") + toName(section));
+    }
 }
 
 namespace {

@@ -361,10 +361,23 @@ QString lumoraAccessibleName(const QWidget &widget, const LumoraAccessibleFacts 
 
 void lumoraLabelControl(QWidget *control, QWidget *label)
 {
-    if (auto *kit = qobject_cast<LumoraControl *>(control))
+    if (!control)
+        return;
+    if (auto *kit = qobject_cast<LumoraControl *>(control)) {
         kit->setLabelledBy(label);
-    else if (auto *input = qobject_cast<LumoraInput *>(control))
+        return;
+    }
+    if (auto *input = qobject_cast<LumoraInput *>(control)) {
         input->setLabelledBy(label);
+        return;
+    }
+    // A box around one control (a width box around a select) names that control.
+    const QList<LumoraControl *> controls = control->findChildren<LumoraControl *>();
+    const QList<LumoraInput *> inputs = control->findChildren<LumoraInput *>();
+    if (controls.size() == 1 && inputs.isEmpty())
+        controls.first()->setLabelledBy(label);
+    else if (inputs.size() == 1 && controls.isEmpty())
+        inputs.first()->setLabelledBy(label);
 }
 
 QAccessibleInterface *lumoraAccessibleInterface(const QString &className, QObject *object)

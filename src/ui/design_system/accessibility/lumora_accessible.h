@@ -82,8 +82,8 @@ void installLumoraAccessibility();
 QString lumoraAccessibleName(const QWidget &widget, const LumoraAccessibleFacts &facts);
 
 // Names a kit control (or a text input) by the label beside it: the row
-// builders call it for whatever control they are given. Any other widget is
-// left as it is.
+// builders call it for whatever control they are given. A box that holds
+// exactly one such control names that one; anything else is left as it is.
 void lumoraLabelControl(QWidget *control, QWidget *label);
 
 // Tell assistive technology what changed (nothing is sent while none listens).
