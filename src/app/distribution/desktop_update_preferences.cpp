@@ -4,8 +4,8 @@
 
 #include <QDebug>
 
-DesktopUpdatePreferencesStore::DesktopUpdatePreferencesStore(QString directory)
-    : _file([directory] { return directory; }, QString::fromLatin1(fileName))
+DesktopUpdatePreferencesStore::DesktopUpdatePreferencesStore(QString directory, FileSaves *saves)
+    : _file([directory] { return directory; }, QString::fromLatin1(fileName), saves)
 {
 }
 

@@ -16,7 +16,7 @@ class DesktopUpdatePreferencesStore {
 public:
     static constexpr const char *fileName = "desktop_update_preferences.json";
 
-    explicit DesktopUpdatePreferencesStore(QString directory);
+    explicit DesktopUpdatePreferencesStore(QString directory, FileSaves *saves = nullptr);
 
     QString filePath() const;
     DesktopUpdatePreferences read() const;

@@ -24,6 +24,7 @@
 #include "core/auth/data/fallback_credential_store.h"
 #include "core/auth/data/keychain_credential_store.h"
 #include "core/common/clock.h"
+#include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/private_files.h"
 #include "core/deep_links/application/deep_link_service.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QWidget>
@@ -64,7 +66,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreFacade>> createAccountRuntime(DesktopCore
 DesktopStartupSteps::DesktopStartupSteps(QStringList arguments, Host host)
     : _arguments(std::move(arguments)), _host(std::move(host)),
       _dataDirectory(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
-      _clock(std::make_unique<SystemClock>()), _browser(std::make_unique<DesktopSystemBrowser>())
+      _clock(std::make_unique<SystemClock>()), _saves(std::make_unique<FileSaves>(*_clock)),
+      _browser(std::make_unique<DesktopSystemBrowser>())
 {
 }
 
@@ -161,9 +164,11 @@ void DesktopStartupSteps::createWindowController()
     // application engine of its own.
     if (_host.createWindow)
         platform.secondaryWindows = std::make_unique<HostWindowService>(_host.createWindow);
-    _window = std::make_unique<DesktopWindowController>(DesktopWindowPreferencesStore(_dataDirectory),
-                                                        std::move(platform), *_clock,
-                                                        [](int code) { QCoreApplication::exit(code); });
+    _window = std::make_unique<DesktopWindowController>(DesktopWindowPreferencesStore(_dataDirectory, _saves.get()),
+                                                        std::move(platform), *_clock, [this](int code) {
+                                                            tellSettingsNotKept();
+                                                            QCoreApplication::exit(code);
+                                                        });
     // Logout, shutdown, Ctrl+C and a closing terminal end the program the
     // way Close does, so nothing typed is lost.
     _shutdownRequests = std::make_unique<ShutdownRequests>();
@@ -181,7 +186,7 @@ QCoro::Task<void> DesktopStartupSteps::showAndFocusWindow()
 
 void DesktopStartupSteps::initializeTheme()
 {
-    _theme = std::make_unique<LumoraThemeController>(LumoraThemePreferencesStore(_dataDirectory));
+    _theme = std::make_unique<LumoraThemeController>(LumoraThemePreferencesStore(_dataDirectory, _saves.get()));
     _theme->initialize();
 }
 
@@ -200,7 +205,7 @@ QCoro::Task<void> DesktopStartupSteps::initializeUpdates()
     auto api = std::make_unique<DesktopReleaseApi>(AppEnvironment::apiBaseUrl(), *_clock,
                                                    userTemporaryDirectoryPath());
     _updates = std::make_unique<DesktopUpdateController>(std::move(api), AppBuildInfo::resolve(),
-                                                         DesktopUpdatePreferencesStore(_dataDirectory), *_browser,
+                                                         DesktopUpdatePreferencesStore(_dataDirectory, _saves.get()), *_browser,
                                                          QUrl(BuildSettings::websiteUrl()));
     co_await _updates->initialize();
     // Start-up never waits for the release service.
@@ -231,12 +236,25 @@ void DesktopStartupSteps::buildApplicationView()
             DesktopCoreEnvironment environment =
                 DesktopCoreEnvironment::production(*_clock, *_browser, *_credentials, *_localization);
             environment.supportDirectory = _dataDirectory;
+            environment.saves = _saves.get();
             environment.settingsSetAside = takeSettingsSetAside();
             // The account's song requests follow the shell's developer mode.
             environment.developerMode = [this] { return _app && _app->developerMode(); };
             return createAccountRuntime(std::move(environment), auth, std::move(languageCode));
         },
-        _dataDirectory, _environmentSessions.get(), _credentials.get(), _host.webEngine});
+        _dataDirectory, _environmentSessions.get(), _credentials.get(), _host.webEngine, _saves.get()});
+}
+
+void DesktopStartupSteps::tellSettingsNotKept()
+{
+    _saves->finish();
+    const QStringList waiting = _saves->waiting();
+    if (waiting.isEmpty() || !_localization)
+        return;
+    // The files' names are data: they fill the sentence in one pass.
+    const QString text = _localization->text(QStringLiteral("ui.settingsNotKeptAtExit"),
+                                             {{QStringLiteral("files"), waiting.join(QStringLiteral(", "))}});
+    QMessageBox::warning(nullptr, _localization->text(QStringLiteral("ui.settingsNotKeptAtExitTitle")), text);
 }
 
 QStringList DesktopStartupSteps::takeSettingsSetAside()

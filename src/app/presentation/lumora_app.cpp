@@ -14,7 +14,9 @@
 #include "app/presentation/root_gate.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "core/auth/application/auth_controller.h"
+#include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
+#include "ui/localization/core_message_text.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -52,6 +54,12 @@ LumoraApp::LumoraApp(Services services, QObject *parent)
     _context->themes = &themes;
     _context->localization = &_services.localization;
     _context->webEngine = _services.webEngine;
+    _context->saves = _services.saves;
+    if (FileSaves *saves = _services.saves) {
+        saves->setTell([this](const QString &text) {
+            _toasts->warning(coreMessageText(_services.localization, text));
+        });
+    }
 
     _updates->setExitHandler(exitThroughWindow(&_services.window));
 
@@ -91,6 +99,9 @@ LumoraApp::LumoraApp(Services services, QObject *parent)
 
 LumoraApp::~LumoraApp()
 {
+    // The toasts go with the view.
+    if (_services.saves)
+        _services.saves->setTell({});
     _lifetime.dispose();
     delete _toastHost;
     delete _gate;

@@ -162,6 +162,7 @@ public:
     // --- Live workspace (_workspace.cpp) ----------------------------------
     QList<UnifiedEvent> events() const override;
     QCoro::Task<QList<UnifiedEvent>> olderLiveEvents(qint64 beforeSequence) override;
+    QList<UnifiedEvent> storedEventsPanelEvents() const override;
     bool shouldShowEventInStreamWorkspace(const UnifiedEvent &event) const override;
     QList<SummaryChatEntry> summaryChatEntries() const override;
     std::optional<LumoraSession> workspaceSession() const override;
@@ -676,6 +677,11 @@ private:
     std::optional<StreamMarkerQuickAddRequest> _quickStreamMarkerRequest;
     // Where the core runtime's errors go: this controller once it exists.
     std::shared_ptr<DesktopCoreController *> _errorTarget;
+    // Where the program's files told a refused save before this core put
+    // its status line there; given back when the core goes.
+    std::function<void(const QString &)> _previousSaveTell;
+    bool _saveTellInstalled = false;
+    void restoreSaveTell();
     std::shared_ptr<Completion> _geminiVoicesInFlight;
     std::optional<UtcTime> _geminiVoicesFetchedAt;
     std::optional<QString> _geminiVoicesError;

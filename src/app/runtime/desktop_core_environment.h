@@ -12,6 +12,7 @@
 #include <string_view>
 
 class Clock;
+class FileSaves;
 class CredentialStore;
 class GlobalHotkeyBackend;
 class SpotifyDesktopMediaController;
@@ -82,6 +83,9 @@ struct EnumNames<DesktopCoreCreationStep> {
 // fakes and give a temporary database and folder.
 struct DesktopCoreEnvironment {
     Clock *clock = nullptr;
+    // Where the account's settings and queue files tell a refused save and
+    // which wait for room (the program's one); none: the core keeps its own.
+    FileSaves *saves = nullptr;
     SystemBrowser *browser = nullptr;
     CredentialStore *credentials = nullptr;
     const Translator *translator = nullptr;

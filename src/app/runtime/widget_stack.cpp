@@ -88,6 +88,15 @@ std::unique_ptr<WidgetHostPortStore> widgetHostPortStore(const QString &folder)
     return std::make_unique<WidgetHostPortStore>([folder] { return folder; });
 }
 
+// The widgets screen follows the host's status (a bind, the widgets still on
+// the remembered port). Built outside the coroutine, as above.
+void followWidgetHostStatus(LocalWidgetHost &host, WidgetManagementController &management)
+{
+    WidgetManagementController *controller = &management;
+    QObject::connect(&host, &LocalWidgetHost::statusChanged, controller,
+                     [controller] { controller->runtimeStatusChanged(); });
+}
+
 } // namespace
 
 WidgetStack::WidgetStack(std::unique_ptr<Parts> parts) : _parts(std::move(parts)) {}
@@ -216,7 +225,9 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     management.registry = &p.registry;
     management.assetProvider = p.assets.get();
     management.runtimeStatus = [host] { return host->status(); };
-    management.addressCopied = [host](int port) { host->addressCopied(static_cast<quint16>(port)); };
+    management.addressCopied = [host](const QString &instanceId, int port) {
+        host->addressCopied(instanceId, static_cast<quint16>(port));
+    };
     management.isTestDataActive = [runtimeCore](const QString &instanceId) {
         return runtimeCore->isTestDataActive(instanceId);
     };
@@ -232,6 +243,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     management.bootstrapAddress = inputs.bootstrapAddress;
     management.clock = &clock;
     p.management = std::make_unique<WidgetManagementController>(std::move(management));
+    followWidgetHostStatus(*host, *p.management);
     co_return std::unique_ptr<WidgetStack>(new WidgetStack(std::move(parts)));
 }
 

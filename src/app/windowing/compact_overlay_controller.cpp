@@ -33,9 +33,9 @@ QString overlayFailureText(const std::exception &error)
 QCoro::Task<std::unique_ptr<CompactOverlayController>>
 CompactOverlayController::create(StreamWorkspaceFacade &core, const Translator &translator, Clock &clock,
                                  QString supportDirectory,
-                                 SecondaryWindowService *windows)
+                                 SecondaryWindowService *windows, FileSaves *saves)
 {
-    CompactOverlayPreferencesStore store(supportDirectory);
+    CompactOverlayPreferencesStore store(supportDirectory, saves);
     const CompactOverlayPreferences preferences = co_await store.read();
     co_return std::unique_ptr<CompactOverlayController>(
         new CompactOverlayController(core, translator, clock, std::move(store), preferences, windows));

@@ -51,11 +51,14 @@ public:
 
     // Reads the preferences of `supportDirectory` and listens to the core.
     // Without `windows` the overlay cannot open (show reports it). The
-    // event titles of the snapshots are worded with `translator`.
+    // event titles of the snapshots are worded with `translator`. Given the
+    // program's FileSaves, a preferences write the disk refused is told and
+    // written again once there is room.
     static QCoro::Task<std::unique_ptr<CompactOverlayController>> create(StreamWorkspaceFacade &core,
                                                                          const Translator &translator, Clock &clock,
                                                                          QString supportDirectory,
-                                                                         SecondaryWindowService *windows);
+                                                                         SecondaryWindowService *windows,
+                                                                         FileSaves *saves = nullptr);
     ~CompactOverlayController() override;
 
     bool isVisible() const { return _visible; }

@@ -86,8 +86,8 @@ QRectF CompactOverlayPlacementRules::visibleRestoredBounds(const QRectF &saved, 
     return clamp(saved, target->visibleBounds());
 }
 
-CompactOverlayWindowPlacementStore::CompactOverlayWindowPlacementStore(QString directory)
-    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, fileName()))
+CompactOverlayWindowPlacementStore::CompactOverlayWindowPlacementStore(QString directory, FileSaves *saves)
+    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, fileName(), saves))
 {
 }
 

@@ -17,7 +17,7 @@ class StreamPinDraftStore {
 public:
     static constexpr const char *fileName = "stream_pin_draft.json";
 
-    explicit StreamPinDraftStore(QString directory);
+    explicit StreamPinDraftStore(QString directory, FileSaves *saves = nullptr);
 
     // Empty without a data folder.
     QString filePath() const;

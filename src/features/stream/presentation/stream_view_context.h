@@ -30,7 +30,7 @@ struct StreamViewContext {
     // or one the streamer picks; none when cancelled. Without it, "add to
     // notes" does nothing.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context)> chooseNote;
-    // Opens the speech queue dialog; none disables the queue label.
+    // Opens the speech queue dialog; none disables the queue counter.
     std::function<void()> openTtsQueue;
 
     QString tr(const QString &key) const;

@@ -2,8 +2,8 @@
 
 #include "core/common/json_number.h"
 
-WidgetHostPortStore::WidgetHostPortStore(JsonPreferenceFile::DirectoryProvider directory)
-    : _file(std::move(directory), fileName())
+WidgetHostPortStore::WidgetHostPortStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves)
+    : _file(std::move(directory), fileName(), saves)
 {
 }
 

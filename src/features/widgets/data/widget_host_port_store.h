@@ -15,7 +15,7 @@ class WidgetHostPortStore {
 public:
     static QString fileName() { return QStringLiteral("widget_host_port.json"); }
 
-    explicit WidgetHostPortStore(JsonPreferenceFile::DirectoryProvider directory);
+    explicit WidgetHostPortStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves = nullptr);
 
     // The stored port; none when the file is missing or broken, or when its
     // "port" is not a whole number from 1 to 65535.

@@ -19,6 +19,7 @@
 #include <QTextOption>
 
 #include <cmath>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -237,8 +238,11 @@ void LumoraInput::setTrailingIcon(const QString &asset)
     if (isMultiLine())
         return;
     if (asset.isEmpty()) {
-        delete _trailingSlot;
-        _trailingSlot = nullptr;
+        // A tap on it may be what led here (a search field's clear button).
+        if (LumoraFieldIconSlot *slot = std::exchange(_trailingSlot, nullptr)) {
+            slot->hide();
+            slot->deleteLater();
+        }
     } else if (_trailingSlot) {
         _trailingSlot->setIcon(asset);
     } else {

@@ -281,7 +281,7 @@ QWidget *SummarySettingsCard::buildAutomation()
         });
         body->add(_retry, 12, Qt::AlignLeft);
     }
-    return panel(text("ui.whenToSummarize_64100c"), text("ui.chooseHowLumoraDecidesThatANew_2e0de9"), body, 16);
+    return panel(text("ui.whenToSummarize_64100c"), text("ui.chooseWhetherASummaryIsMade_b7c3a0"), body, 16);
 }
 
 QWidget *SummarySettingsCard::buildIdentity()
@@ -378,7 +378,7 @@ QWidget *SummarySettingsCard::buildStyle()
     body->add(_instruction, 16);
     body->add(_saveDirection, 12, Qt::AlignLeft);
     body->add(_spoiler, 16);
-    return panel(text("ui.toneSafety_093b59"), text("ui.chooseTheVoiceOfTheSummaryAnd_9eab3a"), body, 16);
+    return panel(text("ui.toneSafety_093b59"), text("ui.chooseTheSummarysCharacterAddYour_88251e"), body, 16);
 }
 
 QWidget *SummarySettingsCard::buildDelivery()
