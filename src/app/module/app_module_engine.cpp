@@ -12,6 +12,7 @@
 #include "core/common/display_frame_driver.h"
 #include "core/common/lumora_exception.h"
 #include "ui/assets/shell_assets.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/localization/lumora_localization.h"
 #include "ui/webview/web_engine_process.h"
@@ -150,6 +151,9 @@ bool AppModuleEngine::run()
     if (!_window)
         return fail(QStringLiteral("The application has no window"));
     _error.clear();
+    // The kit's controls tell assistive technology their role, name and
+    // state, in the main window and in the overlay alike.
+    installLumoraAccessibility();
     if (parseCompactOverlayWindowLaunch(_arguments))
         return runOverlay();
     return runMainApplication();

@@ -119,9 +119,10 @@ QWidget *SummarySettingsCard::buildHero()
     texts->setSpacing(4);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
-    titleLine->addWidget(new LumoraText(
+    auto *title = new LumoraText(
         context.theme, text("ui.aiCoHost_5142dc"), [](const LumoraTextTheme &styles) { return styles.titleLarge; },
-        LumoraTextColor::primary));
+        LumoraTextColor::primary);
+    titleLine->addWidget(title);
     if (!enabled)
         _status = new LumoraChip(context.theme, text("ui.off_e3de5a"), LumoraChipTone::neutral);
     else if (generating)
@@ -139,6 +140,7 @@ QWidget *SummarySettingsCard::buildHero()
     row->addLayout(texts, 1);
     _switch = new LumoraSwitch(context.theme);
     _switch->setValue(enabled);
+    _switch->setLabelledBy(title);
     connect(_switch, &LumoraSwitch::changed, this, [summary](bool requested) {
         if (summary)
             QCoro::Task<void> detached = summary->setSummaryEnabled(requested);
