@@ -230,7 +230,7 @@ void DesktopStartupSteps::buildApplicationView()
     // the steps above do, on the other environment's address.
     _environmentSessions = std::make_unique<DesktopEnvironmentSessionFactory>(DesktopEnvironmentSessionFactory::Services{
         *_clock, *_browser, *_credentials, userTemporaryDirectoryPath(), _dataDirectory,
-        QUrl(BuildSettings::websiteUrl())});
+        QUrl(BuildSettings::websiteUrl()), _saves.get()});
     _app = std::make_unique<LumoraApp>(LumoraApp::Services{
         *_auth, *_theme, *_window, *_updates, *_environment, *_deepLinks, *_localization, *_clock, *_browser,
         ShellLinks{QUrl(BuildSettings::websiteUrl()), websitePage(QStringLiteral("terms/")),

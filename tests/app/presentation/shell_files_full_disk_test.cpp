@@ -3,6 +3,7 @@
 #include "app/windowing/compact_overlay_preferences.h"
 #include "app/windowing/desktop_window_preferences.h"
 #include "core/common/async_write_queue.h"
+#include "features/stream/data/stream_pin_draft_store.h"
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/localization/core_message_text.h"
 
@@ -76,6 +77,18 @@ const std::vector<ShellFileRow> &shellFileRows()
              };
          },
          [](const Json &json) { return json.contains("bounds") && json.at("bounds").value("width", 0.0) == 400.0; }},
+        // The pin dialog's draft, through the store the dialog builds.
+        {"pinDraft", QString::fromLatin1(StreamPinDraftStore::fileName),
+         [](ShellFilesTest &t, std::shared_ptr<void> &owner) -> std::function<void()> {
+             auto drafts = std::make_shared<StreamPinDraftStore>(t.data(), &t.saves);
+             owner = drafts;
+             return [drafts] {
+                 StreamPinDraft draft;
+                 draft.text = QStringLiteral("pinned while full");
+                 leaveRunning(drafts->write(draft));
+             };
+         },
+         [](const Json &json) { return jsonText(json, "text", "pinned while full"); }},
     };
     return rows;
 }

@@ -5,6 +5,8 @@
 #include "features/notes/application/lumora_notes_controller.h"
 #include "features/notes/data/lumora_notes_store.h"
 #include "features/ai_summary/data/summary_settings_store.h"
+#include "features/hotkeys/data/lumora_hotkey_preferences_store.h"
+#include "features/hotkeys/domain/lumora_hotkey_binding.h"
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music/application/spotify_song_request_controller.h"
 #include "features/music/data/music_request_settings_store.h"
@@ -124,6 +126,14 @@ const FullDiskSetting fullDiskSettings[] = {
     {"summary", [] { return QString::fromLatin1(SummarySettingsStore::fileName); },
      [](DesktopCoreController &core) { leaveRunning(core.setSummaryVoiceEnabled(false)); },
      [](const QByteArray &stored) { return storedFlag(stored, "voiceEnabled", false); }},
+    {"hotkeys", [] { return LumoraHotkeyPreferencesStore::fileName(); },
+     [](DesktopCoreController &core) {
+         QCoro::Task<std::optional<QString>> setting = core.setGlobalHotkey(
+             QStringLiteral("add_stream_marker"),
+             DesktopCoreController::GlobalHotkeyKeys{.keyCode = LumoraHotkeyBinding::f1Usage + 8, .keyLabel = QStringLiteral("F9")});
+         Q_UNUSED(setting);
+     },
+     [](const QByteArray &stored) { return stored.contains("F9"); }},
     {"notes", [] { return notesFileName(); },
      [](DesktopCoreController &core) { core.notes().create(QStringLiteral("typed on a full disk")); },
      [](const QByteArray &stored) { return stored.contains("typed on a full disk"); }},
