@@ -71,14 +71,21 @@ struct JsonPreferenceFile::Kept {
 
 struct JsonPreferenceFile::LastTry {
     std::shared_ptr<Kept> kept;
+    std::weak_ptr<AsyncWriteQueue> writes;
     LastTry(const LastTry &) = delete;
     LastTry &operator=(const LastTry &) = delete;
-    explicit LastTry(std::shared_ptr<Kept> keeps) : kept(std::move(keeps)) {}
+    LastTry(std::shared_ptr<Kept> keeps, std::weak_ptr<AsyncWriteQueue> queue)
+        : kept(std::move(keeps)), writes(std::move(queue))
+    {
+    }
     // What was last asked for and is not on disk (refused, or still queued)
     // gets its last try before the queue drops it.
     ~LastTry()
     {
         kept->lastTry();
+        // Written now: the queue has nothing left to drop.
+        if (const std::shared_ptr<AsyncWriteQueue> queue = writes.lock(); queue && kept->stored >= kept->asked)
+            queue->dropFailedWrite();
         if (FileSaves *living = kept->livingSaves())
             living->removeLastTry(kept->lastTryId);
     }
@@ -132,7 +139,7 @@ JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString file
         if (const std::shared_ptr<Kept> kept = weak.lock())
             kept->lastTry();
     });
-    _lastTry = std::make_shared<LastTry>(_kept);
+    _lastTry = std::make_shared<LastTry>(_kept, _writes);
 }
 
 
