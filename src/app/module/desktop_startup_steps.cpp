@@ -2,6 +2,7 @@
 
 #include "core/config/app_environment.h"
 #include "core/config/build_settings.h"
+#include "ui/design_system/theme/lumora_theme_binding.h"
 #include "ui/design_system/theme/lumora_theme_controller.h"
 #include "ui/design_system/theme/lumora_theme_preferences_store.h"
 #include "app/distribution/app_build_info.h"
@@ -9,6 +10,7 @@
 #include "app/distribution/desktop_update_controller.h"
 #include "ui/localization/lumora_localization.h"
 #include "app/presentation/environment_session_factory.h"
+#include "app/presentation/file_save_notices.h"
 #include "app/presentation/single_instance_lock.h"
 #include "app/runtime/desktop_core_controller.h"
 #include "app/windowing/desktop_window_controller.h"
@@ -135,7 +137,8 @@ void DesktopStartupSteps::initializeMediaPlayer()
 
 void DesktopStartupSteps::initializeLocalization()
 {
-    _localization = std::make_unique<LumoraLocalization>(_dataDirectory, QLocale::system().name().section(QLatin1Char('_'), 0, 0));
+    _localization = std::make_unique<LumoraLocalization>(
+        _dataDirectory, QLocale::system().name().section(QLatin1Char('_'), 0, 0), nullptr, _saves.get());
     _localization->initialize();
 }
 
@@ -227,7 +230,7 @@ void DesktopStartupSteps::buildApplicationView()
     // the steps above do, on the other environment's address.
     _environmentSessions = std::make_unique<DesktopEnvironmentSessionFactory>(DesktopEnvironmentSessionFactory::Services{
         *_clock, *_browser, *_credentials, userTemporaryDirectoryPath(), _dataDirectory,
-        QUrl(BuildSettings::websiteUrl())});
+        QUrl(BuildSettings::websiteUrl()), _saves.get()});
     _app = std::make_unique<LumoraApp>(LumoraApp::Services{
         *_auth, *_theme, *_window, *_updates, *_environment, *_deepLinks, *_localization, *_clock, *_browser,
         ShellLinks{QUrl(BuildSettings::websiteUrl()), websitePage(QStringLiteral("terms/")),
@@ -252,10 +255,12 @@ void DesktopStartupSteps::tellSettingsNotKept()
     const QStringList waiting = _saves->waiting();
     if (waiting.isEmpty() || !_localization)
         return;
-    // The files' names are data: they fill the sentence in one pass.
-    const QString text = _localization->text(QStringLiteral("ui.settingsNotKeptAtExit"),
-                                             {{QStringLiteral("files"), waiting.join(QStringLiteral(", "))}});
-    QMessageBox::warning(nullptr, _localization->text(QStringLiteral("ui.settingsNotKeptAtExitTitle")), text);
+    // In the appearance the streamer chose.
+    const LumoraTheme theme =
+        _theme ? LumoraThemeBinding::resolve(_theme->themeMode(), _theme->accentColor(),
+                                             LumoraThemeBinding::desktopPrefersDark(), _theme->profile())
+               : LumoraTheme::light(accentPresetColor(LumoraAccentPreset::lavender));
+    settingsNotKeptBox(*_localization, waiting, theme)->exec();
 }
 
 QStringList DesktopStartupSteps::takeSettingsSetAside()

@@ -2,6 +2,7 @@
 
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/environment_session_factory.h"
+#include "app/presentation/file_save_notices.h"
 
 #include "ui/design_system/images/lumora_image_loader.h"
 #include "ui/design_system/theme/lumora_theme_binding.h"
@@ -16,7 +17,6 @@
 #include "core/auth/application/auth_controller.h"
 #include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
-#include "ui/localization/core_message_text.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -55,11 +55,8 @@ LumoraApp::LumoraApp(Services services, QObject *parent)
     _context->localization = &_services.localization;
     _context->webEngine = _services.webEngine;
     _context->saves = _services.saves;
-    if (FileSaves *saves = _services.saves) {
-        saves->setTell([this](const QString &text) {
-            _toasts->warning(coreMessageText(_services.localization, text));
-        });
-    }
+    if (FileSaves *saves = _services.saves)
+        saves->setTell(toastRefusedSaves(*_toasts, _services.localization));
 
     _updates->setExitHandler(exitThroughWindow(&_services.window));
 

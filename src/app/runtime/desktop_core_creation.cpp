@@ -187,6 +187,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> createWidgetStack(DesktopCoreParts &p,
                                        return twitch->resolveCachedUser(user);
                                    return user;
                                }};
+    inputs.saves = p.saves;
     return WidgetStack::create(std::move(inputs));
 }
 

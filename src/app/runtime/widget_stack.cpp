@@ -83,9 +83,9 @@ QStringList widgetAllowedOrigins(const QUrl &bootstrap, const QStringList &extra
 }
 
 // Built outside the coroutine: a lambda that copies a local trips GCC 12 there.
-std::unique_ptr<WidgetHostPortStore> widgetHostPortStore(const QString &folder)
+std::unique_ptr<WidgetHostPortStore> widgetHostPortStore(const QString &folder, FileSaves *saves)
 {
-    return std::make_unique<WidgetHostPortStore>([folder] { return folder; });
+    return std::make_unique<WidgetHostPortStore>([folder] { return folder; }, saves);
 }
 
 // The widgets screen follows the host's status (a bind, the widgets still on
@@ -205,7 +205,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     p.assets = std::make_unique<HostedWidgetRendererAssetProvider>(inputs.bootstrapAddress, logWidgetDiagnostic, clock);
     // The port bound last is kept beside the database, so the addresses in
     // the streamer's browser sources keep working across starts.
-    p.hostPort = widgetHostPortStore(inputs.dataFolder);
+    p.hostPort = widgetHostPortStore(inputs.dataFolder, inputs.saves);
     p.host = std::make_unique<LocalWidgetHost>(
         widgetAllowedOrigins(inputs.bootstrapAddress, inputs.extraAllowedOrigins), *p.instances, *p.mediaLibrary,
         logWidgetDiagnostic, *p.assets, *p.runtimeCore, clock,

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 class Clock;
@@ -51,10 +52,15 @@ public:
     // more now.
     void finish();
 
+    // Expires when this goes: a writer that outlives it (a copy held by a
+    // task still running at exit) stops telling and counting through it.
+    std::weak_ptr<const void> alive() const { return _alive; }
+
 private:
     Clock &_clock;
     Tell _tell;
     std::set<QString> _waiting;
     std::map<int, std::function<void()>> _lastTries;
     int _nextId = 1;
+    std::shared_ptr<const int> _alive = std::make_shared<const int>(0);
 };

@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 Q_LOGGING_CATEGORY(jsonPreferenceFileLog, "lumora.preferences")
@@ -23,12 +24,19 @@ struct JsonPreferenceFile::Kept {
     JsonPreferenceFile::DirectoryProvider directory;
     QString fileName;
     FileSaves *saves = nullptr;
+    // Expires with `saves`: a copy that outlives them touches them no more.
+    std::weak_ptr<const void> savesAlive;
     // The last state asked for, its number and the number of the newest
     // state on disk.
     Json latest;
     quint64 asked = 0;
     quint64 stored = 0;
     int lastTryId = 0;
+    // A refusal was told since the file was last written: a newer change
+    // refused meanwhile is not told again.
+    bool told = false;
+
+    FileSaves *livingSaves() const { return savesAlive.expired() ? nullptr : saves; }
 
     // Writes state `number` (throws FileSaveError when refused).
     void write(const Json &json, quint64 number)
@@ -36,12 +44,16 @@ struct JsonPreferenceFile::Kept {
         try {
             JsonPreferenceFile(directory, fileName).writeNow(json);
         } catch (...) {
-            saves->refused(fileName);
+            if (FileSaves *living = livingSaves())
+                living->refused(fileName);
             throw;
         }
         stored = std::max(stored, number);
-        if (stored >= asked)
-            saves->written(fileName);
+        if (stored < asked)
+            return;
+        told = false;
+        if (FileSaves *living = livingSaves())
+            living->written(fileName);
     }
 
     // Writes the last state asked for now, when it is not on disk yet.
@@ -59,15 +71,23 @@ struct JsonPreferenceFile::Kept {
 
 struct JsonPreferenceFile::LastTry {
     std::shared_ptr<Kept> kept;
+    std::weak_ptr<AsyncWriteQueue> writes;
     LastTry(const LastTry &) = delete;
     LastTry &operator=(const LastTry &) = delete;
-    explicit LastTry(std::shared_ptr<Kept> keeps) : kept(std::move(keeps)) {}
+    LastTry(std::shared_ptr<Kept> keeps, std::weak_ptr<AsyncWriteQueue> queue)
+        : kept(std::move(keeps)), writes(std::move(queue))
+    {
+    }
     // What was last asked for and is not on disk (refused, or still queued)
     // gets its last try before the queue drops it.
     ~LastTry()
     {
         kept->lastTry();
-        kept->saves->removeLastTry(kept->lastTryId);
+        // Written now: the queue has nothing left to drop.
+        if (const std::shared_ptr<AsyncWriteQueue> queue = writes.lock(); queue && kept->stored >= kept->asked)
+            queue->dropFailedWrite();
+        if (FileSaves *living = kept->livingSaves())
+            living->removeLastTry(kept->lastTryId);
     }
 };
 
@@ -104,15 +124,22 @@ JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString file
     _kept->directory = _directory;
     _kept->fileName = _fileName;
     _kept->saves = saves;
+    _kept->savesAlive = saves->alive();
+    const std::weak_ptr<Kept> told = _kept;
     _writes = std::make_shared<AsyncWriteQueue>(
-        [saves](const std::exception_ptr &error) { saves->tell(failureMessage(error)); });
+        [saves, alive = saves->alive(), told](const std::exception_ptr &error) {
+            const std::shared_ptr<Kept> kept = told.lock();
+            if (alive.expired() || !kept || std::exchange(kept->told, true))
+                return;
+            saves->tell(failureMessage(error));
+        });
     _writes->retryFailedWrites(saves->clock());
     const std::weak_ptr<Kept> weak = _kept;
     _kept->lastTryId = saves->addLastTry([weak] {
         if (const std::shared_ptr<Kept> kept = weak.lock())
             kept->lastTry();
     });
-    _lastTry = std::make_shared<LastTry>(_kept);
+    _lastTry = std::make_shared<LastTry>(_kept, _writes);
 }
 
 
@@ -128,6 +155,8 @@ UtcTime preferenceFileNow() { return UtcTime::fromMillis(QDateTime::currentMSecs
 
 std::optional<Json> JsonPreferenceFile::readObject() const
 {
+    if (_kept && _kept->stored < _kept->asked)
+        return _kept->latest;
     const QString file = path();
     removeStraySaveFiles(file);
     _setAside.reset();

@@ -43,6 +43,8 @@ public:
     // setAside(), so what it held is never lost to a write; when it cannot
     // be moved, the write that replaces it keeps a copy under such a name.
     // Temporary files a killed save left beside the file are removed.
+    // A kept file whose last state asked for is not on disk yet (queued, or
+    // refused and waiting for room) reads as that state.
     std::optional<Json> readObject() const;
     // The name (in the folder) the broken file was kept under by the last
     // readObject() that found one, for telling the streamer; none otherwise.
@@ -56,6 +58,8 @@ public:
     QCoro::Task<void> idle() const;
     // A refused state waits for room (with FileSaves only).
     bool isWaitingForRoom() const;
+    // Given the program's FileSaves: write() keeps what the disk refused.
+    bool keepsRefusedWrites() const { return _kept != nullptr; }
 
     // The state a kept file's writes share with its queued actions, and
     // the last try when the last copy goes.

@@ -5,6 +5,8 @@
 #include "features/notes/application/lumora_notes_controller.h"
 #include "features/notes/data/lumora_notes_store.h"
 #include "features/ai_summary/data/summary_settings_store.h"
+#include "features/hotkeys/data/lumora_hotkey_preferences_store.h"
+#include "features/hotkeys/domain/lumora_hotkey_binding.h"
 #include "features/music/application/music_request_coordinator.h"
 #include "features/music/application/spotify_song_request_controller.h"
 #include "features/music/data/music_request_settings_store.h"
@@ -26,6 +28,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -122,6 +126,14 @@ const FullDiskSetting fullDiskSettings[] = {
     {"summary", [] { return QString::fromLatin1(SummarySettingsStore::fileName); },
      [](DesktopCoreController &core) { leaveRunning(core.setSummaryVoiceEnabled(false)); },
      [](const QByteArray &stored) { return storedFlag(stored, "voiceEnabled", false); }},
+    {"hotkeys", [] { return LumoraHotkeyPreferencesStore::fileName(); },
+     [](DesktopCoreController &core) {
+         QCoro::Task<std::optional<QString>> setting = core.setGlobalHotkey(
+             QStringLiteral("add_stream_marker"),
+             DesktopCoreController::GlobalHotkeyKeys{.keyCode = LumoraHotkeyBinding::f1Usage + 8, .keyLabel = QStringLiteral("F9")});
+         Q_UNUSED(setting);
+     },
+     [](const QByteArray &stored) { return stored.contains("F9"); }},
     {"notes", [] { return notesFileName(); },
      [](DesktopCoreController &core) { core.notes().create(QStringLiteral("typed on a full disk")); },
      [](const QByteArray &stored) { return stored.contains("typed on a full disk"); }},
@@ -190,27 +202,6 @@ TEST_P(DesktopCoreFullDiskTest, AChangeRefusedByAFullDiskIsWrittenOnceThereIsRoo
         << "on disk at exit: " << readTestFile(filePath(setting)).toStdString();
 }
 
-// Quitting while the disk is still full: the change is not on disk, and the
-// program knows which file it could not keep, for the message at exit.
-TEST_P(DesktopCoreFullDiskTest, AChangeStillRefusedAtExitIsNamedAsNotKept)
-{
-    const FullDiskSetting &setting = fullDiskSettings[std::get<0>(GetParam())];
-    if (std::string_view(setting.name) == "notes" || std::get<1>(GetParam()) != RoomReturns::beforeExit)
-        GTEST_SKIP() << "the notes tell their own failure; one run per file";
-    std::unique_ptr<DesktopCoreController> core = create();
-    runWrites();
-    {
-        const ScopedFullDisk full;
-        setting.change(*core);
-        runWrites();
-        ASSERT_TRUE(waitUntil([&] { return saves.waiting().contains(setting.fileName()); }));
-        awaitTask(core->shutdown());
-        core.reset();
-        EXPECT_TRUE(saves.waiting().contains(setting.fileName())) << saves.waiting().join(u", ").toStdString();
-    }
-    EXPECT_FALSE(setting.holdsChange(readTestFile(filePath(setting))));
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Settings, DesktopCoreFullDiskTest,
     ::testing::Combine(::testing::Range(0, int(std::size(fullDiskSettings))),
@@ -219,6 +210,45 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(fullDiskSettings[std::get<0>(row.param)].name)
                + (std::get<1>(row.param) == RoomReturns::whileRunning ? "_RoomWhileRunning" : "_RoomBeforeExit");
     });
+
+// The rows whose file is a settings or queue file: the notes tell their own
+// failure in their dialog.
+std::vector<int> settingsFileRows()
+{
+    std::vector<int> rows;
+    for (int i = 0; i < int(std::size(fullDiskSettings)); ++i)
+        if (std::string_view(fullDiskSettings[i].name) != "notes")
+            rows.push_back(i);
+    return rows;
+}
+
+class DesktopCoreNotKeptAtExitTest : public DesktopCoreTest, public ::testing::WithParamInterface<int> {};
+
+// Quitting while the disk is still full: the change is not on disk, and the
+// program knows which file it could not keep, for the message at exit.
+TEST_P(DesktopCoreNotKeptAtExitTest, AChangeStillRefusedAtExitIsNamedAsNotKept)
+{
+    const FullDiskSetting &setting = fullDiskSettings[GetParam()];
+    std::unique_ptr<DesktopCoreController> core = create();
+    for (int i = 0; i < 20; ++i)
+        settle();
+    {
+        const ScopedFullDisk full;
+        setting.change(*core);
+        for (int i = 0; i < 20; ++i)
+            settle();
+        ASSERT_TRUE(waitUntil([&] { return saves.waiting().contains(setting.fileName()); }));
+        awaitTask(core->shutdown());
+        core.reset();
+        EXPECT_TRUE(saves.waiting().contains(setting.fileName())) << saves.waiting().join(u", ").toStdString();
+    }
+    EXPECT_FALSE(setting.holdsChange(readTestFile(data.filePath(setting.fileName()))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DesktopCoreNotKeptAtExitTest, ::testing::ValuesIn(settingsFileRows()),
+                         [](const ::testing::TestParamInfo<int> &row) {
+                             return std::string(fullDiskSettings[row.param].name);
+                         });
 
 } // namespace
 

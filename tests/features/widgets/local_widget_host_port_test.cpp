@@ -6,11 +6,15 @@
 #include "features/widgets/application/widget_runtime_core.h"
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
 #include "features/widgets/data/widget_host_port_store.h"
+#include "core/common/async_write_queue.h"
+#include "core/common/file_saves.h"
+#include "support/full_disk.h"
 
 #include "raw_loopback_clients.h"
 #include "widget_engine_fixture.h"
 #include "widget_test_support.h"
 
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -404,4 +408,34 @@ TEST_F(LocalWidgetHostTest, AHostThatCannotKeepItsPortServesAnyway)
     EXPECT_TRUE(std::any_of(hostLog.cbegin(), hostLog.cend(), [&](const QString &line) {
         return line.startsWith(QStringLiteral("Widget Host could not remember port %1: ").arg(port));
     })) << hostLog.join(QLatin1Char('\n')).toStdString();
+}
+
+// Given the program's FileSaves, a port the full disk refused is told once
+// and remembered once there is room, while the host serves on; a read
+// meanwhile gives that port.
+TEST_F(LocalWidgetHostTest, APortAFullDiskRefusedIsRememberedOnceThereIsRoom)
+{
+    FileSaves saves(clock);
+    QStringList told;
+    saves.setTell([&told](const QString &text) { told << text; });
+    WidgetHostPortStore memory([this] { return folder.path(); }, &saves);
+    host = makeHost(port, 1, &memory);
+    const QString file = folder.filePath(WidgetHostPortStore::fileName());
+    {
+        const ScopedFullDisk full;
+        awaitTask(host->start());
+        EXPECT_EQ(host->boundPort(), port);
+        ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+        EXPECT_EQ(told, QStringList{QStringLiteral("Could not write widget_host_port.json: No space left on device")});
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(memory.read(), port);
+        clock.advance(AsyncWriteQueue::settingsRetryInterval);
+        waitUntil([] { return false; }, 20);
+        EXPECT_EQ(told.size(), 1);
+    }
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(file); }));
+    EXPECT_EQ(WidgetHostPortStore([this] { return folder.path(); }).read(), port);
+    EXPECT_TRUE(saves.waiting().isEmpty());
+    host.reset();
 }

@@ -33,6 +33,7 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
     const ShellContext *shellPtr = &shell;
     DesktopCoreFacade *corePtr = &core;
     _viewContext.openTtsQueue = [this, shellPtr, corePtr] { TtsQueueDialog::show(this, *shellPtr, *corePtr); };
+    _viewContext.saves = shell.saves;
     _workspaceContext.openViewerSettings = [this](const PlatformUser &viewer) {
         StreamUserSettingsDialog::open(this, _viewContext, viewer, std::nullopt);
     };

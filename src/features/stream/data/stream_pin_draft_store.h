@@ -22,7 +22,9 @@ public:
     // Empty without a data folder.
     QString filePath() const;
     QCoro::Task<StreamPinDraft> read() const;
-    // Fails with a StateError naming the file when it cannot be written.
+    // Fails with a StateError naming the file when it cannot be written;
+    // given the program's FileSaves, a refused write is kept, told once and
+    // written once there is room instead (see JsonPreferenceFile).
     QCoro::Task<void> write(StreamPinDraft draft) const;
 
 private:

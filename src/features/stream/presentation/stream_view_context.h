@@ -7,6 +7,7 @@
 #include <optional>
 
 class Clock;
+class FileSaves;
 class LumoraImageLoader;
 class LumoraThemeScope;
 class LumoraToastController;
@@ -32,6 +33,9 @@ struct StreamViewContext {
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context)> chooseNote;
     // Opens the speech queue dialog; none disables the queue counter.
     std::function<void()> openTtsQueue;
+    // Where the files of the data folder (the pin draft) tell a refused save
+    // and keep it for room; none keeps nothing refused.
+    FileSaves *saves = nullptr;
 
     QString tr(const QString &key) const;
 };
