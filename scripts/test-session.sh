@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Runs a command (the tests) in a desktop session of its own: a virtual X
-# display (Xvfb) for the tests that grab and press keys, a private session
-# bus, and a Secret Service on it (GNOME Keyring, its keyring in a temporary
-# folder) for the credential store's round trip. Everything it starts is ended
-# when the command ends; the command's exit status is this script's.
+# display (Xvfb) for the tests that grab and press keys, a system tray on it
+# (trayer) for the tests of the tray icon, a private session bus, and a
+# Secret Service on it (GNOME Keyring, its keyring in a temporary folder) for
+# the credential store's round trip. The command's exit status is this
+# script's.
 #   scripts/test-session.sh ctest --output-on-failure
 # The tests' own windows stay on the offscreen platform (the test main picks
-# it unless QT_QPA_PLATFORM is set).
+# it unless QT_QPA_PLATFORM is set); tests that want the display or the tray
+# put theirs on the xcb platform.
+#
+# Everything the session starts is ended when the command ends and when this
+# script is ended (SIGTERM, SIGINT or SIGHUP sent to its own process, as
+# `timeout` and CI runners do): the command and every helper run in process
+# groups of their own, each group is sent SIGTERM, given
+# LUMORA_TEST_SESSION_STOP_SECONDS (10) to end and then SIGKILL, and the
+# session's folder is removed. Each helper has LUMORA_TEST_SESSION_START_SECONDS
+# (60) to come up. Killed outright (SIGKILL), the script runs nothing more:
+# the command and the helpers are then sent SIGTERM by the system, and the
+# folder stays in the temporary folder.
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
@@ -14,29 +26,108 @@ if [ $# -eq 0 ]; then
   exit 2
 fi
 
+start_seconds="${LUMORA_TEST_SESSION_START_SECONDS:-60}"
+stop_seconds="${LUMORA_TEST_SESSION_STOP_SECONDS:-10}"
+
+for tool in Xvfb dbus-daemon dbus-send gnome-keyring-daemon trayer python3 setsid setpriv; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "test-session: $tool is missing (scripts/install-deps.sh installs it)." >&2
+    exit 1
+  fi
+done
+
 session="$(mktemp -d "${TMPDIR:-/tmp}/lumora-test-session.XXXXXX")"
-pids=()
+# The process groups of the helpers, in start order, and of the command.
+helpers=()
+command_group=""
+command_starting=0
+
+# Microseconds on the wall clock, without starting a process.
+now_us() { echo "${EPOCHREALTIME//[!0-9]/}"; }
+
+# True while a process of the group runs (a zombie has ended). Reads /proc
+# with builtins only, so a poll costs no process.
+group_runs() {
+  local group="$1" stat line state pgrp
+  for stat in /proc/[0-9]*/stat; do
+    { read -r line <"$stat"; } 2>/dev/null || continue
+    line="${line##*) }"
+    read -r state _ pgrp _ <<<"$line"
+    if [ "$pgrp" = "$group" ] && [ "$state" != Z ] && [ "$state" != X ]; then
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Waits until no process of the groups runs, at most $1 seconds. Prints the
+# groups still running.
+wait_for_groups() {
+  local deadline=$(($(now_us) + $1 * 1000000)) group running
+  shift
+  while :; do
+    running=()
+    for group in "$@"; do
+      group_runs "$group" && running+=("$group")
+    done
+    if [ ${#running[@]} -eq 0 ] || (($(now_us) > deadline)); then
+      echo "${running[*]}"
+      return 0
+    fi
+    sleep 0.05
+  done
+}
+
+# SIGTERM to each group, SIGKILL to what is left after the stop deadline.
+stop_groups() {
+  local group left
+  [ $# -gt 0 ] || return 0
+  for group in "$@"; do
+    kill -TERM -- "-$group" 2>/dev/null || true
+  done
+  left="$(wait_for_groups "$stop_seconds" "$@")"
+  [ -n "$left" ] || return 0
+  for group in $left; do
+    echo "test-session: process group $group did not end on SIGTERM within ${stop_seconds} s; killing it." >&2
+    kill -KILL -- "-$group" 2>/dev/null || true
+  done
+  left="$(wait_for_groups 5 $left)"
+  if [ -n "$left" ]; then
+    echo "test-session: process group $left did not end on SIGKILL." >&2
+  fi
+}
+
 end_session() {
-  local pid
-  for pid in "${pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
+  # A second signal must not cut the clean-up short; it has its own deadlines.
+  trap '' INT TERM HUP
+  if [ "$command_starting" = 1 ] && [ -z "$command_group" ]; then
+    command_group="$!"
+  fi
+  # The command first, while what it runs on is still there.
+  if [ -n "$command_group" ]; then
+    stop_groups "$command_group"
+  fi
+  stop_groups "${helpers[@]}"
   rm -rf "$session"
 }
 trap end_session EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
 
-# Waits (at most 60 s) until the check passes, else stops with the reason.
+# Waits until the check passes, at most the start deadline, else stops with
+# the reason. Stops at once when the helper (its group) has ended.
 wait_for() {
-  local what="$1" deadline=$((SECONDS + 60))
-  shift
+  local what="$1" group="$2" deadline=$(($(now_us) + start_seconds * 1000000))
+  shift 2
   until "$@"; do
-    if ((SECONDS > deadline)); then
-      echo "test-session: $what did not start." >&2
+    if ! group_runs "$group"; then
+      echo "test-session: $what ended before it was ready." >&2
+      [ -s "$session/log" ] && tail -5 "$session/log" >&2
+      exit 1
+    fi
+    if (($(now_us) > deadline)); then
+      echo "test-session: $what did not start within ${start_seconds} s." >&2
       [ -s "$session/log" ] && tail -5 "$session/log" >&2
       exit 1
     fi
@@ -44,24 +135,24 @@ wait_for() {
   done
 }
 
-for tool in Xvfb dbus-daemon dbus-send gnome-keyring-daemon; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "test-session: $tool is missing (scripts/install-deps.sh installs it)." >&2
-    exit 1
-  fi
-done
+# Every helper runs in a session (so a process group) of its own, which also
+# holds whatever it starts (a bus service it activates), and gets no input.
+# It is sent SIGTERM when the script is gone, even when no trap could run
+# (SIGKILL).
+# (Run in the background, it becomes the helper: $! is the helper's own id.)
+helper() { exec setsid setpriv --pdeathsig TERM -- "$@"; }
 
 # The display: Xvfb picks a free display number itself and writes it once it
 # takes clients, so parallel sessions on one machine never race for a number.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session/display" 2>>"$session/log" </dev/null &
-pids+=($!)
-wait_for "the X server (Xvfb)" test -s "$session/display"
+helper Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session/display" >>"$session/log" 2>&1 </dev/null &
+helpers+=($!)
+wait_for "the X server (Xvfb)" "$!" test -s "$session/display"
 export DISPLAY=":$(head -1 "$session/display")"
 unset WAYLAND_DISPLAY XAUTHORITY
 
-dbus-daemon --session --nofork --print-address=3 3>"$session/bus" 2>>"$session/log" </dev/null &
-pids+=($!)
-wait_for "the session bus (dbus-daemon)" test -s "$session/bus"
+helper dbus-daemon --session --nofork --print-address=3 3>"$session/bus" >>"$session/log" 2>&1 </dev/null &
+helpers+=($!)
+wait_for "the session bus (dbus-daemon)" "$!" test -s "$session/bus"
 DBUS_SESSION_BUS_ADDRESS="$(head -1 "$session/bus")"
 export DBUS_SESSION_BUS_ADDRESS
 
@@ -70,16 +161,50 @@ export DBUS_SESSION_BUS_ADDRESS
 # keyring would ask for a password through a prompt, which has no desktop
 # to show on, and the first write would wait for ever).
 mkdir -m 700 "$session/runtime" "$session/data"
-printf 'lumora-test-session' | XDG_RUNTIME_DIR="$session/runtime" XDG_DATA_HOME="$session/data" \
-  gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>>"$session/log" &
-pids+=($!)
+printf 'lumora-test-session' >"$session/keyring-password"
+XDG_RUNTIME_DIR="$session/runtime" XDG_DATA_HOME="$session/data" \
+  helper gnome-keyring-daemon --foreground --unlock --components=secrets \
+  <"$session/keyring-password" >/dev/null 2>>"$session/log" &
+helpers+=($!)
 secret_service_up() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+  timeout 5 dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
 }
-wait_for "the Secret Service (gnome-keyring-daemon)" secret_service_up
+wait_for "the Secret Service (gnome-keyring-daemon)" "$!" secret_service_up
 
-# Not exec: the session is ended after the command.
+# The system tray (an XEmbed tray, as on a desktop with a panel): a tray
+# icon shows once a window owns the display's tray selection. Started on the
+# session bus, so nothing of it starts a bus of its own; without the
+# accessibility bridge, so the accessibility bus sees only the tests.
+NO_AT_BRIDGE=1 helper trayer --edge bottom --align right --widthtype request --height 24 \
+  </dev/null >>"$session/log" 2>&1 &
+helpers+=($!)
+tray_up() {
+  timeout 5 python3 - _NET_SYSTEM_TRAY_S0 <<'EOF'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XGetSelectionOwner.restype = ctypes.c_ulong
+x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+owned = display and x11.XGetSelectionOwner(display, x11.XInternAtom(display, sys.argv[1].encode(), 0))
+sys.exit(0 if owned else 1)
+EOF
+}
+wait_for "the system tray (trayer)" "$!" tray_up
+
+# The command runs in the background in a session of its own, and the
+# script waits on it: a signal to the script is handled at once (bash holds
+# a trap until a foreground command ends), and the command's whole group is
+# ended with the session. Its input stays the script's; SIGINT and SIGQUIT
+# keep their default handling (bash ignores them in background commands).
+# Like a helper, it is sent SIGTERM when the script is gone.
 status=0
-"$@" || status=$?
+command_starting=1
+env --default-signal=INT,QUIT setsid setpriv --pdeathsig TERM -- "$@" <&0 &
+command_group=$!
+wait "$command_group" || status=$?
 exit "$status"

@@ -2,9 +2,9 @@
 # Installs what is missing, builds everything in the test build (build/, build
 # type Test) and runs every test. Ends with CTest's summary. Tests write their
 # artifacts into build/artifacts/. The tests run in a session of their own
-# (scripts/test-session.sh): a virtual X display for the key grabs and a
-# private session bus with a Secret Service for the credential store, all
-# ended with the run; the tests' windows stay offscreen.
+# (scripts/test-session.sh): a virtual X display for the key grabs with a
+# system tray on it, and a private session bus with a Secret Service for the
+# credential store, all ended with the run; the tests' windows stay offscreen.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${LUMORA_BUILD_DIR:-$root/build}"

@@ -227,35 +227,97 @@ QStringList DesktopUiDriver::showingNames()
     return names;
 }
 
+void DesktopUiDriver::clickAt(QPoint point, int button)
+{
+    if (!_x)
+        return;
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(_x)).data->root;
+    xcb_test_fake_input(_x, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(point.x()),
+                        static_cast<int16_t>(point.y()), 0);
+    const auto code = static_cast<uint8_t>(button);
+    xcb_test_fake_input(_x, XCB_BUTTON_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(_x, XCB_BUTTON_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // A round trip: the server has handled the fake input before it answers.
+    std::free(xcb_get_input_focus_reply(_x, xcb_get_input_focus(_x), nullptr));
+}
+
 bool DesktopUiDriver::click(const QString &name)
 {
     const std::optional<Target> target = findTarget(name);
     if (!target || !_x)
         return false;
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(_x)).data->root;
-    const auto pointAt = [&](QPoint point) {
-        xcb_test_fake_input(_x, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t>(point.x()),
-                            static_cast<int16_t>(point.y()), 0);
-    };
-    const auto press = [&](uint8_t button) {
-        xcb_test_fake_input(_x, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(_x, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    };
     const QRect visible = target->box.intersected(target->area.visible);
-    const bool clickable = !visible.isEmpty();
-    if (clickable) {
-        pointAt(visible.center());
-        press(1);
-    } else if (!target->area.innermostShown.isEmpty()) {
+    if (!visible.isEmpty()) {
+        clickAt(visible.center(), 1);
+        return true;
+    }
+    if (!target->area.innermostShown.isEmpty()) {
         // Scrolled out of its view: turn the wheel over the view towards it,
         // as a hand would, and let the caller look again.
-        constexpr uint8_t wheelUp = 4;
-        constexpr uint8_t wheelDown = 5;
+        constexpr int wheelUp = 4;
+        constexpr int wheelDown = 5;
         const QRect view = target->area.innermostShown;
-        pointAt(view.center());
-        press(target->box.top() >= view.bottom() ? wheelDown : wheelUp);
+        clickAt(view.center(), target->box.top() >= view.bottom() ? wheelDown : wheelUp);
     }
-    // A round trip: the server has handled the fake input before it answers.
-    std::free(xcb_get_input_focus_reply(_x, xcb_get_input_focus(_x), nullptr));
-    return clickable;
+    return false;
+}
+
+std::optional<QRect> DesktopUiDriver::shownWindow(const QByteArray &classInstance, WindowPlace place)
+{
+    if (!_x)
+        return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(_x)).data->root;
+    // WM_CLASS holds the instance and the class, each ended by a zero byte.
+    const auto instanceOf = [this](xcb_window_t window) {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            _x, xcb_get_property(_x, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+        QByteArray instance;
+        if (reply) {
+            const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
+                                   xcb_get_property_value_length(reply));
+            instance = value.left(value.indexOf('\0'));
+            std::free(reply);
+        }
+        return instance;
+    };
+    const auto shown = [this](xcb_window_t window) {
+        xcb_get_window_attributes_reply_t *reply =
+            xcb_get_window_attributes_reply(_x, xcb_get_window_attributes(_x, window), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return viewable;
+    };
+    const auto screenBox = [this, root](xcb_window_t window) -> std::optional<QRect> {
+        xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(_x, xcb_get_geometry(_x, window), nullptr);
+        xcb_translate_coordinates_reply_t *origin =
+            xcb_translate_coordinates_reply(_x, xcb_translate_coordinates(_x, window, root, 0, 0), nullptr);
+        std::optional<QRect> box;
+        if (geometry && origin)
+            box = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        std::free(geometry);
+        std::free(origin);
+        return box;
+    };
+    // The screen's own windows are the root's children, in stacking order
+    // (the topmost last); an embedded one lies below them.
+    const std::function<std::optional<QRect>(xcb_window_t, int)> search =
+        [&](xcb_window_t window, int level) -> std::optional<QRect> {
+        if (level > deepestLevel)
+            return std::nullopt;
+        const bool inPlace = place == WindowPlace::onScreen ? level == 1 : level >= 2;
+        if (inPlace && instanceOf(window) == classInstance && shown(window))
+            return screenBox(window);
+        if (place == WindowPlace::onScreen && level == 1)
+            return std::nullopt;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(_x, xcb_query_tree(_x, window), nullptr);
+        if (!tree)
+            return std::nullopt;
+        std::optional<QRect> found;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !found; --i)
+            found = search(children[i], level + 1);
+        std::free(tree);
+        return found;
+    };
+    return search(root, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,16 @@ public:
     bool click(const QString &name);
     // The accessible names of every showing control (for failure messages).
     QStringList showingNames();
+
+    // Where a window of the program is: one of the screen's own (a menu that
+    // pops up, which the accessibility bus does not list), or one another
+    // window holds (a tray icon docked in the system tray).
+    enum class WindowPlace { onScreen, embedded };
+    // The screen rectangle of the topmost shown window of this WM_CLASS
+    // instance in that place, or none.
+    std::optional<QRect> shownWindow(const QByteArray &classInstance, WindowPlace place);
+    // Presses and releases a mouse button (1 left, 3 right) at a point of the screen.
+    void clickAt(QPoint point, int button);
 
 private:
     struct Area;

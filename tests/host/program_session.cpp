@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -133,6 +136,44 @@ bool ProgramSession::start()
     return true;
 }
 
+bool ProgramSession::startSystemTray(QString *failure)
+{
+    const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    if (trayer.isEmpty()) {
+        *failure = QStringLiteral("No system tray program (Debian's trayer) is installed.");
+        return false;
+    }
+    if (!startHelper(trayer,
+                     {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                      QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
+                      QStringLiteral("200"), QStringLiteral("--heighttype"), QStringLiteral("pixel"),
+                      QStringLiteral("--height"), QStringLiteral("32")},
+                     programEnvironment())) {
+        *failure = QStringLiteral("The system tray (trayer) could not be run.");
+        return false;
+    }
+    // The tray of screen 0 is whoever owns the selection _NET_SYSTEM_TRAY_S0.
+    xcb_connection_t *x = xcb_connect(_display.toLocal8Bit().constData(), nullptr);
+    const auto owned = [x] {
+        const char name[] = "_NET_SYSTEM_TRAY_S0";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, sizeof(name) - 1, name), nullptr);
+        if (!atom)
+            return false;
+        xcb_get_selection_owner_reply_t *owner =
+            xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, atom->atom), nullptr);
+        const bool has = owner && owner->owner != XCB_NONE;
+        std::free(owner);
+        std::free(atom);
+        return has;
+    };
+    const bool up = !xcb_connection_has_error(x) && waitUntil(owned, helperStartMs);
+    xcb_disconnect(x);
+    if (!up)
+        *failure = QStringLiteral("The system tray (trayer) did not take the tray's selection on %1.").arg(_display);
+    return up;
+}
+
 bool ProgramSession::waitForSecretService(int timeoutMs) const
 {
     QDBusConnection bus = QDBusConnection::connectToBus(_busAddress, QStringLiteral("program-session-probe"));
@@ -144,11 +185,6 @@ bool ProgramSession::waitForSecretService(int timeoutMs) const
         timeoutMs);
     QDBusConnection::disconnectFromBus(QStringLiteral("program-session-probe"));
     return up;
-}
-
-void ProgramSession::joinSessionBus() const
-{
-    qputenv("DBUS_SESSION_BUS_ADDRESS", _busAddress.toUtf8());
 }
 
 QProcessEnvironment ProgramSession::programEnvironment(const QProcessEnvironment &extra) const

@@ -31,9 +31,10 @@ public:
     // skip rather than fail).
     bool noDisplay() const { return _noDisplay; }
 
-    // This test process joins the session bus, so the credential store it
-    // opens is the one the program will open.
-    void joinSessionBus() const;
+    // Starts a system tray (Debian's trayer, an XEmbed tray) along the top
+    // right of the display, and waits until it takes the tray's selection.
+    // False, with the reason, when none is installed or it does not start.
+    bool startSystemTray(QString *failure);
 
     // The program's environment; `extra` is added to it.
     QProcessEnvironment programEnvironment(const QProcessEnvironment &extra = {}) const;

@@ -2,13 +2,11 @@
 // product service: a fresh profile on a virtual display, signed in through
 // the browser's callback link handed over by a second launch.
 #include "app/presentation/single_instance_lock.h"
-#include "core/auth/data/keychain_credential_store.h"
 #include "core/config/app_environment.h"
 #include "host/desktop_ui_driver.h"
 #include "host/program_session.h"
 #include "support/await_task.h"
 #include "support/local_product_service.h"
-#include "support/local_sign_in.h"
 #include "ui/webview/web_engine_process.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +24,7 @@ namespace {
 constexpr int programHangMs = 180000;
 
 const QString programPath = QStringLiteral(LUMORA_DESK_PROGRAM);
-
-QCoro::Task<QString> issueLocalCode(LocalProductService &service, QString challenge)
-{
-    co_return service.issueCode(challenge);
-}
+const QString signInToolPath = QStringLiteral(LUMORA_LOCAL_SIGN_IN_TOOL);
 
 QString outputOf(QProcess *process) { return QString::fromUtf8(ProgramSession::output(process)); }
 
@@ -55,14 +49,20 @@ protected:
                 GTEST_SKIP() << session.failure().toStdString();
             FAIL() << session.failure().toStdString();
         }
-        session.joinSessionBus();
         ASSERT_TRUE(service.isListening()) << service.listenError().toStdString();
-        KeychainCredentialStore store;
-        callback = awaitTask(prepareLocalSignIn(store,
-                                                [this](QString challenge) {
-                                                    return issueLocalCode(service, std::move(challenge));
-                                                }),
-                             programHangMs);
+        // The secure store is readied by a process of its own on the
+        // session's bus: the Secret Service's client library raises SIGTERM
+        // in a process whose bus connection closes, and this session's bus
+        // ends with its case, before the next case runs in this process.
+        QProcess signIn;
+        signIn.setProcessEnvironment(session.programEnvironment());
+        signIn.start(signInToolPath, {QUrl(service.apiBaseUrl()).adjusted(QUrl::RemovePath).toString()});
+        // The service answers the tool's request on this event loop.
+        ASSERT_TRUE(waitUntil([&] { return signIn.state() == QProcess::NotRunning; }, programHangMs));
+        ASSERT_EQ(signIn.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(signIn.exitCode(), 0) << signIn.readAllStandardError().toStdString();
+        callback = QString::fromUtf8(signIn.readAllStandardOutput()).trimmed();
+        ASSERT_TRUE(callback.startsWith(u"lumora://auth/callback")) << callback.toStdString();
         developer.insert(QString::fromLatin1(AppEnvironmentController::localServiceVariable), service.apiBaseUrl());
     }
 
@@ -217,4 +217,78 @@ TEST_F(WholeProgram, AChatLinkOnTheAccountsYouTubeChatReachesTheLinkPlayer)
     EXPECT_TRUE(waitUntil([&] { return asked("GET", QString::fromLatin1(LocalProductService::musicPlayerPath)) || !running(); },
                           programHangMs))
         << report();
+}
+
+TEST_F(WholeProgram, OnADesktopWithATrayClosesToItSwitchesAlwaysOnTopFromItsMenuAndExitsFromIt)
+{
+    QString trayFailure;
+    if (!session.startSystemTray(&trayFailure))
+        GTEST_SKIP() << trayFailure.toStdString();
+    QProcess *program = launch();
+    const auto running = [program] { return program->state() != QProcess::NotRunning; };
+    DesktopUiDriver hand(session.busAddress(), session.display());
+    QString failure;
+    ASSERT_TRUE(hand.open(&failure)) << failure.toStdString();
+    const auto shown = [&] { return hand.showingNames().join(QStringLiteral(" | ")).toStdString(); };
+    const auto clickOnceShown = [&](const QString &name) {
+        return waitUntil([&] { return hand.click(name) || !running(); }, programHangMs) && running();
+    };
+
+    // The icon docks in the tray.
+    constexpr auto embedded = DesktopUiDriver::WindowPlace::embedded;
+    constexpr auto onScreen = DesktopUiDriver::WindowPlace::onScreen;
+    std::optional<QRect> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = hand.shownWindow("lumora_desk", embedded)).has_value() || !running(); },
+                          programHangMs) &&
+                running())
+        << outputOf(program).toStdString();
+
+    // With a tray, closing the window hides it there.
+    ASSERT_TRUE(clickOnceShown(QStringLiteral("Close"))) << shown();
+    ASSERT_TRUE(waitUntil([&] { return !hand.find(QStringLiteral("Close")).has_value() || !running(); }, programHangMs) &&
+                running())
+        << shown() << "\n" << outputOf(program).toStdString();
+
+    QString preferences;
+    for (QDirIterator files(session.dataHome(), {QStringLiteral("desktop_window_preferences.json")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+         files.hasNext();)
+        preferences = files.next();
+    ASSERT_FALSE(preferences.isEmpty()) << "the window was placed at start";
+    const auto alwaysOnTopStored = [&preferences](bool on) {
+        QFile file(preferences);
+        return file.open(QIODevice::ReadOnly) &&
+               file.readAll().contains(on ? QByteArray("\"alwaysOnTop\":true") : QByteArray("\"alwaysOnTop\":false"));
+    };
+    ASSERT_TRUE(alwaysOnTopStored(true)) << "on by default";
+
+    // A right click opens the menu, and a left click on an item chooses it.
+    // A menu that pops up is not on the accessibility bus: its items are
+    // found by their place, Show Lumora, Always on top, a line, Exit Lumora
+    // (choosing another item fails the step's check).
+    const auto chooseFromMenu = [&](double heightShare) {
+        hand.clickAt(icon->center(), 3);
+        std::optional<QRect> menu;
+        if (!waitUntil([&] { return (menu = hand.shownWindow("lumora_desk", onScreen)).has_value() || !running(); },
+                       programHangMs) ||
+            !menu)
+            return false;
+        hand.clickAt(QPoint(menu->center().x(), menu->top() + int(menu->height() * heightShare)), 1);
+        return true;
+    };
+    const auto menuFailure = [&] {
+        return running() ? std::string("the menu never opened")
+                         : "the program ended: " + outputOf(program).toStdString();
+    };
+    ASSERT_TRUE(chooseFromMenu(0.45)) << menuFailure();
+    EXPECT_TRUE(waitUntil([&] { return alwaysOnTopStored(false) || !running(); }, programHangMs) && running())
+        << outputOf(program).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !hand.shownWindow("lumora_desk", onScreen) || !running(); }, programHangMs));
+
+    // The program ends as from the window: every shutdown step, code 0.
+    ASSERT_TRUE(chooseFromMenu(0.85)) << menuFailure();
+    ASSERT_TRUE(waitUntil([&] { return !running(); }, programHangMs)) << outputOf(program).toStdString();
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << outputOf(program).toStdString();
+    EXPECT_EQ(program->exitCode(), 0) << outputOf(program).toStdString();
+    EXPECT_TRUE(alwaysOnTopStored(false)) << "the exit wrote the window's preferences whole";
 }

@@ -34,7 +34,10 @@ public:
     int backgroundStarts = 0;
     int shutdowns = 0;
     int disposals = 0;
+    // The product API's base address the home screen's clients are built on.
+    QString apiBase = QStringLiteral("http://127.0.0.1:9/api/v1");
 
+    QString apiBaseUrl() const override { return apiBase; }
     void clearStatusMessage() override;
     // In the interface language with a translator, as the real core words it.
     QString eventSummary(const UnifiedEvent &event) const override;

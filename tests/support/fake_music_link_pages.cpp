@@ -170,12 +170,13 @@ const char *const hostileFramePage = R"HTML(<!doctype html><html><body><script>
 // A frame of another site that acts on the top document: the action, its
 // target and how many times (0: none).
 const char *const hostilePageFrameTag
-    = R"HTML(<iframe src="http://localhost:%PORT%/hostile-page?do=%DO%&to=%TO%&times=%TIMES%"></iframe>)HTML";
+    = R"HTML(<iframe src="http://localhost:%PORT%/hostile-page?do=%DO%&to=%TO%&times=%TIMES%&at=%AT%"></iframe>)HTML";
 
 const char *const hostilePageFrame = R"HTML(<!doctype html><html><body><script>
 (function () {
   var query = new URLSearchParams(location.search);
   var action = query.get("do"), to = query.get("to"), times = Number(query.get("times") || 0);
+  var at = query.has("at") ? Number(query.get("at")) : 500;
   var done = 0;
   function act() {
     if (done >= times) return;
@@ -186,10 +187,12 @@ const char *const hostilePageFrame = R"HTML(<!doctype html><html><body><script>
     try { told.send(); } catch (e) {}
     if (action === "popUp") window.open(to);
     else if (action === "sendTop") window.top.location.href = to;
+    else if (action === "replaceTop") window.top.location.replace(to);
     else if (action === "busy") { var spins = 0; while (spins >= 0) spins += 1; }
     if (done < times) setTimeout(act, 400);
   }
-  setTimeout(act, 500);
+  // At once: while the top document still loads.
+  if (at > 0) setTimeout(act, at); else act();
 })();
 </script></body></html>)HTML";
 
@@ -209,7 +212,43 @@ const char *const pushStateScript = R"HTML(<script>
 })();
 </script>)HTML";
 
+// The page's own meta refresh, inserted once it has loaded.
+const char *const metaRefreshScript = R"HTML(<script>
+(function () {
+  setTimeout(function () {
+    var told = new XMLHttpRequest();
+    told.open("GET", "/hostile-acted?do=metaRefresh", false);
+    try { told.send(); } catch (e) {}
+    var refresh = document.createElement("meta");
+    refresh.httpEquiv = "refresh";
+    refresh.content = "0;url=%TO%";
+    (document.head || document.body).appendChild(refresh);
+  }, 800);
+})();
+</script>)HTML";
+
 } // namespace
+
+QString FakeMusicLinkPages::topTargetOf(HostilePage page, bool vk, const QString &ownAddress)
+{
+    switch (page) {
+    case HostilePage::sendsTheTopToAnotherTrack:
+    case HostilePage::replacesTheTopWithAnotherTrack:
+    case HostilePage::replacesTheTopWhileItLoads:
+    case HostilePage::refreshesToAnotherTrack:
+        return otherTrackOf(page, vk);
+    case HostilePage::replacesTheTopWithAnotherQuery:
+        return ownAddress + (ownAddress.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?"))
+               + QStringLiteral("from=frame");
+    case HostilePage::replacesTheTopWithAStranger:
+        return QStringLiteral("/stranger");
+    case HostilePage::reloadsTheTop:
+    case HostilePage::reloadsIntoAServerRedirect:
+        return ownAddress;
+    default:
+        return {};
+    }
+}
 
 QString FakeMusicLinkPages::otherTrackOf(HostilePage page, bool vk)
 {
@@ -230,6 +269,11 @@ QByteArray FakeMusicLinkPages::hostilePage(const QString &ownAddress, bool vk)
             paths += vk ? R"(, "/audio-2001_98", "/audio-2001_97")" : R"(, "/youtube/other", "/youtube/third")";
         return QByteArray(pushStateScript).replace("%PATHS%", paths);
     }
+    if (_hostilePage == HostilePage::refreshesToAnotherTrack) {
+        if (++_hostilePagesServed > 1)
+            return {};
+        return QByteArray(metaRefreshScript).replace("%TO%", url(topTargetOf(_hostilePage, vk, ownAddress)).toEncoded());
+    }
     // The frames of the first loads act; later ones stay quiet.
     ++_hostilePagesServed;
     QByteArray action = "busy";
@@ -237,9 +281,17 @@ QByteArray FakeMusicLinkPages::hostilePage(const QString &ownAddress, bool vk)
     int acts = _hostilePagesServed == 1 ? times : 0;
     if (_hostilePage == HostilePage::popsUpAnotherTrack || _hostilePage == HostilePage::popsUpAnErrorPage)
         action = "popUp";
-    else if (_hostilePage == HostilePage::sendsTheTopToAnotherTrack)
+    else if (_hostilePage == HostilePage::sendsTheTopToAnotherTrack
+             || _hostilePage == HostilePage::reloadsIntoAServerRedirect) {
         action = "sendTop";
-    else if (_hostilePage == HostilePage::reloadsTheTop) {
+        to = topTargetOf(_hostilePage, vk, ownAddress);
+    } else if (_hostilePage == HostilePage::replacesTheTopWithAnotherTrack
+               || _hostilePage == HostilePage::replacesTheTopWhileItLoads
+               || _hostilePage == HostilePage::replacesTheTopWithAnotherQuery
+               || _hostilePage == HostilePage::replacesTheTopWithAStranger) {
+        action = "replaceTop";
+        to = topTargetOf(_hostilePage, vk, ownAddress);
+    } else if (_hostilePage == HostilePage::reloadsTheTop) {
         // Each reloaded page's frame reloads it once more, up to the count.
         action = "sendTop";
         to = ownAddress;
@@ -250,6 +302,7 @@ QByteArray FakeMusicLinkPages::hostilePage(const QString &ownAddress, bool vk)
     tag.replace("%DO%", action);
     tag.replace("%TO%", QUrl::toPercentEncoding(url(to).toString()));
     tag.replace("%TIMES%", QByteArray::number(acts));
+    tag.replace("%AT%", _hostilePage == HostilePage::replacesTheTopWhileItLoads ? "0" : "500");
     return tag;
 }
 
@@ -265,15 +318,24 @@ FakeMusicLinkPages::FakeMusicLinkPages()
         if (path == QStringLiteral("/forgery-seen") || path == QStringLiteral("/hostile-opened")
             || path == QStringLiteral("/hostile-acted") || path.endsWith(QStringLiteral("/played-out")))
             return FakeResponse::empty(204);
+        if (path == QStringLiteral("/stranger"))
+            return FakeResponse::text(200, "<!doctype html><html><head><title>stranger</title></head><body>stranger</body></html>",
+                                      "text/html; charset=utf-8");
         if (path == QStringLiteral("/opens"))
             return FakeResponse::text(200, popUpOpenerPage, "text/html; charset=utf-8");
         if (path == QStringLiteral("/youtube/player")) {
             QByteArray page(youtubeFixturePage);
             const QString own = path + QLatin1Char('?') + request.query.toString(QUrl::FullyEncoded);
+            if (_hostilePage == HostilePage::reloadsIntoAServerRedirect && own != otherTrackOf(_hostilePage, false)
+                && ++_ownPagesServed > 1)
+                return FakeResponse::empty(302).withHeader("Location", url(QStringLiteral("/stranger")).toEncoded());
             page.replace("</body>", hostileFrame(QStringLiteral("youtube")) + hostilePage(own, false) + "</body>");
             return FakeResponse::text(200, page, "text/html; charset=utf-8");
         }
         if (path.startsWith(QStringLiteral("/audio"))) {
+            if (_hostilePage == HostilePage::reloadsIntoAServerRedirect && path != otherTrackOf(_hostilePage, true)
+                && ++_ownPagesServed > 1)
+                return FakeResponse::empty(302).withHeader("Location", url(QStringLiteral("/login?to=audio")).toEncoded());
             const QString id = path.mid(6);
             const qsizetype split = id.indexOf(QLatin1Char('_'));
             QByteArray page(vkFixturePage);

@@ -23,6 +23,7 @@
 //    setHostilePage, a hostile page acts on the player's page (below);
 //    each page asks for "/youtube/played-out?duration=…" or
 //    "/vk/played-out?id=…" as its own track reaches its end;
+//  - "/stranger": a page of no provider;
 //  - "/opens?to=…": a page that opens a pop-up of that address at once and
 //    is titled "opened" half a second later;
 //  - "/clip.wav?seconds=…": silent audio of that length (also for mpv);
@@ -65,14 +66,14 @@ public:
     }
 
     // What a hostile page does to the request's own page half a second
-    // after it loads: from a frame of another site ("localhost"), except
-    // `pushesAnotherPath`, done by the page's own script. Repeated, it does
-    // so three times 400 ms apart, and a reloading frame reloads the first
-    // three loads of the page; once, the first frame acts once. The
-    // provider's other page (the hosted page with a 3 s track
-    // "?duration=3&mode=play", in error mode "?duration=600&mode=error", or
-    // the VK track "-2001_99") gets no hostile page. Each action asks for
-    // "/hostile-acted?do=…".
+    // after its frame loads (`replacesTheTopWhileItLoads`: at once): from a frame of another site ("localhost"), except
+    // `pushesAnotherPath` and `refreshesToAnotherTrack`, done by the page
+    // itself. Repeated, it does so three times 400 ms apart, and a
+    // reloading frame reloads the first three loads of the page; once, the
+    // first frame acts once. The provider's other page (the hosted page
+    // with a 3 s track "?duration=3&mode=play", in error mode
+    // "?duration=600&mode=error", or the VK track "-2001_99") gets no
+    // hostile page. Each action asks for "/hostile-acted?do=…".
     enum class HostilePage {
         none,
         // A pop-up of the provider's other page.
@@ -86,6 +87,21 @@ public:
         keepsBusy,
         // The page pushes other paths into its history.
         pushesAnotherPath,
+        // top.location.replace (a client redirect) to the provider's other
+        // page, to the own page's path with another query, or to a page of
+        // no provider ("/stranger") on the own page's origin.
+        replacesTheTopWithAnotherTrack,
+        replacesTheTopWithAnotherQuery,
+        replacesTheTopWithAStranger,
+        // top.location.replace to the provider's other page at once, while
+        // the own page still loads (its frame has not finished).
+        replacesTheTopWhileItLoads,
+        // The page's own meta refresh to the provider's other page.
+        refreshesToAnotherTrack,
+        // top.location to the page's own address, whose second load the
+        // server redirects: the hosted page to "/stranger", the VK page to
+        // its sign-in page "/login".
+        reloadsIntoAServerRedirect,
     };
     void setHostilePage(HostilePage page, bool repeated)
     {
@@ -94,6 +110,9 @@ public:
     }
     // The path and query of the provider's other page the hostile page uses.
     static QString otherTrackOf(HostilePage page, bool vk);
+    // Where the hostile page sends the top document of the own page at
+    // `ownAddress` (its path and query); empty: nowhere.
+    static QString topTargetOf(HostilePage page, bool vk, const QString &ownAddress);
 
 private:
     // The hostile frame's tag for a page of that request (empty: none).
@@ -108,4 +127,6 @@ private:
     HostilePage _hostilePage = HostilePage::none;
     bool _hostileRepeats = false;
     int _hostilePagesServed = 0;
+    // Loads of the own page under `reloadsIntoAServerRedirect`.
+    int _ownPagesServed = 0;
 };

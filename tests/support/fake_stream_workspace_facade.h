@@ -31,6 +31,8 @@ public:
     // Answers olderLiveEvents instead of the store when set (a pending or
     // failing page).
     std::function<QCoro::Task<QList<UnifiedEvent>>(qint64 beforeSequence)> olderLiveEventsHandler;
+    // What storedEventsPanelEvents answers.
+    QList<UnifiedEvent> storedPanelEvents;
     QList<qint64> olderRequests;
     QSet<QString> hiddenFromWorkspace;
     QList<SummaryChatEntry> summaries;
@@ -96,6 +98,7 @@ public:
     // --- The interface --------------------------------------------------
     std::optional<QString> statusMessage() const override { return status; }
     QList<UnifiedEvent> events() const override { return liveEvents; }
+    QList<UnifiedEvent> storedEventsPanelEvents() const override { return demo ? QList<UnifiedEvent>() : storedPanelEvents; }
     QCoro::Task<QList<UnifiedEvent>> olderLiveEvents(qint64 beforeSequence) override;
     bool shouldShowEventInStreamWorkspace(const UnifiedEvent &event) const override;
     QList<SummaryChatEntry> summaryChatEntries() const override { return demo ? QList<SummaryChatEntry>() : summaries; }

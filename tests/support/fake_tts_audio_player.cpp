@@ -39,12 +39,24 @@ QCoro::Task<void> FakeTtsAudioPlayer::open(QByteArray wavBytes)
 QCoro::Task<void> FakeTtsAudioPlayer::stop()
 {
     log.append(QStringLiteral("stop"));
-    co_return;
+    if (!holdStops)
+        co_return;
+    if (_stopReply.isSettled())
+        _stopReply = Completion();
+    const Completion reply = _stopReply;
+    co_await reply.wait();
+}
+
+void FakeTtsAudioPlayer::answerStops()
+{
+    _stopReply.complete();
 }
 
 QCoro::Task<void> FakeTtsAudioPlayer::dispose()
 {
     disposed = true;
+    if (!_stopReply.isSettled())
+        _stopReply.fail(std::make_exception_ptr(StateError(QStringLiteral("The media player was disposed."))));
     co_return;
 }
 

@@ -30,6 +30,10 @@ public:
     bool hangOpen = false;
     // The media plays to its end as soon as it is opened.
     bool completeOnOpen = false;
+    // A stop waits for answerStops(); disposing the player fails the stops
+    // still waiting, as the media player does.
+    bool holdStops = false;
+    void answerStops();
     void finishMedia();
     void reportError(const QString &message) { Q_EMIT errorOccurred(message); }
     void setDevices(const QList<TtsPlayerAudioDevice> &devices);
@@ -45,4 +49,5 @@ private:
     bool _completed = false;
     QList<TtsPlayerAudioDevice> _devices;
     Completion _never;
+    Completion _stopReply;
 };

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #ifdef LUMORA_GUI_TESTS
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #endif
 
@@ -10,7 +11,8 @@
 // One main for every test binary. GUI test binaries define LUMORA_GUI_TESTS
 // and get a QApplication on the offscreen platform (an explicit
 // QT_QPA_PLATFORM, such as xcb under xvfb-run, wins) with the kit's fonts
-// installed as the application root installs them.
+// installed and the kit's accessible interfaces in place, as the application
+// root has them.
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -19,6 +21,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installLumoraFonts();
+    installLumoraAccessibility();
 #else
     QCoreApplication app(argc, argv);
 #endif

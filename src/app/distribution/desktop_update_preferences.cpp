@@ -4,8 +4,8 @@
 
 #include <QDebug>
 
-DesktopUpdatePreferencesStore::DesktopUpdatePreferencesStore(QString directory)
-    : _file([directory] { return directory; }, QString::fromLatin1(fileName))
+DesktopUpdatePreferencesStore::DesktopUpdatePreferencesStore(QString directory, FileSaves *saves)
+    : _file([directory] { return directory; }, QString::fromLatin1(fileName), saves)
 {
 }
 
@@ -20,10 +20,16 @@ DesktopUpdatePreferences DesktopUpdatePreferencesStore::read() const
     return DesktopUpdatePreferences{beta != json->end() && beta->is_boolean() && beta->get<bool>()};
 }
 
-void DesktopUpdatePreferencesStore::write(const DesktopUpdatePreferences &preferences) const
+void DesktopUpdatePreferencesStore::write(const DesktopUpdatePreferences &preferences)
 {
+    const Json choice{{"receiveBetaUpdates", preferences.receiveBetaUpdates}};
+    if (_file.keepsRefusedWrites()) {
+        // The file keeps a refused save and tells it; the write runs in its turn.
+        QCoro::Task<void> queued = _file.write(choice);
+        return;
+    }
     try {
-        _file.writeNow(Json{{"receiveBetaUpdates", preferences.receiveBetaUpdates}});
+        _file.writeNow(choice);
     } catch (const StateError &error) {
         qWarning().noquote() << "[Updates] could not save the update preferences:" << error.message();
     }

@@ -9,9 +9,11 @@
 #include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/qt_window_management.h"
 #include "core/common/clock.h"
+#include "core/common/file_saves.h"
 #include "core/common/display_frame_driver.h"
 #include "core/common/lumora_exception.h"
 #include "ui/assets/shell_assets.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
 #include "ui/localization/lumora_localization.h"
 #include "ui/webview/web_engine_process.h"
@@ -83,6 +85,8 @@ struct AppModuleEngine::MainApplication {
 // main application's engine.
 struct AppModuleEngine::OverlayApplication {
     SystemClock clock;
+    // The overlay's files keep a refused save here; it outlives the window's tree.
+    FileSaves saves{clock};
     QtDisplayService displays;
     // The window's handle belongs to the window.
     QPointer<QtManagedWindow> window;
@@ -150,6 +154,9 @@ bool AppModuleEngine::run()
     if (!_window)
         return fail(QStringLiteral("The application has no window"));
     _error.clear();
+    // The kit's controls tell assistive technology their role, name and
+    // state, in the main window and in the overlay alike.
+    installLumoraAccessibility();
     if (parseCompactOverlayWindowLaunch(_arguments))
         return runOverlay();
     return runMainApplication();
@@ -190,7 +197,8 @@ bool AppModuleEngine::runOverlay()
             auto localization = std::make_unique<LumoraLocalization>(supportDirectory, interfaceLanguageOfSystem());
             localization->initialize();
             return localization;
-        }};
+        },
+        .saves = &_overlay->saves};
     _running = true;
     _overlay->running.emplace(
         runCompactOverlayWindow(launch->port, launch->token, _overlay->window.data(), std::move(environment)));

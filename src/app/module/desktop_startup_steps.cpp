@@ -2,6 +2,7 @@
 
 #include "core/config/app_environment.h"
 #include "core/config/build_settings.h"
+#include "ui/design_system/theme/lumora_theme_binding.h"
 #include "ui/design_system/theme/lumora_theme_controller.h"
 #include "ui/design_system/theme/lumora_theme_preferences_store.h"
 #include "app/distribution/app_build_info.h"
@@ -9,6 +10,7 @@
 #include "app/distribution/desktop_update_controller.h"
 #include "ui/localization/lumora_localization.h"
 #include "app/presentation/environment_session_factory.h"
+#include "app/presentation/file_save_notices.h"
 #include "app/presentation/single_instance_lock.h"
 #include "app/runtime/desktop_core_controller.h"
 #include "app/windowing/desktop_window_controller.h"
@@ -24,6 +26,7 @@
 #include "core/auth/data/fallback_credential_store.h"
 #include "core/auth/data/keychain_credential_store.h"
 #include "core/common/clock.h"
+#include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/private_files.h"
 #include "core/deep_links/application/deep_link_service.h"
@@ -32,6 +35,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QWidget>
@@ -64,7 +68,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreFacade>> createAccountRuntime(DesktopCore
 DesktopStartupSteps::DesktopStartupSteps(QStringList arguments, Host host)
     : _arguments(std::move(arguments)), _host(std::move(host)),
       _dataDirectory(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
-      _clock(std::make_unique<SystemClock>()), _browser(std::make_unique<DesktopSystemBrowser>())
+      _clock(std::make_unique<SystemClock>()), _saves(std::make_unique<FileSaves>(*_clock)),
+      _browser(std::make_unique<DesktopSystemBrowser>())
 {
 }
 
@@ -132,7 +137,8 @@ void DesktopStartupSteps::initializeMediaPlayer()
 
 void DesktopStartupSteps::initializeLocalization()
 {
-    _localization = std::make_unique<LumoraLocalization>(_dataDirectory, QLocale::system().name().section(QLatin1Char('_'), 0, 0));
+    _localization = std::make_unique<LumoraLocalization>(
+        _dataDirectory, QLocale::system().name().section(QLatin1Char('_'), 0, 0), nullptr, _saves.get());
     _localization->initialize();
 }
 
@@ -161,9 +167,11 @@ void DesktopStartupSteps::createWindowController()
     // application engine of its own.
     if (_host.createWindow)
         platform.secondaryWindows = std::make_unique<HostWindowService>(_host.createWindow);
-    _window = std::make_unique<DesktopWindowController>(DesktopWindowPreferencesStore(_dataDirectory),
-                                                        std::move(platform), *_clock,
-                                                        [](int code) { QCoreApplication::exit(code); });
+    _window = std::make_unique<DesktopWindowController>(DesktopWindowPreferencesStore(_dataDirectory, _saves.get()),
+                                                        std::move(platform), *_clock, [this](int code) {
+                                                            tellSettingsNotKept();
+                                                            QCoreApplication::exit(code);
+                                                        });
     // Logout, shutdown, Ctrl+C and a closing terminal end the program the
     // way Close does, so nothing typed is lost.
     _shutdownRequests = std::make_unique<ShutdownRequests>();
@@ -181,7 +189,7 @@ QCoro::Task<void> DesktopStartupSteps::showAndFocusWindow()
 
 void DesktopStartupSteps::initializeTheme()
 {
-    _theme = std::make_unique<LumoraThemeController>(LumoraThemePreferencesStore(_dataDirectory));
+    _theme = std::make_unique<LumoraThemeController>(LumoraThemePreferencesStore(_dataDirectory, _saves.get()));
     _theme->initialize();
 }
 
@@ -197,10 +205,10 @@ QCoro::Task<void> DesktopStartupSteps::initializeEnvironment()
 
 QCoro::Task<void> DesktopStartupSteps::initializeUpdates()
 {
-    auto api = std::make_unique<DesktopReleaseApi>(AppEnvironment::apiBaseUrl(), *_clock,
+    auto api = std::make_unique<DesktopReleaseApi>(_environment->profile().apiBaseUrl, *_clock,
                                                    userTemporaryDirectoryPath());
     _updates = std::make_unique<DesktopUpdateController>(std::move(api), AppBuildInfo::resolve(),
-                                                         DesktopUpdatePreferencesStore(_dataDirectory), *_browser,
+                                                         DesktopUpdatePreferencesStore(_dataDirectory, _saves.get()), *_browser,
                                                          QUrl(BuildSettings::websiteUrl()));
     co_await _updates->initialize();
     // Start-up never waits for the release service.
@@ -209,9 +217,9 @@ QCoro::Task<void> DesktopStartupSteps::initializeUpdates()
 
 QCoro::Task<void> DesktopStartupSteps::initializeAccount()
 {
-    _authApi = std::make_unique<AuthApi>(AppEnvironment::apiBaseUrl());
+    _authApi = std::make_unique<AuthApi>(_environment->profile().apiBaseUrl);
     _tokenStorage = DesktopEnvironmentSessionFactory::tokenStorageFor(*_credentials,
-                                                                      AppEnvironment::activeServerEnvironment());
+                                                                      _environment->selectedEnvironment());
     _auth = std::make_unique<AuthController>(*_authApi, *_deepLinks, *_tokenStorage, *_browser, *_clock);
     co_await _auth->initialize();
 }
@@ -222,21 +230,37 @@ void DesktopStartupSteps::buildApplicationView()
     // the steps above do, on the other environment's address.
     _environmentSessions = std::make_unique<DesktopEnvironmentSessionFactory>(DesktopEnvironmentSessionFactory::Services{
         *_clock, *_browser, *_credentials, userTemporaryDirectoryPath(), _dataDirectory,
-        QUrl(BuildSettings::websiteUrl())});
+        QUrl(BuildSettings::websiteUrl()), _saves.get()});
     _app = std::make_unique<LumoraApp>(LumoraApp::Services{
         *_auth, *_theme, *_window, *_updates, *_environment, *_deepLinks, *_localization, *_clock, *_browser,
         ShellLinks{QUrl(BuildSettings::websiteUrl()), websitePage(QStringLiteral("terms/")),
                    websitePage(QStringLiteral("privacy/"))},
         [this](AuthController &auth, QString languageCode) {
             DesktopCoreEnvironment environment =
-                DesktopCoreEnvironment::production(*_clock, *_browser, *_credentials, *_localization);
+                DesktopCoreEnvironment::production(*_clock, *_browser, *_credentials, *_localization,
+                                                   _environment->profile());
             environment.supportDirectory = _dataDirectory;
+            environment.saves = _saves.get();
             environment.settingsSetAside = takeSettingsSetAside();
             // The account's song requests follow the shell's developer mode.
             environment.developerMode = [this] { return _app && _app->developerMode(); };
             return createAccountRuntime(std::move(environment), auth, std::move(languageCode));
         },
-        _dataDirectory, _environmentSessions.get(), _credentials.get(), _host.webEngine});
+        _dataDirectory, _environmentSessions.get(), _credentials.get(), _host.webEngine, _saves.get()});
+}
+
+void DesktopStartupSteps::tellSettingsNotKept()
+{
+    _saves->finish();
+    const QStringList waiting = _saves->waiting();
+    if (waiting.isEmpty() || !_localization)
+        return;
+    // In the appearance the streamer chose.
+    const LumoraTheme theme =
+        _theme ? LumoraThemeBinding::resolve(_theme->themeMode(), _theme->accentColor(),
+                                             LumoraThemeBinding::desktopPrefersDark(), _theme->profile())
+               : LumoraTheme::light(accentPresetColor(LumoraAccentPreset::lavender));
+    settingsNotKeptBox(*_localization, waiting, theme)->exec();
 }
 
 QStringList DesktopStartupSteps::takeSettingsSetAside()

@@ -25,6 +25,7 @@ class LumoraThemeController;
 class ShutdownRequests;
 class SingleInstanceLock;
 class SystemClock;
+class FileSaves;
 class QWidget;
 class WebEngineModule;
 
@@ -67,11 +68,16 @@ private:
     // The settings files of the process that could not be read at start, by
     // the names they were kept under; the first account's runtime tells them.
     QStringList takeSettingsSetAside();
+    // At exit: every file still waiting for room gets its last try; the
+    // streamer is told which settings were not kept.
+    void tellSettingsNotKept();
 
     QStringList _arguments;
     Host _host;
     QString _dataDirectory;
     std::unique_ptr<SystemClock> _clock;
+    // Every settings file of the program keeps a refused save here.
+    std::unique_ptr<FileSaves> _saves;
     std::unique_ptr<SingleInstanceLock> _lock;
     std::unique_ptr<DesktopSystemBrowser> _browser;
     std::unique_ptr<LumoraLocalization> _localization;

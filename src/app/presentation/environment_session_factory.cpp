@@ -59,7 +59,7 @@ DesktopEnvironmentSessionFactory::createUpdateController(const AppEnvironmentPro
 {
     auto api = std::make_unique<DesktopReleaseApi>(profile.apiBaseUrl, _services.clock, _services.downloadDirectory);
     return std::make_unique<DesktopUpdateController>(std::move(api), AppBuildInfo::resolve(),
-                                                     DesktopUpdatePreferencesStore(_services.preferencesDirectory),
+                                                     DesktopUpdatePreferencesStore(_services.preferencesDirectory, _services.saves),
                                                      _services.browser, _services.websiteUrl);
 }
 

@@ -11,6 +11,7 @@ class AuthApi;
 class AuthController;
 class AuthTokenStorage;
 class Clock;
+class FileSaves;
 class CredentialStore;
 class DeepLinkService;
 class DesktopUpdateController;
@@ -70,6 +71,8 @@ public:
         QString downloadDirectory;
         QString preferencesDirectory;
         QUrl websiteUrl;
+        // Where the update choices' file keeps a refused save.
+        FileSaves *saves = nullptr;
     };
 
     explicit DesktopEnvironmentSessionFactory(Services services);

@@ -2,6 +2,7 @@
 
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/environment_session_factory.h"
+#include "app/presentation/file_save_notices.h"
 
 #include "ui/design_system/images/lumora_image_loader.h"
 #include "ui/design_system/theme/lumora_theme_binding.h"
@@ -14,6 +15,7 @@
 #include "app/presentation/root_gate.h"
 #include "app/windowing/desktop_window_controller.h"
 #include "core/auth/application/auth_controller.h"
+#include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
 
 #include <QBoxLayout>
@@ -52,6 +54,9 @@ LumoraApp::LumoraApp(Services services, QObject *parent)
     _context->themes = &themes;
     _context->localization = &_services.localization;
     _context->webEngine = _services.webEngine;
+    _context->saves = _services.saves;
+    if (FileSaves *saves = _services.saves)
+        saves->setTell(toastRefusedSaves(*_toasts, _services.localization));
 
     _updates->setExitHandler(exitThroughWindow(&_services.window));
 
@@ -91,6 +96,9 @@ LumoraApp::LumoraApp(Services services, QObject *parent)
 
 LumoraApp::~LumoraApp()
 {
+    // The toasts go with the view.
+    if (_services.saves)
+        _services.saves->setTell({});
     _lifetime.dispose();
     delete _toastHost;
     delete _gate;
@@ -113,7 +121,7 @@ void LumoraApp::setSwitching(bool switching)
 
 QCoro::Task<void> LumoraApp::switchEnvironment(AppServerEnvironment environment)
 {
-    if (_switching || environment == AppEnvironment::activeServerEnvironment())
+    if (_switching || environment == _services.environment.selectedEnvironment())
         co_return;
     const LifetimeToken alive = _lifetime.token();
     // What the switch still needs if the view goes away on the way; all of

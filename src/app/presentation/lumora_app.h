@@ -11,6 +11,7 @@
 
 class AppEnvironmentController;
 class AuthController;
+class FileSaves;
 class CredentialStore;
 class EnvironmentAuthSession;
 class EnvironmentSessionFactory;
@@ -62,6 +63,10 @@ public:
         CredentialStore *credentials = nullptr;
         // The program's web pages; none shows no web page.
         WebEngineModule *webEngine = nullptr;
+        // Where the program's files tell a refused save (told as a toast
+        // while no account's status line takes them); none keeps them
+        // untold.
+        FileSaves *saves = nullptr;
     };
 
     explicit LumoraApp(Services services, QObject *parent = nullptr);

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 class Clock;
+class FileSaves;
 class LumoraImageLoader;
 class LumoraThemeScope;
 class LumoraToastController;
@@ -49,6 +50,9 @@ struct ShellContext {
     // The program's web pages (link players, widget previews, music
     // services' pages); none in views that show no web page.
     WebEngineModule *webEngine = nullptr;
+    // Where the program's files tell a refused save and which wait for room;
+    // none in views that keep no file.
+    FileSaves *saves = nullptr;
 
     // The text of a "ui." key in the current language.
     QString text(const char *key) const { return translator.text(QString::fromLatin1(key)); }

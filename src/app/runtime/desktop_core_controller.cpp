@@ -5,6 +5,8 @@
 
 #include "app/runtime/desktop_core_controller.h"
 
+#include "core/common/file_saves.h"
+
 #include "features/widgets/application/managed_widget_studio_facade.h"
 #include "features/widgets/application/widget_studio_engine_extensions.h"
 #include "app/runtime/desktop_moderation_screen_source.h"
@@ -189,6 +191,12 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
     _geminiSettingsWrites = std::make_unique<AsyncWriteQueue>(onWriteError);
     for (AsyncWriteQueue *writes : {_ttsSettingsWrites.get(), _chatSettingsWrites.get(), _geminiSettingsWrites.get()})
         writes->retryFailedWrites(clock);
+    //     Every settings and queue file of the program tells a refused save
+    //     on this status line while the account runs.
+    if (p.saves) {
+        _previousSaveTell = p.saves->setTell([this](const QString &text) { handlePlatformActionError(text); });
+        _saveTellInstalled = true;
+    }
 
     // 12. Chat speech.
     _wiring->chatRouting = std::make_unique<RoutingTtsProvider>(*p.speechGateway, *_wiring->geminiChatProvider,
@@ -256,6 +264,7 @@ DesktopCoreController::DesktopCoreController(DesktopCoreEnvironment environment,
 
 DesktopCoreController::~DesktopCoreController()
 {
+    restoreSaveTell();
     if (_errorTarget)
         *_errorTarget = nullptr;
     _lifetime.dispose();
@@ -347,6 +356,14 @@ void DesktopCoreController::handleCoreError(const CoreRuntimeError &error)
     _statusMessage = (error.platform() ? displayLabel(*error.platform()) + QStringLiteral(": ") : QString())
                      + failureMessage(error.error());
     notifyUnlessShutDown();
+}
+
+void DesktopCoreController::restoreSaveTell()
+{
+    if (!_saveTellInstalled)
+        return;
+    _saveTellInstalled = false;
+    _parts->saves->setTell(std::move(_previousSaveTell));
 }
 
 void DesktopCoreController::handlePlatformActionError(const QString &text)

@@ -109,6 +109,9 @@ public:
     void dispose() override;
     QCoro::Task<void> shutdownEnded() override;
     bool isShutDown() const { return _disposed; }
+    QString apiBaseUrl() const override { return _environment.apiBaseUrl; }
+    // The deployment of the product service this runtime was built for.
+    const AppEnvironmentProfile &serverProfile() const { return _environment.server; }
     // The core runtime's error callback: the error's text becomes the status
     // message.
     static void reportCoreError(DesktopCoreController &controller, const CoreRuntimeError &error)
@@ -163,6 +166,7 @@ public:
     // --- Live workspace (_workspace.cpp) ----------------------------------
     QList<UnifiedEvent> events() const override;
     QCoro::Task<QList<UnifiedEvent>> olderLiveEvents(qint64 beforeSequence) override;
+    QList<UnifiedEvent> storedEventsPanelEvents() const override;
     bool shouldShowEventInStreamWorkspace(const UnifiedEvent &event) const override;
     QList<SummaryChatEntry> summaryChatEntries() const override;
     std::optional<LumoraSession> workspaceSession() const override;
@@ -685,6 +689,11 @@ private:
     std::optional<StreamMarkerQuickAddRequest> _quickStreamMarkerRequest;
     // Where the core runtime's errors go: this controller once it exists.
     std::shared_ptr<DesktopCoreController *> _errorTarget;
+    // Where the program's files told a refused save before this core put
+    // its status line there; given back when the core goes.
+    std::function<void(const QString &)> _previousSaveTell;
+    bool _saveTellInstalled = false;
+    void restoreSaveTell();
     std::shared_ptr<Completion> _geminiVoicesInFlight;
     std::optional<UtcTime> _geminiVoicesFetchedAt;
     std::optional<QString> _geminiVoicesError;

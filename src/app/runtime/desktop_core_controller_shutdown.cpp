@@ -36,6 +36,7 @@
 #include "core/auth/application/auth_controller.h"
 #include "core/common/clock.h"
 #include "core/common/core_runtime_error.h"
+#include "core/common/file_saves.h"
 #include "core/common/frame_timer.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/application/unified_event_bus.h"
@@ -207,6 +208,12 @@ QCoro::Task<void> DesktopCoreController::shutdown()
     ShutdownSteps notesFlush;
     co_await notesFlush.run("notes", [&] { return p.notes->shutdown(); });
     co_await steps.run("TikTok automation writes", [&] { return w.platforms->flushAutomationWrites(); });
+    // Every settings and queue file still waiting for room gets its last
+    // try; what still waits is told at exit (FileSaves::waiting).
+    steps.runNow("file saves", [&] {
+        if (p.saves)
+            p.saves->finish();
+    });
 
     // 12. The voice preview.
     // Cancels a running preview, then disposes its player.
@@ -256,6 +263,7 @@ QCoro::Task<void> DesktopCoreController::shutdown()
 
     // 22. The database, last.
     co_await steps.run("database", [&] { return p.database->close(); });
+    restoreSaveTell();
     ended.complete();
     steps.rethrowFirst();
 }

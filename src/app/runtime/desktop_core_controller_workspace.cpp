@@ -29,6 +29,13 @@ QList<UnifiedEvent> DesktopCoreController::events() const
     return _projection ? _projection->events() : QList<UnifiedEvent>();
 }
 
+QList<UnifiedEvent> DesktopCoreController::storedEventsPanelEvents() const
+{
+    if (_demoData || !_projection)
+        return {};
+    return _projection->storedEventsPanelEvents();
+}
+
 QCoro::Task<QList<UnifiedEvent>> DesktopCoreController::olderLiveEvents(qint64 beforeSequence)
 {
     if (_demoData || !_projection)

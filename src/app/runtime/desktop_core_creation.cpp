@@ -8,6 +8,7 @@
 #include "app/runtime/live_workspace_events.h"
 #include "app/runtime/lumora_api_platform_media_url_resolver.h"
 #include "core/common/data_folder_check.h"
+#include "core/common/file_saves.h"
 #include "core/common/private_files.h"
 #include "app/runtime/widget_stack.h"
 #include "ui/localization/translator.h"
@@ -186,6 +187,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> createWidgetStack(DesktopCoreParts &p,
                                        return twitch->resolveCachedUser(user);
                                    return user;
                                }};
+    inputs.saves = p.saves;
     return WidgetStack::create(std::move(inputs));
 }
 
@@ -281,7 +283,8 @@ QCoro::Task<void> DesktopCoreParts::release()
 }
 
 DesktopCoreEnvironment DesktopCoreEnvironment::production(Clock &clock, SystemBrowser &browser,
-                                                          CredentialStore &credentials, const Translator &translator)
+                                                          CredentialStore &credentials, const Translator &translator,
+                                                          const AppEnvironmentProfile &server)
 {
     DesktopCoreEnvironment environment;
     environment.clock = &clock;
@@ -289,15 +292,16 @@ DesktopCoreEnvironment DesktopCoreEnvironment::production(Clock &clock, SystemBr
     environment.credentials = &credentials;
     environment.translator = &translator;
     environment.supportDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    environment.apiBaseUrl = AppEnvironment::apiBaseUrl();
+    environment.server = server;
+    environment.apiBaseUrl = server.apiBaseUrl;
     environment.twitchEventSubAddress = TwitchEndpoints::eventSubWebSocket();
     try {
-        environment.widgetBootstrapUrl = AppEnvironment::widgetWebBootstrapUri();
+        environment.widgetBootstrapUrl = server.widgetWebBootstrapUri();
     } catch (...) {
         // An unusable widget web address leaves the overlays without their
         // hosted renderer; everything else still works.
     }
-    environment.widgetAllowedOrigins = AppEnvironment::widgetWebAllowedOriginList();
+    environment.widgetAllowedOrigins = server.widgetWebAllowedOriginList();
     return environment;
 }
 
@@ -323,6 +327,12 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
 
     auto parts = std::make_unique<DesktopCoreParts>();
     DesktopCoreParts &p = *parts;
+    // Every settings and queue file keeps a write the disk refused, tells it
+    // on the status line and writes it again once there is room.
+    if (!environment.saves)
+        p.ownSaves = std::make_unique<FileSaves>(clock);
+    FileSaves *saves = environment.saves ? environment.saves : p.ownSaves.get();
+    p.saves = saves;
     auto creationErrors = std::make_shared<QList<CoreRuntimeError>>();
     std::optional<QString> notesLoadError;
     QStringList settingsSetAside = environment.settingsSetAside;
@@ -345,12 +355,12 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
             p.database = co_await LumoraDatabase::openAt(environment.databasePath);
 
         step(DesktopCoreCreationStep::readSpeechTextSettings);
-        p.speechTextStore = std::make_unique<TtsTextSettingsStore>(directory);
+        p.speechTextStore = std::make_unique<TtsTextSettingsStore>(directory, saves);
         p.speechTextSettings = co_await p.speechTextStore->read();
         noteSetAside(settingsSetAside, p.speechTextStore->setAside());
 
         step(DesktopCoreCreationStep::readChatBehaviorSettings);
-        p.chatBehaviorStore = std::make_unique<ChatBehaviorSettingsStore>(directory);
+        p.chatBehaviorStore = std::make_unique<ChatBehaviorSettingsStore>(directory, saves);
         p.chatBehaviorSettings = co_await p.chatBehaviorStore->read();
         noteSetAside(settingsSetAside, p.chatBehaviorStore->setAside());
 
@@ -360,17 +370,17 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         notesLoadError = notesRecoveryMessage(*p.notes, texts);
 
         step(DesktopCoreCreationStep::readTikTokAutomationSettings);
-        p.tiktokAutomationStore = std::make_unique<TikTokAutomationSettingsStore>(support);
+        p.tiktokAutomationStore = std::make_unique<TikTokAutomationSettingsStore>(support, saves);
         p.tiktokAutomationSettings = co_await p.tiktokAutomationStore->read();
         noteSetAside(settingsSetAside, p.tiktokAutomationStore->setAside());
 
         step(DesktopCoreCreationStep::readSummarySettings);
-        p.summarySettingsStore = std::make_unique<SummarySettingsStore>(support);
+        p.summarySettingsStore = std::make_unique<SummarySettingsStore>(support, saves);
         p.summarySettings = co_await p.summarySettingsStore->read();
         noteSetAside(settingsSetAside, p.summarySettingsStore->setAside());
 
         step(DesktopCoreCreationStep::readSpeechProviderPreferences);
-        p.speechProviderStore = std::make_unique<TtsProviderPreferencesStore>(directory);
+        p.speechProviderStore = std::make_unique<TtsProviderPreferencesStore>(directory, saves);
         p.speechProviderPreferences = co_await p.speechProviderStore->read();
         noteSetAside(settingsSetAside, p.speechProviderStore->setAside());
         if (!p.speechProviderPreferences.globalLanguageCode()) {
@@ -380,7 +390,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         }
 
         step(DesktopCoreCreationStep::readGeminiSettings);
-        p.geminiStore = std::make_unique<GeminiTtsSettingsStore>(directory, *environment.credentials);
+        p.geminiStore = std::make_unique<GeminiTtsSettingsStore>(directory, *environment.credentials, saves);
         p.geminiSettings = co_await p.geminiStore->readSettings();
         noteSetAside(settingsSetAside, p.geminiStore->setAside());
         try {
@@ -391,7 +401,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         }
 
         step(DesktopCoreCreationStep::prepareHotkeys);
-        p.hotkeyStore = std::make_unique<LumoraHotkeyPreferencesStore>(directory);
+        p.hotkeyStore = std::make_unique<LumoraHotkeyPreferencesStore>(directory, saves);
         p.hotkeyPreferences = std::make_unique<LumoraHotkeyPreferences>(co_await p.hotkeyStore->read());
         noteSetAside(settingsSetAside, p.hotkeyStore->setAside());
         p.hotkeyBackend = environment.hotkeyBackend ? environment.hotkeyBackend()
@@ -413,7 +423,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
     std::unique_ptr<DesktopCoreController> controller;
     try {
         step(DesktopCoreCreationStep::makeSpeechAudioOutput);
-        p.speechOutputStore = std::make_unique<TtsAudioOutputPreferencesStore>(directory);
+        p.speechOutputStore = std::make_unique<TtsAudioOutputPreferencesStore>(directory, saves);
         const TtsAudioOutputPreferences outputPreferences = co_await p.speechOutputStore->read();
         noteSetAside(settingsSetAside, p.speechOutputStore->setAside());
         p.waveLauncher = std::make_unique<ProcessWavePlayerLauncher>();
@@ -513,7 +523,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
 
         step(DesktopCoreCreationStep::initializeSpotifyRequests);
         {
-            SpotifyRequestStore store(support);
+            SpotifyRequestStore store(support, saves);
             SpotifyRequestStoredState stored = co_await store.read();
             noteSetAside(settingsSetAside, store.setAside());
             p.spotifyRequests = std::make_unique<SpotifySongRequestController>(*p.spotifyApi, *p.spotifyDesktop, std::move(stored),
@@ -524,7 +534,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::initializeMusicLinks);
         p.musicLinkApi = std::make_unique<MusicLinkApi>(tokens, apiBase, clock);
         {
-            MusicLinkRequestStore store(support);
+            MusicLinkRequestStore store(support, saves);
             MusicLinkStoredState stored = co_await store.read();
             noteSetAside(settingsSetAside, store.setAside());
             p.musicLinkRequests = std::make_unique<MusicLinkRequestController>(*p.musicLinkApi, std::move(stored),
@@ -554,7 +564,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
 
         step(DesktopCoreCreationStep::initializeMusicRequests);
         {
-            MusicRequestSettingsStore store(support);
+            MusicRequestSettingsStore store(support, saves);
             const std::optional<MusicRequestSettings> storedSettings = co_await store.read();
             noteSetAside(settingsSetAside, store.setAside());
             const bool firstRun = !storedSettings;

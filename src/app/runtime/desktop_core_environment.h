@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/enum_names.h"
+#include "core/config/app_environment.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 class Clock;
+class FileSaves;
 class CredentialStore;
 class GlobalHotkeyBackend;
 class SpotifyDesktopMediaController;
@@ -82,6 +84,9 @@ struct EnumNames<DesktopCoreCreationStep> {
 // fakes and give a temporary database and folder.
 struct DesktopCoreEnvironment {
     Clock *clock = nullptr;
+    // Where the account's settings and queue files tell a refused save and
+    // which wait for room (the program's one); none: the core keeps its own.
+    FileSaves *saves = nullptr;
     SystemBrowser *browser = nullptr;
     CredentialStore *credentials = nullptr;
     const Translator *translator = nullptr;
@@ -89,6 +94,10 @@ struct DesktopCoreEnvironment {
     QString supportDirectory;
     // The database file; empty opens the default one.
     QString databasePath;
+    // The deployment of the product service start-up chose; production()
+    // takes apiBaseUrl and the widget addresses from it, the moderation
+    // screen its moderator site.
+    AppEnvironmentProfile server = AppEnvironmentProfile::production();
     // The product API's base address ("…/api/v1").
     QString apiBaseUrl;
     // Twitch's EventSub endpoint.
@@ -126,7 +135,7 @@ struct DesktopCoreEnvironment {
     // own, once.
     QStringList settingsSetAside;
 
-    // The production environment of this build.
+    // The environment of this build on the chosen deployment.
     static DesktopCoreEnvironment production(Clock &clock, SystemBrowser &browser, CredentialStore &credentials,
-                                             const Translator &translator);
+                                             const Translator &translator, const AppEnvironmentProfile &server);
 };

@@ -54,6 +54,8 @@ public:
     virtual MusicRequestCoordinator *musicCoordinator() const { return nullptr; }
     virtual MusicLinkRequestController *musicLinkRequestController() const { return nullptr; }
 
+    // The product API's base address this runtime talks to.
+    virtual QString apiBaseUrl() const = 0;
     // Drops the status line after the home screen has shown it (no
     // notification when there was none).
     virtual void clearStatusMessage() = 0;

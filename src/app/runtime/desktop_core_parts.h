@@ -16,6 +16,7 @@
 #include <optional>
 
 class AppleMusicApi;
+class FileSaves;
 class YandexMusicClient;
 class YandexMusicConnectionController;
 class YandexMusicStreamLink;
@@ -81,6 +82,10 @@ public:
     // one fails (the failures are logged), and the database closes last.
     QCoro::Task<void> release();
 
+    // The FileSaves of a core whose environment brought none; first, so it
+    // outlives every store.
+    std::unique_ptr<FileSaves> ownSaves;
+    FileSaves *saves = nullptr;
     std::unique_ptr<LumoraDatabase> database;
 
     std::unique_ptr<TtsTextSettingsStore> speechTextStore;

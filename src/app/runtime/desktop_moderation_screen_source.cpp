@@ -24,4 +24,4 @@ QMetaObject::Connection DesktopModerationScreenSource::onRelayChanged(QObject *c
     return QObject::connect(&_core, &DesktopCoreController::changed, context, std::move(listener));
 }
 
-QUrl DesktopModerationScreenSource::moderatorWebBaseUri() const { return AppEnvironment::moderatorWebBaseUri(); }
+QUrl DesktopModerationScreenSource::moderatorWebBaseUri() const { return _core.serverProfile().moderatorWebBaseUri(); }

@@ -2,6 +2,7 @@
 
 #include "core/common/lumora_exception.h"
 #include "core/events/data/event_repository.h"
+#include "features/stream/domain/stream_events_panel_projection.h"
 
 #include <QDebug>
 
@@ -82,6 +83,7 @@ QCoro::Task<void> LiveWorkspaceProjection::replace(std::optional<LumoraSession> 
 
     const qint64 generation = ++_generation;
     _events.clear();
+    _storedPanelEvents.clear();
     _rankings.reset();
     if (_hooks.projectionReplaced)
         _hooks.projectionReplaced();
@@ -96,6 +98,18 @@ QCoro::Task<void> LiveWorkspaceProjection::replace(std::optional<LumoraSession> 
     // Events that arrived while the page was read are already in the list;
     // for an id in both, the live copy wins.
     _events.mergeStored(stored);
+
+    // A busy chat fills the first page with messages alone: the events
+    // panel's kinds are read on their own.
+    // Named locals only: g++ 12 may destroy a converted temporary of a
+    // co_await's arguments twice.
+    const std::optional<QList<UnifiedEventType>> panelTypes = StreamEventsPanelProjection::shownTypes();
+    const std::optional<qint64> fromNewest;
+    QList<UnifiedEvent> panelEvents =
+        co_await _repository.pageForSession(id, eventsPanelPageSize, fromNewest, panelTypes);
+    if (!alive || !isCurrent(generation, id))
+        co_return;
+    _storedPanelEvents = std::move(panelEvents);
 
     co_await restoreLists(generation, id);
     if (!alive || !isCurrent(generation, id))

@@ -56,6 +56,7 @@ class LiveWorkspaceProjection {
 public:
     static constexpr int firstPageSize = 300;
     static constexpr int olderPageSize = 120;
+    static constexpr int eventsPanelPageSize = 300;
 
     LiveWorkspaceProjection(EventRepository &repository, LiveWorkspaceProjectionHooks hooks);
     ~LiveWorkspaceProjection();
@@ -90,6 +91,9 @@ public:
     // the sequence, oldest first; empty when nothing is projected. Fails with
     // the store's read failure.
     QCoro::Task<QList<UnifiedEvent>> olderLiveEvents(qint64 beforeSequence);
+    // The projected session's newest `eventsPanelPageSize` stored events of
+    // the events panel's kinds, read with the first page, oldest first.
+    QList<UnifiedEvent> storedEventsPanelEvents() const { return _storedPanelEvents; }
 
     const std::optional<LumoraSession> &projectedSession() const { return _projectedSession; }
     std::optional<QString> projectedSessionId() const;
@@ -113,6 +117,7 @@ private:
     std::optional<LumoraSession> _projectedSession;
     std::optional<LumoraSession> _activeSession;
     LiveWorkspaceEvents _events;
+    QList<UnifiedEvent> _storedPanelEvents;
     StreamTopRankings _rankings;
     qint64 _generation = 0;
     LifetimeGuard _lifetime;

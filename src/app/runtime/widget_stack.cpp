@@ -83,9 +83,18 @@ QStringList widgetAllowedOrigins(const QUrl &bootstrap, const QStringList &extra
 }
 
 // Built outside the coroutine: a lambda that copies a local trips GCC 12 there.
-std::unique_ptr<WidgetHostPortStore> widgetHostPortStore(const QString &folder)
+std::unique_ptr<WidgetHostPortStore> widgetHostPortStore(const QString &folder, FileSaves *saves)
 {
-    return std::make_unique<WidgetHostPortStore>([folder] { return folder; });
+    return std::make_unique<WidgetHostPortStore>([folder] { return folder; }, saves);
+}
+
+// The widgets screen follows the host's status (a bind, the widgets still on
+// the remembered port). Built outside the coroutine, as above.
+void followWidgetHostStatus(LocalWidgetHost &host, WidgetManagementController &management)
+{
+    WidgetManagementController *controller = &management;
+    QObject::connect(&host, &LocalWidgetHost::statusChanged, controller,
+                     [controller] { controller->runtimeStatusChanged(); });
 }
 
 } // namespace
@@ -196,7 +205,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     p.assets = std::make_unique<HostedWidgetRendererAssetProvider>(inputs.bootstrapAddress, logWidgetDiagnostic, clock);
     // The port bound last is kept beside the database, so the addresses in
     // the streamer's browser sources keep working across starts.
-    p.hostPort = widgetHostPortStore(inputs.dataFolder);
+    p.hostPort = widgetHostPortStore(inputs.dataFolder, inputs.saves);
     p.host = std::make_unique<LocalWidgetHost>(
         widgetAllowedOrigins(inputs.bootstrapAddress, inputs.extraAllowedOrigins), *p.instances, *p.mediaLibrary,
         logWidgetDiagnostic, *p.assets, *p.runtimeCore, clock,
@@ -216,7 +225,9 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     management.registry = &p.registry;
     management.assetProvider = p.assets.get();
     management.runtimeStatus = [host] { return host->status(); };
-    management.addressCopied = [host](int port) { host->addressCopied(static_cast<quint16>(port)); };
+    management.addressCopied = [host](const QString &instanceId, int port) {
+        host->addressCopied(instanceId, static_cast<quint16>(port));
+    };
     management.isTestDataActive = [runtimeCore](const QString &instanceId) {
         return runtimeCore->isTestDataActive(instanceId);
     };
@@ -232,6 +243,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     management.bootstrapAddress = inputs.bootstrapAddress;
     management.clock = &clock;
     p.management = std::make_unique<WidgetManagementController>(std::move(management));
+    followWidgetHostStatus(*host, *p.management);
     co_return std::unique_ptr<WidgetStack>(new WidgetStack(std::move(parts)));
 }
 

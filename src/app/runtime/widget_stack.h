@@ -14,6 +14,7 @@
 
 class Clock;
 class CredentialStore;
+class FileSaves;
 class HostedWidgetRendererAssetProvider;
 class ImportedWidgetThemeCatalog;
 class LocalWidgetHost;
@@ -50,6 +51,8 @@ public:
         std::function<QList<UnifiedEvent>()> liveEvents;
         // A Twitch viewer replaced by the Twitch connector's cached record.
         std::function<PlatformUser(const PlatformUser &)> twitchUserResolver;
+        // Where the host's remembered port file tells a refused save.
+        FileSaves *saves = nullptr;
     };
 
     // Builds the stack; waits for the alert queue's initialisation.

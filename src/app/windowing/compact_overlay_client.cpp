@@ -2,6 +2,7 @@
 
 #include "app/windowing/window_management.h"
 #include "core/common/clock.h"
+#include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
 
 #include <QHostAddress>
@@ -47,12 +48,18 @@ QCoro::Task<std::unique_ptr<CompactOverlayClient>> CompactOverlayClient::connect
 
 CompactOverlayClient::CompactOverlayClient(std::unique_ptr<QTcpSocket> socket, QString token, Services services)
     : _socket(std::move(socket)), _token(std::move(token)), _services(std::move(services)),
-      _placementStore(_services.supportDirectory)
+      _placementStore(_services.supportDirectory, _services.saves)
 {
+    if (_services.saves)
+        _services.saves->setTell([this](const QString &text) {
+            sendMessage(Json{{"type", "saveRefused"}, {"text", toJsonString(text)}});
+        });
 }
 
 CompactOverlayClient::~CompactOverlayClient()
 {
+    if (_services.saves)
+        _services.saves->setTell({});
     _lifetime.dispose();
     if (_socket)
         _socket->disconnect(this);

@@ -19,6 +19,7 @@
 
 class Clock;
 class DisplayService;
+class FileSaves;
 class ManagedWindow;
 class QTcpSocket;
 class ScheduledTimer;
@@ -48,6 +49,10 @@ public:
         DisplayService &displays;
         Clock &clock;
         QString supportDirectory;
+        // The overlay program's FileSaves: a placement save the disk refused
+        // is kept and written again once there is room; the client tells it
+        // to the main window, which shows it as it shows its own.
+        FileSaves *saves = nullptr;
     };
 
     // Connects to the main window's link on 127.0.0.1 and says hello.

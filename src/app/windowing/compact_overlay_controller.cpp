@@ -6,6 +6,7 @@
 #include "app/windowing/secondary_window_service.h"
 #include "app/windowing/window_management.h"
 #include "core/common/clock.h"
+#include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
 #include "features/stream/application/stream_workspace_facade.h"
 
@@ -33,20 +34,21 @@ QString overlayFailureText(const std::exception &error)
 QCoro::Task<std::unique_ptr<CompactOverlayController>>
 CompactOverlayController::create(StreamWorkspaceFacade &core, const Translator &translator, Clock &clock,
                                  QString supportDirectory,
-                                 SecondaryWindowService *windows)
+                                 SecondaryWindowService *windows, FileSaves *saves)
 {
-    CompactOverlayPreferencesStore store(supportDirectory);
+    CompactOverlayPreferencesStore store(supportDirectory, saves);
     const CompactOverlayPreferences preferences = co_await store.read();
     co_return std::unique_ptr<CompactOverlayController>(
-        new CompactOverlayController(core, translator, clock, std::move(store), preferences, windows));
+        new CompactOverlayController(core, translator, clock, std::move(store), preferences, windows, saves));
 }
 
 CompactOverlayController::CompactOverlayController(StreamWorkspaceFacade &core, const Translator &translator,
                                                    Clock &clock,
                                                    CompactOverlayPreferencesStore store,
                                                    CompactOverlayPreferences preferences,
-                                                   SecondaryWindowService *windows)
-    : _core(&core), _translator(translator), _clock(clock), _store(std::move(store)), _preferences(preferences), _windows(windows)
+                                                   SecondaryWindowService *windows, FileSaves *saves)
+    : _core(&core), _translator(translator), _clock(clock), _store(std::move(store)), _preferences(preferences),
+      _windows(windows), _saves(saves)
 {
     connect(&core, &StreamWorkspaceFacade::changed, this, &CompactOverlayController::handleCoreChange);
 }
@@ -199,6 +201,12 @@ void CompactOverlayController::handleClientMessage(const Json &message)
         const auto locked = message.find("locked");
         if (locked != message.end() && locked->is_boolean())
             QCoro::Task<void> detached = setLocked(locked->get<bool>());
+    } else if (kind == QStringLiteral("saveRefused")) {
+        // The overlay window's own save (its placement) the disk refused,
+        // told once by the overlay.
+        const auto text = message.find("text");
+        if (_saves && text != message.end() && text->is_string())
+            _saves->tell(fromJsonString(text->get<std::string>()).left(maxToldSaveFailureLength));
     }
 }
 

@@ -40,6 +40,8 @@ public:
     static constexpr std::chrono::milliseconds helloTimeout{5000};
     static constexpr std::chrono::milliseconds helloPoll{80};
     static constexpr std::chrono::milliseconds shutdownGrace{220};
+    // The longest save failure of the overlay window that is told.
+    static constexpr qsizetype maxToldSaveFailureLength = 400;
 
     static constexpr const char *openFailurePrefix = "Could not open Compact Overlay: ";
     static constexpr const char *noWindowsText = "Multi-window runtime is unavailable in this build.";
@@ -51,11 +53,14 @@ public:
 
     // Reads the preferences of `supportDirectory` and listens to the core.
     // Without `windows` the overlay cannot open (show reports it). The
-    // event titles of the snapshots are worded with `translator`.
+    // event titles of the snapshots are worded with `translator`. Given the
+    // program's FileSaves, a preferences write the disk refused is told and
+    // written again once there is room.
     static QCoro::Task<std::unique_ptr<CompactOverlayController>> create(StreamWorkspaceFacade &core,
                                                                          const Translator &translator, Clock &clock,
                                                                          QString supportDirectory,
-                                                                         SecondaryWindowService *windows);
+                                                                         SecondaryWindowService *windows,
+                                                                         FileSaves *saves = nullptr);
     ~CompactOverlayController() override;
 
     bool isVisible() const { return _visible; }
@@ -99,7 +104,8 @@ Q_SIGNALS:
 private:
     CompactOverlayController(StreamWorkspaceFacade &core, const Translator &translator, Clock &clock,
                              CompactOverlayPreferencesStore store,
-                             CompactOverlayPreferences preferences, SecondaryWindowService *windows);
+                             CompactOverlayPreferences preferences, SecondaryWindowService *windows,
+                             FileSaves *saves);
 
     QCoro::Task<void> ensureWindow();
     void ensureServer();
@@ -119,6 +125,9 @@ private:
     CompactOverlayPreferencesStore _store;
     CompactOverlayPreferences _preferences;
     SecondaryWindowService *_windows;
+    // Where the overlay window's refused saves are told, as the main
+    // window's own are.
+    FileSaves *_saves;
     std::unique_ptr<CompactOverlayLinkServer> _server;
     QPointer<ManagedWindow> _window;
     std::unique_ptr<ScheduledTimer> _pushTimer;

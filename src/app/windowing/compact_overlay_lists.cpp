@@ -4,12 +4,14 @@
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/viewer_name_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -86,6 +88,21 @@ private:
 
 void fitCompactOverlayList(QObject *fitter) { static_cast<CompactOverlayListFitter *>(fitter)->fit(); }
 
+// A cut name may have lost the ends of its isolates: they are closed again,
+// so the message after it keeps its own direction.
+QString overlayClosedIsolates(QString text)
+{
+    int open = 0;
+    for (const QChar character : std::as_const(text)) {
+        const char16_t unit = character.unicode();
+        if (unit == u'\u2066' || unit == u'\u2067' || unit == u'\u2068')
+            ++open;
+        else if (unit == u'\u2069' && open > 0)
+            --open;
+    }
+    return text + QString(open, QChar(0x2069));
+}
+
 } // namespace
 
 // --- Section card ----------------------------------------------------------------
@@ -151,18 +168,92 @@ CompactOverlayChatRow::CompactOverlayChatRow(const CompactOverlayViewContext &co
 
 int CompactOverlayChatRow::textLeft() const { return _entry.hidden ? overlayChatIconSize + overlayChatIconGap : 0; }
 
+QFont CompactOverlayChatRow::bodyFont() const
+{
+    return _context.font(_context.theme.textTheme().bodyMedium, _fontScale);
+}
+
+QFont CompactOverlayChatRow::nameFont() const
+{
+    QFont name = bodyFont();
+    name.setWeight(QFont::Bold);
+    return name;
+}
+
+QFont CompactOverlayChatRow::messageFont() const
+{
+    QFont message = bodyFont();
+    message.setItalic(_entry.spoiler);
+    return message;
+}
+
+QList<CompactOverlayChatRow::Line> CompactOverlayChatRow::layOut(int width) const
+{
+    QList<Line> lines;
+    const int available = width - textLeft();
+    if (available <= 0)
+        return lines;
+    const QFont name = nameFont();
+    const QFont message = messageFont();
+    const QFontMetricsF nameMetrics(name);
+    const QString separator = QStringLiteral(": ");
+    QString user = _entry.user;
+    const qreal nameRoom = available * nameShare - nameMetrics.horizontalAdvance(separator);
+    if (nameMetrics.horizontalAdvance(user) > nameRoom)
+        user = overlayClosedIsolates(nameMetrics.elidedText(user, Qt::ElideRight, std::max<qreal>(0, nameRoom)));
+    const QString prefix = user + separator;
+    const QString text = prefix + oneLineText(_entry.text);
+
+    // Laid out in the fonts it is drawn in: the name part bold, the message
+    // in its own font.
+    QTextLayout layout(text, bodyFont());
+    QTextCharFormat nameFormat;
+    nameFormat.setFont(name);
+    QTextCharFormat messageFormat;
+    messageFormat.setFont(message);
+    const int prefixLength = static_cast<int>(prefix.size());
+    layout.setFormats({QTextLayout::FormatRange{0, prefixLength, nameFormat},
+                       QTextLayout::FormatRange{prefixLength, static_cast<int>(text.size()) - prefixLength,
+                                                messageFormat}});
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(available);
+        const qsizetype start = line.textStart();
+        const qsizetype inName = std::clamp<qsizetype>(prefix.size() - start, 0, text.size() - start);
+        if (lines.size() == maximumLines - 1) {
+            // The last line takes the rest, its message part cut to the room
+            // the name part leaves.
+            const QString namePart = text.mid(start, inName);
+            const qreal room = available - nameMetrics.horizontalAdvance(namePart);
+            const QString messagePart =
+                QFontMetricsF(message).elidedText(text.mid(start + inName), Qt::ElideRight, std::max<qreal>(0, room));
+            lines.append({namePart + messagePart, inName});
+            break;
+        }
+        QString shown = text.mid(start, line.textLength());
+        while (!shown.isEmpty() && shown.back().isSpace())
+            shown.chop(1);
+        lines.append({shown, std::min(inName, shown.size())});
+    }
+    layout.endLayout();
+    return lines;
+}
+
 QStringList CompactOverlayChatRow::drawnLines(int width) const
 {
-    const QFont font = _context.font(_context.theme.textTheme().bodyMedium, _fontScale);
-    return overlayWrappedLines(_entry.user + QStringLiteral(": ") + _entry.text, font, width - textLeft(),
-                               maximumLines);
+    QStringList texts;
+    for (const Line &line : layOut(width))
+        texts.append(line.text);
+    return texts;
 }
 
 int CompactOverlayChatRow::heightForWidth(int width) const
 {
-    const QFont font = _context.font(_context.theme.textTheme().bodyMedium, _fontScale);
-    const qsizetype lines = std::max<qsizetype>(1, drawnLines(width).size());
-    return int(std::ceil(QFontMetricsF(font).lineSpacing() * lines));
+    const qsizetype lines = std::max<qsizetype>(1, layOut(width).size());
+    return int(std::ceil(QFontMetricsF(bodyFont()).lineSpacing() * lines));
 }
 
 QSize CompactOverlayChatRow::sizeHint() const
@@ -177,13 +268,9 @@ void CompactOverlayChatRow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const LumoraThemeScope &theme = _context.theme;
-    const QFont body = _context.font(theme.textTheme().bodyMedium, _fontScale);
-    QFont name = body;
-    name.setWeight(QFont::Bold);
-    QFont message = body;
-    if (_entry.spoiler)
-        message.setItalic(true);
-    const QFontMetricsF metrics(body);
+    const QFont name = nameFont();
+    const QFont message = messageFont();
+    const QFontMetricsF metrics(bodyFont());
     if (_entry.hidden)
         paintLumoraIcon(painter,
                         QRectF(0, (metrics.lineSpacing() - overlayChatIconSize) / 2, overlayChatIconSize,
@@ -191,29 +278,24 @@ void CompactOverlayChatRow::paintEvent(QPaintEvent *)
                         QStringLiteral("assets/svg/eye-off.svg"), overlayMutedColor(theme));
 
     // The name and its ": " share the first line with the start of the text;
-    // each line is drawn in the runs of the two formats it holds.
-    const QString prefix = _entry.user + QStringLiteral(": ");
-    const QStringList lines = drawnLines(width());
-    qsizetype consumed = 0;
+    // each line is drawn in the runs of the two fonts it was laid out in.
     const QColor platform = compactOverlayPlatformColor(_entry.platform);
     const QColor text = _entry.spoiler ? overlayMutedColor(theme) : overlayTextColor(theme);
     qreal y = metrics.ascent();
-    for (const QString &line : lines) {
+    for (const Line &line : layOut(width())) {
         qreal x = textLeft();
-        const qsizetype inPrefix = std::clamp<qsizetype>(prefix.size() - consumed, 0, line.size());
-        if (inPrefix > 0) {
-            const QString part = line.left(inPrefix);
+        if (line.nameCharacters > 0) {
+            const QString part = line.text.left(line.nameCharacters);
             painter.setFont(name);
             painter.setPen(platform);
             painter.drawText(QPointF(x, y), part);
             x += QFontMetricsF(name).horizontalAdvance(part);
         }
-        if (inPrefix < line.size()) {
+        if (line.nameCharacters < line.text.size()) {
             painter.setFont(message);
             painter.setPen(text);
-            painter.drawText(QPointF(x, y), line.mid(inPrefix));
+            painter.drawText(QPointF(x, y), line.text.mid(line.nameCharacters));
         }
-        consumed += line.size() + 1;
         y += metrics.lineSpacing();
     }
 }

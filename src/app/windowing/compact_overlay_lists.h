@@ -47,13 +47,18 @@ private:
 };
 
 // One chat line: an eye-off mark for a hidden message, the viewer's name
-// and ": " in bold in the platform colour, then the text (italic and muted
-// for a covered spoiler); at most four lines, cut with an ellipsis.
+// and ": " in bold in the platform colour, then the text on one line (its
+// breaks become spaces; italic and muted for a covered spoiler); at most four
+// lines, cut with an ellipsis. Every part is measured in the font it is drawn
+// in, and a name wider than half the line is cut with an ellipsis, so the
+// message always keeps room beside it.
 class CompactOverlayChatRow final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int maximumLines = 4;
+    // The most of a line's width the name and its ": " take.
+    static constexpr qreal nameShare = 0.5;
 
     CompactOverlayChatRow(const CompactOverlayViewContext &context, CompactOverlayMessageEntry entry, double fontScale,
                           QWidget *parent = nullptr);
@@ -70,7 +75,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A drawn line and how many of its characters belong to the name part.
+    struct Line {
+        QString text;
+        qsizetype nameCharacters = 0;
+    };
     int textLeft() const;
+    QFont bodyFont() const;
+    QFont nameFont() const;
+    QFont messageFont() const;
+    QList<Line> layOut(int width) const;
 
     const CompactOverlayViewContext &_context;
     CompactOverlayMessageEntry _entry;

@@ -107,8 +107,8 @@ Json CompactOverlayPreferences::toJson() const
     return json;
 }
 
-CompactOverlayPreferencesStore::CompactOverlayPreferencesStore(QString directory)
-    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, fileName()))
+CompactOverlayPreferencesStore::CompactOverlayPreferencesStore(QString directory, FileSaves *saves)
+    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, fileName(), saves))
 {
 }
 

@@ -56,7 +56,7 @@ class CompactOverlayPreferencesStore {
 public:
     static QString fileName() { return QStringLiteral("compact_overlay_preferences.json"); }
 
-    explicit CompactOverlayPreferencesStore(QString directory);
+    explicit CompactOverlayPreferencesStore(QString directory, FileSaves *saves = nullptr);
 
     QString filePath() const;
     QCoro::Task<CompactOverlayPreferences> read() const;

@@ -123,7 +123,7 @@ QCoro::Task<void> runCompactOverlayWindow(int port, QString token, ManagedWindow
         // Named, not a temporary of the co_await: GCC destroys such
         // temporaries twice in a coroutine.
         CompactOverlayClient::Services services{*window, *environment.displays, *environment.clock,
-                                                environment.supportDirectory};
+                                                environment.supportDirectory, environment.saves};
         std::unique_ptr<CompactOverlayClient> client =
             co_await CompactOverlayClient::connect(port, token, std::move(services));
         if (!window)

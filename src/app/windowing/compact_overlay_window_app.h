@@ -16,6 +16,7 @@ class Clock;
 class CompactOverlayClient;
 class CompactOverlaySurface;
 class DisplayService;
+class FileSaves;
 class InProcessWindowService;
 class LumoraThemeScope;
 class ManagedWindow;
@@ -31,6 +32,8 @@ struct CompactOverlayEnvironment {
     std::function<std::unique_ptr<Translator>()> makeTranslator;
     // Off in offscreen tests: the theme and the controls jump.
     bool animations = true;
+    // The overlay program's own FileSaves (its window placement file).
+    FileSaves *saves = nullptr;
 };
 
 // The overlay window's application root: the dark theme with the overlay's

@@ -86,8 +86,8 @@ QRectF CompactOverlayPlacementRules::visibleRestoredBounds(const QRectF &saved, 
     return clamp(saved, target->visibleBounds());
 }
 
-CompactOverlayWindowPlacementStore::CompactOverlayWindowPlacementStore(QString directory)
-    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, fileName()))
+CompactOverlayWindowPlacementStore::CompactOverlayWindowPlacementStore(QString directory, FileSaves *saves)
+    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, fileName(), saves))
 {
 }
 
@@ -116,7 +116,11 @@ QCoro::Task<void> CompactOverlayWindowPlacementStore::clear()
 {
     std::shared_ptr<JsonPreferenceFile> file = _file;
     try {
-        // After the writes already queued, so none of them brings the file back.
+        // An empty placement replaces a write still waiting for room, so a
+        // later try of it never brings the old place back; after the writes
+        // already queued, the file goes.
+        if (file->keepsRefusedWrites())
+            co_await file->write(Json::object());
         co_await file->idle();
         QFile::remove(file->path());
     } catch (...) {

@@ -49,7 +49,7 @@ class CompactOverlayWindowPlacementStore {
 public:
     static QString fileName() { return QStringLiteral("compact_overlay_window_placement.json"); }
 
-    explicit CompactOverlayWindowPlacementStore(QString directory);
+    explicit CompactOverlayWindowPlacementStore(QString directory, FileSaves *saves = nullptr);
 
     QString filePath() const;
     CompactOverlayWindowPlacement read() const;

@@ -32,6 +32,19 @@ void DesktopCaptionButton::setGlyph(DesktopCaptionGlyph glyph, const QString &la
     update();
 }
 
+LumoraAccessibleFacts DesktopCaptionButton::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    return facts;
+}
+
+void DesktopCaptionButton::accessiblePress(int item)
+{
+    if (item < 0 && isEnabled())
+        Q_EMIT clicked();
+}
+
 void DesktopCaptionButton::enterEvent(QEnterEvent *event)
 {
     _hover->setTarget(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include <QWidget>
 
 class DesktopWindowController;
@@ -11,7 +12,7 @@ enum class DesktopCaptionGlyph { minimize, maximize, restore, close };
 
 // One caption button: a 40 x 32 square drawn in the theme's muted text
 // colour with a hover fill (the close button turns red when hovered).
-class DesktopCaptionButton final : public QWidget {
+class DesktopCaptionButton final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -21,6 +22,9 @@ public:
     DesktopCaptionGlyph glyph() const { return _glyph; }
     void setGlyph(DesktopCaptionGlyph glyph, const QString &label);
     QSize sizeHint() const override { return QSize(40, 32); }
+    // A button named by its label (the owner's accessible name).
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 Q_SIGNALS:
     void clicked();

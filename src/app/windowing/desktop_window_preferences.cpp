@@ -120,8 +120,8 @@ Json DesktopWindowPreferences::toJson() const
     return json;
 }
 
-DesktopWindowPreferencesStore::DesktopWindowPreferencesStore(QString directory)
-    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, QString::fromLatin1(fileName)))
+DesktopWindowPreferencesStore::DesktopWindowPreferencesStore(QString directory, FileSaves *saves)
+    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, QString::fromLatin1(fileName), saves))
 {
 }
 

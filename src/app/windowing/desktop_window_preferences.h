@@ -54,7 +54,7 @@ class DesktopWindowPreferencesStore {
 public:
     static constexpr const char *fileName = "desktop_window_preferences.json";
 
-    explicit DesktopWindowPreferencesStore(QString directory);
+    explicit DesktopWindowPreferencesStore(QString directory, FileSaves *saves = nullptr);
 
     DesktopWindowPreferences read() const;
     QCoro::Task<void> write(DesktopWindowPreferences preferences);

@@ -7,9 +7,15 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 QtTrayIconService::QtTrayIconService(QObject *parent) : TrayIconService(parent) {}
 
-QtTrayIconService::~QtTrayIconService() = default;
+QtTrayIconService::~QtTrayIconService()
+{
+    delete _menu.data();
+    delete _icon.data();
+}
 
 QSystemTrayIcon &QtTrayIconService::icon()
 {
@@ -17,8 +23,8 @@ QSystemTrayIcon &QtTrayIconService::icon()
         return *_icon;
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         throw StateError(QStringLiteral("This desktop has no system tray"));
-    _icon = std::make_unique<QSystemTrayIcon>();
-    connect(_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    _icon = new QSystemTrayIcon;
+    connect(_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             Q_EMIT leftPressed();
         else if (reason == QSystemTrayIcon::Context)
@@ -42,7 +48,7 @@ void QtTrayIconService::setToolTip(const QString &text) { icon().setToolTip(text
 void QtTrayIconService::setContextMenu(const QList<TrayMenuItem> &items)
 {
     QSystemTrayIcon &tray = icon();
-    auto menu = std::make_unique<QMenu>();
+    auto *menu = new QMenu;
     for (const TrayMenuItem &item : items) {
         if (item.kind == TrayMenuItem::Kind::separator) {
             menu->addSeparator();
@@ -55,10 +61,14 @@ void QtTrayIconService::setContextMenu(const QList<TrayMenuItem> &items)
             action->setChecked(item.checked);
         }
         const QString key = item.key;
-        connect(action, &QAction::triggered, this, [this, key] { Q_EMIT menuItemClicked(key); });
+        // QMenu is still inside its mouse release when the action triggers.
+        connect(action, &QAction::triggered, this, [this, key] { Q_EMIT menuItemClicked(key); },
+                Qt::QueuedConnection);
     }
-    tray.setContextMenu(menu.get());
-    _menu = std::move(menu);
+    tray.setContextMenu(menu);
+    // The old menu may be the one whose click led here.
+    if (QMenu *old = std::exchange(_menu, menu))
+        old->deleteLater();
 }
 
 void QtTrayIconService::popUpContextMenu()
@@ -71,8 +81,10 @@ void QtTrayIconService::popUpContextMenu()
 
 void QtTrayIconService::destroy()
 {
-    if (_icon)
-        _icon->hide();
-    _icon.reset();
-    _menu.reset();
+    if (QSystemTrayIcon *old = std::exchange(_icon, nullptr)) {
+        old->hide();
+        old->deleteLater();
+    }
+    if (QMenu *old = std::exchange(_menu, nullptr))
+        old->deleteLater();
 }

@@ -2,13 +2,17 @@
 
 #include "app/windowing/tray_icon_service.h"
 
-#include <memory>
+#include <QPointer>
 
 class QMenu;
 class QSystemTrayIcon;
 
 // The tray icon through QSystemTrayIcon (a StatusNotifierItem or the XEmbed
 // tray on Linux desktops). Throws when the desktop has no tray.
+//
+// A chosen item is reported after the menu's own mouse release has returned
+// (a queued call), and a replaced or destroyed menu and icon are deleted
+// later: the listener may exit the program or rebuild the menu.
 class QtTrayIconService final : public TrayIconService {
     Q_OBJECT
 
@@ -25,6 +29,6 @@ public:
 private:
     QSystemTrayIcon &icon();
 
-    std::unique_ptr<QSystemTrayIcon> _icon;
-    std::unique_ptr<QMenu> _menu;
+    QPointer<QSystemTrayIcon> _icon;
+    QPointer<QMenu> _menu;
 };

@@ -178,6 +178,12 @@ void AsyncWriteQueue::retryFailedWrites(Clock &clock, Clock::Duration interval)
 
 bool AsyncWriteQueue::hasFailedWrite() const { return static_cast<bool>(_state->failed); }
 
+void AsyncWriteQueue::dropFailedWrite()
+{
+    _state->retryTimer.reset();
+    _state->failed = nullptr;
+}
+
 QCoro::Task<void> AsyncWriteQueue::finish()
 {
     const std::shared_ptr<State> state = _state;

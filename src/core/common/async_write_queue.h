@@ -59,6 +59,9 @@ public:
     void retryFailedWrites(Clock &clock, Clock::Duration interval = settingsRetryInterval);
     // A failed write is kept, waiting for its next try.
     bool hasFailedWrite() const;
+    // The owner wrote the kept failed write's state another way: it is not
+    // tried again.
+    void dropFailedWrite();
     // For a shutdown: runs a kept failed write once more now (what was last
     // changed is written if the disk has room by then), stops retrying, and
     // completes as idle() does.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -93,10 +94,8 @@ void CheckedFileSave::fail(int error, const QString &reason)
 
 void CheckedFileSave::open(std::optional<QFileDevice::Permissions> permissions)
 {
-    // A link is kept: the save replaces the file it points to.
-    const QFileInfo given(_target);
-    if (given.isSymLink())
-        _target = given.symLinkTarget();
+    // Every link is kept: the save replaces the file at the end of the chain.
+    _target = finalLinkTarget(_target);
     const QFileInfo target(_target);
     if (target.isDir())
         fail(EISDIR, systemReason(EISDIR));
@@ -120,6 +119,28 @@ void CheckedFileSave::open(std::optional<QFileDevice::Permissions> permissions)
         fail(EEXIST, systemReason(EEXIST));
     if (kept && !_file.setPermissions(*kept))
         fail(0, _file.errorString());
+}
+
+QString CheckedFileSave::finalLinkTarget(const QString &path)
+{
+    QString current = QFileInfo(path).absoluteFilePath();
+    QStringList seen;
+    while (QFileInfo(current).isSymLink()) {
+        if (seen.contains(current))
+            fail(ELOOP, QStringLiteral("its links lead round in a loop"));
+        if (seen.size() >= maxLinkChain)
+            fail(ELOOP, QStringLiteral("it is reached through more than %1 links").arg(maxLinkChain));
+        seen << current;
+        std::error_code read;
+        const std::filesystem::path next =
+            std::filesystem::read_symlink(std::filesystem::path(current.toStdU16String()), read);
+        if (read)
+            fail(read.value(), QString::fromLocal8Bit(read.message()));
+        const QString written = QString::fromStdU16String(next.u16string());
+        // A relative link is read from the folder the link is in.
+        current = QDir::cleanPath(QFileInfo(current).absoluteDir().absoluteFilePath(written));
+    }
+    return current;
 }
 
 void CheckedFileSave::write(const QByteArray &bytes)

@@ -25,8 +25,9 @@ private:
 // bytes go to a temporary sibling named "<name>.lumora-save-XXXXXX" (six
 // letters or digits; the mark tells a save of ours from any copy the user
 // keeps beside the file), every write is checked, the file is synced, and
-// only then renamed over the old one (through a link, over the file it
-// points to). QSaveFile is not used: its commit() reports success when its
+// only then renamed over the old one (through a chain of links, over the
+// file at its end: every link stays; a chain that loops or is longer than
+// maxLinkChain is refused). QSaveFile is not used: its commit() reports success when its
 // last buffered bytes could not be written (a full disk) and renames the
 // short file over the good one, and its temporary names carry no mark. Any
 // failure removes the temporary file, leaves the old file whole and throws
@@ -35,6 +36,8 @@ class CheckedFileSave {
 public:
     // What a save's temporary file is called after the file's own name.
     static const QString temporaryMark; // ".lumora-save-"
+    // The most links a save follows to its file.
+    static constexpr int maxLinkChain = 16;
 
     // `shownName` names the file in the error message (the path when empty).
     explicit CheckedFileSave(const QString &path, QString shownName = QString());
@@ -54,6 +57,9 @@ public:
 
 private:
     [[noreturn]] void fail(int error, const QString &reason);
+    // The file at the end of `path`'s chain of links (`path` itself when it
+    // is no link), absolute.
+    QString finalLinkTarget(const QString &path);
 
     QString _target;
     QFile _file;

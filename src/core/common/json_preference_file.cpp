@@ -1,6 +1,8 @@
 #include "core/common/json_preference_file.h"
 
+#include "core/common/async_write_queue.h"
 #include "core/common/checked_file_save.h"
+#include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/private_files.h"
 #include "core/common/unreadable_file.h"
@@ -11,15 +13,137 @@
 #include <QLoggingCategory>
 #include <QFile>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 Q_LOGGING_CATEGORY(jsonPreferenceFileLog, "lumora.preferences")
 }
 
-JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString fileName)
+struct JsonPreferenceFile::Kept {
+    JsonPreferenceFile::DirectoryProvider directory;
+    QString fileName;
+    FileSaves *saves = nullptr;
+    // Expires with `saves`: a copy that outlives them touches them no more.
+    std::weak_ptr<const void> savesAlive;
+    // The last state asked for, its number and the number of the newest
+    // state on disk.
+    Json latest;
+    quint64 asked = 0;
+    quint64 stored = 0;
+    int lastTryId = 0;
+    // A refusal was told since the file was last written: a newer change
+    // refused meanwhile is not told again.
+    bool told = false;
+
+    FileSaves *livingSaves() const { return savesAlive.expired() ? nullptr : saves; }
+
+    // Writes state `number` (throws FileSaveError when refused).
+    void write(const Json &json, quint64 number)
+    {
+        try {
+            JsonPreferenceFile(directory, fileName).writeNow(json);
+        } catch (...) {
+            if (FileSaves *living = livingSaves())
+                living->refused(fileName);
+            throw;
+        }
+        stored = std::max(stored, number);
+        if (stored < asked)
+            return;
+        told = false;
+        if (FileSaves *living = livingSaves())
+            living->written(fileName);
+    }
+
+    // Writes the last state asked for now, when it is not on disk yet.
+    void lastTry()
+    {
+        if (stored >= asked)
+            return;
+        try {
+            write(latest, asked);
+        } catch (const std::exception &error) {
+            qCWarning(jsonPreferenceFileLog).noquote() << exceptionText(error);
+        }
+    }
+};
+
+struct JsonPreferenceFile::LastTry {
+    std::shared_ptr<Kept> kept;
+    std::weak_ptr<AsyncWriteQueue> writes;
+    LastTry(const LastTry &) = delete;
+    LastTry &operator=(const LastTry &) = delete;
+    LastTry(std::shared_ptr<Kept> keeps, std::weak_ptr<AsyncWriteQueue> queue)
+        : kept(std::move(keeps)), writes(std::move(queue))
+    {
+    }
+    // What was last asked for and is not on disk (refused, or still queued)
+    // gets its last try before the queue drops it.
+    ~LastTry()
+    {
+        kept->lastTry();
+        // Written now: the queue has nothing left to drop.
+        if (const std::shared_ptr<AsyncWriteQueue> queue = writes.lock(); queue && kept->stored >= kept->asked)
+            queue->dropFailedWrite();
+        if (FileSaves *living = kept->livingSaves())
+            living->removeLastTry(kept->lastTryId);
+    }
+};
+
+namespace {
+
+// One queued write of a kept file: the queue keeps the action (and so its
+// captures) alive while its task runs, and again while it waits for room.
+AsyncWriteQueue::Action keptPreferenceWrite(std::shared_ptr<JsonPreferenceFile::Kept> kept, Json json,
+                                            quint64 number, Completion firstTry)
+{
+    return [kept = std::move(kept), json = std::move(json), number, firstTry]() -> QCoro::Task<void> {
+        std::exception_ptr failure;
+        try {
+            kept->write(json, number);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        firstTry.complete();
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
+    };
+}
+
+} // namespace
+
+JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString fileName, FileSaves *saves)
     : _directory(std::move(directory)), _fileName(std::move(fileName))
 {
     _tail.complete();
+    if (!saves)
+        return;
+    _kept = std::make_shared<Kept>();
+    _kept->directory = _directory;
+    _kept->fileName = _fileName;
+    _kept->saves = saves;
+    _kept->savesAlive = saves->alive();
+    const std::weak_ptr<Kept> told = _kept;
+    _writes = std::make_shared<AsyncWriteQueue>(
+        [saves, alive = saves->alive(), told](const std::exception_ptr &error) {
+            const std::shared_ptr<Kept> kept = told.lock();
+            if (alive.expired() || !kept || std::exchange(kept->told, true))
+                return;
+            saves->tell(failureMessage(error));
+        });
+    _writes->retryFailedWrites(saves->clock());
+    const std::weak_ptr<Kept> weak = _kept;
+    _kept->lastTryId = saves->addLastTry([weak] {
+        if (const std::shared_ptr<Kept> kept = weak.lock())
+            kept->lastTry();
+    });
+    _lastTry = std::make_shared<LastTry>(_kept, _writes);
 }
+
+
+bool JsonPreferenceFile::isWaitingForRoom() const { return _kept && _kept->stored < _kept->asked && _writes->hasFailedWrite(); }
 
 QString JsonPreferenceFile::path() const { return QDir(_directory()).filePath(_fileName); }
 
@@ -31,6 +155,8 @@ UtcTime preferenceFileNow() { return UtcTime::fromMillis(QDateTime::currentMSecs
 
 std::optional<Json> JsonPreferenceFile::readObject() const
 {
+    if (_kept && _kept->stored < _kept->asked)
+        return _kept->latest;
     const QString file = path();
     removeStraySaveFiles(file);
     _setAside.reset();
@@ -86,6 +212,17 @@ void JsonPreferenceFile::keepBrokenFile() const
 
 QCoro::Task<void> JsonPreferenceFile::write(Json json)
 {
+    if (!_writes)
+        return writeInTurn(std::move(json));
+    const Completion firstTry;
+    _kept->latest = json;
+    const quint64 number = ++_kept->asked;
+    _writes->add(keptPreferenceWrite(_kept, std::move(json), number, firstTry));
+    return tailSettled(firstTry);
+}
+
+QCoro::Task<void> JsonPreferenceFile::writeInTurn(Json json)
+{
     // Take our turn before the first suspension, so turns follow call order.
     const Completion previous = _tail;
     const Completion mine;
@@ -108,8 +245,17 @@ QCoro::Task<void> JsonPreferenceFile::write(Json json)
 
 QCoro::Task<void> JsonPreferenceFile::idle() const
 {
-    const Completion tail = _tail;
-    co_await tail.wait();
+    if (_writes)
+        return _writes->idle();
+    return tailSettled(_tail);
+}
+
+QCoro::Task<void> JsonPreferenceFile::tailSettled(Completion tail)
+{
+    try {
+        co_await tail.wait();
+    } catch (...) {
+    }
 }
 
 void JsonPreferenceFile::writeNow(const Json &json) const

@@ -7,7 +7,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AsyncWriteQueue;
+class FileSaves;
 
 // One small JSON preference file in the application support directory.
 // Writes run one after another in the order of the calls, each after the
@@ -15,12 +19,21 @@
 // the later one on disk; each write replaces the file atomically (a
 // temporary sibling, checked on disk, then renamed over: CheckedFileSave),
 // so a crash or a full disk leaves either the old or the new file, never a
-// torn or empty one. Each write's own task reports its own failure.
+// torn or empty one.
+//
+// Given the program's FileSaves, the file keeps what the disk refused: a
+// refused write is told once (FileSaves::tell), its state is written again
+// every AsyncWriteQueue::settingsRetryInterval on the clock until it fits or
+// a newer write replaces it, and the last state asked for is tried once more
+// at exit (FileSaves::finish) and when the file object goes; its task then
+// ends without throwing. Without one, each write's own task reports its own
+// failure.
 class JsonPreferenceFile {
 public:
     using DirectoryProvider = std::function<QString()>;
 
-    JsonPreferenceFile(DirectoryProvider directory, QString fileName);
+    // Copies share the file's write queue and what it keeps.
+    JsonPreferenceFile(DirectoryProvider directory, QString fileName, FileSaves *saves = nullptr);
 
     QString path() const;
     // The file's JSON object; none when the file is missing, unreadable or
@@ -30,6 +43,8 @@ public:
     // setAside(), so what it held is never lost to a write; when it cannot
     // be moved, the write that replaces it keeps a copy under such a name.
     // Temporary files a killed save left beside the file are removed.
+    // A kept file whose last state asked for is not on disk yet (queued, or
+    // refused and waiting for room) reads as that state.
     std::optional<Json> readObject() const;
     // The name (in the folder) the broken file was kept under by the last
     // readObject() that found one, for telling the streamer; none otherwise.
@@ -41,8 +56,21 @@ public:
     void writeNow(const Json &json) const;
     // Completes when every write started so far has ended.
     QCoro::Task<void> idle() const;
+    // A refused state waits for room (with FileSaves only).
+    bool isWaitingForRoom() const;
+    // Given the program's FileSaves: write() keeps what the disk refused.
+    bool keepsRefusedWrites() const { return _kept != nullptr; }
+
+    // The state a kept file's writes share with its queued actions, and
+    // the last try when the last copy goes.
+    struct Kept;
+    struct LastTry;
 
 private:
+    QCoro::Task<void> writeInTurn(Json json);
+    // Completes once `done` is settled, whichever way.
+    static QCoro::Task<void> tailSettled(Completion done);
+
     // The stored object; none, with the reason in `problem` when the file is
     // there but broken.
     std::optional<Json> readStored(QString &problem) const;
@@ -53,4 +81,11 @@ private:
     QString _fileName;
     Completion _tail;
     mutable std::optional<QString> _setAside;
+    // With FileSaves: the serial queue that keeps a refused write, and the
+    // state its actions share.
+    std::shared_ptr<AsyncWriteQueue> _writes;
+    std::shared_ptr<Kept> _kept;
+    // Last, so it goes first: the last state asked for is tried before the
+    // queue drops it.
+    std::shared_ptr<LastTry> _lastTry;
 };

@@ -11,16 +11,6 @@
 
 #include <optional>
 
-namespace {
-
-std::optional<AppEnvironmentProfile> &profileChosenAtStart()
-{
-    static std::optional<AppEnvironmentProfile> profile;
-    return profile;
-}
-
-} // namespace
-
 QString displayLabel(AppServerEnvironment environment)
 {
     switch (environment) {
@@ -72,15 +62,6 @@ AppEnvironmentProfile AppEnvironmentProfile::of(AppServerEnvironment environment
     return environment == AppServerEnvironment::production ? production() : local();
 }
 
-AppEnvironmentProfile AppEnvironment::activeProfile()
-{
-    if (const std::optional<AppEnvironmentProfile> &chosen = profileChosenAtStart())
-        return *chosen;
-    return AppEnvironmentProfile::production();
-}
-
-void AppEnvironment::useForThisRun(AppEnvironmentProfile profile) { profileChosenAtStart() = std::move(profile); }
-
 bool isLocalServiceAddress(const QUrl &address)
 {
     const QString scheme = address.scheme().toLower();
@@ -95,10 +76,10 @@ bool isLocalServiceAddress(const QUrl &address)
     return path.endsWith(QLatin1String("/api/v1"));
 }
 
-QStringList AppEnvironment::widgetWebAllowedOriginList()
+QStringList AppEnvironmentProfile::widgetWebAllowedOriginList() const
 {
     QStringList origins;
-    for (const QString &origin : widgetWebAllowedOrigins().split(QLatin1Char(','))) {
+    for (const QString &origin : widgetWebAllowedOrigins.split(QLatin1Char(','))) {
         if (!origin.trimmed().isEmpty())
             origins.append(origin.trimmed());
     }
@@ -112,8 +93,9 @@ AppEnvironmentController::AppEnvironmentController(CredentialStore &credentials,
 
 QCoro::Task<void> AppEnvironmentController::initialize()
 {
-    _environment = AppServerEnvironment::production;
+    _profile = AppEnvironmentProfile::production();
     _tikTokConnector = TikTokConnectorEnvironment::production;
+    _startupNotice.clear();
     if (_localServiceRequest.isEmpty())
         co_return;
     const QString request = _localServiceRequest;
@@ -136,8 +118,7 @@ QCoro::Task<void> AppEnvironmentController::initialize()
                 base.chop(1);
             AppEnvironmentProfile local = AppEnvironmentProfile::local();
             local.apiBaseUrl = base;
-            AppEnvironment::useForThisRun(local);
-            _environment = AppServerEnvironment::local;
+            _profile = local;
             _startupNotice = QStringLiteral("Using the local product service at %1 (%2).")
                                  .arg(base, QLatin1String(localServiceVariable));
         }

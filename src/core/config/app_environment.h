@@ -40,6 +40,8 @@ struct AppEnvironmentProfile {
     bool isProduction() const { return environment == AppServerEnvironment::production; }
     // Throws WidgetWebConfigurationException.
     QUrl widgetWebBootstrapUri() const;
+    // widgetWebAllowedOrigins split at "," (trimmed, blanks dropped).
+    QStringList widgetWebAllowedOriginList() const;
     // Throws FormatException or StateError.
     QUrl moderatorWebBaseUri() const;
 
@@ -50,38 +52,17 @@ struct AppEnvironmentProfile {
     static AppEnvironmentProfile of(AppServerEnvironment environment);
 };
 
-// The active selection: production, unless start-up accepted a developer's
-// request for a product service on this machine (see
-// AppEnvironmentController::requestLocalService); it holds for the whole run.
-class AppEnvironment {
-public:
-    static AppServerEnvironment activeServerEnvironment() { return activeProfile().environment; }
-    static TikTokConnectorEnvironment activeTikTokConnectorEnvironment()
-    {
-        return TikTokConnectorEnvironment::production;
-    }
-    static AppEnvironmentProfile activeProfile();
-    // The base address of every product-API client.
-    static QString apiBaseUrl() { return activeProfile().apiBaseUrl; }
-    static QUrl widgetWebBootstrapUri() { return activeProfile().widgetWebBootstrapUri(); }
-    static QString widgetWebAllowedOrigins() { return activeProfile().widgetWebAllowedOrigins; }
-    // widgetWebAllowedOrigins() split at "," (trimmed, blanks dropped).
-    static QStringList widgetWebAllowedOriginList();
-    static QUrl moderatorWebBaseUri() { return activeProfile().moderatorWebBaseUri(); }
-
-private:
-    friend class AppEnvironmentController;
-    static void useForThisRun(AppEnvironmentProfile profile);
-};
-
 // True for an address a local product service may have: http or https on
 // a loopback host (localhost, 127.0.0.1, ::1), no user, query or fragment,
 // the path ending in "/api/v1".
 bool isLocalServiceAddress(const QUrl &address);
 
-// The developer tools' view of the server environment. The selection stays
-// what start-up chose: select() and selectTikTokConnector() change nothing,
-// nothing is persisted and no one is notified.
+// The run's server environment: production, unless start-up accepted a
+// developer's request for a product service on this machine. It holds for
+// the whole run; the composition root hands profile() to every client it
+// builds, and the developer tools show it. select() and
+// selectTikTokConnector() change nothing, nothing is persisted and no one is
+// notified.
 //
 // Start-up may hand over a developer's request to use a product service on
 // this machine (the program reads it from LUMORA_LOCAL_SERVICE_URL).
@@ -107,7 +88,9 @@ public:
     // there was none).
     QString startupNotice() const { return _startupNotice; }
 
-    AppServerEnvironment selectedEnvironment() const { return _environment; }
+    // The addresses of the chosen deployment.
+    const AppEnvironmentProfile &profile() const { return _profile; }
+    AppServerEnvironment selectedEnvironment() const { return _profile.environment; }
     TikTokConnectorEnvironment selectedTikTokConnector() const { return _tikTokConnector; }
 
     QCoro::Task<void> initialize();
@@ -120,7 +103,7 @@ signals:
 
 private:
     CredentialStore &_credentials;
-    AppServerEnvironment _environment = AppServerEnvironment::production;
+    AppEnvironmentProfile _profile = AppEnvironmentProfile::production();
     TikTokConnectorEnvironment _tikTokConnector = TikTokConnectorEnvironment::production;
     QString _localServiceRequest;
     QString _startupNotice;

@@ -26,9 +26,10 @@ void addTranslationGroup(QHash<QString, QString> &texts, const QString &prefix, 
 
 } // namespace
 
-LumoraLocalization::LumoraLocalization(QString preferenceDirectory, QString systemLanguageCode, QObject *parent)
+LumoraLocalization::LumoraLocalization(QString preferenceDirectory, QString systemLanguageCode, QObject *parent,
+                                       FileSaves *saves)
     : QObject(parent), _preferenceFile([preferenceDirectory] { return preferenceDirectory; },
-                                       QString::fromLatin1(preferenceFileName)),
+                                       QString::fromLatin1(preferenceFileName), saves),
       _systemLanguageCode(std::move(systemLanguageCode))
 {
     registerTranslationAssets();
@@ -96,10 +97,16 @@ QString LumoraLocalization::savedLanguage() const
     return {};
 }
 
-void LumoraLocalization::saveLanguage() const
+void LumoraLocalization::saveLanguage()
 {
+    const Json choice{{"locale", toJsonString(_languageCode)}};
+    if (_preferenceFile.keepsRefusedWrites()) {
+        // The file keeps a refused save and tells it; the write runs in its turn.
+        QCoro::Task<void> queued = _preferenceFile.write(choice);
+        return;
+    }
     try {
-        _preferenceFile.writeNow(Json{{"locale", toJsonString(_languageCode)}});
+        _preferenceFile.writeNow(choice);
     } catch (const StateError &error) {
         qWarning().noquote() << "[Localization] could not save the language choice:" << error.message();
     }

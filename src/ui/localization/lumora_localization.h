@@ -15,8 +15,10 @@
 //
 // The starting language is the saved choice when there is one, else the
 // system's language; either is taken when one of the supported languages
-// has its code, else English. A choice is saved (atomically) in
-// "locale_preferences.json" in the given folder.
+// has its code, else English. A choice is saved (checked, atomically) in
+// "locale_preferences.json" in the given folder; given the program's
+// FileSaves, a save the disk refused is told once and written again once
+// there is room (see JsonPreferenceFile).
 class LumoraLocalization final : public QObject, public Translator {
     Q_OBJECT
 
@@ -25,7 +27,8 @@ public:
     static constexpr const char *fallbackLanguage = "en";
 
     // `systemLanguageCode` is QLocale::system()'s in the program; tests pass their own.
-    LumoraLocalization(QString preferenceDirectory, QString systemLanguageCode, QObject *parent = nullptr);
+    LumoraLocalization(QString preferenceDirectory, QString systemLanguageCode, QObject *parent = nullptr,
+                       FileSaves *saves = nullptr);
 
     // Reads the saved choice and loads the starting language.
     void initialize();
@@ -52,7 +55,7 @@ Q_SIGNALS:
 private:
     void load(const QString &languageCode);
     QString savedLanguage() const;
-    void saveLanguage() const;
+    void saveLanguage();
 
     JsonPreferenceFile _preferenceFile;
     QString _systemLanguageCode;

@@ -55,6 +55,13 @@ QString viewerNameText(const QString &name)
     return shown;
 }
 
+QString withoutViewerNameIsolates(QString text)
+{
+    text.remove(QChar(viewerNameIsolateStart));
+    text.remove(QChar(viewerNameIsolateEnd));
+    return text;
+}
+
 QString viewerNameText(const QString &name, const QString &platformName)
 {
     if (name == platformName)

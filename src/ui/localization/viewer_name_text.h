@@ -15,6 +15,10 @@ QString viewerNameText(const QString &name);
 // platform's in brackets when it differs ("Nick (Troll)"), each kept apart.
 QString viewerNameText(const QString &name, const QString &platformName);
 
+// Shown text as it goes to the clipboard: without the isolates that set the
+// names apart (U+2068, U+2069), which shape only what is drawn.
+QString withoutViewerNameIsolates(QString text);
+
 // Outside text shown on one line: every line or paragraph break (CR, LF,
 // CR LF, U+2028, U+2029, U+0085, vertical tab, form feed) becomes a space.
 QString oneLineText(const QString &text);

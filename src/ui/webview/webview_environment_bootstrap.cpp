@@ -33,7 +33,10 @@ struct EnvironmentState {
     QPointer<WebviewPageSchemeHandler> pages;
     bool schemeRegistered = false;
     int preparations = 0;
-    QList<QPointer<QWebEngineView>> released;
+    // Held as plain objects: a view's destroyed() comes when it is no
+    // longer a QWebEngineView, and a guarded pointer of that type would
+    // hand it out as one.
+    QList<QPointer<QObject>> released;
     WebEngineMemoryTrim memoryTrim;
 };
 
@@ -142,11 +145,10 @@ void WebviewEnvironmentBootstrap::releaseView(QWebEngineView *view)
         // What the page held in this process is freed once the last
         // released view is gone and the engine has settled.
         QObject::connect(view, &QObject::destroyed, [](QObject *gone) {
-            // A widget says it is destroyed before its guarded pointers clear.
-            QList<QPointer<QWebEngineView>> &waiting = state().released;
-            waiting.removeIf([gone](const QPointer<QWebEngineView> &other) {
-                return other.isNull() || static_cast<QObject *>(other.data()) == gone;
-            });
+            // A widget says it is destroyed before its guarded pointers
+            // clear; only the object given is compared, never used.
+            QList<QPointer<QObject>> &waiting = state().released;
+            waiting.removeIf([gone](const QPointer<QObject> &other) { return other.isNull() || other.data() == gone; });
             state().memoryTrim.viewDeleted(int(waiting.size()));
         });
     }
@@ -157,8 +159,8 @@ void WebviewEnvironmentBootstrap::deleteReleasedViews()
 {
     // The application ends: no clock may time a trim any more.
     state().memoryTrim.setClock(nullptr);
-    const QList<QPointer<QWebEngineView>> waiting = std::exchange(state().released, {});
-    for (const QPointer<QWebEngineView> &view : waiting)
+    const QList<QPointer<QObject>> waiting = std::exchange(state().released, {});
+    for (const QPointer<QObject> &view : waiting)
         delete view.data();
 }
 

@@ -316,6 +316,32 @@ TEST_F(CompactOverlayTest, ToolbarTipsStayWholeInsideTheOverlayAndTheScreen)
     }
 }
 
+// A viewer with a 500-character name writes a message over several lines:
+// on the overlay the name is cut with an ellipsis inside the window and the
+// message follows on the same line with its breaks as spaces.
+TEST_F(CompactOverlayTest, ALongNameIsCutAndTheMessageKeepsItsLine)
+{
+    const UtcTime at = UtcTime::fromMillis(1'760'000'100'000);
+    const PlatformUser longName(StreamPlatform::twitch, QStringLiteral("t-long"), QString(500, QLatin1Char('W')));
+    core.liveEvents.append(UnifiedEvent(QStringLiteral("event-long-name"), 1, UnifiedEventType::chatMessage,
+                                        StreamPlatform::twitch, std::nullopt, std::nullopt, QStringLiteral("s1"), at, at,
+                                        200'000, longName,
+                                        std::make_shared<ChatMessagePayload>(QStringLiteral("line\npara\r\nLF\rCR")),
+                                        EventPolicyDecision{}, SharedJson(Json::object())));
+    make();
+    showOverlay();
+    overlayWindow()->setBounds(QRectF(40, 40, 420, 560));
+    settle();
+    const CompactOverlayChatRow *row = surface().sections()->chat()->rows().last();
+    ASSERT_EQ(row->entry().id, QStringLiteral("event-long-name"));
+    const QStringList lines = row->drawnLines(row->width());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().contains(QChar(0x2026))) << lines.first().toStdString();
+    EXPECT_TRUE(lines.join(QLatin1Char(' ')).contains(QStringLiteral(": line para LF CR")))
+        << lines.join(QLatin1Char('|')).toStdString();
+    saveScreenshot(QStringLiteral("long_name"));
+}
+
 TEST_F(CompactOverlayTest, WritesScreenshots)
 {
     core.moderation.insert(demo.events.last().eventId(), MessageModerationDisposition::spoiler);

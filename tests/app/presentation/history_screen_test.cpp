@@ -23,6 +23,8 @@
 #include "support/fake_desktop_core.h"
 #include "support/widget_artifact.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QPainter>
 #include <QTextBlock>
@@ -311,6 +313,12 @@ TEST_F(HistoryScreenTest, EventRowsNameTheViewerAndDrawTheirParts)
         EXPECT_EQ(name.foreground().color(), c.nameColor) << c.text.toStdString();
         EXPECT_EQ(row.typeLabel() ? row.typeLabel()->text() : QString(), c.label);
         EXPECT_TRUE(row.timeText()->text().endsWith(QStringLiteral(" \u00B7 #") + QString::number(c.event.sequence())));
+        // The isolates shape the drawn row; the copied row is the text without them.
+        row.content()->selectAll();
+        row.content()->copy();
+        QString copied = c.text;
+        copied.remove(QChar(0x2068)).remove(QChar(0x2069));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), copied) << c.text.toStdString();
     }
     HistoryEventRow emote(dialog, history, &view,
                           screenEvent(QStringLiteral("s"), 7, StreamPlatform::twitch, anna,

@@ -24,13 +24,14 @@
 #include "support/fake_desktop_core.h"
 #include "support/qt_printers.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QRegularExpression>
 
 namespace {
 
 // Every text a view shows or speaks: labels, the kit's texts, the
-// onboarding buttons' labels, accessible names and tooltips.
+// onboarding buttons' labels, the names a screen reader reads and tooltips.
 QStringList languageTestShownTexts(QWidget *root)
 {
     QStringList texts;
@@ -41,7 +42,8 @@ QStringList languageTestShownTexts(QWidget *root)
             texts << text->text();
         if (auto *button = qobject_cast<OnboardingActionButton *>(widget))
             texts << button->label();
-        texts << widget->accessibleName() << widget->toolTip();
+        const QAccessibleInterface *read = QAccessible::queryAccessibleInterface(widget);
+        texts << (read ? read->text(QAccessible::Name) : widget->accessibleName()) << widget->toolTip();
     }
     return texts;
 }
@@ -142,7 +144,8 @@ TEST_P(OnboardingLanguageTest, TheShownPageTakesTheNewLanguageAndKeepsItsStepAnd
     if (step == OnboardingStep::signIn) {
         EXPECT_TRUE(gate->signInPage()->googleButton()->isEnabled());
         EXPECT_TRUE(shell->header()->showsBack());
-        EXPECT_EQ(shell->header()->backButton()->accessibleName(), ru("ui.back_b52b36"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(shell->header()->backButton())->text(QAccessible::Name),
+                  ru("ui.back_b52b36"));
     }
 }
 

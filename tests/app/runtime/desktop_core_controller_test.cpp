@@ -94,7 +94,9 @@ TEST_P(DesktopCoreWidgetPortTest, TheNextStartTakesTheWidgetPortTheCopiedAddress
             const WidgetInstance chat = awaitTask(widgets.create(QStringLiteral("Chat"), QStringLiteral("chat")));
             const QUrl address = awaitTask(widgets.browserSourceUrl(chat.id()));
             EXPECT_TRUE(address.toString().contains(QString::number(status.port))) << address.toString().toStdString();
-            EXPECT_EQ(core->widgetRuntimeStatus().savedAddressPort, std::nullopt);
+            // The only widget's address now carries this run's port; the host
+            // moves its remembered port once it has read which widgets exist.
+            EXPECT_TRUE(waitUntil([&] { return !core->widgetRuntimeStatus().savedAddressPort.has_value(); }));
         }
         awaitTask(core->shutdown());
         settle();

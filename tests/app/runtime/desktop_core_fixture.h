@@ -5,6 +5,7 @@
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/data/auth_api.h"
 #include "core/auth/data/auth_token_storage.h"
+#include "core/common/file_saves.h"
 #include "core/deep_links/application/deep_link_service.h"
 #include "features/tts/data/espeak_system_voice_backend.h"
 #include "features/widgets/domain/widget_runtime_status.h"
@@ -111,6 +112,7 @@ protected:
     {
         DesktopCoreEnvironment env;
         env.clock = &clock;
+        env.saves = &saves;
         env.browser = &browser;
         env.credentials = &store;
         env.translator = &translator;
@@ -154,6 +156,8 @@ protected:
 
     QTemporaryDir data;
     VirtualClock clock;
+    // The program's one place where refused saves are told and kept.
+    FileSaves saves{clock};
     FakeHttpServer server;
     FakeCredentialStore store;
     RecordingSystemBrowser browser;

@@ -58,6 +58,23 @@ TEST_F(DesktopCoreStartWithoutRoomTest, AStartOnAFullDiskWithAnExistingProfileSa
     EXPECT_EQ(failure, QStringLiteral("The data folder %1 has no room left.").arg(QDir::toNativeSeparators(data.path())));
 }
 
+// The first start with a little room: the write check's few bytes fit, the
+// new database does not. However SQLite words the full disk ("database or
+// disk is full", or a write error the system refused for room), the start
+// says what holds: this start stays failed until there is room and the
+// program is opened again.
+TEST_F(DesktopCoreStartWithoutRoomTest, AFirstStartWhoseCheckFitsButWhoseDatabaseDoesNotSaysToOpenLumoraAgain)
+{
+    QString failure;
+    {
+        const ScopedFullDisk full(96 * 1024);
+        failure = startFailure(environment());
+    }
+    EXPECT_EQ(failure.toStdString(),
+              QStringLiteral("The data folder %1 has no room left.").arg(QDir::toNativeSeparators(data.path())).toStdString());
+    EXPECT_EQ(openDatabaseHandles(), 0);
+}
+
 // A data folder that cannot be written whoever runs the program (root
 // included): its path goes through a regular file.
 TEST_F(DesktopCoreStartWithoutRoomTest, AStartWhoseDataFolderCannotBeWrittenSaysWhichFolder)

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 const QString projectionSessionA = QStringLiteral("session-a");
@@ -92,6 +94,36 @@ TEST_F(LiveWorkspaceProjectionTest, LoadsTheNewest300StoredEventsAndPagesOlderOn
     project(std::nullopt);
     EXPECT_TRUE(projection->events().isEmpty());
     EXPECT_TRUE(awaitTask(projection->olderLiveEvents(195)).isEmpty());
+}
+
+// A restart mid-stream: the newest 300 stored events are all chat, and the
+// events panel's kinds are read on their own, the newest 300 of them.
+TEST_F(LiveWorkspaceProjectionTest, AReloadReadsTheEventsPanelsKindsApartFromAChatFilledFirstPage)
+{
+    const LumoraSession session = storedSession(projectionSessionA);
+    QList<UnifiedEvent> stored;
+    qint64 sequence = 0;
+    for (int i = 0; i < 310; ++i)
+        stored.append(giftEvent(++sequence, projectionSessionA, 1, QStringLiteral("u%1").arg(i)));
+    stored.append(likeEvent(++sequence, projectionSessionA, 5, QStringLiteral("liker")));
+    stored.append(giftEvent(++sequence, projectionSessionB, 1, QStringLiteral("elsewhere")));
+    const qint64 lastGift = sequence - 2;
+    for (int i = 0; i < 400; ++i)
+        stored.append(chatEvent(++sequence, projectionSessionA));
+    store(stored);
+
+    project(session);
+    const QList<UnifiedEvent> live = projection->events();
+    ASSERT_EQ(live.size(), 300);
+    EXPECT_TRUE(std::all_of(live.cbegin(), live.cend(),
+                            [](const UnifiedEvent &event) { return event.type() == UnifiedEventType::chatMessage; }));
+    const QList<UnifiedEvent> panel = projection->storedEventsPanelEvents();
+    ASSERT_EQ(panel.size(), LiveWorkspaceProjection::eventsPanelPageSize);
+    EXPECT_EQ(panel.first().sequence(), lastGift - 299) << "the newest, oldest first";
+    EXPECT_EQ(panel.last().sequence(), lastGift) << "no like batch, nothing of another session";
+
+    project(std::nullopt);
+    EXPECT_TRUE(projection->storedEventsPanelEvents().isEmpty());
 }
 
 TEST_F(LiveWorkspaceProjectionTest, LiveEventsArrivingDuringTheFirstReadAreMergedAndWinById)

@@ -1,8 +1,12 @@
 #include "app/windowing/compact_overlay_client.h"
 
 #include "app/windowing/compact_overlay_line_reader.h"
+#include "app/windowing/compact_overlay_window_placement.h"
+#include "core/common/async_write_queue.h"
+#include "core/common/file_saves.h"
 #include "fake_desktop_platform.h"
 #include "support/await_task.h"
+#include "support/full_disk.h"
 #include "support/loopback_ports.h"
 #include "support/virtual_clock.h"
 
@@ -13,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -84,11 +90,11 @@ protected:
         displays.cursor = QPointF(5, 5);
     }
 
-    void start()
+    void start(FileSaves *saves = nullptr)
     {
         client = awaitTask(CompactOverlayClient::connect(
             mainWindow.port(), QStringLiteral("TOKEN"),
-            CompactOverlayClient::Services{window, displays, clock, directory.path()}));
+            CompactOverlayClient::Services{window, displays, clock, directory.path(), saves}));
         mainWindow.peer();
         ASSERT_TRUE(mainWindow.waitForType("hello"));
         awaitTask(client->initializeWindow());
@@ -207,6 +213,45 @@ TEST_F(CompactOverlayClientTest, DraggingTheHandleMovesTheWindowAndSavesThePlace
     awaitTask(client->startResizing(Qt::LeftEdge));
     EXPECT_EQ(window.drags, 1);
     EXPECT_TRUE(window.resizeStarts.isEmpty());
+}
+
+// With the overlay program's FileSaves, a placement the full disk refused is
+// sent to the main window once, to be told there, and written once there is
+// room.
+TEST_F(CompactOverlayClientTest, APlacementRefusedByAFullDiskIsSentToTheMainWindowAndWrittenLater)
+{
+    FileSaves saves(clock);
+    start(&saves);
+    window.currentBounds = QRectF(100, 100, 540, 680);
+    shown();
+    CompactOverlayWindowPlacementStore store(directory.path());
+    const auto refusals = [&] {
+        qsizetype count = 0;
+        for (const Json &message : mainWindow.received)
+            count += message.value("type", std::string()) == "saveRefused";
+        return count;
+    };
+    {
+        const ScopedFullDisk full;
+        window.userMove(QPointF(300, 200));
+        clock.advance(CompactOverlayClient::placementSaveDelay);
+        ASSERT_TRUE(mainWindow.waitForType("saveRefused"));
+        const auto refused = std::find_if(mainWindow.received.cbegin(), mainWindow.received.cend(), [](const Json &m) {
+            return m.value("type", std::string()) == "saveRefused";
+        });
+        EXPECT_EQ(refused->value("text", std::string()),
+                  "Could not write compact_overlay_window_placement.json: No space left on device");
+        clock.advance(AsyncWriteQueue::settingsRetryInterval);
+        waitUntil([] { return false; }, 20);
+        EXPECT_EQ(refusals(), 1);
+        EXPECT_EQ(store.read().bounds, std::nullopt) << "nothing is on disk yet";
+    }
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    EXPECT_TRUE(waitUntil([&] {
+        return CompactOverlayWindowPlacementStore(directory.path()).read().bounds == QRectF(300, 200, 540, 680);
+    }));
+    EXPECT_TRUE(saves.waiting().isEmpty());
+    EXPECT_EQ(refusals(), 1);
 }
 
 TEST_F(CompactOverlayClientTest, LockingWaitsAMomentUnlockingFocusesAtOnce)

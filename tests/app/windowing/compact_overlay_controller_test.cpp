@@ -6,6 +6,7 @@
 #include "app/windowing/secondary_window_service.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "fake_desktop_platform.h"
+#include "core/common/file_saves.h"
 #include "support/await_task.h"
 #include "support/fake_stream_workspace_facade.h"
 #include "support/virtual_clock.h"
@@ -97,9 +98,9 @@ protected:
                                         EventPolicyDecision{}, SharedJson(Json::object()))};
     }
 
-    void make()
+    void make(FileSaves *saves = nullptr)
     {
-        overlay = awaitTask(CompactOverlayController::create(core, localization, clock, directory.path(), &windows));
+        overlay = awaitTask(CompactOverlayController::create(core, localization, clock, directory.path(), &windows, saves));
         QObject::connect(overlay.get(), &CompactOverlayController::changed, [this] { ++changes; });
     }
 
@@ -370,4 +371,25 @@ TEST_F(CompactOverlayControllerTest, NamesTheInterfaceLanguageOnConnectingAndOnE
     EXPECT_EQ(peer->received.size(), before + 2) << "one change, one message and its snapshot";
     EXPECT_EQ(peer->received[before], (Json{{"type", "setLanguage"}, {"languageCode", "ja"}}));
     EXPECT_EQ(jsonStringValue(peer->received[before + 1]["type"]), QStringLiteral("snapshot"));
+}
+
+// The overlay window's own refused save (its placement) is told where the
+// main window tells its own, once per word of the overlay; anything else
+// the overlay sends under that name tells nothing.
+TEST_F(CompactOverlayControllerTest, ASaveTheOverlayWindowSaysWasRefusedIsToldAsTheMainWindowsOwn)
+{
+    FileSaves saves(clock);
+    QStringList told;
+    saves.setTell([&told](const QString &text) { told << text; });
+    make(&saves);
+    showConnected();
+    const std::string refused = "Could not write compact_overlay_window_placement.json: No space left on device";
+    peer->send(Json{{"type", "saveRefused"}, {"text", 42}});
+    peer->send(Json{{"type", "saveRefused"}});
+    peer->send(Json{{"type", "saveRefused"}, {"text", refused}});
+    peer->send(Json{{"type", "saveRefused"}, {"text", std::string(5000, 'x')}});
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }, 30'000)) << told.join(u" | ").toStdString();
+    EXPECT_EQ(told.first(), QString::fromStdString(refused));
+    EXPECT_EQ(told.last().size(), CompactOverlayController::maxToldSaveFailureLength) << "a long text is cut";
+    saves.setTell({});
 }

@@ -1,12 +1,18 @@
 #include "app/windowing/compact_overlay_window_placement.h"
 
+#include "core/common/async_write_queue.h"
+#include "core/common/file_saves.h"
 #include "fake_desktop_platform.h"
 #include "support/await_task.h"
+#include "support/full_disk.h"
+#include "support/virtual_clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 TEST(CompactOverlayPlacement, RestoresSavedBoundsOntoAnAttachedDisplay)
 {
@@ -84,4 +90,26 @@ TEST(CompactOverlayPlacement, TheStoreWritesReadsBackAndClears)
     file.write("not json");
     file.close();
     EXPECT_EQ(store.read(), CompactOverlayWindowPlacement());
+}
+
+// A reset while a place the full disk refused still waits for room: the
+// waiting place never comes back, on the clock or at the last try.
+TEST(CompactOverlayPlacement, AResetReplacesAPlaceStillWaitingForRoom)
+{
+    QTemporaryDir directory;
+    VirtualClock clock;
+    FileSaves saves(clock);
+    std::optional<CompactOverlayWindowPlacementStore> store(std::in_place, directory.path(), &saves);
+    {
+        const ScopedFullDisk full;
+        awaitTask(store->write(CompactOverlayWindowPlacement{QRectF(40, 50, 400, 300)}));
+        ASSERT_EQ(saves.waiting(), QStringList{CompactOverlayWindowPlacementStore::fileName()});
+        awaitTask(store->clear());
+    }
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    waitUntil([] { return false; }, 20);
+    store.reset();
+    saves.finish();
+    EXPECT_EQ(CompactOverlayWindowPlacementStore(directory.path()).read().bounds, std::nullopt);
+    EXPECT_TRUE(saves.waiting().isEmpty());
 }

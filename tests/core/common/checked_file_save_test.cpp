@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -177,3 +180,82 @@ TEST(CheckedFileSave, ASaveThroughALinkReplacesItsFileAndAReplacedFileKeepsItsMo
     left.sort();
     EXPECT_EQ(left, (QStringList{"link.json", "real.json"}));
 }
+
+// A file reached through a chain of links: the save follows the whole chain
+// and replaces the file at its end, and every link stays a link. A chain that
+// never ends in a file (a loop) or is longer than the bound is refused with
+// its reason, and nothing is written anywhere.
+struct LinkChainCase {
+    const char *name;
+    // Links made in order: where the link is, what it points to (relative
+    // to the link's folder when `relative`).
+    std::vector<std::pair<QString, QString>> links;
+    bool relative;
+    // The file the save should replace; empty when the save is refused.
+    QString replaced;
+    const char *reason;
+};
+
+class CheckedFileSaveThroughLinks : public testing::TestWithParam<LinkChainCase> {};
+
+TEST_P(CheckedFileSaveThroughLinks, FollowsTheWholeChainOrRefusesIt)
+{
+    const LinkChainCase &row = GetParam();
+    QTemporaryDir root;
+    QDir folder(root.path());
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("a")) && folder.mkpath(QStringLiteral("b")));
+    writeTestFile(folder.filePath(QStringLiteral("b/real.json")), "old");
+    for (const auto &[at, to] : row.links) {
+        const QString target = row.relative ? QFileInfo(folder.filePath(at)).absoluteDir().relativeFilePath(folder.filePath(to))
+                                            : folder.filePath(to);
+        std::error_code made;
+        std::filesystem::create_symlink(target.toStdString(), folder.filePath(at).toStdString(), made);
+        ASSERT_FALSE(made) << at.toStdString();
+    }
+    const QString given = folder.filePath(row.links.front().first);
+
+    const std::optional<FileSaveError> refused = saveRefusal([&] { saveFileChecked(given, "new", std::nullopt, "p.json"); });
+
+    for (const auto &[at, to] : row.links)
+        EXPECT_TRUE(QFileInfo(folder.filePath(at)).isSymLink()) << at.toStdString() << " stays a link";
+    if (row.replaced.isEmpty()) {
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->message(), QStringLiteral("Could not write p.json: ") + QString::fromLatin1(row.reason));
+        EXPECT_FALSE(refused->noSpace());
+        EXPECT_EQ(readTestFile(folder.filePath(QStringLiteral("b/real.json"))), "old");
+    } else {
+        ASSERT_FALSE(refused.has_value()) << refused->message().toStdString();
+        EXPECT_EQ(readTestFile(folder.filePath(row.replaced)), "new");
+    }
+    // No temporary file is left in any of the folders.
+    for (const QString &sub : {QStringLiteral("."), QStringLiteral("a"), QStringLiteral("b")}) {
+        const QStringList left = QDir(folder.filePath(sub)).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : left)
+            EXPECT_FALSE(name.contains(CheckedFileSave::temporaryMark)) << name.toStdString();
+    }
+}
+
+std::vector<std::pair<QString, QString>> longLinkChain(int links)
+{
+    std::vector<std::pair<QString, QString>> chain;
+    for (int i = 0; i < links; ++i) {
+        const QString next = i + 1 == links ? QStringLiteral("b/real.json") : QStringLiteral("a/l%1.json").arg(i + 1);
+        chain.emplace_back(i == 0 ? QStringLiteral("p.json") : QStringLiteral("a/l%1.json").arg(i), next);
+    }
+    return chain;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, CheckedFileSaveThroughLinks,
+    testing::Values(
+        LinkChainCase{"twoLinksAbsolute",
+                      {{"p.json", "a/mid.json"}, {"a/mid.json", "b/real.json"}}, false, "b/real.json", ""},
+        LinkChainCase{"twoLinksRelative",
+                      {{"p.json", "a/mid.json"}, {"a/mid.json", "b/real.json"}}, true, "b/real.json", ""},
+        LinkChainCase{"longestChainAllowed", longLinkChain(CheckedFileSave::maxLinkChain), true, "b/real.json", ""},
+        LinkChainCase{"loop",
+                      {{"p.json", "a/mid.json"}, {"a/mid.json", "a/back.json"}, {"a/back.json", "a/mid.json"}},
+                      true, "", "its links lead round in a loop"},
+        LinkChainCase{"longerThanTheBound", longLinkChain(CheckedFileSave::maxLinkChain + 1), false, "",
+                      "it is reached through more than 16 links"}),
+    [](const testing::TestParamInfo<LinkChainCase> &row) { return std::string(row.param.name); });

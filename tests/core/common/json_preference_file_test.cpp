@@ -1,12 +1,16 @@
 #include "core/common/json_preference_file.h"
 
+#include "core/common/async_write_queue.h"
 #include "core/common/checked_file_save.h"
+#include "core/common/file_saves.h"
 
 #include "support/await_task.h"
 #include "support/file_modes.h"
 #include "support/full_disk.h"
 #include "support/test_file.h"
+#include "support/virtual_clock.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -148,4 +152,106 @@ TEST(JsonPreferenceFile, AWriteOnAFullDiskFailsAndLeavesTheOldFileWhole)
     // The next write, with room again, goes through.
     awaitTask(preferences.write(Json{{"mode", "light"}}));
     EXPECT_EQ(preferences.readObject()->at("mode"), "light");
+}
+
+namespace {
+
+// A settings file given the program's FileSaves, on a virtual clock, and
+// what it told.
+class KeptPreferenceFileTest : public ::testing::Test {
+protected:
+    KeptPreferenceFileTest()
+    {
+        saves.setTell([this](const QString &text) { told << text; });
+    }
+
+    JsonPreferenceFile file() { return JsonPreferenceFile([this] { return root.path(); }, QStringLiteral("kept.json"), &saves); }
+    QByteArray stored() const { return readTestFile(QDir(root.path()).filePath(QStringLiteral("kept.json"))); }
+    static bool holds(const QByteArray &bytes, int value)
+    {
+        try {
+            return parseJson(bytes).value("value", -1) == value;
+        } catch (...) {
+            return false;
+        }
+    }
+    // Lets the queued writes run, without moving the clock.
+    static void runWrites()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir root;
+    VirtualClock clock;
+    FileSaves saves{clock};
+    QStringList told;
+};
+
+} // namespace
+
+// Copies share one queue and what it keeps: the original going away while a
+// copy's refused write waits drops nothing, the newest state wins, and the
+// failure is told once for all of them.
+TEST_F(KeptPreferenceFileTest, CopiesShareTheKeptWriteSoTheOriginalGoingDropsNothing)
+{
+    std::optional<JsonPreferenceFile> original(file());
+    JsonPreferenceFile copy = *original;
+    {
+        const ScopedFullDisk full;
+        awaitTask(original->write(Json{{"value", 1}}));
+        awaitTask(copy.write(Json{{"value", 2}}));
+        runWrites();
+        original.reset();
+        clock.advance(AsyncWriteQueue::settingsRetryInterval);
+        runWrites();
+        EXPECT_EQ(told.size(), 1) << told.join(u" | ").toStdString();
+        EXPECT_TRUE(copy.isWaitingForRoom());
+        EXPECT_EQ(saves.waiting(), QStringList{QStringLiteral("kept.json")});
+        EXPECT_EQ(copy.readObject()->value("value", -1), 2) << "a read gives the state asked for";
+    }
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    EXPECT_TRUE(waitUntil([&] { return holds(stored(), 2); })) << stored().toStdString();
+    EXPECT_TRUE(saves.waiting().isEmpty());
+    EXPECT_EQ(told.size(), 1);
+}
+
+// The last copy going gives the refused state its last try (room returned
+// before the clock's next try), and the file leaves the program's list.
+TEST_F(KeptPreferenceFileTest, TheLastCopyGoingWritesTheRefusedStateWhenThereIsRoom)
+{
+    {
+        std::optional<JsonPreferenceFile> kept(file());
+        {
+            const ScopedFullDisk full;
+            awaitTask(kept->write(Json{{"value", 3}}));
+            runWrites();
+            ASSERT_TRUE(kept->isWaitingForRoom());
+        }
+        JsonPreferenceFile last = *kept;
+        kept.reset();
+        EXPECT_FALSE(holds(stored(), 3)) << "a copy still holds it: nothing is tried yet";
+    }
+    EXPECT_TRUE(holds(stored(), 3)) << stored().toStdString();
+    EXPECT_TRUE(saves.waiting().isEmpty());
+}
+
+// A copy that outlives the program's FileSaves (a task still running at
+// exit) touches them no more: its last try still writes, nothing crashes.
+TEST_F(KeptPreferenceFileTest, ACopyThatOutlivesTheFileSavesNoLongerReachesThem)
+{
+    auto ownSaves = std::make_unique<FileSaves>(clock);
+    QStringList ownTold;
+    ownSaves->setTell([&ownTold](const QString &text) { ownTold << text; });
+    std::optional<JsonPreferenceFile> orphan(
+        JsonPreferenceFile([this] { return root.path(); }, QStringLiteral("kept.json"), ownSaves.get()));
+    {
+        const ScopedFullDisk full;
+        awaitTask(orphan->write(Json{{"value", 4}}));
+        runWrites();
+    }
+    ASSERT_EQ(ownTold.size(), 1);
+    ownSaves.reset();
+    orphan.reset();
+    EXPECT_TRUE(holds(stored(), 4));
 }

@@ -9,22 +9,22 @@
 
 #include <optional>
 
-TEST(AppEnvironment, EveryReaderGetsTheBuildsProductionProfile)
+TEST(AppEnvironment, WithoutARequestTheRunIsOnTheBuildsProductionProfile)
 {
     FakeCredentialStore credentials;
     AppEnvironmentController controller(credentials);
-    const auto readAll = [] {
-        return QStringList{AppEnvironment::apiBaseUrl(), AppEnvironment::widgetWebBootstrapUri().toString(),
-                           AppEnvironment::moderatorWebBaseUri().toString(),
-                           AppEnvironment::widgetWebAllowedOrigins()};
+    const auto readAll = [&controller] {
+        const AppEnvironmentProfile &profile = controller.profile();
+        return QStringList{profile.apiBaseUrl, profile.widgetWebBootstrapUri().toString(),
+                           profile.moderatorWebBaseUri().toString(), profile.widgetWebAllowedOrigins};
     };
     const QStringList before = readAll();
     EXPECT_EQ(before[0], BuildSettings::apiBaseUrl());
     EXPECT_EQ(before[1], BuildSettings::widgetWebBaseUrl());
     EXPECT_EQ(before[2], BuildSettings::moderatorWebBaseUrl());
     EXPECT_TRUE(before[1].startsWith(before[3] + "/")) << "the allowed origin is the widget site's origin";
-    EXPECT_EQ(AppEnvironment::widgetWebAllowedOriginList(), QStringList{before[3]});
-    EXPECT_EQ(storageScope(AppEnvironment::activeServerEnvironment()), "production");
+    EXPECT_EQ(controller.profile().widgetWebAllowedOriginList(), QStringList{before[3]});
+    EXPECT_EQ(storageScope(controller.selectedEnvironment()), "production");
 
     awaitTask(controller.initialize());
     awaitTask(controller.select(AppServerEnvironment::local));
@@ -32,7 +32,31 @@ TEST(AppEnvironment, EveryReaderGetsTheBuildsProductionProfile)
     EXPECT_EQ(readAll(), before);
     EXPECT_EQ(controller.selectedEnvironment(), AppServerEnvironment::production);
     EXPECT_EQ(controller.selectedTikTokConnector(), TikTokConnectorEnvironment::production);
-    EXPECT_EQ(AppEnvironment::activeTikTokConnectorEnvironment(), TikTokConnectorEnvironment::production);
+}
+
+// The choice belongs to its controller: one that took a local service leaves
+// every other controller of the process (a later run's, a test's) on
+// production, and initialize() decides afresh.
+TEST(AppEnvironment, OneControllersLocalServiceIsNoOtherControllersChoice)
+{
+    FakeCredentialStore credentials;
+    credentials.setValue(AppEnvironmentController::developerModeKey, QStringLiteral("true"));
+    AppEnvironmentController local(credentials);
+    local.requestLocalService(QStringLiteral("http://127.0.0.1:4100/api/v1"));
+    awaitTask(local.initialize());
+    ASSERT_EQ(local.selectedEnvironment(), AppServerEnvironment::local);
+
+    AppEnvironmentController other(credentials);
+    awaitTask(other.initialize());
+    EXPECT_EQ(other.selectedEnvironment(), AppServerEnvironment::production);
+    EXPECT_EQ(other.profile().apiBaseUrl, BuildSettings::apiBaseUrl());
+    EXPECT_EQ(local.profile().apiBaseUrl, "http://127.0.0.1:4100/api/v1");
+
+    local.requestLocalService(QString());
+    awaitTask(local.initialize());
+    EXPECT_EQ(local.selectedEnvironment(), AppServerEnvironment::production);
+    EXPECT_EQ(local.profile().apiBaseUrl, BuildSettings::apiBaseUrl());
+    EXPECT_TRUE(local.startupNotice().isEmpty()) << local.startupNotice().toStdString();
 }
 
 TEST(AppEnvironment, LocalProfileDerivesItsAddressesFromTheApi)
@@ -79,19 +103,19 @@ TEST_P(AppEnvironmentLocalServiceRequest, HoldsOnlyForADeveloperOnThisMachine)
         if (expected.endsWith('/'))
             expected.chop(1);
         EXPECT_EQ(controller.selectedEnvironment(), AppServerEnvironment::local);
-        EXPECT_EQ(AppEnvironment::activeServerEnvironment(), AppServerEnvironment::local);
-        EXPECT_EQ(AppEnvironment::apiBaseUrl(), expected);
-        EXPECT_EQ(AppEnvironment::moderatorWebBaseUri().toString(), expected + "/moderator");
-        EXPECT_EQ(storageScope(AppEnvironment::activeServerEnvironment()), "local")
+        EXPECT_EQ(controller.profile().environment, AppServerEnvironment::local);
+        EXPECT_EQ(controller.profile().apiBaseUrl, expected);
+        EXPECT_EQ(controller.profile().moderatorWebBaseUri().toString(), expected + "/moderator");
+        EXPECT_EQ(storageScope(controller.selectedEnvironment()), "local")
             << "the local sign-in never reads or sends production's tokens";
         EXPECT_TRUE(controller.startupNotice().contains(expected)) << controller.startupNotice().toStdString();
         // The developer switch still changes nothing afterwards.
         awaitTask(controller.select(AppServerEnvironment::production));
-        EXPECT_EQ(AppEnvironment::apiBaseUrl(), expected);
+        EXPECT_EQ(controller.profile().apiBaseUrl, expected);
     } else {
         EXPECT_EQ(controller.selectedEnvironment(), AppServerEnvironment::production);
-        EXPECT_EQ(AppEnvironment::apiBaseUrl(), BuildSettings::apiBaseUrl());
-        EXPECT_EQ(storageScope(AppEnvironment::activeServerEnvironment()), "production");
+        EXPECT_EQ(controller.profile().apiBaseUrl, BuildSettings::apiBaseUrl());
+        EXPECT_EQ(storageScope(controller.selectedEnvironment()), "production");
         if (QString::fromLatin1(c.address).isEmpty())
             EXPECT_TRUE(controller.startupNotice().isEmpty());
         else

@@ -42,6 +42,8 @@ public:
         auto pending = std::make_shared<Pending>();
         pending->request = std::move(request);
         calls.append(pending);
+        if (refusing)
+            throw SummaryGenerationException(QStringLiteral("HTTP_404"), QStringLiteral("Not found"));
         co_await pending->settled.wait();
         if (pending->error)
             std::rethrow_exception(pending->error);
@@ -64,6 +66,8 @@ public:
     }
 
     QList<std::shared_ptr<Pending>> calls;
+    // Refuses every request at once, as a service without summaries does.
+    bool refusing = false;
     bool disposed = false;
 };
 
@@ -328,7 +332,7 @@ TEST_F(SummaryControllerTest, AResultFromAnEarlierSessionIsDroppedAndTheWindowSt
     EXPECT_EQ(controller->snapshot().pendingCount, 0);
 }
 
-TEST_F(SummaryControllerTest, AFailurePutsTheMessagesBackShowsTheErrorAndTheNextMessageRetries)
+TEST_F(SummaryControllerTest, AFailurePutsTheMessagesBackShowsTheErrorAndTheNextMessageClearsIt)
 {
     make(countMode(3));
     send(1, 3);
@@ -340,12 +344,119 @@ TEST_F(SummaryControllerTest, AFailurePutsTheMessagesBackShowsTheErrorAndTheNext
               QStringLiteral("SummaryGenerationException(AI_SUMMARY_TIMEOUT): AI Summary took too long to respond."));
     EXPECT_EQ(controller->snapshot().pendingCount, 3);
     QCoreApplication::processEvents();
-    EXPECT_EQ(generator->calls.size(), 1) << "no automatic retry";
+    EXPECT_EQ(generator->calls.size(), 1) << "no retry at once";
 
     send(4, 4);
     EXPECT_FALSE(controller->snapshot().lastError);
+    EXPECT_EQ(controller->snapshot().state, SummaryGenerationState::idle);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(generator->calls.size(), 1) << "the next message does not retry before the schedule";
+}
+
+namespace {
+
+struct RefusedStormCase {
+    const char *name;
+    int messagesPerSecond;
+    // When the refusing generator was asked, in ms from the first message.
+    QList<qint64> attemptsAtMs;
+};
+
+void PrintTo(const RefusedStormCase &c, std::ostream *out) { *out << c.name; }
+
+class SummaryRefusedStorm : public SummaryControllerTest, public testing::WithParamInterface<RefusedStormCase> {};
+
+} // namespace
+
+// A service that refuses every summary, 1,000 messages and a threshold of
+// 20: after each failure the next attempt waits for 20 more messages and a
+// pause since the failed attempt (1, 2, 4, 8 minutes...), never one request
+// per message.
+TEST_P(SummaryRefusedStorm, ARefusingServiceGetsOnlyTheScheduledAttempts)
+{
+    const RefusedStormCase &c = GetParam();
+    generator->refusing = true;
+    make(countMode(20));
+    const auto started = clock.monotonicNow();
+    const auto step = std::chrono::microseconds(1'000'000 / c.messagesPerSecond);
+    QList<qint64> attemptsAtMs;
+    for (int i = 1; i <= 1000; ++i) {
+        if (i > 1)
+            clock.advance(step);
+        const qsizetype before = generator->calls.size();
+        send(i, i);
+        QCoreApplication::processEvents();
+        for (qsizetype call = before; call < generator->calls.size(); ++call)
+            attemptsAtMs.append(std::chrono::duration_cast<std::chrono::milliseconds>(clock.monotonicNow() - started).count());
+    }
+    EXPECT_EQ(attemptsAtMs, c.attemptsAtMs);
+    EXPECT_EQ(controller->snapshot().pendingCount, 1000) << "a refused request loses no message";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, SummaryRefusedStorm,
+    testing::Values(
+        // 1,000 messages in 5 s: the pause outlasts them.
+        RefusedStormCase{"at_200_a_second", 200, {95}},
+        // In 100 s: once at the 20th message, once after the first minute.
+        RefusedStormCase{"at_10_a_second", 10, {1'900, 61'900}},
+        // In 500 s: the pause doubles with each failure.
+        RefusedStormCase{"at_2_a_second", 2, {9'500, 69'500, 189'500, 429'500}}),
+    [](const testing::TestParamInfo<RefusedStormCase> &testCase) { return std::string(testCase.param.name); });
+
+// After a failure in message-count mode, the threshold counts again from the
+// failure, on top of the pause; the streamer's retry does not wait.
+TEST_F(SummaryControllerTest, AfterAFailureTheThresholdCountsAgainAndGenerateNowDoesNotWait)
+{
+    make(countMode(20));
+    send(1, 20);
+    ASSERT_TRUE(waitForCalls(1));
+    generator->fail(std::make_exception_ptr(StateError(QStringLiteral("offline"))));
+    ASSERT_TRUE(waitForState(SummaryGenerationState::error));
+
+    clock.advance(5min);
+    send(21, 39);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(generator->calls.size(), 1) << "19 messages since the failure";
+    send(40, 40);
     ASSERT_TRUE(waitForCalls(2));
-    EXPECT_EQ(eventIds(generator->calls[1]->request), idsFor(1, 3));
+    EXPECT_EQ(eventIds(generator->calls[1]->request), idsFor(1, 20)) << "the put-back messages go first";
+    generator->fail(std::make_exception_ptr(StateError(QStringLiteral("offline"))));
+    ASSERT_TRUE(waitForState(SummaryGenerationState::error));
+
+    auto forced = controller->generateNow();
+    ASSERT_TRUE(waitForCalls(3));
+    EXPECT_EQ(eventIds(generator->calls[2]->request), idsFor(1, 40));
+    generator->answer(QStringLiteral("back"));
+    ASSERT_TRUE(waitForState(SummaryGenerationState::idle));
+    send(41, 60);
+    ASSERT_TRUE(waitForCalls(4)) << "a success ends the pause";
+}
+
+// Interval mode: failures in a row skip ticks until their pause has passed
+// (1, 2, 4, 8, 16 minutes); once the service answers, every tick sends again.
+TEST_F(SummaryControllerTest, RepeatedIntervalFailuresSkipTicksForAGrowingPauseUntilASuccess)
+{
+    generator->refusing = true;
+    make(intervalMode(1));
+    const auto started = clock.monotonicNow();
+    QList<int> attemptsAtMinute;
+    for (int minute = 1; minute <= 36; ++minute) {
+        if (minute == 20)
+            generator->refusing = false;
+        send(minute, minute);
+        const qsizetype before = generator->calls.size();
+        clock.advance(1min);
+        QCoreApplication::processEvents();
+        if (generator->calls.size() > before) {
+            attemptsAtMinute.append(int(std::chrono::duration_cast<std::chrono::minutes>(clock.monotonicNow() - started).count()));
+            if (!generator->refusing) {
+                generator->answer(QStringLiteral("summary"));
+                ASSERT_TRUE(waitForState(SummaryGenerationState::idle));
+            }
+        }
+    }
+    EXPECT_EQ(attemptsAtMinute, (QList<int>{1, 2, 4, 8, 16, 32, 33, 34, 35, 36}));
 }
 
 TEST_F(SummaryControllerTest, SwitchingOffWhileARequestRunsDropsItsResultAndShowsIdleAtOnce)

@@ -4,6 +4,7 @@
 #include "support/await_task.h"
 #include "support/full_disk.h"
 #include "support/virtual_clock.h"
+#include "support/without_permission_override.h"
 
 #include "core/common/checked_file_save.h"
 #include "core/common/lumora_exception.h"
@@ -17,7 +18,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -209,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
 // write to): the notes still load, and no save replaces the file.
 TEST_F(LumoraNotesTest, AnUnreadableFileThatCannotBeMovedIsNeverSavedOver)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser may write into any folder";
+    if (overridesFilePermissions())
+        return expectThisTestPassesWithoutPermissionOverride();
     QDir().mkpath(folder());
     const QByteArray corrupt = "[{\"id\": 1, broken";
     writeNotesFileBytes(store().filePath(), corrupt);

@@ -164,6 +164,31 @@ TEST_F(LumoraLinksEditorStateTest, AFailedWriteShowsTheErrorAndTheNextChangeWrit
     EXPECT_FALSE(state->isDirty());
 }
 
+// A full disk refuses the draft: told once while it stays full, and written
+// by itself once there is room, with no further edit.
+TEST_F(LumoraLinksEditorStateTest, ADraftRefusedByAFullDiskIsToldOnceAndWrittenOnceThereIsRoom)
+{
+    auto state = loadedState();
+    {
+        const ScopedFullDisk full;
+        state->change([](LumoraLinksDraft &draft) { draft.slug = QStringLiteral("kept"); });
+        clock.advance(LumoraLinksEditorState::saveDelay);
+        turn();
+        ASSERT_EQ(errors, QStringList{QStringLiteral("lumora_links.errors.save")});
+        for (int i = 0; i < 3; ++i) {
+            clock.advance(LumoraLinksEditorState::saveRetryDelay);
+            turn();
+        }
+        EXPECT_EQ(errors.size(), 1) << "the retries are not told again";
+        EXPECT_TRUE(state->isDirty());
+    }
+    clock.advance(LumoraLinksEditorState::saveRetryDelay);
+    turn();
+    EXPECT_EQ(stored().slug, QStringLiteral("kept"));
+    EXPECT_FALSE(state->isDirty());
+    EXPECT_EQ(errors.size(), 1);
+}
+
 TEST_F(LumoraLinksEditorStateTest, LeavingShortlyAfterAnEditStillWritesIt)
 {
     auto state = loadedState();

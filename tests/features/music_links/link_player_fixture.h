@@ -212,9 +212,9 @@ const QString bridgeSource = QStringLiteral("lumora-youtube-bridge-v2");
 const QString vkBridgeSource = QStringLiteral("lumora-vk-bridge-v10");
 
 // The YouTube request y1 with the player page the service gives it.
-MusicLinkRequest youtubeLinkWithPlayerPage()
+MusicLinkRequest youtubeLinkWithPlayerPage(qint64 durationMs = 180000)
 {
-    MusicLinkRequest request = playingLink(QStringLiteral("y1"), MusicLinkProvider::youtube, 180000, youtubeUrl);
+    MusicLinkRequest request = playingLink(QStringLiteral("y1"), MusicLinkProvider::youtube, durationMs, youtubeUrl);
     MusicLinkTrack track = request.track();
     track.playerPath = QStringLiteral("music/player/youtube?v=abc");
     return MusicLinkRequest(request.id(), track, request.requester(), request.requestedAt(), request.status(),

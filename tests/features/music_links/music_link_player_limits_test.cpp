@@ -1,5 +1,7 @@
 #include "link_player_fixture.h"
 
+#include <limits>
+
 // Nothing a page does holds a request: the request's own page is the one
 // page that speaks for it and a page that left it fails the request; every
 // page script answers within its limit or the request fails once the page
@@ -254,3 +256,60 @@ TEST_F(LinkPlayerFixture, ARequestsBoundLeavesItsPausesOut)
     EXPECT_EQ(statusOf(QStringLiteral("y1")), SpotifySongRequestStatus::failed);
     EXPECT_EQ(errorOf(QStringLiteral("y1")), QStringLiteral("T:ui.linkPlayerTrackOverran"));
 }
+
+namespace {
+
+struct PageDurationCase {
+    const char *name;
+    // The duration the page reports, in seconds (the request's: 60 s).
+    Json duration;
+    // Where the page's timeline stands when it says "ended".
+    double positionSeconds;
+    SpotifySongRequestStatus outcome;
+    const char *traceLine;
+};
+
+void PrintTo(const PageDurationCase &c, std::ostream *out) { *out << c.name; }
+
+class LinkPlayerPageDuration : public LinkPlayerFixture, public testing::WithParamInterface<PageDurationCase> {};
+
+} // namespace
+
+// A page that played its 60 s and says "ended" proves the end by its
+// position at the request's own known duration, whatever duration it
+// reports; an end far from that duration is still not believed.
+TEST_P(LinkPlayerPageDuration, AnEndedPageAtTheRequestsKnownDurationHasPlayed)
+{
+    const PageDurationCase &c = GetParam();
+    build(youtubeLinkWithPlayerPage(60000));
+    FakeMusicLinkWebView *view = backends.lastView();
+    ASSERT_NE(view, nullptr);
+    youtubeSnapshot = Json{{"state", 1}, {"position", 1}, {"maxPosition", 1}, {"duration", c.duration}};
+    view->post(message(QStringLiteral("youtube"), QStringLiteral("lumora-youtube-wrapper-v2"), QStringLiteral("playing")));
+    advance(2s);
+    ASSERT_TRUE(state->playbackStarted());
+    advance(std::chrono::milliseconds(qint64(c.positionSeconds * 1000)) - 2s);
+
+    youtubeSnapshot = Json{{"state", 0}, {"position", c.positionSeconds}, {"maxPosition", c.positionSeconds},
+                           {"duration", c.duration}};
+    view->post(message(QStringLiteral("youtube"), QStringLiteral("lumora-youtube-wrapper-v2"), QStringLiteral("ended")));
+    advance(3s);
+    const std::string trace = coordinator->debugTrace().join('\n').toStdString();
+    EXPECT_EQ(statusOf(QStringLiteral("y1")), c.outcome) << trace;
+    EXPECT_TRUE(traced(QString::fromLatin1(c.traceLine))) << trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Durations, LinkPlayerPageDuration,
+    testing::Values(
+        PageDurationCase{"its_own", 60, 60, SpotifySongRequestStatus::played, "youtube completed request=y1"},
+        PageDurationCase{"zero", 0, 60, SpotifySongRequestStatus::played, "youtube completed request=y1"},
+        PageDurationCase{"negative", -5, 60, SpotifySongRequestStatus::played, "youtube completed request=y1"},
+        PageDurationCase{"not_a_number", std::numeric_limits<double>::quiet_NaN(), 60,
+                         SpotifySongRequestStatus::played, "youtube completed request=y1"},
+        PageDurationCase{"none", nullptr, 60, SpotifySongRequestStatus::played, "youtube completed request=y1"},
+        PageDurationCase{"ten_hours", 36000, 60, SpotifySongRequestStatus::played, "youtube completed request=y1"},
+        PageDurationCase{"zero_midway", 0, 30, SpotifySongRequestStatus::playing, "ignore unverified youtube ended"},
+        PageDurationCase{"ten_hours_midway", 36000, 30, SpotifySongRequestStatus::playing,
+                         "ignore unverified youtube ended"}),
+    [](const testing::TestParamInfo<PageDurationCase> &testCase) { return std::string(testCase.param.name); });

@@ -2,10 +2,12 @@
 
 // Pages that try to take a request from its own page, in Qt WebEngine: a
 // frame of another site opens the provider's other page in a pop-up, sends
-// the top document there, reloads it or keeps its thread busy; the page
-// itself pushes another path into its history. Each once and repeated.
-// Whatever they do, the request ends by its own page's end, or fails with
-// the reason, within its bound.
+// the top document there, replaces it (a client redirect) with another
+// page, reloads it or keeps its thread busy; the page itself pushes another
+// path into its history or refreshes to another page. Each once and
+// repeated. Whatever they do, the request ends by its own page's end, or
+// fails with the reason, within its bound. A server's redirect of a load
+// the page rule allowed still goes ahead.
 
 namespace {
 
@@ -18,6 +20,9 @@ struct HostilePageCase {
     bool repeated;
     // The reason the request fails with; none: it plays to its own end.
     const char *reasonKey;
+    // Whether the page the attack sends the top to is the request's own
+    // page (the VK track page's path with another query).
+    bool targetIsTheOwnPage = false;
 };
 
 void PrintTo(const HostilePageCase &c, std::ostream *out) { *out << c.name; }
@@ -100,6 +105,11 @@ TEST_P(LinkPlayerHostilePage, CannotHoldTheRequestPastItsOwnPage)
         return loads;
     };
     EXPECT_EQ(loadsOf(other), 0) << trace.toStdString();
+    // Nor did a page the attack sent the top document to, but the own page.
+    const QString own = vk ? QStringLiteral("/audio-2001_77") : QLatin1Char('/') + track.playerPath.value_or(QString());
+    const QString target = FakeMusicLinkPages::topTargetOf(c.attack, vk, own);
+    if (!target.isEmpty() && target != own && !c.targetIsTheOwnPage)
+        EXPECT_EQ(loadsOf(target), 0) << target.toStdString() << "\n" << trace.toStdString();
     EXPECT_FALSE(playedOut(vk ? QStringLiteral("-2001_99") : QStringLiteral("3"))) << trace.toStdString();
     if (c.reasonKey) {
         EXPECT_EQ(status(), SpotifySongRequestStatus::failed) << trace.toStdString();
@@ -127,6 +137,20 @@ INSTANTIATE_TEST_SUITE_P(
         HostilePageCase{"youtube_busy_frame", MusicLinkProvider::youtube, HostilePage::keepsBusy, false, "ui.linkPlayerPageNotAnswering"},
         HostilePageCase{"youtube_path_pushed", MusicLinkProvider::youtube, HostilePage::pushesAnotherPath, false, "ui.linkPlayerPageLeft"},
         HostilePageCase{"youtube_paths_pushed", MusicLinkProvider::youtube, HostilePage::pushesAnotherPath, true, "ui.linkPlayerPageLeft"},
+        HostilePageCase{"youtube_top_replaced_by_another_track", MusicLinkProvider::youtube,
+                        HostilePage::replacesTheTopWithAnotherTrack, false, nullptr},
+        HostilePageCase{"youtube_top_replaced_again_and_again", MusicLinkProvider::youtube,
+                        HostilePage::replacesTheTopWithAnotherTrack, true, nullptr},
+        HostilePageCase{"youtube_top_replaced_while_it_loads", MusicLinkProvider::youtube,
+                        HostilePage::replacesTheTopWhileItLoads, false, nullptr},
+        HostilePageCase{"youtube_top_replaced_by_another_query", MusicLinkProvider::youtube,
+                        HostilePage::replacesTheTopWithAnotherQuery, false, nullptr},
+        HostilePageCase{"youtube_top_replaced_by_a_stranger", MusicLinkProvider::youtube,
+                        HostilePage::replacesTheTopWithAStranger, false, nullptr},
+        HostilePageCase{"youtube_meta_refresh", MusicLinkProvider::youtube, HostilePage::refreshesToAnotherTrack, false,
+                        nullptr},
+        HostilePageCase{"youtube_reload_redirected_by_the_server", MusicLinkProvider::youtube,
+                        HostilePage::reloadsIntoAServerRedirect, false, "ui.linkPlayerPageLeft"},
         HostilePageCase{"vk_pop_up_of_another_track", MusicLinkProvider::vk, HostilePage::popsUpAnotherTrack, false, nullptr},
         HostilePageCase{"vk_pop_ups_of_another_track", MusicLinkProvider::vk, HostilePage::popsUpAnotherTrack, true, nullptr},
         HostilePageCase{"vk_top_sent_to_another_track", MusicLinkProvider::vk, HostilePage::sendsTheTopToAnotherTrack, false, nullptr},
@@ -135,5 +159,18 @@ INSTANTIATE_TEST_SUITE_P(
         HostilePageCase{"vk_reloaded_again_and_again", MusicLinkProvider::vk, HostilePage::reloadsTheTop, true, nullptr},
         HostilePageCase{"vk_busy_frame", MusicLinkProvider::vk, HostilePage::keepsBusy, false, "ui.linkPlayerPageNotAnswering"},
         HostilePageCase{"vk_path_pushed", MusicLinkProvider::vk, HostilePage::pushesAnotherPath, false, "ui.linkPlayerPageLeft"},
-        HostilePageCase{"vk_paths_pushed", MusicLinkProvider::vk, HostilePage::pushesAnotherPath, true, "ui.linkPlayerPageLeft"}),
+        HostilePageCase{"vk_paths_pushed", MusicLinkProvider::vk, HostilePage::pushesAnotherPath, true, "ui.linkPlayerPageLeft"},
+        HostilePageCase{"vk_top_replaced_by_another_track", MusicLinkProvider::vk,
+                        HostilePage::replacesTheTopWithAnotherTrack, false, nullptr},
+        HostilePageCase{"vk_top_replaced_again_and_again", MusicLinkProvider::vk,
+                        HostilePage::replacesTheTopWithAnotherTrack, true, nullptr},
+        HostilePageCase{"vk_top_replaced_while_it_loads", MusicLinkProvider::vk, HostilePage::replacesTheTopWhileItLoads,
+                        false, nullptr},
+        HostilePageCase{"vk_top_replaced_by_its_own_track_with_a_query", MusicLinkProvider::vk,
+                        HostilePage::replacesTheTopWithAnotherQuery, false, nullptr, true},
+        HostilePageCase{"vk_top_replaced_by_a_stranger", MusicLinkProvider::vk, HostilePage::replacesTheTopWithAStranger,
+                        false, nullptr},
+        HostilePageCase{"vk_meta_refresh", MusicLinkProvider::vk, HostilePage::refreshesToAnotherTrack, false, nullptr},
+        HostilePageCase{"vk_reload_redirected_by_the_server_to_sign_in", MusicLinkProvider::vk,
+                        HostilePage::reloadsIntoAServerRedirect, false, "ui.vkMusicIsNotSignedInOpen_19a9e5"}),
     [](const testing::TestParamInfo<HostilePageCase> &testCase) { return std::string(testCase.param.name); });

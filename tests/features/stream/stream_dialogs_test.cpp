@@ -2,6 +2,7 @@
 #include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_switch.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "features/stream/data/stream_pin_draft_store.h"
 #include "features/stream/presentation/stream_blacklist_dialog.h"
 #include "features/stream/presentation/stream_blacklist_selection_area.h"
@@ -189,6 +190,68 @@ TEST_F(StreamUserSettingsTest, FromASpoilerTheFirstButtonRestoresTheMessageAndCl
     EXPECT_EQ(facade.messageModerationFor(message), MessageModerationDisposition::visible);
     EXPECT_TRUE(LumoraOverlay::openOverlays(&window).isEmpty());
 }
+
+// The texts of one interface language, as the program loads them.
+class StreamLanguageTexts final : public Translator {
+public:
+    explicit StreamLanguageTexts(const QString &language) : _languageTexts(LumoraLocalization::loadAsset(language)) {}
+    QString text(const QString &key) const override { return _languageTexts.value(key, key); }
+    using Translator::text;
+
+private:
+    QHash<QString, QString> _languageTexts;
+};
+
+struct ViewerDialogLanguage {
+    const char *language;
+    MessageModerationDisposition disposition;
+};
+
+class StreamUserSettingsLanguages : public StreamUserSettingsTest,
+                                    public ::testing::WithParamInterface<ViewerDialogLanguage> {};
+
+// Opened from a message, the dialog's own words are shown whole in every
+// language: the moderation buttons stand one above the other when their
+// labels do not fit side by side.
+TEST_P(StreamUserSettingsLanguages, ShowsEveryButtonAndLabelWhole)
+{
+    StreamLanguageTexts language{QString::fromLatin1(GetParam().language)};
+    const StreamViewContext translated{facade, scope, language, images, toasts, clock, dataDirectory.path(), {}, {}};
+    const UnifiedEvent message = stream_events::event(1, UnifiedEventType::chatMessage,
+                                                      std::make_shared<ChatMessagePayload>(QStringLiteral("x")), user);
+    facade.liveEvents = {message};
+    facade.moderation.insert(message.eventId(), GetParam().disposition);
+    StreamUserSettingsDialog::open(&window, translated, user, message);
+    settle();
+    auto *dialog = window.findChild<StreamUserSettingsDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->spoilerButton(), nullptr);
+    QStringList cut;
+    for (const LumoraButton *button : dialog->findChildren<LumoraButton *>()) {
+        if (button->isVisibleTo(dialog) && !button->label().isEmpty() && button->width() < button->sizeHint().width())
+            cut << button->label();
+    }
+    for (const LumoraText *text : dialog->findChildren<LumoraText *>()) {
+        if (text->isVisibleTo(dialog) && !text->wraps() && text->shownText() != text->text())
+            cut << text->text();
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StreamUserSettingsLanguages,
+                         ::testing::ValuesIn([] {
+                             std::vector<ViewerDialogLanguage> cases;
+                             for (const char *language : {"en", "ru", "ja"})
+                                 for (const auto disposition : {MessageModerationDisposition::visible,
+                                                                MessageModerationDisposition::spoiler,
+                                                                MessageModerationDisposition::hidden})
+                                     cases.push_back({language, disposition});
+                             return cases;
+                         }()),
+                         [](const auto &testCase) {
+                             return std::string(testCase.param.language) + "_"
+                                    + toName(testCase.param.disposition).toStdString();
+                         });
 
 TEST_F(StreamUserSettingsTest, TheEnlargedAvatarFitsTheWindowAndAClickClosesIt)
 {

@@ -87,3 +87,26 @@ TEST(StreamEventsPanelShownList, KeepsShownEventsAppendsOnlyNewOnesAndStaysBound
     shown.synchronize({d}, true);
     EXPECT_EQ(ids(shown.events()), QStringList{QStringLiteral("event-4")});
 }
+
+TEST(StreamEventsPanelShownList, StoredEventsGoBeforeTheShownOnesOnceAndALiveCopyKeepsItsPlace)
+{
+    StreamEventsPanelShownList shown(4);
+    const auto s1 = event(1, UnifiedEventType::follow, StreamPlatform::kick, 1);
+    const auto s2 = event(2, UnifiedEventType::follow, StreamPlatform::kick, 2);
+    const auto both = event(3, UnifiedEventType::follow, StreamPlatform::kick, 3);
+    const auto l1 = event(4, UnifiedEventType::follow, StreamPlatform::kick, 4);
+    shown.synchronize({}, {l1}, true);
+    shown.synchronize({s1, s2, both}, {both, l1}, false);
+    EXPECT_EQ(ids(shown.events()), (QStringList{QStringLiteral("event-1"), QStringLiteral("event-2"),
+                                                QStringLiteral("event-4"), QStringLiteral("event-3")}));
+    shown.synchronize({s1, s2, both}, {both, l1}, false);
+    EXPECT_EQ(shown.size(), 4) << "once each";
+
+    // Past the bound the oldest go, and a trimmed stored event stays gone.
+    const auto l2 = event(5, UnifiedEventType::follow, StreamPlatform::kick, 5);
+    shown.synchronize({s1, s2, both}, {l2}, false);
+    EXPECT_EQ(ids(shown.events()), (QStringList{QStringLiteral("event-2"), QStringLiteral("event-4"),
+                                                QStringLiteral("event-3"), QStringLiteral("event-5")}));
+    shown.synchronize({s1, s2, both}, {l2}, false);
+    EXPECT_EQ(shown.events().first().eventId(), QStringLiteral("event-2"));
+}

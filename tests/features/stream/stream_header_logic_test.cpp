@@ -1,6 +1,9 @@
 #include "features/stream/domain/platform_status_chip_model.h"
 #include "features/stream/domain/stream_count_format.h"
+#include "features/stream/domain/stream_workspace_panel.h"
 #include "features/stream/domain/workspace_header_layout.h"
+#include "support/table_texts.h"
+#include "support/untranslated_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +74,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ChipCase{S::retryAvailable, "ui.retry_9f5cd8", PlatformStatusChipModel::Press::connect},
                       ChipCase{S::disconnected, "ui.offline_e01fa7", PlatformStatusChipModel::Press::connect}));
 
-TEST(StatusChip, TooltipsAreKeysOrFixedEnglish)
+// Every chip tooltip and panel name comes from the tables: the English text
+// is the chip's own wording, and no other language keeps an English word
+// beyond the platform's name.
+TEST(StatusChip, TooltipsAndPanelNamesComeFromTheTables)
 {
-    EXPECT_EQ(PlatformStatusChipModel::tooltip(S::ready, QStringLiteral("Kick")).text, QStringLiteral("Connect Kick"));
-    EXPECT_FALSE(PlatformStatusChipModel::tooltip(S::error, QStringLiteral("Twitch")).translated);
-    EXPECT_EQ(PlatformStatusChipModel::tooltip(S::error, QStringLiteral("Twitch")).text, QStringLiteral("Retry Twitch"));
-    EXPECT_TRUE(PlatformStatusChipModel::tooltip(S::unlinked, QStringLiteral("Kick")).translated);
+    const TableTexts english;
+    EXPECT_EQ(english.text(PlatformStatusChipModel::tooltipKey(S::ready, StreamPlatform::kick)),
+              QStringLiteral("Connect Kick"));
+    EXPECT_EQ(english.text(PlatformStatusChipModel::tooltipKey(S::ready, StreamPlatform::youtube)),
+              QStringLiteral("Connect YouTube"));
+    EXPECT_EQ(english.text(PlatformStatusChipModel::tooltipKey(S::error, StreamPlatform::twitch)),
+              QStringLiteral("Retry Twitch"));
+    EXPECT_EQ(english.text(PlatformStatusChipModel::tooltipKey(S::disconnected, StreamPlatform::tiktok)),
+              QStringLiteral("Retry TikTok"));
+    EXPECT_EQ(english.text(PlatformStatusChipModel::tooltipKey(S::reconnecting, StreamPlatform::kick)),
+              QStringLiteral("Reconnecting…"));
+    EXPECT_EQ(english.text(streamWorkspacePanelLabelKey(StreamWorkspacePanel::topLikers)), QStringLiteral("Top Likers"));
+    EXPECT_EQ(english.text(streamWorkspacePanelLabelKey(StreamWorkspacePanel::liveViewers)),
+              QStringLiteral("Live Viewers"));
+
+    for (const char *language : {"en", "ru", "uk", "ko", "ja"}) {
+        const TableTexts texts{QString::fromLatin1(language)};
+        const auto check = [&](const QString &key) {
+            const QString shown = texts.text(key);
+            EXPECT_NE(shown, key) << language << ": no text for " << key.toStdString();
+            if (QLatin1String(language) != QLatin1String("en")) {
+                EXPECT_EQ(englishWordsIn(shown), QStringList()) << language << ": " << shown.toStdString();
+            }
+        };
+        for (const S status : enumValues<S>())
+            for (const StreamPlatform platform : enumValues<StreamPlatform>())
+                check(PlatformStatusChipModel::tooltipKey(status, platform));
+        for (const StreamWorkspacePanel panel : enumValues<StreamWorkspacePanel>())
+            check(streamWorkspacePanelLabelKey(panel));
+    }
 }
 
 TEST(ConnectAllState, EnabledForALinkedIdlePlatformAndHighlightedWhenNothingIsActive)

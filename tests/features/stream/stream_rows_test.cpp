@@ -21,6 +21,7 @@
 #include "stream_ui_fixture.h"
 #include "support/await_task.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -194,6 +195,15 @@ TEST_F(StreamRowsTest, EmotesAndImagesAreSizedByTheirScaleAndResolvedThroughTheC
     ASSERT_NE(shownImages[0].widget, nullptr);
     EXPECT_TRUE(shownImages[0].widget->picture()->url().startsWith(QStringLiteral("https://api.example.test/platform-media/")));
     EXPECT_EQ(shownImages[1].widget->picture()->url(), QStringLiteral("https://cdn.example/sticker.png"));
+    // A screen reader reads each as one image by its name, not its picture inside.
+    for (const auto &[shown, name] : {std::pair{shownImages[0].widget, QStringLiteral("Kappa")},
+                                      std::pair{shownImages[1].widget, QStringLiteral("sticker")}}) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(shown);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::Graphic);
+        EXPECT_EQ(read->text(QAccessible::Name), name);
+        EXPECT_EQ(read->childCount(), 0);
+    }
 }
 
 TEST_F(StreamRowsTest, BadgesSwitchedOffHideTheBadgesAndTheSeparator)
@@ -558,6 +568,13 @@ TEST_F(StreamRowsTest, TheEventLineKeepsAViewersNameApartAndOnOneLine)
         EXPECT_EQ(text, QString::fromUtf8(row.shownName) + QStringLiteral("  ") + facade.eventSummary(follow));
         EXPECT_EQ(line->findChild<StreamSelectableText *>()->document()->blockCount(), 1);
         EXPECT_EQ(follow.user().displayName(), QString::fromUtf8(row.viewerName));
+        // What is copied is the line without the isolates that draw it.
+        auto *selectable = line->findChild<StreamSelectableText *>();
+        selectable->selectAll();
+        selectable->copy();
+        QString copied = text;
+        copied.remove(QChar(0x2068)).remove(QChar(0x2069));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
         delete line;
     }
 }

@@ -90,6 +90,34 @@ TEST_F(WorkspacePanels, EventsPanelListsEventsOnceAndKeepsThemPastTheLiveList)
     EXPECT_EQ(ids, (QStringList{"f1", "f2", "f3"})) << "events stay after leaving the live list";
 }
 
+// After a restart the live list may hold only chat: the session's stored
+// events of the panel's kinds come in when the reload has read them, above
+// what arrived live meanwhile, once each.
+TEST_F(WorkspacePanels, EventsPanelShowsTheStoredEventsOfItsKindsBeneathALiveListOfChat)
+{
+    useSession("session-1");
+    for (qint64 sequence = 10; sequence < 20; ++sequence)
+        core.liveEvents << panelEvent(QStringLiteral("c%1").arg(sequence), UnifiedEventType::chatMessage, sequence);
+    auto *panel = show(new EventsPanel(panelContext, nullptr));
+    EXPECT_TRUE(panel->shownEvents().isEmpty());
+
+    core.liveEvents << panelEvent("live", UnifiedEventType::follow, 20);
+    core.notify();
+    panel->refresh();
+    core.storedPanelEvents = {panelEvent("f1", UnifiedEventType::follow, 3), panelEvent("f2", UnifiedEventType::follow, 7),
+                              panelEvent("live", UnifiedEventType::follow, 20)};
+    panel->refresh();
+    QStringList ids;
+    for (const UnifiedEvent &event : panel->shownEvents())
+        ids << event.eventId();
+    EXPECT_EQ(ids, (QStringList{"f1", "f2", "live"}));
+
+    core.liveEvents << panelEvent("next", UnifiedEventType::follow, 21);
+    panel->refresh();
+    EXPECT_EQ(panel->shownEvents().last().eventId(), QStringLiteral("next"));
+    EXPECT_EQ(panel->shownEvents().size(), 4);
+}
+
 // A row names a renamed viewer with each name set apart for direction and on
 // one line, and shows the summary as the core words it: a reward titled
 // "Raid" stays the streamer's title in Russian.

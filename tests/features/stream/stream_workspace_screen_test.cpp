@@ -165,6 +165,34 @@ TEST_F(WorkspaceScreen, DraggingAColumnStoresItsWidthOnceAtTheEnd)
                                           .arg(workspace->liveWidth(SideElement::rankings))});
 }
 
+TEST_F(WorkspaceScreen, OnAWideBodyTheDraggedEdgeFollowsThePointerAndTheMusicPanelKeepsItsChipsWhole)
+{
+    core.rankingsWidth = 248;
+    core.liveColumnWidth = 248;
+    core.musicWidth = 248;
+    music.panelShown = true;
+    build();
+    resize(1900);
+    ASSERT_GT(workspace->sideElements().growth, 1.0);
+    StreamMusicQueuePanel *panel = workspace->musicPanel();
+    ASSERT_NE(panel, nullptr);
+    const int minimum = StreamMusicQueuePanel::minimumContentWidth(context());
+    ASSERT_GT(minimum, 248) << "the chips need more than the narrowest side width";
+    EXPECT_GE(panel->width(), minimum * workspace->sideElements().growth - 1);
+
+    QWidget *column = workspace->column(0);
+    ASSERT_NE(column, nullptr);
+    const int before = column->width();
+    StreamResizeDivider *strip = workspace->strip(SideElement::rankings);
+    strip->beginDrag();
+    strip->dragBy(-40);
+    EXPECT_NEAR(column->width(), before + 40, 1) << "the column's edge moves with the pointer";
+    strip->endDrag();
+    settle();
+    EXPECT_NEAR(workspace->column(0)->width(), before + 40, 1) << "nothing jumps once stored";
+    EXPECT_NEAR(core.rankingsWidth, 248 + 40 / workspace->sideElements().growth, 0.5);
+}
+
 TEST_F(WorkspaceScreen, AColumnSplitStoresTheSnappedHeightOnce)
 {
     core.leftTopHeight = 300;

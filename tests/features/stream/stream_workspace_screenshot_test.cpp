@@ -1,9 +1,12 @@
 #include "stream_workspace_fixture.h"
 
+#include "ui/design_system/controls/lumora_text.h"
+#include "features/settings/domain/chat_behavior_settings.h"
 #include "features/stream/presentation/stream_music_queue_panel.h"
 
 #include <QDir>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -19,12 +22,13 @@ struct WorkspaceShot {
 // both brightnesses: narrow (chat alone), medium (both side columns) and
 // wide (columns and the music queue). A window narrower than what the
 // columns need is widened by the window controller in the program.
-class WorkspaceScreenshot : public WorkspaceFixture, public ::testing::WithParamInterface<WorkspaceShot> {
+class WorkspaceSampleFixture : public WorkspaceFixture {
 protected:
-    void SetUp() override
+    // The sample content of the screenshots.
+    void fillSample(bool dark)
     {
         const QColor accent(0xA7, 0x8B, 0xFA);
-        scope.setTheme(GetParam().dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+        scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
         const DemoWorkspaceData sample = DemoWorkspaceData::build(clock.now());
         core.liveEvents = sample.events;
         core.likers = sample.topLikers;
@@ -34,9 +38,6 @@ protected:
         core.active = LumoraSession(QStringLiteral("session-shot"), clock.now());
         core.newSessionAllowed = true;
         core.clearAllowed = true;
-        core.rankingsWidth = 280;
-        core.liveColumnWidth = 280;
-        core.musicWidth = 340;
         core.topDonatorsPanel = false;
         core.leftTopHeight = 300;
         music.panelShown = true;
@@ -45,6 +46,33 @@ protected:
                            {"history", Json(sample.music.history)}};
         music.queued = static_cast<int>(sample.music.queue.size());
         music.volume = sample.music.volume;
+    }
+
+    // Renders the workspace at twice its size into the artifacts folder.
+    QImage capture(const QString &name)
+    {
+        QImage image(workspace->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        workspace->render(&painter);
+        painter.end();
+        const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/workspace");
+        QDir().mkpath(directory);
+        const QString file = QStringLiteral("%1/%2.png").arg(directory, name);
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+        return image;
+    }
+};
+
+class WorkspaceScreenshot : public WorkspaceSampleFixture, public ::testing::WithParamInterface<WorkspaceShot> {
+protected:
+    void SetUp() override
+    {
+        fillSample(GetParam().dark);
+        core.rankingsWidth = 280;
+        core.liveColumnWidth = 280;
+        core.musicWidth = 340;
     }
 };
 
@@ -58,17 +86,8 @@ TEST_P(WorkspaceScreenshot, DrawsTheWholeWorkspace)
         ASSERT_NE(workspace->musicPanel(), nullptr) << "the wide window shows the music queue";
     }
 
-    QImage image(workspace->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    workspace->render(&painter);
-    painter.end();
-    const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/workspace");
-    QDir().mkpath(directory);
-    const QString file =
-        QStringLiteral("%1/stream_workspace_%2_%3.png").arg(directory).arg(shot.width).arg(shot.dark ? "dark" : "light");
-    ASSERT_TRUE(image.save(file)) << file.toStdString();
+    const QImage image =
+        capture(QStringLiteral("stream_workspace_%1_%2").arg(shot.width).arg(shot.dark ? "dark" : "light"));
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 17)
         for (int x = 0; x < image.width(); x += 17)
@@ -82,4 +101,92 @@ INSTANTIATE_TEST_SUITE_P(Widths, WorkspaceScreenshot,
                                            WorkspaceShot{1880, false}, WorkspaceShot{1880, true}),
                          [](const auto &testCase) {
                              return std::to_string(testCase.param.width) + (testCase.param.dark ? "_dark" : "_light");
+                         });
+
+struct ScreenSizeShot {
+    int width;
+    int height;
+    const char *language;
+    bool dark;
+    // Every side panel, or only what a new profile shows (events and music).
+    bool everyPanel;
+};
+
+// The workspace beside the home screen's rail in a window of a common
+// screen size (1280 x 720 and 1920 x 1080), in English, Russian and
+// Japanese, at the program's own panel widths: every text outside the chat
+// is shown whole (a wrapped one within its lines), and a wide window widens
+// the side panels.
+class WorkspaceScreenSizeShot : public WorkspaceSampleFixture, public ::testing::WithParamInterface<ScreenSizeShot> {
+protected:
+    void SetUp() override
+    {
+        const QString language = QString::fromLatin1(GetParam().language);
+        if (localization.languageCode() != language)
+            ASSERT_TRUE(localization.setLanguage(language));
+        fillSample(GetParam().dark);
+        // The program's own widths, every side panel shown.
+        const ChatBehaviorSettings defaults;
+        core.rankingsWidth = defaults.streamRankingsWidth();
+        core.liveColumnWidth = defaults.streamLiveColumnWidth();
+        core.musicWidth = defaults.streamMusicWidth();
+        core.notesWidth = defaults.streamNotesWidth();
+        core.importantWidth = defaults.streamImportantWidth();
+        core.topLikersPanel = GetParam().everyPanel;
+        core.topDonatorsPanel = GetParam().everyPanel;
+        core.liveViewersPanel = GetParam().everyPanel;
+        core.leftTopHeight.reset();
+    }
+};
+
+TEST_P(WorkspaceScreenSizeShot, EveryPanelTextFits)
+{
+    const ScreenSizeShot shot = GetParam();
+    // The home screen's navigation rail stands beside the workspace.
+    const int width = shot.width - qRound(scope.theme().navigationTheme().railWidth);
+    window.resize(width, shot.height);
+    build();
+    resize(width, shot.height);
+    if (shot.width >= 1920)
+        ASSERT_NE(workspace->musicPanel(), nullptr) << "the music queue has room beside both columns";
+    if (shot.width >= 1920) {
+        const QWidget *events = workspace->panelView(StreamWorkspacePanel::events);
+        ASSERT_NE(events, nullptr);
+        EXPECT_GT(events->width(), 1.2 * ChatBehaviorSettings::defaultPanelWidth) << "a wide window widens the panels";
+    }
+    capture(QStringLiteral("stream_workspace_%1x%2_%3_%4_%5")
+                .arg(shot.width)
+                .arg(shot.height)
+                .arg(QString::fromLatin1(shot.language), QLatin1String(shot.everyPanel ? "all" : "default"),
+                     QLatin1String(shot.dark ? "dark" : "light")));
+    QStringList cut;
+    for (const LumoraText *text : workspace->findChildren<LumoraText *>()) {
+        if (!text->isVisibleTo(workspace.get()) || text->text().isEmpty())
+            continue;
+        // The chat's rows carry the viewers' own words, cut on purpose.
+        if (workspace->chatArea()->isAncestorOf(text))
+            continue;
+        // Wrapped lines say nothing of the spaces they broke at.
+        const QString shown = text->wraps() ? text->wrappedLines().join(QString()) : text->shownText();
+        const auto withoutSpaces = [](QString line) { return line.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        if (withoutSpaces(shown) != withoutSpaces(text->text()))
+            cut << text->text() + QStringLiteral(" -> ") + shown;
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WorkspaceScreenSizeShot,
+                         ::testing::ValuesIn([] {
+                             std::vector<ScreenSizeShot> shots;
+                             for (const auto &[width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}})
+                                 for (const char *language : {"en", "ru", "ja"})
+                                     for (const bool dark : {false, true})
+                                         for (const bool everyPanel : {true, false})
+                                             shots.push_back({width, height, language, dark, everyPanel});
+                             return shots;
+                         }()),
+                         [](const auto &testCase) {
+                             return std::to_string(testCase.param.width) + "x" + std::to_string(testCase.param.height)
+                                    + "_" + testCase.param.language + (testCase.param.everyPanel ? "_all" : "_default")
+                                    + (testCase.param.dark ? "_dark" : "_light");
                          });

@@ -1,3 +1,4 @@
+#include "features/tts/application/tts_controller.h"
 #include "features/tts/data/mpv_client_library.h"
 #include "features/tts/data/mpv_tts_audio_player.h"
 #include "features/tts/data/player_tts_audio_output_backend.h"
@@ -7,6 +8,8 @@
 #include "features/tts/domain/wav_duration.h"
 
 #include "core/common/lumora_exception.h"
+#include "core/events/application/unified_event_bus.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
 
 #include "support/await_task.h"
 #include "support/fake_tts_audio_player.h"
@@ -246,6 +249,68 @@ TEST_F(RoutedPlayback, APlayLongerThanTheIdleTimeKeepsItsPlayer)
     EXPECT_FALSE(players[0]->disposed);
     advance(RoutedPlayerTtsPlayback::idleRelease);
     EXPECT_TRUE(players[0]->disposed);
+}
+
+// Installed voices give "windows-" audio at once, so a queue of them plays
+// through the routed playback whose player goes after every play.
+class InstalledVoiceProvider final : public TtsProvider {
+public:
+    QCoro::Task<TtsAudio> synthesize(TtsCancellationToken, TtsSynthesisRequest) override
+    {
+        co_return audio(QStringLiteral("windows-%1").arg(++made), 400ms);
+    }
+    QCoro::Task<void> dispose() override { co_return; }
+    int made = 0;
+};
+
+// The speech queue's "Skip current" over the real controller and playback:
+// the player answers stops late and fails the ones still waiting when it is
+// disposed, as the media player does.
+TEST_F(RoutedPlayback, SkippingAnInstalledVoiceIsNoFailureAndTheNextItemPlays)
+{
+    script = [](FakeTtsAudioPlayer &player) { player.holdStops = true; };
+    UnifiedEventBus bus;
+    InstalledVoiceProvider voices;
+    TtsController speech(
+        bus, false, TtsTextSettings(), [](const QString &) { return false; }, [](const PlatformUser &) { return true; },
+        *playback, voices,
+        [](const PlatformUser &user) {
+            return ResolvedPlatformUser(user.platform(), user.platformUserId(), user.displayName(), user.displayName());
+        },
+        [](const PlatformUser &) -> std::optional<QString> { return std::nullopt; });
+    speech.start();
+    awaitTask(speech.setEnabled(true));
+    for (int i = 1; i <= 2; ++i) {
+        const PlatformUser viewer(StreamPlatform::twitch, QStringLiteral("viewer-%1").arg(i), QStringLiteral("Viewer"));
+        bus.publish(UnifiedEvent(QStringLiteral("event-%1").arg(i), 1, UnifiedEventType::chatMessage,
+                                 StreamPlatform::twitch, std::nullopt, std::nullopt, std::nullopt, UtcTime::fromMicros(1),
+                                 UtcTime::fromMicros(2), i, viewer,
+                                 std::make_shared<ChatMessagePayload>(QStringLiteral("hello %1").arg(i)),
+                                 EventPolicyDecision{.ttsAllowed = true}));
+    }
+    ASSERT_TRUE(waitUntil([&] { return players.size() == 1 && players[0]->log.contains("open 6444"); }));
+    ASSERT_EQ(speech.snapshot().items.size(), 2u);
+
+    const auto skipped = launch(speech.skipCurrent());
+    settlePlayback();
+    ASSERT_TRUE(skipped->done);
+    EXPECT_EQ(skipped->errorText(), QString()) << "the skip worked";
+    EXPECT_TRUE(players[0]->disposed) << "the skipped voice's player is released";
+    EXPECT_EQ(speech.snapshot().skipped, 1);
+    EXPECT_FALSE(speech.snapshot().lastError);
+    ASSERT_TRUE(waitUntil([&] { return players.size() == 2 && players[1]->log.contains("open 6444"); }))
+        << "the next item plays on a new player";
+    EXPECT_EQ(speech.snapshot().failed, 0);
+
+    // A stop the player answers late but while it still runs stays a stop.
+    const auto stopped = launch(playback->stop());
+    settlePlayback();
+    EXPECT_FALSE(stopped->done);
+    players[1]->answerStops();
+    settlePlayback();
+    EXPECT_TRUE(stopped->done);
+    EXPECT_FALSE(stopped->error);
+    awaitTask(speech.dispose());
 }
 
 struct TimeoutCase {

@@ -2,16 +2,22 @@
 
 #include "local_widget_host_fixture.h"
 
+#include "features/widgets/application/widget_management_controller.h"
 #include "features/widgets/application/widget_runtime_core.h"
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
 #include "features/widgets/data/widget_host_port_store.h"
+#include "core/common/async_write_queue.h"
+#include "core/common/file_saves.h"
+#include "support/full_disk.h"
 
 #include "raw_loopback_clients.h"
 #include "widget_engine_fixture.h"
 #include "widget_test_support.h"
 
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrlQuery>
 
 #include "core/config/app_environment.h"
 #include "core/events/application/unified_event_bus.h"
@@ -204,20 +210,43 @@ namespace {
 
 struct PortRunsCase {
     const char *name;
-    // The streamer copies a browser-source address during the run on the fallback port.
-    bool copiedDuringFallback;
+    // Widgets made before the first start; each one's address is copied then.
+    int widgetsBefore;
+    // How many of them have their address copied again during the run on the fallback port.
+    int copiedDuringFallback;
+    // A widget made during the fallback run whose address is copied then.
+    bool createdDuringFallback;
     // Where the third start lands, counted from the range's first port.
     int thirdOffset;
 };
 
 class LocalWidgetHostPortRunsTest : public LocalWidgetHostTest, public testing::WithParamInterface<PortRunsCase> {
 protected:
-    // Starts a host over the range and checks it landed on `offset`; false
-    // (with the test skipped) when another program took that port meanwhile.
+    void TearDown() override
+    {
+        endRun();
+        LocalWidgetHostTest::TearDown();
+    }
+
+    // Starts a host over the range, as the program does, with the widgets
+    // screen's management facade over it, and checks it landed on `offset`;
+    // false (with `skipped`) when another program took that port meanwhile.
     bool startOn(HeldLoopbackPorts &ports, int offset)
     {
         host = makeHost(ports.first(), 3, &memory);
+        WidgetManagementCollaborators collaborators;
+        collaborators.instances = instances.get();
+        collaborators.mediaLibrary = mediaLibrary.get();
+        collaborators.registry = &registry;
+        LocalWidgetHost *bound = host.get();
+        collaborators.runtimeStatus = [bound] { return bound->status(); };
+        collaborators.addressCopied = [bound](const QString &id, int copiedPort) {
+            bound->addressCopied(id, static_cast<quint16>(copiedPort));
+        };
+        collaborators.bootstrapAddress = QUrl(QStringLiteral("https://widgets.example/boot/"));
+        management = std::make_unique<WidgetManagementController>(std::move(collaborators));
         awaitTask(host->start());
+        awaitTask(management->initialize());
         if (host->boundPort() != ports.port(offset) && ports.takenByOthers(offset)) {
             skipped = true;
             return false;
@@ -226,39 +255,70 @@ protected:
         return host->boundPort() == ports.port(offset);
     }
 
+    void endRun()
+    {
+        if (management)
+            awaitTask(management->shutdown());
+        if (host)
+            awaitTask(host->stop());
+        management.reset();
+        host.reset();
+    }
+
+    // Copies the widget's address as the widgets screen does; the port it carries.
+    int copy(const QString &id)
+    {
+        const QUrl address = awaitTask(management->browserSourceUrl(id));
+        return QUrlQuery(address.fragment()).queryItemValue(QStringLiteral("port")).toInt();
+    }
+
     WidgetHostPortStore memory{[this] { return folder.path(); }};
+    std::unique_ptr<WidgetManagementController> management;
     bool skipped = false;
 };
 
 } // namespace
 
-// Three starts as a streamer lives them: the first binds port P; at the
-// second another program holds P and the host serves on P+1; at the third P
-// is free again. The addresses in the browser sources carry P, so the third
-// start takes P again, unless an address was copied on P+1 meanwhile.
-TEST_P(LocalWidgetHostPortRunsTest, TheRememberedPortOutlastsAStartThatFellBack)
+// Three starts as a streamer lives them: the first binds port P and the
+// streamer pastes every widget's address; at the second another program
+// holds P and the host serves on P+1; at the third P is free again. The
+// remembered port moves to P+1 only once every widget that existed before
+// had its address copied on it: until then the status names the ones still
+// to copy, and no address pasted earlier is stranded by a copy.
+TEST_P(LocalWidgetHostPortRunsTest, TheRememberedPortMovesOnlyWhenNoPastedAddressIsLeftOnIt)
 {
     const PortRunsCase &row = GetParam();
     const std::unique_ptr<HeldLoopbackPorts> ports = HeldLoopbackPorts::find(3);
     if (!ports)
         GTEST_SKIP() << "no run of three free loopback ports";
+    QStringList widgets;
+    QStringList names;
+    for (int i = 0; i < row.widgetsBefore; ++i) {
+        clock.advance(std::chrono::seconds(1));
+        const WidgetInstance made =
+            awaitTask(instances->create(QStringLiteral("Overlay %1").arg(i + 1), QStringLiteral("chat")));
+        widgets.append(made.id());
+        names.append(made.name());
+    }
+    // The port each widget's pasted address carries.
+    QHash<QString, int> pasted;
 
-    // Start 1: nothing remembered, P free.
+    // Start 1: nothing remembered, P free; every address is pasted.
     ports->release(0);
     if (!startOn(*ports, 0)) {
         if (skipped)
             GTEST_SKIP() << "another program took a port of the range";
         return;
     }
+    for (const QString &id : std::as_const(widgets))
+        pasted[id] = copy(id);
     EXPECT_EQ(memory.read(), ports->port(0));
     EXPECT_EQ(host->status().savedAddressPort, std::nullopt);
-    awaitTask(host->stop());
-    host.reset();
-    // Another program (this test) takes P before the next start.
+    endRun();
     if (!ports->hold(0))
         GTEST_SKIP() << "another program took port " << ports->port(0);
 
-    // Start 2: P is taken.
+    // Start 2: P is taken. Once the host has read the widgets, the status names each.
     ports->release(1);
     if (!startOn(*ports, 1)) {
         if (skipped)
@@ -266,26 +326,40 @@ TEST_P(LocalWidgetHostPortRunsTest, TheRememberedPortOutlastsAStartThatFellBack)
         return;
     }
     EXPECT_EQ(memory.read(), ports->port(0)) << "a start that fell back replaces nothing";
-    WidgetRuntimeStatus status = host->status();
-    EXPECT_TRUE(status.running);
-    EXPECT_EQ(status.port, ports->port(1));
-    EXPECT_EQ(status.savedAddressPort, ports->port(0));
     EXPECT_TRUE(hostLog.contains(QStringLiteral("Widget Host keeps port %1 remembered: the browser-source addresses "
                                                 "copied with it do not reach this run on %2.")
                                      .arg(ports->port(0))
                                      .arg(ports->port(1))))
         << hostLog.join(QLatin1Char('\n')).toStdString();
-    host->addressCopied(ports->port(2)); // not the bound port: no address of this run
-    EXPECT_EQ(memory.read(), ports->port(0));
-    if (row.copiedDuringFallback) {
-        host->addressCopied(ports->port(1));
-        EXPECT_EQ(memory.read(), ports->port(1)) << "the copied address carries the port of this run";
-        EXPECT_EQ(host->status().savedAddressPort, std::nullopt);
-    } else {
-        EXPECT_EQ(host->status().savedAddressPort, ports->port(0));
+    ASSERT_TRUE(waitUntil([&] { return management->runtimeStatus().widgetsOnSavedPort == names; }))
+        << management->runtimeStatus().widgetsOnSavedPort.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(management->runtimeStatus().savedAddressPort, ports->port(0));
+    host->addressCopied(widgets.value(0), ports->port(2)); // not the bound port: no address of this run
+    EXPECT_EQ(management->runtimeStatus().widgetsOnSavedPort, names);
+    if (row.createdDuringFallback) {
+        const WidgetInstance made = awaitTask(management->create(QStringLiteral("Overlay new"), QStringLiteral("chat")));
+        EXPECT_EQ(management->runtimeStatus().widgetsOnSavedPort, names) << "its address never carried port P";
+        pasted[made.id()] = copy(made.id());
+        EXPECT_EQ(pasted[made.id()], ports->port(1));
     }
-    awaitTask(host->stop());
-    host.reset();
+    for (int i = 0; i < row.copiedDuringFallback; ++i) {
+        pasted[widgets[i]] = copy(widgets[i]);
+        EXPECT_EQ(pasted[widgets[i]], ports->port(1));
+        const QStringList left = names.mid(i + 1);
+        const WidgetRuntimeStatus status = management->runtimeStatus();
+        EXPECT_EQ(status.widgetsOnSavedPort, left) << "after copy " << i + 1;
+        if (!left.isEmpty()) {
+            EXPECT_EQ(memory.read(), ports->port(0)) << "a pasted address still carries port P";
+            EXPECT_EQ(status.savedAddressPort, ports->port(0));
+        }
+    }
+    const bool moved = row.thirdOffset == 1;
+    // (A move waits for the host's read of the widgets when none existed to name.)
+    EXPECT_TRUE(waitUntil([&] { return memory.read() == ports->port(row.thirdOffset); }))
+        << "the file names " << memory.read().value_or(0);
+    EXPECT_EQ(management->runtimeStatus().savedAddressPort,
+              moved ? std::nullopt : std::optional<int>(ports->port(0)));
+    endRun();
     if (!ports->hold(1))
         GTEST_SKIP() << "another program took port " << ports->port(1);
 
@@ -299,17 +373,26 @@ TEST_P(LocalWidgetHostPortRunsTest, TheRememberedPortOutlastsAStartThatFellBack)
     }
     EXPECT_EQ(host->status().savedAddressPort, std::nullopt);
     EXPECT_EQ(memory.read(), ports->port(row.thirdOffset));
-    // A browser source on the remembered port reaches this run.
-    EXPECT_EQ(rawHttp(ports->port(row.thirdOffset), "GET", "/widget-runtime/health").status, 200);
-    awaitTask(host->stop());
+    // Every address pasted before the fallback run and not copied during it
+    // reaches this run; after a move, every address does.
+    for (auto it = pasted.cbegin(); it != pasted.cend(); ++it) {
+        const bool copiedOnTheFallback = it.value() == ports->port(1);
+        if (copiedOnTheFallback && !moved)
+            continue; // copied again while others were left: the notice said so
+        EXPECT_EQ(it.value(), ports->port(row.thirdOffset)) << it.key().toStdString();
+        EXPECT_EQ(rawHttp(static_cast<quint16>(it.value()), "GET", "/widget-runtime/health").status, 200)
+            << it.key().toStdString();
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LocalWidgetHostPortRunsTest,
-                         testing::Values(PortRunsCase{"NoAddressCopiedMeanwhile", false, 0},
-                                         PortRunsCase{"AnAddressCopiedOnTheFallbackPort", true, 1}),
-                         [](const testing::TestParamInfo<PortRunsCase> &runsRow) {
-                             return std::string(runsRow.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LocalWidgetHostPortRunsTest,
+    testing::Values(PortRunsCase{"NoAddressCopiedMeanwhile", 3, 0, false, 0},
+                    PortRunsCase{"OneOfThreeCopiedMeanwhile", 3, 1, false, 0},
+                    PortRunsCase{"AllThreeCopiedMeanwhile", 3, 3, false, 1},
+                    PortRunsCase{"ANewWidgetCopiedWhileOthersAreLeft", 2, 0, true, 0},
+                    PortRunsCase{"TheOnlyWidgetMadeAndCopiedMeanwhile", 0, 0, true, 1}),
+    [](const testing::TestParamInfo<PortRunsCase> &runsRow) { return std::string(runsRow.param.name); });
 
 TEST_F(LocalWidgetHostTest, AHostThatCannotKeepItsPortServesAnyway)
 {
@@ -325,4 +408,34 @@ TEST_F(LocalWidgetHostTest, AHostThatCannotKeepItsPortServesAnyway)
     EXPECT_TRUE(std::any_of(hostLog.cbegin(), hostLog.cend(), [&](const QString &line) {
         return line.startsWith(QStringLiteral("Widget Host could not remember port %1: ").arg(port));
     })) << hostLog.join(QLatin1Char('\n')).toStdString();
+}
+
+// Given the program's FileSaves, a port the full disk refused is told once
+// and remembered once there is room, while the host serves on; a read
+// meanwhile gives that port.
+TEST_F(LocalWidgetHostTest, APortAFullDiskRefusedIsRememberedOnceThereIsRoom)
+{
+    FileSaves saves(clock);
+    QStringList told;
+    saves.setTell([&told](const QString &text) { told << text; });
+    WidgetHostPortStore memory([this] { return folder.path(); }, &saves);
+    host = makeHost(port, 1, &memory);
+    const QString file = folder.filePath(WidgetHostPortStore::fileName());
+    {
+        const ScopedFullDisk full;
+        awaitTask(host->start());
+        EXPECT_EQ(host->boundPort(), port);
+        ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+        EXPECT_EQ(told, QStringList{QStringLiteral("Could not write widget_host_port.json: No space left on device")});
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(memory.read(), port);
+        clock.advance(AsyncWriteQueue::settingsRetryInterval);
+        waitUntil([] { return false; }, 20);
+        EXPECT_EQ(told.size(), 1);
+    }
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(file); }));
+    EXPECT_EQ(WidgetHostPortStore([this] { return folder.path(); }).read(), port);
+    EXPECT_TRUE(saves.waiting().isEmpty());
+    host.reset();
 }

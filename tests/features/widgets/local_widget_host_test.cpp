@@ -210,7 +210,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "Connection: keep-alive, Upgrade\r\nSec-WebSocket-Version: 13\r\n"
                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
                       101},
-        MalformedHead{"AnHttp10Request", "GET /widget-runtime/health HTTP/1.0\r\nHost: 127.0.0.1:{port}\r\n\r\n", 200}),
+        MalformedHead{"AnHttp10Request", "GET /widget-runtime/health HTTP/1.0\r\nHost: 127.0.0.1:{port}\r\n\r\n", 200},
+        // Lines ended by a bare LF: the WebSocket server, which reads an
+        // upgrade's head again, would split it otherwise than the host.
+        MalformedHead{"AnUpgradeWithBareLineFeeds",
+                      "GET /widget-runtime HTTP/1.1\nHost: 127.0.0.1:{port}\nUpgrade: websocket\nConnection: Upgrade\n"
+                      "Sec-WebSocket-Version: 13\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\n\n",
+                      400},
+        MalformedHead{"AnUpgradeWithOneBareLineFeed",
+                      "GET /widget-runtime HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\nConnection: Upgrade\r\n"
+                      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+                      400},
+        MalformedHead{"ARequestWithBareLineFeeds", "GET /widget-runtime/health HTTP/1.1\nHost: 127.0.0.1:{port}\n\n",
+                      400}),
     [](const testing::TestParamInfo<MalformedHead> &row) { return std::string(row.param.name); });
 
 TEST_F(LocalWidgetHostTest, AConnectionWithoutARequestIsClosedAfterItsTimeout)

@@ -1,3 +1,4 @@
+#include "core/common/completion.h"
 #include "core/common/lumora_exception.h"
 #include "features/widgets/application/widget_management_controller.h"
 
@@ -41,7 +42,7 @@ protected:
         return {};
     }
 
-    WidgetRuntimeStatus status{.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17900, .error = {}, .savedAddressPort = {}};
+    WidgetRuntimeStatus status{.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17900, .error = {}, .savedAddressPort = {}, .widgetsOnSavedPort = {}, .triedPorts = {}};
     std::unique_ptr<WidgetManagementController> controller;
     int notifications = 0;
 };
@@ -104,19 +105,19 @@ TEST_F(WidgetManagementControllerTest, BrowserSourceAddressNeedsTheInstanceAndIt
     EXPECT_EQ(failure(controller->browserSourceUrl(QStringLiteral("widget-x"))), QStringLiteral("Widget instance not found."));
 }
 
-// Copying an address tells the host its port; when that changes the
+// Copying an address tells the host the widget and its port; when that changes the
 // runtime status (the saved addresses' port becomes this run's), the screen
 // is told.
 TEST_F(WidgetManagementControllerTest, ACopiedAddressTellsItsPortAndNotifiesWhenTheStatusChanges)
 {
-    QList<int> copied;
+    QList<QPair<QString, int>> copied;
     WidgetManagementCollaborators collaborators;
     collaborators.instances = instances.get();
     collaborators.mediaLibrary = mediaLibrary.get();
     collaborators.registry = &registry;
     collaborators.runtimeStatus = [this] { return status; };
-    collaborators.addressCopied = [this, &copied](int port) {
-        copied.append(port);
+    collaborators.addressCopied = [this, &copied](const QString &instanceId, int port) {
+        copied.append(qMakePair(instanceId, port));
         status.savedAddressPort.reset();
     };
     collaborators.bootstrapAddress = QUrl(QStringLiteral("https://widgets.example/boot/"));
@@ -128,11 +129,75 @@ TEST_F(WidgetManagementControllerTest, ACopiedAddressTellsItsPortAndNotifiesWhen
 
     status.savedAddressPort = 17816;
     EXPECT_TRUE(awaitTask(controller->browserSourceUrl(chat.id())).fragment().endsWith(QStringLiteral("&port=17900")));
-    EXPECT_EQ(copied, QList<int>{17900});
+    EXPECT_EQ(copied, (QList<QPair<QString, int>>{{chat.id(), 17900}}));
     EXPECT_EQ(notifications, before + 1);
     awaitTask(controller->browserSourceUrl(chat.id()));
-    EXPECT_EQ(copied, (QList<int>{17900, 17900}));
+    EXPECT_EQ(copied, (QList<QPair<QString, int>>{{chat.id(), 17900}, {chat.id(), 17900}}));
     EXPECT_EQ(notifications, before + 1) << "the status did not change again";
+}
+
+namespace {
+
+// The instance service whose first read of every instance completes only
+// when the test lets it, so changes can be made while it runs.
+class HeldReadInstanceService final : public WidgetInstanceService {
+public:
+    using WidgetInstanceService::WidgetInstanceService;
+
+    QCoro::Task<QList<WidgetInstance>> all() override
+    {
+        if (held) {
+            held = false;
+            co_await release.wait();
+        }
+        co_return co_await WidgetInstanceService::all();
+    }
+
+    bool held = true;
+    Completion release;
+};
+
+} // namespace
+
+// A change made while the controller's first read runs (a widget created
+// right after start on a busy machine) is listed, with its address, and the
+// read's own view of the changed rows does not undo a later change.
+TEST_F(WidgetManagementControllerTest, KeepsEveryChangeMadeWhileTheListIsRead)
+{
+    insertInstance(QStringLiteral("kept"), QStringLiteral("ticker"), R"({"text":"a"})", 1,
+                   R"({"themeId":"lumora.default","themeApiVersion":1,"cssVariables":{}})", 100);
+    insertInstance(QStringLiteral("removed"), QStringLiteral("ticker"), R"({"text":"b"})", 1,
+                   R"({"themeId":"lumora.default","themeApiVersion":1,"cssVariables":{}})", 200);
+    HeldReadInstanceService held(keyStore, ids, registry, *instanceRepository, clock);
+    WidgetManagementCollaborators collaborators;
+    collaborators.instances = &held;
+    collaborators.mediaLibrary = mediaLibrary.get();
+    collaborators.registry = &registry;
+    collaborators.runtimeStatus = [this] { return status; };
+    collaborators.bootstrapAddress = QUrl(QStringLiteral("https://widgets.example/boot/"));
+    controller = std::make_unique<WidgetManagementController>(std::move(collaborators));
+    QObject::connect(controller.get(), &WidgetManagementController::changed, controller.get(), [this] { ++notifications; });
+
+    QCoro::Task<void> initializing = controller->initialize();
+    clock.advance(std::chrono::seconds(1));
+    const WidgetInstance made = awaitTask(held.create(QStringLiteral("Chat"), QStringLiteral("chat")));
+    awaitTask(held.rename(QStringLiteral("kept"), QStringLiteral("Ticker")));
+    awaitTask(held.remove(QStringLiteral("removed")));
+    EXPECT_FALSE(controller->isInitialized());
+    // Its address can be asked for at once.
+    EXPECT_TRUE(awaitTask(controller->browserSourceUrl(made.id())).fragment().startsWith(
+        QStringLiteral("instance=%1&").arg(made.id())));
+    EXPECT_EQ(notifications, 0) << "nothing is told before the list is read";
+
+    held.release.complete();
+    awaitTask(std::move(initializing));
+    EXPECT_TRUE(controller->isInitialized());
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Ticker"), QStringLiteral("Chat")}));
+    EXPECT_EQ(notifications, 1);
+    awaitTask(held.rename(made.id(), QStringLiteral("Chat 1")));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Ticker"), QStringLiteral("Chat 1")}));
+    EXPECT_EQ(notifications, 2);
+    awaitTask(controller->shutdown());
 }
 
 TEST_F(WidgetManagementControllerTest, MediaImportsNotifyOnlyOnceInitialized)

@@ -21,6 +21,7 @@
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "kit_fixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QPixmap>
@@ -141,7 +142,7 @@ TEST_F(ButtonTest, IconButtonLooksAndThemedTooltip)
     auto *button = place(new LumoraIconButton(scope, lumoraIconAsset(QStringLiteral("close")), QStringLiteral("Close"),
                                               LumoraButtonVariant::secondary, LumoraButtonSize::small));
     EXPECT_EQ(button->sizeHint(), QSize(32, 32));
-    EXPECT_EQ(button->accessibleName(), QStringLiteral("Close"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QStringLiteral("Close"));
     QSignalSpy clicked(button, &LumoraIconButton::clicked);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicked.count(), 1);

@@ -1,6 +1,7 @@
 #include "ui/webview/webview_environment_bootstrap.h"
 
 #include "support/await_task.h"
+#include "support/child_test_run.h"
 #include "support/released_page.h"
 #include "support/virtual_clock.h"
 #include "ui/webview/web_engine_memory_trim.h"
@@ -245,6 +246,10 @@ TEST(WebviewEnvironmentBootstrapTest, MemoryIsTrimmedOnceTheReleasedViewsAreGone
 
 TEST(WebviewEnvironmentBootstrapTest, MemoryIsTrimmedOnceTheEnginesStartHasSettled)
 {
+    // The engine starts once per process: where an earlier case started it,
+    // the case runs again in a process of its own.
+    if (WebviewEnvironmentBootstrap::profile())
+        return expectThisTestPassesInAChild();
     QTemporaryDir temp;
     WebviewEnvironmentBootstrap::setStorageDirectory(temp.path());
     VirtualClock clock;

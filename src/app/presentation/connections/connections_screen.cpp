@@ -15,6 +15,7 @@
 #include "app/runtime/tiktok_runtime_controller.h"
 #include "app/runtime/twitch_runtime_controller.h"
 #include "app/runtime/youtube_runtime_controller.h"
+#include "features/kick/application/kick_platform_connector.h"
 #include "features/tiktok/domain/tiktok_link_state.h"
 #include "features/twitch/application/twitch_platform_connector.h"
 #include "features/youtube/data/youtube_platform_connector.h"
@@ -110,8 +111,8 @@ void ConnectionsGrid::placeCards()
 }
 
 ConnectionsStatusBadge::ConnectionsStatusBadge(const ShellContext &context, PlatformScreenFacade &facade,
-                                               QWidget *parent)
-    : QWidget(parent), _context(context), _facade(facade)
+                                               QList<StreamPlatform> listed, QWidget *parent)
+    : QWidget(parent), _context(context), _facade(facade), _listed(std::move(listed))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -119,12 +120,21 @@ ConnectionsStatusBadge::ConnectionsStatusBadge(const ShellContext &context, Plat
     rebuild();
 }
 
+bool ConnectionsStatusBadge::isLinked(StreamPlatform platform) const
+{
+    switch (platform) {
+    case StreamPlatform::twitch: return _facade.twitchRuntime().connector().linkState().linked();
+    case StreamPlatform::youtube: return _facade.youtubeRuntime().connector().linkState().linked;
+    case StreamPlatform::tiktok: return _facade.tiktokRuntime().linkState().linked();
+    case StreamPlatform::kick: return _facade.kickRuntime().connector().linkState().linked();
+    }
+    return false;
+}
+
 int ConnectionsStatusBadge::linkedCount() const
 {
-    // Kick has no place in the count: its text reads "of 3".
-    return (_facade.twitchRuntime().connector().linkState().linked() ? 1 : 0)
-           + (_facade.youtubeRuntime().connector().linkState().linked ? 1 : 0)
-           + (_facade.tiktokRuntime().linkState().linked() ? 1 : 0);
+    return static_cast<int>(std::count_if(_listed.cbegin(), _listed.cend(),
+                                          [this](StreamPlatform platform) { return isLinked(platform); }));
 }
 
 int ConnectionsStatusBadge::liveCount() const
@@ -165,7 +175,9 @@ void ConnectionsStatusBadge::rebuild()
     QList<QWidget *> chips;
     if (live == 0) {
         auto *chip = new LumoraChip(
-            theme, _context.text("ui.linkedOf3Linked_ec47b7", {{QStringLiteral("linked"), QString::number(linked)}}),
+            theme,
+            _context.text("ui.linkedOfTotalLinked", {{QStringLiteral("linked"), QString::number(linked)},
+                                                     {QStringLiteral("total"), QString::number(listedCount())}}),
             LumoraChipTone::neutral);
         chip->setIcon(QStringLiteral("assets/svg/connections.svg"));
         chips << chip;
@@ -202,7 +214,8 @@ ConnectionsScreen::ConnectionsScreen(const ShellContext &context, PlatformScreen
     _tiktok = new TikTokConnectionCard(context, facade, devTools);
     _kick = new KickConnectionCard(context, facade);
     _grid = new ConnectionsGrid({_twitch, _youtube, _tiktok, _kick});
-    _badge = new ConnectionsStatusBadge(context, facade);
+    _badge = new ConnectionsStatusBadge(
+        context, facade, {StreamPlatform::twitch, StreamPlatform::youtube, StreamPlatform::tiktok, StreamPlatform::kick});
 
     LumoraPageShell::Options options;
     options.title = context.text("ui.connections_8f3509");

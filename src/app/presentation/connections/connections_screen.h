@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/domain/stream_platform.h"
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -51,24 +53,31 @@ private:
     QList<QWidget *> _cards;
 };
 
-// The page header's summary: how many of Twitch, YouTube and TikTok are
+// The page header's summary: how many of the platforms the page lists are
 // linked, how many platforms are live, and how many need attention.
 class ConnectionsStatusBadge final : public QWidget {
     Q_OBJECT
 
 public:
-    ConnectionsStatusBadge(const ShellContext &context, PlatformScreenFacade &facade, QWidget *parent = nullptr);
+    // `listed`: the platforms whose cards the page shows.
+    ConnectionsStatusBadge(const ShellContext &context, PlatformScreenFacade &facade, QList<StreamPlatform> listed,
+                           QWidget *parent = nullptr);
 
     QList<LumoraChip *> chips() const;
+    // Of the listed platforms.
     int linkedCount() const;
+    int listedCount() const { return static_cast<int>(_listed.size()); }
     int liveCount() const;
     int attentionCount() const;
 
 private:
     void rebuild();
 
+    bool isLinked(StreamPlatform platform) const;
+
     const ShellContext &_context;
     PlatformScreenFacade &_facade;
+    QList<StreamPlatform> _listed;
     QPointer<QWidget> _row;
 };
 

@@ -294,6 +294,15 @@ void DebugOverlayHost::openPlayground()
         pushPage(page);
 }
 
+LumoraAccessibleFacts DebugOverlayHost::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Pane;
+    const QString title = window()->windowTitle();
+    facts.name = title.isEmpty() ? QStringLiteral("Lumora Desk") : title;
+    return facts;
+}
+
 void DebugOverlayHost::pushPage(QWidget *page)
 {
     popPage();

@@ -4,6 +4,7 @@
 #include "app/presentation/environment_switch.h"
 #include "core/common/lifetime_guard.h"
 #include "core/config/app_environment.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -42,10 +43,14 @@ struct ShellContext;
 // Pages opened from the panel (the stream playground) lie above the overlay
 // and hide it until they are closed. The gate hands the overlay new values
 // whenever it rebuilds; its own state survives that.
-class DebugOverlayHost final : public QWidget {
+class DebugOverlayHost final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
+    // It holds the keyboard focus when nothing inside does (for its
+    // shortcut): read as the window's pane, named by the program.
+    LumoraAccessibleFacts accessibleFacts() const override;
+
     using SwitchAction = EnvironmentSwitchAction;
     enum class Tab { general, tts, music, updates };
     // Builds the stream playground page; none leaves the general tab's

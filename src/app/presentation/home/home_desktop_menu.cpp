@@ -1,5 +1,6 @@
 #include "app/presentation/home/home_desktop_menu.h"
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_dialog_actions.h"
@@ -38,7 +39,7 @@
 namespace {
 
 // A top-level menu title: muted text, a soft fill while hovered or open.
-class MenuTitleButton final : public QWidget {
+class MenuTitleButton final : public QWidget, public LumoraAccessibleSubject {
 public:
     MenuTitleButton(LumoraThemeScope &theme, QString label, std::function<void()> onPress)
         : _theme(theme), _label(std::move(label)), _onPress(std::move(onPress))
@@ -51,8 +52,30 @@ public:
     }
     void setOpen(bool open)
     {
+        const bool turned = open != _open;
         _open = open;
         update();
+        if (turned) {
+            QAccessible::State changed;
+            changed.expanded = true;
+            changed.collapsed = true;
+            announceLumoraStateChange(this, changed);
+        }
+    }
+
+    // A menu button named by its title, expanded while its menu is open.
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts;
+        facts.role = QAccessible::ButtonMenu;
+        facts.hasPopup = true;
+        facts.expanded = _open;
+        return facts;
+    }
+    void accessiblePress(int item) override
+    {
+        if (item < 0 && _onPress)
+            _onPress();
     }
 
 protected:

@@ -101,12 +101,33 @@ HomeNavigationItem::~HomeNavigationItem() = default;
 
 void HomeNavigationItem::setSelected(bool selected)
 {
+    const bool turned = selected != _selected;
     _selected = selected;
     _select->setTarget(selected);
     _marker->setIn(selected);
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
     if (parentWidget())
         parentWidget()->update();
+    if (turned) {
+        QAccessible::State changed;
+        changed.selected = true;
+        announceLumoraStateChange(this, changed);
+    }
+}
+
+LumoraAccessibleFacts HomeNavigationItem::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    facts.name = _label;
+    facts.selectable = true;
+    facts.selected = _selected;
+    return facts;
+}
+
+void HomeNavigationItem::accessiblePress(int item)
+{
+    if (item < 0)
+        Q_EMIT tapped();
 }
 
 qreal HomeNavigationItem::markerValue() const { return _marker->value(); }
@@ -172,6 +193,21 @@ HomeNavigationProfileButton::HomeNavigationProfileButton(LumoraThemeScope &theme
     setAccessibleName(accessibleLabel);
     setToolTip(accessibleLabel);
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+}
+
+LumoraAccessibleFacts HomeNavigationProfileButton::accessibleFacts() const
+{
+    // One button: the avatar inside is not read on its own.
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    facts.leaf = true;
+    return facts;
+}
+
+void HomeNavigationProfileButton::accessiblePress(int item)
+{
+    if (item < 0)
+        Q_EMIT tapped();
 }
 
 void HomeNavigationProfileButton::setAvatar(LumoraImageLoader &images, const QString &url)

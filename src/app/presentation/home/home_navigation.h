@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/images/lumora_network_image.h"
 #include "ui/design_system/theme/lumora_metric_themes.h"
 #include "app/presentation/home/home_section.h"
@@ -19,7 +20,7 @@ class LumoraTween;
 // One section of the rail: an icon square; selected it is tinted with the
 // accent and the rail draws a glowing dot at its edge. `metrics` are the
 // rail's metrics as drawn now (they glide on the rail's own clock).
-class HomeNavigationItem final : public QWidget {
+class HomeNavigationItem final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -38,6 +39,10 @@ public:
     bool isMarkerComingIn() const;
     bool isMarkerMoving() const;
     bool isHovered() const { return _hovered; }
+
+    // A button named by the section, with its selection as a state.
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 Q_SIGNALS:
     void tapped();
@@ -64,7 +69,7 @@ private:
 
 // The profile button at the bottom of the rail: the avatar's initial in an
 // accent circle with a green presence dot.
-class HomeNavigationProfileButton final : public QWidget {
+class HomeNavigationProfileButton final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -76,6 +81,9 @@ public:
     LumoraNetworkImage *avatar() const { return _avatar; }
 
     const QString &initial() const { return _initial; }
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 Q_SIGNALS:
     void tapped();

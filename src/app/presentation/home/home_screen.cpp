@@ -578,7 +578,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
         if (!_context.supportDirectory.isEmpty()) {
             std::unique_ptr<CompactOverlayController> overlay =
                 co_await CompactOverlayController::create(*core, _context.translator, _context.clock, _context.supportDirectory,
-                                                          _window.secondaryWindows());
+                                                          _window.secondaryWindows(), _context.saves);
             if (!alive || !core) {
                 overlay->dispose();
                 co_return;

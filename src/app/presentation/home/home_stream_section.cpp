@@ -33,6 +33,7 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
     const ShellContext *shellPtr = &shell;
     DesktopCoreFacade *corePtr = &core;
     _viewContext.openTtsQueue = [this, shellPtr, corePtr] { TtsQueueDialog::show(this, *shellPtr, *corePtr); };
+    _viewContext.saves = shell.saves;
     _workspaceContext.openViewerSettings = [this](const PlatformUser &viewer) {
         StreamUserSettingsDialog::open(this, _viewContext, viewer, std::nullopt);
     };
@@ -104,7 +105,7 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
     // The one link player: it plays the link request now playing wherever
     // the workspace hosts it (the music panel's preview slot or hidden).
     HomeLinkPlayer link = HomeLinkPlayer::build(shell.clock, shell.theme, shell.translator, shell.images,
-                                                AppEnvironment::apiBaseUrl(), core, shell.webEngine);
+                                                core.apiBaseUrl(), core, shell.webEngine);
     _linkBackends = std::move(link.backends);
     MusicLinkPlayer *linkPlayer = link.player;
     _linkPlayer = linkPlayer;

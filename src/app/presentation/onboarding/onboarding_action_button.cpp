@@ -58,6 +58,20 @@ void OnboardingActionButton::setLabel(const QString &label)
     update();
 }
 
+LumoraAccessibleFacts OnboardingActionButton::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    facts.name = _label;
+    return facts;
+}
+
+void OnboardingActionButton::accessiblePress(int item)
+{
+    if (item < 0 && isEnabled())
+        Q_EMIT clicked();
+}
+
 void OnboardingActionButton::setLeadingIcon(const QString &asset, bool ownColors)
 {
     _leadingIcon = asset;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -15,7 +17,7 @@ enum class OnboardingActionVariant { primary, secondary, provider };
 // for the primary action, a quiet surface for the others, a leading icon, a
 // centred label and a trailing arrow that slides while hovered. A button
 // without an action is disabled (setEnabled(false)) and stays flat.
-class OnboardingActionButton final : public QWidget {
+class OnboardingActionButton final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -44,6 +46,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // A button named by its label, enabled while it has an action.
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
     // Times the look was drawn into the kept picture so far.
     int renderedLooks() const { return _renderedLooks; }

@@ -36,6 +36,13 @@ OnboardingConsentBox::OnboardingConsentBox(LumoraThemeScope &theme, QWidget *par
 
 OnboardingConsentBox::~OnboardingConsentBox() = default;
 
+LumoraAccessibleFacts OnboardingConsentBox::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraToggleControl::accessibleFacts();
+    facts.role = QAccessible::CheckBox;
+    return facts;
+}
+
 QSize OnboardingConsentBox::sizeHint() const { return QSize(controlSize, controlSize); }
 
 QRectF OnboardingConsentBox::square() const

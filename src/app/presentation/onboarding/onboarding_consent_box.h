@@ -40,6 +40,8 @@ public:
     void pulse();
 
     QSize sizeHint() const override;
+    // A check box (named by the consent sentence its owner gives).
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 protected:
     void valueChanged(bool value) override;

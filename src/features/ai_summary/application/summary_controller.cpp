@@ -28,6 +28,15 @@ QString failureText(const std::exception_ptr &error)
     return text.isEmpty() ? QStringLiteral("AI Summary generation failed.") : text;
 }
 
+// The pause after `failures` failed generations in a row.
+Clock::Duration summaryRetryPause(int failures)
+{
+    Clock::Duration pause = SummaryController::firstRetryPause;
+    for (int i = 1; i < failures && pause < SummaryController::longestRetryPause; ++i)
+        pause *= 2;
+    return std::min<Clock::Duration>(pause, SummaryController::longestRetryPause);
+}
+
 QByteArray systemRandomBytes(int count)
 {
     QByteArray bytes(count, Qt::Uninitialized);
@@ -99,10 +108,13 @@ void SummaryController::intake(const UnifiedEvent &event)
         _sessionId = event.sessionId();
     if (_window.contains(event.eventId()) || _parked.contains(event.eventId()))
         return;
-    if (isViewerAllowed(event.user()))
+    if (isViewerAllowed(event.user())) {
         _window.append(event);
-    else
+        if (_failuresInARow > 0)
+            ++_messagesSinceFailure;
+    } else {
         _parked.insert(event.eventId(), Parked{event, ParkReason::userPolicy});
+    }
     _lastError.reset();
     if (_state == SummaryGenerationState::error)
         _state = SummaryGenerationState::idle;
@@ -218,6 +230,7 @@ void SummaryController::forgetSession(const std::optional<QString> &sessionId)
     _keptSummaries.clear();
     _lastResult.reset();
     _lastError.reset();
+    forgetFailures();
     if (!_running)
         _state = SummaryGenerationState::idle;
     rescheduleTimer();
@@ -226,10 +239,28 @@ void SummaryController::forgetSession(const std::optional<QString> &sessionId)
 
 void SummaryController::messageCountCheck()
 {
-    if (_disposed || !_settings.enabled() || _settings.triggerMode() != SummaryTriggerMode::messageCount || _running)
+    if (_disposed || !_settings.enabled() || _settings.triggerMode() != SummaryTriggerMode::messageCount || _running
+        || retryHeld())
         return;
     if (_window.size() >= _settings.messageThreshold())
         queueGeneration(false);
+}
+
+bool SummaryController::retryHeld() const
+{
+    if (_failuresInARow == 0)
+        return false;
+    if (_clock.monotonicNow() < _retryNotBefore)
+        return true;
+    return _settings.triggerMode() == SummaryTriggerMode::messageCount
+           && _messagesSinceFailure < _settings.messageThreshold();
+}
+
+void SummaryController::forgetFailures()
+{
+    _failuresInARow = 0;
+    _messagesSinceFailure = 0;
+    _retryNotBefore = Clock::Duration(0);
 }
 
 void SummaryController::rescheduleTimer()
@@ -311,7 +342,7 @@ QCoro::Task<void> SummaryController::generate(bool forced)
         co_return;
     if (reevaluate(std::nullopt))
         emitSnapshot();
-    if (!_settings.enabled() || _running || _window.isEmpty())
+    if (!_settings.enabled() || _running || _window.isEmpty() || (!forced && retryHeld()))
         co_return;
     QList<UnifiedEvent> taken;
     if (!forced && _settings.triggerMode() == SummaryTriggerMode::messageCount) {
@@ -333,6 +364,7 @@ QCoro::Task<void> SummaryController::generate(bool forced)
     _running = true;
     _state = SummaryGenerationState::generating;
     _lastError.reset();
+    const Clock::Duration attemptStart = _clock.monotonicNow();
     emitSnapshot();
 
     const SummaryGenerationRequest request = buildRequest(taken);
@@ -355,6 +387,8 @@ QCoro::Task<void> SummaryController::generate(bool forced)
                 _keptSummaries.removeFirst();
         }
         _state = SummaryGenerationState::idle;
+        if (stillCurrent)
+            forgetFailures();
     } else if (!stillCurrent) {
         _state = SummaryGenerationState::idle;
     } else {
@@ -365,6 +399,10 @@ QCoro::Task<void> SummaryController::generate(bool forced)
         _window.sortBySequence();
         _state = SummaryGenerationState::error;
         _lastError = failureText(failure);
+        // The next automatic attempt waits for its schedule and the pause.
+        ++_failuresInARow;
+        _messagesSinceFailure = 0;
+        _retryNotBefore = attemptStart + summaryRetryPause(_failuresInARow);
     }
     _running = false;
     emitSnapshot();
@@ -393,10 +431,12 @@ QCoro::Task<void> SummaryController::updateSettings(SummarySettings settings)
         _parked.clear();
         _state = SummaryGenerationState::idle;
         _lastError.reset();
+        forgetFailures();
     }
     if (!previous.enabled() && settings.enabled()) {
         _state = SummaryGenerationState::idle;
         _lastError.reset();
+        forgetFailures();
     }
     if (settings.enabled() && previous.excludeWidgetDisabledUsers() != settings.excludeWidgetDisabledUsers()
         && reevaluate(std::nullopt))

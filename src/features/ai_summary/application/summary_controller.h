@@ -63,12 +63,23 @@ struct SummaryControllerInputs {
 // a failure), so a busy chat cannot grow a request until it can only fail.
 // Message-count mode takes at most 200 messages and is never cut.
 //
+// A failed generation is not tried again at once: the next automatic
+// attempt waits for its schedule (the next interval tick, or in
+// message-count mode the threshold counted again from the failure) and for
+// a pause since the failed attempt began, one minute after one failure,
+// doubled with every further failure in a row up to 30 minutes. A success,
+// a new session or switching summaries on or off ends the pause;
+// generateNow() never waits for it.
+//
 // snapshotChanged() is synchronous: listeners run inside the changing call.
 class SummaryController final : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int maxMessagesPerRequest = 300;
+    // The pause after the first failure in a row, and the longest.
+    static constexpr std::chrono::minutes firstRetryPause{1};
+    static constexpr std::chrono::minutes longestRetryPause{30};
 
     SummaryController(SummaryControllerInputs inputs, Clock &clock, QObject *parent = nullptr);
     ~SummaryController() override;
@@ -119,6 +130,9 @@ private:
     // ones that are allowed again; for one viewer key, or all when none.
     bool reevaluate(const std::optional<QString> &viewerKey);
     void messageCountCheck();
+    // Whether failures in a row hold back the next automatic attempt.
+    bool retryHeld() const;
+    void forgetFailures();
     void rescheduleTimer();
     void changeSession(const std::optional<QString> &sessionId);
     void forgetSession(const std::optional<QString> &sessionId);
@@ -141,6 +155,11 @@ private:
     std::optional<SummaryGenerationResult> _lastResult;
     std::optional<QString> _lastError;
     bool _running = false;
+    // Failed generations in a row, the messages accepted since the last of
+    // them, and when (on the monotonic clock) its pause ends.
+    int _failuresInARow = 0;
+    int _messagesSinceFailure = 0;
+    Clock::Duration _retryNotBefore{0};
     bool _started = false;
     bool _disposed = false;
     bool _closed = false; // the snapshot stream

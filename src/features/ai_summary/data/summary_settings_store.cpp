@@ -1,7 +1,7 @@
 #include "features/ai_summary/data/summary_settings_store.h"
 
-SummarySettingsStore::SummarySettingsStore(QString directory)
-    : _file([directory] { return directory; }, QString::fromLatin1(fileName))
+SummarySettingsStore::SummarySettingsStore(QString directory, FileSaves *saves)
+    : _file([directory] { return directory; }, QString::fromLatin1(fileName), saves)
 {
 }
 

@@ -18,7 +18,7 @@ class SummarySettingsStore {
 public:
     static constexpr const char *fileName = "ai_summary_preferences.json";
 
-    explicit SummarySettingsStore(QString directory);
+    explicit SummarySettingsStore(QString directory, FileSaves *saves = nullptr);
 
     QString filePath() const;
     QCoro::Task<SummarySettings> read() const;

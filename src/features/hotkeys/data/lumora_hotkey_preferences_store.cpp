@@ -1,7 +1,7 @@
 #include "features/hotkeys/data/lumora_hotkey_preferences_store.h"
 
-LumoraHotkeyPreferencesStore::LumoraHotkeyPreferencesStore(JsonPreferenceFile::DirectoryProvider directory)
-    : _file(std::move(directory), fileName())
+LumoraHotkeyPreferencesStore::LumoraHotkeyPreferencesStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves)
+    : _file(std::move(directory), fileName(), saves)
 {
 }
 

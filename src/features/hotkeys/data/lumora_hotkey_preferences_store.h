@@ -9,7 +9,7 @@ class LumoraHotkeyPreferencesStore {
 public:
     static QString fileName() { return QStringLiteral("global_hotkey_preferences.json"); }
 
-    explicit LumoraHotkeyPreferencesStore(JsonPreferenceFile::DirectoryProvider directory);
+    explicit LumoraHotkeyPreferencesStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves = nullptr);
 
     // Never fails: the defaults for a missing, unreadable or malformed file
     // or one whose top level is no object (the file is left as it is).

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 LumoraLinksEditorState::LumoraLinksEditorState(StoreFactory makeStore, Clock &clock,
                                                LumoraLinksPlatformSource *platforms, LumoraLinksSettings settings,
@@ -153,9 +154,9 @@ void LumoraLinksEditorState::applyPreset(const LumoraLinksThemePreset &preset)
     change([&](LumoraLinksDraft &draft) { draft.applyPreset(preset); });
 }
 
-void LumoraLinksEditorState::scheduleSave()
+void LumoraLinksEditorState::scheduleSave(std::chrono::milliseconds delay)
 {
-    _saveTimer = _clock.singleShot(saveDelay, [this] {
+    _saveTimer = _clock.singleShot(delay, [this] {
         if (!isDisposed())
             save();
     });
@@ -193,9 +194,16 @@ QCoro::Task<void> LumoraLinksEditorState::enqueueSave(QString text, int revision
         _saving = false;
         if (succeeded && _revision == revision)
             _dirty = false;
+        if (succeeded)
+            _saveFailureTold = false;
         emit changed();
         if (!succeeded) {
-            showError("lumora_links.errors.save");
+            // Told once; tried again on the clock while nothing newer is
+            // waiting (a change meanwhile saves sooner).
+            if (!std::exchange(_saveFailureTold, true))
+                showError("lumora_links.errors.save");
+            if (_dirty && !_saveTimer && !isDisposed())
+                scheduleSave(saveRetryDelay);
         } else if (draftStore->unreadableDraftKeptAt() != keptBefore && _hooks.showNotice) {
             const QString name = QFileInfo(draftStore->unreadableDraftKeptAt().value_or(QString())).fileName();
             _hooks.showNotice(translate(QStringLiteral("lumora_links.unreadableKeptAside"))

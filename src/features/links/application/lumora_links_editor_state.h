@@ -41,7 +41,8 @@ struct LumoraLinksEditorHooks {
 // applies every edit as one change that marks the draft unsaved, saves 900 ms
 // after the last change (or at once through save()) through a chain that
 // runs one write at a time, writes a pending change when it is disposed or
-// flushed, and keeps one link block per linked platform in step with the
+// flushed, and keeps a write the disk refused: it is told once and tried
+// again every saveRetryDelay (and with the next change) until it fits; it keeps one link block per linked platform in step with the
 // account's platform links. Views read it and call its operations; it emits
 // changed() after every change of what they show.
 class LumoraLinksEditorState final : public QObject {
@@ -49,6 +50,8 @@ class LumoraLinksEditorState final : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds saveDelay{900};
+    // As the settings files retry (AsyncWriteQueue::settingsRetryInterval).
+    static constexpr std::chrono::milliseconds saveRetryDelay{5000};
 
     // Makes the account's store on first use.
     using StoreFactory = std::function<std::shared_ptr<LumoraLinksDraftStore>()>;
@@ -122,7 +125,7 @@ signals:
 
 private:
     QCoro::Task<void> load();
-    void scheduleSave();
+    void scheduleSave(std::chrono::milliseconds delay = saveDelay);
     QString newBlockId();
     void showError(const char *key) const;
 
@@ -142,6 +145,8 @@ private:
     bool _awaitingFirstEdit = false;
     bool _dirty = false;
     bool _saving = false;
+    // The failure of the save that waits for room was told.
+    bool _saveFailureTold = false;
     int _revision = 0;
     std::unique_ptr<ScheduledTimer> _saveTimer;
     Completion _saveChain;

@@ -2,8 +2,8 @@
 
 #include <QDebug>
 
-MusicJsonFile::MusicJsonFile(QString directory, QString fileName)
-    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, std::move(fileName)))
+MusicJsonFile::MusicJsonFile(QString directory, QString fileName, FileSaves *saves)
+    : _file(std::make_shared<JsonPreferenceFile>([directory] { return directory; }, std::move(fileName), saves))
 {
 }
 

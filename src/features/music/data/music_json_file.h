@@ -20,7 +20,9 @@
 // file alive until it has ended.
 class MusicJsonFile {
 public:
-    MusicJsonFile(QString directory, QString fileName);
+    // Given the program's FileSaves, a refused write is kept and told (see
+    // JsonPreferenceFile).
+    MusicJsonFile(QString directory, QString fileName, FileSaves *saves = nullptr);
 
     QString path() const { return _file->path(); }
     // The file's JSON object; none when missing, unreadable or not an object.

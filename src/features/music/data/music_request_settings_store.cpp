@@ -1,7 +1,7 @@
 #include "features/music/data/music_request_settings_store.h"
 
-MusicRequestSettingsStore::MusicRequestSettingsStore(QString directory)
-    : _file(std::move(directory), QString::fromLatin1(fileName))
+MusicRequestSettingsStore::MusicRequestSettingsStore(QString directory, FileSaves *saves)
+    : _file(std::move(directory), QString::fromLatin1(fileName), saves)
 {
 }
 

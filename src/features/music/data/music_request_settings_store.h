@@ -15,7 +15,7 @@ class MusicRequestSettingsStore {
 public:
     static constexpr const char *fileName = "music_request_settings.json";
 
-    explicit MusicRequestSettingsStore(QString directory);
+    explicit MusicRequestSettingsStore(QString directory, FileSaves *saves = nullptr);
 
     QString filePath() const;
     // The stored settings, or none when the file is missing (the first run),

@@ -19,8 +19,8 @@ public:
     using StoredState = SongRequestStoredState<Settings, Request>;
     static constexpr int historyLimit = 250;
 
-    SongRequestStore(QString directory, const char *fileName)
-        : _file(std::move(directory), QString::fromLatin1(fileName))
+    SongRequestStore(QString directory, const char *fileName, FileSaves *saves = nullptr)
+        : _file(std::move(directory), QString::fromLatin1(fileName), saves)
     {
     }
 

@@ -13,5 +13,5 @@ class SpotifyRequestStore : public SongRequestStore<SpotifyRequestSettings, Spot
 public:
     static constexpr const char *fileName = "spotify_song_requests.json";
 
-    explicit SpotifyRequestStore(QString directory);
+    explicit SpotifyRequestStore(QString directory, FileSaves *saves = nullptr);
 };

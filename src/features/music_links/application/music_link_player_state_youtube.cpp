@@ -172,13 +172,23 @@ bool MusicLinkPlayerState::youtubeVerificationCurrent(const QString &id, int gen
 
 bool MusicLinkPlayerState::youtubeEndIsProven(const std::optional<Json> &snapshot) const
 {
-    const std::optional<qint64> duration = youtubeSnapshotDurationMs(snapshot) ? youtubeSnapshotDurationMs(snapshot)
-                                                                               : _youtubeProofDurationMs;
-    if (!duration || *duration < 1000)
-        return false;
     const qint64 position = youtubeSnapshotPositionMs(snapshot).value_or(_youtubeMaxPositionMs);
-    const qint64 margin = *duration >= 15000 ? 1800 : 900;
-    return position >= std::max<qint64>(0, *duration - margin);
+    const auto reachedTheEndOf = [position](const std::optional<qint64> &duration) {
+        if (!duration || *duration < 1000)
+            return false;
+        const qint64 margin = *duration >= 15000 ? 1800 : 900;
+        return position >= std::max<qint64>(0, *duration - margin);
+    };
+    const std::optional<qint64> pageDuration = youtubeSnapshotDurationMs(snapshot) ? youtubeSnapshotDurationMs(snapshot)
+                                                                                   : _youtubeProofDurationMs;
+    // A page may report no duration, a nonsense one or another video's: the
+    // request's own known duration, with the page's position at it, proves
+    // the end as well.
+    const std::optional<MusicLinkRequest> playing = nowPlaying();
+    const std::optional<qint64> known = playing && playing->track().provider == MusicLinkProvider::youtube
+                                            ? playing->track().durationMs
+                                            : std::nullopt;
+    return reachedTheEndOf(pageDuration) || reachedTheEndOf(known);
 }
 
 QCoro::Task<void> MusicLinkPlayerState::handleYouTubeEnded(QString id)

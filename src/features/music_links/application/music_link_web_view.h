@@ -39,7 +39,9 @@ public:
     // window of their own: one whose address `allows` accepts loads in this
     // same view, any other is dropped unloaded. The top document navigates
     // only to an address it accepts (a server's redirect of such a
-    // navigation goes ahead); any other navigation is dropped and the page
+    // navigation, before it has made its document, goes ahead; a client
+    // redirect such as a location.replace or a meta refresh is a
+    // navigation of its own); any other navigation is dropped and the page
     // stays. Without a rule every pop-up is dropped and navigations go ahead.
     virtual void setPageRule(std::function<bool(const QUrl &)> allows) = 0;
     // The address of the document the view shows now (its top document).

@@ -1,3 +1,6 @@
 #include "features/music_links/data/music_link_request_store.h"
 
-MusicLinkRequestStore::MusicLinkRequestStore(QString directory) : SongRequestStore(std::move(directory), fileName) {}
+MusicLinkRequestStore::MusicLinkRequestStore(QString directory, FileSaves *saves)
+    : SongRequestStore(std::move(directory), fileName, saves)
+{
+}

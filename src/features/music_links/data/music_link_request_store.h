@@ -12,5 +12,5 @@ class MusicLinkRequestStore : public SongRequestStore<MusicLinkSettings, MusicLi
 public:
     static constexpr const char *fileName = "music_link_requests.json";
 
-    explicit MusicLinkRequestStore(QString directory);
+    explicit MusicLinkRequestStore(QString directory, FileSaves *saves = nullptr);
 };

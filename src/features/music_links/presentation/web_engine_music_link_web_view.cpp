@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QUuid>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -60,8 +61,25 @@ private:
 class MusicLinkWebEnginePage final : public QWebEnginePage {
 public:
     MusicLinkWebEnginePage(QWebEngineProfile *profile, WebEngineMusicLinkWebView *owner)
-        : QWebEnginePage(profile, owner), _owner(owner)
+        : QWebEnginePage(profile, owner),
+          _owner(owner),
+          _documentMark(QStringLiteral("\u0001lumora-top-document:")
+                        + QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)))
     {
+        // Every new top document says so first, from a world of its own the
+        // page cannot read: the navigation that made it has committed.
+        QWebEngineScript mark;
+        mark.setName(QStringLiteral("lumora-top-document"));
+        mark.setSourceCode(QStringLiteral("console.debug(\"\\u0001%1\");").arg(_documentMark.mid(1)));
+        mark.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        mark.setWorldId(QWebEngineScript::ApplicationWorld);
+        mark.setRunsOnSubFrames(false);
+        scripts().insert(mark);
+        // A load that has ended takes no more redirects.
+        connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                _acceptedLoadRunning = false;
+        });
     }
 
     std::function<void(const QString &)> onMessage;
@@ -70,17 +88,30 @@ public:
 protected:
     // The top document goes only where the rule allows (a frame's
     // top.location, a link or form aimed at the top, the page's own
-    // location changes); a server's redirect of an allowed navigation goes
-    // ahead. Child frames navigate as they like: they never speak for the
-    // request.
+    // location changes). Qt WebEngine tells a client redirect (a
+    // location.replace, a meta refresh) by the same type as a server's; a
+    // server redirects only before the navigation commits. So only a
+    // redirect while a navigation the rule accepted loads and has made no
+    // document yet goes ahead unchecked; any other meets the rule as a
+    // navigation of its own. Child frames navigate as they like: they never
+    // speak for the request.
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
-        if (isMainFrame && pageRule && type != NavigationTypeRedirect && !pageRule(url))
-            return false;
+        const bool serverRedirect = type == NavigationTypeRedirect && _acceptedLoadRunning && !_acceptedLoadCommitted;
+        if (isMainFrame && pageRule && !serverRedirect) {
+            if (!pageRule(url))
+                return false;
+            _acceptedLoadRunning = true;
+            _acceptedLoadCommitted = false;
+        }
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int, const QString &) override
     {
+        if (message == _documentMark) {
+            _acceptedLoadCommitted = true;
+            return;
+        }
         static const QString marker = QString::fromUtf8(MusicLinkPageScripts::messageMarker);
         if (onMessage && message.startsWith(marker))
             onMessage(message.mid(marker.size()));
@@ -110,6 +141,12 @@ protected:
 private:
     WebEngineMusicLinkWebView *_owner;
     QPointer<MusicLinkPopupProbe> _popup;
+    // What the top document's own script says once it exists.
+    const QString _documentMark;
+    // A top-document navigation the rule accepted is loading, and has made
+    // its document.
+    bool _acceptedLoadRunning = false;
+    bool _acceptedLoadCommitted = false;
 };
 
 // Script results by call number, completed from the engine's callbacks.

@@ -1,5 +1,6 @@
 #include "features/music_screen/presentation/music_setting_row.h"
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/controls/lumora_switch.h"
 #include "ui/design_system/controls/lumora_text.h"
 
@@ -18,6 +19,7 @@ MusicSettingRow::MusicSettingRow(LumoraThemeScope &theme, const QString &title, 
     auto *titleText = new LumoraText(theme, title, [](const LumoraTextTheme &t) { return t.titleSmall; },
                                      LumoraTextColor::primary, _texts);
     titleText->setWrap(true);
+    lumoraLabelControl(control, titleText);
     auto *descriptionText = new LumoraText(
         theme, description,
         [](const LumoraTextTheme &t) {

@@ -52,10 +52,27 @@ LumoraNoteListRow::LumoraNoteListRow(LumoraThemeScope &theme, const LumoraNote &
     row->addLayout(column, 1);
     if (trailing)
         row->addWidget(trailing, 0, Qt::AlignVCenter);
+    _trailing = trailing;
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
 }
 
 LumoraNoteListRow::~LumoraNoteListRow() = default;
+
+LumoraAccessibleFacts LumoraNoteListRow::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    facts.leaf = true;
+    if (_trailing)
+        facts.keptChildren.append(_trailing);
+    return facts;
+}
+
+void LumoraNoteListRow::accessiblePress(int item)
+{
+    if (item < 0 && isEnabled())
+        Q_EMIT tapped();
+}
 
 QString LumoraNoteListRow::preview(const QString &body)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "features/notes/domain/lumora_note.h"
 
 #include <QColor>
@@ -17,7 +18,7 @@ class ScheduledTimer;
 // whole row one button; an optional trailing control (the dialog's delete
 // button) sits at the right. The pointer over it fades the fill and the
 // stronger border in over 180 ms, on the theme's clock.
-class LumoraNoteListRow final : public QWidget {
+class LumoraNoteListRow final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -41,6 +42,11 @@ public:
     QColor drawnFill() const;
     QColor drawnBorder() const;
 
+    // One button named "open note <title>"; only the trailing control inside
+    // is read on its own.
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
+
 Q_SIGNALS:
     void tapped();
 
@@ -57,6 +63,7 @@ private:
 
     LumoraThemeScope &_theme;
     QString _noteId;
+    QPointer<QWidget> _trailing;
     LumoraText *_title = nullptr;
     LumoraText *_preview = nullptr;
     bool _hovered = false;

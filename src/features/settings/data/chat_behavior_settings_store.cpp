@@ -1,7 +1,7 @@
 #include "features/settings/data/chat_behavior_settings_store.h"
 
-ChatBehaviorSettingsStore::ChatBehaviorSettingsStore(JsonPreferenceFile::DirectoryProvider directory)
-    : _file(std::move(directory), fileName())
+ChatBehaviorSettingsStore::ChatBehaviorSettingsStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves)
+    : _file(std::move(directory), fileName(), saves)
 {
 }
 

@@ -9,7 +9,7 @@ class ChatBehaviorSettingsStore {
 public:
     static QString fileName() { return QStringLiteral("chat_behavior_preferences.json"); }
 
-    explicit ChatBehaviorSettingsStore(JsonPreferenceFile::DirectoryProvider directory);
+    explicit ChatBehaviorSettingsStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves = nullptr);
 
     // Never fails: the defaults for a missing, unreadable or malformed file or
     // one whose top level is no object (the file is left as it is); field by

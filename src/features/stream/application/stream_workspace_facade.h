@@ -55,6 +55,11 @@ public:
     // oldest first; empty with demo data or without a workspace session.
     virtual QCoro::Task<QList<UnifiedEvent>> olderLiveEvents(qint64 beforeSequence) = 0;
     virtual bool shouldShowEventInStreamWorkspace(const UnifiedEvent &event) const = 0;
+    // The workspace session's newest stored events of the events panel's
+    // kinds (`StreamEventsPanelProjection::shownTypes`), read when the
+    // session was projected, oldest first, at most 300: after a restart the
+    // live list may hold only chat. Empty with demo data.
+    virtual QList<UnifiedEvent> storedEventsPanelEvents() const { return {}; }
     // The AI summaries posted into the chat, oldest first, at most 100.
     virtual QList<SummaryChatEntry> summaryChatEntries() const = 0;
     virtual std::optional<LumoraSession> workspaceSession() const = 0;

@@ -1,7 +1,7 @@
 #include "features/stream/data/stream_pin_draft_store.h"
 
-StreamPinDraftStore::StreamPinDraftStore(QString directory)
-    : _hasFolder(!directory.isEmpty()), _file([directory] { return directory; }, QString::fromLatin1(fileName))
+StreamPinDraftStore::StreamPinDraftStore(QString directory, FileSaves *saves)
+    : _hasFolder(!directory.isEmpty()), _file([directory] { return directory; }, QString::fromLatin1(fileName), saves)
 {
 }
 

@@ -17,12 +17,14 @@ class StreamPinDraftStore {
 public:
     static constexpr const char *fileName = "stream_pin_draft.json";
 
-    explicit StreamPinDraftStore(QString directory);
+    explicit StreamPinDraftStore(QString directory, FileSaves *saves = nullptr);
 
     // Empty without a data folder.
     QString filePath() const;
     QCoro::Task<StreamPinDraft> read() const;
-    // Fails with a StateError naming the file when it cannot be written.
+    // Fails with a StateError naming the file when it cannot be written;
+    // given the program's FileSaves, a refused write is kept, told once and
+    // written once there is room instead (see JsonPreferenceFile).
     QCoro::Task<void> write(StreamPinDraft draft) const;
 
 private:

@@ -16,19 +16,46 @@ QString PlatformStatusChipModel::labelKey(PlatformConnectionStatus status)
     return {};
 }
 
-PlatformStatusChipModel::Tooltip PlatformStatusChipModel::tooltip(PlatformConnectionStatus status,
-                                                                  const QString &platformLabel)
+namespace {
+
+// "Connect YouTube", "Retry Kick": one sentence per platform, so every
+// language words it its own way.
+QString platformChipConnectKey(StreamPlatform platform)
+{
+    switch (platform) {
+    case StreamPlatform::youtube: return QStringLiteral("ui.connectYouTube_eeb0d8");
+    case StreamPlatform::twitch: return QStringLiteral("ui.connectTwitch_25f866");
+    case StreamPlatform::tiktok: return QStringLiteral("ui.connectTikTok_e96296");
+    case StreamPlatform::kick: return QStringLiteral("ui.connectKick_e3b0a9");
+    }
+    return {};
+}
+
+QString platformChipRetryKey(StreamPlatform platform)
+{
+    switch (platform) {
+    case StreamPlatform::youtube: return QStringLiteral("ui.retryYouTube_100e48");
+    case StreamPlatform::twitch: return QStringLiteral("ui.retryTwitch_3d8a65");
+    case StreamPlatform::tiktok: return QStringLiteral("ui.retryTikTok_8adad3");
+    case StreamPlatform::kick: return QStringLiteral("ui.retryKick_8f1c55");
+    }
+    return {};
+}
+
+} // namespace
+
+QString PlatformStatusChipModel::tooltipKey(PlatformConnectionStatus status, StreamPlatform platform)
 {
     switch (status) {
-    case PlatformConnectionStatus::unlinked: return {QStringLiteral("ui.openConnectionsToLinkPlatform_7f6e0d"), true};
-    case PlatformConnectionStatus::ready: return {QStringLiteral("Connect ") + platformLabel, false};
-    case PlatformConnectionStatus::connecting: return {QStringLiteral("ui.connecting_fd3e79"), true};
-    case PlatformConnectionStatus::connected: return {QStringLiteral("ui.connected_c2f9b7"), true};
-    case PlatformConnectionStatus::waitingForStream: return {QStringLiteral("ui.waitingForStream_67766f"), true};
-    case PlatformConnectionStatus::reconnecting: return {QStringLiteral("Reconnecting…"), false};
+    case PlatformConnectionStatus::unlinked: return QStringLiteral("ui.openConnectionsToLinkPlatform_7f6e0d");
+    case PlatformConnectionStatus::ready: return platformChipConnectKey(platform);
+    case PlatformConnectionStatus::connecting: return QStringLiteral("ui.connecting_fd3e79");
+    case PlatformConnectionStatus::connected: return QStringLiteral("ui.connected_c2f9b7");
+    case PlatformConnectionStatus::waitingForStream: return QStringLiteral("ui.waitingForStream_67766f");
+    case PlatformConnectionStatus::reconnecting: return QStringLiteral("ui.platformChipReconnecting");
     case PlatformConnectionStatus::retryAvailable:
     case PlatformConnectionStatus::error:
-    case PlatformConnectionStatus::disconnected: return {QStringLiteral("Retry ") + platformLabel, false};
+    case PlatformConnectionStatus::disconnected: return platformChipRetryKey(platform);
     }
     return {};
 }

@@ -11,14 +11,10 @@
 struct PlatformStatusChipModel {
     enum class Press { openConnections, connect, nothing };
 
-    // The chip's label key ("ui.live_65c821") and its tooltip: a key
-    // (translated by the caller) or a fixed English text.
+    // The keys of the chip's label ("ui.live_65c821") and of its tooltip
+    // (translated by the caller, with the "platform" argument where it has one).
     static QString labelKey(PlatformConnectionStatus status);
-    struct Tooltip {
-        QString text;
-        bool translated = false; // a key, with the "platform" argument where it has one
-    };
-    static Tooltip tooltip(PlatformConnectionStatus status, const QString &platformLabel);
+    static QString tooltipKey(PlatformConnectionStatus status, StreamPlatform platform);
     // Unlinked opens the connections screen; ready, retry, error and
     // offline connect; the rest do nothing and show no click cursor.
     static Press press(PlatformConnectionStatus status);

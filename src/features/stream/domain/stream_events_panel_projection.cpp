@@ -29,7 +29,24 @@ bool isHidden(const UnifiedEvent &event)
     return gift && gift->isCombo() && !gift->comboEnded();
 }
 
+bool eventsPanelArrivedBefore(const UnifiedEvent &a, const UnifiedEvent &b)
+{
+    if (a.receivedAt() != b.receivedAt())
+        return a.receivedAt() < b.receivedAt();
+    return a.sequence() < b.sequence();
+}
+
 } // namespace
+
+QList<UnifiedEventType> StreamEventsPanelProjection::shownTypes()
+{
+    QList<UnifiedEventType> types;
+    for (UnifiedEventType type : enumValues<UnifiedEventType>()) {
+        if (type != UnifiedEventType::chatMessage && type != UnifiedEventType::likeBatch)
+            types.append(type);
+    }
+    return types;
+}
 
 StreamEventsPanelProjectionResult StreamEventsPanelProjection::project(const QList<UnifiedEvent> &events, UtcTime)
 {
@@ -38,20 +55,36 @@ StreamEventsPanelProjectionResult StreamEventsPanelProjection::project(const QLi
         if (event.type() != UnifiedEventType::chatMessage && !isHidden(event))
             shown.append(event);
     }
-    std::stable_sort(shown.begin(), shown.end(), [](const UnifiedEvent &a, const UnifiedEvent &b) {
-        if (a.receivedAt() != b.receivedAt())
-            return a.receivedAt() < b.receivedAt();
-        return a.sequence() < b.sequence();
-    });
+    std::stable_sort(shown.begin(), shown.end(), eventsPanelArrivedBefore);
     return StreamEventsPanelProjectionResult{shown, std::nullopt};
 }
 
 void StreamEventsPanelShownList::synchronize(const QList<UnifiedEvent> &projected, bool reset)
 {
+    synchronize({}, projected, reset);
+}
+
+void StreamEventsPanelShownList::synchronize(const QList<UnifiedEvent> &stored, const QList<UnifiedEvent> &projected,
+                                             bool reset)
+{
     if (reset) {
         _events.clear();
         _seen.clear();
     }
+    // Stored events came before anything of the live list; one the live
+    // list holds too takes its place there.
+    QSet<QString> live;
+    for (const UnifiedEvent &event : projected)
+        live.insert(event.eventId());
+    QList<UnifiedEvent> earlier;
+    for (const UnifiedEvent &event : stored) {
+        if (_seen.contains(event.eventId()) || live.contains(event.eventId()))
+            continue;
+        _seen.insert(event.eventId());
+        earlier.append(event);
+    }
+    if (!earlier.isEmpty())
+        _events = earlier + _events;
     for (const UnifiedEvent &event : projected) {
         if (_seen.contains(event.eventId()))
             continue;
@@ -70,6 +103,8 @@ void StreamEventsPanelShownList::synchronize(const QList<UnifiedEvent> &projecte
         for (const UnifiedEvent &event : _events)
             keep.insert(event.eventId());
         for (const UnifiedEvent &event : projected)
+            keep.insert(event.eventId());
+        for (const UnifiedEvent &event : stored)
             keep.insert(event.eventId());
         _seen = std::move(keep);
     }

@@ -1,16 +1,16 @@
 #include "features/stream/domain/stream_workspace_panel.h"
 
-QString streamWorkspacePanelLabel(StreamWorkspacePanel panel)
+QString streamWorkspacePanelLabelKey(StreamWorkspacePanel panel)
 {
     switch (panel) {
     case StreamWorkspacePanel::topLikers:
-        return QStringLiteral("Top Likers");
+        return QStringLiteral("ui.workspacePanelTopLikers");
     case StreamWorkspacePanel::topDonators:
-        return QStringLiteral("Top Donators");
+        return QStringLiteral("ui.workspacePanelTopDonators");
     case StreamWorkspacePanel::liveViewers:
-        return QStringLiteral("Live Viewers");
+        return QStringLiteral("ui.workspacePanelLiveViewers");
     case StreamWorkspacePanel::events:
-        return QStringLiteral("Events");
+        return QStringLiteral("ui.workspacePanelEvents");
     }
     return {};
 }

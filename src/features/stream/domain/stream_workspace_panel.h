@@ -23,8 +23,9 @@ struct EnumNames<StreamPanelDropZone> {
 
 using StreamPanelOrder = QList<StreamWorkspacePanel>;
 
-// "Top Likers", "Top Donators", "Live Viewers", "Events" (not translated).
-QString streamWorkspacePanelLabel(StreamWorkspacePanel panel);
+// The key of a panel's name ("Top Likers", "Top Donators", "Live Viewers",
+// "Events" in English), as its drag handle's tooltip and drag card show it.
+QString streamWorkspacePanelLabelKey(StreamWorkspacePanel panel);
 StreamPanelOrder defaultStreamPanelOrder();
 
 // The zone of a pointer position inside a slot of that size, tested in this

@@ -26,6 +26,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using EventsPanelList = LumoraAnimatedList<EventsPanelItem>;
@@ -66,6 +68,66 @@ protected:
 
 private:
     QColor _eventsDotColor;
+};
+
+// A row's first line: the type, the dot and the viewer's name. When the
+// name does not fit beside the type it takes a line of its own below, so
+// it is cut only when it is wider than the whole row.
+class EventsPanelHeadline final : public QWidget {
+public:
+    EventsPanelHeadline(LumoraText *type, QWidget *dot, LumoraText *name) : _headType(type), _headDot(dot), _headName(name)
+    {
+        for (QWidget *part : {static_cast<QWidget *>(type), dot, static_cast<QWidget *>(name)})
+            part->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int typeLine = std::max(_headType->sizeHint().height(), _headName->sizeHint().height());
+        return fitsOnOneLine(width) ? typeLine : _headType->sizeHint().height() + headlineLineGap
+                                                       + _headName->sizeHint().height();
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(leadWidth() + _headName->sizeHint().width(), heightForWidth(QWIDGETSIZE_MAX));
+    }
+    QSize minimumSizeHint() const override { return QSize(_headType->sizeHint().width(), heightForWidth(0)); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const int typeHeight = _headType->sizeHint().height();
+        const int nameHeight = _headName->sizeHint().height();
+        if (fitsOnOneLine(width())) {
+            const int line = std::max(typeHeight, nameHeight);
+            _headType->setGeometry(0, (line - typeHeight) / 2, _headType->sizeHint().width(), typeHeight);
+            const int dotX = _headType->sizeHint().width() + headlineSpacing;
+            _headDot->setGeometry(dotX, (line - _headDot->height()) / 2, _headDot->width(), _headDot->height());
+            const int nameX = leadWidth();
+            _headName->setGeometry(nameX, (line - nameHeight) / 2, std::max(0, width() - nameX), nameHeight);
+            return;
+        }
+        _headType->setGeometry(0, 0, std::min(width(), _headType->sizeHint().width()), typeHeight);
+        const int dotX = std::min(width() - _headDot->width(), _headType->sizeHint().width() + headlineSpacing);
+        _headDot->setGeometry(std::max(0, dotX), (typeHeight - _headDot->height()) / 2, _headDot->width(),
+                              _headDot->height());
+        _headName->setGeometry(0, typeHeight + headlineLineGap, width(), nameHeight);
+    }
+
+private:
+    static constexpr int headlineSpacing = 6;
+    static constexpr int headlineLineGap = 2;
+
+    int leadWidth() const { return _headType->sizeHint().width() + headlineSpacing + _headDot->width() + headlineSpacing; }
+    bool fitsOnOneLine(int width) const { return leadWidth() + _headName->sizeHint().width() <= width; }
+
+    LumoraText *_headType;
+    QWidget *_headDot;
+    LumoraText *_headName;
 };
 
 } // namespace
@@ -134,7 +196,11 @@ StreamEventsPanelProjectionResult EventsPanel::synchronize(bool reset)
 {
     StreamEventsPanelProjectionResult result =
         StreamEventsPanelProjection::project(_context.facade.events(), _context.clock.now());
-    _shown.synchronize(result.events, reset);
+    // After a restart the live list may hold only chat: the session's stored
+    // events of the panel's kinds come first.
+    const StreamEventsPanelProjectionResult stored =
+        StreamEventsPanelProjection::project(_context.facade.storedEventsPanelEvents(), _context.clock.now());
+    _shown.synchronize(stored.events, result.events, reset);
     return result;
 }
 
@@ -235,6 +301,11 @@ bool EventsPanel::isJumpButtonVisible() const
     return _jump->isVisibleTo(_listHost);
 }
 
+int EventsPanel::minimumContentWidth() const
+{
+    return _frame->headerWidth();
+}
+
 QWidget *EventsPanel::listView() const
 {
     return _list;
@@ -272,13 +343,9 @@ QWidget *EventsPanel::buildRow(const UnifiedEvent &event) const
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *first = new QHBoxLayout;
-    first->setSpacing(6);
     auto *type = new LumoraText(
         _context.theme, unifiedEventTypeText(_context.translator, event.type()), [](const LumoraTextTheme &t) { return t.labelSmall; },
         LumoraTextColor::muted);
-    first->addWidget(type);
-    first->addWidget(new EventsPanelPlatformDot(accent), 0, Qt::AlignVCenter);
     const PlatformUser resolved = _context.facade.resolveUser(event.user());
     const QString name = viewerNameText(resolved.displayName(), event.user().displayName());
     auto *nameText = new LumoraText(
@@ -286,8 +353,7 @@ QWidget *EventsPanel::buildRow(const UnifiedEvent &event) const
         [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); },
         [accent](const LumoraTheme &) { return accent; });
     nameText->setMinimumWidth(0);
-    first->addWidget(nameText, 1);
-    texts->addLayout(first);
+    texts->addWidget(new EventsPanelHeadline(type, new EventsPanelPlatformDot(accent), nameText));
     auto *summary = new LumoraText(
         _context.theme, ensureWellFormedUnicode(_context.facade.eventSummary(event)),
         [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::primary);

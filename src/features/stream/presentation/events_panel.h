@@ -42,6 +42,8 @@ public:
     // Shows the panel's texts, and its rows', in the current language; the
     // events it keeps stay.
     void retranslate();
+    // The width the panel needs for its own words (its header).
+    int minimumContentWidth() const;
 
     const QList<UnifiedEvent> &shownEvents() const { return _shown.events(); }
     // "events:" followed by the session key, or "none".

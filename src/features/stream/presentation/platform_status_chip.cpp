@@ -95,10 +95,8 @@ void PlatformStatusChip::setConnection(const std::optional<PlatformConnection> &
         fadeIn(_countFade);
     _count->setText(count);
     _countHolder->setVisible(showCount);
-    const PlatformStatusChipModel::Tooltip tip =
-        PlatformStatusChipModel::tooltip(_status, displayLabel(_platform));
-    setToolTip(tip.translated ? _context.text(tip.text, {{QStringLiteral("platform"), displayLabel(_platform)}})
-                              : tip.text);
+    setToolTip(_context.text(PlatformStatusChipModel::tooltipKey(_status, _platform),
+                             {{QStringLiteral("platform"), displayLabel(_platform)}}));
     setCursor(isActionable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     glideToNaturalWidth();
     update();

@@ -30,4 +30,12 @@ StreamChatInlineImage::StreamChatInlineImage(const StreamViewContext &context, c
     _picture->setUrl(url);
 }
 
+LumoraAccessibleFacts StreamChatInlineImage::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Graphic;
+    facts.leaf = true;
+    return facts;
+}
+
 #include "moc_stream_chat_inline_image.cpp"

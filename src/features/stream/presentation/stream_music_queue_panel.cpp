@@ -287,6 +287,11 @@ StreamMusicQueuePanel::StreamMusicQueuePanel(const StreamWorkspaceContext &conte
 
 StreamMusicQueuePanel::~StreamMusicQueuePanel() = default;
 
+int StreamMusicQueuePanel::minimumContentWidth(const StreamWorkspaceContext &context)
+{
+    return StreamMusicQueueRow::minimumWidth(context) + LumoraScrollBarStyle::extent;
+}
+
 bool StreamMusicQueuePanel::eventFilter(QObject *watched, QEvent *event)
 {
     // The drag on the slider ended: its last value is stored now, and the

@@ -32,6 +32,10 @@ public:
                           QWidget *parent = nullptr);
     ~StreamMusicQueuePanel() override;
 
+    // The narrowest panel whose rows show their chips whole (the queue's
+    // scroll bar beside them).
+    static int minimumContentWidth(const StreamWorkspaceContext &context);
+
     void refresh();
     // Reads every text again in the language now in force: the empty state,
     // the sections and the controls' tooltips (the volume and the link

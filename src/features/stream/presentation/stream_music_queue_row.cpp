@@ -23,6 +23,7 @@
 
 #include <QDrag>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -117,7 +119,14 @@ private:
     std::optional<qsizetype> _musicArtDragIndex;
 };
 
-// A pill 24 high: an icon or avatar, then a short text.
+constexpr int musicChipLeftMargin = 4;
+constexpr int musicChipRightMargin = 8;
+constexpr int musicChipSpacing = 6;
+constexpr int musicRowMargin = 12;
+constexpr int musicRowSpacing = 12;
+
+// A pill 24 high: an icon or avatar, then a short text. A requester's name
+// is cut when the row is short of room; the provider's label never is.
 class StreamMusicChip final : public QWidget {
 public:
     StreamMusicChip(LumoraThemeScope &theme, QWidget *lead, const QString &text, bool muted, bool bold)
@@ -125,8 +134,8 @@ public:
     {
         setFixedHeight(24);
         auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(4, 2, 8, 2);
-        line->setSpacing(6);
+        line->setContentsMargins(musicChipLeftMargin, 2, musicChipRightMargin, 2);
+        line->setSpacing(musicChipSpacing);
         line->addWidget(lead);
         auto *label = new LumoraText(
             theme, text,
@@ -134,6 +143,16 @@ public:
             muted ? LumoraText::Color(LumoraTextColor::muted) : LumoraText::Color(LumoraTextColor::primary));
         label->setMinimumWidth(0);
         line->addWidget(label, 1);
+        _musicChipLabel = label;
+    }
+
+    // The label keeps its whole width: the chip does not shrink below it.
+    void keepWhole()
+    {
+        _musicChipLabel->setMinimumWidth(_musicChipLabel->sizeHint().width());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(&_musicChipTheme, &LumoraThemeScope::changed, this,
+                [this] { _musicChipLabel->setMinimumWidth(_musicChipLabel->sizeHint().width()); });
     }
 
 protected:
@@ -157,6 +176,7 @@ public:
 
 private:
     LumoraThemeScope &_musicChipTheme;
+    LumoraText *_musicChipLabel = nullptr;
 };
 
 QString streamMusicProviderIcon(const std::optional<QString> &provider)
@@ -231,8 +251,8 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
     _requester = streamMusicRequester(_request);
 
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(12, 8, 12, 8);
-    line->setSpacing(12);
+    line->setContentsMargins(musicRowMargin, 8, musicRowMargin, 8);
+    line->setSpacing(musicRowSpacing);
     _artwork = new StreamMusicArtwork(context, model.artworkUrl, _playing, queueIndex);
     line->addWidget(_artwork, 0, Qt::AlignTop);
 
@@ -245,11 +265,16 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
     auto *title = new LumoraText(
         context.theme, _title, [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
         LumoraTextColor::primary);
+    // Title and subtitle take a second line before they are cut.
+    title->setWrap(true);
+    title->setMaximumLines(2);
     title->setMinimumWidth(0);
     texts->addWidget(title);
     if (!_subtitle.isEmpty()) {
         auto *subtitle = new LumoraText(
             context.theme, _subtitle, [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
+        subtitle->setWrap(true);
+        subtitle->setMaximumLines(2);
         subtitle->setMinimumWidth(0);
         texts->addWidget(subtitle);
     }
@@ -337,11 +362,29 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
     // The tint follows the theme: a row built under one theme stays readable under the other.
     connect(&context.theme, &LumoraThemeScope::changed, providerIcon,
             [providerIcon, &theme = context.theme] { providerIcon->setColor(theme.palette().textPrimary); });
-    bottom->addWidget(new StreamMusicChip(context.theme, providerIcon, model.providerLabel, true, true));
+    auto *providerChip = new StreamMusicChip(context.theme, providerIcon, model.providerLabel, true, true);
+    providerChip->keepWhole();
+    bottom->addWidget(providerChip);
     column->addLayout(bottom);
     line->addLayout(column, 1);
 
     connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+}
+
+int StreamMusicQueueRow::minimumWidth(const StreamWorkspaceContext &context)
+{
+    const LumoraTextTheme &type = context.theme.textTheme();
+    const QFontMetricsF label(context.theme.font(type.labelSmall.withWeight(700)));
+    const QFontMetricsF name(context.theme.font(type.labelSmall));
+    qreal widestProvider = 0;
+    for (const char *provider : {"youtube", "vk", "yandex", "spotify"})
+        widestProvider =
+            std::max(widestProvider, label.horizontalAdvance(streamMusicProviderLabel(QString::fromLatin1(provider))));
+    const qreal chipFrame = musicChipLeftMargin + musicChipSpacing + musicChipRightMargin;
+    const qreal providerChip = chipFrame + 14 + std::ceil(widestProvider);
+    const qreal requesterChip = std::min<qreal>(180, chipFrame + 16 + std::ceil(name.averageCharWidth() * 12));
+    return static_cast<int>(std::ceil(2 * musicRowMargin + musicArtworkSize + musicRowSpacing + requesterChip + 8
+                                      + providerChip));
 }
 
 QString StreamMusicQueueRow::titleText() const

@@ -59,6 +59,10 @@ public:
                         bool nowPlaying, std::optional<qsizetype> queueIndex, Actions actions,
                         QWidget *parent = nullptr);
 
+    // The narrowest row that shows a provider chip whole beside the chip of
+    // a requester with an ordinary name (12 characters), in the theme's fonts.
+    static int minimumWidth(const StreamWorkspaceContext &context);
+
     const Json &request() const { return _request; }
     std::optional<qsizetype> queueIndex() const { return _queueIndex; }
     QString titleText() const;

@@ -20,7 +20,7 @@ StreamPanelDragHandle::StreamPanelDragHandle(const StreamWorkspaceContext &conte
     setFixedSize(24, 24);
     setCursor(Qt::PointingHandCursor);
     setToolTip(context.text(QStringLiteral("ui.dragRearrange"),
-                            {{QStringLiteral("panel"), streamWorkspacePanelLabel(panel)}}));
+                            {{QStringLiteral("panel"), context.text(streamWorkspacePanelLabelKey(panel))}}));
     connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -42,7 +42,7 @@ QPixmap StreamPanelDragHandle::dragCard() const
 {
     const LumoraWorkspacePalette palette = LumoraWorkspacePalette::resolve(_context.theme.theme());
     const QFont font = _context.theme.font(_context.theme.textTheme().labelMedium.withWeight(600));
-    const QString label = streamWorkspacePanelLabel(_panel);
+    const QString label = _context.text(streamWorkspacePanelLabelKey(_panel));
     const QSizeF text = QFontMetricsF(font).size(Qt::TextSingleLine, label);
     const double margin = 20; // room for the shadow
     const QSizeF card(text.width() + 24, text.height() + 16);

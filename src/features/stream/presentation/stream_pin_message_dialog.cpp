@@ -36,7 +36,7 @@ QCoro::Task<void> saveStreamPinDraft(StreamPinDraftStore store, StreamPinDraft d
 QCoro::Task<void> StreamPinMessageDialog::show(QWidget *anchor, const StreamViewContext &context, QString initialText)
 {
     QPointer<QWidget> alive(anchor);
-    const StreamPinDraftStore store(context.dataDirectory);
+    const StreamPinDraftStore store(context.dataDirectory, context.saves);
     const StreamPinDraft draft = co_await store.read();
     if (!alive || !alive->isVisible())
         co_return;
@@ -65,7 +65,7 @@ void StreamPinMessageDialog::open(QWidget *anchor, const StreamViewContext &cont
 
 StreamPinMessageDialog::StreamPinMessageDialog(const StreamViewContext &context, const QString &initialText,
                                                const StreamPinDraft &draft, QWidget *parent)
-    : QWidget(parent), _context(context), _store(context.dataDirectory), _durationSeconds(draft.durationSeconds)
+    : QWidget(parent), _context(context), _store(context.dataDirectory, context.saves), _durationSeconds(draft.durationSeconds)
 {
     LumoraThemeScope &theme = context.theme;
     auto *column = new QVBoxLayout(this);

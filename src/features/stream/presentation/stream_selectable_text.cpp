@@ -1,5 +1,7 @@
 #include "features/stream/presentation/stream_selectable_text.h"
 
+#include "ui/localization/viewer_name_text.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QClipboard>
@@ -170,8 +172,13 @@ void StreamSelectableText::clearSelection()
 void StreamSelectableText::copy() const
 {
     if (_cursor.hasSelection())
-        QGuiApplication::clipboard()->setText(
-            _cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+        QGuiApplication::clipboard()->setText(copiedText());
+}
+
+QString StreamSelectableText::copiedText() const
+{
+    // The isolates around names shape the drawn line only.
+    return withoutViewerNameIsolates(_cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
 }
 
 QMenu *StreamSelectableText::createStandardContextMenu()
@@ -519,8 +526,7 @@ void StreamSelectableText::mouseReleaseEvent(QMouseEvent *event)
     // X11 and Wayland keep the last selection for the middle button.
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (_cursor.hasSelection() && clipboard->supportsSelection())
-        clipboard->setText(_cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')),
-                           QClipboard::Selection);
+        clipboard->setText(copiedText(), QClipboard::Selection);
     event->accept();
 }
 

@@ -56,6 +56,8 @@ public:
     void clearSelection();
     // Copies the selection to the clipboard.
     void copy() const;
+    // The selection as copy() puts it on the clipboard.
+    QString copiedText() const;
     // The text's own entries (copy, select all); the caller owns the menu.
     QMenu *createStandardContextMenu();
 

@@ -100,6 +100,11 @@ void StreamSidePanelFrame::setTitle(const QString &title)
     _titleText->setText(title);
 }
 
+int StreamSidePanelFrame::headerWidth() const
+{
+    return _header->sizeHint().width();
+}
+
 void StreamSidePanelFrame::setEmptyText(const QString &text)
 {
     _emptyText->setText(text);

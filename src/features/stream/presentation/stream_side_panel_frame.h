@@ -39,6 +39,8 @@ public:
     void showEmpty(bool empty);
     bool isShowingEmpty() const;
     void setTitle(const QString &title);
+    // The width the header needs to show its title, suffix and counts whole.
+    int headerWidth() const;
     const QString &title() const { return _title; }
     QString emptyText() const;
 

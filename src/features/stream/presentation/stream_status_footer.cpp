@@ -14,6 +14,9 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
 
 StreamModeratorChip::StreamModeratorChip(const StreamViewContext &context, const WorkspaceOnlineModerator &moderator,
                                          std::function<void()> onTap, QWidget *parent)
@@ -78,8 +81,23 @@ StreamModeratorPresence::StreamModeratorPresence(const StreamViewContext &contex
     setModerators({});
 }
 
+namespace {
+
+bool sameOnlineModerators(const QList<WorkspaceOnlineModerator> &a, const QList<WorkspaceOnlineModerator> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const WorkspaceOnlineModerator &x, const WorkspaceOnlineModerator &y) {
+                          return x.id == y.id && x.name == y.name && x.avatarUrl == y.avatarUrl;
+                      });
+}
+
+} // namespace
+
 void StreamModeratorPresence::setModerators(const QList<WorkspaceOnlineModerator> &moderators)
 {
+    if (_shownModerators && sameOnlineModerators(*_shownModerators, moderators))
+        return;
+    _shownModerators = moderators;
     auto *chipRow = static_cast<QHBoxLayout *>(_chips->layout());
     for (StreamModeratorChip *chip : chips()) {
         chipRow->removeWidget(chip);
@@ -150,7 +168,23 @@ StreamStatusFooter::StreamStatusFooter(const StreamViewContext &context, std::fu
         _presenceFrame = _presence;
         _summaryFrame = _summary;
     }
+    connect(&context.facade, &StreamWorkspaceFacade::changed, this, &StreamStatusFooter::scheduleSync);
     sync();
+}
+
+void StreamStatusFooter::scheduleSync()
+{
+    if (_syncPending)
+        return;
+    _syncPending = true;
+    QPointer<StreamStatusFooter> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self && self->_syncPending)
+                self->sync();
+        },
+        Qt::QueuedConnection);
 }
 
 void StreamStatusFooter::setSideLayout(double sideWidth, double sideGap)
@@ -162,6 +196,7 @@ void StreamStatusFooter::setSideLayout(double sideWidth, double sideGap)
 
 void StreamStatusFooter::sync()
 {
+    _syncPending = false;
     _presence->setModerators(_context.facade.onlineModerators());
     _summary->sync();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class LumoraText;
 class StreamSummaryProgress;
@@ -43,6 +44,7 @@ public:
     StreamModeratorPresence(const StreamViewContext &context, std::function<void()> onOpenModeration,
                             QWidget *parent = nullptr);
 
+    // Builds the chips again only when the list differs from the one shown.
     void setModerators(const QList<WorkspaceOnlineModerator> &moderators);
     QList<StreamModeratorChip *> chips() const;
     bool showsNoOneOnline() const;
@@ -58,12 +60,15 @@ private:
     class LumoraSvgIcon *_shield;
     LumoraText *_noOne;
     QWidget *_chips;
+    std::optional<QList<WorkspaceOnlineModerator>> _shownModerators;
 };
 
 // The 48 px strip at the bottom of the workspace: moderator presence on the
 // left, the AI summary strip on the right. With side elements laid out the
 // summary strip is exactly as wide as they are and lines up under them;
-// otherwise the two share the width.
+// otherwise the two share the width. It follows the facade: every change
+// of it is shown once per turn of the event loop, however many arrive in
+// it (chat moves the facade many times a second).
 class StreamStatusFooter final : public QWidget {
     Q_OBJECT
 
@@ -76,6 +81,7 @@ public:
     // The side elements' total width (dividers included) and the gap before
     // them; both 0 when none are laid out.
     void setSideLayout(double sideWidth, double sideGap);
+    // Shows the facade's moderators and summary state now.
     void sync();
 
     StreamModeratorPresence *presence() const { return _presence; }
@@ -90,8 +96,10 @@ protected:
 
 private:
     void relayout();
+    void scheduleSync();
 
     const StreamViewContext &_context;
+    bool _syncPending = false;
     double _sideWidth = 0;
     double _sideGap = 0;
     QWidget *_presenceFrame;

@@ -10,7 +10,41 @@
 #include "features/stream/presentation/stream_view_context.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
+
+StreamTtsQueueCounter::StreamTtsQueueCounter(LumoraThemeScope &theme, QWidget *parent) : LumoraControl(theme, parent)
+{
+    _label = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.labelMedium; },
+                            LumoraTextColor::muted, this);
+    _label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StreamTtsQueueCounter::setText(const QString &text)
+{
+    _label->setText(text);
+    setAccessibleName(text);
+    updateGeometry();
+}
+
+QSize StreamTtsQueueCounter::sizeHint() const
+{
+    return _label->sizeHint();
+}
+
+QSize StreamTtsQueueCounter::minimumSizeHint() const
+{
+    return _label->minimumSizeHint();
+}
+
+void StreamTtsQueueCounter::activate()
+{
+    Q_EMIT clicked();
+}
+
+void StreamTtsQueueCounter::resizeEvent(QResizeEvent *)
+{
+    const int textHeight = _label->sizeHint().height();
+    _label->setGeometry(0, (height() - textHeight) / 2, width(), textHeight);
+}
 
 StreamTtsControl::QueueCounts StreamTtsControl::queueCounts(const TtsSnapshot &snapshot)
 {
@@ -37,12 +71,14 @@ StreamTtsControl::StreamTtsControl(const StreamViewContext &context, std::functi
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    _label = new LumoraText(context.theme, QString(), [](const LumoraTextTheme &t) { return t.labelMedium; },
-                            LumoraTextColor::muted, this);
-    _label->setCursor(Qt::PointingHandCursor);
-    _label->setToolTip(context.tr(QStringLiteral("ui.openTTSQueueAndDiagnostics_7c0fac")));
-    _label->installEventFilter(this);
-    row->addWidget(_label);
+    _counter = new StreamTtsQueueCounter(context.theme, this);
+    _counter->setToolTipText(context.tr(QStringLiteral("ui.openTTSQueueAndDiagnostics_7c0fac")));
+    _counter->setEnabled(static_cast<bool>(context.openTtsQueue));
+    connect(_counter, &StreamTtsQueueCounter::clicked, this, [this] {
+        if (_context.openTtsQueue)
+            _context.openTtsQueue();
+    });
+    row->addWidget(_counter);
     _toggle = new LumoraWorkspaceToggle(context.theme, this);
     _toggle->setToolTipText(context.tr(QStringLiteral("ui.toggleTTS_a2fabf")));
     connect(_toggle, &LumoraWorkspaceToggle::changed, this, &StreamTtsControl::switchSpeech);
@@ -59,19 +95,21 @@ void StreamTtsControl::setCompact(bool compact)
 
 QString StreamTtsControl::labelText() const
 {
-    return _label->text();
+    return _counter->label()->text();
 }
 
 void StreamTtsControl::sync()
 {
     const TtsSnapshot snapshot = _context.facade.ttsSnapshot();
     const bool enabled = snapshot.enabled;
-    _label->setText(queueLabel(snapshot, _context.texts));
-    _label->setStyle(enabled ? LumoraText::Style([](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); })
+    _counter->setText(queueLabel(snapshot, _context.texts));
+    LumoraText *label = _counter->label();
+    label->setStyle(enabled ? LumoraText::Style([](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); })
                              : LumoraText::Style([](const LumoraTextTheme &t) { return t.labelMedium.withWeight(500); }));
-    _label->setColor(enabled ? LumoraText::Color([](const LumoraTheme &t) { return t.accent(); })
+    label->setColor(enabled ? LumoraText::Color([](const LumoraTheme &t) { return t.accent(); })
                              : LumoraText::Color(LumoraTextColor::muted));
-    _label->setMaximumWidth(_compact ? 86 : 160);
+    _counter->setMaximumWidth(_compact ? 86 : 160);
+    _counter->updateGeometry();
     _toggle->setValue(enabled);
 }
 
@@ -87,17 +125,6 @@ void StreamTtsControl::switchSpeech(bool enabled)
         return;
     }
     startStreamAction(this, [facade, enabled] { return facade->setTtsEnabled(enabled); }, onFailure);
-}
-
-bool StreamTtsControl::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _label && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (_context.openTtsQueue)
-            _context.openTtsQueue();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 #include "moc_stream_tts_control.cpp"

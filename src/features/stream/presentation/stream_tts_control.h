@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design_system/controls/lumora_control.h"
 #include "features/tts/domain/tts_snapshot.h"
 
 #include <QWidget>
@@ -10,6 +11,30 @@ class LumoraText;
 class LumoraWorkspaceToggle;
 class Translator;
 struct StreamViewContext;
+
+// The speech queue counter of the chat header: a pressable control of the
+// kit that shows its text as a label does and is named after it.
+class StreamTtsQueueCounter final : public LumoraControl {
+    Q_OBJECT
+
+public:
+    explicit StreamTtsQueueCounter(LumoraThemeScope &theme, QWidget *parent = nullptr);
+
+    LumoraText *label() const { return _label; }
+    void setText(const QString &text);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void clicked();
+
+protected:
+    void activate() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    LumoraText *_label;
+};
 
 // The speech control of the chat header: the live queue counter (a tap opens
 // the speech queue) and the chat speech switch. The first switching on ever
@@ -35,17 +60,15 @@ public:
     void sync();
     void setCompact(bool compact);
     QString labelText() const;
+    StreamTtsQueueCounter *queueCounter() const { return _counter; }
     LumoraWorkspaceToggle *toggle() const { return _toggle; }
     // The streamer switched speech.
     void switchSpeech(bool enabled);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     const StreamViewContext &_context;
     std::function<void()> _openSpeechSettings;
     bool _compact;
-    LumoraText *_label;
+    StreamTtsQueueCounter *_counter;
     LumoraWorkspaceToggle *_toggle;
 };

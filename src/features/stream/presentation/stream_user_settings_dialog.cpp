@@ -24,7 +24,74 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// Two buttons of equal width side by side, or one above the other when
+// either label would be cut beside the other.
+class StreamDialogButtonPair final : public QWidget {
+public:
+    StreamDialogButtonPair(QWidget *first, QWidget *second, QWidget *parent) : QWidget(parent), _pairFirst(first), _pairSecond(second)
+    {
+        _pairLayout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        _pairLayout->setContentsMargins(0, 0, 0, 0);
+        _pairLayout->setSpacing(buttonPairSpacing);
+        _pairLayout->addWidget(first, 1);
+        _pairLayout->addWidget(second, 1);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const int height = std::max(_pairFirst->sizeHint().height(), _pairSecond->sizeHint().height());
+        return sideBySide(width) ? height : 2 * height + buttonPairSpacing;
+    }
+    QSize sizeHint() const override
+    {
+        const QSize first = _pairFirst->sizeHint();
+        const QSize second = _pairSecond->sizeHint();
+        return QSize(2 * std::max(first.width(), second.width()) + buttonPairSpacing,
+                     std::max(first.height(), second.height()));
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(std::max(_pairFirst->sizeHint().width(), _pairSecond->sizeHint().width()), heightForWidth(0));
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // A label changed (the moderation state) or the width did.
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+            arrange();
+        return QWidget::event(event);
+    }
+
+private:
+    static constexpr int buttonPairSpacing = 8;
+
+    bool sideBySide(int width) const
+    {
+        const int widest = std::max(_pairFirst->sizeHint().width(), _pairSecond->sizeHint().width());
+        return 2 * widest + buttonPairSpacing <= width;
+    }
+    void arrange()
+    {
+        const auto direction = sideBySide(width()) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (_pairLayout->direction() != direction) {
+            _pairLayout->setDirection(direction);
+            updateGeometry();
+        }
+    }
+
+    QWidget *_pairFirst;
+    QWidget *_pairSecond;
+    QBoxLayout *_pairLayout = nullptr;
+};
 
 // The enlarged avatar: a barrier that closes on any click.
 class StreamEnlargedAvatarOverlay final : public LumoraOverlay {
@@ -143,8 +210,6 @@ StreamUserSettingsDialog::StreamUserSettingsDialog(const StreamViewContext &cont
     if (_messageEvent) {
         left->addSpacing(6);
         left->addWidget(streamDialogHeading(theme, context.tr(QStringLiteral("ui.messageModeration_5318b8")), this));
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
         _spoilerButton = new LumoraButton(theme, QString(), LumoraButtonVariant::secondary);
         _spoilerButton->setLeadingIcon(QStringLiteral("assets/svg/eye-off.svg"));
         _spoilerButton->setExpand(true);
@@ -153,9 +218,7 @@ StreamUserSettingsDialog::StreamUserSettingsDialog(const StreamViewContext &cont
         _hideButton->setExpand(true);
         connect(_spoilerButton, &LumoraButton::clicked, this, [this] { runModerationAction(true); });
         connect(_hideButton, &LumoraButton::clicked, this, [this] { runModerationAction(false); });
-        buttons->addWidget(_spoilerButton, 1);
-        buttons->addWidget(_hideButton, 1);
-        left->addLayout(buttons);
+        left->addWidget(new StreamDialogButtonPair(_spoilerButton, _hideButton, this));
     }
     left->addStretch(1);
     columns->addLayout(left, 1);

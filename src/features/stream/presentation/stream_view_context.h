@@ -7,6 +7,7 @@
 #include <optional>
 
 class Clock;
+class FileSaves;
 class LumoraImageLoader;
 class LumoraThemeScope;
 class LumoraToastController;
@@ -30,8 +31,11 @@ struct StreamViewContext {
     // or one the streamer picks; none when cancelled. Without it, "add to
     // notes" does nothing.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context)> chooseNote;
-    // Opens the speech queue dialog; none disables the queue label.
+    // Opens the speech queue dialog; none disables the queue counter.
     std::function<void()> openTtsQueue;
+    // Where the files of the data folder (the pin draft) tell a refused save
+    // and keep it for room; none keeps nothing refused.
+    FileSaves *saves = nullptr;
 
     QString tr(const QString &key) const;
 };

@@ -61,6 +61,11 @@ bool StreamViewerListPanel::isShowingEmpty() const
     return _frame->isShowingEmpty();
 }
 
+int StreamViewerListPanel::minimumContentWidth() const
+{
+    return _frame->headerWidth();
+}
+
 void StreamViewerListPanel::retranslate()
 {
     _frame->setTitle(_context.text(_look.titleKey));

@@ -51,6 +51,8 @@ public:
     void refresh();
     // Shows the panel's texts, and its rows', in the current language.
     void retranslate();
+    // The width the panel needs for its own words (its header).
+    int minimumContentWidth() const;
 
 protected:
     StreamViewerListPanel(const StreamWorkspaceContext &context, QWidget *leading, Look look,

@@ -135,6 +135,10 @@ StreamWorkspace::StreamWorkspace(StreamWorkspaceContext context, Config config, 
         auto color = element == SideElement::music ? StreamWorkspaceColor::panelSurface
                                                    : StreamWorkspaceColor::raisedSurface;
         auto *strip = new StreamResizeDivider(_context.theme, Qt::Vertical, color, _body);
+        // While a width is dragged and after, until the body changes, the
+        // growth stays: the other elements stay put and nothing jumps once
+        // the width is stored.
+        strip->onDragStart = [this] { _heldGrowth = _side.growth; };
         strip->onDragUpdate = [this, element](double dx) { dragElement(element, dx); };
         strip->onDragEnd = [this, element] { storeElement(element); };
         strip->setObjectName(QStringLiteral("strip-%1").arg(streamSideElementIndex(element)));
@@ -189,16 +193,17 @@ StreamWorkspaceSideElements::Input StreamWorkspace::sideInput() const
     MusicQueuePanelSource *music = _context.facade.musicQueuePanelSource();
     StreamWorkspaceSideElements::Input input;
     input.availableWidth = _body->width();
-    input.rankingsWidth = _liveRankings;
-    input.liveColumnWidth = _liveLive;
-    input.notesWidth = _liveNotes;
-    input.musicWidth = _liveMusic;
+    input.rankingsWidth = std::max(_liveRankings, minimumWidth(SideElement::rankings));
+    input.liveColumnWidth = std::max(_liveLive, minimumWidth(SideElement::live));
+    input.notesWidth = std::max(_liveNotes, minimumWidth(SideElement::notes));
+    input.musicWidth = std::max(_liveMusic, minimumWidth(SideElement::music));
     input.importantWidth = _liveImportant;
     input.rankingsColumnVisible = visibleAt(0) || visibleAt(1);
     input.liveColumnVisible = visibleAt(2) || visibleAt(3);
     input.importantSplitShown = _context.facade.streamerImportantMessagesVisible();
     input.notesEnabled = _context.facade.showNotesPanel() && _config.buildNotesPanel;
     input.musicEnabled = music && music->showWorkspacePanel();
+    input.heldGrowth = _heldGrowth;
     return input;
 }
 
@@ -215,6 +220,10 @@ QWidget *StreamWorkspace::ensurePanelView(StreamWorkspacePanel panel)
     case StreamWorkspacePanel::events: view = new EventsPanel(_context, handle); break;
     }
     view->setObjectName(QStringLiteral("panel-") + toName(panel));
+    // Kept here, hidden, until a slot takes it (a view is measured before
+    // the columns are built).
+    view->hide();
+    view->setParent(this);
     _panelViews.insert(panel, view);
     return view;
 }
@@ -360,10 +369,46 @@ bool StreamWorkspace::isLinkPlayerHidden() const
     return _config.musicLinkPlayer && _config.musicLinkPlayer->parentWidget() == _hiddenPlayerBox;
 }
 
+void StreamWorkspace::measureMinimumWidths()
+{
+    // A column is as wide as the header of its widest panel at least, so the
+    // program's own words in a header are never cut.
+    const StreamPanelOrder order = _context.facade.streamWorkspacePanelOrder();
+    for (int index = 0; index < 2; ++index) {
+        double widest = 0;
+        for (qsizetype position = index * 2; position < index * 2 + 2 && position < order.size(); ++position) {
+            if (!isPanelVisible(order[position]))
+                continue;
+            QWidget *view = ensurePanelView(order[position]);
+            if (auto *events = qobject_cast<EventsPanel *>(view))
+                widest = std::max<double>(widest, events->minimumContentWidth());
+            else if (auto *list = qobject_cast<StreamViewerListPanel *>(view))
+                widest = std::max<double>(widest, list->minimumContentWidth());
+        }
+        _minimumWidths[static_cast<std::size_t>(index)] = widest;
+    }
+    _minimumWidths[static_cast<std::size_t>(streamSideElementIndex(SideElement::music))] =
+        _context.facade.musicQueuePanelSource() ? StreamMusicQueuePanel::minimumContentWidth(_context) : 0;
+}
+
+double StreamWorkspace::minimumWidth(SideElement element) const
+{
+    return _minimumWidths[static_cast<std::size_t>(streamSideElementIndex(element))];
+}
+
 void StreamWorkspace::rebuild()
 {
     _header->refresh();
+    measureMinimumWidths();
+    const StreamWorkspaceSideElements before = _side;
     _side = StreamWorkspaceSideElements::compute(sideInput());
+    if (_heldGrowth
+        && (before.rankingsColumn != _side.rankingsColumn || before.liveColumn != _side.liveColumn
+            || before.notesShown != _side.notesShown || before.musicShown != _side.musicShown)) {
+        // Another set of elements: the growth follows the body again.
+        _heldGrowth.reset();
+        _side = StreamWorkspaceSideElements::compute(sideInput());
+    }
     rebuildColumns();
     refreshPanelViews();
     const bool notesShown = _side.notesShown;
@@ -429,10 +474,13 @@ void StreamWorkspace::placeBody()
         widget->show();
         x += width;
     };
-    placeElement(SideElement::rankings, _columns[0], _side.rankingsColumn && _columns[0], input.rankingsWidth);
-    placeElement(SideElement::live, _columns[1], _side.liveColumn && _columns[1], input.liveColumnWidth);
-    placeElement(SideElement::notes, _notes, _side.notesShown, input.notesWidth);
-    placeElement(SideElement::music, _musicPanel, _side.musicShown && _musicPanel, input.musicWidth);
+    placeElement(SideElement::rankings, _columns[0], _side.rankingsColumn && _columns[0],
+                 _side.laidOutWidth(SideElement::rankings, input));
+    placeElement(SideElement::live, _columns[1], _side.liveColumn && _columns[1],
+                 _side.laidOutWidth(SideElement::live, input));
+    placeElement(SideElement::notes, _notes, _side.notesShown, _side.laidOutWidth(SideElement::notes, input));
+    placeElement(SideElement::music, _musicPanel, _side.musicShown && _musicPanel,
+                 _side.laidOutWidth(SideElement::music, input));
     if (_config.footerSideLayout)
         _config.footerSideLayout(_footer, _side.wide ? _side.sideWidth : 0, _side.sideGap);
 }
@@ -449,10 +497,10 @@ void StreamWorkspace::requestMinimumWidth()
     needs.notesPanelEnabled = _context.facade.showNotesPanel() && _config.buildNotesPanel;
     needs.liveColumnVisible = visibleAt(2) || visibleAt(3);
     needs.importantWidth = _context.facade.streamImportantWidth();
-    needs.liveColumnWidth = _context.facade.streamLiveColumnWidth();
-    needs.musicWidth = _context.facade.streamMusicWidth();
-    needs.notesWidth = _context.facade.streamNotesWidth();
-    needs.rankingsWidth = _context.facade.streamRankingsWidth();
+    needs.liveColumnWidth = std::max(_context.facade.streamLiveColumnWidth(), minimumWidth(SideElement::live));
+    needs.musicWidth = std::max(_context.facade.streamMusicWidth(), minimumWidth(SideElement::music));
+    needs.notesWidth = std::max(_context.facade.streamNotesWidth(), minimumWidth(SideElement::notes));
+    needs.rankingsWidth = std::max(_context.facade.streamRankingsWidth(), minimumWidth(SideElement::rankings));
     _lastAvailable = _body->width();
     _lastRequired = StreamPanelLayout::minimumWorkspaceWidth(needs);
     if (_minimumPending || !_config.window)
@@ -493,13 +541,15 @@ double StreamWorkspace::liveWidth(SideElement element) const
 
 void StreamWorkspace::dragElement(SideElement element, double dx)
 {
-    // The divider sits on the element's left edge: moving it right narrows the element.
+    // The divider sits on the element's left edge: moving it right narrows
+    // the element. The pointer moves the element as laid out, grown.
     const double maximum = _side.maximumFor(element, sideInput());
     double &live = element == SideElement::rankings ? _liveRankings
                    : element == SideElement::live   ? _liveLive
                    : element == SideElement::notes  ? _liveNotes
                                                     : _liveMusic;
-    live = StreamPanelLayout::clampSidePanelWidth(live - dx, maximum);
+    const double floor = minimumWidth(element);
+    live = std::max(floor, StreamPanelLayout::clampSidePanelWidth(std::max(live, floor) - dx / _side.growth, maximum));
     placeBody();
 }
 
@@ -547,6 +597,7 @@ void StreamWorkspace::resizeEvent(QResizeEvent *event)
 bool StreamWorkspace::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _body && event->type() == QEvent::Resize) {
+        _heldGrowth.reset();
         const bool wasWide = _side.wide;
         _side = StreamWorkspaceSideElements::compute(sideInput());
         if (wasWide != _side.wide || _side.musicShown != static_cast<bool>(_musicPanel)

@@ -117,6 +117,10 @@ private:
     void rebuildColumns();
     void syncMusicPanel();
     void placeBody();
+    // What each side element needs for its own words (0: nothing more than
+    // its width), measured again on every rebuild.
+    void measureMinimumWidths();
+    double minimumWidth(StreamWorkspaceSideElements::Element element) const;
     void requestMinimumWidth();
     void dragElement(StreamWorkspaceSideElements::Element element, double dx);
     void storeElement(StreamWorkspaceSideElements::Element element);
@@ -150,6 +154,8 @@ private:
     double _liveNotes = 320;
     double _liveMusic = 248;
     double _liveImportant = 248;
+    std::array<double, 4> _minimumWidths{};
+    std::optional<double> _heldGrowth;
     int _splitGeneration = 0;
     bool _minimumPending = false;
     double _lastAvailable = 0;

@@ -9,8 +9,8 @@ TikTokAutomationSettingsStore::TikTokAutomationSettingsStore()
 {
 }
 
-TikTokAutomationSettingsStore::TikTokAutomationSettingsStore(QString directory)
-    : _directory(directory), _file([directory] { return directory; }, fileName)
+TikTokAutomationSettingsStore::TikTokAutomationSettingsStore(QString directory, FileSaves *saves)
+    : _directory(directory), _file([directory] { return directory; }, fileName, saves)
 {
 }
 

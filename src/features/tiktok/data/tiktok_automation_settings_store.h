@@ -18,7 +18,7 @@ public:
     // The application support directory.
     TikTokAutomationSettingsStore();
     // Another directory (tests).
-    explicit TikTokAutomationSettingsStore(QString directory);
+    explicit TikTokAutomationSettingsStore(QString directory, FileSaves *saves = nullptr);
 
     QString filePath() const;
 

@@ -1,8 +1,8 @@
 #include "features/tts/data/gemini_tts_settings_store.h"
 
 GeminiTtsSettingsStore::GeminiTtsSettingsStore(JsonPreferenceFile::DirectoryProvider directory,
-                                               CredentialStore &credentials)
-    : _file(std::move(directory), fileName()), _credentials(credentials)
+                                               CredentialStore &credentials, FileSaves *saves)
+    : _file(std::move(directory), fileName(), saves), _credentials(credentials)
 {
 }
 

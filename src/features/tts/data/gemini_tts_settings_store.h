@@ -11,7 +11,8 @@ public:
     static QString fileName() { return QStringLiteral("gemini_tts_settings.json"); }
     static QString apiKeyName() { return QStringLiteral("lumora.gemini.tts.api_key"); }
 
-    GeminiTtsSettingsStore(JsonPreferenceFile::DirectoryProvider directory, CredentialStore &credentials);
+    GeminiTtsSettingsStore(JsonPreferenceFile::DirectoryProvider directory, CredentialStore &credentials,
+                           FileSaves *saves = nullptr);
 
     // Never fails: defaults when the file is missing or unreadable.
     QCoro::Task<GeminiTtsSettings> readSettings() const;

@@ -261,10 +261,21 @@ QCoro::Task<void> RoutedPlayerTtsPlayback::stop()
     co_await _fallback->stop();
     if (!alive)
         co_return;
-    if (const std::shared_ptr<TtsAudioPlayer> player = _player) {
+    const std::shared_ptr<TtsAudioPlayer> player = _player;
+    if (!player)
+        co_return;
+    std::exception_ptr failure;
+    try {
         const QString stopMessage = QStringLiteral("The TTS player did not stop within 6 seconds.");
         co_await withTimeout(player->stop(), _clock, stopTimeout, stopMessage);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    // A player released while the stop waited (a Windows voice's player
+    // goes at the end of its play, a cancelled one too) is silent for good:
+    // the player's "disposed" answer to the stop is no failure of the stop.
+    if (failure && alive && _player == player)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> RoutedPlayerTtsPlayback::dispose()

@@ -1,7 +1,7 @@
 #include "features/tts/data/tts_audio_output_preferences_store.h"
 
-TtsAudioOutputPreferencesStore::TtsAudioOutputPreferencesStore(JsonPreferenceFile::DirectoryProvider directory)
-    : _file(std::move(directory), fileName())
+TtsAudioOutputPreferencesStore::TtsAudioOutputPreferencesStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves)
+    : _file(std::move(directory), fileName(), saves)
 {
 }
 

@@ -8,7 +8,7 @@ class TtsAudioOutputPreferencesStore {
 public:
     static QString fileName() { return QStringLiteral("tts_audio_output_preferences.json"); }
 
-    explicit TtsAudioOutputPreferencesStore(JsonPreferenceFile::DirectoryProvider directory);
+    explicit TtsAudioOutputPreferencesStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves = nullptr);
 
     QCoro::Task<TtsAudioOutputPreferences> read() const;
     // Serialized in call order; each task reports its own failure.

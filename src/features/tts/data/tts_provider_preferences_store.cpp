@@ -1,7 +1,7 @@
 #include "features/tts/data/tts_provider_preferences_store.h"
 
-TtsProviderPreferencesStore::TtsProviderPreferencesStore(JsonPreferenceFile::DirectoryProvider directory)
-    : _file(std::move(directory), fileName())
+TtsProviderPreferencesStore::TtsProviderPreferencesStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves)
+    : _file(std::move(directory), fileName(), saves)
 {
 }
 

@@ -8,7 +8,7 @@ class TtsProviderPreferencesStore {
 public:
     static QString fileName() { return QStringLiteral("tts_provider_preferences.json"); }
 
-    explicit TtsProviderPreferencesStore(JsonPreferenceFile::DirectoryProvider directory);
+    explicit TtsProviderPreferencesStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves = nullptr);
 
     // The defaults when the file is missing or unreadable (provider
     // "windows", not explicit); field by field otherwise. Never fails.

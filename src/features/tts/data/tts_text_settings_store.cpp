@@ -1,7 +1,7 @@
 #include "features/tts/data/tts_text_settings_store.h"
 
-TtsTextSettingsStore::TtsTextSettingsStore(JsonPreferenceFile::DirectoryProvider directory)
-    : _file(std::move(directory), fileName())
+TtsTextSettingsStore::TtsTextSettingsStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves)
+    : _file(std::move(directory), fileName(), saves)
 {
 }
 

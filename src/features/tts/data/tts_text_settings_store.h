@@ -8,7 +8,7 @@ class TtsTextSettingsStore {
 public:
     static QString fileName() { return QStringLiteral("tts_preferences.json"); }
 
-    explicit TtsTextSettingsStore(JsonPreferenceFile::DirectoryProvider directory);
+    explicit TtsTextSettingsStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves = nullptr);
 
     // The defaults when the file is missing or unreadable; field by field otherwise.
     QCoro::Task<TtsTextSettings> read() const;

@@ -105,6 +105,8 @@ LocalWidgetHost::LocalWidgetHost(QStringList allowedOrigins, WidgetInstanceServi
         _allowedOrigins.insert(origin);
     if (_ports.memory && _ports.first != 0)
         _rememberedPort = storedPort().value_or(_ports.first);
+    // Subscribed before any read of the widgets, so no change is missed.
+    connect(&_instances, &WidgetInstanceService::changed, this, &LocalWidgetHost::noteInstanceChange);
     _webSockets = new QWebSocketServer(QStringLiteral("Lumora Widget Host"), QWebSocketServer::NonSecureMode, this);
     _webSockets->setMaxPendingConnections(maxRendererSockets);
     connect(_webSockets, &QWebSocketServer::newConnection, this, &LocalWidgetHost::adoptRendererSockets);
@@ -131,10 +133,18 @@ WidgetRuntimeStatus LocalWidgetHost::status() const
     WidgetRuntimeStatus status;
     status.running = _server != nullptr;
     status.port = addressPort();
-    if (!_server && _lastStartFailed)
+    if (!_server && _lastStartFailed) {
         status.error = QStringLiteral("portUnavailable");
-    if (_server && _rememberedPort && *_rememberedPort != _server->serverPort())
+        const QList<quint16> tried = _ports.candidates(std::nullopt);
+        if (!tried.isEmpty())
+            status.triedPorts = std::pair<int, int>(tried.first(), tried.last());
+    }
+    if (_server && _rememberedPort && *_rememberedPort != _server->serverPort()) {
         status.savedAddressPort = *_rememberedPort;
+        if (_savedAddresses)
+            for (const auto &[id, name] : std::as_const(_savedAddresses->stale))
+                status.widgetsOnSavedPort.append(name);
+    }
     return status;
 }
 
@@ -143,20 +153,6 @@ quint16 LocalWidgetHost::addressPort() const
     if (_server)
         return _server->serverPort();
     return _rememberedPort.value_or(static_cast<quint16>(WidgetRuntimeStatus::preferredPort));
-}
-
-void LocalWidgetHost::addressCopied(quint16 port)
-{
-    if (!_server || port != _server->serverPort() || !_rememberedPort || *_rememberedPort == port
-        || !_ports.contains(port))
-        return;
-    const quint16 saved = *_rememberedPort;
-    if (!rememberPort(port))
-        return;
-    _rememberedPort = port;
-    report(QStringLiteral("Widget Host now remembers port %1 instead of %2: a browser-source address with it was copied.")
-               .arg(port)
-               .arg(saved));
 }
 
 QUrl LocalWidgetHost::mediaAddress(const QString &assetId) const
@@ -198,6 +194,7 @@ std::optional<quint16> LocalWidgetHost::storedPort() const
 void LocalWidgetHost::bindNow()
 {
     _retryTimer.reset();
+    _savedAddresses.reset();
     const std::optional<quint16> stored = storedPort();
     if (_ports.memory && _ports.first != 0)
         _rememberedPort = stored.value_or(_ports.first);
@@ -225,9 +222,11 @@ void LocalWidgetHost::bindNow()
                                       "with it do not reach this run on %2.")
                            .arg(*_rememberedPort)
                            .arg(port));
+                watchSavedAddresses();
             } else if (_rememberedPort && stored != port) {
                 rememberPort(port);
             }
+            Q_EMIT statusChanged();
             return;
         }
         lastFailure = QStringLiteral("Widget Host could not bind 127.0.0.1:%1: %2.").arg(port).arg(server->errorString());
@@ -235,7 +234,10 @@ void LocalWidgetHost::bindNow()
         delete server;
     }
     report(QStringLiteral("Widget Host failed to start: no port is available in the configured range."));
+    const bool firstFailure = !_lastStartFailed;
     _lastStartFailed = true;
+    if (firstFailure)
+        Q_EMIT statusChanged();
     armRetry();
     throw StateError(lastFailure.value_or(QStringLiteral("Widget Host has no candidate ports to bind.")));
 }
@@ -289,7 +291,9 @@ QCoro::Task<void> LocalWidgetHost::stop()
                 slot.transport->abort();
         }
         server->deleteLater();
+        _savedAddresses.reset();
         report(QStringLiteral("Widget Host stopped."));
+        Q_EMIT statusChanged();
     }
     co_return;
 }

@@ -30,6 +30,7 @@ class ScheduledTimer;
 class WidgetInstanceService;
 class WidgetMediaLibraryService;
 class WidgetRuntimeCore;
+struct WidgetInstanceChange;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -39,10 +40,14 @@ class QWebSocketServer;
 // free retries every 10 seconds on the clock.
 //
 // The remembered port is the one the streamer's copied browser-source
-// addresses carry: the port of the first start, or of a run during which an
-// address was copied. A start that finds it taken by another program serves
-// on another port for that run only and keeps remembering it, so the next
-// start where it is free comes back to it; the status names it meanwhile.
+// addresses carry: the port of the first start, or of a run during which
+// every widget's address was copied again. A start that finds it taken by
+// another program serves on another port for that run only and keeps
+// remembering it, so the next start where it is free comes back to it; the
+// status names it meanwhile, with the widgets whose addresses still carry
+// it. The remembered port moves to this run's only once each widget that
+// existed before the run had its address copied during it, so no copied
+// address strands another widget's pasted one.
 //
 // Routes: GET "/widget/<instance id>" serves the instance's renderer page;
 // "/widget-runtime" upgrades a WebSocket and hands it to the runtime core;
@@ -111,13 +116,15 @@ public:
     std::optional<quint16> boundPort() const;
     // Running while a server is bound; host "127.0.0.1"; the bound port,
     // else the remembered one (the preferred one when none is); "portUnavailable"
-    // after a failed start while no server is bound; the remembered port as
-    // `savedAddressPort` while the server runs on another one.
+    // with the tried range after a failed start while no server is bound; the
+    // remembered port as `savedAddressPort` while the server runs on another
+    // one, with the widgets whose addresses may still carry it.
     WidgetRuntimeStatus status() const;
-    // A browser-source address with `port` was handed to the streamer to
-    // copy: when that is the bound port and another one is remembered, the
-    // bound port becomes the remembered one (the addresses now in use carry it).
-    void addressCopied(quint16 port);
+    // The browser-source address of a widget, with `port`, was handed to the
+    // streamer to copy. While the server runs on another port than the
+    // remembered one, the bound port becomes the remembered one once every
+    // widget that existed before this run had its address copied on it.
+    void addressCopied(const QString &instanceId, quint16 port);
     // "http://127.0.0.1:<port>/widget-media/<asset id>" on the bound port,
     // else the preferred one; the id is one encoded path segment.
     QUrl mediaAddress(const QString &assetId) const;
@@ -138,6 +145,11 @@ public:
     // The widget web site's and the product API's origins of the production
     // profile (https only); always allowed.
     static QStringList productionOrigins();
+
+Q_SIGNALS:
+    // status() changed: a server was bound or let go, the widgets still
+    // carrying the remembered port changed, or the remembered port moved.
+    void statusChanged();
 
 private:
     // What the host keeps of one open connection until it closes.
@@ -172,8 +184,32 @@ private:
         QByteArray webSocketVersion;
     };
 
+    // While the server runs on another port than the remembered one: which
+    // widgets' addresses may still carry the remembered port.
+    struct SavedAddresses {
+        quint64 generation = 0;
+        // The widgets were read; until then nothing moves.
+        bool known = false;
+        // The widgets read, less the ones below, oldest first: (id, name).
+        QList<QPair<QString, QString>> stale;
+        // Addresses copied on the bound port during this run.
+        QSet<QString> copied;
+        // Created during this run (no address of theirs carries the
+        // remembered port) or deleted (no address of theirs matters).
+        QSet<QString> exempt;
+        // The latest names of widgets renamed during this run.
+        QHash<QString, QString> names;
+    };
+
     void bindNow();
     void armRetry();
+    // After a bind on another port than the remembered one: reads the widgets.
+    void watchSavedAddresses();
+    QCoro::Task<void> readSavedAddressWidgets(quint64 generation);
+    void noteInstanceChange(const WidgetInstanceChange &change);
+    // Remembers the bound port once no widget's address is left on the
+    // remembered one and one was copied on the bound port.
+    void moveRememberedPortWhenNoneStale();
     // The stored port when it is one of the range; none without one or without a store.
     std::optional<quint16> storedPort() const;
     // Stores a port of the range as the remembered one; false (reported) when it cannot be written.
@@ -231,6 +267,8 @@ private:
     // the range's first (the port addresses were made with before anything
     // was stored); none without a store.
     std::optional<quint16> _rememberedPort;
+    std::optional<SavedAddresses> _savedAddresses;
+    quint64 _savedAddressGeneration = 0;
     bool _stopped = false;
     bool _lastStartFailed = false;
     LifetimeGuard _lifetime;

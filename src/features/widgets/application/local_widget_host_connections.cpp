@@ -62,6 +62,17 @@ bool widgetHostHeaderNameIsToken(const QByteArray &name)
     });
 }
 
+// A line of a request head ends with CR LF. A bare LF would let the host and
+// the WebSocket server, which reads an upgrade's head again, split the head
+// differently; it is refused.
+bool widgetHostHeadHasBareLineFeed(const QByteArray &head)
+{
+    for (qsizetype at = head.indexOf('\n'); at >= 0; at = head.indexOf('\n', at + 1))
+        if (at == 0 || head[at - 1] != '\r')
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::optional<LocalWidgetHost::Request> LocalWidgetHost::parseRequest(const QByteArray &head)
@@ -194,6 +205,14 @@ void LocalWidgetHost::readRequest(QTcpSocket *socket)
     // Peek, so that an upgrade can be handed on with its head unread.
     const QByteArray head = socket->peek(maxRequestHeadBytes + 4);
     const qsizetype end = head.indexOf("\r\n\r\n");
+    // Only the head is checked: a body may hold anything.
+    if (widgetHostHeadHasBareLineFeed(end < 0 ? head : head.left(end))) {
+        connection->answered = true;
+        connection->requestTimeout.reset();
+        socket->readAll();
+        answerText(socket, 400, "Bad request.");
+        return;
+    }
     if (end < 0) {
         if (head.size() > maxRequestHeadBytes) {
             connection->answered = true;

@@ -42,8 +42,8 @@ public:
                           Clock &clock, QObject *parent = nullptr);
 
     QCoro::Task<std::optional<WidgetInstance>> findById(QString id);
-    // Every instance, oldest first.
-    QCoro::Task<QList<WidgetInstance>> all();
+    // Every instance, oldest first. (Virtual so a test can hold a read back.)
+    virtual QCoro::Task<QList<WidgetInstance>> all();
     QCoro::Task<std::optional<QString>> accessKeyFor(QString id);
     const WidgetDefinitionRegistry &registry() const { return _registry; }
     // Where new instances get their access keys from.

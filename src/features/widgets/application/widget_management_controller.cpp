@@ -46,34 +46,63 @@ WidgetManagementController::WidgetManagementController(WidgetManagementCollabora
 QCoro::Task<void> WidgetManagementController::initialize()
 {
     const LifetimeToken alive = _lifetime.token();
-    if (_initialized || _disposed)
+    if (_initialized || _disposed || _loading)
         co_return;
-    QList<WidgetInstance> loaded = co_await _collaborators.instances->all();
-    if (!alive || _disposed)
-        co_return;
-    _instances = std::move(loaded);
-    sortInstances();
+    // Subscribed first: a change made between the read and a later
+    // subscription would be lost.
+    _loading = true;
     _changeSubscription =
         connect(_collaborators.instances, &WidgetInstanceService::changed, this, &WidgetManagementController::applyChange);
+    QList<WidgetInstance> loaded;
+    try {
+        loaded = co_await _collaborators.instances->all();
+    } catch (...) {
+        if (alive) {
+            _loading = false;
+            _changesDuringLoad.clear();
+            disconnect(_changeSubscription);
+        }
+        throw;
+    }
+    if (!alive || _disposed)
+        co_return;
+    // The read may or may not hold a change announced while it ran: each such
+    // change is applied again, in order, so the list ends as the last one left it.
+    for (const WidgetInstanceChange &change : std::as_const(_changesDuringLoad))
+        applyChangeTo(loaded, change);
+    _changesDuringLoad.clear();
+    _instances = std::move(loaded);
+    sortInstances();
+    _loading = false;
     _initialized = true;
     notify();
 }
 
 void WidgetManagementController::applyChange(const WidgetInstanceChange &change)
 {
+    applyChangeTo(_instances, change);
+    sortInstances();
+    if (_loading) {
+        // Listed at once (its address can be asked for), told once loaded.
+        _changesDuringLoad.append(change);
+        return;
+    }
+    notify();
+}
+
+void WidgetManagementController::applyChangeTo(QList<WidgetInstance> &instances, const WidgetInstanceChange &change)
+{
     const QString &id = change.instance.id();
-    const auto found = std::find_if(_instances.begin(), _instances.end(),
+    const auto found = std::find_if(instances.begin(), instances.end(),
                                     [&id](const WidgetInstance &instance) { return instance.id() == id; });
     if (change.kind == WidgetInstanceChangeKind::deleted) {
-        if (found != _instances.end())
-            _instances.erase(found);
-    } else if (found != _instances.end()) {
+        if (found != instances.end())
+            instances.erase(found);
+    } else if (found != instances.end()) {
         *found = change.instance;
     } else {
-        _instances.append(change.instance);
+        instances.append(change.instance);
     }
-    sortInstances();
-    notify();
 }
 
 void WidgetManagementController::sortInstances()
@@ -112,6 +141,13 @@ QList<WidgetDefinition> WidgetManagementController::definitions() const
 WidgetRuntimeStatus WidgetManagementController::runtimeStatus() const
 {
     return _collaborators.runtimeStatus ? _collaborators.runtimeStatus() : WidgetRuntimeStatus{};
+}
+
+void WidgetManagementController::runtimeStatusChanged()
+{
+    ++_runtimeStatusNotices;
+    if (_initialized)
+        notify();
 }
 
 const WidgetInstance &WidgetManagementController::requireInstance(const QString &instanceId) const
@@ -206,8 +242,10 @@ QCoro::Task<QUrl> WidgetManagementController::browserSourceUrl(QString instanceI
     const QUrl address =
         WidgetInstanceService::browserSourceUrl(*key, instance, before.port, _collaborators.bootstrapAddress);
     if (_collaborators.addressCopied) {
-        _collaborators.addressCopied(before.port);
-        if (runtimeStatus() != before)
+        const quint64 toldBefore = _runtimeStatusNotices;
+        _collaborators.addressCopied(instanceId, before.port);
+        // Told once: by the runtime's own notice, else here.
+        if (_runtimeStatusNotices == toldBefore && runtimeStatus() != before)
             notify();
     }
     co_return address;

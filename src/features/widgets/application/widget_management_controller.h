@@ -41,8 +41,8 @@ struct WidgetManagementCollaborators {
     const WidgetDefinitionRegistry *registry = nullptr;
     HostedWidgetRendererAssetProvider *assetProvider = nullptr;
     std::function<WidgetRuntimeStatus()> runtimeStatus;
-    // A browser-source address with this port was handed out to be copied.
-    std::function<void(int port)> addressCopied;
+    // The browser-source address of the instance, with this port, was handed out to be copied.
+    std::function<void(const QString &instanceId, int port)> addressCopied;
     std::function<bool(const QString &instanceId)> isTestDataActive;
     std::function<QCoro::Task<void>(QString instanceId, std::optional<AlertEventKind>, std::optional<AlertRuleSettings>)>
         showTestData;
@@ -67,7 +67,8 @@ public:
     explicit WidgetManagementController(WidgetManagementCollaborators collaborators, QObject *parent = nullptr);
 
     // Loads the instances once; nothing after shutdown. Fails with the
-    // failure of the load.
+    // failure of the load. Follows the instance service's changes from the
+    // start of the load on, so one made while the load runs is kept too.
     QCoro::Task<void> initialize();
     // Stops the facade and disposes the customization service.
     QCoro::Task<void> shutdown();
@@ -78,6 +79,8 @@ public:
     std::optional<WidgetInstance> findById(const QString &instanceId) const;
     QList<WidgetDefinition> definitions() const;
     WidgetRuntimeStatus runtimeStatus() const;
+    // The runtime's status changed: `changed()` once initialized.
+    void runtimeStatusChanged();
     const QUrl &bootstrapAddress() const { return _collaborators.bootstrapAddress; }
 
     WidgetCustomizationSchema customizationSchemaFor(const QString &widgetType) const;
@@ -141,13 +144,19 @@ Q_SIGNALS:
 private:
     const WidgetInstance &requireInstance(const QString &instanceId) const;
     void applyChange(const WidgetInstanceChange &change);
+    static void applyChangeTo(QList<WidgetInstance> &instances, const WidgetInstanceChange &change);
     void sortInstances();
     void notify();
 
     WidgetManagementCollaborators _collaborators;
     QList<WidgetInstance> _instances;
     bool _initialized = false;
+    bool _loading = false;
     bool _disposed = false;
+    // The changes announced while the load runs, in order: applied again
+    // over what the load read.
+    QList<WidgetInstanceChange> _changesDuringLoad;
+    quint64 _runtimeStatusNotices = 0;
     QMetaObject::Connection _changeSubscription;
     LifetimeGuard _lifetime;
 };

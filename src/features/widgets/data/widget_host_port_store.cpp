@@ -2,8 +2,8 @@
 
 #include "core/common/json_number.h"
 
-WidgetHostPortStore::WidgetHostPortStore(JsonPreferenceFile::DirectoryProvider directory)
-    : _file(std::move(directory), fileName())
+WidgetHostPortStore::WidgetHostPortStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves)
+    : _file(std::move(directory), fileName(), saves)
 {
 }
 
@@ -18,4 +18,11 @@ std::optional<quint16> WidgetHostPortStore::read() const
     return static_cast<quint16>(*port);
 }
 
-void WidgetHostPortStore::write(quint16 port) const { _file.writeNow(Json{{"port", port}}); }
+void WidgetHostPortStore::write(quint16 port)
+{
+    if (_file.keepsRefusedWrites()) {
+        QCoro::Task<void> queued = _file.write(Json{{"port", port}});
+        return;
+    }
+    _file.writeNow(Json{{"port", port}});
+}

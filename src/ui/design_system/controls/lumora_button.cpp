@@ -67,9 +67,19 @@ qreal LumoraButton::drawnScale() const
 
 void LumoraButton::setLabel(const QString &label)
 {
+    if (label == _label)
+        return;
     _label = label;
-    setAccessibleName(label);
+    announceLumoraNameChange(this);
     relayout();
+}
+
+LumoraAccessibleFacts LumoraButton::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+    if (!_label.isEmpty())
+        facts.name = _label;
+    return facts;
 }
 
 void LumoraButton::setLeadingIcon(const QString &asset, qreal rotationDegrees)

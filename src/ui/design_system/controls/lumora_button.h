@@ -68,6 +68,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // A button named by its label (its tooltip when it has none).
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 signals:
     void clicked();

@@ -23,7 +23,13 @@ LumoraCheckbox::LumoraCheckbox(LumoraThemeScope &theme, QWidget *parent) : Lumor
     _hover = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
     _enabled = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic, 1);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("checkbox"));
+}
+
+LumoraAccessibleFacts LumoraCheckbox::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraToggleControl::accessibleFacts();
+    facts.role = QAccessible::CheckBox;
+    return facts;
 }
 
 void LumoraCheckbox::valueChanged(bool value)

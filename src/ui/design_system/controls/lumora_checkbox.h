@@ -15,6 +15,8 @@ public:
     qreal checkOpacity() const;
 
     QSize sizeHint() const override;
+    // A check box with its value as the checked state.
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 protected:
     void valueChanged(bool value) override;

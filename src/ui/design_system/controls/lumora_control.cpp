@@ -24,10 +24,32 @@ void LumoraControl::setToolTipText(const QString &text)
         return;
     _toolTipText = text;
     setAccessibleDescription(text);
+    announceLumoraNameChange(this);
     if (text.isEmpty())
         hideToolTip();
     else if (_toolTip)
         _toolTip->setText(text);
+}
+
+void LumoraControl::setLabelledBy(QWidget *label)
+{
+    _labelledBy = label;
+    announceLumoraNameChange(this);
+}
+
+LumoraAccessibleFacts LumoraControl::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    facts.name = _toolTipText;
+    facts.labelledBy = _labelledBy;
+    return facts;
+}
+
+void LumoraControl::accessiblePress(int item)
+{
+    if (item < 0 && isEnabled())
+        activate();
 }
 
 bool LumoraControl::isToolTipShown() const

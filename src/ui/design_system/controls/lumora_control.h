@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -18,10 +21,14 @@ class ScheduledTimer;
 // The controls are pointer-driven: they take no keyboard focus (neither Tab
 // nor a click gives them any), draw no focus ring and handle no key; only the
 // text inputs take keyboard input.
+// Assistive technology reads each control through accessibleFacts(): a
+// button named by what it shows (its label, else its tooltip), a control
+// without words of its own (a switch, a checkbox, a slider) by the row label
+// the owner links with setLabelledBy(); the owner's setAccessibleName() wins.
 // The kit's controls hold no value: they show what the owner sets and report
 // the user's wish through a signal. A control without an action is disabled
 // (setEnabled(false)).
-class LumoraControl : public QWidget {
+class LumoraControl : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 public:
     explicit LumoraControl(LumoraThemeScope &theme, QWidget *parent = nullptr);
@@ -35,6 +42,15 @@ public:
     void setToolTipText(const QString &text);
     const QString &toolTipText() const { return _toolTipText; }
     bool isToolTipShown() const;
+
+    // The widget whose text names this control to assistive technology.
+    void setLabelledBy(QWidget *label);
+    QWidget *labelledBy() const { return _labelledBy.data(); }
+
+    // A button named by its tooltip (or its label); subclasses add their role,
+    // state and value.
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 protected:
     // A completed tap while enabled.
@@ -63,6 +79,7 @@ private:
     bool _hovered = false;
     bool _pressed = false;
     QString _toolTipText;
+    QPointer<QWidget> _labelledBy;
     LumoraToolTip *_toolTip = nullptr;
     std::unique_ptr<ScheduledTimer> _toolTipTimer;
 };

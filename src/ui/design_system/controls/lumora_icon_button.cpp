@@ -41,7 +41,6 @@ void LumoraIconButton::setIcon(const QString &asset)
 void LumoraIconButton::setTooltip(const QString &text)
 {
     setToolTipText(text);
-    setAccessibleName(text);
 }
 
 void LumoraIconButton::setVariant(LumoraButtonVariant variant)

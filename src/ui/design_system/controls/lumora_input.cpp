@@ -1,5 +1,6 @@
 #include "ui/design_system/controls/lumora_input.h"
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/controls/lumora_field_icon_slot.h"
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -18,6 +19,7 @@
 #include <QTextOption>
 
 #include <cmath>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -151,6 +153,29 @@ void LumoraInput::setPlaceholder(const QString &placeholder)
         _line->setPlaceholderText(placeholder);
     else
         _multi->setPlaceholderText(placeholder);
+    nameEditor();
+}
+
+void LumoraInput::setLabelledBy(QWidget *label)
+{
+    _labelledBy = label;
+    nameEditor();
+}
+
+void LumoraInput::nameEditor()
+{
+    // A name the owner gave the editor itself stays.
+    const QString current = editor()->accessibleName();
+    if (!current.isEmpty() && current != _editorName)
+        return;
+    LumoraAccessibleFacts facts;
+    facts.labelledBy = _labelledBy;
+    QString name = lumoraAccessibleName(*this, facts);
+    if (name.isEmpty())
+        name = _placeholder;
+    _editorName = name;
+    if (current != name)
+        editor()->setAccessibleName(name);
 }
 
 void LumoraInput::setObscureText(bool obscure)
@@ -213,8 +238,11 @@ void LumoraInput::setTrailingIcon(const QString &asset)
     if (isMultiLine())
         return;
     if (asset.isEmpty()) {
-        delete _trailingSlot;
-        _trailingSlot = nullptr;
+        // A tap on it may be what led here (a search field's clear button).
+        if (LumoraFieldIconSlot *slot = std::exchange(_trailingSlot, nullptr)) {
+            slot->hide();
+            slot->deleteLater();
+        }
     } else if (_trailingSlot) {
         _trailingSlot->setIcon(asset);
     } else {
@@ -492,6 +520,7 @@ void LumoraInput::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     relayout();
     updateState();
+    nameEditor();
     if (_autofocus && !_autofocusDone) {
         _autofocusDone = true;
         editor()->setFocus(Qt::OtherFocusReason);

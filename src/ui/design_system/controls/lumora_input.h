@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -44,6 +45,11 @@ public:
 
     void setPlaceholder(const QString &placeholder);
     QString placeholder() const { return _placeholder; }
+    // The widget whose text names the entry to assistive technology (the
+    // field's label). The editor is named by the input's own accessible
+    // name, else that label, else the placeholder; each is read again when
+    // it is set and whenever the input is shown.
+    void setLabelledBy(QWidget *label);
     void setObscureText(bool obscure);
     void setLeadingIcon(const QString &asset);
     void setPrefixText(const QString &prefix);
@@ -112,6 +118,7 @@ private:
     // Lines the text wraps into at a width of the input (multi-line), unclamped.
     int textLineCount(int width) const;
     void updateState();
+    void nameEditor();
 
     LumoraThemeScope &_theme;
     int _maxLines;
@@ -122,6 +129,8 @@ private:
     LumoraText *_prefix = nullptr;
     LumoraText *_error = nullptr;
     QString _placeholder;
+    QPointer<QWidget> _labelledBy;
+    QString _editorName;
     QString _leadingIcon;
     QString _prefixText;
     QString _trailingIcon;

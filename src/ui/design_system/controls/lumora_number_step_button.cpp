@@ -12,7 +12,6 @@ LumoraNumberStepButton::LumoraNumberStepButton(LumoraThemeScope &theme, const QS
 {
     setFixedSize(40, 40);
     setToolTipText(tooltip);
-    setAccessibleName(tooltip);
 }
 
 QColor LumoraNumberStepButton::iconColor() const

@@ -18,7 +18,6 @@ LumoraRadio::LumoraRadio(LumoraThemeScope &theme, QWidget *parent) : LumoraContr
     _dot = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
     _hover = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("radio"));
     updateCursor();
 }
 
@@ -28,6 +27,18 @@ void LumoraRadio::setSelected(bool selected)
         return;
     _selected = selected;
     _dot->setTarget(selected);
+    QAccessible::State changed;
+    changed.checked = true;
+    announceLumoraStateChange(this, changed);
+}
+
+LumoraAccessibleFacts LumoraRadio::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+    facts.role = QAccessible::RadioButton;
+    facts.checkable = true;
+    facts.checked = _selected;
+    return facts;
 }
 
 qreal LumoraRadio::dotDiameter() const

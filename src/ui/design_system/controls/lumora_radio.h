@@ -18,6 +18,8 @@ public:
     qreal dotDiameter() const;
 
     QSize sizeHint() const override;
+    // A radio button with its selection as the checked state.
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 signals:
     void selected();

@@ -110,6 +110,10 @@ void LumoraScrollBarStyle::drawComplexControl(ComplexControl control, const QSty
 
 void useLumoraScrollBars(QAbstractScrollArea &area, LumoraThemeScope &theme)
 {
+    // Like the kit's controls, its scrolling surfaces take no keyboard focus
+    // of their own (what they hold still does): Tab and a screen reader's
+    // focus pass by the frame to the controls inside.
+    area.setFocusPolicy(Qt::NoFocus);
     for (QScrollBar *bar : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
         auto *style = new LumoraScrollBarStyle(theme);
         style->setParent(bar);

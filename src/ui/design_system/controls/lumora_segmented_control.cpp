@@ -50,8 +50,35 @@ void LumoraSegmentedControl::setLabels(const QStringList &labels)
 
 void LumoraSegmentedControl::setValue(const QVariant &value)
 {
+    const int before = selectedIndex();
     _value = value;
     retarget();
+    const int after = selectedIndex();
+    if (before == after)
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    if (before >= 0)
+        announceLumoraItemStateChange(this, before, changed);
+    if (after >= 0)
+        announceLumoraItemStateChange(this, after, changed);
+}
+
+LumoraAccessibleFacts LumoraSegmentedControl::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+    facts.role = QAccessible::Grouping;
+    facts.itemRole = QAccessible::RadioButton;
+    const int selected = selectedIndex();
+    for (qsizetype i = 0; i < _segments.size(); ++i)
+        facts.items.append({_segments[i].label, i == selected});
+    return facts;
+}
+
+void LumoraSegmentedControl::accessiblePress(int item)
+{
+    if (isEnabled() && item >= 0 && item < _segments.size())
+        emit changed(_segments[item].value);
 }
 
 int LumoraSegmentedControl::selectedIndex() const

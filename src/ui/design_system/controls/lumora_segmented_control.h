@@ -40,6 +40,10 @@ public:
     QColor labelColor(int index) const;
 
     QSize sizeHint() const override;
+    // A group named by the row label beside it, each segment a radio button
+    // named by its label with the marked one checked.
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 signals:
     void changed(const QVariant &value);

@@ -178,13 +178,26 @@ void LumoraSelectField::setEntries(QStringList labels, int selectedIndex, std::o
 {
     _labels = std::move(labels);
     _selected = selectedIndex;
+    const QString before = shownText();
     _valueLabel = std::move(valueLabel);
+    if (const QString after = shownText(); after != before)
+        announceLumoraValueChange(this, after);
     if (_list) {
         _list->relayout();
         _list->update();
         _list->rows()->update();
     }
     update();
+}
+
+LumoraAccessibleFacts LumoraSelectField::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+    facts.role = QAccessible::ComboBox;
+    facts.value = shownText();
+    facts.hasPopup = true;
+    facts.expanded = isOpen();
+    return facts;
 }
 
 QString LumoraSelectField::placeholder() const
@@ -226,8 +239,18 @@ void LumoraSelectField::open()
         _list = nullptr;
         stateChanged();
         update();
+        announceExpanded();
     });
     stateChanged();
+    announceExpanded();
+}
+
+void LumoraSelectField::announceExpanded()
+{
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    announceLumoraStateChange(this, changed);
 }
 
 void LumoraSelectField::close()

@@ -54,6 +54,9 @@ public:
     qreal chevronTurn() const;
 
     QSize sizeHint() const override;
+    // A combo box with the shown text as its value, named by the row label
+    // beside it; expanded while its list is open.
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 signals:
     void chosen(int index);
@@ -71,6 +74,7 @@ protected:
 private:
     class List;
     QColor dimmedWhileDisabled(const QColor &color) const;
+    void announceExpanded();
 
     QStringList _labels;
     int _selected = -1;

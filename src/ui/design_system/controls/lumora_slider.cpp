@@ -22,7 +22,6 @@ LumoraSlider::LumoraSlider(LumoraThemeScope &theme, QWidget *parent) : LumoraCon
 {
     _thumb = new LumoraTween(*this, theme, 120ms, QEasingCurve::OutCubic, restingThumbScale);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("slider"));
 }
 
 void LumoraSlider::setValue(qreal value)
@@ -31,6 +30,7 @@ void LumoraSlider::setValue(qreal value)
         return;
     _value = value;
     update();
+    announceLumoraValueChange(this, _value);
 }
 
 void LumoraSlider::setRange(qreal min, qreal max)
@@ -56,6 +56,20 @@ qreal LumoraSlider::thumbScale() const
 bool LumoraSlider::isInteractive() const
 {
     return isEnabled() && _max > _min;
+}
+
+LumoraAccessibleFacts LumoraSlider::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+    facts.role = QAccessible::Slider;
+    facts.range = LumoraAccessibleFacts::Range{_value, _min, std::max(_min, _max)};
+    return facts;
+}
+
+void LumoraSlider::accessibleRequestValue(double value)
+{
+    if (isInteractive())
+        emit changed(std::clamp(value, _min, _max));
 }
 
 QSize LumoraSlider::sizeHint() const

@@ -26,6 +26,9 @@ public:
     bool isInteractive() const;
 
     QSize sizeHint() const override;
+    // A slider with its value and range, named by the row label beside it.
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessibleRequestValue(double value) override;
 
 signals:
     void changed(qreal requested);

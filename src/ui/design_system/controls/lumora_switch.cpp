@@ -23,7 +23,6 @@ LumoraSwitch::LumoraSwitch(LumoraThemeScope &theme, QWidget *parent) : LumoraTog
     _hover = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
     _enabled = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic, 1);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("switch"));
 }
 
 void LumoraSwitch::valueChanged(bool value)

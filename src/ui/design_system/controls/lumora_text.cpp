@@ -21,6 +21,15 @@ LumoraText::LumoraText(LumoraThemeScope &theme, const QString &text, Style style
 
 LumoraText::~LumoraText() = default;
 
+LumoraAccessibleFacts LumoraText::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::StaticText;
+    facts.name = _text;
+    facts.leaf = true;
+    return facts;
+}
+
 void LumoraText::setText(const QString &text)
 {
     if (text == _text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/theme/lumora_text_theme.h"
 
 #include <QColor>
@@ -24,7 +25,7 @@ QStaticText lumoraPreparedLine(const QString &text, const QFont &font);
 // A text of the kit in one style of the type scale and one theme colour,
 // restyled when the theme changes: wrapped at word boundaries with the
 // style's line height, or on one line cut with an ellipsis.
-class LumoraText final : public QWidget {
+class LumoraText final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 public:
     using Style = std::function<LumoraTextStyle(const LumoraTextTheme &)>;
@@ -32,6 +33,9 @@ public:
 
     LumoraText(LumoraThemeScope &theme, const QString &text, Style style, Color color, QWidget *parent = nullptr);
     ~LumoraText() override;
+
+    // A label, named by its text.
+    LumoraAccessibleFacts accessibleFacts() const override;
 
     const QString &text() const { return _text; }
     void setText(const QString &text);

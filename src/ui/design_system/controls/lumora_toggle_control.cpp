@@ -6,6 +6,17 @@ void LumoraToggleControl::setValue(bool value)
         return;
     _value = value;
     valueChanged(value);
+    QAccessible::State changed;
+    changed.checked = true;
+    announceLumoraStateChange(this, changed);
+}
+
+LumoraAccessibleFacts LumoraToggleControl::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+    facts.checkable = true;
+    facts.checked = _value;
+    return facts;
 }
 
 void LumoraToggleControl::activate()

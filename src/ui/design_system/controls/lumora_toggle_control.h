@@ -13,6 +13,10 @@ public:
     bool value() const { return _value; }
     void setValue(bool value);
 
+    // A toggle button with its value as the checked state, named by the row
+    // label beside it (setLabelledBy) or the owner's name.
+    LumoraAccessibleFacts accessibleFacts() const override;
+
 signals:
     void changed(bool requested);
 

@@ -19,9 +19,16 @@ LumoraWorkspaceActionButton::LumoraWorkspaceActionButton(LumoraThemeScope &theme
     : LumoraControl(theme, parent), _label(label), _icon(icon)
 {
     setFixedHeight(32);
-    setAccessibleName(label);
     _hover = new LumoraTween(*this, theme, 120ms);
     _press = new LumoraTween(*this, theme, 120ms);
+}
+
+LumoraAccessibleFacts LumoraWorkspaceActionButton::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+    if (!_label.isEmpty())
+        facts.name = _label;
+    return facts;
 }
 
 void LumoraWorkspaceActionButton::setActive(bool active)

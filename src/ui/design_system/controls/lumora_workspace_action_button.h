@@ -19,6 +19,7 @@ public:
     QColor fillColor() const;
     QColor foregroundColor() const;
     QSize sizeHint() const override;
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 signals:
     void pressed();

@@ -20,7 +20,6 @@ LumoraWorkspaceIconButton::LumoraWorkspaceIconButton(LumoraThemeScope &theme, co
 {
     setFixedSize(32, 32);
     setToolTipText(tooltip);
-    setAccessibleName(tooltip);
     _hover = new LumoraTween(*this, theme, 120ms);
     _press = new LumoraTween(*this, theme, 120ms);
 }

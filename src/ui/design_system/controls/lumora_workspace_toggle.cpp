@@ -20,7 +20,6 @@ LumoraWorkspaceToggle::LumoraWorkspaceToggle(LumoraThemeScope &theme, QWidget *p
     _knob = new LumoraTween(*this, theme, 180ms, QEasingCurve::OutCubic);
     _on = new LumoraTween(*this, theme, 120ms);
     _hover = new LumoraTween(*this, theme, 120ms);
-    setAccessibleDescription(QStringLiteral("off"));
     updateCursor();
 }
 
@@ -28,7 +27,6 @@ void LumoraWorkspaceToggle::valueChanged(bool value)
 {
     _knob->setTarget(value);
     _on->setTarget(value);
-    setAccessibleDescription(value ? QStringLiteral("on") : QStringLiteral("off"));
 }
 
 void LumoraWorkspaceToggle::stateChanged()

@@ -9,8 +9,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcThemePreferences, "lumora.ui.preferences")
 }
 
-LumoraThemePreferencesStore::LumoraThemePreferencesStore(QString directory)
-    : _file([directory] { return directory; }, QString::fromLatin1(fileName))
+LumoraThemePreferencesStore::LumoraThemePreferencesStore(QString directory, FileSaves *saves)
+    : _file([directory] { return directory; }, QString::fromLatin1(fileName), saves), _kept(saves != nullptr)
 {
 }
 
@@ -23,8 +23,13 @@ QString LumoraThemePreferencesStore::filePath() const { return _file.path(); }
 
 Json LumoraThemePreferencesStore::read() const { return _file.readObject().value_or(Json::object()); }
 
-bool LumoraThemePreferencesStore::write(const Json &object) const
+bool LumoraThemePreferencesStore::write(const Json &object)
 {
+    if (_kept) {
+        // The file keeps a refused write and tells it; the write runs in its turn.
+        QCoro::Task<void> queued = _file.write(object);
+        return !_file.isWaitingForRoom();
+    }
     try {
         _file.writeNow(object);
         return true;

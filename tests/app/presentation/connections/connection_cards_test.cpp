@@ -5,6 +5,8 @@
 #include "ui/design_system/controls/lumora_text_field.h"
 #include "ui/design_system/controls/lumora_overlay.h"
 #include "ui/localization/lumora_localization.h"
+#include "ui/design_system/controls/lumora_chip.h"
+#include "app/presentation/connections/connection_card.h"
 #include "app/presentation/connections/connections_screen.h"
 #include "app/presentation/connections/kick_connection_card.h"
 #include "app/presentation/connections/tiktok_connection_card.h"
@@ -457,15 +459,16 @@ TEST_F(ConnectionsUiTest, TestDialogKeepsAnInvalidNameAndReturnsAValidOne)
     EXPECT_EQ(awaitTask(std::move(shown)), std::optional<QString>(QStringLiteral("creator")));
 }
 
-TEST_F(ConnectionsUiTest, HeaderCountsLinkedOfThreeLiveAndAttention)
+TEST_F(ConnectionsUiTest, HeaderCountsLinkedOfTheListedLiveAndAttention)
 {
-    ConnectionsStatusBadge badge(context, facade);
+    ConnectionsStatusBadge badge(context, facade, {StreamPlatform::twitch, StreamPlatform::tiktok, StreamPlatform::kick});
     link(StreamPlatform::twitch);
-    link(StreamPlatform::tiktok);
+    link(StreamPlatform::youtube);
     link(StreamPlatform::kick);
-    EXPECT_EQ(badge.linkedCount(), 2) << "Kick is not counted";
+    EXPECT_EQ(badge.linkedCount(), 2) << "YouTube is not listed";
+    EXPECT_EQ(badge.listedCount(), 3);
     ASSERT_EQ(badge.chips().size(), 1);
-    EXPECT_EQ(badge.chips()[0]->label(), QStringLiteral("ui.linkedOf3Linked_ec47b7"));
+    EXPECT_EQ(badge.chips()[0]->label(), QStringLiteral("ui.linkedOfTotalLinked"));
     EXPECT_EQ(badge.chips()[0]->tone(), LumoraChipTone::neutral);
 
     facade.setConnection(PlatformConnection(StreamPlatform::kick, PlatformConnectionStatus::connected));
@@ -652,6 +655,31 @@ TEST_F(TikTokOfflineLabelTest, NotLiveRetryReadsOfflineWithWarningTone)
     facade.setConnection(PlatformConnection(StreamPlatform::tiktok, PlatformConnectionStatus::retryAvailable,
                                             std::nullopt, 0, false, std::nullopt, std::nullopt, cardErrorText));
     EXPECT_EQ(card.panel()->content().statusLabel, context.text("ui.retry_9f5cd8"));
+}
+
+
+class ConnectionsScreenCountTest : private EnglishTexts, public ConnectionsUiTest {
+protected:
+    ConnectionsScreenCountTest() : ConnectionsUiTest(&localization) {}
+};
+
+TEST_F(ConnectionsScreenCountTest, TheHeaderCountsTheCardsTheScreenLists)
+{
+    ConnectionsScreen screen(context, facade, devTools);
+    const int cards = static_cast<int>(screen.grid()->findChildren<ConnectionCard *>(Qt::FindDirectChildrenOnly).size());
+    ASSERT_EQ(cards, 4);
+    const auto shownCount = [&screen] {
+        settle();
+        const QList<LumoraChip *> chips = screen.statusBadge()->chips();
+        return chips.isEmpty() ? QString() : chips.first()->label();
+    };
+    EXPECT_EQ(shownCount(), QStringLiteral("0 of 4 linked"));
+    link(StreamPlatform::twitch);
+    link(StreamPlatform::kick);
+    EXPECT_EQ(shownCount(), QStringLiteral("2 of 4 linked")) << "Kick has a card, so it counts";
+    link(StreamPlatform::youtube);
+    link(StreamPlatform::tiktok);
+    EXPECT_EQ(shownCount(), QStringLiteral("4 of 4 linked"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/presentation/connections/youtube_connection_card.h"
 #include "connections_fixture.h"
 
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -90,14 +91,19 @@ TEST_F(YouTubeChooserTest, SelectingABroadcastThatTakesClosesTheChooser)
     awaitTask(rig.youtubeRuntime->connect());
     publishConnection();
     ASSERT_TRUE(waitUntil([&] { return dialogs().size() == 1; }));
-    auto *route = qobject_cast<LumoraDialogRoute *>(dialogs().first());
+    // The route deletes itself once closed, perhaps before the selection's
+    // task ends: it is held by a guarded pointer and its closing recorded.
+    const QPointer<LumoraDialogRoute> route = qobject_cast<LumoraDialogRoute *>(dialogs().first());
+    ASSERT_NE(route, nullptr);
+    bool closed = false;
+    QObject::connect(route.data(), &LumoraOverlay::closed, &window, [&closed] { closed = true; });
     auto *body = route->findChild<YouTubeBroadcastDetailsContent *>();
 
     awaitTask(body->select(QStringLiteral("b2")));
 
     EXPECT_EQ(rig.youtube().selectedBroadcastId(), std::optional<QString>(QStringLiteral("b2")));
-    EXPECT_TRUE(route->isClosed());
-    ASSERT_TRUE(waitUntil([&] { return !card->isDialogOpen(); }));
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(waitUntil([&] { return !card->isDialogOpen() && route.isNull(); }));
 }
 
 TEST_F(YouTubeChooserTest, OneBroadcastNeverAsksForAChoice)

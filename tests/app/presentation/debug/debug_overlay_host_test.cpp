@@ -135,7 +135,7 @@ TEST_F(DebugOverlayTest, LauncherOpensThePanelAndTheScrimOrTurningOffClosesIt)
     EXPECT_EQ(overlay->panel()->geometry(), QRect(900 - 18 - 420, 18, 420, 700 - 36));
     ASSERT_NE(general(), nullptr) << "the panel opens on the general tab";
     const QStringList texts = general()->shownTexts();
-    for (const QString &expected : {context.text("ui.authStateSignedOut"), QStringLiteral("—"), AppEnvironment::apiBaseUrl(),
+    for (const QString &expected : {context.text("ui.authStateSignedOut"), QStringLiteral("—"), environment.profile().apiBaseUrl,
                                     context.text("ui.ctrlShiftD_c31ffd")})
         EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << " in " << texts.join('|').toStdString();
 
@@ -358,6 +358,26 @@ TEST_F(DebugOverlayTest, ChoosingAServerSwitchesToItAndTheSelectIsOffWhileSwitch
     overlay->setSwitchingEnvironment(false);
     EXPECT_TRUE(general()->environmentSelect()->isEnabled());
     EXPECT_FALSE(general()->shownTexts().contains(context.text("ui.switchingServerAndRestoringItsSavedSession_027ceb")));
+}
+
+// The tab shows the deployment this run's environment chose, not the build's.
+TEST_F(DebugOverlayTest, TheGeneralTabShowsTheServerTheRunChose)
+{
+    const QString local = QStringLiteral("http://127.0.0.1:4100/api/v1");
+    store.setValue(AppEnvironmentController::developerModeKey, QStringLiteral("true"));
+    environment.requestLocalService(local);
+    awaitTask(environment.initialize());
+    ASSERT_EQ(environment.selectedEnvironment(), AppServerEnvironment::local);
+    restoreSignedOut();
+    makeOverlay();
+    devTools.setEnabled(true);
+    openPanel();
+
+    EXPECT_TRUE(general()->shownTexts().contains(local)) << general()->shownTexts().join('|').toStdString();
+    EXPECT_TRUE(general()->shownTexts().contains(local + QStringLiteral("/moderator")));
+    EXPECT_EQ(general()->environmentSelect()->value(), AppServerEnvironment::local);
+    awaitTask(general()->changeEnvironment(AppServerEnvironment::local));
+    EXPECT_TRUE(requested.isEmpty()) << "the run is already on the local service";
 }
 
 TEST_F(DebugOverlayTest, NoSwitchWhileTheAccountIsRestoringOrSigningIn)

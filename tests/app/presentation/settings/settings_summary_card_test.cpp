@@ -10,11 +10,15 @@
 #include "features/settings/presentation/rows/settings_toggle_row.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_progress_bar.h"
+#include "ui/design_system/controls/lumora_section_title.h"
 #include "ui/design_system/controls/lumora_segmented_control.h"
 #include "ui/design_system/controls/lumora_switch.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_workspace_panel.h"
 #include "ui/design_system/theme/lumora_palette.h"
+
+#include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -201,6 +205,31 @@ TEST_F(SummaryCardTest, TextsAreSavedOnlyByTheirButtonsAndSurviveRebuilds)
     click(card.audienceRow()->toggle());
     EXPECT_EQ(core.summarySpoilerProtectionEnabled(), !spoilers);
     EXPECT_EQ(core.summaryExcludeWidgetDisabledUsers(), !excluded);
+}
+
+// Every panel's subtitle says what that panel holds: none carries another
+// panel's or another section's words.
+TEST_F(SummaryCardTest, EachPanelHasASubtitleOfItsOwn)
+{
+    SummarySettingsCard card(context, summary);
+    QHash<QString, QString> subtitleByTitle;
+    for (const LumoraSectionTitle *heading : card.findChildren<LumoraSectionTitle *>()) {
+        const auto *title = heading->findChild<LumoraText *>(QStringLiteral("title"));
+        const auto *subtitle = heading->findChild<LumoraText *>(QStringLiteral("subtitle"));
+        if (title && subtitle)
+            subtitleByTitle.insert(title->text(), subtitle->text());
+    }
+    const std::pair<const char *, const char *> panels[] = {
+        {"ui.whenToSummarize_64100c", "ui.chooseWhetherASummaryIsMade_b7c3a0"},
+        {"ui.whoIsTheAssistant_5230ea", "ui.giveSummariesTheContextTheyNeedTo_6d817f"},
+        {"ui.toneSafety_093b59", "ui.chooseTheSummarysCharacterAddYour_88251e"},
+        {"ui.whereTheResultGoes_973baa", "ui.showTheSummaryInLumoraSpeakIt_d286aa"},
+        {"ui.audienceFilters_da620e", "ui.ttsMutedViewersAreAlwaysIgnoredAdditional_580d50"}};
+    for (const auto &[title, subtitle] : panels)
+        EXPECT_EQ(subtitleByTitle.value(text(title)), text(subtitle)) << title;
+    const QList<QString> subtitles = subtitleByTitle.values();
+    EXPECT_EQ(QSet<QString>(subtitles.begin(), subtitles.end()).size(), subtitles.size());
+    EXPECT_FALSE(subtitles.contains(text("ui.chooseHowLumoraDecidesThatANew_2e0de9"))) << "a session setting's words";
 }
 
 TEST_F(SummaryCardTest, PanelsStandInTwoColumnsFrom880Pixels)

@@ -28,10 +28,17 @@ public:
     {
         _texts = LumoraLocalization::loadAsset(QStringLiteral("en"));
         _texts.insert(LumoraLocalization::loadAsset(language));
+        _language = language;
+    }
+    // As the program's: the loaded language's, British English for English.
+    QLocale locale() const override
+    {
+        return _language == QStringLiteral("en") ? Translator::locale() : QLocale(_language);
     }
 
 private:
     QHash<QString, QString> _texts;
+    QString _language = QStringLiteral("en");
 };
 
 // Every toast raised, in order, with its tone.

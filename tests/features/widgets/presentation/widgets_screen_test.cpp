@@ -73,7 +73,7 @@ TEST_F(WidgetsScreenTest, ARuntimeThatIsDownShowsItsChipAndCardUntilItRuns)
 {
     facade.add(QStringLiteral("c1"), QStringLiteral("chat"));
     facade.status = {.running = false, .host = QStringLiteral("127.0.0.1"), .port = 17816,
-                     .error = QStringLiteral("portUnavailable"), .savedAddressPort = {}};
+                     .error = QStringLiteral("portUnavailable"), .savedAddressPort = {}, .widgetsOnSavedPort = {}, .triedPorts = {}};
     show();
     EXPECT_NE(find<LumoraChip>(QStringLiteral("runtime-chip")), nullptr);
     QWidget *card = find<QWidget>(QStringLiteral("widget-runtime-status"));
@@ -81,6 +81,17 @@ TEST_F(WidgetsScreenTest, ARuntimeThatIsDownShowsItsChipAndCardUntilItRuns)
     EXPECT_EQ(textOf(card, QStringLiteral("widget-runtime-address")), QStringLiteral("127.0.0.1:17816"));
     EXPECT_TRUE(textOf(card, QStringLiteral("widget-runtime-description")).contains(QStringLiteral("17816")));
     EXPECT_EQ(textOf(card, QStringLiteral("widget-runtime-state")), text("widgets.runtime.unavailable"));
+
+    // Every port of the range taken: the card names the range, not one port.
+    facade.status.triedPorts = std::pair<int, int>(17816, 17831);
+    screen->refresh();
+    settle();
+    card = find<QWidget>(QStringLiteral("widget-runtime-status"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(textOf(card, QStringLiteral("widget-runtime-description")),
+              text("widgets.runtime.noPortFree",
+                   {{QStringLiteral("first"), QStringLiteral("17816")}, {QStringLiteral("last"), QStringLiteral("17831")}}));
+    EXPECT_TRUE(textOf(card, QStringLiteral("widget-runtime-description")).contains(QStringLiteral("17831")));
 
     facade.status.running = true;
     facade.status.error.reset();
@@ -93,7 +104,7 @@ TEST_F(WidgetsScreenTest, ARuntimeThatIsDownShowsItsChipAndCardUntilItRuns)
 TEST_F(WidgetsScreenTest, ARuntimeOnAnotherPortThanTheSavedAddressesSaysSoUntilItIsBack)
 {
     facade.status = {.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17817, .error = {},
-                     .savedAddressPort = 17816};
+                     .savedAddressPort = 17816, .widgetsOnSavedPort = {}, .triedPorts = {}};
     show();
     EXPECT_EQ(find<QWidget>(QStringLiteral("widget-runtime-port-notice")), nullptr)
         << "without widgets no address was ever copied";
@@ -116,7 +127,25 @@ TEST_F(WidgetsScreenTest, ARuntimeOnAnotherPortThanTheSavedAddressesSaysSoUntilI
         EXPECT_TRUE(shown.contains(QStringLiteral("17816"))) << name << ": " << shown.toStdString();
     }
 
-    // An address copied in this run (or a start back on the saved port) ends it.
+    EXPECT_EQ(find<QWidget>(QStringLiteral("widget-runtime-port-pending")), nullptr)
+        << "no widget named before the host has read them";
+
+    // Two widgets' addresses still carry the saved port: the notice names
+    // them, each set apart, in a list the language words.
+    facade.status.widgetsOnSavedPort = {QStringLiteral("Gift alerts"), QStringLiteral("Top {port} likers")};
+    screen->refresh();
+    settle();
+    notice = find<QWidget>(QStringLiteral("widget-runtime-port-notice"));
+    ASSERT_NE(notice, nullptr);
+    QHash<QString, QString> pending = ports;
+    pending.insert(QStringLiteral("widgets"), QStringLiteral("\u2068Gift alerts\u2069 and \u2068Top {port} likers\u2069"));
+    EXPECT_EQ(textOf(notice, QStringLiteral("widget-runtime-port-pending")),
+              text("widgets.runtime.portMovedPending", pending));
+    EXPECT_TRUE(textOf(notice, QStringLiteral("widget-runtime-port-pending")).contains(QStringLiteral("Top {port} likers")))
+        << "a name is data, never a placeholder";
+
+    // The last address copied in this run (or a start back on the saved port) ends it.
+    facade.status.widgetsOnSavedPort.clear();
     facade.status.savedAddressPort.reset();
     screen->refresh();
     settle();
@@ -267,7 +296,9 @@ TEST_P(WidgetsPortNoticeScreenshotTest, WritesTheNoticeInEachLanguageWithNoLabel
     facade.add(QStringLiteral("alerts"), QStringLiteral("alerts"), QStringLiteral("Gift alerts"));
     facade.add(QStringLiteral("likers"), QStringLiteral("topLikers"), QStringLiteral("Top Likers"));
     facade.status = {.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17817, .error = {},
-                     .savedAddressPort = 17816};
+                     .savedAddressPort = 17816,
+                     .widgetsOnSavedPort = {QStringLiteral("Gift alerts"), QStringLiteral("Top Likers")},
+                     .triedPorts = {}};
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
         texts.load(language);
         WidgetsScreen &section = show(1280, 720);
@@ -280,6 +311,36 @@ TEST_P(WidgetsPortNoticeScreenshotTest, WritesTheNoticeInEachLanguageWithNoLabel
         EXPECT_EQ(image.size(), QSize(2560, 1440));
         for (const LumoraText *label : notice->findChildren<LumoraText *>()) {
             if (label->isVisibleTo(notice) && !label->wraps()) {
+                EXPECT_EQ(label->shownText(), label->text()) << language.toStdString();
+            }
+        }
+        screen.reset();
+        settle();
+    }
+    texts.load(QStringLiteral("en"));
+}
+
+// The runtime card when every port of the range is taken.
+TEST_P(WidgetsPortNoticeScreenshotTest, WritesTheWholeRangeTakenCardInEachLanguage)
+{
+    const bool dark = GetParam();
+    useDarkTheme(dark);
+    facade.add(QStringLiteral("chat"), QStringLiteral("chat"), QStringLiteral("Main chat"));
+    facade.status = {.running = false, .host = QStringLiteral("127.0.0.1"), .port = 17816,
+                     .error = QStringLiteral("portUnavailable"), .savedAddressPort = {}, .widgetsOnSavedPort = {},
+                     .triedPorts = std::pair<int, int>(17816, 17831)};
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
+        texts.load(language);
+        WidgetsScreen &section = show(1280, 720);
+        QWidget *card = find<QWidget>(QStringLiteral("widget-runtime-status"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(textOf(card, QStringLiteral("widget-runtime-description")).contains(QStringLiteral("17831")))
+            << language.toStdString();
+        const QImage image = screenshot(
+            section, QStringLiteral("widgets_port_range_taken_%1_%2").arg(language, QLatin1String(dark ? "dark" : "light")));
+        EXPECT_EQ(image.size(), QSize(2560, 1440));
+        for (const LumoraText *label : card->findChildren<LumoraText *>()) {
+            if (label->isVisibleTo(card) && !label->wraps()) {
                 EXPECT_EQ(label->shownText(), label->text()) << language.toStdString();
             }
         }

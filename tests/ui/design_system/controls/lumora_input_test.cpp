@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -108,6 +109,24 @@ TEST_F(InputTest, LeadingIconWinsOverPrefixAndTheTrailingSlotCanBeTapped)
 
     input->setLeadingIcon(QString());
     EXPECT_GT(input->editor()->geometry().left(), 12 + 8); // the prefix with its gaps
+}
+
+TEST_F(InputTest, ATrailingIconTheTapOnItRemovesGoesOnceTheTapHasReturned)
+{
+    // As a search field's clear button does.
+    auto *input = place(new LumoraInput(scope));
+    input->resize(240, 40);
+    input->setTrailingIcon(QStringLiteral("assets/svg/close.svg"));
+    input->setTrailingIconTappable(true);
+    QObject::connect(input, &LumoraInput::trailingIconTapped, input, [input] { input->setTrailingIcon(QString()); });
+    const QPointer<LumoraFieldIconSlot> slot = input->trailingSlot();
+    QTest::mouseClick(slot.data(), Qt::LeftButton);
+    EXPECT_EQ(input->trailingSlot(), nullptr);
+    ASSERT_FALSE(slot.isNull()) << "not deleted inside its own tap";
+    EXPECT_FALSE(slot->isVisible());
+    EXPECT_EQ(input->editor()->geometry().right(), 240 - 12 - 1) << "the text takes the slot's room at once";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(slot.isNull());
 }
 
 TEST_F(InputTest, MultiLineGrowsWithItsLinesUpToTheLimit)

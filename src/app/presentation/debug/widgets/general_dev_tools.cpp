@@ -85,6 +85,11 @@ bool GeneralDevTools::environmentSelectBlocked() const
            || (_fields.auth && generalDevToolsSignInBusy(_fields.auth->status()));
 }
 
+AppEnvironmentProfile GeneralDevTools::serverProfile() const
+{
+    return _fields.environment ? _fields.environment->profile() : AppEnvironmentProfile::production();
+}
+
 void GeneralDevTools::rebuild()
 {
     LumoraThemeScope &theme = _context.theme;
@@ -118,7 +123,8 @@ void GeneralDevTools::rebuild()
         },
         body);
     _environmentSelect->setItems({AppServerEnvironment::local, AppServerEnvironment::production});
-    _environmentSelect->setValue(AppEnvironment::activeServerEnvironment());
+    const AppEnvironmentProfile server = serverProfile();
+    _environmentSelect->setValue(server.environment);
     if (!environmentSelectBlocked())
         _environmentSelect->setOnChanged([this](const AppServerEnvironment &chosen) { changeEnvironment(chosen); });
     column->addWidget(_environmentSelect);
@@ -149,10 +155,10 @@ void GeneralDevTools::rebuild()
     column->addSpacing(4);
     const std::optional<AuthUser> user = _fields.auth ? _fields.auth->user() : std::nullopt;
     const QList<std::pair<const char *, QString>> rows{
-        {"ui.api_d93d10", AppEnvironment::apiBaseUrl()},
+        {"ui.api_d93d10", server.apiBaseUrl},
         {"ui.tiktokConnector_eb71d9", _context.text("ui.productionEndpointFromSignedTicket_1deecd")},
-        {"ui.moderatorWeb_004dc8", AppEnvironment::moderatorWebBaseUri().toString()},
-        {"ui.widgetWeb_8bb09d", AppEnvironment::widgetWebBootstrapUri().toString()},
+        {"ui.moderatorWeb_004dc8", server.moderatorWebBaseUri().toString()},
+        {"ui.widgetWeb_8bb09d", server.widgetWebBootstrapUri().toString()},
         {"ui.auth_35d0f5", _fields.auth ? _context.translator.text(authStatusTextKey(_fields.auth->status())) : QStringLiteral("—")},
         {"ui.user_9f8a23", user ? user->bestName() : QStringLiteral("—")},
     };
@@ -190,7 +196,7 @@ QStringList GeneralDevTools::shownTexts() const { return _texts; }
 
 QCoro::Task<void> GeneralDevTools::changeEnvironment(AppServerEnvironment environment)
 {
-    if (environment == AppEnvironment::activeServerEnvironment() || environmentSelectBlocked())
+    if (environment == serverProfile().environment || environmentSelectBlocked())
         co_return;
     const LifetimeToken alive = _lifetime.token();
     _environmentError.reset();

@@ -62,6 +62,8 @@ public:
 private:
     void rebuild();
     bool environmentSelectBlocked() const;
+    // The run's deployment (production while no environment was handed over).
+    AppEnvironmentProfile serverProfile() const;
 
     const ShellContext &_context;
     Fields _fields;

@@ -24,6 +24,14 @@ QString hotkeyLogicalKeyLabel(const QKeyEvent &event)
 
 } // namespace
 
+LumoraAccessibleFacts HotkeyRecorderButton::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Grouping;
+    facts.name = _context.text(QStringLiteral("ui.lumoraHotkeyRecorder_037f6f"));
+    return facts;
+}
+
 HotkeyRecorderButton::HotkeyRecorderButton(const SettingsViewContext &context, QString shortcut, bool recording,
                                            std::function<void()> onStart, std::function<void()> onCancel,
                                            Recorded onRecorded, std::shared_ptr<bool> submitting, QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/settings/application/settings_core_port.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,10 +20,14 @@ struct SettingsViewContext;
 // focus and turns the next key press with its modifiers into a binding.
 // Escape cancels; modifier keys alone wait for the key that completes the
 // combination; a press while the last one is being saved is ignored.
-class HotkeyRecorderButton final : public QWidget {
+class HotkeyRecorderButton final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
+    // It takes the keyboard focus to record: read as the recorder's group,
+    // named so, around its button.
+    LumoraAccessibleFacts accessibleFacts() const override;
+
     using Recorded = std::function<QCoro::Task<void>(SettingsCorePort::HotkeyKeys)>;
 
     // `submitting` is shared by the buttons the card builds for one

@@ -119,9 +119,10 @@ QWidget *SummarySettingsCard::buildHero()
     texts->setSpacing(4);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
-    titleLine->addWidget(new LumoraText(
+    auto *title = new LumoraText(
         context.theme, text("ui.aiCoHost_5142dc"), [](const LumoraTextTheme &styles) { return styles.titleLarge; },
-        LumoraTextColor::primary));
+        LumoraTextColor::primary);
+    titleLine->addWidget(title);
     if (!enabled)
         _status = new LumoraChip(context.theme, text("ui.off_e3de5a"), LumoraChipTone::neutral);
     else if (generating)
@@ -139,6 +140,7 @@ QWidget *SummarySettingsCard::buildHero()
     row->addLayout(texts, 1);
     _switch = new LumoraSwitch(context.theme);
     _switch->setValue(enabled);
+    _switch->setLabelledBy(title);
     connect(_switch, &LumoraSwitch::changed, this, [summary](bool requested) {
         if (summary)
             QCoro::Task<void> detached = summary->setSummaryEnabled(requested);
@@ -279,7 +281,7 @@ QWidget *SummarySettingsCard::buildAutomation()
         });
         body->add(_retry, 12, Qt::AlignLeft);
     }
-    return panel(text("ui.whenToSummarize_64100c"), text("ui.chooseHowLumoraDecidesThatANew_2e0de9"), body, 16);
+    return panel(text("ui.whenToSummarize_64100c"), text("ui.chooseWhetherASummaryIsMade_b7c3a0"), body, 16);
 }
 
 QWidget *SummarySettingsCard::buildIdentity()
@@ -376,7 +378,7 @@ QWidget *SummarySettingsCard::buildStyle()
     body->add(_instruction, 16);
     body->add(_saveDirection, 12, Qt::AlignLeft);
     body->add(_spoiler, 16);
-    return panel(text("ui.toneSafety_093b59"), text("ui.chooseTheVoiceOfTheSummaryAnd_9eab3a"), body, 16);
+    return panel(text("ui.toneSafety_093b59"), text("ui.chooseTheSummarysCharacterAddYour_88251e"), body, 16);
 }
 
 QWidget *SummarySettingsCard::buildDelivery()

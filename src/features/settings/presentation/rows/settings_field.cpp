@@ -1,5 +1,6 @@
 #include "features/settings/presentation/rows/settings_field.h"
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_text_theme.h"
 
@@ -11,9 +12,11 @@ SettingsField::SettingsField(LumoraThemeScope &theme, const QString &label, QWid
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(new LumoraText(
-        theme, label, [](const LumoraTextTheme &text) { return text.labelMedium; }, LumoraTextColor::primary));
+    auto *caption = new LumoraText(
+        theme, label, [](const LumoraTextTheme &text) { return text.labelMedium; }, LumoraTextColor::primary);
+    layout->addWidget(caption);
     layout->addWidget(control, 0, Qt::AlignLeft);
+    lumoraLabelControl(control, caption);
 }
 
 #include "moc_settings_field.cpp"

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/rows/settings_labeled_row.h"
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_palette.h"
 #include "ui/design_system/theme/lumora_text_theme.h"
@@ -29,6 +30,7 @@ SettingsLabeledRow::SettingsLabeledRow(LumoraThemeScope &theme, Options options,
         enabled ? LumoraText::Color(LumoraTextColor::primary) : LumoraText::Color(LumoraTextColor::muted));
     _label->setWrap(true);
     text->addWidget(_label);
+    lumoraLabelControl(_control, _label);
     if (options.description) {
         _description = new LumoraText(
             theme, *options.description, [](const LumoraTextTheme &styles) { return styles.bodySmall.withHeight(1.4); },

@@ -17,10 +17,9 @@ SettingsSliderRow::SettingsSliderRow(LumoraThemeScope &theme, const QString &lab
     column->setSpacing(8);
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
-    line->addWidget(new LumoraText(
-                        theme, label, [](const LumoraTextTheme &styles) { return styles.titleSmall; },
-                        LumoraTextColor::primary),
-                    1);
+    auto *caption = new LumoraText(
+        theme, label, [](const LumoraTextTheme &styles) { return styles.titleSmall; }, LumoraTextColor::primary);
+    line->addWidget(caption, 1);
     _valueText = new LumoraText(
         theme, valueText, [](const LumoraTextTheme &styles) { return styles.labelMedium; }, LumoraTextColor::muted);
     line->addWidget(_valueText);
@@ -28,6 +27,7 @@ SettingsSliderRow::SettingsSliderRow(LumoraThemeScope &theme, const QString &lab
     _slider = new LumoraSlider(theme);
     _slider->setRange(minimum, maximum);
     _slider->setValue(value);
+    _slider->setLabelledBy(caption);
     if (onChanged)
         connect(_slider, &LumoraSlider::changed, this,
                 [onChanged = std::move(onChanged)](qreal requested) { onChanged(requested); });

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -147,24 +148,36 @@ bool AlertWidgetSettingsEditor::updateInputs(const WidgetSettingsEditorInputs &i
 
 void AlertWidgetSettingsEditor::render()
 {
-    const QList<AlertEventKind> &configured = _settings.configuredKinds();
+    // Hiding a header or the panel that holds the focus moves the focus on,
+    // and a field that commits as it loses the focus hands a new settings
+    // value up, which renders this editor again before hide() returns: what
+    // goes is taken out of the editor first, and the inner render, which saw
+    // the newer settings, is the one that finishes.
+    const quint64 pass = ++_renderPass;
+    const QList<AlertEventKind> configured = _settings.configuredKinds();
     _count->setText(_services.text("ui.eventTypesConfigured",
                                    {{QStringLiteral("count"), QString::number(configured.size())}}));
     _add->setEnabled(configured.size() < static_cast<qsizetype>(enumCount<AlertEventKind>));
     _empty->setVisible(configured.isEmpty());
 
+    QList<QWidget *> going;
     for (auto it = _headers.begin(); it != _headers.end();) {
         if (configured.contains(it.key())) {
             ++it;
             continue;
         }
-        // The header may be the sender of the click that led here.
-        it.value()->hide();
-        it.value()->deleteLater();
+        going.append(it.value());
         it = _headers.erase(it);
     }
     if (_panel && (!_expandedKind || *_expandedKind != _panelKind))
-        dropPanel();
+        going.append(takePanel());
+    for (QWidget *widget : std::as_const(going)) {
+        // It may be the sender of the click that led here.
+        widget->hide();
+        widget->deleteLater();
+    }
+    if (pass != _renderPass)
+        return;
     if (_expandedKind && !_panel)
         buildPanel(*_expandedKind);
 
@@ -238,12 +251,9 @@ void AlertWidgetSettingsEditor::buildPanel(AlertEventKind kind)
     column->addWidget(_textSection);
 }
 
-void AlertWidgetSettingsEditor::dropPanel()
+QWidget *AlertWidgetSettingsEditor::takePanel()
 {
-    // A control of the panel may be the sender of the click that led here.
-    _panel->hide();
-    _panel->deleteLater();
-    _panel = nullptr;
+    QWidget *panel = std::exchange(_panel, nullptr);
     _copy = nullptr;
     _eventCard = nullptr;
     _contentCard = nullptr;
@@ -251,6 +261,7 @@ void AlertWidgetSettingsEditor::dropPanel()
     _textStyleCard = nullptr;
     _playbackSection = nullptr;
     _textSection = nullptr;
+    return panel;
 }
 
 void AlertWidgetSettingsEditor::syncFields(AlertEventKind kind, bool force)

@@ -70,7 +70,8 @@ public:
 private:
     void render();
     void buildPanel(AlertEventKind kind);
-    void dropPanel();
+    // Forgets the open kind's panel and hands it back for hiding.
+    QWidget *takePanel();
     void placeSections(const WidgetSettingsEditorInputs &inputs);
     void syncFields(AlertEventKind kind, bool force);
     void replace(const AlertRuleSettings &rule);
@@ -91,6 +92,7 @@ private:
     QHash<AlertEventKind, AlertConfiguredHeader *> _headers;
     QList<QPointer<QWidget>> _sectionViews;
 
+    quint64 _renderPass = 0;
     QWidget *_panel = nullptr;
     AlertEventKind _panelKind = AlertEventKind::tiktokGift;
     LumoraButton *_copy = nullptr;

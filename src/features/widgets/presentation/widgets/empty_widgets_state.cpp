@@ -63,6 +63,22 @@ EmptyWidgetsState::EmptyWidgetsState(const WidgetStudioContext &context, std::fu
     card->setContent(content);
 }
 
+namespace {
+
+// Why the runtime is not serving and what to do: a whole taken range says so.
+QString widgetRuntimeFailureText(const WidgetStudioContext &context, const WidgetRuntimeStatus &status)
+{
+    if (status.error != QStringLiteral("portUnavailable"))
+        return context.text("widgets.runtime.unavailableDescription");
+    if (status.triedPorts && status.triedPorts->first != status.triedPorts->second)
+        return context.text("widgets.runtime.noPortFree",
+                            {{QStringLiteral("first"), QString::number(status.triedPorts->first)},
+                             {QStringLiteral("last"), QString::number(status.triedPorts->second)}});
+    return context.text("widgets.runtime.portUnavailable", {{QStringLiteral("port"), QString::number(status.port)}});
+}
+
+} // namespace
+
 WidgetRuntimeStatusCard::WidgetRuntimeStatusCard(const WidgetStudioContext &context, const WidgetRuntimeStatus &status,
                                                  QWidget *parent)
     : QWidget(parent)
@@ -102,9 +118,7 @@ WidgetRuntimeStatusCard::WidgetRuntimeStatusCard(const WidgetStudioContext &cont
     column->addLayout(stateLine);
     auto *description = new LumoraText(
         theme,
-        status.error == QStringLiteral("portUnavailable")
-            ? context.text("widgets.runtime.portUnavailable", {{QStringLiteral("port"), QString::number(status.port)}})
-            : context.text("widgets.runtime.unavailableDescription"),
+        widgetRuntimeFailureText(context, status),
         [](const LumoraTextTheme &t) { return t.bodySmall.withHeight(1.4); }, LumoraTextColor::muted);
     description->setWrap(true);
     description->setObjectName(QStringLiteral("widget-runtime-description"));

@@ -7,6 +7,8 @@
 #include "ui/design_system/controls/lumora_icon_tile.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/translator.h"
+#include "ui/localization/viewer_name_text.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -65,6 +67,28 @@ WidgetRuntimePortNotice::WidgetRuntimePortNotice(const WidgetStudioContext &cont
         paragraph->setWrap(true);
         paragraph->setObjectName(QString::fromLatin1(name));
         column->addWidget(paragraph);
+    }
+    if (!status.widgetsOnSavedPort.isEmpty()) {
+        // The names are the streamer's own text: each kept apart, the list
+        // worded by the language, the sentence filled in one pass.
+        QStringList names;
+        for (const QString &name : status.widgetsOnSavedPort)
+            names.append(viewerNameText(name));
+        auto *pending = new LumoraText(
+            theme,
+            context.text("widgets.runtime.portMovedPending",
+                         {{QStringLiteral("saved"), saved},
+                          {QStringLiteral("port"), current},
+                          {QStringLiteral("widgets"), context.translator.locale().createSeparatedList(names)}}),
+            [](const LumoraTextTheme &t) {
+                LumoraTextStyle style = t.bodySmall.withHeight(1.4);
+                style.weight = 600;
+                return style;
+            },
+            LumoraTextColor::primary);
+        pending->setWrap(true);
+        pending->setObjectName(QStringLiteral("widget-runtime-port-pending"));
+        column->addWidget(pending);
     }
     row->addLayout(column, 1);
     card->setContent(content);

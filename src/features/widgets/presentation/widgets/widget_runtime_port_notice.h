@@ -9,7 +9,8 @@ struct WidgetStudioContext;
 // the streamer's saved browser-source addresses carry: those addresses reach
 // nothing in this run. It says so, why (another program held the port when
 // the runtime started) and what to do (copy the addresses again, or free the
-// port and restart).
+// port and restart), and names the widgets whose addresses still carry the
+// saved port.
 class WidgetRuntimePortNotice final : public QWidget {
     Q_OBJECT
 

@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -51,6 +53,33 @@ WidgetSettingsPtr shared(const AlertWidgetSettings &settings)
 {
     return std::make_shared<const AlertWidgetSettings>(settings);
 }
+
+// Qt's warnings while it lives (a member called on a null widget, say).
+class AlertEditorWarnings {
+public:
+    AlertEditorWarnings() : _previous(qInstallMessageHandler(&AlertEditorWarnings::record)) { current() = &_texts; }
+    ~AlertEditorWarnings()
+    {
+        qInstallMessageHandler(_previous);
+        current() = nullptr;
+    }
+    const QStringList &texts() const { return _texts; }
+
+private:
+    static QStringList *&current()
+    {
+        static QStringList *texts = nullptr;
+        return texts;
+    }
+    static void record(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg && current())
+            current()->append(text);
+    }
+
+    QtMessageHandler _previous;
+    QStringList _texts;
+};
 
 class AlertEditorTest : public WidgetStudioFixture {
 protected:
@@ -418,6 +447,41 @@ TEST_F(AlertEditorTest, RemovingAKindAsksFirstAndKeepsItsRuleForLater)
     EXPECT_TRUE(draft().configuredKinds().isEmpty());
     EXPECT_EQ(host->controller().selectedAlertKind(), AlertEventKind::youtubeMembership);
     EXPECT_TRUE(alerts.emptyText()->isVisible());
+}
+
+TEST_F(AlertEditorTest, AKindRemovedAndAddedBackTwiceTakesItsPanelOnceEachTimeAndKeepsItsRule)
+{
+    AlertWidgetSettingsEditor &alerts = open(alertsWith({AlertEventKind::twitchCheer, AlertEventKind::kickFollow}));
+    openKind(AlertEventKind::twitchCheer);
+    type(alerts.eventCard()->minimumField()->input(), QStringLiteral("250"));
+    const AlertEditorWarnings warnings;
+    dialogs.confirmed = true;
+    const auto panels = [&] {
+        return editor().findChildren<QWidget *>(QRegularExpression(QStringLiteral("^alert-panel-")));
+    };
+
+    // Added back, the kind opens with its panel focused where the dialog
+    // left it: the second removal hides a panel that has the focus, and the
+    // minimum hands its value up as it loses it, while the panel is going.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const QPointer<QWidget> panel = editor().findChild<QWidget *>(QStringLiteral("alert-panel-twitchCheer"));
+        ASSERT_NE(panel, nullptr);
+        click(editor().header(AlertEventKind::twitchCheer)->removeButton());
+        EXPECT_EQ(draft().configuredKinds(), QList<AlertEventKind>{AlertEventKind::kickFollow});
+        EXPECT_EQ(editor().eventCard(), nullptr);
+        EXPECT_TRUE(panel.isNull()) << "the panel is deleted once the click has returned";
+        EXPECT_TRUE(panels().isEmpty());
+
+        click(editor().addButton());
+        click(inDialog(QStringLiteral("add-twitchCheer")));
+        EXPECT_EQ(editor().expandedKind(), AlertEventKind::twitchCheer);
+        EXPECT_EQ(rule(AlertEventKind::twitchCheer).minimumAmount, 250) << "its rule stayed";
+        ASSERT_NE(editor().eventCard(), nullptr);
+        EXPECT_EQ(editor().eventCard()->minimumField()->text(), QStringLiteral("250"));
+        EXPECT_EQ(panels().size(), 1) << "one panel, the reopened kind's";
+    }
+    EXPECT_TRUE(warnings.texts().isEmpty()) << warnings.texts().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(AlertEditorTest, CopyingALookKeepsTheSwitchTextAndMinimumOfTheOpenKind)

@@ -1,0 +1,52 @@
+#include "app/presentation/file_save_notices.h"
+
+#include "ui/design_system/theme/lumora_theme.h"
+#include "ui/design_system/toast/lumora_toast_controller.h"
+#include "ui/localization/core_message_text.h"
+#include "ui/localization/translator.h"
+
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+
+FileSaves::Tell toastRefusedSaves(LumoraToastController &toasts, const Translator &translator)
+{
+    return [&toasts, &translator](const QString &text) { toasts.warning(coreMessageText(translator, text)); };
+}
+
+namespace {
+
+QPalette noticePalette(const LumoraColorScheme &colors)
+{
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, colors.surfaceContainerLow);
+        palette.setColor(group, QPalette::WindowText, colors.onSurface);
+        palette.setColor(group, QPalette::Base, colors.surface);
+        palette.setColor(group, QPalette::Text, colors.onSurface);
+        palette.setColor(group, QPalette::Button, colors.surfaceContainerHigh);
+        palette.setColor(group, QPalette::ButtonText, colors.onSurface);
+        palette.setColor(group, QPalette::Highlight, colors.primary);
+        palette.setColor(group, QPalette::HighlightedText, colors.onPrimary);
+    }
+    return palette;
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, const QStringList &files,
+                                                const LumoraTheme &theme)
+{
+    auto box = std::make_unique<QMessageBox>();
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(translator.text(QStringLiteral("ui.settingsNotKeptAtExitTitle")));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(translator.text(QStringLiteral("ui.settingsNotKeptAtExit"),
+                                 {{QStringLiteral("files"), files.join(QStringLiteral(", "))}}));
+    QPushButton *close = box->addButton(translator.text(QStringLiteral("ui.ok_9ce3bd")), QMessageBox::AcceptRole);
+    box->setDefaultButton(close);
+    box->setEscapeButton(close);
+    box->setPalette(noticePalette(theme.colorScheme()));
+    box->setAutoFillBackground(true);
+    return box;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/common/file_saves.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class LumoraTheme;
+class LumoraToastController;
+class QMessageBox;
+class Translator;
+
+// How the shell tells the streamer about the program's file saves.
+
+// A save the disk refused, told once by its writer: a warning toast, in the
+// streamer's language (the failure's words through coreMessageText).
+FileSaves::Tell toastRefusedSaves(LumoraToastController &toasts, const Translator &translator);
+
+// At exit, with files whose last change the disk still refused: the warning
+// that names them, drawn in `theme`'s colours, with one button to close it.
+// The names are data and fill the sentence in one pass.
+std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, const QStringList &files,
+                                                const LumoraTheme &theme);

@@ -1,0 +1,59 @@
+#include "core/common/file_saves.h"
+
+#include <QLoggingCategory>
+
+#include <utility>
+#include <vector>
+
+namespace {
+Q_LOGGING_CATEGORY(fileSavesLog, "lumora.saves")
+}
+
+FileSaves::FileSaves(Clock &clock) : _clock(clock) {}
+
+FileSaves::Tell FileSaves::setTell(Tell tell) { return std::exchange(_tell, std::move(tell)); }
+
+void FileSaves::tell(const QString &text) const
+{
+    qCWarning(fileSavesLog).noquote() << text;
+    if (_tell)
+        _tell(text);
+}
+
+void FileSaves::refused(const QString &fileName) { _waiting.insert(fileName); }
+
+void FileSaves::written(const QString &fileName) { _waiting.erase(fileName); }
+
+QStringList FileSaves::waiting() const
+{
+    QStringList names;
+    for (const QString &name : _waiting)
+        names << name;
+    return names;
+}
+
+int FileSaves::addLastTry(std::function<void()> lastTry)
+{
+    const int id = _nextId++;
+    _lastTries.emplace(id, std::move(lastTry));
+    return id;
+}
+
+void FileSaves::removeLastTry(int id) { _lastTries.erase(id); }
+
+void FileSaves::finish()
+{
+    // A try may add or remove writers: run the ones there are now.
+    std::vector<int> ids;
+    for (const auto &entry : _lastTries)
+        ids.push_back(entry.first);
+    for (const int id : ids) {
+        const auto found = _lastTries.find(id);
+        if (found == _lastTries.end())
+            continue;
+        const std::function<void()> lastTry = found->second;
+        lastTry();
+    }
+    if (!_waiting.empty())
+        qCWarning(fileSavesLog).noquote() << "Not kept at exit, the disk refused them:" << waiting().join(u", ");
+}

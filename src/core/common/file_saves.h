@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+class Clock;
+
+// Where every writer of the streamer's files (settings, queues) tells a save
+// the disk refused, and which files still wait for room. One for the whole
+// program, made by the composition root and passed down; it outlives every
+// writer it is given to.
+//
+// A writer tells a refused save once, through tell(): the text is the
+// failure's own words ("Could not write ui_preferences.json: No space left on
+// device"), put in the streamer's language where it is shown. The writer keeps
+// the refused state and writes it again on the clock (its retries are not
+// told again), with the next change and at exit; refused() and written()
+// follow which files are still waiting. finish() gives every waiting file its
+// last try; what waits after it was not kept, and the program says so.
+class FileSaves {
+public:
+    using Tell = std::function<void(const QString &text)>;
+
+    explicit FileSaves(Clock &clock);
+    FileSaves(const FileSaves &) = delete;
+    FileSaves &operator=(const FileSaves &) = delete;
+
+    // The clock the writers retry on.
+    Clock &clock() const { return _clock; }
+
+    // Where told failures go (the status line while an account runs);
+    // returns the one it replaces. Without one they are only logged.
+    Tell setTell(Tell tell);
+    void tell(const QString &text) const;
+
+    // A save of `fileName` was refused / written.
+    void refused(const QString &fileName);
+    void written(const QString &fileName);
+    // The files whose last change is not on disk, by name.
+    QStringList waiting() const;
+
+    // A writer's last try of its refused state, run by finish(); the id
+    // removes it again (a writer that goes away).
+    int addLastTry(std::function<void()> lastTry);
+    void removeLastTry(int id);
+    // At exit: every writer that still holds a refused state tries it once
+    // more now.
+    void finish();
+
+    // Expires when this goes: a writer that outlives it (a copy held by a
+    // task still running at exit) stops telling and counting through it.
+    std::weak_ptr<const void> alive() const { return _alive; }
+
+private:
+    Clock &_clock;
+    Tell _tell;
+    std::set<QString> _waiting;
+    std::map<int, std::function<void()>> _lastTries;
+    int _nextId = 1;
+    std::shared_ptr<const int> _alive = std::make_shared<const int>(0);
+};

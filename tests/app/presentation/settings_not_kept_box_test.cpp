@@ -1,0 +1,98 @@
+#include "app/presentation/file_save_notices.h"
+
+#include "ui/design_system/fonts/lumora_fonts.h"
+#include "ui/design_system/theme/lumora_theme.h"
+#include "ui/localization/lumora_localization.h"
+
+#include "support/await_task.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace {
+
+const QStringList notKept{QStringLiteral("ui_preferences.json"), QStringLiteral("compact_overlay_preferences.json")};
+
+// The warning at exit that names the settings whose last change the disk
+// refused, in each language and appearance; pictures go to
+// build/artifacts/shell/settings_not_kept_<language>_<light|dark>.png.
+class SettingsNotKeptBoxTest : public ::testing::TestWithParam<std::tuple<const char *, bool>> {
+protected:
+    SettingsNotKeptBoxTest()
+    {
+        loadLumoraFonts();
+        texts.initialize();
+    }
+
+    QTemporaryDir folder;
+    LumoraLocalization texts{folder.path(), QStringLiteral("en")};
+};
+
+TEST_P(SettingsNotKeptBoxTest, NamesTheFilesInTheStreamersLanguageAndAppearance)
+{
+    const auto [language, dark] = GetParam();
+    const QString english = texts.text(QStringLiteral("ui.settingsNotKeptAtExit"), {{QStringLiteral("files"), {}}});
+    const QString englishOk = texts.text(QStringLiteral("ui.ok_9ce3bd"));
+    ASSERT_TRUE(texts.setLanguage(QString::fromLatin1(language)) || QByteArray(language) == "en");
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    const LumoraTheme theme = dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent);
+
+    const std::unique_ptr<QMessageBox> box = settingsNotKeptBox(texts, notKept, theme);
+    EXPECT_EQ(box->windowTitle(), texts.text(QStringLiteral("ui.settingsNotKeptAtExitTitle")));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("ui_preferences.json, compact_overlay_preferences.json")))
+        << box->text().toStdString();
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().first()->text(), texts.text(QStringLiteral("ui.ok_9ce3bd")));
+    if (QByteArray(language) != "en") {
+        EXPECT_FALSE(box->text().startsWith(english.left(20))) << "the sentence is translated";
+        EXPECT_NE(box->buttons().first()->text(), englishOk) << "the button is translated";
+    }
+    // The names are data: a name that looks like a placeholder stays as it is.
+    const std::unique_ptr<QMessageBox> odd = settingsNotKeptBox(texts, {QStringLiteral("{files}.json")}, theme);
+    EXPECT_TRUE(odd->text().contains(QStringLiteral("{files}.json")));
+    EXPECT_EQ(box->palette().color(QPalette::Window), theme.colorScheme().surfaceContainerLow);
+    EXPECT_EQ(box->palette().color(QPalette::WindowText), theme.colorScheme().onSurface);
+
+    box->show();
+    QCoreApplication::processEvents();
+    // Nothing of the sentence is cut: its label has the height its width needs.
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        if (label->text() == box->text()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << language;
+        }
+    }
+    const QImage shot = box->grab().toImage();
+    QImage canvas(1280, 720, QImage::Format_ARGB32);
+    canvas.fill(theme.colorScheme().surfaceContainerHighest);
+    {
+        // The box over the window's background, with the edge its frame draws.
+        QPainter painter(&canvas);
+        const QPoint at((canvas.width() - shot.width()) / 2, (canvas.height() - shot.height()) / 2);
+        painter.drawImage(at, shot);
+        painter.setPen(theme.colorScheme().outline);
+        painter.drawRect(QRect(at, shot.size()).adjusted(-1, -1, 0, 0));
+    }
+    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
+    QDir().mkpath(output);
+    const QString file = QStringLiteral("%1/settings_not_kept_%2_%3.png")
+                             .arg(output, QLatin1String(language), QLatin1String(dark ? "dark" : "light"));
+    ASSERT_TRUE(canvas.save(file)) << file.toStdString();
+    box->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsNotKeptBoxTest,
+                         ::testing::Combine(::testing::Values("en", "ru", "ja"), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<const char *, bool>> &row) {
+                             return std::string(std::get<0>(row.param)) + (std::get<1>(row.param) ? "_dark" : "_light");
+                         });
+
+} // namespace
