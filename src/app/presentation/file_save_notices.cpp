@@ -3,6 +3,7 @@
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
 #include "ui/localization/core_message_text.h"
+#include "ui/localization/settings_file_text.h"
 #include "ui/localization/translator.h"
 
 #include <QMessageBox>
@@ -42,7 +43,7 @@ std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, co
     box->setWindowTitle(translator.text(QStringLiteral("ui.settingsNotKeptAtExitTitle")));
     box->setTextFormat(Qt::PlainText);
     box->setText(translator.text(QStringLiteral("ui.settingsNotKeptAtExit"),
-                                 {{QStringLiteral("files"), files.join(QStringLiteral(", "))}}));
+                                 {{QStringLiteral("files"), settingsFilesText(translator, files)}}));
     QPushButton *close = box->addButton(translator.text(QStringLiteral("ui.ok_9ce3bd")), QMessageBox::AcceptRole);
     box->setDefaultButton(close);
     box->setEscapeButton(close);

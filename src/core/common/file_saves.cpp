@@ -1,6 +1,8 @@
 #include "core/common/file_saves.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QMetaObject>
 
 #include <utility>
 #include <vector>
@@ -22,7 +24,38 @@ void FileSaves::tell(const QString &text) const
 
 void FileSaves::refused(const QString &fileName) { _waiting.insert(fileName); }
 
-void FileSaves::written(const QString &fileName) { _waiting.erase(fileName); }
+void FileSaves::written(const QString &fileName)
+{
+    _waiting.erase(fileName);
+    const auto held = _held.find(fileName);
+    if (held == _held.end())
+        return;
+    // Told from inside the held writer's own write: it is let go once that
+    // has returned, never inside it.
+    std::shared_ptr<void> writer = std::move(held->second);
+    _held.erase(held);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, [writer = std::move(writer)] {}, Qt::QueuedConnection);
+    else
+        _held.emplace(fileName, std::move(writer));
+}
+
+std::shared_ptr<void> FileSaves::writer(const QString &path) const
+{
+    const auto found = _writers.find(path);
+    return found == _writers.end() ? nullptr : found->second.lock();
+}
+
+void FileSaves::addWriter(const QString &path, const std::weak_ptr<void> &writer)
+{
+    std::erase_if(_writers, [](const auto &entry) { return entry.second.expired(); });
+    _writers[path] = writer;
+}
+
+void FileSaves::holdUntilWritten(const QString &fileName, std::shared_ptr<void> writer)
+{
+    _held[fileName] = std::move(writer);
+}
 
 QStringList FileSaves::waiting() const
 {

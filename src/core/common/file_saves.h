@@ -21,7 +21,9 @@ class Clock;
 // the refused state and writes it again on the clock (its retries are not
 // told again), with the next change and at exit; refused() and written()
 // follow which files are still waiting. finish() gives every waiting file its
-// last try; what waits after it was not kept, and the program says so.
+// last try; what waits after it was not kept, and the program says so. A
+// writer whose owners went before its file was written is held here until it
+// is (holdUntilWritten).
 class FileSaves {
 public:
     using Tell = std::function<void(const QString &text)>;
@@ -56,11 +58,24 @@ public:
     // task still running at exit) stops telling and counting through it.
     std::weak_ptr<const void> alive() const { return _alive; }
 
+    // One writer per file: what the writer of `path` still in use keeps (its
+    // queue and refused state), for a writer made later for the same file to
+    // share; none when there is none.
+    std::shared_ptr<void> writer(const QString &path) const;
+    void addWriter(const QString &path, const std::weak_ptr<void> &writer);
+    // A writer whose owners went while its file still waits for room (a
+    // dialog's draft closed on a full disk) is held here and goes on trying
+    // on the clock; it is let go, on a later turn of the event loop, once
+    // `fileName` is written (or when this goes).
+    void holdUntilWritten(const QString &fileName, std::shared_ptr<void> writer);
+
 private:
     Clock &_clock;
     Tell _tell;
     std::set<QString> _waiting;
     std::map<int, std::function<void()>> _lastTries;
     int _nextId = 1;
+    std::map<QString, std::weak_ptr<void>> _writers;
+    std::map<QString, std::shared_ptr<void>> _held;
     std::shared_ptr<const int> _alive = std::make_shared<const int>(0);
 };

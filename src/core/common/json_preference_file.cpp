@@ -71,22 +71,33 @@ struct JsonPreferenceFile::Kept {
 
 struct JsonPreferenceFile::LastTry {
     std::shared_ptr<Kept> kept;
-    std::weak_ptr<AsyncWriteQueue> writes;
+    std::shared_ptr<AsyncWriteQueue> writes;
+    // The file's path, under which the program's FileSaves know its writer.
+    QString path;
     LastTry(const LastTry &) = delete;
     LastTry &operator=(const LastTry &) = delete;
-    LastTry(std::shared_ptr<Kept> keeps, std::weak_ptr<AsyncWriteQueue> queue)
-        : kept(std::move(keeps)), writes(std::move(queue))
+    LastTry(std::shared_ptr<Kept> keeps, std::shared_ptr<AsyncWriteQueue> queue, QString file)
+        : kept(std::move(keeps)), writes(std::move(queue)), path(std::move(file))
     {
     }
     // What was last asked for and is not on disk (refused, or still queued)
-    // gets its last try before the queue drops it.
+    // gets its last try before the queue drops it. Still refused, the queue
+    // and its state go to the program's FileSaves, which hold them (trying
+    // on the clock, and at exit) until the file is written.
     ~LastTry()
     {
         kept->lastTry();
+        FileSaves *living = kept->livingSaves();
+        if (living && kept->stored < kept->asked && writes) {
+            auto heir = std::make_shared<LastTry>(kept, std::move(writes), path);
+            living->addWriter(heir->path, heir);
+            living->holdUntilWritten(kept->fileName, std::move(heir));
+            return;
+        }
         // Written now: the queue has nothing left to drop.
-        if (const std::shared_ptr<AsyncWriteQueue> queue = writes.lock(); queue && kept->stored >= kept->asked)
-            queue->dropFailedWrite();
-        if (FileSaves *living = kept->livingSaves())
+        if (writes && kept->stored >= kept->asked)
+            writes->dropFailedWrite();
+        if (living)
             living->removeLastTry(kept->lastTryId);
     }
 };
@@ -120,6 +131,16 @@ JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString file
     _tail.complete();
     if (!saves)
         return;
+    // A writer of this file still in use (another store's, or one held
+    // until it is written): this one shares its queue and what it keeps,
+    // so the newest change is the one written and a read gives it.
+    const QString file = path();
+    if (const std::shared_ptr<LastTry> shared = std::static_pointer_cast<LastTry>(saves->writer(file))) {
+        _kept = shared->kept;
+        _writes = shared->writes;
+        _lastTry = shared;
+        return;
+    }
     _kept = std::make_shared<Kept>();
     _kept->directory = _directory;
     _kept->fileName = _fileName;
@@ -139,7 +160,8 @@ JsonPreferenceFile::JsonPreferenceFile(DirectoryProvider directory, QString file
         if (const std::shared_ptr<Kept> kept = weak.lock())
             kept->lastTry();
     });
-    _lastTry = std::make_shared<LastTry>(_kept, _writes);
+    _lastTry = std::make_shared<LastTry>(_kept, _writes, file);
+    saves->addWriter(file, _lastTry);
 }
 
 

@@ -25,14 +25,18 @@ class FileSaves;
 // refused write is told once (FileSaves::tell), its state is written again
 // every AsyncWriteQueue::settingsRetryInterval on the clock until it fits or
 // a newer write replaces it, and the last state asked for is tried once more
-// at exit (FileSaves::finish) and when the file object goes; its task then
-// ends without throwing. Without one, each write's own task reports its own
+// at exit (FileSaves::finish) and when the file object goes (still refused,
+// it goes on waiting for room, held by the FileSaves); its task then ends
+// without throwing. Without one, each write's own task reports its own
 // failure.
 class JsonPreferenceFile {
 public:
     using DirectoryProvider = std::function<QString()>;
 
-    // Copies share the file's write queue and what it keeps.
+    // Copies share the file's write queue and what it keeps. Given the
+    // program's FileSaves, so do files made for the same path while one is
+    // in use, and a refused state outlives its last copy: it is held by the
+    // FileSaves until it is written (see FileSaves::holdUntilWritten).
     JsonPreferenceFile(DirectoryProvider directory, QString fileName, FileSaves *saves = nullptr);
 
     QString path() const;

@@ -1,6 +1,7 @@
 #include "ui/localization/core_message_text.h"
 
 #include "ui/localization/service_failure_text.h"
+#include "ui/localization/settings_file_text.h"
 #include "ui/localization/translator.h"
 
 #include <QHash>
@@ -124,7 +125,8 @@ const std::vector<MessageRow> &messageRows()
                            {QStringLiteral("path")}));
         // A full disk, as SQLite and a checked file save word it, with what to do.
         made.push_back(row(R"(database or disk is full|No space left on device)", "ui.coreDiskFull"));
-        // Any file the program writes; the path ends at the first ": ".
+        // Any file the program writes; the path ends at the first ": ". A
+        // settings file is named by its settings (see lineText).
         made.push_back(row(R"(Could not write (.+?): (.*))", "ui.coreFileWriteFailed",
                            {QStringLiteral("path"), QStringLiteral("detail")}));
         return made;
@@ -164,6 +166,10 @@ QString lineText(const Translator &translator, QString line)
             const QString &name = message.arguments[index];
             const QString value = match.captured(int(index) + 1).trimmed();
             values.insert(name, name == QLatin1String("detail") ? lineText(translator, value) : value);
+        }
+        if (message.key == QLatin1String("ui.coreFileWriteFailed") && hasSettingsFileText(values.value(QStringLiteral("path")))) {
+            values.insert(QStringLiteral("setting"), settingsFileText(translator, values.value(QStringLiteral("path"))));
+            return translator.text(QStringLiteral("ui.coreSettingsWriteFailed"), values);
         }
         return translator.text(message.key, values);
     }

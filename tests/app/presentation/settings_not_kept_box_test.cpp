@@ -20,7 +20,9 @@
 
 namespace {
 
-const QStringList notKept{QStringLiteral("ui_preferences.json"), QStringLiteral("compact_overlay_preferences.json")};
+// Two settings files and a file without a setting's name of its own.
+const QStringList notKept{QStringLiteral("ui_preferences.json"), QStringLiteral("compact_overlay_preferences.json"),
+                          QStringLiteral("tts_audio_output_preferences.json"), QStringLiteral("extra_state.json")};
 
 // The warning at exit that names the settings whose last change the disk
 // refused, in each language and appearance; pictures go to
@@ -48,12 +50,23 @@ TEST_P(SettingsNotKeptBoxTest, NamesTheFilesInTheStreamersLanguageAndAppearance)
 
     const std::unique_ptr<QMessageBox> box = settingsNotKeptBox(texts, notKept, theme);
     EXPECT_EQ(box->windowTitle(), texts.text(QStringLiteral("ui.settingsNotKeptAtExitTitle")));
-    EXPECT_TRUE(box->text().contains(QStringLiteral("ui_preferences.json, compact_overlay_preferences.json")))
-        << box->text().toStdString();
+    // The settings by their names, in the language's list words; a file
+    // without a name by its file name.
+    const QString names = texts.locale().createSeparatedList(
+        {texts.text(QStringLiteral("ui.appearance_41def7")), texts.text(QStringLiteral("ui.compactStreamOverlay_e4e482")),
+         texts.text(QStringLiteral("ui.settingsNameSpeechVolume")), QStringLiteral("extra_state.json")});
+    EXPECT_TRUE(box->text().contains(names)) << box->text().toStdString();
+    EXPECT_FALSE(box->text().contains(QStringLiteral("ui_preferences.json"))) << box->text().toStdString();
+    if (QByteArray(language) == "en") {
+        EXPECT_TRUE(box->text().contains(
+            QStringLiteral("Appearance, Compact stream overlay, Speech volume and extra_state.json.")))
+            << box->text().toStdString();
+    }
     ASSERT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->buttons().first()->text(), texts.text(QStringLiteral("ui.ok_9ce3bd")));
     if (QByteArray(language) != "en") {
         EXPECT_FALSE(box->text().startsWith(english.left(20))) << "the sentence is translated";
+        EXPECT_FALSE(box->text().contains(QStringLiteral("Appearance"))) << "the names are translated";
         EXPECT_NE(box->buttons().first()->text(), englishOk) << "the button is translated";
     }
     // The names are data: a name that looks like a placeholder stays as it is.

@@ -6,6 +6,7 @@
 #include "features/stream/data/stream_pin_draft_store.h"
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/localization/core_message_text.h"
+#include "ui/localization/settings_file_text.h"
 
 #include "support/full_disk.h"
 
@@ -117,7 +118,9 @@ TEST_P(ShellFileFullDiskTest, AChangeRefusedByAFullDiskIsToldOnceAndWrittenOnceT
         const QString english = QStringLiteral("Could not write %1: No space left on device").arg(row().fileName);
         EXPECT_EQ(told, QStringList{coreMessageText(texts, english)}) << told.join(u" | ").toStdString();
         EXPECT_FALSE(told.value(0).contains(QStringLiteral("Could not"))) << "in the streamer's language";
-        EXPECT_TRUE(told.value(0).contains(row().fileName));
+        // Named by its settings, not its file.
+        EXPECT_TRUE(told.value(0).contains(settingsFileText(texts, row().fileName))) << told.value(0).toStdString();
+        EXPECT_FALSE(told.value(0).contains(row().fileName)) << told.value(0).toStdString();
         EXPECT_EQ(readTestFile(filePath(row())), before) << "the old file stays whole";
         EXPECT_TRUE(saves.waiting().contains(row().fileName));
 
@@ -155,7 +158,8 @@ TEST_P(ShellFileNotKeptAtExitTest, AChangeStillRefusedAtExitIsNamedInTheWarning)
     EXPECT_FALSE(fileHolds(row()));
     const std::unique_ptr<QMessageBox> box =
         settingsNotKeptBox(texts, saves.waiting(), LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
-    EXPECT_TRUE(box->text().contains(row().fileName)) << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(settingsFileText(texts, row().fileName))) << box->text().toStdString();
+    EXPECT_FALSE(box->text().contains(row().fileName)) << "named by its settings: " << box->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(ShellFiles, ShellFileNotKeptAtExitTest, ::testing::Range(0, int(shellFileRows().size())),

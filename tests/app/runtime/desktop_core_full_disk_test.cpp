@@ -20,6 +20,7 @@
 #include "features/tts/data/gemini_tts_settings_store.h"
 #include "features/tts/data/tts_text_settings_store.h"
 #include "app/runtime/platform_connections_coordinator.h"
+#include "ui/localization/settings_file_text.h"
 #include "support/full_disk.h"
 #include "support/test_file.h"
 
@@ -242,6 +243,7 @@ TEST_P(DesktopCoreNotKeptAtExitTest, AChangeStillRefusedAtExitIsNamedAsNotKept)
         core.reset();
         EXPECT_TRUE(saves.waiting().contains(setting.fileName())) << saves.waiting().join(u", ").toStdString();
     }
+    EXPECT_TRUE(hasSettingsFileText(setting.fileName())) << "the warning at exit names its settings";
     EXPECT_FALSE(setting.holdsChange(readTestFile(data.filePath(setting.fileName()))));
 }
 

@@ -236,6 +236,40 @@ TEST_F(KeptPreferenceFileTest, TheLastCopyGoingWritesTheRefusedStateWhenThereIsR
     EXPECT_TRUE(saves.waiting().isEmpty());
 }
 
+// The last copy going while the disk still refuses its state (a dialog's
+// draft closed on a full disk): the FileSaves hold it, so it is written once
+// there is room. A file made meanwhile for the same path shares it: it reads
+// that state, its newer change is the one left on disk, nothing is told twice.
+TEST_F(KeptPreferenceFileTest, AStateStillRefusedWhenTheLastCopyGoesIsHeldUntilItIsWritten)
+{
+    {
+        const ScopedFullDisk full;
+        {
+            JsonPreferenceFile closing = file();
+            awaitTask(closing.write(Json{{"value", 5}}));
+            runWrites();
+        }
+        EXPECT_EQ(saves.waiting(), QStringList{QStringLiteral("kept.json")});
+        clock.advance(AsyncWriteQueue::settingsRetryInterval);
+        runWrites();
+        EXPECT_EQ(told.size(), 1);
+    }
+    {
+        JsonPreferenceFile reopened = file();
+        EXPECT_EQ(reopened.readObject().value_or(Json::object()).value("value", -1), 5) << "the held state, not the one on disk";
+        const ScopedFullDisk full;
+        awaitTask(reopened.write(Json{{"value", 6}}));
+        runWrites();
+    }
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    EXPECT_TRUE(waitUntil([&] { return holds(stored(), 6); })) << stored().toStdString();
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    runWrites();
+    EXPECT_TRUE(holds(stored(), 6)) << "the older state is not written over it";
+    EXPECT_TRUE(saves.waiting().isEmpty());
+    EXPECT_EQ(told.size(), 1) << told.join(u" | ").toStdString();
+}
+
 // A copy that outlives the program's FileSaves (a task still running at
 // exit) touches them no more: its last try still writes, nothing crashes.
 TEST_F(KeptPreferenceFileTest, ACopyThatOutlivesTheFileSavesNoLongerReachesThem)

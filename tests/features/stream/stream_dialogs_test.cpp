@@ -1,3 +1,5 @@
+#include "core/common/async_write_queue.h"
+#include "core/common/file_saves.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_input.h"
@@ -11,6 +13,7 @@
 #include "features/stream/presentation/stream_user_settings_dialog.h"
 #include "stream_ui_fixture.h"
 #include "support/await_task.h"
+#include "support/full_disk.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -110,6 +113,46 @@ TEST_F(StreamPinDialogTest, TypingSavesTheDraftOnce350MillisecondsAfterTheLastEd
     dialog->cancel();
     settle();
     EXPECT_EQ(storedDraft().text, QStringLiteral("abcd"));
+}
+
+// A draft the full disk refused outlives its dialog: the program's FileSaves
+// keep it (a dialog opened meanwhile shows it) and it is on disk once there
+// is room, told once.
+TEST_F(StreamPinDialogTest, ADraftRefusedByAFullDiskIsWrittenOnceThereIsRoomAfterItsDialogClosed)
+{
+    const QString typed = QStringLiteral("typed on a full disk");
+    FileSaves saves(clock);
+    QStringList told;
+    saves.setTell([&told](const QString &text) { told << text; });
+    context.saves = &saves;
+    {
+        const ScopedFullDisk full;
+        const QPointer<StreamPinMessageDialog> dialog = openDialog(QString());
+        ASSERT_FALSE(dialog.isNull());
+        dialog->input()->setText(typed);
+        emit dialog->input()->edited(typed);
+        dialog->cancel();
+        ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); })) << "the dialog is gone";
+        settle();
+        EXPECT_EQ(told.size(), 1) << told.join(u" | ").toStdString();
+        EXPECT_EQ(saves.waiting(), QStringList{QString::fromLatin1(StreamPinDraftStore::fileName)});
+
+        const QPointer<StreamPinMessageDialog> again = openDialog(QString());
+        ASSERT_FALSE(again.isNull());
+        EXPECT_EQ(again->input()->text(), typed) << "the kept draft, not the one on disk";
+        again->cancel();
+        ASSERT_TRUE(waitUntil([&] { return again.isNull(); }));
+        clock.advance(AsyncWriteQueue::settingsRetryInterval);
+        settle();
+        EXPECT_NE(storedDraft().text, typed) << "still full";
+    }
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    EXPECT_TRUE(waitUntil([&] { return storedDraft().text == typed; })) << storedDraft().text.toStdString();
+    EXPECT_TRUE(saves.waiting().isEmpty());
+    EXPECT_EQ(told.size(), 1);
+    // The written draft's writer is let go on the next turn.
+    settle();
+    context.saves = nullptr;
 }
 
 class StreamUserSettingsTest : public StreamUiTest {

@@ -133,6 +133,16 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
     EXPECT_EQ(coreMessageText(texts, QStringLiteral("Bad state: Could not write /tmp/Lumora.exe.part: No space left on device")),
               texts.text(QStringLiteral("ui.coreFileWriteFailed"),
                          {{QStringLiteral("path"), QStringLiteral("/tmp/Lumora.exe.part")}, {QStringLiteral("detail"), diskFull}}));
+    // A settings file is named by its settings, in the streamer's language; a
+    // path that only ends in such a name is still a path.
+    const QString theme = coreMessageText(texts, QStringLiteral("Could not write ui_preferences.json: No space left on device"));
+    EXPECT_EQ(theme, texts.text(QStringLiteral("ui.coreSettingsWriteFailed"),
+                                {{QStringLiteral("setting"), texts.text(QStringLiteral("ui.appearance_41def7"))},
+                                 {QStringLiteral("detail"), diskFull}}));
+    EXPECT_TRUE(theme.contains(QStringLiteral("Оформление"))) << theme.toStdString();
+    EXPECT_FALSE(theme.contains(QStringLiteral("ui_preferences.json"))) << theme.toStdString();
+    EXPECT_TRUE(coreMessageText(texts, QStringLiteral("Could not write /tmp/ui_preferences.json: No space left on device"))
+                    .contains(QStringLiteral("/tmp/ui_preferences.json")));
     // A start that could not write its data folder says which folder and what to do.
     for (const LumoraLocalization *reader : readers) {
         const QString path = QStringLiteral("/home/ann/.local/share/Lumora: Desk");
