@@ -5,6 +5,7 @@
 #include "fake_desktop_platform.h"
 #include "support/await_task.h"
 #include "support/virtual_clock.h"
+#include "support/virtual_clock_task.h"
 #include "ui/assets/shell_assets.h"
 
 #include <QAction>
@@ -71,19 +72,7 @@ protected:
     }
 
     // Runs the virtual clock until the task is done.
-    void finish(QCoro::Task<void> task)
-    {
-        bool done = false;
-        auto watcher = [](QCoro::Task<void> t, bool *flag) -> QCoro::Task<void> {
-            co_await std::move(t);
-            *flag = true;
-        }(std::move(task), &done);
-        for (int i = 0; i < 200 && !done; ++i) {
-            clock.advance(20ms);
-            QCoreApplication::processEvents();
-        }
-        ASSERT_TRUE(done);
-    }
+    void finish(QCoro::Task<void> task) { ASSERT_TRUE(finishOnVirtualClock(clock, std::move(task))); }
 
     // The tray host reports a right press; the controller opens the menu.
     QMenu *openMenu()
