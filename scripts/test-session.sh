@@ -180,19 +180,7 @@ NO_AT_BRIDGE=1 helper trayer --edge bottom --align right --widthtype request --h
   </dev/null >>"$session/log" 2>&1 &
 helpers+=($!)
 tray_up() {
-  timeout 5 python3 - _NET_SYSTEM_TRAY_S0 <<'EOF'
-import ctypes, sys
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XGetSelectionOwner.restype = ctypes.c_ulong
-x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-owned = display and x11.XGetSelectionOwner(display, x11.XInternAtom(display, sys.argv[1].encode(), 0))
-sys.exit(0 if owned else 1)
-EOF
+  timeout 5 python3 "$(dirname "${BASH_SOURCE[0]}")/x-selection-owned.py" _NET_SYSTEM_TRAY_S0
 }
 wait_for "the system tray (trayer)" "$!" tray_up
 

@@ -128,16 +128,7 @@ expect_helpers_recorded() {
 
 # The command: a child of its own, then it tells it is running and waits.
 # It checks that the display's tray selection is owned while it runs.
-tray_check='import ctypes, sys
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XGetSelectionOwner.restype = ctypes.c_ulong
-x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-sys.exit(0 if display and x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)'
+tray_check="$(dirname "$script")/x-selection-owned.py"
 
 case_signal() {
   local signal="$1" expected
@@ -146,7 +137,7 @@ case_signal() {
   # (bash would ignore it in a background command).
   env --default-signal=INT,QUIT bash "$script" bash -c '
     sleep 300 &
-    python3 -c "$1" && echo owned >"$2.tray"
+    python3 "$1" _NET_SYSTEM_TRAY_S0 && echo owned >"$2.tray"
     echo $$ >"$2.pid"
     echo ready >"$2"
     wait' command "$tray_check" "$work/ready" </dev/null >"$work/out" 2>&1 &
