@@ -1,5 +1,6 @@
 #include "app/presentation/file_save_notices.h"
 
+#include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
 #include "ui/localization/core_message_text.h"
@@ -39,7 +40,14 @@ std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, co
                                                 const LumoraTheme &theme)
 {
     auto box = std::make_unique<QMessageBox>();
-    box->setIcon(QMessageBox::Warning);
+    // The kit's warning sign in the theme's warning colour, not the
+    // platform style's triangle.
+    constexpr int noticeIconPixels = 40;
+    const qreal pixelRatio = box->devicePixelRatioF();
+    QPixmap icon = lumoraIconPixmap(lumoraIconAsset(QStringLiteral("warning")),
+                                    qRound(noticeIconPixels * pixelRatio), theme.palette().warning);
+    icon.setDevicePixelRatio(pixelRatio);
+    box->setIconPixmap(icon);
     box->setWindowTitle(translator.text(QStringLiteral("ui.settingsNotKeptAtExitTitle")));
     box->setTextFormat(Qt::PlainText);
     box->setText(translator.text(QStringLiteral("ui.settingsNotKeptAtExit"),
