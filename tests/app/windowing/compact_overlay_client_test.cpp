@@ -120,6 +120,8 @@ protected:
 
     QTemporaryDir directory;
     VirtualClock clock;
+    // Outlives the client, which lets go of it when it goes.
+    FileSaves saves{clock};
     FakeManagedWindow window;
     FakeDisplayService displays;
     ScriptedMainWindow mainWindow;
@@ -220,7 +222,6 @@ TEST_F(CompactOverlayClientTest, DraggingTheHandleMovesTheWindowAndSavesThePlace
 // room.
 TEST_F(CompactOverlayClientTest, APlacementRefusedByAFullDiskIsSentToTheMainWindowAndWrittenLater)
 {
-    FileSaves saves(clock);
     start(&saves);
     window.currentBounds = QRectF(100, 100, 540, 680);
     shown();
