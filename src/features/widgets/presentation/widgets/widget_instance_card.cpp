@@ -70,8 +70,13 @@ WidgetInstanceCard::WidgetInstanceCard(const WidgetStudioContext &context, const
                    : context.text("ui.thisWidgetTypeIsNoLongerAvailable_45bf43"),
         [](const LumoraTextTheme &t) { return t.bodySmall.withHeight(1.4); }, tone);
     description->setWrap(true);
+    // Three lines fit the card; a longer description ends its third line
+    // with an ellipsis instead of being cut through a line.
+    constexpr int widgetCardDescriptionLines = 3;
+    description->setMaximumLines(widgetCardDescriptionLines);
     description->setObjectName(QStringLiteral("description"));
-    description->setMaximumHeight(qCeil(QFontMetricsF(description->textFont()).height() * 1.4 * 2));
+    description->setMaximumHeight(
+        qCeil(QFontMetricsF(description->textFont()).height() * 1.4 * widgetCardDescriptionLines));
     column->addWidget(description);
     column->addStretch(1);
     card->setContent(content);
