@@ -6,6 +6,7 @@
 #include "core/events/application/event_processor.h"
 #include "core/runtime/lumora_core_runtime.h"
 #include "features/widgets/application/widget_management_controller.h"
+#include "features/widgets/data/secure_widget_access_key_store.h"
 #include "support/fake_widget_web_site.h"
 #include "support/headless_chromium.h"
 #include "support/test_events.h"
@@ -66,6 +67,52 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return auth.status() == AuthStatus::signedIn; }));
     }
 
+    // Three browser sources of new widgets, each shown live.
+    QStringList openLivePages(DesktopCoreController &controller)
+    {
+        WidgetManagementController &widgets = controller.widgetManagement();
+        QStringList pages;
+        for (const QString &type : {QStringLiteral("chat"), QStringLiteral("alerts"), QStringLiteral("topLikers")}) {
+            const WidgetInstance instance = awaitTask(widgets.create(type, type));
+            const QUrl address = awaitTask(widgets.browserSourceUrl(instance.id()));
+            const QString page = browser.openPage(address, recordWidgetSocketCloses);
+            EXPECT_FALSE(page.isEmpty()) << browser.failure().toStdString();
+            EXPECT_TRUE(browser.waitFor(page, widgetRootStateIs("live"))) << type.toStdString();
+            pages << page;
+        }
+        return pages;
+    }
+
+    // The signed-in screen lets its core go as soon as the account is gone,
+    // as the program's screens do; the pages lose their host.
+    void signOut(std::unique_ptr<DesktopCoreFacade> &core, const QStringList &pages)
+    {
+        const QMetaObject::Connection releasing = QObject::connect(&auth, &AuthController::changed, &auth, [&] {
+            if (auth.status() != AuthStatus::signedIn && core)
+                DesktopCoreFacade::release(std::move(core));
+        });
+        awaitTask(auth.logout());
+        QObject::disconnect(releasing);
+        ASSERT_EQ(core, nullptr);
+        for (const QString &page : pages)
+            EXPECT_TRUE(browser.waitFor(page, widgetRootStateIs("disconnected") + QStringLiteral(" || ") +
+                                                  widgetRootStateIs("connecting")))
+                << closesOf(page);
+    }
+
+    // Each page shows its widget live again, welcomed a second time, and was
+    // never told its valid key is wrong.
+    void expectBackWithoutAReload(const QStringList &pages)
+    {
+        const QString welcomedTwice =
+            QStringLiteral("window.__lumoraFrames.filter(f => f.type === 'welcome').length === 2");
+        for (const QString &page : pages) {
+            EXPECT_TRUE(browser.waitFor(page, widgetRootStateIs("live") + QStringLiteral(" && ") + welcomedTwice))
+                << closesOf(page);
+            EXPECT_EQ(closesOf(page).find("4401"), std::string::npos) << "a valid key was refused: " << closesOf(page);
+        }
+    }
+
     std::string closesOf(const QString &page)
     {
         const std::optional<Json> closes = browser.evaluate(page, QStringLiteral("window.__lumoraCloses.join(' | ')"));
@@ -87,44 +134,17 @@ TEST_F(DesktopCoreWidgetSignInTest, OpenOverlaysComeBackByThemselvesAfterSigning
     std::unique_ptr<DesktopCoreFacade> core = createStarted();
     auto *controller = static_cast<DesktopCoreController *>(core.get());
     ASSERT_TRUE(waitUntil([&] { return widgetHostListens(*controller); }));
-    WidgetManagementController &widgets = controller->widgetManagement();
-    QStringList pages;
-    for (const QString &type : {QStringLiteral("chat"), QStringLiteral("alerts"), QStringLiteral("topLikers")}) {
-        const WidgetInstance instance = awaitTask(widgets.create(type, type));
-        const QUrl address = awaitTask(widgets.browserSourceUrl(instance.id()));
-        const QString page = browser.openPage(address, recordWidgetSocketCloses);
-        ASSERT_FALSE(page.isEmpty()) << browser.failure().toStdString();
-        ASSERT_TRUE(browser.waitFor(page, widgetRootStateIs("live"))) << type.toStdString();
-        pages << page;
-    }
+    const QStringList pages = openLivePages(*controller);
+    ASSERT_EQ(pages.size(), 3);
     const QString chat = pages.first();
 
-    // The signed-in screen lets its core go as soon as the account is gone,
-    // and the next sign-in builds a new one, as the program's screens do.
-    QObject::connect(&auth, &AuthController::changed, &auth, [&] {
-        if (auth.status() != AuthStatus::signedIn && core)
-            DesktopCoreFacade::release(std::move(core));
-    });
     const QPointer<DesktopCoreFacade> signedOut(core.get());
-    awaitTask(auth.logout());
-    ASSERT_EQ(core, nullptr);
-    for (const QString &page : pages)
-        EXPECT_TRUE(browser.waitFor(page, widgetRootStateIs("disconnected") + QStringLiteral(" || ") +
-                                              widgetRootStateIs("connecting")))
-            << closesOf(page);
-
+    signOut(core, pages);
     signInAgain();
     core = createStarted();
     controller = static_cast<DesktopCoreController *>(core.get());
     ASSERT_TRUE(waitUntil([&] { return widgetHostListens(*controller); }));
-
-    const QString welcomedTwice =
-        QStringLiteral("window.__lumoraFrames.filter(f => f.type === 'welcome').length === 2");
-    for (const QString &page : pages) {
-        EXPECT_TRUE(browser.waitFor(page, widgetRootStateIs("live") + QStringLiteral(" && ") + welcomedTwice))
-            << closesOf(page);
-        EXPECT_EQ(closesOf(page).find("4401"), std::string::npos) << "a valid key was refused: " << closesOf(page);
-    }
+    expectBackWithoutAReload(pages);
 
     awaitTask(controller->runtime().eventProcessor().processEphemeral(
         test_events::chat(StreamPlatform::twitch, QStringLiteral("after-sign-in"), QStringLiteral("back again"))));
@@ -132,4 +152,37 @@ TEST_F(DesktopCoreWidgetSignInTest, OpenOverlaysComeBackByThemselvesAfterSigning
         << closesOf(chat);
     awaitTask(controller->shutdown());
     EXPECT_TRUE(waitUntil([&] { return signedOut.isNull(); })) << "the signed-out core was deleted";
+}
+
+// The account runs again before the secure store gives the widgets' keys (a
+// keyring still locked after the sign-in): the pages are told to come back,
+// not that their keys are wrong, and come back once the store has them.
+TEST_F(DesktopCoreWidgetSignInTest, OverlaysWhoseKeysTheStoreDoesNotGiveYetComeBackOnceItDoes)
+{
+    std::unique_ptr<DesktopCoreFacade> core = createStarted();
+    auto *controller = static_cast<DesktopCoreController *>(core.get());
+    ASSERT_TRUE(waitUntil([&] { return widgetHostListens(*controller); }));
+    const QStringList pages = openLivePages(*controller);
+    ASSERT_EQ(pages.size(), 3);
+
+    signOut(core, pages);
+    const QString keyPrefix = SecureWidgetAccessKeyStore::storageKey(QString());
+    QMap<QString, QString> hidden = store.values();
+    hidden.removeIf([&](const auto &entry) { return !entry.key().startsWith(keyPrefix); });
+    ASSERT_EQ(hidden.size(), 3);
+    for (const QString &key : hidden.keys())
+        awaitTask(store.remove(key));
+
+    signInAgain();
+    core = createStarted();
+    controller = static_cast<DesktopCoreController *>(core.get());
+    ASSERT_TRUE(waitUntil([&] { return widgetHostListens(*controller); }));
+    for (const QString &page : pages)
+        EXPECT_TRUE(browser.waitFor(page, QStringLiteral("window.__lumoraCloses.some(c => c.startsWith('44'))")))
+            << closesOf(page);
+
+    for (auto it = hidden.cbegin(); it != hidden.cend(); ++it)
+        store.setValue(it.key(), it.value());
+    expectBackWithoutAReload(pages);
+    awaitTask(controller->shutdown());
 }

@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "Unsupported protocol"},
         HelloRefusalCase{"keyOneCharacterOff", "chat-1", "key-chat-2", nullptr, 1, "authentication_failed", 4401,
                          "Authentication failed"},
-        HelloRefusalCase{"unknownInstance", "nobody", nullptr, nullptr, 1, "authentication_failed", 4401,
-                         "Authentication failed"},
+        HelloRefusalCase{"unknownInstance", "nobody", nullptr, nullptr, 1, "authentication_failed", 4410,
+                         "Access key not found"},
         HelloRefusalCase{"settingsFailedToLoad", "chat-broken", nullptr, nullptr, 1, "widget_unavailable", 4409,
                          "Widget unavailable"},
         HelloRefusalCase{"brokenInstanceWrongKey", "chat-broken", "guess", nullptr, 1, "authentication_failed", 4401,
@@ -76,6 +76,35 @@ INSTANTIATE_TEST_SUITE_P(
         HelloRefusalCase{"noAccessKey", "chat-1", nullptr, R"({"type":"hello","protocolVersion":1,"instanceId":"chat-1"})",
                          1, "invalid_message", 4400, "Invalid message"}),
     [](const testing::TestParamInfo<HelloRefusalCase> &testCase) { return std::string(testCase.param.name); });
+
+// A key the secure store does not give (a locked keyring, a store that came
+// back empty) is no proof that the page's key is wrong: the page is told to
+// come back, and the same hello is welcomed once the store has the key.
+TEST_F(WidgetRuntimeCoreTest, AHelloWhoseKeyTheStoreDoesNotGiveMayComeBackAndIsWelcomedOnceItDoes)
+{
+    const QString id = QStringLiteral("chat-1");
+    const QString storageKey = SecureWidgetAccessKeyStore::storageKey(id);
+    const QString stored = *credentials.value(storageKey);
+    for (const QString &missing : {QString(), QStringLiteral("removed")}) {
+        if (missing.isEmpty())
+            credentials.setValue(storageKey, QString());
+        else
+            awaitTask(credentials.remove(storageKey));
+        RendererClient refused(port);
+        ASSERT_TRUE(refused.waitConnected());
+        refused.sendHello(id, keyOf(id));
+        ASSERT_TRUE(refused.waitClosed());
+        EXPECT_EQ(refused.closeCode, 4410) << missing.toStdString();
+        EXPECT_EQ(refused.closeReason, QStringLiteral("Access key not found"));
+        EXPECT_EQ(refused.frames.value(0)["code"], "authentication_failed");
+    }
+    EXPECT_FALSE(log.contains(QStringLiteral("Widget authentication failed.")));
+
+    credentials.setValue(storageKey, stored);
+    auto welcomed = connectRenderer(id);
+    EXPECT_EQ(welcomed->types().first(), QStringLiteral("welcome"));
+    EXPECT_EQ(core->openConnectionCount(id), 1);
+}
 
 TEST_F(WidgetRuntimeCoreTest, ASilentRendererIsRefusedAfterFiveSecondsOnTheClock)
 {
@@ -216,6 +245,7 @@ TEST_F(WidgetRuntimeCoreTest, DeletingAWidgetClosesItsRenderersAndRefusesThemAft
     auto again = connectRenderer(QStringLiteral("chat-1"), false);
     ASSERT_TRUE(again->waitClosed());
     EXPECT_EQ(again->frames.value(0)["code"], "authentication_failed");
+    EXPECT_EQ(again->closeCode, 4410);
 }
 
 TEST_F(WidgetRuntimeCoreTest, AnnouncesOnlyHttpsAvatarsOfRememberedTwitchViewers)

@@ -178,7 +178,7 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
             throw FormatException(QStringLiteral("Only one HELLO may come before the welcome."));
     };
 
-    enum class Refusal { none, timeout, format, unsupported, unauthenticated, unavailable, failure };
+    enum class Refusal { none, timeout, format, unsupported, unauthenticated, keyNotFound, unavailable, failure };
     Refusal refusal = Refusal::none;
     QString failureType;
     QString instanceId;
@@ -214,7 +214,10 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
                 && !storedKey->isEmpty();
             const std::optional<WidgetDefinition> definition =
                 instance ? _collaborators.registry->tryResolve(instance->widgetType()) : std::nullopt;
-            if (!instance || !keyMatches) {
+            const bool keyStored = storedKey && !storedKey->isEmpty();
+            if (!instance || !keyStored) {
+                refusal = Refusal::keyNotFound;
+            } else if (!keyMatches) {
                 refusal = Refusal::unauthenticated;
             } else if (!instance->isAvailable() || !definition) {
                 refusal = Refusal::unavailable;
@@ -285,6 +288,12 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
         co_await closeAndWait(socket, WidgetRuntimeProtocol::authenticationFailedClose.code,
                               QString::fromLatin1(WidgetRuntimeProtocol::authenticationFailedClose.reason));
         report(QStringLiteral("Widget authentication failed."));
+        break;
+    case Refusal::keyNotFound:
+        writeWidgetRuntimeFrame(socket, WidgetRuntimeProtocol::authenticationFailedFrame());
+        co_await closeAndWait(socket, WidgetRuntimeProtocol::accessKeyNotFoundClose.code,
+                              QString::fromLatin1(WidgetRuntimeProtocol::accessKeyNotFoundClose.reason));
+        report(QStringLiteral("Widget renderer refused: no access key is known for instance %1 now.").arg(instanceId));
         break;
     case Refusal::unavailable:
         writeWidgetRuntimeFrame(socket, WidgetRuntimeProtocol::widgetUnavailableFrame());

@@ -122,7 +122,8 @@ QString rendererBootstrapScript(const QString &themeStylesLiteral)
   // closes the socket for a reason that passes, the page comes back by
   // itself, waiting 1 s, then twice as long each time up to 30 s; a welcome
   // starts the wait over. A refused key (4401), a page the desktop cannot
-  // talk to (4400) or a deleted widget (4404) stays closed.
+  // talk to (4400) or a deleted widget (4404) stays closed; a key the
+  // running account does not have now (4410) is tried again.
   // Every connection starts with the whole picture (welcome, state, chat
   // history): once the renderer has shown frames, it is told "reset" before
   // the first frame of the next connection, so nothing shows twice.

@@ -39,7 +39,13 @@ struct CloseReason {
     const char *reason = "";
 };
 inline constexpr CloseReason unsupportedProtocolClose{4400, "Unsupported protocol"};
+// The instance is known and has a stored key, and the page's key is another:
+// final, the page stops trying.
 inline constexpr CloseReason authenticationFailedClose{4401, "Authentication failed"};
+// The running account has no key for the instance right now (no such
+// instance, or the secure store gave no key): the page may come back, since
+// the key it carries can be valid again once the store or the account does.
+inline constexpr CloseReason accessKeyNotFoundClose{4410, "Access key not found"};
 inline constexpr CloseReason helloTimeoutClose{4408, "HELLO timeout"};
 inline constexpr CloseReason invalidMessageClose{4400, "Invalid message"};
 inline constexpr CloseReason runtimeFailureClose{1011, "Runtime failure"};
