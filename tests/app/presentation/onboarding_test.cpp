@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -357,6 +360,69 @@ TEST_F(OnboardingTest, PolicyLinksOpenOnlyTheConfiguredPages)
     Q_EMIT sentence->linkActivated(QStringLiteral("https://lumora.example/terms/"));
     Q_EMIT sentence->linkActivated(QStringLiteral("file:///etc/passwd"));
     EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://lumora.example/terms/"))});
+}
+
+namespace {
+
+// Where a label's rich text shows a piece of its words: one character in,
+// on the middle of its line.
+QPoint pointOfText(const QLabel &label, const QString &piece)
+{
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(label.font());
+    document.setHtml(label.text());
+    const QRect area = label.contentsRect();
+    document.setTextWidth(area.width());
+    // Asking for the size lays the text out.
+    const qreal top = area.top() + (area.height() - document.size().height()) / 2;
+    const int at = int(document.toPlainText().indexOf(piece));
+    if (at < 0)
+        return {};
+    const QTextBlock block = document.findBlock(at);
+    const int inBlock = at - block.position() + 1;
+    const QTextLine line = block.layout()->lineForTextPosition(inBlock);
+    if (!line.isValid())
+        return {};
+    const QPointF origin = block.layout()->position();
+    return QPoint(int(area.left() + origin.x() + line.cursorToX(inBlock)),
+                  int(top + origin.y() + line.y() + line.height() / 2));
+}
+
+} // namespace
+
+// As the words beside a check box: a click on the consent sentence ticks
+// the box and a second one unticks it; a click on a link opens only it.
+TEST_F(OnboardingTest, ClickingTheConsentSentenceTicksTheBoxAndItsLinksOnlyOpen)
+{
+    restoreSignedOut();
+    SignInScreen page(context, auth);
+    page.resize(1000, 760);
+    page.show();
+    settle();
+    const auto shownSentence = [&]() -> QLabel * {
+        for (QLabel *label : page.findChildren<QLabel *>(QStringLiteral("consentText")))
+            if (label->isVisible())
+                return label;
+        return nullptr;
+    };
+    QLabel *sentence = shownSentence();
+    ASSERT_NE(sentence, nullptr);
+    const QPoint terms = pointOfText(*sentence, localization.text(QStringLiteral("ui.termsOfService_0c8a9a")));
+    ASSERT_FALSE(terms.isNull());
+    QTest::mouseClick(sentence, Qt::LeftButton, {}, terms);
+    settle();
+    EXPECT_EQ(browser.opened.size(), 1);
+    EXPECT_FALSE(page.consentBox()->value()) << "opening the terms is no agreement";
+
+    for (const bool ticked : {true, false}) {
+        sentence = shownSentence();
+        ASSERT_NE(sentence, nullptr);
+        QTest::mouseClick(sentence, Qt::LeftButton, {}, pointOfText(*sentence, QStringLiteral("I agree")));
+        settle();
+        EXPECT_EQ(page.consentBox()->value(), ticked);
+    }
+    EXPECT_EQ(browser.opened.size(), 1);
 }
 
 // Japanese has no spaces: every wrapping text of the pages, the consent

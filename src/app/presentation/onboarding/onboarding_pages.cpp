@@ -17,9 +17,11 @@
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -196,6 +198,47 @@ QColor consentHintTextColor(const LumoraTheme &theme)
     const QColor card = alphaBlend(withAlpha(palette.warning, consentHintFillAlpha), palette.background);
     return readableColorOn(palette.warning, card, palette.textPrimary, SignInScreen::hintMinimumContrast);
 }
+
+// A click on the consent sentence's words ticks or unticks the box, as the
+// words beside a check box do; a click on one of its links only opens it.
+// The label opens a link while it handles the release, so the choice waits
+// until it has.
+class SentenceTogglesBox final : public QObject {
+public:
+    SentenceTogglesBox(QLabel *sentence, std::function<void()> toggle)
+        : QObject(sentence), _sentence(sentence), _toggle(std::move(toggle))
+    {
+        sentence->installEventFilter(this);
+        connect(sentence, &QLabel::linkActivated, this, [this] { _linkOpened = true; });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            _pressed = true;
+            _linkOpened = false;
+        } else if (std::exchange(_pressed, false) && _sentence->rect().contains(mouse->position().toPoint())) {
+            QTimer::singleShot(0, this, [this] {
+                if (!_linkOpened)
+                    _toggle();
+            });
+        }
+        return false;
+    }
+
+private:
+    QLabel *_sentence;
+    std::function<void()> _toggle;
+    bool _pressed = false;
+    bool _linkOpened = false;
+};
+
 
 } // namespace
 
@@ -470,6 +513,7 @@ void SignInScreen::build(QVBoxLayout &layout)
         if (url == _context.links.termsOfService || url == _context.links.privacyPolicy)
             _context.browser.open(url);
     });
+    new SentenceTogglesBox(sentence, [this] { setConsent(!_consent); });
     row->addWidget(sentence, 1, Qt::AlignVCenter);
     _consentHintText = nullptr;
     if (_consentHint && !_consent) {
