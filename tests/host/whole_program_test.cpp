@@ -22,6 +22,8 @@ namespace {
 // The one hang limit of every wait below: the program's own pace on a
 // loaded machine decides how long each step really takes.
 constexpr int programHangMs = 180000;
+// How long a menu may take to show after its click before the hand clicks again.
+constexpr int menuShowMs = 10000;
 
 const QString programPath = QStringLiteral(LUMORA_DESK_PROGRAM);
 const QString signInToolPath = QStringLiteral(LUMORA_LOCAL_SIGN_IN_TOOL);
@@ -36,6 +38,28 @@ QString requestList(const LocalProductService &service)
                          .arg(request.status));
     return lines.join(QLatin1Char('\n'));
 }
+
+// The streamer's hand on a launched program: clicks a control once it
+// shows, and gives up when the program ends meanwhile.
+class ProgramHand final : public DesktopUiDriver {
+public:
+    ProgramHand(ProgramSession &session, QProcess *program)
+        : DesktopUiDriver(session.busAddress(), session.display()), _program(program)
+    {
+    }
+
+    bool clickOnceShown(const QString &name)
+    {
+        return waitUntil([&] { return click(name) || !running(); }, programHangMs) && running();
+    }
+    // What shows, for a failure's message.
+    std::string shown() { return showingNames().join(QStringLiteral(" | ")).toStdString(); }
+
+private:
+    bool running() const { return _program->state() != QProcess::NotRunning; }
+
+    QProcess *_program;
+};
 
 // A fresh profile on a virtual display beside the local product service,
 // with the browser sign-in of an earlier run waiting for its callback and
@@ -138,26 +162,22 @@ TEST_F(WholeProgram, StartsSignsInThroughTheCallbackLinkAndOpensTheHomeScreen)
     // Developer mode came back from the secure store, so the overlay's
     // launcher is there. Through it the playground opens, connects its fake
     // platforms and puts a chat message on its timeline.
-    DesktopUiDriver hand(session.busAddress(), session.display());
+    ProgramHand hand(session, program);
     QString failure;
     ASSERT_TRUE(hand.open(&failure)) << failure.toStdString();
-    const auto shown = [&] { return hand.showingNames().join(QStringLiteral(" | ")).toStdString(); };
-    const auto clickOnceShown = [&](const QString &name) {
-        return waitUntil([&] { return hand.click(name) || !running(); }, programHangMs) && running();
-    };
-    ASSERT_TRUE(clickOnceShown(QStringLiteral("Dev"))) << shown();
-    ASSERT_TRUE(clickOnceShown(QStringLiteral("Open core playground"))) << shown();
-    ASSERT_TRUE(clickOnceShown(QStringLiteral("Connect all"))) << shown();
+    ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Dev"))) << hand.shown();
+    ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Open core playground"))) << hand.shown();
+    ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Connect all"))) << hand.shown();
     ASSERT_TRUE(waitUntil([&] { return hand.find(QStringLiteral("Disconnect")).has_value() || !running(); },
                           programHangMs))
-        << shown();
+        << hand.shown();
 
     const QString message = QStringLiteral("Hello, Lumora");
     const auto messagesShown = [&] { return hand.showingNames().count(message); };
     const qsizetype before = messagesShown();
-    ASSERT_TRUE(clickOnceShown(QStringLiteral("Message"))) << shown();
+    ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Message"))) << hand.shown();
     EXPECT_TRUE(waitUntil([&] { return messagesShown() > before || !running(); }, programHangMs) && running())
-        << "the chat message never reached the playground's timeline: " << shown() << "\n"
+        << "the chat message never reached the playground's timeline: " << hand.shown() << "\n"
         << outputOf(program).toStdString();
 
     // The session ends (logout, shutdown): SIGTERM runs the same orderly
@@ -195,17 +215,13 @@ TEST_F(WholeProgram, AChatLinkOnTheAccountsYouTubeChatReachesTheLinkPlayer)
     ASSERT_TRUE(waitUntil([&] { return service.signIns() == 1 || !running(); }, programHangMs)) << report();
 
     // The streamer connects the account's YouTube chat.
-    DesktopUiDriver hand(session.busAddress(), session.display());
+    ProgramHand hand(session, program);
     QString failure;
     ASSERT_TRUE(hand.open(&failure)) << failure.toStdString();
-    const auto shown = [&] { return hand.showingNames().join(QStringLiteral(" | ")).toStdString(); };
-    const auto clickOnceShown = [&](const QString &name) {
-        return waitUntil([&] { return hand.click(name) || !running(); }, programHangMs) && running();
-    };
-    ASSERT_TRUE(clickOnceShown(QStringLiteral("Connections"))) << shown();
-    ASSERT_TRUE(clickOnceShown(QStringLiteral("Connect YouTube"))) << shown();
+    ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Connections"))) << hand.shown();
+    ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Connect YouTube"))) << hand.shown();
     ASSERT_TRUE(waitUntil([&] { return service.openChatStreams() > 0 || !running(); }, programHangMs))
-        << shown() << "\n" << report();
+        << hand.shown() << "\n" << report();
 
     // A viewer posts a link: the program resolves it and its link player
     // opens the track's page.
@@ -226,13 +242,9 @@ TEST_F(WholeProgram, OnADesktopWithATrayClosesToItSwitchesAlwaysOnTopFromItsMenu
         GTEST_SKIP() << trayFailure.toStdString();
     QProcess *program = launch();
     const auto running = [program] { return program->state() != QProcess::NotRunning; };
-    DesktopUiDriver hand(session.busAddress(), session.display());
+    ProgramHand hand(session, program);
     QString failure;
     ASSERT_TRUE(hand.open(&failure)) << failure.toStdString();
-    const auto shown = [&] { return hand.showingNames().join(QStringLiteral(" | ")).toStdString(); };
-    const auto clickOnceShown = [&](const QString &name) {
-        return waitUntil([&] { return hand.click(name) || !running(); }, programHangMs) && running();
-    };
 
     // The icon docks in the tray.
     constexpr auto embedded = DesktopUiDriver::WindowPlace::embedded;
@@ -244,10 +256,10 @@ TEST_F(WholeProgram, OnADesktopWithATrayClosesToItSwitchesAlwaysOnTopFromItsMenu
         << outputOf(program).toStdString();
 
     // With a tray, closing the window hides it there.
-    ASSERT_TRUE(clickOnceShown(QStringLiteral("Close"))) << shown();
+    ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Close"))) << hand.shown();
     ASSERT_TRUE(waitUntil([&] { return !hand.find(QStringLiteral("Close")).has_value() || !running(); }, programHangMs) &&
                 running())
-        << shown() << "\n" << outputOf(program).toStdString();
+        << hand.shown() << "\n" << outputOf(program).toStdString();
 
     QString preferences;
     for (QDirIterator files(session.dataHome(), {QStringLiteral("desktop_window_preferences.json")}, QDir::Files,
@@ -266,12 +278,20 @@ TEST_F(WholeProgram, OnADesktopWithATrayClosesToItSwitchesAlwaysOnTopFromItsMenu
     // A menu that pops up is not on the accessibility bus: its items are
     // found by their place, Show Lumora, Always on top, a line, Exit Lumora
     // (choosing another item fails the step's check).
+    // A right click that lands while the menu just chosen from still holds
+    // the pointer opens nothing: as a hand would, it clicks the icon again
+    // when no menu showed within a while.
     const auto chooseFromMenu = [&](double heightShare) {
-        hand.clickAt(icon->center(), 3);
         std::optional<QRect> menu;
-        if (!waitUntil([&] { return (menu = hand.shownWindow("lumora_desk", onScreen)).has_value() || !running(); },
-                       programHangMs) ||
-            !menu)
+        const auto menuShown = [&] { return (menu = hand.shownWindow("lumora_desk", onScreen)).has_value() || !running(); };
+        waitUntil(
+            [&] {
+                if (const std::optional<QRect> place = hand.shownWindow("lumora_desk", embedded))
+                    hand.clickAt(place->center(), 3);
+                return waitUntil(menuShown, menuShowMs);
+            },
+            programHangMs);
+        if (!menu || !running())
             return false;
         hand.clickAt(QPoint(menu->center().x(), menu->top() + int(menu->height() * heightShare)), 1);
         return true;

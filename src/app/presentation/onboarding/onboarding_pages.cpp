@@ -239,7 +239,6 @@ private:
     bool _linkOpened = false;
 };
 
-
 } // namespace
 
 OnboardingHeadingTexts onboardingHeadingFor(AuthStatus status)

@@ -209,12 +209,11 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
             }
             // The comparison runs whatever was found, so its time tells nothing.
             refuseExtraMessages();
+            const bool keyStored = storedKey && !storedKey->isEmpty();
             const bool keyMatches =
-                WidgetRuntimeProtocol::accessKeysMatch(storedKey.value_or(QString()), message.accessKey) && storedKey
-                && !storedKey->isEmpty();
+                WidgetRuntimeProtocol::accessKeysMatch(storedKey.value_or(QString()), message.accessKey) && keyStored;
             const std::optional<WidgetDefinition> definition =
                 instance ? _collaborators.registry->tryResolve(instance->widgetType()) : std::nullopt;
-            const bool keyStored = storedKey && !storedKey->isEmpty();
             if (!instance || !keyStored) {
                 refusal = Refusal::keyNotFound;
             } else if (!keyMatches) {
