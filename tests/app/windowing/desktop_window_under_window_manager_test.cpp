@@ -192,6 +192,9 @@ protected:
             start();
             return;
         }
+        // A new native window is a new window to the window manager: what
+        // it kept of the old one is gone (and the old one answers no more).
+        ASSERT_EQ(id(), windowId) << "the native window is the one the program started with";
         settle();
     }
 
