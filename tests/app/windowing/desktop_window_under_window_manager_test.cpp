@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -94,6 +95,15 @@ struct WindowStateCase {
 };
 
 void PrintTo(const WindowStateCase &windowCase, std::ostream *out) { *out << windowCase.name; }
+
+std::string text(const std::optional<QRectF> &bounds)
+{
+    if (!bounds)
+        return "none";
+    const QRect whole = bounds->toRect();
+    return std::to_string(whole.x()) + "," + std::to_string(whole.y()) + " " + std::to_string(whole.width()) + "x" +
+           std::to_string(whole.height());
+}
 
 // Where a window of these bounds belongs: inside the work area, as a user
 // would have it (no wider or higher than the area).
@@ -210,11 +220,13 @@ protected:
             EXPECT_EQ(view.isMaximized(window), seen.maximized) << view.netWmState(window).join(u' ').toStdString();
             EXPECT_EQ(view.isAbove(window), seen.above) << view.netWmState(window).join(u' ').toStdString();
             if (!seen.maximized) {
-                EXPECT_EQ(view.clientGeometry(window), restored);
+                const QRect placed = view.clientGeometry(window);
+                EXPECT_EQ(placed, restored) << text(QRectF(placed)) << " instead of " << text(QRectF(restored));
             }
         }
         const DesktopWindowPreferences saved = DesktopWindowPreferencesStore(temp.path()).read();
-        EXPECT_EQ(saved.normalBounds, std::optional<QRectF>(QRectF(restored))) << "the restored size is kept";
+        EXPECT_EQ(saved.normalBounds, std::optional<QRectF>(QRectF(restored)))
+            << "the restored size is kept: " << text(saved.normalBounds) << " instead of " << text(QRectF(restored));
         EXPECT_EQ(saved.maximized, savedMaximized);
         EXPECT_EQ(saved.alwaysOnTop, savedAbove);
         EXPECT_EQ(controller->isMaximized(), savedMaximized);
