@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command (the tests) in a desktop session of its own: a virtual X
-# display (Xvfb) for the tests that grab and press keys, a system tray on it
+# display (Xvfb) for the tests that grab and press keys, an EWMH window
+# manager on it (Openbox) for the tests of the main window's own state
+# (maximised, on top, hidden) as a desktop keeps it, a system tray on it
 # (trayer) for the tests of the tray icon, a private session bus, and a
 # Secret Service on it (GNOME Keyring, its keyring in a temporary folder) for
 # the credential store's round trip. The command's exit status is this
@@ -16,9 +18,12 @@
 # groups of their own, each group is sent SIGTERM, given
 # LUMORA_TEST_SESSION_STOP_SECONDS (10) to end and then SIGKILL, and the
 # session's folder is removed. Each helper has LUMORA_TEST_SESSION_START_SECONDS
-# (60) to come up. Killed outright (SIGKILL), the script runs nothing more:
-# the command and the helpers are then sent SIGTERM by the system, and the
-# folder stays in the temporary folder.
+# (60) to come up. Killed outright (SIGKILL, also with its whole process
+# group), the script runs nothing more, so a watcher does the same in its
+# place: a process in a session of its own that the system sends SIGTERM
+# when the script is gone (as it does to the helpers and the command
+# themselves), which then ends the command's whole group and every helper's
+# and removes the folder.
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
@@ -29,18 +34,12 @@ fi
 start_seconds="${LUMORA_TEST_SESSION_START_SECONDS:-60}"
 stop_seconds="${LUMORA_TEST_SESSION_STOP_SECONDS:-10}"
 
-for tool in Xvfb dbus-daemon dbus-send gnome-keyring-daemon trayer python3 setsid setpriv; do
+for tool in Xvfb openbox dbus-daemon dbus-send gnome-keyring-daemon trayer python3 setsid setpriv; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "test-session: $tool is missing (scripts/install-deps.sh installs it)." >&2
     exit 1
   fi
 done
-
-session="$(mktemp -d "${TMPDIR:-/tmp}/lumora-test-session.XXXXXX")"
-# The process groups of the helpers, in start order, and of the command.
-helpers=()
-command_group=""
-command_starting=0
 
 # Microseconds on the wall clock, without starting a process.
 now_us() { echo "${EPOCHREALTIME//[!0-9]/}"; }
@@ -97,9 +96,67 @@ stop_groups() {
   fi
 }
 
+# The watcher (this script run again, by the session it watches). It waits
+# for SIGTERM, which the system sends when the script has ended however it
+# ended; the script ends it first when it cleans up itself. Then it does what
+# the script's clean-up does, for the groups the script wrote into the
+# session's folder.
+if [ -n "${LUMORA_TEST_SESSION_WATCHED:-}" ]; then
+  watched="$LUMORA_TEST_SESSION_WATCHED"
+  script_pid="$LUMORA_TEST_SESSION_SCRIPT"
+  script_gone=0
+  trap 'script_gone=1' TERM
+  trap '' INT HUP
+  sleep infinity </dev/null >/dev/null 2>&1 &
+  sleeper=$!
+  : >"$watched/watching"
+  # The death signal may have come before the trap was set: then the script
+  # is no longer this process's parent.
+  parent_is_script() {
+    local line
+    { read -r line </proc/$$/stat; } 2>/dev/null || return 1
+    line="${line##*) }"
+    read -r _ ppid _ <<<"$line"
+    [ "$ppid" = "$script_pid" ]
+  }
+  while [ "$script_gone" = 0 ] && parent_is_script; do
+    wait "$sleeper" 2>/dev/null || true
+  done
+  trap '' TERM
+  kill -KILL "$sleeper" 2>/dev/null || true
+  # The command first, as the script's own clean-up does.
+  groups=()
+  [ -s "$watched/command-group" ] && mapfile -t groups <"$watched/command-group"
+  stop_groups "${groups[@]}"
+  groups=()
+  [ -s "$watched/helper-groups" ] && mapfile -t groups <"$watched/helper-groups"
+  stop_groups "${groups[@]}"
+  rm -rf "$watched"
+  exit 0
+fi
+
+session="$(mktemp -d "${TMPDIR:-/tmp}/lumora-test-session.XXXXXX")"
+# The process groups of the helpers, in start order, and of the command.
+helpers=()
+command_group=""
+command_starting=0
+watcher=""
+
+# Records a helper's group, here and for the watcher.
+add_helper() {
+  helpers+=("$1")
+  echo "$1" >>"$session/helper-groups"
+}
+
 end_session() {
   # A second signal must not cut the clean-up short; it has its own deadlines.
   trap '' INT TERM HUP
+  # The clean-up is this script's now: the watcher (its whole group, so
+  # also what it waits on) goes first.
+  # (Quiet: bash reports a job that a signal ended.)
+  if [ -n "$watcher" ]; then
+    { kill -KILL -- "-$watcher" && wait "$watcher"; } 2>/dev/null || true
+  fi
   if [ "$command_starting" = 1 ] && [ -z "$command_group" ]; then
     command_group="$!"
   fi
@@ -114,6 +171,12 @@ trap end_session EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
+
+# The watcher: in a session of its own, so a signal to the script's group
+# does not reach it, and sent SIGTERM when the script is gone.
+LUMORA_TEST_SESSION_WATCHED="$session" LUMORA_TEST_SESSION_SCRIPT="$$" \
+  setsid setpriv --pdeathsig TERM -- bash "${BASH_SOURCE[0]}" watcher </dev/null >/dev/null 2>&1 &
+watcher=$!
 
 # Waits until the check passes, at most the start deadline, else stops with
 # the reason. Stops at once when the helper (its group) has ended.
@@ -135,6 +198,8 @@ wait_for() {
   done
 }
 
+wait_for "the session's watcher" "$watcher" test -e "$session/watching"
+
 # Every helper runs in a session (so a process group) of its own, which also
 # holds whatever it starts (a bus service it activates), and gets no input.
 # It is sent SIGTERM when the script is gone, even when no trap could run
@@ -145,13 +210,27 @@ helper() { exec setsid setpriv --pdeathsig TERM -- "$@"; }
 # The display: Xvfb picks a free display number itself and writes it once it
 # takes clients, so parallel sessions on one machine never race for a number.
 helper Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session/display" >>"$session/log" 2>&1 </dev/null &
-helpers+=($!)
+add_helper "$!"
 wait_for "the X server (Xvfb)" "$!" test -s "$session/display"
 export DISPLAY=":$(head -1 "$session/display")"
 unset WAYLAND_DISPLAY XAUTHORITY
 
+# The window manager, as on a desktop: it frames, maximises, stacks and
+# hides the tests' windows that show on the display, and keeps their
+# _NET_WM_STATE. Its configuration is the system's (a folder of its own is
+# its user configuration, so none of the user's is read).
+mkdir -m 700 "$session/window-manager"
+XDG_CONFIG_HOME="$session/window-manager" XDG_CACHE_HOME="$session/window-manager" \
+  XDG_DATA_HOME="$session/window-manager" \
+  helper openbox --sm-disable </dev/null >>"$session/log" 2>&1 &
+add_helper "$!"
+window_manager_up() {
+  timeout 5 python3 "$(dirname "${BASH_SOURCE[0]}")/x-window-manager-ready.py"
+}
+wait_for "the window manager (openbox)" "$!" window_manager_up
+
 helper dbus-daemon --session --nofork --print-address=3 3>"$session/bus" >>"$session/log" 2>&1 </dev/null &
-helpers+=($!)
+add_helper "$!"
 wait_for "the session bus (dbus-daemon)" "$!" test -s "$session/bus"
 DBUS_SESSION_BUS_ADDRESS="$(head -1 "$session/bus")"
 export DBUS_SESSION_BUS_ADDRESS
@@ -165,7 +244,7 @@ printf 'lumora-test-session' >"$session/keyring-password"
 XDG_RUNTIME_DIR="$session/runtime" XDG_DATA_HOME="$session/data" \
   helper gnome-keyring-daemon --foreground --unlock --components=secrets \
   <"$session/keyring-password" >/dev/null 2>>"$session/log" &
-helpers+=($!)
+add_helper "$!"
 secret_service_up() {
   timeout 5 dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
@@ -178,7 +257,7 @@ wait_for "the Secret Service (gnome-keyring-daemon)" "$!" secret_service_up
 # accessibility bridge, so the accessibility bus sees only the tests.
 NO_AT_BRIDGE=1 helper trayer --edge bottom --align right --widthtype request --height 24 \
   </dev/null >>"$session/log" 2>&1 &
-helpers+=($!)
+add_helper "$!"
 tray_up() {
   timeout 5 python3 "$(dirname "${BASH_SOURCE[0]}")/x-selection-owned.py" _NET_SYSTEM_TRAY_S0
 }
@@ -194,5 +273,6 @@ status=0
 command_starting=1
 env --default-signal=INT,QUIT setsid setpriv --pdeathsig TERM -- "$@" <&0 &
 command_group=$!
+echo "$command_group" >"$session/command-group"
 wait "$command_group" || status=$?
 exit "$status"

@@ -3,8 +3,9 @@
 # type Test) and runs every test. Ends with CTest's summary. Tests write their
 # artifacts into build/artifacts/. The tests run in a session of their own
 # (scripts/test-session.sh): a virtual X display for the key grabs with a
-# system tray on it, and a private session bus with a Secret Service for the
-# credential store, all ended with the run; the tests' windows stay offscreen.
+# window manager and a system tray on it, and a private session bus with a
+# Secret Service for the credential store, all ended with the run; the tests'
+# windows stay offscreen unless they are about the display.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${LUMORA_BUILD_DIR:-$root/build}"

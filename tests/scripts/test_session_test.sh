@@ -2,6 +2,7 @@
 # Runs scripts/test-session.sh as CI and `timeout` do and checks that it ends
 # everything it started, within bounds:
 #   test_session_test.sh signal TERM|INT|HUP|KILL   the signal sent to the script's own process
+#   test_session_test.sh signal KILL group     the signal sent to the script's own process group
 #   test_session_test.sh exit                  the command ends by itself, leaving a child behind
 #   test_session_test.sh display-never-ready   an Xvfb that never takes clients and ignores SIGTERM
 #   test_session_test.sh display-ends          an Xvfb that ends at once
@@ -121,38 +122,47 @@ expect_session_gone() {
 
 expect_helpers_recorded() {
   local name
-  for name in Xvfb dbus-daemon gnome-keyring-d trayer "$@"; do
+  for name in Xvfb openbox dbus-daemon gnome-keyring-d trayer "$@"; do
     grep -qx "$name" "$work/names" || fail "no $name among the session's processes: $(tr '\n' ' ' <"$work/names")"
   done
 }
 
 # The command: a child of its own, then it tells it is running and waits.
-# It checks that the display's tray selection is owned while it runs.
+# It checks that the display's tray selection is owned and that a window
+# manager runs there while it runs.
 tray_check="$(dirname "$script")/x-selection-owned.py"
+window_manager_check="$(dirname "$script")/x-window-manager-ready.py"
 
+# $2 "group": the script runs in a process group of its own (as a CI job
+# does) and the signal goes to that whole group.
 case_signal() {
-  local signal="$1" expected
+  local signal="$1" target="${2:-process}" expected
   expected=$((128 + $(kill -l "$signal")))
+  local leader=()
+  [ "$target" = group ] && leader=(setsid)
   # SIGINT keeps its default in the script, as under a shell or `timeout`
   # (bash would ignore it in a background command).
-  env --default-signal=INT,QUIT bash "$script" bash -c '
+  env --default-signal=INT,QUIT "${leader[@]}" bash "$script" bash -c '
     sleep 300 &
     python3 "$1" _NET_SYSTEM_TRAY_S0 && echo owned >"$2.tray"
-    echo $$ >"$2.pid"
+    python3 "$3" && echo running >"$2.window-manager"
     echo ready >"$2"
-    wait' command "$tray_check" "$work/ready" </dev/null >"$work/out" 2>&1 &
+    wait' command "$tray_check" "$work/ready" "$window_manager_check" </dev/null >"$work/out" 2>&1 &
   local session_pid=$!
   if ! wait_for_file "$work/ready" 60000; then
     fail "the command did not start: $(cat "$work/out")"
     return
   fi
   [ -e "$work/ready.tray" ] || fail "no window owns the display's tray selection while the command runs"
+  [ -e "$work/ready.window-manager" ] || fail "no window manager runs on the display while the command runs"
   record_session_processes "$session_pid"
   expect_helpers_recorded bash sleep
 
-  local command_pid
-  command_pid="$(cat "$work/ready.pid")"
-  kill -"$signal" "$session_pid"
+  if [ "$target" = group ]; then
+    kill -"$signal" -- "-$session_pid"
+  else
+    kill -"$signal" "$session_pid"
+  fi
   local sent_at status=0
   sent_at=$(now_ms)
   if ! wait_for_end "$session_pid" 20000; then
@@ -162,32 +172,24 @@ case_signal() {
   # (Quiet: bash reports a job that a signal ended.)
   { wait "$session_pid"; } 2>/dev/null || status=$?
   [ "$status" = "$expected" ] || fail "exit status $status after SIG$signal, not $expected: $(cat "$work/out")"
-  if [ "$signal" = KILL ]; then
-    # No trap runs: the system ends the helpers and the command, the
-    # command's own children and the folder are left.
-    expect_ended_within 20000 Xvfb dbus-daemon gnome-keyring-d trayer "$command_pid"
-  else
-    echo "SIG$signal: the session ended in $(($(now_ms) - sent_at)) ms"
-    expect_session_gone
-  fi
+  # Killed outright, no trap of the script runs: its watcher ends the
+  # command's whole group (its child too) and the helpers, and removes the
+  # folder, a moment later.
+  [ "$signal" != KILL ] || wait_for_session_gone 20000
+  echo "SIG$signal: the session ended in $(($(now_ms) - sent_at)) ms"
+  expect_session_gone
 }
 
-# Expects the recorded processes of these names (or ids) to end within $1 ms.
-expect_ended_within() {
-  local deadline=$(($(now_ms) + $1)) entry pid left
-  shift
-  while :; do
-    left=""
+# Waits until no recorded process runs and the session folder is gone, at
+# most $1 ms.
+wait_for_session_gone() {
+  local deadline=$(($(now_ms) + $1)) entry running
+  while (($(now_ms) < deadline)); do
+    running=0
     while read -r entry; do
-      pid="${entry%%:*}"
-      case " $* " in *" $(comm_of "$pid") "* | *" $pid "*) ;; *) continue ;; esac
-      process_runs "$entry" && left+=" $pid($(comm_of "$pid"))"
+      process_runs "$entry" && running=1 && break
     done <"$work/processes"
-    [ -n "$left" ] || return 0
-    if (($(now_ms) > deadline)); then
-      fail "still running after the script was killed:$left"
-      return 0
-    fi
+    [ "$running" = 0 ] && [ -z "$(ls -A "$TMPDIR")" ] && return 0
     sleep 0.05
   done
 }
@@ -256,12 +258,12 @@ exit 1'
 }
 
 case "${1:-}" in
-signal) case_signal "$2" ;;
+signal) case_signal "$2" "${3:-process}" ;;
 exit) case_exit ;;
 display-never-ready) case_display_never_ready ;;
 display-ends) case_display_ends ;;
 *)
-  echo "usage: $0 signal TERM|INT|HUP | exit | display-never-ready | display-ends" >&2
+  echo "usage: $0 signal TERM|INT|HUP|KILL [group] | exit | display-never-ready | display-ends" >&2
   exit 2
   ;;
 esac

@@ -187,9 +187,14 @@ QCoro::Task<void> DesktopWindowController::activateAfterFirstFrame()
         co_await ignoringFailure(waitForFrame());
         if (!alive)
             co_return;
-        co_await refreshSurfaceAfterShow();
-        if (!alive)
-            co_return;
+        // A window about to be maximised is not nudged: the maximise itself
+        // draws it anew, and a window manager may still be handling the
+        // nudge's resize when the maximise arrives, then drops the maximise.
+        if (!wasMaximized) {
+            co_await refreshSurfaceAfterShow();
+            if (!alive)
+                co_return;
+        }
         window.requestFrame();
         if (wasMaximized) {
             window.maximize();
@@ -244,6 +249,10 @@ QCoro::Task<void> DesktopWindowController::showAndFocus()
         if (!window.isPreventClose())
             window.setPreventClose(true);
         window.show();
+        // A window manager drops "on top" from a window hidden while
+        // minimised (to the tray), which it maps again without it.
+        if (_preferences.alwaysOnTop)
+            window.setAlwaysOnTop(true);
         window.focus();
         QCoro::Task<void> refresh = ignoringFailure(refreshVisibleSurface());
         schedulePlacementSave();
@@ -282,17 +291,23 @@ QCoro::Task<void> DesktopWindowController::refreshVisibleSurface()
 QCoro::Task<void> DesktopWindowController::refreshSurfaceAfterShow()
 {
     // A window shown while hidden or minimised may keep a stale surface until
-    // its size changes: nudge the width by one pixel and back.
+    // its size changes: nudge the width by one pixel and back. Not a
+    // maximised one: a window manager takes a resize of a maximised window
+    // as the end of its maximised state (and the restore size would then be
+    // the maximised one).
     const LifetimeToken alive = _lifetime.token();
     try {
         ManagedWindow &window = *_platform.window;
+        if (window.isMaximized())
+            co_return;
         const QRectF bounds = window.bounds();
         if (bounds.width() <= 2 || bounds.height() <= 2)
             co_return;
         const double width = bounds.width() > 721 ? bounds.width() - 1 : bounds.width() + 1;
         window.setBounds(QRectF(bounds.left(), bounds.top(), width, bounds.height()));
         co_await _clock.sleep(frameTime);
-        if (!alive)
+        // Maximised meanwhile: putting the width back would end that.
+        if (!alive || window.isMaximized())
             co_return;
         window.setBounds(bounds);
         co_await _clock.sleep(frameTime);

@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
-#include <QWindowStateChangeEvent>
 
 namespace {
 
@@ -86,6 +85,7 @@ QtManagedWindow::QtManagedWindow(QObject *parent) : ManagedWindow(parent)
     _widget->setAttribute(Qt::WA_DeleteOnClose, false);
     _widget->resize(1280, 820);
     _widget->installEventFilter(this);
+    _reportedState = _widget->windowState() & ~Qt::WindowActive;
 }
 
 QtManagedWindow::QtManagedWindow(const QString &title, QPoint origin, QSize size, QObject *parent)
@@ -100,6 +100,7 @@ QtManagedWindow::QtManagedWindow(QWidget *window, QObject *parent) : ManagedWind
     _widget = window;
     _widget->setAttribute(Qt::WA_DeleteOnClose, false);
     _widget->installEventFilter(this);
+    _reportedState = _widget->windowState() & ~Qt::WindowActive;
 }
 
 QtManagedWindow *QtManagedWindow::of(QWidget *window)
@@ -132,11 +133,23 @@ void QtManagedWindow::setMinimumSize(QSizeF size) { _widget->setMinimumSize(size
 
 void QtManagedWindow::setAlwaysOnTop(bool on)
 {
-    const bool wasVisible = _widget->isVisible();
-    _widget->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    // Changing a window flag hides a shown window; bring it back.
-    if (wasVisible)
-        _widget->show();
+    QWindow *handle = _widget->windowHandle();
+    if (!handle) {
+        // No native window yet: it is made with the flag.
+        _widget->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        return;
+    }
+    // A widget's own flag change makes a new native window, and the window
+    // manager forgets what it kept of the old one (its maximised state and
+    // restore size). The flag goes to the existing native window instead,
+    // and the widget only records it.
+    _widget->overrideWindowFlags(_widget->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
+    if (handle->flags().testFlag(Qt::WindowStaysOnTopHint) == on && on && handle->isVisible()) {
+        // Already on (Qt sends nothing then), but a window manager may have
+        // dropped it while the window was hidden: ask for it again.
+        handle->setFlag(Qt::WindowStaysOnTopHint, false);
+    }
+    handle->setFlag(Qt::WindowStaysOnTopHint, on);
 }
 
 void QtManagedWindow::show()
@@ -195,8 +208,14 @@ bool QtManagedWindow::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         case QEvent::WindowStateChange: {
-            const Qt::WindowStates before = static_cast<QWindowStateChangeEvent *>(event)->oldState();
-            const Qt::WindowStates now = _widget->windowState();
+            // Against the state last reported, not the event's old state: a
+            // change the window manager makes arrives with the old state of
+            // the native window, which may already be the widget's new one
+            // (maximised, flickering to normal and back while the window
+            // manager answers, would then end "normal" for the listeners).
+            const Qt::WindowStates before = _reportedState;
+            const Qt::WindowStates now = _widget->windowState() & ~Qt::WindowActive;
+            _reportedState = now;
             if (now.testFlag(Qt::WindowMinimized) && !before.testFlag(Qt::WindowMinimized))
                 Q_EMIT minimized();
             else if (!now.testFlag(Qt::WindowMinimized) && before.testFlag(Qt::WindowMinimized))

@@ -86,6 +86,8 @@ private:
     QPointer<QWindow> _handle;
     void setFlagKeepingVisibility(Qt::WindowType flag, bool on);
 
+    // The window state the signals last reported.
+    Qt::WindowStates _reportedState;
     bool _ownsWidget = true;
     bool _preventClose = false;
     bool _ignoreMouse = false;

@@ -411,6 +411,39 @@ TEST_F(DesktopWindowControllerTest, TheSurfaceNudgeNeverGoesBelowTheMinimumWidth
     }
 }
 
+TEST_F(DesktopWindowControllerTest, AMaximisedWindowIsNeverNudged)
+{
+    // Started maximised: the saved bounds are applied, then only the maximise.
+    DesktopWindowPreferences saved;
+    saved.normalBounds = QRectF(50, 60, 900, 700);
+    saved.maximized = true;
+    writePreferences(saved);
+    DesktopWindowController &c = activated();
+    EXPECT_EQ(window->boundsSet, QList<QRectF>{QRectF(50, 60, 900, 700)});
+    ASSERT_TRUE(window->maximizedState);
+
+    // Brought back from the tray, and restored from a minimise, maximised.
+    awaitTask(c.hideToTray());
+    finish(c.showAndFocus());
+    window->minimize();
+    window->restore();
+    clock.advance(2s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->boundsSet.size(), 1) << "no resize reached the maximised window";
+    EXPECT_TRUE(window->maximizedState);
+    settle();
+    EXPECT_EQ(stored().normalBounds, QRectF(50, 60, 900, 700));
+    EXPECT_TRUE(stored().maximized);
+
+    // Restored to its normal size, a show nudges it again.
+    c.toggleMaximized();
+    awaitTask(c.hideToTray());
+    finish(c.showAndFocus());
+    clock.advance(2s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->boundsSet.size(), 3);
+}
+
 TEST_F(DesktopWindowControllerTest, MovesAreSavedOnce300MillisecondsAfterTheLast)
 {
     DesktopWindowController &c = activated();

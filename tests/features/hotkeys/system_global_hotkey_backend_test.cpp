@@ -284,6 +284,40 @@ TEST(X11SystemHotkeys, AKeyWithoutAKeysymIsRefusedBeforeTheDisplayIsAsked)
               "Bad state: This key cannot be a global shortcut here (HID usage 0xc00e9).");
 }
 
+constexpr std::uint32_t x11ControlL = 0xffe3;
+constexpr std::uint32_t x11AltL = 0xffe9;
+constexpr std::uint32_t x11ShiftL = 0xffe1;
+constexpr std::uint32_t x11SuperL = 0xffeb;
+constexpr std::uint32_t x11F12 = 0xffc9;
+constexpr std::uint32_t x11F11 = 0xffc8;
+
+void x11RoundTrip(xcb_connection_t *connection)
+{
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// Whether no other X client holds the key with these modifiers (with and
+// without Caps Lock and Num Lock, as the service grabs it): a grab of this
+// connection takes, and is let go at once.
+bool x11KeyIsFree(xcb_connection_t *connection, std::uint8_t keycode, std::uint16_t modifiers)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    constexpr std::array<std::uint16_t, 4> locks{0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                                 XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+    bool free = true;
+    for (const std::uint16_t lock : locks) {
+        xcb_generic_error_t *error = xcb_request_check(
+            connection, xcb_grab_key_checked(connection, 1, root, modifiers | lock, keycode, XCB_GRAB_MODE_ASYNC,
+                                             XCB_GRAB_MODE_ASYNC));
+        free = free && !error;
+        std::free(error);
+    }
+    for (const std::uint16_t lock : locks)
+        xcb_ungrab_key(connection, keycode, root, modifiers | lock);
+    x11RoundTrip(connection); // let go before anyone else asks for it
+    return free;
+}
+
 // The tests that need a real X display. An X server resets itself when its
 // last client leaves (Xvfb refuses connections for a moment then), so the
 // suite keeps one connection open from start to end.
@@ -307,12 +341,40 @@ protected:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "No X11 display (DISPLAY is not set); run under xvfb-run to test the key grabs.";
         ASSERT_FALSE(xcb_connection_has_error(displayKeeper)) << "the X display does not accept connections";
+        // Each case starts with the keys of the cases free. A case before
+        // (another process) lets its grabs go when the server has handled
+        // its disconnect, which on a busy machine comes after the next case
+        // has started.
+        for (const auto &[keycode, modifiers] : keysOfTheCases())
+            ASSERT_TRUE(waitForFreeKey(keycode, modifiers))
+                << "another client still holds key " << int(keycode) << " with modifiers " << modifiers;
+    }
+
+    static bool waitForFreeKey(std::uint8_t keycode, std::uint16_t modifiers)
+    {
+        return waitUntil([&] { return x11KeyIsFree(displayKeeper, keycode, modifiers); });
+    }
+
+    static const std::uint16_t allFour;
+
+    // Ctrl+Alt+Shift+Win with F12 (x11TestHotkey) and with the key at A's
+    // place (where the keyboard numbers its keys as evdev does).
+    static QList<std::pair<std::uint8_t, std::uint16_t>> keysOfTheCases()
+    {
+        QList<std::pair<std::uint8_t, std::uint16_t>> keys;
+        if (const auto f12 = x11KeycodeForKeysym(displayKeeper, x11F12))
+            keys.append({*f12, allFour});
+        if (x11UsesEvdevKeycodes(displayKeeper))
+            keys.append({*x11EvdevKeycodeForHidUsage(0x70004), allFour});
+        return keys;
     }
 
     static xcb_connection_t *displayKeeper;
 };
 
 xcb_connection_t *X11SystemHotkeysOnADisplay::displayKeeper = nullptr;
+const std::uint16_t X11SystemHotkeysOnADisplay::allFour =
+    x11ModifierMask({Mod::control, Mod::alt, Mod::shift, Mod::meta});
 
 TEST_F(X11SystemHotkeysOnADisplay, AGrabHeldByAnotherClientIsRefusedUntilReleased)
 {
@@ -331,6 +393,8 @@ TEST_F(X11SystemHotkeysOnADisplay, AGrabHeldByAnotherClientIsRefusedUntilRelease
     awaitTask(first.unregisterHotkey(QStringLiteral("first")));
     EXPECT_THROW(awaitTask(second.registerHotkey(x11TestHotkey(QStringLiteral("second")), [] {})), StateError);
     awaitTask(first.unregisterHotkey(QStringLiteral("again")));
+    // The server may take the other client's grab before the release.
+    ASSERT_TRUE(waitForFreeKey(*x11KeycodeForKeysym(displayKeeper, x11F12), allFour));
     awaitTask(second.registerHotkey(x11TestHotkey(QStringLiteral("second")), [] {}));
     EXPECT_EQ(second.grabCount(), 1u);
     awaitTask(second.unregisterAll());
@@ -389,21 +453,11 @@ private:
     {
         xcb_test_fake_input(_connection, type, keycode, delayMs, XCB_NONE, 0, 0, 0);
     }
-    void roundTrip()
-    {
-        // A round trip: the server has handled every fake key before it answers.
-        std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr));
-    }
+    // The server has handled every fake key before it answers.
+    void roundTrip() { x11RoundTrip(_connection); }
 
     xcb_connection_t *_connection;
 };
-
-constexpr std::uint32_t x11ControlL = 0xffe3;
-constexpr std::uint32_t x11AltL = 0xffe9;
-constexpr std::uint32_t x11ShiftL = 0xffe1;
-constexpr std::uint32_t x11SuperL = 0xffeb;
-constexpr std::uint32_t x11F12 = 0xffc9;
-constexpr std::uint32_t x11F11 = 0xffc8;
 
 TEST_F(X11SystemHotkeysOnADisplay, APressOfTheShortcutAnywhereReachesItsCallback)
 {
