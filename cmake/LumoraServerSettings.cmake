@@ -38,7 +38,19 @@ if(NOT LUMORA_LOCAL_API_BASE_URL MATCHES
 endif()
 
 # The running build's identity for the release service.
-set(LUMORA_BUILD_NUMBER "1" CACHE STRING "Build number of this release (a whole number)")
+# The build number of this release. A build folder still holding an earlier
+# release's default takes the new one; a number set by hand stays.
+set(_lumora_build_number_default "9")
+if(DEFINED CACHE{_LUMORA_BUILD_NUMBER_DEFAULT})
+  set(_lumora_build_number_previous "$CACHE{_LUMORA_BUILD_NUMBER_DEFAULT}")
+else()
+  set(_lumora_build_number_previous "1")
+endif()
+if(DEFINED CACHE{LUMORA_BUILD_NUMBER} AND "$CACHE{LUMORA_BUILD_NUMBER}" STREQUAL _lumora_build_number_previous)
+  set_property(CACHE LUMORA_BUILD_NUMBER PROPERTY VALUE "${_lumora_build_number_default}")
+endif()
+set(LUMORA_BUILD_NUMBER "${_lumora_build_number_default}" CACHE STRING "Build number of this release (a whole number)")
+set(_LUMORA_BUILD_NUMBER_DEFAULT "${_lumora_build_number_default}" CACHE INTERNAL "The build number default last applied")
 set(LUMORA_INSTALL_SOURCE "" CACHE STRING
     "Where this build is delivered: development, microsoftStore, steam, direct (blank means direct)")
 set(LUMORA_WEBSITE_URL "https://lumora.app" CACHE STRING "The product web site (HTTPS)")

@@ -131,7 +131,10 @@ bool DesktopCoreController::isSpoilerRevealedForStreamer(const UnifiedEvent &eve
 
 void DesktopCoreController::revealSpoilerForStreamer(const QString &eventId)
 {
-    _parts->runtime->messageModerationController().revealSpoilerForStreamer(eventId);
+    // The reveal is the streamer's own: nothing goes to moderators or overlays,
+    // only the screens redraw the row with its text.
+    if (_parts->runtime->messageModerationController().revealSpoilerForStreamer(eventId))
+        notifyUnlessShutDown();
 }
 
 QCoro::Task<void> DesktopCoreController::setDisposition(QString eventId, MessageModerationDisposition disposition,

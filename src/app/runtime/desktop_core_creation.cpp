@@ -480,7 +480,8 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
 #ifdef Q_OS_WIN
             p.spotifyDesktop = std::make_unique<WindowsSpotifyDesktopControl>();
 #else
-            p.spotifyDesktop = std::make_unique<MprisSpotifyDesktopControl>(QDBusConnection::sessionBus());
+            p.spotifyDesktop =
+                std::make_unique<MprisSpotifyDesktopControl>(QDBusConnection::sessionBus(), *environment.browser);
 #endif
         }
 

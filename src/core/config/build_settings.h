@@ -15,7 +15,8 @@ QString localApiBaseUrl();
 QString moderatorWebBaseUrl();
 // LUMORA_WIDGET_WEB_BASE_URL: the widget bootstrap page, HTTPS.
 QString widgetWebBaseUrl();
-// The project version ("0.1.0") and LUMORA_BUILD_NUMBER.
+// The project version (project() in CMakeLists.txt) and LUMORA_BUILD_NUMBER
+// (its default in cmake/LumoraServerSettings.cmake).
 QString version();
 int buildNumber();
 // LUMORA_INSTALL_SOURCE: where this build is delivered; blank means direct.

@@ -4,13 +4,21 @@
 #include "app/presentation/home/home_stream_section.h"
 #include "app/presentation/home/tts_queue_dialog.h"
 #include "app/presentation/root_gate.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/stream/presentation/stream_chat_area.h"
+#include "features/stream/presentation/stream_chat_message_item.h"
+#include "features/stream/presentation/stream_important_messages_panel.h"
 #include "features/stream/presentation/stream_status_footer.h"
 #include "features/stream/presentation/stream_summary_progress.h"
 #include "features/stream/presentation/stream_tts_control.h"
+#include "features/stream/presentation/stream_timeline_panel.h"
 #include "features/stream/presentation/stream_workspace.h"
+#include "ui/design_system/controls/lumora_workspace_icon_button.h"
+#include "ui/design_system/controls/lumora_workspace_toggle.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/qt_printers.h"
+#include "support/widget_hover.h"
 
 #include <QPointer>
 #include <QTest>
@@ -134,4 +142,55 @@ TEST_F(HomeStreamSectionTest, ClickingTheSpeechCounterOpensTheSpeechQueue)
     QTest::mouseClick(counter, Qt::LeftButton, Qt::NoModifier, onText);
     settle();
     EXPECT_EQ(openSpeechQueues(), 1);
+}
+
+// Star a message, switch the chat header's "Important" on: the split opens
+// beside the chat with the message as a timeline row in its panel form; its
+// "remove from Important" unmarks it, and switching off closes the split.
+TEST_F(HomeStreamSectionTest, TheImportantSwitchOpensTheSplitWithTheTimelinesRows)
+{
+    const UtcTime at = UtcTime::fromMicros(1'000'000);
+    core->liveEvents = {UnifiedEvent(QStringLiteral("m1"), 1, UnifiedEventType::chatMessage, StreamPlatform::twitch,
+                                     std::nullopt, std::nullopt, QStringLiteral("s1"), at, at, 1,
+                                     PlatformUser(StreamPlatform::twitch, QStringLiteral("u1"), QStringLiteral("Mia")),
+                                     std::make_shared<ChatMessagePayload>(QStringLiteral("remember this")),
+                                     EventPolicyDecision{})};
+    core->important = {QStringLiteral("m1")};
+    core->notify();
+    settle();
+    auto *area = section->workspace()->findChild<StreamChatArea *>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->importantPanel(), nullptr);
+    const int chatLeft = area->timeline()->mapTo(area, QPoint()).x();
+
+    LumoraWorkspaceToggle *toggle = area->timeline()->importantToggle();
+    QTest::mouseClick(toggle, Qt::LeftButton, Qt::NoModifier, toggle->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return core->importantVisible; }));
+    settle();
+    auto *panel = qobject_cast<StreamImportantMessagesPanel *>(area->importantPanel());
+    ASSERT_NE(panel, nullptr) << "the split opens with the flag";
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_GE(panel->width(), 248);
+    EXPECT_LE(panel->geometry().right(), area->timeline()->mapTo(area, QPoint()).x()) << "beside the chat";
+
+    auto *row = panel->findChild<StreamChatMessageItem *>();
+    ASSERT_NE(row, nullptr) << "the panel shows the timeline's row";
+    EXPECT_EQ(row->event().eventId(), QStringLiteral("m1"));
+    sendWidgetHover(row);
+    settle();
+    ASSERT_NE(row->importantButton(), nullptr);
+    EXPECT_NE(row->pinButton(), nullptr);
+    EXPECT_EQ(row->spoilerButton(), nullptr) << "the panel's row has the panel's actions";
+    EXPECT_EQ(row->importantButton()->toolTipText(), localization.text(QStringLiteral("ui.removeFromImportant_4d7e7c")));
+    LumoraWorkspaceIconButton *remove = row->importantButton();
+    QTest::mouseClick(remove, Qt::LeftButton, Qt::NoModifier, remove->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return core->important.isEmpty(); }));
+    settle();
+    EXPECT_TRUE(panel->isShowingEmpty());
+
+    QTest::mouseClick(toggle, Qt::LeftButton, Qt::NoModifier, toggle->rect().center());
+    settle();
+    EXPECT_FALSE(core->importantVisible);
+    EXPECT_EQ(area->importantPanel(), nullptr) << "the split closes with the flag";
+    EXPECT_EQ(area->timeline()->mapTo(area, QPoint()).x(), chatLeft) << "the chat takes the whole area again";
 }

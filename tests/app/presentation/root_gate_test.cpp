@@ -27,6 +27,7 @@
 #include "shell_fixture.h"
 
 #include <QBuffer>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -359,6 +360,42 @@ TEST_F(RootGateTest, TheDesktopMenuWorksWhileTheRuntimeLoads)
     click(menu->menuButtons().at(4));
     ASSERT_TRUE(menu->isMenuOpen());
     menu->closeMenu();
+}
+
+// Help -> About reads this build's version and number, and the update check
+// sends the same two: both come from the build's settings.
+TEST_F(RootGateTest, AboutShowsThisBuildsVersionAndTheUpdateCheckSendsIt)
+{
+    const AppBuildInfo build = AppBuildInfo::resolve();
+    EXPECT_EQ(build.version, QStringLiteral("1.7.0"));
+    EXPECT_EQ(build.build, 9);
+    makeUpdates(build);
+    restoreSignedIn();
+    makeGate([](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
+        throw StateError(QStringLiteral("not yet"));
+        co_return std::unique_ptr<DesktopCoreFacade>();
+    });
+    awaitTask(window.initialize());
+    HomeDesktopMenu *menu = gate->home()->topBar()->menu();
+    click(menu->menuButtons().at(4));
+    ASSERT_TRUE(menu->isMenuOpen());
+    // The Help menu: "Check for updates", a rule, "About".
+    click(menu->openMenuWidget(), QPoint(110, 4 + 36 + 9 + 18));
+    settle();
+    QStringList values;
+    for (LumoraOverlay *overlay : LumoraOverlay::openOverlays(gate->window()))
+        for (const QLabel *value : overlay->findChildren<QLabel *>(QStringLiteral("aboutValue")))
+            values << value->text();
+    ASSERT_GE(values.size(), 2) << "the About dialog did not open";
+    EXPECT_EQ(values[0], QStringLiteral("1.7.0"));
+    EXPECT_EQ(values[1], QStringLiteral("9"));
+
+    const int before = releases.server().requests().size();
+    awaitTask(updates->checkForUpdates());
+    const QList<RecordedRequest> sent = releases.server().requests().mid(before);
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.last().query.queryItemValue(QStringLiteral("version")), QStringLiteral("1.7.0"));
+    EXPECT_EQ(sent.last().query.queryItemValue(QStringLiteral("build")), QStringLiteral("9"));
 }
 
 // The settings' data and diagnostics section is for developers: so is its

@@ -106,7 +106,10 @@ protected:
 
     void makeUpdates(InstallSource source = InstallSource::direct)
     {
-        AppBuildInfo info{QStringLiteral("1.6.0"), 8, source, QStringLiteral("x64"), QStringLiteral("linux")};
+        makeUpdates(AppBuildInfo{QStringLiteral("1.6.0"), 8, source, QStringLiteral("x64"), QStringLiteral("linux")});
+    }
+    void makeUpdates(const AppBuildInfo &info)
+    {
         updates = std::make_unique<DesktopUpdateController>(
             std::make_unique<DesktopReleaseApi>(releases.baseUrl(), clock, temp.filePath(QStringLiteral("tmp"))), info,
             DesktopUpdatePreferencesStore(temp.filePath(QStringLiteral("app"))), browser,

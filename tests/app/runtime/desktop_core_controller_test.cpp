@@ -500,6 +500,29 @@ TEST_F(DesktopCoreTest, TheRelayTargetTellsAMarkersModeratorAndAMessagesDisposit
     awaitTask(controller->shutdown());
 }
 
+// Revealing a spoiler redraws the screens at once (their row shows the
+// text); a reveal that changes nothing redraws nothing.
+TEST_F(DesktopCoreTest, RevealingASpoilerTellsTheScreensOnce)
+{
+    std::unique_ptr<DesktopCoreController> controller = create();
+    const UnifiedEvent stored = awaitTask(controller->runtime().eventProcessor().process(
+        test_events::chat(StreamPlatform::twitch, QStringLiteral("m-1"), QStringLiteral("the boss dies"))));
+    const QString eventId = stored.eventId();
+    int notified = 0;
+    QObject::connect(controller.get(), &DesktopCoreController::changed, [&notified] { ++notified; });
+
+    controller->revealSpoilerForStreamer(eventId);
+    EXPECT_EQ(notified, 0) << "a visible message has nothing to reveal";
+    awaitTask(controller->markMessageAsSpoiler(eventId));
+    notified = 0;
+    controller->revealSpoilerForStreamer(eventId);
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(controller->isSpoilerRevealedForStreamer(stored));
+    controller->revealSpoilerForStreamer(eventId);
+    EXPECT_EQ(notified, 1) << "revealed already";
+    awaitTask(controller->shutdown());
+}
+
 TEST_F(DesktopCoreTest, TheShellReachesNotesAndMarkersThroughTheFacade)
 {
     const QString sessionId = QStringLiteral("session-1");

@@ -1,7 +1,8 @@
 // A Spotify search from chat in the program: the account's core on the fake
 // product service (chat enters through the Twitch connector's event road),
 // the program's developer-mode switch, and the Spotify desktop program as an
-// MPRIS player on a private session bus.
+// MPRIS player on a private session bus and the desktop's handler of
+// "spotify:" addresses.
 
 #include "desktop_core_fixture.h"
 
@@ -12,6 +13,7 @@
 #include "features/music/application/spotify_song_request_controller.h"
 #include "features/music/data/mpris_spotify_desktop_control.h"
 
+#include "core/auth/domain/system_browser.h"
 #include "support/fake_mpris_player.h"
 #include "support/fake_spotify_service.h"
 #include "support/test_events.h"
@@ -19,6 +21,21 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// The desktop's handler of "spotify:" addresses: the Spotify program, which
+// opens what it is handed.
+class SpotifyAddressHandler final : public SystemBrowser {
+public:
+    bool open(const QUrl &url) override
+    {
+        opened << url.toString();
+        if (onOpen)
+            onOpen(url.toString());
+        return true;
+    }
+    QStringList opened;
+    std::function<void(const QString &uri)> onOpen;
+};
 
 class SpotifyRequestInTheProgram : public DesktopCoreTest {
 protected:
@@ -30,7 +47,7 @@ protected:
         mpris = bus.startPlayer();
         DesktopCoreEnvironment env = environment();
         env.developerMode = [this] { return developerMode; };
-        env.spotifyDesktop = [this] { return std::make_unique<MprisSpotifyDesktopControl>(bus.client()); };
+        env.spotifyDesktop = [this] { return std::make_unique<MprisSpotifyDesktopControl>(bus.client(), addresses); };
         core = awaitTask(DesktopCoreController::create(std::move(env), auth, QStringLiteral("en")));
         // The link status is read in the background at start.
         ASSERT_TRUE(advanceUntil([this] { return core->spotifyRequests().isLinked(); }));
@@ -91,6 +108,7 @@ protected:
     }
 
     PrivateSessionBus bus;
+    SpotifyAddressHandler addresses;
     FakeMprisPlayer *mpris = nullptr;
     FakeSpotifyService spotify{server};
     bool developerMode = false;
@@ -132,14 +150,14 @@ TEST_F(SpotifyRequestInTheProgram, AChatSearchPlaysOnSpotifyAndWakesTheSleepingD
     spotify.playback = Json::object();
     spotify.enqueue("POST", "play", FakeResponse::json(404, Json{{"message", "No active device"}}));
     spotify.searchTrack = FakeSpotifyService::track(second, 150000);
-    mpris->onOpen = [&](const QString &uri) {
+    addresses.onOpen = [&](const QString &uri) {
         Json track = spotify.searchTrack;
         track["uri"] = toJsonString(uri);
         spotify.setPlaying(track, true, 300);
     };
     say(QStringLiteral("bob"), QStringLiteral("!play take on me"));
-    ASSERT_TRUE(advanceUntil([&] { return !mpris->openedUris.isEmpty(); })) << trace().toStdString();
-    EXPECT_EQ(mpris->openedUris, QStringList{QStringLiteral("spotify:track:") + second});
+    ASSERT_TRUE(advanceUntil([&] { return !addresses.opened.isEmpty(); })) << trace().toStdString();
+    EXPECT_EQ(addresses.opened, QStringList{QStringLiteral("spotify:track:") + second});
     ASSERT_TRUE(advanceUntil([&] { return statusOf(second) == SpotifySongRequestStatus::playing; }))
         << trace().toStdString();
     EXPECT_EQ(statusOf(first), SpotifySongRequestStatus::skipped);

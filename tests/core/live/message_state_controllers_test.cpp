@@ -107,14 +107,15 @@ TEST_F(MessageModerationControllerTest, ChangesMemoryFirstAndWritesOncePerChange
     set(id, MessageModerationDisposition::spoiler);
     set(id, MessageModerationDisposition::spoiler);
     EXPECT_EQ(changes.size(), 1) << "the same disposition twice changes nothing";
-    controller->revealSpoilerForStreamer(id);
+    EXPECT_TRUE(controller->revealSpoilerForStreamer(id)) << "a new reveal is told";
     EXPECT_TRUE(controller->isSpoilerRevealedForStreamer(id));
+    EXPECT_FALSE(controller->revealSpoilerForStreamer(id)) << "revealing again changes nothing";
     set(id, MessageModerationDisposition::spoiler);
     EXPECT_TRUE(controller->isSpoilerRevealedForStreamer(id)) << "no change keeps the reveal";
 
     set(id, MessageModerationDisposition::hidden);
     EXPECT_FALSE(controller->isSpoilerRevealedForStreamer(id)) << "hiding covers a revealed spoiler";
-    controller->revealSpoilerForStreamer(id);
+    EXPECT_FALSE(controller->revealSpoilerForStreamer(id));
     EXPECT_FALSE(controller->isSpoilerRevealedForStreamer(id)) << "only spoilers can be revealed";
     EXPECT_TRUE(controller->isPubliclySuppressed(id));
     awaitTask(controller->dispose());

@@ -65,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // UTC-5 in winter: the previous day.
                       InstantCase{"America/New_York", "2025-01-10T03:15:00Z", "22:15", "9 Jan 2025", "22:15:00"},
                       // Summer time: UTC+2 in Berlin.
-                      InstantCase{"Europe/Berlin", "2025-07-01T19:02:00Z", "21:02", "1 Jul 2025", "21:02:00"}));
+                      InstantCase{"Europe/Berlin", "2025-07-01T19:02:00Z", "21:02", "1 Jul 2025", "21:02:00"},
+                      // Three letters for every month, September too.
+                      InstantCase{"UTC", "2025-09-05T10:00:00Z", "10:00", "5 Sep 2025", "10:00:00"},
+                      InstantCase{"UTC", "2025-06-30T10:00:00Z", "10:00", "30 Jun 2025", "10:00:00"}));
 
 TEST(HistoryRangeFormatTest, RangeShowsTimesOrLiveAndNeverTheEndsDate)
 {

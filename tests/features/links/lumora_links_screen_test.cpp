@@ -4,6 +4,7 @@
 #include "ui/design_system/controls/lumora_color_field.h"
 #include "ui/design_system/controls/lumora_control.h"
 #include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_page_header.h"
 #include "ui/design_system/controls/lumora_segmented_control.h"
 #include "ui/design_system/controls/lumora_slider.h"
 #include "ui/design_system/controls/lumora_switch.h"
@@ -165,7 +166,7 @@ TEST_F(LumoraLinksScreenTest, TheSaveButtonAndChipFollowTheDraft)
 {
     open();
     EXPECT_FALSE(screen->saveButton()->isEnabled());
-    EXPECT_EQ(screen->saveButton()->label(), text("saved")) << "a disabled Save says why";
+    EXPECT_EQ(screen->saveButton()->label(), text("save"));
     EXPECT_EQ(screen->statusChip()->tone(), LumoraChipTone::neutral);
     auto &profile = section<LumoraLinksProfileSection>();
     profile.displayNameField()->input()->lineEdit()->setFocus();
@@ -185,9 +186,61 @@ TEST_F(LumoraLinksScreenTest, TheSaveButtonAndChipFollowTheDraft)
     store->writeGate.reset();
     EXPECT_TRUE(waitUntil([&] { return !state().isSaving(); }));
     settle();
-    EXPECT_EQ(screen->saveButton()->label(), text("saved"));
+    EXPECT_EQ(screen->saveButton()->label(), text("save"));
     EXPECT_FALSE(screen->saveButton()->isEnabled());
     EXPECT_EQ(screen->statusChip()->tone(), LumoraChipTone::neutral);
+}
+
+// A fresh profile (no draft file) at 1280 x 720: the Save button stands whole
+// in the page header beside the chip, before the first edit, while the
+// autosave writes and after it; written to
+// build/artifacts/links/links_fresh_1280x720_<light|dark>.png.
+TEST_F(LumoraLinksScreenTest, TheSaveButtonStandsWholeInTheHeaderOfAFreshProfile)
+{
+    ASSERT_FALSE(QFileInfo::exists(store->draftFile()));
+    open(1280, 720);
+    auto *header = screen->findChild<LumoraPageHeader *>();
+    ASSERT_NE(header, nullptr);
+    LumoraButton *save = screen->saveButton();
+    const auto expectWhole = [&](const char *when) {
+        EXPECT_TRUE(save->isVisible()) << when;
+        EXPECT_GE(save->width(), save->sizeHint().width()) << when;
+        const QRect inHeader(save->mapTo(header, QPoint()), save->geometry().size());
+        EXPECT_TRUE(header->rect().contains(inHeader)) << when << ": the button lies outside the header";
+        EXPECT_TRUE(save->parentWidget()->rect().contains(save->geometry())) << when << ": wrapped out of its row";
+    };
+    EXPECT_EQ(save->label(), text("save"));
+    expectWhole("fresh");
+
+    auto &profile = section<LumoraLinksProfileSection>();
+    profile.displayNameField()->input()->lineEdit()->setFocus();
+    QTest::keyClicks(profile.displayNameField()->input()->lineEdit(), QStringLiteral("Ann"));
+    settle();
+    expectWhole("edited");
+    store->writeGate = Completion();
+    clock.advance(LumoraLinksEditorState::saveDelay);
+    settle();
+    ASSERT_TRUE(state().isSaving());
+    EXPECT_EQ(save->label(), text("saving"));
+    expectWhole("saving");
+    store->writeGate->complete();
+    store->writeGate.reset();
+    EXPECT_TRUE(waitUntil([&] { return !state().isSaving(); }));
+    settle();
+    EXPECT_FALSE(state().isDirty());
+    EXPECT_EQ(save->label(), text("save"));
+    EXPECT_FALSE(save->isEnabled());
+    expectWhole("saved");
+
+    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/links");
+    QDir().mkpath(output);
+    for (const bool dark : {true, false}) {
+        const QColor accent(0xA7, 0x8B, 0xFA);
+        scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+        settle();
+        const QString file = QStringLiteral("%1/links_fresh_1280x720_%2.png").arg(output, QLatin1String(dark ? "dark" : "light"));
+        EXPECT_TRUE(renderAtTwiceTheSize(*screen, scope.theme().scaffoldBackground()).save(file)) << file.toStdString();
+    }
 }
 
 TEST_F(LumoraLinksScreenTest, TheSlugFieldKeepsOnlyAddressCharacters)

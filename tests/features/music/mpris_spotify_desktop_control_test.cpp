@@ -2,6 +2,7 @@
 
 #include "support/await_task.h"
 #include "support/fake_mpris_player.h"
+#include "support/recording_system_browser.h"
 
 #include <QDBusConnection>
 #include <QTemporaryDir>
@@ -22,7 +23,7 @@ protected:
     {
         QString failure;
         ASSERT_TRUE(bus.start(&failure)) << failure.toStdString();
-        control = std::make_unique<MprisSpotifyDesktopControl>(bus.client());
+        control = std::make_unique<MprisSpotifyDesktopControl>(bus.client(), desktop);
     }
 
     void TearDown() override { control.reset(); }
@@ -34,6 +35,7 @@ protected:
     }
 
     PrivateSessionBus bus;
+    RecordingSystemBrowser desktop;
     std::unique_ptr<MprisSpotifyDesktopControl> control;
 };
 
@@ -57,7 +59,21 @@ TEST_F(MprisBusTest, NothingReachesAPlayerThatDoesNotRun)
     startSpotify(QStringLiteral("org.mpris.MediaPlayer2.vlc"));
     EXPECT_FALSE(awaitTask(control->sendAppCommand()));
     EXPECT_FALSE(awaitTask(control->setVolume(0.4)));
-    EXPECT_FALSE(awaitTask(control->openTrackUri(QStringLiteral("spotify:track:4uLU6hMCjMI75M1A2tKUQC"))));
+}
+
+// A track goes to the desktop's handler of "spotify:" addresses, which starts
+// a closed Spotify too; the answer is whether the desktop started it.
+TEST_F(MprisBusTest, ATrackIsHandedToTheDesktopEvenWhileSpotifyIsClosed)
+{
+    const QString uri = QStringLiteral("spotify:track:4uLU6hMCjMI75M1A2tKUQC");
+    EXPECT_TRUE(awaitTask(control->openTrackUri(uri)));
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl(uri)});
+
+    desktop.opens = false;
+    EXPECT_FALSE(awaitTask(control->openTrackUri(uri))) << "the desktop started nothing";
+    desktop.failure = QStringLiteral("no handler");
+    EXPECT_FALSE(awaitTask(control->openTrackUri(uri))) << "a failing desktop is a refusal, not an error";
+    EXPECT_EQ(desktop.opened.size(), 3);
 }
 
 struct VolumeLevelCase {
@@ -99,7 +115,11 @@ TEST_P(MprisTrackUri, OnlyAnExactTrackUriIsHandedOnUnchanged)
     FakeMprisPlayer *player = startSpotify();
     const QString uri = QString::fromUtf8(GetParam().uri);
     EXPECT_EQ(awaitTask(control->openTrackUri(uri)), GetParam().handedOn);
-    EXPECT_EQ(player->openedUris, GetParam().handedOn ? QStringList{uri} : QStringList{});
+    EXPECT_EQ(desktop.opened, GetParam().handedOn ? QList<QUrl>{QUrl(uri)} : QList<QUrl>{});
+    if (GetParam().handedOn) {
+        EXPECT_EQ(desktop.opened.value(0).path(), uri.mid(8)) << "the track id keeps its case";
+    }
+    EXPECT_TRUE(player->openedUris.isEmpty()) << "the desktop opens it, not the bus";
 }
 
 INSTANTIATE_TEST_SUITE_P(

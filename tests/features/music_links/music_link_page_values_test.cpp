@@ -192,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 #include "features/music_links/data/music_link_api.h"
 #include "features/music_links/data/yandex_music_stream_source.h"
+#include "features/yandex_music/domain/yandex_music_api_exception.h"
 
 #include "support/await_task.h"
 #include "support/virtual_clock.h"
@@ -202,10 +203,16 @@ QCoro::Task<QString> playbackAddressToken(bool) { co_return QStringLiteral("toke
 
 class ScriptedYandexSource final : public YandexMusicStreamSource {
 public:
-    QCoro::Task<PlaybackSource> playbackSource(QString) override { co_return PlaybackSource(source); }
+    QCoro::Task<PlaybackSource> playbackSource(QString) override
+    {
+        if (failure)
+            throw *failure;
+        co_return PlaybackSource(source);
+    }
     bool hasToken() const override { return token; }
     PlaybackSource source{QStringLiteral("https://streams.example/full.mp3"), false};
     bool token = true;
+    std::optional<YandexMusicApiException> failure;
 };
 
 QString playbackAddressOf(MusicLinkApi &api, MusicLinkTrack track)
@@ -213,7 +220,10 @@ QString playbackAddressOf(MusicLinkApi &api, MusicLinkTrack track)
     try {
         return awaitTask(api.resolvePlaybackUrl(std::move(track)));
     } catch (const MusicLinkApiException &error) {
-        return QStringLiteral("error: ") + error.message();
+        QString text = QStringLiteral("error: ") + error.message();
+        if (error.statusCode())
+            text += QStringLiteral(" (%1)").arg(*error.statusCode());
+        return text;
     }
 }
 
@@ -241,4 +251,12 @@ TEST(MusicLinkPlaybackAddress, YandexTracksAskTheClientAndRefuseAPreviewForAConn
         QStringLiteral("error: Yandex Music returned only a preview for the connected account.")));
     source.token = false;
     EXPECT_EQ(playbackAddressOf(api, yandex), QStringLiteral("https://streams.example/full.mp3"));
+
+    // The client's own failure reaches the player as a link failure, its
+    // message and status kept.
+    source.failure = YandexMusicApiException(QStringLiteral("Track is not available in your region."), 451,
+                                             QStringLiteral("unavailable"));
+    EXPECT_EQ(playbackAddressOf(api, yandex), QStringLiteral("error: Track is not available in your region. (451)"));
+    source.failure = YandexMusicApiException(QStringLiteral("Connection refused"));
+    EXPECT_EQ(playbackAddressOf(api, yandex), QStringLiteral("error: Connection refused"));
 }

@@ -1,4 +1,5 @@
 #include "ui/design_system/controls/lumora_workspace_toggle.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "app/runtime/demo_workspace_data.h"
 #include "features/stream/presentation/stream_pinned_message_banner.h"
 #include "features/stream/presentation/stream_platform_style.h"
@@ -137,6 +138,36 @@ TEST_F(StreamIndicatorsTest, TheBannerCountsDownEverySecondAndStopsWithDemoData)
     banner->sync();
     EXPECT_FALSE(banner->isTicking());
     EXPECT_FALSE(banner->isVisible());
+}
+
+// The countdown's figures are of one width: as "1:01" turns into "1:00"
+// the right-aligned text starts where it started (proportional figures
+// move it by the difference between a "1" and a "0").
+TEST_F(StreamIndicatorsTest, TheCountdownsFiguresKeepTheirPlacesAsTheyTick)
+{
+    facade.pinned = PinnedMessageState(QStringLiteral("p"), QStringLiteral("Giveaway"), clock.now() + 61s,
+                                       QStringLiteral("session-1"));
+    auto *banner = place(new StreamPinnedMessageBanner(context), QRect(0, 0, 600, 56));
+    const LumoraText *countdown = banner->countdownView();
+    const auto firstInkColumn = [countdown] {
+        const QImage image = const_cast<LumoraText *>(countdown)->grab().toImage();
+        const QRgb background = image.pixel(0, 0);
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != background)
+                    return x;
+        return -1;
+    };
+    ASSERT_EQ(countdown->text(), QStringLiteral("1:01"));
+    const int width = countdown->sizeHint().width();
+    const int start = firstInkColumn();
+    ASSERT_GE(start, 0) << "the countdown draws nothing";
+    clock.advance(1s);
+    settle();
+    ASSERT_EQ(countdown->text(), QStringLiteral("1:00"));
+    EXPECT_EQ(countdown->sizeHint().width(), width);
+    EXPECT_EQ(firstInkColumn(), start) << "the figures moved";
+    EXPECT_EQ(countdown->accessibleFacts().name, QStringLiteral("1:00"));
 }
 
 TEST_F(StreamIndicatorsTest, TheBannersCloseButtonRemovesThePin)

@@ -84,8 +84,9 @@ HomeStreamSection::HomeStreamSection(const ShellContext &shell, DesktopCoreFacad
         timeline.toggleCompactOverlay = hooks.toggleCompactOverlay;
         auto *panel = new StreamTimelinePanel(*viewContext, timeline);
         StreamChatArea::Options area;
-        area.createImportantPanel = [workspaceContext](QWidget *host) -> QWidget * {
-            return new StreamImportantMessagesPanel(*workspaceContext, {}, host);
+        area.createImportantPanel = [viewContext, workspaceContext](QWidget *host) -> QWidget * {
+            return new StreamImportantMessagesPanel(*workspaceContext,
+                                                    StreamImportantMessagesPanel::timelineRows(*viewContext), host);
         };
         area.onImportantWidthChanged = hooks.importantWidthChanged;
         area.onImportantWidthCommitted = hooks.importantWidthChangeEnded;

@@ -74,10 +74,12 @@ QCoro::Task<UnifiedEvent> MessageModerationController::setDisposition(QString ev
     co_return event;
 }
 
-void MessageModerationController::revealSpoilerForStreamer(const QString &eventId)
+bool MessageModerationController::revealSpoilerForStreamer(const QString &eventId)
 {
-    if (dispositionFor(eventId) == MessageModerationDisposition::spoiler)
-        _revealed.insert(eventId);
+    if (dispositionFor(eventId) != MessageModerationDisposition::spoiler || _revealed.contains(eventId))
+        return false;
+    _revealed.insert(eventId);
+    return true;
 }
 
 bool MessageModerationController::isSpoilerRevealedForStreamer(const QString &eventId) const

@@ -43,7 +43,9 @@ public:
     // awaited in between; what it throws passes to the caller unchanged.
     QCoro::Task<UnifiedEvent> setDisposition(QString eventId, MessageModerationDisposition disposition,
                                              MessageDispositionCheck check = {});
-    void revealSpoilerForStreamer(const QString &eventId);
+    // True when it newly remembered the reveal (only a spoiler can be
+    // revealed); the caller tells the screens.
+    bool revealSpoilerForStreamer(const QString &eventId);
     bool isSpoilerRevealedForStreamer(const QString &eventId) const;
     // A chat event published without being stored (developer tools).
     void registerTransientEvent(const UnifiedEvent &event);

@@ -30,7 +30,17 @@ QString formatHistoryTime(UtcTime instant)
 QString formatHistoryDate(const Translator &texts, UtcTime instant)
 {
     const QDate date = historyLocalTime(instant).date();
-    return texts.locale().toString(date, texts.text(QStringLiteral("ui.historyDatePattern")));
+    QString pattern = texts.text(QStringLiteral("ui.historyDatePattern"));
+    const QLocale locale = texts.locale();
+    if (locale.language() == QLocale::English && !pattern.contains(QStringLiteral("MMMM"))) {
+        // The history's own English abbreviations, whatever the locale data
+        // of this Qt calls them (British English has "Sept").
+        static constexpr std::array<const char *, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const QString quoted = QString(QLatin1Char('\'')) + QLatin1String(months[date.month() - 1]) + QLatin1Char('\'');
+        pattern.replace(QStringLiteral("MMM"), quoted);
+    }
+    return locale.toString(date, pattern);
 }
 
 QString formatHistoryRange(const Translator &texts, UtcTime start, std::optional<UtcTime> end)

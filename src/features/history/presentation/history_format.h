@@ -15,8 +15,9 @@ class Translator;
 
 // "09:05": hour and minute in local time.
 QString formatHistoryTime(UtcTime instant);
-// "5 Mar 2025" in English ("ui.historyDatePattern" in the locale's month
-// names): the local date.
+// "5 Mar 2025" in English (its own month abbreviations: "Sep", never
+// "Sept"), elsewhere "ui.historyDatePattern" in the locale's month names:
+// the local date.
 QString formatHistoryDate(const Translator &texts, UtcTime instant);
 // "19:02 — 21:47", or "19:02 — LIVE" (the language's "LIVE") without an end.
 QString formatHistoryRange(const Translator &texts, UtcTime start, std::optional<UtcTime> end);

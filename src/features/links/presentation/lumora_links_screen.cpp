@@ -308,8 +308,7 @@ void LumoraLinksScreen::showSection()
 void LumoraLinksScreen::refresh()
 {
     const LumoraLinksDraft &draft = _state->draft();
-    // A disabled button says why: the draft is being written, or it is all written.
-    _save->setLabel(_context.text(_state->isSaving() ? "saving" : _state->isDirty() ? "save" : "saved"));
+    _save->setLabel(_context.text(_state->isSaving() ? "saving" : "save"));
     _save->setEnabled(_state->isDirty() && !_state->isSaving());
     _status->setLabel(_context.text(_state->isDirty() ? "unsaved" : "draft"));
     _status->setTone(_state->isDirty() ? LumoraChipTone::warning : LumoraChipTone::neutral);

@@ -19,7 +19,8 @@ public:
     // `volume` 0..1 (NaN or infinite gives 1); true when the player's
     // loudness was set.
     virtual QCoro::Task<bool> setVolume(double volume) = 0;
-    // True when the player was handed the track. Only an exact Spotify track
+    // True when the desktop's handler of "spotify:" addresses was started
+    // with the track (it starts a closed Spotify). Only an exact Spotify track
     // URI is handed on (SpotifyPrototypeTrack::isTrackUri); anything else
     // gives false without a call.
     virtual QCoro::Task<bool> openTrackUri(QString uri) = 0;

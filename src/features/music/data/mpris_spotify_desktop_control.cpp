@@ -1,5 +1,7 @@
 #include "features/music/data/mpris_spotify_desktop_control.h"
 
+#include "core/auth/domain/system_browser.h"
+#include "core/common/lumora_exception.h"
 #include "features/music/domain/spotify_prototype_track.h"
 
 #include <QDBusMessage>
@@ -22,7 +24,10 @@ QString dbusErrorText(const QDBusMessage &reply)
 
 } // namespace
 
-MprisSpotifyDesktopControl::MprisSpotifyDesktopControl(QDBusConnection bus) : _bus(std::move(bus)) {}
+MprisSpotifyDesktopControl::MprisSpotifyDesktopControl(QDBusConnection bus, SystemBrowser &desktop)
+    : _bus(std::move(bus)), _desktop(desktop)
+{
+}
 
 QCoro::Task<std::optional<QString>> MprisSpotifyDesktopControl::spotifyService(QString *error)
 {
@@ -96,19 +101,15 @@ QCoro::Task<bool> MprisSpotifyDesktopControl::openTrackUri(QString uri)
 {
     if (!SpotifyPrototypeTrack::isTrackUri(uri))
         co_return false;
-    QString error;
-    const std::optional<QString> service = co_await spotifyService(&error);
-    if (!service) {
-        logSpotifyDesktop(QStringLiteral("could not open Spotify track URI: ") + error);
-        co_return false;
+    // The desktop starts the handler registered for "spotify:" (Spotify,
+    // started when it is closed), which opens the track; whether it then
+    // plays is the caller's concern.
+    try {
+        if (_desktop.open(QUrl(uri)))
+            co_return true;
+        logSpotifyDesktop(QStringLiteral("could not open Spotify track URI: the desktop started no handler for it"));
+    } catch (const std::exception &error) {
+        logSpotifyDesktop(QStringLiteral("could not open Spotify track URI: ") + failureMessage(error));
     }
-    QDBusMessage open = QDBusMessage::createMethodCall(*service, QString::fromLatin1(objectPath),
-                                                       QString::fromLatin1(playerInterface), QStringLiteral("OpenUri"));
-    open << uri;
-    const QDBusMessage reply = co_await _bus.asyncCall(open, commandTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage) {
-        logSpotifyDesktop(QStringLiteral("could not open Spotify track URI: ") + dbusErrorText(reply));
-        co_return false;
-    }
-    co_return true;
+    co_return false;
 }

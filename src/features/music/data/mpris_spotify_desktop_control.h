@@ -7,10 +7,14 @@
 
 #include <optional>
 
+class SystemBrowser;
+
 // The Spotify desktop program driven through its MPRIS interface on the
-// session bus ("org.mpris.MediaPlayer2.spotify", the player interface's
-// Play, OpenUri and Volume). Spotify registers the name only while it runs,
-// so a missing name means the program is not running.
+// session bus ("org.mpris.MediaPlayer2.spotify", the player interface's Play
+// and Volume). Spotify registers the name only while it runs, so a missing
+// name means the program is not running. A track is handed to the desktop's
+// handler of "spotify:" addresses instead, which also starts a closed
+// Spotify.
 class MprisSpotifyDesktopControl final : public SpotifyDesktopMediaController {
 public:
     static constexpr const char *serviceName = "org.mpris.MediaPlayer2.spotify";
@@ -21,7 +25,9 @@ public:
     static constexpr int commandTimeoutMs = 4000;
     static constexpr int volumeTimeoutMs = 6000;
 
-    explicit MprisSpotifyDesktopControl(QDBusConnection bus);
+    // `desktop` opens an address with its default handler (QDesktopServices
+    // in the program); it must outlive this control.
+    MprisSpotifyDesktopControl(QDBusConnection bus, SystemBrowser &desktop);
 
     QCoro::Task<bool> sendAppCommand() override;
     QCoro::Task<bool> setVolume(double volume) override;
@@ -34,4 +40,5 @@ private:
     QCoro::Task<std::optional<QString>> spotifyService(QString *error);
 
     QDBusConnection _bus;
+    SystemBrowser &_desktop;
 };

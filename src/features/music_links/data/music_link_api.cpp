@@ -21,6 +21,12 @@ MusicLinkApiException refusedAnswer(const HttpResponse &response)
     return MusicLinkApiException(message, response.statusCode);
 }
 
+// The Yandex Music client's error as this client's: the same message and status.
+MusicLinkApiException fromYandex(const YandexMusicApiException &error)
+{
+    return MusicLinkApiException(error.message(), error.statusCode());
+}
+
 } // namespace
 
 MusicLinkApi::MusicLinkApi(AccessTokenProvider accessToken, const QString &apiBaseUrl, Clock &clock)
@@ -72,8 +78,12 @@ QCoro::Task<QString> MusicLinkApi::resolvePlaybackUrl(MusicLinkTrack track)
     if (!_yandex)
         throw MusicLinkApiException(QStringLiteral("Yandex Music playback needs a connected Yandex Music account."));
     YandexMusicStreamSource *source = _yandex;
-    const YandexMusicStreamSource::PlaybackSource playback = co_await source->playbackSource(
-        track.providerItemId->trimmed());
+    YandexMusicStreamSource::PlaybackSource playback;
+    try {
+        playback = co_await source->playbackSource(track.providerItemId->trimmed());
+    } catch (const YandexMusicApiException &error) {
+        throw fromYandex(error);
+    }
     if (playback.preview && source->hasToken())
         throw MusicLinkApiException(QStringLiteral(
             "Yandex Music returned only a preview for the connected account. Check that Yandex Plus/full playback "
@@ -82,15 +92,6 @@ QCoro::Task<QString> MusicLinkApi::resolvePlaybackUrl(MusicLinkTrack track)
 }
 
 // --- Yandex Music -------------------------------------------------------------------
-
-namespace {
-
-MusicLinkApiException fromYandex(const YandexMusicApiException &error)
-{
-    return MusicLinkApiException(error.message(), error.statusCode());
-}
-
-} // namespace
 
 YandexMusicClient &MusicLinkApi::requireYandexClient() const
 {

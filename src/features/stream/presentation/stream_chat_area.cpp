@@ -23,6 +23,9 @@ StreamChatArea::StreamChatArea(const StreamViewContext &context, StreamTimelineP
     _timelineFrame = new LumoraWorkspacePanel(context.theme, timeline, frame, this);
     _importantWidth = context.facade.streamImportantWidth();
     sync();
+    // The split opens and closes with the controller's flag, whoever sets it
+    // (the header's switch, a moderator, a layout reset).
+    connect(&context.facade, &StreamWorkspaceFacade::changed, this, &StreamChatArea::sync);
 }
 
 StreamChatArea::~StreamChatArea() = default;
@@ -46,7 +49,7 @@ void StreamChatArea::setImportantWidth(double width)
 void StreamChatArea::sync()
 {
     const bool split = _context.facade.streamerImportantMessagesVisible();
-    if (split && !_important) {
+    if (split && !_divider) {
         if (_options.createImportantPanel) {
             _important = _options.createImportantPanel(this);
             _important->show();
@@ -67,8 +70,12 @@ void StreamChatArea::sync()
         };
         _divider->show();
     } else if (!split && _divider) {
-        if (_important)
+        // Gone from the screen at once; deleted once the current event is done.
+        if (_important) {
+            _important->hide();
             _important->deleteLater();
+        }
+        _divider->hide();
         _divider->deleteLater();
         _important = nullptr;
         _divider = nullptr;

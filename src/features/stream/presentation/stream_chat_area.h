@@ -36,12 +36,15 @@ public:
                    QWidget *parent = nullptr);
     ~StreamChatArea() override;
 
-    // The split and the width the area shows (the workspace passes the live
-    // width during a drag).
+    // The width the area shows (the workspace passes the live width during
+    // a drag).
     void setImportantWidth(double width);
-    void sync();
 
 public Q_SLOTS:
+    // Opens or closes the important split after the controller's flag; the
+    // area calls it on every change of the controller.
+    void sync();
+
     // Shows the chat and the important list in the current language; the
     // timeline keeps its rows and reading place.
     void retranslate();

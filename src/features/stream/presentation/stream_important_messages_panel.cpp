@@ -11,6 +11,8 @@
 #include "features/stream/domain/stream_platform_logo.h"
 #include "ui/design_system/theme/stream_platform_colors.h"
 #include "features/stream/presentation/stream_side_panel_frame.h"
+#include "features/stream/presentation/stream_timeline_item.h"
+#include "features/stream/presentation/stream_view_context.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
 #include <QVBoxLayout>
@@ -27,6 +29,14 @@ QStringList streamImportantIds(const QList<UnifiedEvent> &events)
     return ids;
 }
 } // namespace
+
+StreamImportantMessagesPanel::RowBuilder StreamImportantMessagesPanel::timelineRows(const StreamViewContext &context)
+{
+    const StreamViewContext *shared = &context;
+    return [shared](const UnifiedEvent &event) -> QWidget * {
+        return StreamTimelineItem::create(*shared, event, shared->facade.resolveUser(event.user()), true);
+    };
+}
 
 StreamImportantMessagesPanel::StreamImportantMessagesPanel(const StreamWorkspaceContext &context,
                                                            RowBuilder rowBuilder, QWidget *parent)

@@ -11,6 +11,7 @@
 
 class LumoraWorkspaceCountBadge;
 class StreamSidePanelFrame;
+struct StreamViewContext;
 struct StreamWorkspaceContext;
 
 // One message of the important list; equal by id and revision so that a
@@ -35,6 +36,10 @@ public:
     // Builds the timeline row of a message in the important panel (the chat
     // rows' builder); without one the panel draws a plain row.
     using RowBuilder = std::function<QWidget *(const UnifiedEvent &event)>;
+    // The timeline's rows as the important panel shows them: the viewer
+    // resolved by the controller, the row's actions those of the panel
+    // (pin, remove from Important).
+    static RowBuilder timelineRows(const StreamViewContext &context);
 
     StreamImportantMessagesPanel(const StreamWorkspaceContext &context, RowBuilder rowBuilder = {},
                                  QWidget *parent = nullptr);

@@ -31,9 +31,12 @@ StreamPinnedMessageBanner::StreamPinnedMessageBanner(const StreamViewContext &co
     row->addWidget(_text, 1);
     _countdown = new LumoraText(theme, QString(), [](const LumoraTextTheme &t) { return t.labelMedium; },
                                 LumoraTextColor::muted, this);
-    // A fixed box so the ticking digits never move the text beside them.
+    // Tabular figures in a fixed box: the ticking digits keep their places
+    // and never move the text beside them.
+    _countdown->setTabularFigures(true);
     _countdown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    _countdown->setMinimumWidth(QFontMetrics(_countdown->textFont()).horizontalAdvance(QStringLiteral("000:00")));
+    _countdown->setText(QStringLiteral("000:00"));
+    _countdown->setMinimumWidth(_countdown->sizeHint().width());
     row->addWidget(_countdown, 0, Qt::AlignVCenter);
     auto *close = new LumoraWorkspaceIconButton(theme, QStringLiteral("assets/svg/close.svg"),
                                                 context.tr(QStringLiteral("ui.removePinnedMessage_3675d0")), this);

@@ -24,6 +24,7 @@ public:
     bool isTicking() const { return _timer != nullptr; }
     QString pinnedText() const;
     QString countdownText() const;
+    const LumoraText *countdownView() const { return _countdown; }
     void unpin();
 
 protected:

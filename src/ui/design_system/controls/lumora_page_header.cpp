@@ -4,6 +4,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -84,6 +85,24 @@ QSize LumoraPageHeader::minimumSizeHint() const
 }
 
 void LumoraPageHeader::resizeEvent(QResizeEvent *)
+{
+    placeChildren();
+}
+
+bool LumoraPageHeader::event(QEvent *event)
+{
+    // The trailing element asks for another size (a button's new label): it
+    // is placed again at its new size and the page makes room for the
+    // header's new height; otherwise it stays at the old size and its
+    // content wraps out of sight.
+    if (event->type() == QEvent::LayoutRequest) {
+        placeChildren();
+        updateGeometry();
+    }
+    return QWidget::event(event);
+}
+
+void LumoraPageHeader::placeChildren()
 {
     const int width = this->width();
     _stacked = stacksAt(width);

@@ -13,7 +13,8 @@ class LumoraThemeScope;
 // large) and the description (body small, muted), and an optional trailing
 // element. Below the theme's header breakpoint the trailing element moves
 // under the title (12 px gap); otherwise it stands 16 px to the right. The
-// choice follows the width at every layout.
+// choice follows the width at every layout, and the trailing element is
+// placed again whenever its size changes.
 class LumoraPageHeader final : public QWidget {
     Q_OBJECT
 public:
@@ -32,10 +33,12 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeChildren();
     int titleBlockHeight(int width) const;
     QSize trailingSize() const;
     int textLeft() const { return 20 + 8; }

@@ -89,6 +89,51 @@ void LumoraText::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+void LumoraText::setTabularFigures(bool tabular)
+{
+    if (tabular == _tabularFigures)
+        return;
+    _tabularFigures = tabular;
+    restyle();
+}
+
+qreal LumoraText::figureCell() const
+{
+    const QFontMetricsF metrics(cachedFont());
+    qreal cell = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        cell = std::max(cell, metrics.horizontalAdvance(QLatin1Char(digit)));
+    return cell;
+}
+
+QList<LumoraText::Run> LumoraText::tabularRuns(qreal *width) const
+{
+    // Only ASCII digits: other scripts' digits keep their own forms.
+    const auto isFigure = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const QFontMetricsF metrics(cachedFont());
+    const qreal cell = figureCell();
+    QList<Run> runs;
+    qreal x = 0;
+    qsizetype at = 0;
+    while (at < _text.size()) {
+        if (isFigure(_text.at(at))) {
+            runs.append({x, cell, QString(_text.at(at))});
+            x += cell;
+            ++at;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < _text.size() && !isFigure(_text.at(end)))
+            ++end;
+        const QString run = _text.mid(at, end - at);
+        runs.append({x, 0, run});
+        x += metrics.horizontalAdvance(run);
+        at = end;
+    }
+    *width = x;
+    return runs;
+}
+
 QFont LumoraText::textFont() const
 {
     return cachedFont();
@@ -135,7 +180,11 @@ const LumoraText::Line &LumoraText::line() const
 qreal LumoraText::naturalWidth() const
 {
     if (!_naturalWidth) {
-        if (singleLine(_text)) {
+        if (_tabularFigures && !_wrap) {
+            qreal width = 0;
+            tabularRuns(&width);
+            _naturalWidth = width;
+        } else if (singleLine(_text)) {
             // Laid out once for both: its width is the line's advance, and
             // a line that fits is drawn as it is.
             _wholeLine = lumoraPreparedLine(_text, cachedFont());
@@ -176,7 +225,7 @@ void LumoraText::restyle()
 
 QString LumoraText::shownText() const
 {
-    if (_wrap)
+    if (_wrap || _tabularFigures)
         return _text;
     return line().shown;
 }
@@ -240,6 +289,10 @@ void LumoraText::paintEvent(QPaintEvent *)
         _block->draw(painter, QPointF(0, 0), textColor());
         return;
     }
+    if (_tabularFigures) {
+        paintTabular(painter);
+        return;
+    }
     const Line &shown = line();
     painter.setFont(cachedFont());
     painter.setPen(textColor());
@@ -255,6 +308,31 @@ void LumoraText::paintEvent(QPaintEvent *)
     else if (_alignment & Qt::AlignVCenter)
         y = (height() - size.height()) / 2;
     painter.drawStaticText(QPointF(x, y), shown.text);
+}
+
+void LumoraText::paintTabular(QPainter &painter) const
+{
+    painter.setFont(cachedFont());
+    painter.setPen(textColor());
+    const QFontMetricsF metrics(cachedFont());
+    qreal width = 0;
+    const QList<Run> runs = tabularRuns(&width);
+    qreal x = 0;
+    if (_alignment & Qt::AlignRight)
+        x = this->width() - width;
+    else if (_alignment & Qt::AlignHCenter)
+        x = (this->width() - width) / 2;
+    qreal y = 0;
+    if (_alignment & Qt::AlignBottom)
+        y = height() - metrics.height();
+    else if (_alignment & Qt::AlignVCenter)
+        y = (height() - metrics.height()) / 2;
+    const qreal baseline = y + metrics.ascent();
+    for (const Run &run : runs) {
+        // A digit sits in the middle of its cell.
+        const qreal inset = run.cell > 0 ? (run.cell - metrics.horizontalAdvance(run.text)) / 2 : 0;
+        painter.drawText(QPointF(x + run.left + inset, baseline), run.text);
+    }
 }
 
 QStringList lumoraMonospaceFamilies()

@@ -15,6 +15,7 @@
 #include <optional>
 
 class LumoraTextBlock;
+class QPainter;
 class LumoraTheme;
 class LumoraThemeScope;
 
@@ -50,6 +51,10 @@ public:
     // Wrapped text: the lines drawn at the current width.
     QStringList wrappedLines() const;
     void setAlignment(Qt::Alignment alignment);
+    // One-line text: the digits 0-9 drawn in cells of the widest digit's
+    // width (tabular figures), so that a ticking number keeps its place; the
+    // line is drawn whole, never cut.
+    void setTabularFigures(bool tabular);
     // The text as drawn (with the ellipsis when cut).
     QString shownText() const;
     QFont textFont() const;
@@ -67,12 +72,23 @@ protected:
 private:
     void restyle();
     qreal lineHeight() const;
+    // Tabular figures: the width of one digit cell, and the text's runs
+    // with their left edges (digits one per cell, other runs as laid out).
+    qreal figureCell() const;
+    struct Run {
+        qreal left = 0;
+        qreal cell = 0; // 0 for a run that is not a digit
+        QString text;
+    };
+    QList<Run> tabularRuns(qreal *width) const;
+    void paintTabular(QPainter &painter) const;
 
     LumoraThemeScope &_theme;
     QString _text;
     Style _style;
     Color _color;
     bool _wrap = false;
+    bool _tabularFigures = false;
     int _maximumLines = 0;
     Qt::Alignment _alignment = Qt::AlignLeft | Qt::AlignVCenter;
     mutable std::unique_ptr<LumoraTextBlock> _block;

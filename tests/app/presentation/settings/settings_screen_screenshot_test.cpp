@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Themes, SettingsScreenshotTest,
                                     std::get<1>(row.param) + "_" + toName(std::get<2>(row.param)).toStdString();
                          });
 
-// A failed voice list on Voice and TTS at 1280 x 720: the notice shows its
-// whole text (what failed and the way on) in every language; written to
+// A failed voice list on Voice and TTS at 1280 x 720: the notice shows the
+// catalog's whole error text in every language; written to
 // build/artifacts/settings/settings_voice_list_failure_<language>_<theme>.png.
 class VoiceListFailureTest : public SettingsScreenshotTest {};
 
@@ -184,6 +184,9 @@ TEST_P(VoiceListFailureTest, TheNoticeShowsItsWholeText)
     const QColor accent(0xA7, 0x8B, 0xFA);
     scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
     core.catalogStatus = QStringLiteral("error");
+    // The catalog's own words, as long as a service's answer gets.
+    core.catalogError = QStringLiteral("Standard TTS voices could not be loaded (HTTP 503): the voice service is "
+                                       "temporarily unavailable. Please try again in a few minutes.");
     screen = std::make_unique<SettingsScreen>(context, services(), section, [](SettingsSection) {}, false);
     screen->resize(1280, 720);
     screen->show();
@@ -192,7 +195,7 @@ TEST_P(VoiceListFailureTest, TheNoticeShowsItsWholeText)
     ASSERT_NE(selector, nullptr);
     ASSERT_NE(selector->notice(), nullptr);
     LumoraText *text = selector->notice()->textView();
-    ASSERT_EQ(text->text(), localization.text(QStringLiteral("ui.standardVoicesUnavailableWayOn")));
+    ASSERT_EQ(text->text(), *core.catalogError);
     screen->scrollArea()->ensureWidgetVisible(selector, 0, 120);
     settle();
     EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the text is cut at " << text->height() << " px";

@@ -282,11 +282,10 @@ TEST_F(SpeechCardsTest, VoiceSelectorFollowsTheCatalog)
     const QList<Case> cases{
         {"loading", std::nullopt, true, LumoraChipTone::neutral, {}},
         {"empty", std::nullopt, false, LumoraChipTone::neutral, text("ui.noStandardTTSVoicesAreCurrentlyAvailable_014eaf")},
-        // The service's words ("Standard TTS failed.") say nothing to do: the
-        // notice says what failed and what to do, with a retry beside it.
-        {"error", std::nullopt, false, LumoraChipTone::danger, text("ui.standardVoicesUnavailableWayOn")},
+        // The catalog's own words, or the general line without any; a retry beside.
+        {"error", std::nullopt, false, LumoraChipTone::danger, text("ui.couldNotLoadStandardVoices_7904aa")},
         {"error", QStringLiteral("Standard TTS failed."), false, LumoraChipTone::danger,
-         text("ui.standardVoicesUnavailableWayOn")},
+         QStringLiteral("Standard TTS failed.")},
         {"loaded", std::nullopt, false, LumoraChipTone::neutral, text("ui.ttsNoStandardVoicesLanguage", {{"language", text("ui.japanese_9239c2")}})},
     };
     for (const Case &row : cases) {

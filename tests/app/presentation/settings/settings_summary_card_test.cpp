@@ -311,9 +311,10 @@ TEST_F(SummaryCardTest, SummaryVoiceListFollowsTheCatalog)
         QString message;
     };
     for (const Case &row : {Case{"loading", std::nullopt, true, text("ui.loadingStandardVoices_d20d4c")},
-                            Case{"error", std::nullopt, false, text("ui.standardVoicesUnavailableWayOn")},
+                            Case{"error", std::nullopt, false, text("ui.standardVoicesLoadFailed")},
+                            Case{"error", QStringLiteral("  "), false, text("ui.standardVoicesLoadFailed")},
                             Case{"error", QStringLiteral("Standard TTS failed."), false,
-                                 text("ui.standardVoicesUnavailableWayOn")}}) {
+                                 QStringLiteral("Standard TTS failed.")}}) {
         core.catalogStatus = QString::fromLatin1(row.status);
         core.catalogError = row.error;
         SummaryVoiceSelector selector(context, summary);

@@ -106,7 +106,10 @@ QWidget *SummaryVoiceSelector::build()
         layout->addWidget(_message, 1);
         voiceArea = row;
     } else if (!gemini && status == QLatin1String("error")) {
-        _message = line(text("ui.standardVoicesUnavailableWayOn"), LumoraTextColor::danger);
+        // The catalog's own words say what failed; without any, the general line.
+        const std::optional<QString> error = summary->ttsVoiceCatalogError();
+        _message = line(error && !error->trimmed().isEmpty() ? *error : text("ui.standardVoicesLoadFailed"),
+                        LumoraTextColor::danger);
         voiceArea = _message;
     } else if (!options.isEmpty()) {
         QList<QString> ids;

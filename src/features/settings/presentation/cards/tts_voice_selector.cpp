@@ -52,9 +52,12 @@ TtsVoiceSelector::TtsVoiceSelector(const SettingsViewContext &context, SettingsS
         _notice = new SettingsNotice(context.theme, {.text = text("ui.noStandardTTSVoicesAreCurrentlyAvailable_014eaf")});
         layout->addWidget(_notice);
     } else if (status == QLatin1String("error")) {
-        // The service's own words stay in the log: the streamer reads what
-        // failed and what to do, in their language, and can retry here.
-        _notice = new SettingsNotice(context.theme, {.text = text("ui.standardVoicesUnavailableWayOn"),
+        // The catalog's own words say what failed; without any, the general
+        // line. The streamer can retry here.
+        const std::optional<QString> error = speech.ttsVoiceCatalogError();
+        _notice = new SettingsNotice(context.theme, {.text = error && !error->trimmed().isEmpty()
+                                                                 ? *error
+                                                                 : text("ui.couldNotLoadStandardVoices_7904aa"),
                                                      .icon = QStringLiteral("assets/svg/error.svg"),
                                                      .tone = LumoraChipTone::danger});
         layout->addWidget(_notice);
