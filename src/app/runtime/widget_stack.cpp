@@ -25,6 +25,7 @@
 #include "features/widgets/data/sqlite_widget_instance_repository.h"
 #include "features/widgets/data/sqlite_widget_media_asset_repository.h"
 #include "features/widgets/data/sqlite_widget_state_reset_repository.h"
+#include "features/widgets/data/widget_address_store.h"
 #include "features/widgets/data/widget_host_port_store.h"
 #include "features/widgets/data/widget_theme_catalogs.h"
 #include "features/widgets/domain/spotify_queue_widget_settings.h"
@@ -37,6 +38,7 @@
 
 struct WidgetStack::Parts {
     WidgetDefinitionRegistry registry = WidgetDefinitionRegistry::standard();
+    std::unique_ptr<WidgetAddressStore> addresses;
     std::unique_ptr<SqliteWidgetInstanceRepository> instanceRepository;
     std::unique_ptr<SecureWidgetAccessKeyStore> accessKeys;
     std::unique_ptr<WidgetInstanceService> instances;
@@ -88,6 +90,11 @@ std::unique_ptr<WidgetHostPortStore> widgetHostPortStore(const QString &folder, 
     return std::make_unique<WidgetHostPortStore>([folder] { return folder; }, saves);
 }
 
+std::unique_ptr<WidgetAddressStore> widgetAddressStore(const QString &folder, FileSaves *saves)
+{
+    return std::make_unique<WidgetAddressStore>([folder] { return folder; }, saves);
+}
+
 // The widgets screen follows the host's status (a bind, the widgets still on
 // the remembered port). Built outside the coroutine, as above.
 void followWidgetHostStatus(LocalWidgetHost &host, WidgetManagementController &management)
@@ -115,8 +122,11 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     p.instanceRepository =
         std::make_unique<SqliteWidgetInstanceRepository>(inputs.database, p.registry, logWidgetDiagnostic);
     p.accessKeys = std::make_unique<SecureWidgetAccessKeyStore>(inputs.credentials);
+    // What became of the addresses handed out (the port each copy carries,
+    // the widgets deleted since) is kept beside the database, as the widgets are.
+    p.addresses = widgetAddressStore(inputs.dataFolder, inputs.saves);
     p.instances = std::make_unique<WidgetInstanceService>(*p.accessKeys, core.idGenerator(), p.registry,
-                                                          *p.instanceRepository, clock);
+                                                          *p.instanceRepository, clock, p.addresses.get());
     p.mediaRepository = std::make_unique<SqliteWidgetMediaAssetRepository>(inputs.database);
     p.mediaLibrary = std::make_unique<WidgetMediaLibraryService>(*p.mediaRepository, core.idGenerator(),
                                                                  folder.filePath(QStringLiteral("widget_media")), clock);
@@ -209,7 +219,7 @@ QCoro::Task<std::unique_ptr<WidgetStack>> WidgetStack::create(Inputs inputs)
     p.host = std::make_unique<LocalWidgetHost>(
         widgetAllowedOrigins(inputs.bootstrapAddress, inputs.extraAllowedOrigins), *p.instances, *p.mediaLibrary,
         logWidgetDiagnostic, *p.assets, *p.runtimeCore, clock,
-        LocalWidgetHostPorts{inputs.firstHostPort, inputs.firstHostPort ? 16 : 1, p.hostPort.get()});
+        LocalWidgetHostPorts{inputs.firstHostPort, inputs.firstHostPort ? 16 : 1, p.hostPort.get(), p.addresses.get()});
 
     // The facade of the widgets screen.
     WidgetManagementCollaborators management;

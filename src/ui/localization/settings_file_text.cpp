@@ -19,6 +19,7 @@ const QHash<QString, QString> &settingsFileKeys()
         {QStringLiteral("desktop_update_preferences.json"), QStringLiteral("ui.updates_c76d18")},
         {QStringLiteral("stream_pin_draft.json"), QStringLiteral("ui.settingsNamePinDraft")},
         {QStringLiteral("widget_host_port.json"), QStringLiteral("ui.settingsNameWidgetPort")},
+        {QStringLiteral("widget_addresses.json"), QStringLiteral("ui.settingsNameWidgetAddresses")},
         {QStringLiteral("chat_behavior_preferences.json"), QStringLiteral("ui.streamWorkspace_ea3f37")},
         {QStringLiteral("global_hotkey_preferences.json"), QStringLiteral("ui.hotkeys_fcc6c3")},
         {QStringLiteral("ai_summary_preferences.json"), QStringLiteral("ui.aiAssistant_d11eb7")},

@@ -25,6 +25,9 @@
 #include "support/fake_music_link_service.h"
 #include "support/fake_youtube_api.h"
 #include "support/test_events.h"
+#include <QWebSocket>
+
+#include <QUrlQuery>
 
 namespace {
 
@@ -121,6 +124,87 @@ INSTANTIATE_TEST_SUITE_P(Rows, DesktopCoreWidgetPortTest, testing::Values(false,
                          [](const testing::TestParamInfo<bool> &portRow) {
                              return portRow.param ? "AnAddressCopiedOnTheNextPort" : "NoAddressCopied";
                          });
+
+namespace {
+
+// What the desktop told one browser-source page that said hello with a
+// copied address: its first frame's type and error code, and the close.
+struct WidgetPageAnswer {
+    QString firstType;
+    QString errorCode;
+    int closeCode = 0;
+};
+
+// A browser source's page coming back: a new runtime socket and its hello
+// with the instance and key its pasted address carries.
+WidgetPageAnswer sayHelloAsAPage(quint16 port, const QUrl &pasted)
+{
+    const QUrlQuery fragment(pasted.fragment());
+    QWebSocket socket;
+    WidgetPageAnswer answer;
+    bool closed = false;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket, [&](const QString &text) {
+        if (!answer.firstType.isEmpty())
+            return;
+        const Json frame = parseJson(text.toUtf8());
+        answer.firstType = QString::fromStdString(frame.value("type", std::string()));
+        answer.errorCode = QString::fromStdString(frame.value("code", std::string()));
+    });
+    QObject::connect(&socket, &QWebSocket::disconnected, &socket, [&] {
+        closed = true;
+        answer.closeCode = socket.closeCode();
+    });
+    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/widget-runtime").arg(port)));
+    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState || closed; }) || closed)
+        return answer;
+    socket.sendTextMessage(QString::fromUtf8(dumpJsonBytes(
+        Json{{"type", "hello"},
+             {"protocolVersion", 1},
+             {"instanceId", toJsonString(fragment.queryItemValue(QStringLiteral("instance"), QUrl::FullyDecoded))},
+             {"accessKey", toJsonString(fragment.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded))}})));
+    waitUntil([&] { return answer.firstType == QStringLiteral("welcome") || closed; });
+    return answer;
+}
+
+} // namespace
+
+// A widget deleted while its browser source was away (the scene hidden, the
+// program closed): when the page comes back at a later start, it is refused
+// for good, as a page connected at the deletion is, and is never told to
+// come back for a key. The other widget's page is welcomed.
+TEST_F(DesktopCoreTest, APageOfAWidgetDeletedWhileItWasAwayIsRefusedForGoodAtALaterStart)
+{
+    QUrl deletedAddress;
+    QUrl keptAddress;
+    {
+        std::unique_ptr<DesktopCoreController> core = create();
+        core->startBackgroundServices();
+        ASSERT_TRUE(waitUntil([&] { return widgetHostListens(*core); }));
+        WidgetManagementController &widgets = core->widgetManagement();
+        ASSERT_TRUE(waitUntil([&] { return widgets.isInitialized(); }));
+        const WidgetInstance chat = awaitTask(widgets.create(QStringLiteral("Chat"), QStringLiteral("chat")));
+        const WidgetInstance alerts = awaitTask(widgets.create(QStringLiteral("Alerts"), QStringLiteral("alerts")));
+        deletedAddress = awaitTask(widgets.browserSourceUrl(chat.id()));
+        keptAddress = awaitTask(widgets.browserSourceUrl(alerts.id()));
+        const quint16 port = static_cast<quint16>(core->widgetRuntimeStatus().port);
+        EXPECT_EQ(sayHelloAsAPage(port, deletedAddress).firstType, QStringLiteral("welcome"));
+        // The page has gone away; then the widget is deleted.
+        awaitTask(widgets.remove(chat.id()));
+        awaitTask(core->shutdown());
+    }
+    settle();
+
+    std::unique_ptr<DesktopCoreController> core = create();
+    core->startBackgroundServices();
+    ASSERT_TRUE(waitUntil([&] { return widgetHostListens(*core); }));
+    const quint16 port = static_cast<quint16>(core->widgetRuntimeStatus().port);
+    const WidgetPageAnswer refused = sayHelloAsAPage(port, deletedAddress);
+    EXPECT_EQ(refused.firstType, QStringLiteral("error"));
+    EXPECT_EQ(refused.errorCode, QStringLiteral("authentication_failed"));
+    EXPECT_EQ(refused.closeCode, 4401) << "final: the page stops trying";
+    EXPECT_EQ(sayHelloAsAPage(port, keptAddress).firstType, QStringLiteral("welcome"));
+    awaitTask(core->shutdown());
+}
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include "features/tiktok/data/tiktok_automation_settings_store.h"
 #include "features/tts/data/gemini_tts_settings_store.h"
 #include "features/tts/data/tts_text_settings_store.h"
+#include "features/widgets/application/widget_management_controller.h"
+#include "features/widgets/data/widget_address_store.h"
 #include "app/runtime/platform_connections_coordinator.h"
 #include "ui/localization/settings_file_text.h"
 #include "support/full_disk.h"
@@ -42,6 +44,8 @@ struct FullDiskSetting {
     std::function<QString()> fileName;
     std::function<void(DesktopCoreController &)> change;
     std::function<bool(const QByteArray &stored)> holdsChange;
+    // What the change builds on, made while the disk still has room.
+    std::function<QCoro::Task<void>(DesktopCoreController &)> prepare = nullptr;
 };
 
 // A setter's task goes on by itself; its write is watched through the file.
@@ -68,6 +72,22 @@ bool storedVolume(const QByteArray &stored, double expected)
     } catch (...) {
         return false;
     }
+}
+
+// A widget of the streamer's, stored while the disk has room.
+QCoro::Task<void> makeAWidget(DesktopCoreController &core)
+{
+    WidgetManagementController &widgets = core.widgetManagement();
+    co_await widgets.initialize();
+    co_await widgets.create(QStringLiteral("Chat"), QStringLiteral("chat"));
+}
+
+// The streamer copies the widget's browser-source address: the port the
+// address carries is kept for the widget.
+QCoro::Task<void> copyTheWidgetAddress(DesktopCoreController &core)
+{
+    WidgetManagementController &widgets = core.widgetManagement();
+    co_await widgets.browserSourceUrl(widgets.instances().value(0).id());
 }
 
 QString notesFileName()
@@ -135,6 +155,17 @@ const FullDiskSetting fullDiskSettings[] = {
          Q_UNUSED(setting);
      },
      [](const QByteArray &stored) { return stored.contains("F9"); }},
+    {"widgetAddresses", [] { return WidgetAddressStore::fileName(); },
+     [](DesktopCoreController &core) { leaveRunning(copyTheWidgetAddress(core)); },
+     [](const QByteArray &stored) {
+         try {
+             const Json json = parseJson(stored);
+             return json.contains("ports") && json.at("ports").is_object() && json.at("ports").size() == 1;
+         } catch (...) {
+             return false;
+         }
+     },
+     makeAWidget},
     {"notes", [] { return notesFileName(); },
      [](DesktopCoreController &core) { core.notes().create(QStringLiteral("typed on a full disk")); },
      [](const QByteArray &stored) { return stored.contains("typed on a full disk"); }},
@@ -163,6 +194,8 @@ TEST_P(DesktopCoreFullDiskTest, AChangeRefusedByAFullDiskIsWrittenOnceThereIsRoo
     const FullDiskSetting &setting = fullDiskSettings[std::get<0>(GetParam())];
     const RoomReturns room = std::get<1>(GetParam());
     std::unique_ptr<DesktopCoreController> core = create();
+    if (setting.prepare)
+        awaitTask(setting.prepare(*core));
     runWrites();
     core->clearStatusMessage();
     const QByteArray before = readTestFile(filePath(setting));
@@ -231,6 +264,8 @@ TEST_P(DesktopCoreNotKeptAtExitTest, AChangeStillRefusedAtExitIsNamedAsNotKept)
 {
     const FullDiskSetting &setting = fullDiskSettings[GetParam()];
     std::unique_ptr<DesktopCoreController> core = create();
+    if (setting.prepare)
+        awaitTask(setting.prepare(*core));
     for (int i = 0; i < 20; ++i)
         settle();
     {
@@ -269,6 +304,9 @@ class DesktopCoreWrittenFilesTest : public DesktopCoreTest {};
 TEST_F(DesktopCoreWrittenFilesTest, EveryFileASessionWritesIsInTheFullDiskTable)
 {
     std::unique_ptr<DesktopCoreController> core = create();
+    for (const FullDiskSetting &setting : fullDiskSettings)
+        if (setting.prepare)
+            awaitTask(setting.prepare(*core));
     for (const FullDiskSetting &setting : fullDiskSettings)
         setting.change(*core);
     clock.advance(LumoraNotesController::autosaveDelay);

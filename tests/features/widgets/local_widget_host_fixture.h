@@ -3,6 +3,7 @@
 #include "features/widgets/application/local_widget_host.h"
 #include "features/widgets/application/widget_runtime_core.h"
 #include "features/widgets/data/hosted_widget_renderer_asset_provider.h"
+#include "features/widgets/data/widget_address_store.h"
 #include "features/widgets/data/widget_host_port_store.h"
 
 #include "raw_loopback_clients.h"
@@ -23,12 +24,13 @@ protected:
         host = makeHost(port, 1);
     }
 
-    std::unique_ptr<LocalWidgetHost> makeHost(quint16 first, int count, WidgetHostPortStore *memory = nullptr)
+    std::unique_ptr<LocalWidgetHost> makeHost(quint16 first, int count, WidgetHostPortStore *memory = nullptr,
+                                              WidgetAddressStore *addresses = nullptr)
     {
         return std::make_unique<LocalWidgetHost>(
             QStringList{QStringLiteral(" https://widgets.lumora.example "), QStringLiteral("https://studio.example:8443")},
             *instances, *mediaLibrary, [this](const QString &line) { hostLog.append(line); }, assets, core, clock,
-            LocalWidgetHostPorts{first, count, memory});
+            LocalWidgetHostPorts{first, count, memory, addresses});
     }
 
     quint16 port = 0;

@@ -220,8 +220,19 @@ struct PortRunsCase {
     int thirdOffset;
 };
 
-class LocalWidgetHostPortRunsTest : public LocalWidgetHostTest, public testing::WithParamInterface<PortRunsCase> {
+// Starts of the program over a range of ports: the host with the widgets
+// screen's management facade over it, the remembered port and the port of
+// each widget's last copied address kept in the folder across starts, and
+// the widget service remembering its deletions there as the program's does.
+class WidgetHostRunsFixture : public LocalWidgetHostTest {
 protected:
+    void SetUp() override
+    {
+        LocalWidgetHostTest::SetUp();
+        host.reset();
+        instances = std::make_unique<WidgetInstanceService>(keyStore, ids, registry, *instanceRepository, clock, &addresses);
+    }
+
     void TearDown() override
     {
         endRun();
@@ -233,7 +244,7 @@ protected:
     // false (with `skipped`) when another program took that port meanwhile.
     bool startOn(HeldLoopbackPorts &ports, int offset)
     {
-        host = makeHost(ports.first(), 3, &memory);
+        host = makeHost(ports.first(), 3, &memory, &addresses);
         WidgetManagementCollaborators collaborators;
         collaborators.instances = instances.get();
         collaborators.mediaLibrary = mediaLibrary.get();
@@ -273,9 +284,12 @@ protected:
     }
 
     WidgetHostPortStore memory{[this] { return folder.path(); }};
+    WidgetAddressStore addresses{[this] { return folder.path(); }};
     std::unique_ptr<WidgetManagementController> management;
     bool skipped = false;
 };
+
+class LocalWidgetHostPortRunsTest : public WidgetHostRunsFixture, public testing::WithParamInterface<PortRunsCase> {};
 
 } // namespace
 
@@ -394,6 +408,179 @@ INSTANTIATE_TEST_SUITE_P(
                     PortRunsCase{"TheOnlyWidgetMadeAndCopiedMeanwhile", 0, 0, true, 1}),
     [](const testing::TestParamInfo<PortRunsCase> &runsRow) { return std::string(runsRow.param.name); });
 
+namespace {
+
+// One start of the program, counted in ports from the range's first.
+struct AddressRun {
+    // The ports another program holds during the run.
+    std::vector<int> held;
+    // Where the host lands.
+    int boundOffset = 0;
+    // The widgets, by the order they were made, whose address the streamer
+    // copies and pastes into a browser source during the run.
+    std::vector<int> copies;
+    // A widget made during the run, its address copied and pasted.
+    bool made = false;
+    // A widget deleted during the run, after the copies (-1: none).
+    int deleted = -1;
+};
+
+struct CopiedPortsCase {
+    const char *name;
+    std::vector<AddressRun> runs;
+};
+
+class LocalWidgetHostCopiedPortsTest : public WidgetHostRunsFixture,
+                                       public testing::WithParamInterface<CopiedPortsCase> {
+protected:
+    struct Widget {
+        QString id;
+        QString name;
+        bool deleted = false;
+    };
+
+    // Every address pasted into a browser source reaches the host, unless it
+    // carries a port another program holds now; the widgets screen names
+    // exactly the widgets of those, oldest first, and their ports. At a
+    // start, the host serves no port that no pasted address carries.
+    void expectEveryAddressReachesOrIsNamed(HeldLoopbackPorts &ports, const AddressRun &run, bool atStart,
+                                            const char *when)
+    {
+        QSet<int> held;
+        for (const int offset : run.held)
+            held.insert(ports.port(offset));
+        QStringList named;
+        QList<int> unreached;
+        QSet<quint16> carried{*host->boundPort()};
+        const QList<quint16> served = host->servedPorts();
+        for (const Widget &widget : std::as_const(widgets)) {
+            if (widget.deleted || !pasted.contains(widget.id))
+                continue;
+            const int pastedPort = pasted.value(widget.id);
+            if (held.contains(pastedPort)) {
+                named << widget.name;
+                if (!unreached.contains(pastedPort))
+                    unreached << pastedPort;
+                continue;
+            }
+            carried.insert(static_cast<quint16>(pastedPort));
+            if (!served.contains(static_cast<quint16>(pastedPort)) && ports.takenByOthers(pastedPort - ports.first())) {
+                skipped = true;
+                return;
+            }
+            // (Asked only of a served port: nothing would answer on another.)
+            EXPECT_TRUE(served.contains(static_cast<quint16>(pastedPort)))
+                << when << ": " << widget.name.toStdString() << "'s pasted address carries port " << pastedPort;
+            if (served.contains(static_cast<quint16>(pastedPort))) {
+                // As a page the host served itself asks: its own origin on that port.
+                const QByteArray origin = "http://127.0.0.1:" + QByteArray::number(pastedPort);
+                EXPECT_EQ(rawHttp(static_cast<quint16>(pastedPort), "GET", "/widget-runtime/health", origin).status, 200)
+                    << when << ": " << widget.name.toStdString() << "'s pasted address carries port " << pastedPort;
+            }
+        }
+        std::sort(unreached.begin(), unreached.end());
+        const WidgetRuntimeStatus status = management->runtimeStatus();
+        EXPECT_EQ(status.widgetsOnSavedPort, named) << when;
+        EXPECT_EQ(status.unreachedAddressPorts, unreached) << when;
+        if (atStart) {
+            EXPECT_EQ(QSet<quint16>(served.cbegin(), served.cend()), carried) << when;
+            // A port no address carries is no name of this host (P+2 is never pasted).
+            EXPECT_EQ(rawHttp(*host->boundPort(), "GET", "/widget-runtime/health", QByteArray(),
+                              "127.0.0.1:" + QByteArray::number(ports.port(2)))
+                          .status,
+                      421)
+                << when;
+        }
+    }
+
+    QList<Widget> widgets;
+    // The port each widget's pasted address carries.
+    QHash<QString, int> pasted;
+};
+
+} // namespace
+
+// Starts as a streamer lives them, over three ports P, P+1, P+2, with the
+// widgets Chat, Alerts and Chat 2 made before the first start, whose
+// addresses are all pasted then. Later starts hold ports, copy, make and
+// delete widgets; at each start and after each run's changes, every address
+// the streamer pasted reaches the host or the widgets screen names its
+// widget. Copies made during earlier runs count.
+TEST_P(LocalWidgetHostCopiedPortsTest, EveryPastedAddressReachesTheHostOrItsWidgetIsNamed)
+{
+    const CopiedPortsCase &row = GetParam();
+    const std::unique_ptr<HeldLoopbackPorts> ports = HeldLoopbackPorts::find(3);
+    if (!ports)
+        GTEST_SKIP() << "no run of three free loopback ports";
+    for (const QString &name : {QStringLiteral("Chat"), QStringLiteral("Alerts"), QStringLiteral("Chat 2")}) {
+        clock.advance(std::chrono::seconds(1));
+        const WidgetInstance made = awaitTask(instances->create(name, QStringLiteral("chat")));
+        widgets.append(Widget{made.id(), made.name()});
+    }
+    for (std::size_t index = 0; index < row.runs.size(); ++index) {
+        const AddressRun &run = row.runs[index];
+        const std::string start = "start " + std::to_string(index + 1);
+        for (int offset = 0; offset < 3; ++offset)
+            if (std::find(run.held.cbegin(), run.held.cend(), offset) == run.held.cend())
+                ports->release(offset);
+        if (!startOn(*ports, run.boundOffset)) {
+            if (skipped)
+                GTEST_SKIP() << "another program took a port of the range";
+            return;
+        }
+        ASSERT_TRUE(waitUntil([&] { return host->knowsWidgetAddresses(); })) << start;
+        expectEveryAddressReachesOrIsNamed(*ports, run, true, start.c_str());
+        if (skipped)
+            GTEST_SKIP() << "another program took a port of the range";
+
+        if (run.made) {
+            clock.advance(std::chrono::seconds(1));
+            const WidgetInstance made =
+                awaitTask(management->create(QStringLiteral("Overlay new"), QStringLiteral("chat")));
+            widgets.append(Widget{made.id(), made.name()});
+            pasted[made.id()] = copy(made.id());
+        }
+        for (const int copied : run.copies) {
+            pasted[widgets[copied].id] = copy(widgets[copied].id);
+            EXPECT_EQ(pasted[widgets[copied].id], host->boundPort()) << start;
+        }
+        if (run.deleted >= 0) {
+            Widget &gone = widgets[run.deleted];
+            awaitTask(management->remove(gone.id));
+            gone.deleted = true;
+        }
+        const std::string changed = start + ", after its copies";
+        expectEveryAddressReachesOrIsNamed(*ports, run, false, changed.c_str());
+        if (skipped)
+            GTEST_SKIP() << "another program took a port of the range";
+        endRun();
+        for (int offset = 0; offset < 3; ++offset)
+            if (!ports->hold(offset))
+                GTEST_SKIP() << "another program took port " << ports->port(offset);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LocalWidgetHostCopiedPortsTest,
+    testing::Values(
+        // P held for one run in which Chat alone is copied; then P is free
+        // again (Chat's page on P+1 comes back too), then P+1 is held.
+        CopiedPortsCase{"OneCopied", {{{}, 0, {0, 1, 2}}, {{0}, 1, {0}}, {{}, 0, {}}, {{1}, 0, {}}}},
+        // Chat and Alerts copied in one run on P+1, Chat 2 in the next: that
+        // run names only Chat 2, then remembers P+1 for good.
+        CopiedPortsCase{"TwoRuns", {{{}, 0, {0, 1, 2}}, {{0}, 1, {0, 1}}, {{0}, 1, {2}}, {{}, 1, {}}}},
+        // Every address copied again on P+1: the host stays there; when
+        // another program holds P+1, all three are named.
+        CopiedPortsCase{"AllCopied", {{{}, 0, {0, 1, 2}}, {{0}, 1, {0, 1, 2}}, {{}, 1, {}}, {{1}, 0, {}}}},
+        // A widget made and copied on P+1 is never named for P.
+        CopiedPortsCase{"MadeDuringAFallbackRun", {{{}, 0, {0, 1, 2}}, {{0}, 1, {}, true}, {{}, 0, {}}}},
+        // The only widget copied on P+1 is deleted: P+1 is not served again.
+        CopiedPortsCase{"TheCopiedWidgetDeleted", {{{}, 0, {0, 1, 2}}, {{0}, 1, {0}, false, 0}, {{}, 0, {}}}},
+        // The last widget left on P is deleted: the run remembers P+1.
+        CopiedPortsCase{"TheLastWidgetOnTheSavedPortDeleted",
+                        {{{}, 0, {0, 1, 2}}, {{0}, 1, {0, 1}, false, 2}, {{}, 1, {}}}}),
+    [](const testing::TestParamInfo<CopiedPortsCase> &copiedRow) { return std::string(copiedRow.param.name); });
+
 TEST_F(LocalWidgetHostTest, AHostThatCannotKeepItsPortServesAnyway)
 {
     // The folder of the port file is a plain file: nothing can be written there.
@@ -401,13 +588,22 @@ TEST_F(LocalWidgetHostTest, AHostThatCannotKeepItsPortServesAnyway)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     WidgetHostPortStore memory([this] { return folder.filePath(QStringLiteral("blocked/data")); });
-    host = makeHost(port, 1, &memory);
+    WidgetAddressStore addresses([this] { return folder.filePath(QStringLiteral("blocked/data")); });
+    host = makeHost(port, 1, &memory, &addresses);
     awaitTask(host->start());
     EXPECT_EQ(host->boundPort(), port);
     EXPECT_EQ(rawHttp(port, "GET", "/widget-runtime/health").status, 200);
-    EXPECT_TRUE(std::any_of(hostLog.cbegin(), hostLog.cend(), [&](const QString &line) {
-        return line.startsWith(QStringLiteral("Widget Host could not remember port %1: ").arg(port));
-    })) << hostLog.join(QLatin1Char('\n')).toStdString();
+    const auto logged = [&](const QString &start) {
+        return std::any_of(hostLog.cbegin(), hostLog.cend(), [&](const QString &line) { return line.startsWith(start); });
+    };
+    EXPECT_TRUE(logged(QStringLiteral("Widget Host could not remember port %1: ").arg(port)))
+        << hostLog.join(QLatin1Char('\n')).toStdString();
+
+    // A copy whose port cannot be kept is still this run's to count.
+    host->addressCopied(QStringLiteral("w"), port);
+    EXPECT_TRUE(logged(QStringLiteral("Widget Host could not keep the port of a copied address: ")))
+        << hostLog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(addresses.copiedPort(QStringLiteral("w")), port);
 }
 
 // Given the program's FileSaves, a port the full disk refused is told once

@@ -42,7 +42,7 @@ protected:
         return {};
     }
 
-    WidgetRuntimeStatus status{.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17900, .error = {}, .savedAddressPort = {}, .widgetsOnSavedPort = {}, .triedPorts = {}};
+    WidgetRuntimeStatus status{.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17900, .error = {}, .savedAddressPort = {}, .widgetsOnSavedPort = {}, .triedPorts = {}, .unreachedAddressPorts = {}};
     std::unique_ptr<WidgetManagementController> controller;
     int notifications = 0;
 };

@@ -235,17 +235,29 @@ TEST_F(WidgetRuntimeCoreTest, ClearingTestDataNobodyWatchesSaysNothing)
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QStringLiteral("test data cleared")));
 }
 
+// A page connected at the deletion is closed with 4404; one that was away
+// then (the source hidden, the network down) and says hello afterwards is
+// refused for good too, never told to come back for a key.
 TEST_F(WidgetRuntimeCoreTest, DeletingAWidgetClosesItsRenderersAndRefusesThemAfterwards)
 {
     auto chat = connectRenderer(QStringLiteral("chat-1"));
+    auto away = connectRenderer(QStringLiteral("alerts-1"));
+    away->socket.close();
+    ASSERT_TRUE(away->waitClosed());
+    ASSERT_TRUE(waitUntil([&] { return core->openConnectionCount(QStringLiteral("alerts-1")) == 0; }));
     awaitTask(instances->remove(QStringLiteral("chat-1")));
+    awaitTask(instances->remove(QStringLiteral("alerts-1")));
     ASSERT_TRUE(chat->waitClosed());
     EXPECT_EQ(chat->closeCode, 4404);
     EXPECT_EQ(chat->closeReason, QStringLiteral("Widget deleted"));
-    auto again = connectRenderer(QStringLiteral("chat-1"), false);
-    ASSERT_TRUE(again->waitClosed());
-    EXPECT_EQ(again->frames.value(0)["code"], "authentication_failed");
-    EXPECT_EQ(again->closeCode, 4410);
+    for (const QString &id : {QStringLiteral("chat-1"), QStringLiteral("alerts-1")}) {
+        auto again = connectRenderer(id, false);
+        ASSERT_TRUE(again->waitClosed());
+        EXPECT_EQ(again->frames.value(0)["code"], "authentication_failed") << id.toStdString();
+        EXPECT_EQ(again->closeCode, 4401) << id.toStdString();
+        EXPECT_EQ(again->closeReason, QStringLiteral("Authentication failed")) << id.toStdString();
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("Widget renderer refused: instance alerts-1 was deleted.")));
 }
 
 TEST_F(WidgetRuntimeCoreTest, AnnouncesOnlyHttpsAvatarsOfRememberedTwitchViewers)

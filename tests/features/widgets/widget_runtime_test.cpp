@@ -162,7 +162,7 @@ TEST_F(WidgetRuntimeServicesTest, ManagementFacadeListsInstancesInCreationOrderA
     WidgetManagementCollaborators collaborators;
     collaborators.instances = instances.get();
     collaborators.registry = &registry;
-    collaborators.runtimeStatus = [] { return WidgetRuntimeStatus{false, QStringLiteral("127.0.0.1"), 17816, QStringLiteral("portUnavailable"), std::nullopt, {}, std::nullopt}; };
+    collaborators.runtimeStatus = [] { return WidgetRuntimeStatus{false, QStringLiteral("127.0.0.1"), 17816, QStringLiteral("portUnavailable"), std::nullopt, {}, std::nullopt, {}}; };
     collaborators.showTestData = [this](QString id, std::optional<AlertEventKind> kind,
                                         std::optional<AlertRuleSettings> rule) {
         return core->showTestData(std::move(id), kind, std::move(rule));

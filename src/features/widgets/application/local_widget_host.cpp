@@ -19,7 +19,9 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -117,6 +119,7 @@ LocalWidgetHost::~LocalWidgetHost()
     _lifetime.dispose();
     _retryTimer.reset();
     _connections.clear();
+    qDeleteAll(std::exchange(_copiedPortServers, {}));
     delete _server;
 }
 
@@ -139,12 +142,30 @@ WidgetRuntimeStatus LocalWidgetHost::status() const
         if (!tried.isEmpty())
             status.triedPorts = std::pair<int, int>(tried.first(), tried.last());
     }
-    if (_server && _rememberedPort && *_rememberedPort != _server->serverPort()) {
+    if (!_server)
+        return status;
+    const bool movedOff = _rememberedPort && *_rememberedPort != _server->serverPort();
+    if (movedOff)
         status.savedAddressPort = *_rememberedPort;
-        if (_savedAddresses)
-            for (const auto &[id, name] : std::as_const(_savedAddresses->stale))
-                status.widgetsOnSavedPort.append(name);
+    QList<int> unreached;
+    if (_savedAddresses && _savedAddresses->known) {
+        for (const AddressedWidget &widget : std::as_const(_savedAddresses->widgets)) {
+            if (!widget.port || servesPort(*widget.port))
+                continue;
+            status.widgetsOnSavedPort.append(widget.name);
+            if (!unreached.contains(*widget.port))
+                unreached.append(*widget.port);
+        }
+    } else {
+        // Until the widgets are read: every port some address may carry that is not served.
+        if (movedOff)
+            unreached.append(*_rememberedPort);
+        for (const quint16 port : _unboundCopiedPorts)
+            if (!unreached.contains(port))
+                unreached.append(port);
     }
+    std::sort(unreached.begin(), unreached.end());
+    status.unreachedAddressPorts = unreached;
     return status;
 }
 
@@ -209,7 +230,7 @@ void LocalWidgetHost::bindNow()
             }
             _server = server;
             _lastStartFailed = false;
-            connect(server, &QTcpServer::newConnection, this, &LocalWidgetHost::acceptConnections);
+            connect(server, &QTcpServer::newConnection, this, [this, server] { acceptConnections(server); });
             if (port == stored && port != _ports.first)
                 report(QStringLiteral("Widget Host takes port %1 again, as at its last start.").arg(port));
             else if (port != _ports.first)
@@ -222,10 +243,12 @@ void LocalWidgetHost::bindNow()
                                       "with it do not reach this run on %2.")
                            .arg(*_rememberedPort)
                            .arg(port));
-                watchSavedAddresses();
             } else if (_rememberedPort && stored != port) {
                 rememberPort(port);
             }
+            bindCopiedPorts();
+            if (_rememberedPort || _ports.addresses)
+                watchSavedAddresses();
             Q_EMIT statusChanged();
             return;
         }
@@ -291,6 +314,11 @@ QCoro::Task<void> LocalWidgetHost::stop()
                 slot.transport->abort();
         }
         server->deleteLater();
+        for (QTcpServer *other : std::exchange(_copiedPortServers, {})) {
+            other->close();
+            other->deleteLater();
+        }
+        _unboundCopiedPorts.clear();
         _savedAddresses.reset();
         report(QStringLiteral("Widget Host stopped."));
         Q_EMIT statusChanged();
@@ -321,11 +349,12 @@ std::optional<QString> LocalWidgetHost::normalizedOrigin(const QByteArray &origi
 
 bool LocalWidgetHost::hostAllowed(const Request &request) const
 {
-    if (!_server)
-        return false;
     const QByteArray host = request.host.trimmed().toLower();
-    const QByteArray port = QByteArray::number(_server->serverPort());
-    return host == "127.0.0.1:" + port || host == "localhost:" + port;
+    const QList<quint16> ports = servedPorts();
+    return std::any_of(ports.cbegin(), ports.cend(), [&host](quint16 served) {
+        const QByteArray port = QByteArray::number(served);
+        return host == "127.0.0.1:" + port || host == "localhost:" + port;
+    });
 }
 
 QStringList LocalWidgetHost::productionOrigins()
@@ -363,8 +392,8 @@ bool LocalWidgetHost::originAllowed(const Request &request) const
         return false;
     const QString host = url.host().toLower();
     if (url.scheme().toLower() == QStringLiteral("http")
-        && (host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost")) && _server
-        && url.port() == _server->serverPort())
+        && (host == QStringLiteral("127.0.0.1") || host == QStringLiteral("localhost")) && url.port() > 0
+        && servesPort(static_cast<quint16>(url.port())))
         return true;
     return _allowedOrigins.contains(*origin);
 }

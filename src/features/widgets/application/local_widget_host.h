@@ -40,25 +40,30 @@ class QWebSocketServer;
 // free retries every 10 seconds on the clock.
 //
 // The remembered port is the one the streamer's copied browser-source
-// addresses carry: the port of the first start, or of a run during which
-// every widget's address was copied again. A start that finds it taken by
-// another program serves on another port for that run only and keeps
-// remembering it, so the next start where it is free comes back to it; the
-// status names it meanwhile, with the widgets whose addresses still carry
-// it. The remembered port moves to this run's only once each widget that
-// existed before the run had its address copied during it, so no copied
-// address strands another widget's pasted one.
+// addresses carry unless a widget's own copy says otherwise: the port of
+// the first start, or of a run after which no widget's address carries the
+// old one. A start that finds it taken by another program serves on another
+// port for that run only and keeps remembering it, so the next start where
+// it is free comes back to it. The remembered port moves to this run's only
+// once no widget's last copied address carries it, so no copied address
+// strands another widget's pasted one.
+//
+// Each widget's last copied address may carry another port (copied during
+// a run on another one): given the address store, the host also serves
+// each such port that is free at the start, so every pasted address
+// reaches it. The status names the widgets whose address carries a port
+// this run cannot serve, and those ports.
 //
 // Routes: GET "/widget/<instance id>" serves the instance's renderer page;
 // "/widget-runtime" upgrades a WebSocket and hands it to the runtime core;
 // GET/OPTIONS "/widget-runtime/health" answers {"status":"ok"}; GET/OPTIONS
 // "/widget-media/<asset id>" streams a file of the media library; anything
 // else is 404 "Not found.". Every route but the page refuses a request
-// whose Origin is not this host itself (http, 127.0.0.1 or localhost, the
-// bound port), the production widget web site or product API, or one of the
+// whose Origin is not this host itself (http, 127.0.0.1 or localhost, a
+// port it serves), the production widget web site or product API, or one of the
 // allowed origins (403 "Origin not allowed.").
 // Every route refuses a Host header other than 127.0.0.1 or localhost with
-// the bound port, so a rebound DNS name reaches nothing. Each connection
+// a port it serves, so a rebound DNS name reaches nothing. Each connection
 // carries one request and is closed after the answer.
 //
 // A slow client cannot hold the host: request heads are capped in size and
@@ -102,8 +107,9 @@ public:
                     LocalWidgetHostPorts ports = {}, QObject *parent = nullptr);
     ~LocalWidgetHost() override;
 
-    // Binds the remembered port, else the first free one of the range;
-    // completes at once while a server is bound. The bound port becomes the
+    // Binds the remembered port, else the first free one of the range, and
+    // also each other port of the range a kept copy of an address carries
+    // while it is free; completes at once while a server is bound. The bound port becomes the
     // remembered one only when none was remembered (a start that fell back
     // from a taken remembered port keeps it). Fails when no port could be bound (the last bind
     // failure), and then retries every 10 seconds until one is free or
@@ -118,12 +124,21 @@ public:
     // else the remembered one (the preferred one when none is); "portUnavailable"
     // with the tried range after a failed start while no server is bound; the
     // remembered port as `savedAddressPort` while the server runs on another
-    // one, with the widgets whose addresses may still carry it.
+    // one; the widgets whose addresses carry a port this run does not serve,
+    // and those ports.
     WidgetRuntimeStatus status() const;
+    // The ports served: the bound one first, then the other ports copied
+    // addresses carry that were free at the start. Empty while none is bound.
+    QList<quint16> servedPorts() const;
+    // The widgets were read since the bind, so the status names every
+    // widget whose address this run does not reach.
+    bool knowsWidgetAddresses() const { return _savedAddresses && _savedAddresses->known; }
     // The browser-source address of a widget, with `port`, was handed to the
-    // streamer to copy. While the server runs on another port than the
-    // remembered one, the bound port becomes the remembered one once every
-    // widget that existed before this run had its address copied on it.
+    // streamer to copy. Only an address made now counts (the bound port, or
+    // the remembered one while none is bound): its port is kept for the
+    // widget. While the server runs on another port than the remembered
+    // one, the bound port becomes the remembered one once no widget's last
+    // copied address carries the remembered port.
     void addressCopied(const QString &instanceId, quint16 port);
     // "http://127.0.0.1:<port>/widget-media/<asset id>" on the bound port,
     // else the preferred one; the id is one encoded path segment.
@@ -184,39 +199,53 @@ private:
         QByteArray webSocketVersion;
     };
 
-    // While the server runs on another port than the remembered one: which
-    // widgets' addresses may still carry the remembered port.
+    // One widget and the port its browser-source address carries.
+    struct AddressedWidget {
+        QString id;
+        QString name;
+        // The port of its last copied address (the remembered one when no
+        // copy was recorded); none when no address of it was handed out
+        // (made during this run and not copied).
+        std::optional<quint16> port;
+    };
+
+    // While a server is bound: the port each widget's address carries.
     struct SavedAddresses {
         quint64 generation = 0;
         // The widgets were read; until then nothing moves.
         bool known = false;
-        // The widgets read, less the ones below, oldest first: (id, name).
-        QList<QPair<QString, QString>> stale;
-        // Addresses copied on the bound port during this run.
-        QSet<QString> copied;
-        // Created during this run (no address of theirs carries the
-        // remembered port) or deleted (no address of theirs matters).
-        QSet<QString> exempt;
-        // The latest names of widgets renamed during this run.
-        QHash<QString, QString> names;
+        // Once read: the widgets, oldest first, kept current.
+        QList<AddressedWidget> widgets;
+        // What happened during this run, applied to the read when it arrives.
+        QHash<QString, quint16> copied; // on the bound port
+        QSet<QString> created;
+        QSet<QString> deleted;
+        QHash<QString, QString> names; // made or renamed
     };
 
     void bindNow();
     void armRetry();
-    // After a bind on another port than the remembered one: reads the widgets.
+    // After a bind: reads the widgets and the ports their addresses carry.
     void watchSavedAddresses();
+    // Also serves each other port of the range that a copied address
+    // carries, while it is free.
+    void bindCopiedPorts();
+    // The port a widget read at this run's bind carries.
+    std::optional<quint16> carriedPort(const QString &instanceId) const;
+    // The bound port or one of the other ports served.
+    bool servesPort(quint16 port) const;
     QCoro::Task<void> readSavedAddressWidgets(quint64 generation);
     void noteInstanceChange(const WidgetInstanceChange &change);
     // Remembers the bound port once no widget's address is left on the
     // remembered one and one was copied on the bound port.
-    void moveRememberedPortWhenNoneStale();
+    void moveRememberedPortWhenNoneLeft();
     // The stored port when it is one of the range; none without one or without a store.
     std::optional<quint16> storedPort() const;
     // Stores a port of the range as the remembered one; false (reported) when it cannot be written.
     bool rememberPort(quint16 port);
     // The port addresses are made with: the bound one, else the remembered one.
     quint16 addressPort() const;
-    void acceptConnections();
+    void acceptConnections(QTcpServer *server);
     void readRequest(QTcpSocket *socket);
     void handle(QTcpSocket *socket, const Request &request);
     void handleRuntimeRoute(QTcpSocket *socket, const Request &request);
@@ -258,6 +287,10 @@ private:
     Clock &_clock;
     LocalWidgetHostPorts _ports;
     QTcpServer *_server = nullptr;
+    // Servers on the other ports copied addresses carry, and the ports of
+    // such addresses that could not be bound at this start.
+    QList<QTcpServer *> _copiedPortServers;
+    QList<quint16> _unboundCopiedPorts;
     QWebSocketServer *_webSockets = nullptr;
     QList<RendererSlot> _rendererSlots;
     QHash<QTcpSocket *, std::shared_ptr<Connection>> _connections;

@@ -1,19 +1,94 @@
-// The loopback host's remembered port while it serves on another one: which
-// widgets' browser-source addresses may still carry the remembered port,
-// and the move to the bound port once none is left.
+// The loopback host and the browser-source addresses handed out: which port
+// each widget's address carries, the other ports served for them, the
+// widgets whose address this run does not reach, and the remembered port's
+// move once no address is left on it.
 #include "features/widgets/application/local_widget_host.h"
 
 #include "core/common/lumora_exception.h"
 #include "features/widgets/application/widget_instance_service.h"
+#include "features/widgets/data/widget_address_store.h"
 #include "features/widgets/domain/widget_instance_change.h"
 
+#include <QHostAddress>
 #include <QTcpServer>
+
+#include <algorithm>
 
 void LocalWidgetHost::watchSavedAddresses()
 {
     _savedAddresses.emplace();
     _savedAddresses->generation = ++_savedAddressGeneration;
     QCoro::Task<void> reading = readSavedAddressWidgets(_savedAddresses->generation);
+}
+
+void LocalWidgetHost::bindCopiedPorts()
+{
+    _unboundCopiedPorts.clear();
+    if (!_server || !_ports.addresses)
+        return;
+    const quint16 bound = _server->serverPort();
+    QList<quint16> wanted;
+    try {
+        for (const quint16 port : _ports.addresses->copiedPorts())
+            if (port != bound && _ports.contains(port) && !wanted.contains(port))
+                wanted.append(port);
+    } catch (const std::exception &error) {
+        report(QStringLiteral("Widget Host could not read the ports of the copied addresses: %1")
+                   .arg(exceptionText(error)));
+        return;
+    }
+    std::sort(wanted.begin(), wanted.end());
+    for (const quint16 port : std::as_const(wanted)) {
+        auto *server = new QTcpServer(this);
+        if (server->listen(QHostAddress::LocalHost, port)
+            && server->serverAddress() == QHostAddress(QHostAddress::LocalHost)) {
+            _copiedPortServers.append(server);
+            connect(server, &QTcpServer::newConnection, this, [this, server] { acceptConnections(server); });
+            report(QStringLiteral("Widget Host also serves port %1, which copied browser-source addresses carry.")
+                       .arg(port));
+            continue;
+        }
+        report(QStringLiteral("Widget Host could not serve port %1, which copied browser-source addresses carry: %2.")
+                   .arg(port)
+                   .arg(server->errorString()));
+        _unboundCopiedPorts.append(port);
+        delete server;
+    }
+}
+
+bool LocalWidgetHost::servesPort(quint16 port) const
+{
+    if (_server && _server->serverPort() == port)
+        return true;
+    return std::any_of(_copiedPortServers.cbegin(), _copiedPortServers.cend(),
+                       [port](const QTcpServer *server) { return server->serverPort() == port; });
+}
+
+QList<quint16> LocalWidgetHost::servedPorts() const
+{
+    QList<quint16> ports;
+    if (!_server)
+        return ports;
+    ports.append(_server->serverPort());
+    for (const QTcpServer *server : _copiedPortServers)
+        ports.append(server->serverPort());
+    return ports;
+}
+
+std::optional<quint16> LocalWidgetHost::carriedPort(const QString &instanceId) const
+{
+    const SavedAddresses &saved = *_savedAddresses;
+    if (const auto copied = saved.copied.constFind(instanceId); copied != saved.copied.cend())
+        return *copied;
+    if (saved.created.contains(instanceId))
+        return std::nullopt;
+    if (_ports.addresses) {
+        if (const std::optional<quint16> port = _ports.addresses->copiedPort(instanceId))
+            return port;
+    }
+    // Copied before each copy was kept, or by a run that made its addresses
+    // with the remembered port.
+    return _rememberedPort;
 }
 
 QCoro::Task<void> LocalWidgetHost::readSavedAddressWidgets(quint64 generation)
@@ -33,14 +108,20 @@ QCoro::Task<void> LocalWidgetHost::readSavedAddressWidgets(quint64 generation)
     if (!alive || !_savedAddresses || _savedAddresses->generation != generation)
         co_return;
     SavedAddresses &saved = *_savedAddresses;
+    QSet<QString> read;
     for (const WidgetInstance &widget : std::as_const(widgets)) {
         const QString &id = widget.id();
-        if (saved.exempt.contains(id) || saved.copied.contains(id))
+        read.insert(id);
+        if (saved.deleted.contains(id))
             continue;
-        saved.stale.append(qMakePair(id, saved.names.value(id, widget.name())));
+        saved.widgets.append(AddressedWidget{id, saved.names.value(id, widget.name()), carriedPort(id)});
     }
+    // Made after the read began and copied since.
+    for (auto it = saved.copied.cbegin(); it != saved.copied.cend(); ++it)
+        if (!read.contains(it.key()))
+            saved.widgets.append(AddressedWidget{it.key(), saved.names.value(it.key()), it.value()});
     saved.known = true;
-    moveRememberedPortWhenNoneStale();
+    moveRememberedPortWhenNoneLeft();
     Q_EMIT statusChanged();
 }
 
@@ -52,48 +133,78 @@ void LocalWidgetHost::noteInstanceChange(const WidgetInstanceChange &change)
     const QString &id = change.instance.id();
     switch (change.kind) {
     case WidgetInstanceChangeKind::created:
+        // No address of it was handed out yet.
+        saved.created.insert(id);
+        saved.names.insert(id, change.instance.name());
+        break;
     case WidgetInstanceChangeKind::deleted:
-        saved.exempt.insert(id);
-        saved.stale.removeIf([&id](const QPair<QString, QString> &widget) { return widget.first == id; });
+        // No address of it matters any more.
+        saved.deleted.insert(id);
+        saved.copied.remove(id);
+        saved.widgets.removeIf([&id](const AddressedWidget &widget) { return widget.id == id; });
         break;
     case WidgetInstanceChangeKind::renamed:
         saved.names.insert(id, change.instance.name());
-        for (QPair<QString, QString> &widget : saved.stale)
-            if (widget.first == id)
-                widget.second = change.instance.name();
+        for (AddressedWidget &widget : saved.widgets)
+            if (widget.id == id)
+                widget.name = change.instance.name();
         break;
     case WidgetInstanceChangeKind::settings:
     case WidgetInstanceChangeKind::theme:
         return;
     }
-    moveRememberedPortWhenNoneStale();
+    moveRememberedPortWhenNoneLeft();
     Q_EMIT statusChanged();
 }
 
 void LocalWidgetHost::addressCopied(const QString &instanceId, quint16 port)
 {
-    if (!_server || port != _server->serverPort() || !_savedAddresses)
+    // Only an address made now tells which port it carries.
+    if (port != addressPort())
+        return;
+    if (_ports.addresses) {
+        try {
+            _ports.addresses->addressCopied(instanceId, port);
+        } catch (const std::exception &error) {
+            // This run goes on knowing it; a later start counts it on the remembered port.
+            report(QStringLiteral("Widget Host could not keep the port of a copied address: %1")
+                       .arg(exceptionText(error)));
+        }
+    }
+    if (!_server || !_savedAddresses || _savedAddresses->deleted.contains(instanceId))
         return;
     SavedAddresses &saved = *_savedAddresses;
-    saved.copied.insert(instanceId);
-    saved.stale.removeIf([&instanceId](const QPair<QString, QString> &widget) { return widget.first == instanceId; });
-    moveRememberedPortWhenNoneStale();
+    saved.copied.insert(instanceId, port);
+    if (saved.known) {
+        const auto widget = std::find_if(saved.widgets.begin(), saved.widgets.end(),
+                                         [&instanceId](const AddressedWidget &entry) { return entry.id == instanceId; });
+        if (widget != saved.widgets.end())
+            widget->port = port;
+        else
+            saved.widgets.append(AddressedWidget{instanceId, saved.names.value(instanceId), port});
+    }
+    moveRememberedPortWhenNoneLeft();
     Q_EMIT statusChanged();
 }
 
-void LocalWidgetHost::moveRememberedPortWhenNoneStale()
+void LocalWidgetHost::moveRememberedPortWhenNoneLeft()
 {
-    if (!_server || !_savedAddresses || !_savedAddresses->known || !_savedAddresses->stale.isEmpty()
-        || _savedAddresses->copied.isEmpty() || !_rememberedPort)
+    if (!_server || !_savedAddresses || !_savedAddresses->known || _savedAddresses->copied.isEmpty()
+        || !_rememberedPort)
         return;
     const quint16 port = _server->serverPort();
     const quint16 saved = *_rememberedPort;
-    if (saved == port || !_ports.contains(port) || !rememberPort(port))
+    if (saved == port || !_ports.contains(port))
+        return;
+    const QList<AddressedWidget> &widgets = _savedAddresses->widgets;
+    if (std::any_of(widgets.cbegin(), widgets.cend(),
+                    [saved](const AddressedWidget &widget) { return widget.port == saved; }))
+        return;
+    if (!rememberPort(port))
         return;
     _rememberedPort = port;
-    _savedAddresses.reset();
-    report(QStringLiteral("Widget Host now remembers port %1 instead of %2: every widget's browser-source address "
-                          "was copied with it.")
+    report(QStringLiteral("Widget Host now remembers port %1 instead of %2: no widget's copied browser-source "
+                          "address carries %2 any more.")
                .arg(port)
                .arg(saved));
 }

@@ -137,11 +137,11 @@ std::optional<LocalWidgetHost::Request> LocalWidgetHost::parseRequest(const QByt
     return request;
 }
 
-void LocalWidgetHost::acceptConnections()
+void LocalWidgetHost::acceptConnections(QTcpServer *server)
 {
     if (!_server)
         return;
-    while (QTcpSocket *socket = _server->nextPendingConnection()) {
+    while (QTcpSocket *socket = server->nextPendingConnection()) {
         if (_connections.size() >= maxOpenConnections && !makeRoomForConnection()) {
             // Every connection is answering a request: the newcomer waits for none.
             socket->abort();

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class WidgetAddressStore;
 class WidgetHostPortStore;
 
 // The ports the loopback host tries, in order: the range from `first`,
@@ -17,6 +18,9 @@ struct LocalWidgetHostPorts {
     int count = 16;
     // Where the remembered port is kept; none keeps nothing.
     WidgetHostPortStore *memory = nullptr;
+    // Where the port of each widget's last copied address is kept; the host
+    // also serves those ports while they are free. None keeps nothing.
+    WidgetAddressStore *addresses = nullptr;
 
     QList<quint16> candidates(std::optional<quint16> remembered) const;
     bool contains(quint16 port) const;

@@ -4,6 +4,7 @@
 #include "core/common/id_generator.h"
 #include "core/common/lumora_exception.h"
 #include "features/widgets/data/secure_widget_access_key_store.h"
+#include "features/widgets/data/widget_address_store.h"
 #include "features/widgets/data/sqlite_widget_instance_repository.h"
 #include "features/widgets/domain/widget_definition_registry.h"
 
@@ -11,9 +12,10 @@
 
 WidgetInstanceService::WidgetInstanceService(SecureWidgetAccessKeyStore &keyStore, IdGenerator &idGenerator,
                                              const WidgetDefinitionRegistry &registry,
-                                             SqliteWidgetInstanceRepository &repository, Clock &clock, QObject *parent)
+                                             SqliteWidgetInstanceRepository &repository, Clock &clock,
+                                             WidgetAddressStore *addresses, QObject *parent)
     : QObject(parent), _keyStore(keyStore), _idGenerator(idGenerator), _registry(registry), _repository(repository),
-      _clock(clock)
+      _clock(clock), _addresses(addresses)
 {
 }
 
@@ -173,8 +175,23 @@ QCoro::Task<void> WidgetInstanceService::remove(QString id)
 {
     const WidgetInstance instance = co_await require(id);
     co_await _repository.remove(id);
+    // Remembered before the key goes: from now on a page with the widget's
+    // address is told it is deleted, never to come back for a key.
+    _deletedThisRun.insert(id);
+    if (_addresses) {
+        try {
+            _addresses->widgetDeleted(id);
+        } catch (const std::exception &) {
+            // The row is gone all the same; this run still remembers it.
+        }
+    }
     co_await _keyStore.remove(id);
     announce(WidgetInstanceChangeKind::deleted, instance);
+}
+
+bool WidgetInstanceService::wasDeleted(const QString &id) const
+{
+    return _deletedThisRun.contains(id) || (_addresses && _addresses->wasDeleted(id));
 }
 
 QCoro::Task<QString> WidgetInstanceService::nextAvailableName(QString name)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -20,6 +21,7 @@ class Clock;
 class IdGenerator;
 class SecureWidgetAccessKeyStore;
 class SqliteWidgetInstanceRepository;
+class WidgetAddressStore;
 class WidgetDefinitionRegistry;
 
 // The widget instances of the account: creates, copies, renames, updates
@@ -39,7 +41,7 @@ public:
 
     WidgetInstanceService(SecureWidgetAccessKeyStore &keyStore, IdGenerator &idGenerator,
                           const WidgetDefinitionRegistry &registry, SqliteWidgetInstanceRepository &repository,
-                          Clock &clock, QObject *parent = nullptr);
+                          Clock &clock, WidgetAddressStore *addresses = nullptr, QObject *parent = nullptr);
 
     QCoro::Task<std::optional<WidgetInstance>> findById(QString id);
     // Every instance, oldest first. (Virtual so a test can hold a read back.)
@@ -63,8 +65,13 @@ public:
     QCoro::Task<WidgetInstance> updateSettings(QString id, WidgetSettingsPtr settings);
     // Stores the theme (its API version must be 1) and announces "theme".
     QCoro::Task<WidgetInstance> updateTheme(QString id, WidgetThemeConfig theme);
-    // Deletes the row, then the access key, then announces "deleted".
+    // Deletes the row, remembers that the account deleted the widget, then
+    // deletes the access key and announces "deleted".
     QCoro::Task<void> remove(QString id);
+    // The account deleted that widget: in this run, and given the address
+    // store in earlier ones too (its newest deletions). A page that still
+    // holds the widget's address is told so for good.
+    bool wasDeleted(const QString &id) const;
     // The name when no instance has it, else the name with " 2", " 3", …
     QCoro::Task<QString> nextAvailableName(QString name);
     // The bootstrap address with the fragment "instance=…&key=…&port=…".
@@ -96,6 +103,9 @@ private:
     const WidgetDefinitionRegistry &_registry;
     SqliteWidgetInstanceRepository &_repository;
     Clock &_clock;
+    WidgetAddressStore *_addresses = nullptr;
+    // Deleted in this run (also when the address store could not keep it).
+    QSet<QString> _deletedThisRun;
     WidgetAccessKeyGenerator _keyGenerator;
     struct WriteTurn {
         quint64 ticket = 0;

@@ -178,7 +178,7 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
             throw FormatException(QStringLiteral("Only one HELLO may come before the welcome."));
     };
 
-    enum class Refusal { none, timeout, format, unsupported, unauthenticated, keyNotFound, unavailable, failure };
+    enum class Refusal { none, timeout, format, unsupported, unauthenticated, deleted, keyNotFound, unavailable, failure };
     Refusal refusal = Refusal::none;
     QString failureType;
     QString instanceId;
@@ -214,7 +214,10 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
                 WidgetRuntimeProtocol::accessKeysMatch(storedKey.value_or(QString()), message.accessKey) && keyStored;
             const std::optional<WidgetDefinition> definition =
                 instance ? _collaborators.registry->tryResolve(instance->widgetType()) : std::nullopt;
-            if (!instance || !keyStored) {
+            if (!instance && _collaborators.instances->wasDeleted(instanceId)) {
+                // Deleted by this account: no key will ever match again.
+                refusal = Refusal::deleted;
+            } else if (!instance || !keyStored) {
                 refusal = Refusal::keyNotFound;
             } else if (!keyMatches) {
                 refusal = Refusal::unauthenticated;
@@ -287,6 +290,12 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
         co_await closeAndWait(socket, WidgetRuntimeProtocol::authenticationFailedClose.code,
                               QString::fromLatin1(WidgetRuntimeProtocol::authenticationFailedClose.reason));
         report(QStringLiteral("Widget authentication failed."));
+        break;
+    case Refusal::deleted:
+        writeWidgetRuntimeFrame(socket, WidgetRuntimeProtocol::authenticationFailedFrame());
+        co_await closeAndWait(socket, WidgetRuntimeProtocol::authenticationFailedClose.code,
+                              QString::fromLatin1(WidgetRuntimeProtocol::authenticationFailedClose.reason));
+        report(QStringLiteral("Widget renderer refused: instance %1 was deleted.").arg(instanceId));
         break;
     case Refusal::keyNotFound:
         writeWidgetRuntimeFrame(socket, WidgetRuntimeProtocol::authenticationFailedFrame());

@@ -39,8 +39,8 @@ struct CloseReason {
     const char *reason = "";
 };
 inline constexpr CloseReason unsupportedProtocolClose{4400, "Unsupported protocol"};
-// The instance is known and has a stored key, and the page's key is another:
-// final, the page stops trying.
+// The instance is known and has a stored key, and the page's key is another,
+// or the account deleted the instance: final, the page stops trying.
 inline constexpr CloseReason authenticationFailedClose{4401, "Authentication failed"};
 // The running account has no key for the instance right now (no such
 // instance, or the secure store gave no key): the page may come back, since

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,15 +22,20 @@ struct WidgetRuntimeStatus {
     // start): the saved addresses' port. Those addresses reach nothing until
     // they are copied again or the port is free at a later start.
     std::optional<int> savedAddressPort;
-    // While `savedAddressPort` is set: the names of the widgets whose
-    // browser-source addresses may still carry it, oldest first (the
-    // widgets that existed before this run and whose address was not copied
-    // during it). The saved port is kept until this is empty after a copy;
-    // empty too while the host has not read the widgets yet.
+    // While the server runs: the names of the widgets, oldest first, whose
+    // browser-source address carries a port this run does not serve (the
+    // saved one, or another port a copy made in an earlier run carries that
+    // another program holds now). Empty while the host has not read the
+    // widgets yet.
     QStringList widgetsOnSavedPort;
     // After a failed start while no server is bound: the first and the last
     // port that were tried (the same one for a range of one).
     std::optional<std::pair<int, int>> triedPorts;
+    // While the server runs: the ports, lowest first, that the addresses of
+    // `widgetsOnSavedPort` carry; before the widgets are read, every port
+    // some copied address may carry that this run does not serve. The
+    // widgets screen tells the streamer while this is not empty.
+    QList<int> unreachedAddressPorts;
 
     bool operator==(const WidgetRuntimeStatus &) const = default;
 };

@@ -238,7 +238,7 @@ TEST_P(WidgetsScreenshotTest, WritesTheSectionAndEveryDetailPage)
     facade.add(QStringLiteral("likers"), QStringLiteral("topLikers"), QStringLiteral("Top Likers"));
     facade.add(QStringLiteral("retired"), QStringLiteral("retired"), QStringLiteral("Old poll"));
     facade.status = {.running = false, .host = QStringLiteral("127.0.0.1"), .port = 17816,
-                     .error = QStringLiteral("portUnavailable"), .savedAddressPort = {}, .widgetsOnSavedPort = {}, .triedPorts = {}};
+                     .error = QStringLiteral("portUnavailable"), .savedAddressPort = {}, .widgetsOnSavedPort = {}, .triedPorts = {}, .unreachedAddressPorts = {}};
     {
         WidgetsScreen section(context(), facade);
         section.resize(1180, 820);

@@ -126,7 +126,7 @@ public:
     QCoro::Task<std::shared_ptr<WidgetPreviewSessionPort>> createPreviewSession(QString instanceId) override;
 
     WidgetDefinitionRegistry registry = WidgetDefinitionRegistry::standard();
-    WidgetRuntimeStatus status{.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17816, .error = {}, .savedAddressPort = {}, .widgetsOnSavedPort = {}, .triedPorts = {}};
+    WidgetRuntimeStatus status{.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17816, .error = {}, .savedAddressPort = {}, .widgetsOnSavedPort = {}, .triedPorts = {}, .unreachedAddressPorts = {}};
     QStringList calls;
     QSet<QString> failing;
     QList<WidgetThemeDescriptor> themes;

@@ -73,7 +73,7 @@ TEST_F(WidgetsScreenTest, ARuntimeThatIsDownShowsItsChipAndCardUntilItRuns)
 {
     facade.add(QStringLiteral("c1"), QStringLiteral("chat"));
     facade.status = {.running = false, .host = QStringLiteral("127.0.0.1"), .port = 17816,
-                     .error = QStringLiteral("portUnavailable"), .savedAddressPort = {}, .widgetsOnSavedPort = {}, .triedPorts = {}};
+                     .error = QStringLiteral("portUnavailable"), .savedAddressPort = {}, .widgetsOnSavedPort = {}, .triedPorts = {}, .unreachedAddressPorts = {}};
     show();
     EXPECT_NE(find<LumoraChip>(QStringLiteral("runtime-chip")), nullptr);
     QWidget *card = find<QWidget>(QStringLiteral("widget-runtime-status"));
@@ -104,7 +104,7 @@ TEST_F(WidgetsScreenTest, ARuntimeThatIsDownShowsItsChipAndCardUntilItRuns)
 TEST_F(WidgetsScreenTest, ARuntimeOnAnotherPortThanTheSavedAddressesSaysSoUntilItIsBack)
 {
     facade.status = {.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17817, .error = {},
-                     .savedAddressPort = 17816, .widgetsOnSavedPort = {}, .triedPorts = {}};
+                     .savedAddressPort = 17816, .widgetsOnSavedPort = {}, .triedPorts = {}, .unreachedAddressPorts = {17816}};
     show();
     EXPECT_EQ(find<QWidget>(QStringLiteral("widget-runtime-port-notice")), nullptr)
         << "without widgets no address was ever copied";
@@ -144,9 +144,23 @@ TEST_F(WidgetsScreenTest, ARuntimeOnAnotherPortThanTheSavedAddressesSaysSoUntilI
     EXPECT_TRUE(textOf(notice, QStringLiteral("widget-runtime-port-pending")).contains(QStringLiteral("Top {port} likers")))
         << "a name is data, never a placeholder";
 
-    // The last address copied in this run (or a start back on the saved port) ends it.
-    facade.status.widgetsOnSavedPort.clear();
+    // Back on the saved port, one widget's copy from an earlier run carries
+    // a port another program holds now, and another's a second one: the
+    // notice names both ports, in a list the language words.
+    facade.status.port = 17816;
     facade.status.savedAddressPort.reset();
+    facade.status.unreachedAddressPorts = {17817, 17818};
+    screen->refresh();
+    settle();
+    notice = find<QWidget>(QStringLiteral("widget-runtime-port-notice"));
+    ASSERT_NE(notice, nullptr) << "a copied address this run does not reach is told while the saved port is served";
+    const QHash<QString, QString> others{{QStringLiteral("saved"), QStringLiteral("17817 and 17818")},
+                                         {QStringLiteral("port"), QStringLiteral("17816")}};
+    EXPECT_EQ(textOf(notice, QStringLiteral("widget-runtime-port-reason")), text("widgets.runtime.portMovedReason", others));
+
+    // Every copied address reaches this run: nothing to tell.
+    facade.status.widgetsOnSavedPort.clear();
+    facade.status.unreachedAddressPorts.clear();
     screen->refresh();
     settle();
     EXPECT_EQ(find<QWidget>(QStringLiteral("widget-runtime-port-notice")), nullptr);
@@ -298,7 +312,7 @@ TEST_P(WidgetsPortNoticeScreenshotTest, WritesTheNoticeInEachLanguageWithNoLabel
     facade.status = {.running = true, .host = QStringLiteral("127.0.0.1"), .port = 17817, .error = {},
                      .savedAddressPort = 17816,
                      .widgetsOnSavedPort = {QStringLiteral("Gift alerts"), QStringLiteral("Top Likers")},
-                     .triedPorts = {}};
+                     .triedPorts = {}, .unreachedAddressPorts = {17816}};
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
         texts.load(language);
         WidgetsScreen &section = show(1280, 720);
@@ -328,7 +342,7 @@ TEST_P(WidgetsPortNoticeScreenshotTest, WritesTheWholeRangeTakenCardInEachLangua
     facade.add(QStringLiteral("chat"), QStringLiteral("chat"), QStringLiteral("Main chat"));
     facade.status = {.running = false, .host = QStringLiteral("127.0.0.1"), .port = 17816,
                      .error = QStringLiteral("portUnavailable"), .savedAddressPort = {}, .widgetsOnSavedPort = {},
-                     .triedPorts = std::pair<int, int>(17816, 17831)};
+                     .triedPorts = std::pair<int, int>(17816, 17831), .unreachedAddressPorts = {}};
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
         texts.load(language);
         WidgetsScreen &section = show(1280, 720);

@@ -48,7 +48,7 @@ WidgetsPage::WidgetsPage(const WidgetStudioContext &context, const QList<WidgetI
     if (!status.running) {
         column->addWidget(new WidgetRuntimeStatusCard(context, status));
         column->addSpacing(16);
-    } else if (status.savedAddressPort && !instances.isEmpty()) {
+    } else if (!status.unreachedAddressPorts.isEmpty() && !instances.isEmpty()) {
         // Without instances no address was ever copied: nothing to tell.
         column->addWidget(new WidgetRuntimePortNotice(context, status));
         column->addSpacing(16);

@@ -22,7 +22,13 @@ WidgetRuntimePortNotice::WidgetRuntimePortNotice(const WidgetStudioContext &cont
     LumoraCard *card = widgetsSectionCard(*this, theme);
     card->setAccentStripe(true);
 
-    const QString saved = QString::number(status.savedAddressPort.value_or(status.port));
+    // The ports the unreached addresses carry, worded as a list by the language.
+    QStringList unreached;
+    for (const int port : status.unreachedAddressPorts)
+        unreached.append(QString::number(port));
+    if (unreached.isEmpty())
+        unreached.append(QString::number(status.savedAddressPort.value_or(status.port)));
+    const QString saved = context.translator.locale().createSeparatedList(unreached);
     const QString current = QString::number(status.port);
     const auto warning = [](const LumoraTheme &t) { return t.palette().warning; };
 
