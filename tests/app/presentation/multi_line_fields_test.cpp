@@ -128,6 +128,7 @@ TEST_P(MultiLineFieldTest, AClickPutsTheCaretInTheFieldAndTabFromTheFieldBeforeL
     const OpenedField field = GetParam().open(*this);
     ASSERT_NE(field.editor, nullptr);
     ASSERT_TRUE(field.editor->isVisible());
+    EXPECT_FALSE(field.editor->accessibleName().trimmed().isEmpty()) << "a screen reader names the field";
     const QString before = field.value();
     // The streamer's window is the active one, as a click into it makes it.
     QApplication::setActiveWindow(field.editor->window());
