@@ -2,6 +2,10 @@
 
 #include "app/presentation/settings/settings_speech_adapter.h"
 #include "app/presentation/settings/settings_summary_adapter.h"
+#include "features/links/application/lumora_links_editor_state.h"
+#include "features/links/presentation/lumora_links_draft_input.h"
+#include "features/links/presentation/lumora_links_screen.h"
+#include "features/links/presentation/lumora_links_view_context.h"
 #include "features/settings/presentation/cards/gemini_tts_settings_panel.h"
 #include "features/settings/presentation/cards/summary_last_result_panel.h"
 #include "features/settings/presentation/cards/summary_settings_card.h"
@@ -51,8 +55,11 @@ public:
     using HistoryDialogsTest::dialog;
     using HistoryDialogsTest::host;
     using ShellTest::localization;
+    using ShellTest::clock;
     using ShellTest::scope;
     using ShellTest::settle;
+    using ShellTest::temp;
+    using ShellTest::toasts;
 
     void SetUp() override
     {
@@ -218,6 +225,26 @@ const MultiLineFieldCase multiLineFields[] = {
              t.alertServices, AlertRuleSettings{}, {}, {},
              [&t](const AlertRuleSettings &rule) { t.alertTemplate = rule.textTemplate; }));
          return OpenedField{editorOf(card->templateField()), [&t] { return t.alertTemplate.value_or(QString()); }};
+     }},
+    {"links_text_block",
+     [](MultiLineFieldTest &t) {
+         LumoraLinksViewContext links{t.scope, t.localization, t.toasts, t.clock,
+                                      [](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
+         auto *screen = t.place(new LumoraLinksScreen(std::move(links), QStringLiteral("u1"), t.temp.path(), nullptr,
+                                                      LumoraLinksSettings()));
+         waitUntil([screen] { return !screen->state().isLoading(); });
+         const QString id = QStringLiteral("about-me");
+         screen->state().setSection(LumoraLinksSection::blocks);
+         screen->state().setExpandedBlockId(id);
+         t.settle();
+         auto *text = screen->findChild<LumoraLinksDraftInput *>(id + QStringLiteral("-text"));
+         LumoraLinksEditorState &state = screen->state();
+         return OpenedField{text ? qobject_cast<QPlainTextEdit *>(text->input()->editor()) : nullptr, [&state, id] {
+                                for (const LumoraLinksBlock &block : state.draft().blocks)
+                                    if (block.id == id)
+                                        return block.description;
+                                return QStringLiteral("(no block)");
+                            }};
      }},
     {"ticker_text",
      [](MultiLineFieldTest &t) {
