@@ -3,6 +3,8 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
 #include "ui/localization/lumora_localization.h"
+#include "features/stream/presentation/events_panel.h"
+#include "features/stream/presentation/stream_viewer_list_panel.h"
 #include "features/stream/presentation/stream_workspace.h"
 #include "features/stream/presentation/stream_workspace_window.h"
 #include "support/fake_desktop_core.h"
@@ -22,6 +24,23 @@ public:
     MusicQueuePanelSource *musicQueuePanelSource() const override { return music; }
     MusicQueuePanelSource *music = nullptr;
 };
+
+// The narrowest a side column may be: 248, or what the header of its widest
+// panel among `panels` needs, as the panels measure it.
+inline int workspaceColumnFloor(const StreamWorkspace &workspace, std::initializer_list<StreamWorkspacePanel> panels)
+{
+    int widest = 248;
+    for (const StreamWorkspacePanel panel : panels) {
+        QWidget *view = workspace.panelView(panel);
+        if (!view || !view->isVisibleTo(&workspace))
+            continue;
+        if (auto *events = qobject_cast<EventsPanel *>(view))
+            widest = std::max(widest, events->minimumContentWidth());
+        else if (auto *list = qobject_cast<StreamViewerListPanel *>(view))
+            widest = std::max(widest, list->minimumContentWidth());
+    }
+    return widest;
+}
 
 // The main window's two width requests, recorded; the widening one takes
 // 10 ms of the virtual clock, as a real resize would take a while.

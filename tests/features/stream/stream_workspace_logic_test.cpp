@@ -21,6 +21,10 @@ StreamWorkspaceSideElements::Input everythingEnabled(double width)
 
 } // namespace
 
+// Every side panel visible at the program's widths (columns 248, notes 320,
+// music 248): what a body of each width lays out, and where a drag of the
+// first column's divider stops far to the left (the chat keeps its minimum,
+// at most 720, never below 248) and far to the right (248).
 struct SideElementsCase {
     const char *name;
     double width;
@@ -31,6 +35,7 @@ struct SideElementsCase {
     bool notes;
     bool music;
     double sideWidth;
+    double columnDragStop;
 };
 
 class WorkspaceSideElements : public ::testing::TestWithParam<SideElementsCase> {};
@@ -48,22 +53,30 @@ TEST_P(WorkspaceSideElements, LayOutWhatFitsBesideTheChat)
     EXPECT_EQ(side.liveColumn, row.wide);
     EXPECT_EQ(side.notesShown, row.notes);
     EXPECT_EQ(side.musicShown, row.music);
-    EXPECT_NEAR(side.sideWidth, row.sideWidth, 0.01);
+    EXPECT_DOUBLE_EQ(side.sideWidth, row.sideWidth);
     EXPECT_DOUBLE_EQ(side.sideGap, row.sideWidth > 0 ? 8 : 0);
+    if (!row.wide)
+        return;
+    const double maximum = side.maximumFor(SideElement::rankings, input);
+    EXPECT_DOUBLE_EQ(StreamPanelLayout::clampSidePanelWidth(248 + 4000, maximum), row.columnDragStop);
+    EXPECT_DOUBLE_EQ(StreamPanelLayout::clampSidePanelWidth(248 - 4000, maximum), 248);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WorkspaceSideElements,
-    ::testing::Values(SideElementsCase{"narrow_shows_chat_alone", 759.9, true, true, false, false, false, false, 0},
-                      SideElementsCase{"threshold_shows_columns", 760, true, true, false, true, false, false, 512},
-                      SideElementsCase{"music_wins_when_one_fits", 1500, true, true, false, true, false, true, 906.75},
-                      SideElementsCase{"both_fit_at_required_width", 1596, true, true, false, true, true, true,
-                                       1096},
-                      SideElementsCase{"notes_alone_without_music", 1340, true, false, false, true, true, false,
-                                       840},
-                      SideElementsCase{"split_takes_the_room_of_music", 1500, true, true, true, true, false, false,
-                                       603.91},
-                      SideElementsCase{"split_and_music", 1524, false, true, true, true, false, true, 768}),
+    ::testing::Values(
+        SideElementsCase{"narrow_shows_chat_alone", 759.9, true, true, false, false, false, false, 0, 0},
+        SideElementsCase{"threshold_shows_columns", 760, true, true, false, true, false, false, 512, 248},
+        SideElementsCase{"body_1280_shows_music_beside_the_columns", 1280, true, true, false, true, false, true, 768,
+                         260},
+        SideElementsCase{"body_1500_shows_music_and_hides_notes", 1500, true, true, false, true, false, true, 768, 480},
+        SideElementsCase{"both_fit_at_required_width", 1596, true, true, false, true, true, true, 1096, 248},
+        SideElementsCase{"body_1920_gives_the_rest_to_the_chat", 1920, true, true, false, true, true, true, 1096, 572},
+        SideElementsCase{"body_2560_drag_stops_at_720", 2560, true, true, false, true, true, true, 1096, 720},
+        SideElementsCase{"notes_alone_without_music", 1340, true, false, false, true, true, false, 840, 248},
+        SideElementsCase{"split_takes_the_room_of_music", 1500, true, true, true, true, false, false, 512, 480},
+        SideElementsCase{"split_and_music", 1524, false, true, true, true, false, true, 768, 248},
+        SideElementsCase{"split_at_2560_shows_everything", 2560, true, true, true, true, true, true, 1096, 720}),
     [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST(WorkspaceSideElements, RequiredWidthCountsEnabledPanels)
@@ -80,46 +93,6 @@ TEST(WorkspaceSideElements, RequiredWidthCountsEnabledPanels)
                                    .rankingsWidth = 248};
     EXPECT_DOUBLE_EQ(StreamPanelLayout::minimumWorkspaceWidth(needs), 1596);
 }
-
-struct GrowthCase {
-    const char *name;
-    double width;
-    bool notesEnabled;
-    bool split;
-    double growth;
-};
-
-class WorkspaceSideGrowth : public ::testing::TestWithParam<GrowthCase> {};
-
-// Up to a 1232-px body the side elements keep their widths; beyond it they
-// grow with the body, as far as the chat keeps its minimum grown as much.
-TEST_P(WorkspaceSideGrowth, WidensTheSideElementsWithAWideBody)
-{
-    const GrowthCase &row = GetParam();
-    StreamWorkspaceSideElements::Input input = everythingEnabled(row.width);
-    input.rankingsColumnVisible = false;
-    input.notesEnabled = row.notesEnabled;
-    input.importantSplitShown = row.split;
-    const auto side = StreamWorkspaceSideElements::compute(input);
-    ASSERT_TRUE(side.musicShown);
-    EXPECT_NEAR(side.growth, row.growth, 1e-9);
-    EXPECT_NEAR(side.laidOutWidth(SideElement::live, input), 248 * row.growth, 1e-9);
-    EXPECT_NEAR(side.laidOutWidth(SideElement::music, input), 248 * row.growth, 1e-9);
-    const double chat = row.width - side.sideWidth;
-    EXPECT_GE(chat + 1e-9, side.chatMinimum * side.growth) << "the chat keeps its share";
-    EXPECT_GE(chat + 1e-9, side.chatMinimum);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WorkspaceSideGrowth,
-    ::testing::Values(GrowthCase{"narrow_body_keeps_the_widths", 1012, false, false, 1},
-                      GrowthCase{"reference_body_keeps_the_widths", 1232, false, false, 1},
-                      GrowthCase{"half_again_as_wide_grows_by_half", 1848, false, false, 1.5},
-                      // Notes 320 as well: the chat's 500 limits the factor to (1848 - 24) / 1316.
-                      GrowthCase{"room_limits_the_growth", 1848, true, false, 1824.0 / 1316},
-                      // The split's 256 counts in the chat's share.
-                      GrowthCase{"the_split_takes_its_share", 1848, false, true, 1832.0 / 1252}),
-    [](const auto &testCase) { return std::string(testCase.param.name); });
 
 struct DragMaximumCase {
     const char *name;

@@ -165,33 +165,88 @@ TEST_F(WorkspaceScreen, DraggingAColumnStoresItsWidthOnceAtTheEnd)
                                           .arg(workspace->liveWidth(SideElement::rankings))});
 }
 
-TEST_F(WorkspaceScreen, OnAWideBodyTheDraggedEdgeFollowsThePointerAndTheMusicPanelKeepsItsChipsWhole)
+// Every side panel, the notes and the music panel at the program's widths
+// in bodies of common widths: each element is laid out exactly as wide as its
+// width (or what its own words need, when more), whatever the body; the notes
+// and music panels show by the same widths; the chat takes the rest; a drag
+// follows the pointer one to one and stops where the chat would drop below
+// its 500, at 720, or at the element's narrowest.
+struct BodyWidthCase {
+    const char *name;
+    int body;
+};
+
+class WorkspaceBodyWidths : public WorkspaceFixture, public ::testing::WithParamInterface<BodyWidthCase> {};
+
+TEST_P(WorkspaceBodyWidths, LaysOutThePanelWidthsAndBoundsTheDrags)
 {
     core.rankingsWidth = 248;
     core.liveColumnWidth = 248;
+    core.notesWidth = 320;
     core.musicWidth = 248;
+    core.topLikersPanel = true;
+    core.topDonatorsPanel = true;
+    core.liveViewersPanel = true;
+    core.notesPanel = true;
     music.panelShown = true;
-    build();
-    resize(1900);
-    ASSERT_GT(workspace->sideElements().growth, 1.0);
-    StreamMusicQueuePanel *panel = workspace->musicPanel();
-    ASSERT_NE(panel, nullptr);
-    const int minimum = StreamMusicQueuePanel::minimumContentWidth(context());
-    ASSERT_GT(minimum, 248) << "the chips need more than the narrowest side width";
-    EXPECT_GE(panel->width(), minimum * workspace->sideElements().growth - 1);
+    StreamWorkspace::Config config;
+    config.buildNotesPanel = [] { return new QWidget; };
+    build(std::move(config));
+    const int padding = workspace->width() - qRound(workspace->sideInput().availableWidth);
+    resize(GetParam().body + padding);
+    const double body = workspace->sideInput().availableWidth;
+    ASSERT_DOUBLE_EQ(body, GetParam().body);
+    ASSERT_NE(workspace->column(0), nullptr);
+    ASSERT_NE(workspace->column(1), nullptr);
 
-    QWidget *column = workspace->column(0);
-    ASSERT_NE(column, nullptr);
-    const int before = column->width();
+    // What each element's own words need, as the panels measure it.
+    const int rankings = workspaceColumnFloor(*workspace, {P::topLikers, P::topDonators});
+    const int live = workspaceColumnFloor(*workspace, {P::liveViewers, P::events});
+    const int musicFloor = std::max(248, StreamMusicQueuePanel::minimumContentWidth(context()));
+    EXPECT_EQ(workspace->column(0)->width(), rankings);
+    EXPECT_EQ(workspace->column(1)->width(), live);
+
+    // The shown rules over those widths: the notes count the music whenever
+    // it is enabled, the music counts the notes only when they are shown.
+    const double columns = rankings + 8 + live + 8;
+    const bool notesShown = body >= columns + musicFloor + 8 + 320 + 8 + 500;
+    const bool musicShown = body >= columns + (notesShown ? 328 : 0) + musicFloor + 8 + 500;
+    ASSERT_EQ(workspace->notesPanel() && workspace->notesPanel()->isVisibleTo(workspace.get()), notesShown);
+    ASSERT_EQ(workspace->musicPanel() != nullptr, musicShown);
+    if (notesShown) {
+        EXPECT_EQ(workspace->notesPanel()->width(), 320);
+    }
+    if (musicShown) {
+        EXPECT_EQ(workspace->musicPanel()->width(), musicFloor);
+    }
+    const double side = columns + (notesShown ? 328 : 0) + (musicShown ? musicFloor + 8 : 0);
+    EXPECT_NEAR(workspace->chatArea()->width(), body - side, 1) << "the chat takes the rest";
+
+    // The pointer moves the edge as far as it goes.
     StreamResizeDivider *strip = workspace->strip(SideElement::rankings);
     strip->beginDrag();
-    strip->dragBy(-40);
-    EXPECT_NEAR(column->width(), before + 40, 1) << "the column's edge moves with the pointer";
+    strip->dragBy(-4000);
+    const double room = body - 500 - (side - (rankings + 8)) - 8;
+    const double widest = std::max<double>(rankings, std::min(720.0, room));
+    EXPECT_DOUBLE_EQ(workspace->liveWidth(SideElement::rankings), widest);
+    EXPECT_NEAR(workspace->column(0)->width(), widest, 1);
+    strip->dragBy(4000);
+    EXPECT_DOUBLE_EQ(workspace->liveWidth(SideElement::rankings), rankings) << "never narrower than its words";
+    if (widest >= rankings + 40) {
+        strip->dragBy(-40);
+        EXPECT_EQ(workspace->column(0)->width(), rankings + 40) << "the edge follows the pointer";
+    }
     strip->endDrag();
     settle();
-    EXPECT_NEAR(workspace->column(0)->width(), before + 40, 1) << "nothing jumps once stored";
-    EXPECT_NEAR(core.rankingsWidth, 248 + 40 / workspace->sideElements().growth, 0.5);
+    const double kept = widest >= rankings + 40 ? rankings + 40 : rankings;
+    EXPECT_DOUBLE_EQ(core.rankingsWidth, kept) << "the width as laid out is stored";
+    EXPECT_EQ(workspace->column(0)->width(), kept) << "nothing jumps once stored";
 }
+
+INSTANTIATE_TEST_SUITE_P(Bodies, WorkspaceBodyWidths,
+                         ::testing::Values(BodyWidthCase{"body_1280", 1280}, BodyWidthCase{"body_1500", 1500},
+                                           BodyWidthCase{"body_1920", 1920}, BodyWidthCase{"body_2560", 2560}),
+                         [](const auto &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(WorkspaceScreen, AColumnSplitStoresTheSnappedHeightOnce)
 {

@@ -3,6 +3,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "features/settings/domain/chat_behavior_settings.h"
 #include "features/stream/presentation/stream_music_queue_panel.h"
+#include "features/stream/presentation/stream_workspace_panel_column.h"
 
 #include <QDir>
 #include <QPainter>
@@ -115,8 +116,8 @@ struct ScreenSizeShot {
 // The workspace beside the home screen's rail in a window of a common
 // screen size (1280 x 720 and 1920 x 1080), in English, Russian and
 // Japanese, at the program's own panel widths: every text outside the chat
-// is shown whole (a wrapped one within its lines), and a wide window widens
-// the side panels.
+// is shown whole (a wrapped one within its lines), and each side element is
+// as wide as its width or its own words, whatever the window.
 class WorkspaceScreenSizeShot : public WorkspaceSampleFixture, public ::testing::WithParamInterface<ScreenSizeShot> {
 protected:
     void SetUp() override
@@ -149,11 +150,16 @@ TEST_P(WorkspaceScreenSizeShot, EveryPanelTextFits)
     resize(width, shot.height);
     if (shot.width >= 1920)
         ASSERT_NE(workspace->musicPanel(), nullptr) << "the music queue has room beside both columns";
-    if (shot.width >= 1920) {
-        const QWidget *events = workspace->panelView(StreamWorkspacePanel::events);
-        ASSERT_NE(events, nullptr);
-        EXPECT_GT(events->width(), 1.2 * ChatBehaviorSettings::defaultPanelWidth) << "a wide window widens the panels";
-    }
+    // A panel is widened only as far as its own words need, not by the
+    // window: a wide window gives its room to the chat.
+    using P = StreamWorkspacePanel;
+    if (StreamWorkspacePanelColumn *column = workspace->column(0))
+        EXPECT_EQ(column->width(), workspaceColumnFloor(*workspace, {P::topLikers, P::topDonators}));
+    if (StreamWorkspacePanelColumn *column = workspace->column(1))
+        EXPECT_EQ(column->width(), workspaceColumnFloor(*workspace, {P::liveViewers, P::events}));
+    if (StreamMusicQueuePanel *panel = workspace->musicPanel())
+        EXPECT_EQ(panel->width(), std::max<double>(ChatBehaviorSettings::defaultPanelWidth,
+                                                   StreamMusicQueuePanel::minimumContentWidth(context())));
     capture(QStringLiteral("stream_workspace_%1x%2_%3_%4_%5")
                 .arg(shot.width)
                 .arg(shot.height)

@@ -86,6 +86,8 @@ StreamNotesPanel::StreamNotesPanel(const HistoryDialogContext &context, LumoraNo
     _editor = new QPlainTextEdit;
     _editor->setFrameShape(QFrame::NoFrame);
     _editor->setPlaceholderText(context.text("ui.writeYourNote_5f35b2"));
+    // The editor takes the focus: a screen reader names it as it shows it.
+    _editor->setAccessibleName(_editor->placeholderText());
     _editor->setTabChangesFocus(false);
     // The panel shows through: no fill of its own, and the colours come
     // from the palette (a style sheet would replace the palette's text

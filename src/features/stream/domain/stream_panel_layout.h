@@ -9,10 +9,6 @@ struct StreamPanelLayout {
     static constexpr double sideMaximum = 720;
     static constexpr double storeThreshold = 0.1;
     static constexpr double minimumWorkspace = 760;
-    // The body width (a 1280-px window less the workspace's padding) up to
-    // which side elements take their stored widths; a wider body widens them
-    // in proportion, so a panel does not stay at its narrowest on a wide screen.
-    static constexpr double growthReference = 1232;
 
     struct Needs {
         bool importantSplitShown = false;

@@ -2,8 +2,6 @@
 
 #include "features/stream/domain/stream_panel_layout.h"
 
-#include <algorithm>
-
 StreamWorkspaceSideElements StreamWorkspaceSideElements::compute(const Input &input)
 {
     constexpr double divider = StreamPanelLayout::divider;
@@ -25,32 +23,10 @@ StreamWorkspaceSideElements StreamWorkspaceSideElements::compute(const Input &in
     result.musicShown = input.musicEnabled
                         && input.availableWidth >= columns + (result.notesShown ? input.notesWidth + divider : 0)
                                                        + input.musicWidth + divider + result.chatMinimum;
-    const double widths = (result.rankingsColumn ? input.rankingsWidth : 0) + (result.liveColumn ? input.liveColumnWidth : 0)
-                          + (result.notesShown ? input.notesWidth : 0) + (result.musicShown ? input.musicWidth : 0);
-    const double dividers = divider * ((result.rankingsColumn ? 1 : 0) + (result.liveColumn ? 1 : 0)
-                                       + (result.notesShown ? 1 : 0) + (result.musicShown ? 1 : 0));
-    if (widths > 0) {
-        // Everything grows by one factor, the chat's minimum with the rest.
-        const double byBody = input.availableWidth / StreamPanelLayout::growthReference;
-        const double byRoom = (input.availableWidth - dividers) / (result.chatMinimum + widths);
-        const double chatKept = (input.availableWidth - dividers - result.chatMinimum) / widths;
-        result.growth = input.heldGrowth ? std::max(1.0, std::min(*input.heldGrowth, chatKept))
-                                         : std::max(1.0, std::min(byBody, byRoom));
-    }
-    result.sideWidth = widths * result.growth + dividers;
+    result.sideWidth = columns + (result.notesShown ? input.notesWidth + divider : 0)
+                       + (result.musicShown ? input.musicWidth + divider : 0);
     result.sideGap = result.sideWidth > 0 ? divider : 0;
     return result;
-}
-
-double StreamWorkspaceSideElements::laidOutWidth(Element element, const Input &input) const
-{
-    switch (element) {
-    case Element::rankings: return input.rankingsWidth * growth;
-    case Element::live: return input.liveColumnWidth * growth;
-    case Element::notes: return input.notesWidth * growth;
-    case Element::music: return input.musicWidth * growth;
-    }
-    return 0;
 }
 
 double StreamWorkspaceSideElements::maximumFor(Element element, const Input &input) const
@@ -58,14 +34,14 @@ double StreamWorkspaceSideElements::maximumFor(Element element, const Input &inp
     constexpr double divider = StreamPanelLayout::divider;
     double others = 0;
     if (rankingsColumn && element != Element::rankings)
-        others += input.rankingsWidth * growth + divider;
+        others += input.rankingsWidth + divider;
     if (liveColumn && element != Element::live)
-        others += input.liveColumnWidth * growth + divider;
+        others += input.liveColumnWidth + divider;
     if (notesShown && element != Element::notes)
-        others += input.notesWidth * growth + divider;
+        others += input.notesWidth + divider;
     if (musicShown && element != Element::music)
-        others += input.musicWidth * growth + divider;
-    return (input.availableWidth - chatMinimum - others - divider) / growth;
+        others += input.musicWidth + divider;
+    return input.availableWidth - chatMinimum - others - divider;
 }
 
 double StreamWorkspaceSideElements::widthForImportantSplit(const Input &input) const

@@ -135,10 +135,6 @@ StreamWorkspace::StreamWorkspace(StreamWorkspaceContext context, Config config, 
         auto color = element == SideElement::music ? StreamWorkspaceColor::panelSurface
                                                    : StreamWorkspaceColor::raisedSurface;
         auto *strip = new StreamResizeDivider(_context.theme, Qt::Vertical, color, _body);
-        // While a width is dragged and after, until the body changes, the
-        // growth stays: the other elements stay put and nothing jumps once
-        // the width is stored.
-        strip->onDragStart = [this] { _heldGrowth = _side.growth; };
         strip->onDragUpdate = [this, element](double dx) { dragElement(element, dx); };
         strip->onDragEnd = [this, element] { storeElement(element); };
         strip->setObjectName(QStringLiteral("strip-%1").arg(streamSideElementIndex(element)));
@@ -203,7 +199,6 @@ StreamWorkspaceSideElements::Input StreamWorkspace::sideInput() const
     input.importantSplitShown = _context.facade.streamerImportantMessagesVisible();
     input.notesEnabled = _context.facade.showNotesPanel() && _config.buildNotesPanel;
     input.musicEnabled = music && music->showWorkspacePanel();
-    input.heldGrowth = _heldGrowth;
     return input;
 }
 
@@ -400,15 +395,7 @@ void StreamWorkspace::rebuild()
 {
     _header->refresh();
     measureMinimumWidths();
-    const StreamWorkspaceSideElements before = _side;
     _side = StreamWorkspaceSideElements::compute(sideInput());
-    if (_heldGrowth
-        && (before.rankingsColumn != _side.rankingsColumn || before.liveColumn != _side.liveColumn
-            || before.notesShown != _side.notesShown || before.musicShown != _side.musicShown)) {
-        // Another set of elements: the growth follows the body again.
-        _heldGrowth.reset();
-        _side = StreamWorkspaceSideElements::compute(sideInput());
-    }
     rebuildColumns();
     refreshPanelViews();
     const bool notesShown = _side.notesShown;
@@ -474,13 +461,10 @@ void StreamWorkspace::placeBody()
         widget->show();
         x += width;
     };
-    placeElement(SideElement::rankings, _columns[0], _side.rankingsColumn && _columns[0],
-                 _side.laidOutWidth(SideElement::rankings, input));
-    placeElement(SideElement::live, _columns[1], _side.liveColumn && _columns[1],
-                 _side.laidOutWidth(SideElement::live, input));
-    placeElement(SideElement::notes, _notes, _side.notesShown, _side.laidOutWidth(SideElement::notes, input));
-    placeElement(SideElement::music, _musicPanel, _side.musicShown && _musicPanel,
-                 _side.laidOutWidth(SideElement::music, input));
+    placeElement(SideElement::rankings, _columns[0], _side.rankingsColumn && _columns[0], input.rankingsWidth);
+    placeElement(SideElement::live, _columns[1], _side.liveColumn && _columns[1], input.liveColumnWidth);
+    placeElement(SideElement::notes, _notes, _side.notesShown, input.notesWidth);
+    placeElement(SideElement::music, _musicPanel, _side.musicShown && _musicPanel, input.musicWidth);
     if (_config.footerSideLayout)
         _config.footerSideLayout(_footer, _side.wide ? _side.sideWidth : 0, _side.sideGap);
 }
@@ -542,14 +526,14 @@ double StreamWorkspace::liveWidth(SideElement element) const
 void StreamWorkspace::dragElement(SideElement element, double dx)
 {
     // The divider sits on the element's left edge: moving it right narrows
-    // the element. The pointer moves the element as laid out, grown.
+    // the element, never below what its own words need.
     const double maximum = _side.maximumFor(element, sideInput());
     double &live = element == SideElement::rankings ? _liveRankings
                    : element == SideElement::live   ? _liveLive
                    : element == SideElement::notes  ? _liveNotes
                                                     : _liveMusic;
     const double floor = minimumWidth(element);
-    live = std::max(floor, StreamPanelLayout::clampSidePanelWidth(std::max(live, floor) - dx / _side.growth, maximum));
+    live = std::max(floor, StreamPanelLayout::clampSidePanelWidth(std::max(live, floor) - dx, maximum));
     placeBody();
 }
 
@@ -597,11 +581,12 @@ void StreamWorkspace::resizeEvent(QResizeEvent *event)
 bool StreamWorkspace::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _body && event->type() == QEvent::Resize) {
-        _heldGrowth.reset();
         const bool wasWide = _side.wide;
         _side = StreamWorkspaceSideElements::compute(sideInput());
+        // A body grown enough for the notes panel builds it (it may never
+        // have been built yet).
         if (wasWide != _side.wide || _side.musicShown != static_cast<bool>(_musicPanel)
-            || (_notes && _side.notesShown != _notes->isVisible()))
+            || _side.notesShown != (_notes && _notes->isVisible()))
             rebuild();
         else {
             placeBody();

@@ -155,7 +155,6 @@ private:
     double _liveMusic = 248;
     double _liveImportant = 248;
     std::array<double, 4> _minimumWidths{};
-    std::optional<double> _heldGrowth;
     int _splitGeneration = 0;
     bool _minimumPending = false;
     double _lastAvailable = 0;

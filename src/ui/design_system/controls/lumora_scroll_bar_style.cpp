@@ -5,9 +5,12 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -108,12 +111,57 @@ void LumoraScrollBarStyle::drawComplexControl(ComplexControl control, const QSty
     painter->restore();
 }
 
+namespace {
+
+// Whether the streamer types into the area itself: a text editor that is not
+// read-only.
+bool editsText(const QAbstractScrollArea &area)
+{
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(&area))
+        return !plain->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(&area))
+        return !rich->isReadOnly();
+    return false;
+}
+
+// Like the kit's controls, a scrolling surface that edits nothing takes no
+// keyboard focus of its own (what it holds still does): Tab and a screen
+// reader's focus pass by the frame to the controls inside. A text editor
+// keeps the focus policy it came with, so a click or Tab puts the caret in
+// it; the policy follows a later change of its read-only state.
+class LumoraScrollAreaFocus final : public QObject {
+public:
+    static constexpr auto name = "lumora-scroll-area-focus";
+
+    explicit LumoraScrollAreaFocus(QAbstractScrollArea &area)
+        : QObject(&area), _area(area), _editorPolicy(area.focusPolicy())
+    {
+        setObjectName(QLatin1String(name));
+        area.installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &_area && event->type() == QEvent::ReadOnlyChange)
+            apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply() { _area.setFocusPolicy(editsText(_area) ? _editorPolicy : Qt::NoFocus); }
+
+    QAbstractScrollArea &_area;
+    const Qt::FocusPolicy _editorPolicy;
+};
+
+} // namespace
+
 void useLumoraScrollBars(QAbstractScrollArea &area, LumoraThemeScope &theme)
 {
-    // Like the kit's controls, its scrolling surfaces take no keyboard focus
-    // of their own (what they hold still does): Tab and a screen reader's
-    // focus pass by the frame to the controls inside.
-    area.setFocusPolicy(Qt::NoFocus);
+    // Once per area: a second one would take the policy the first had set.
+    if (!area.findChild<QObject *>(QLatin1String(LumoraScrollAreaFocus::name), Qt::FindDirectChildrenOnly))
+        new LumoraScrollAreaFocus(area);
     for (QScrollBar *bar : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
         auto *style = new LumoraScrollBarStyle(theme);
         style->setParent(bar);

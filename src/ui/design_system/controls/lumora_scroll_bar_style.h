@@ -42,4 +42,6 @@ private:
 
 // Gives both scroll bars of `area` the kit's look, repainted on every theme
 // change. The bars stay the area's own (connections to them keep working).
+// An area that edits nothing takes no keyboard focus; a text editor that is
+// not read-only keeps its own focus policy.
 void useLumoraScrollBars(QAbstractScrollArea &area, LumoraThemeScope &theme);

@@ -22,6 +22,9 @@ LumoraTextField::LumoraTextField(LumoraThemeScope &theme, const std::optional<QS
     _input->setHorizontalPadding(12);
     _input->setTextAlignment(Qt::AlignLeft);
     column->addWidget(_input);
+    // The editor takes the focus: a screen reader names it by the label above.
+    if (_label && !label->isEmpty())
+        _input->setLabelledBy(_label);
 }
 
 #include "moc_lumora_text_field.cpp"

@@ -1,11 +1,16 @@
 #include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/theme/lumora_color_values.h"
-#include "ui/design_system/kit_fixture.h"
+#include "active_kit_test.h"
 
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTest>
+#include <QTextEdit>
 
 namespace {
 
@@ -96,5 +101,86 @@ TEST_P(LumoraScrollBarTest, NothingToScrollDrawsNothing)
 
 INSTANTIATE_TEST_SUITE_P(Themes, LumoraScrollBarTest, ::testing::Values(ThemeCase{"light", false}, ThemeCase{"dark", true}),
                          [](const auto &row) { return std::string(row.param.name); });
+
+// What the kit's scroll bars leave of a surface's keyboard focus: a surface
+// that edits nothing passes the focus by (Tab and a click go past its frame),
+// a text editor keeps its own, so a click or Tab puts the caret in it.
+struct ScrollFocusCase {
+    const char *name;
+    QAbstractScrollArea *(*build)();
+    bool editsText;
+};
+
+const ScrollFocusCase scrollFocusCases[] = {
+    {"content_area", [] { return static_cast<QAbstractScrollArea *>(new QScrollArea); }, false},
+    {"list", [] { return static_cast<QAbstractScrollArea *>(new QListView); }, false},
+    {"read_only_text", [] {
+         auto *viewer = new QPlainTextEdit;
+         viewer->setReadOnly(true);
+         return static_cast<QAbstractScrollArea *>(viewer);
+     }, false},
+    {"plain_text_editor", [] { return static_cast<QAbstractScrollArea *>(new QPlainTextEdit); }, true},
+    {"rich_text_editor", [] { return static_cast<QAbstractScrollArea *>(new QTextEdit); }, true},
+};
+
+class LumoraScrollSurfaceFocus : public ActiveKitTest, public ::testing::WithParamInterface<ScrollFocusCase> {
+protected:
+    LumoraScrollSurfaceFocus()
+    {
+        before = place(new QLineEdit);
+        area = place(GetParam().build(), QPoint(10, 60));
+        area->resize(240, 120);
+        useLumoraScrollBars(*area, scope);
+    }
+    // A press and release in the middle of the area's viewport.
+    void clickViewport()
+    {
+        QWidget *viewport = area->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
+    }
+    QWidget *expectedFocus(bool editsText) const { return editsText ? static_cast<QWidget *>(area) : before; }
+
+    QLineEdit *before = nullptr;
+    QAbstractScrollArea *area = nullptr;
+};
+
+TEST_P(LumoraScrollSurfaceFocus, AClickOrTabGivesTheCaretToATextEditorOnly)
+{
+    before->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), before);
+    clickViewport();
+    EXPECT_EQ(QApplication::focusWidget(), expectedFocus(GetParam().editsText));
+
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget() == area, GetParam().editsText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, LumoraScrollSurfaceFocus, ::testing::ValuesIn(scrollFocusCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+class LumoraScrollSurfaceReadOnly : public ActiveKitTest {};
+
+// The policy follows the read-only state after the bars are set, both ways.
+TEST_F(LumoraScrollSurfaceReadOnly, AnEditorMadeReadOnlyPassesTheFocusByAndBackAgain)
+{
+    auto *before = place(new QLineEdit);
+    auto *editor = place(new QPlainTextEdit, QPoint(10, 60));
+    editor->resize(240, 120);
+    editor->setReadOnly(true);
+    useLumoraScrollBars(*editor, scope);
+    const auto clickedFocus = [&] {
+        before->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->viewport()->rect().center());
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(clickedFocus(), before);
+    editor->setReadOnly(false);
+    EXPECT_EQ(clickedFocus(), editor);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hi"));
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("hi"));
+    editor->setReadOnly(true);
+    EXPECT_EQ(clickedFocus(), before);
+}
 
 } // namespace
