@@ -7,6 +7,7 @@
 #include "host/program_session.h"
 #include "support/await_task.h"
 #include "support/local_product_service.h"
+#include "ui/localization/lumora_localization.h"
 #include "ui/webview/web_engine_process.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -312,3 +317,81 @@ TEST_F(WholeProgram, OnADesktopWithATrayClosesToItSwitchesAlwaysOnTopFromItsMenu
     EXPECT_EQ(program->exitCode(), 0) << outputOf(program).toStdString();
     EXPECT_TRUE(alwaysOnTopStored(false)) << "the exit wrote the window's preferences whole";
 }
+
+// The ways out of the program that can still show a window.
+enum class WayOut { closeButton, endSignal };
+
+class WholeProgramOnAFullDisk : public WholeProgram, public ::testing::WithParamInterface<WayOut> {};
+
+// The disk fills while the program runs (a file size limit of 0 on the
+// running program, as the full-disk tests use; the signal the system sends
+// for it is ignored from the start, as a full disk sends none). The
+// streamer picks another accent colour, which the disk refuses, and leaves:
+// the warning names the setting that was not kept and the program waits for
+// the streamer's answer before it ends.
+TEST_P(WholeProgramOnAFullDisk, LeavingWithASettingTheDiskRefusedWarnsOfItAndWaitsForTheAnswer)
+{
+    QProcess *program = session.launch(programPath, {}, developer, [] { std::signal(SIGXFSZ, SIG_IGN); });
+    const auto running = [program] { return program->state() != QProcess::NotRunning; };
+    const auto report = [&] { return requestList(service).toStdString() + "\n" + outputOf(program).toStdString(); };
+    ASSERT_TRUE(waitUntil([&] { return service.countOf("GET", QStringLiteral("/api/v1/desktop/releases/latest")) > 0 || !running(); },
+                          programHangMs))
+        << report();
+    QProcess *second = launch({callback});
+    ASSERT_TRUE(waitUntil([second] { return second->state() == QProcess::NotRunning; }, programHangMs));
+    ASSERT_TRUE(waitUntil([&] { return service.signIns() == 1 || !running(); }, programHangMs)) << report();
+
+    ProgramHand hand(session, program);
+    QString failure;
+    ASSERT_TRUE(hand.open(&failure)) << failure.toStdString();
+    ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Settings"))) << hand.shown();
+    ASSERT_TRUE(waitUntil([&] { return hand.find(QStringLiteral("Mint")).has_value() || !running(); }, programHangMs))
+        << hand.shown();
+
+    const pid_t pid = pid_t(program->processId());
+    rlimit limit{};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
+    limit.rlim_cur = 0;
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+
+    ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Mint"))) << hand.shown();
+    ASSERT_TRUE(waitUntil([&] { return outputOf(program).contains(QStringLiteral("Could not write ui_preferences.json")) || !running(); },
+                          programHangMs))
+        << "the refused save is told: " << report();
+
+    // The texts the program shows, in its language. Other files the exit
+    // refused (the window's placement) may be named with the setting: the
+    // sentence around the names is the warning's.
+    QTemporaryDir textsFolder;
+    LumoraLocalization texts(textsFolder.path(), QStringLiteral("en"));
+    texts.initialize();
+    const QString setting = texts.text(QStringLiteral("ui.appearance_41def7"));
+    const QString answer = texts.text(QStringLiteral("ui.ok_9ce3bd"));
+    const QStringList sentence = texts.text(QStringLiteral("ui.settingsNotKeptAtExit"),
+                                            {{QStringLiteral("files"), QStringLiteral("\x01")}})
+                                     .split(QLatin1Char('\x01'));
+    ASSERT_EQ(sentence.size(), 2);
+    const auto warningShown = [&] {
+        const QStringList names = hand.showingNames();
+        return std::any_of(names.cbegin(), names.cend(), [&](const QString &name) {
+            return name.startsWith(sentence[0]) && name.endsWith(sentence[1]) && name.contains(setting);
+        });
+    };
+
+    if (GetParam() == WayOut::closeButton)
+        ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Close"))) << hand.shown();
+    else
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return warningShown() || !running(); }, programHangMs))
+        << "the warning never showed: " << hand.shown() << "\n" << report();
+    ASSERT_TRUE(running()) << "the program waits for the streamer's answer";
+    ASSERT_TRUE(hand.clickOnceShown(answer)) << hand.shown();
+    ASSERT_TRUE(waitUntil([&] { return !running(); }, programHangMs)) << report();
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << report();
+    EXPECT_EQ(program->exitCode(), 0) << report();
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeProgram, WholeProgramOnAFullDisk, ::testing::Values(WayOut::closeButton, WayOut::endSignal),
+                         [](const ::testing::TestParamInfo<WayOut> &way) {
+                             return way.param == WayOut::closeButton ? "CloseButton" : "EndSignal";
+                         });
