@@ -3,6 +3,7 @@
 #include "ui/localization/translator.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -34,15 +35,30 @@ const QHash<QString, QString> &settingsFileKeys()
     return keys;
 }
 
+// A file named after its account (by the digest of its id): its setting's
+// key, or empty.
+QString accountFileKey(const QString &fileName)
+{
+    static const QRegularExpression linksDraft(
+        QRegularExpression::anchoredPattern(QStringLiteral("draft-[0-9a-f]{64}-v1\\.json")));
+    return linksDraft.match(fileName).hasMatch() ? QStringLiteral("ui.settingsNameLinksDraft") : QString();
+}
+
 } // namespace
 
 QString settingsFileText(const Translator &translator, const QString &fileName)
 {
     const auto key = settingsFileKeys().constFind(fileName);
-    return key == settingsFileKeys().cend() ? fileName : translator.text(*key);
+    if (key != settingsFileKeys().cend())
+        return translator.text(*key);
+    const QString accountKey = accountFileKey(fileName);
+    return accountKey.isEmpty() ? fileName : translator.text(accountKey);
 }
 
-bool hasSettingsFileText(const QString &fileName) { return settingsFileKeys().contains(fileName); }
+bool hasSettingsFileText(const QString &fileName)
+{
+    return settingsFileKeys().contains(fileName) || !accountFileKey(fileName).isEmpty();
+}
 
 QString settingsFilesText(const Translator &translator, const QStringList &fileNames)
 {
