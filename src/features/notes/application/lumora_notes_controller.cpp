@@ -1,5 +1,6 @@
 #include "features/notes/application/lumora_notes_controller.h"
 
+#include "core/common/checked_file_save.h"
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
 
@@ -195,6 +196,7 @@ void LumoraNotesController::saveSucceeded()
         return;
     // The message of the failure goes away once the notes are on disk.
     _lastSaveError.reset();
+    _lastSaveNoRoom = false;
     if (!_closed)
         emit changed();
 }
@@ -203,8 +205,16 @@ void LumoraNotesController::saveFailed(const std::exception_ptr &error)
 {
     _dirty = true;
     const QString text = exceptionText(error);
-    const bool news = _lastSaveError != text;
+    bool noRoom = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileSaveError &refused) {
+        noRoom = refused.noSpace();
+    } catch (...) {
+    }
+    const bool news = _lastSaveError != text || _lastSaveNoRoom != noRoom;
     _lastSaveError = text;
+    _lastSaveNoRoom = noRoom;
     if (_closed)
         return;
     // Tried again by itself, not only when the streamer types or closes

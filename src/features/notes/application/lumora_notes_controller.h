@@ -56,6 +56,9 @@ public:
     const std::optional<QString> &selectedPanelNoteId() const { return _selectedPanelNoteId; }
     // The text of the last save's failure, none after a successful one.
     const std::optional<QString> &lastSaveError() const { return _lastSaveError; }
+    // The last save failed because the disk had no room (the notes are
+    // kept here and written once it has).
+    bool lastSaveNoRoom() const { return _lastSaveNoRoom; }
     // What the load did about unreadable files (its notes left out), none
     // when every file it read could be read.
     const std::optional<LumoraNotesStore::Recovery> &loadRecovery() const { return _loadRecovery; }
@@ -91,6 +94,7 @@ private:
     bool _dirty = false;
     bool _closed = false;
     std::optional<QString> _lastSaveError;
+    bool _lastSaveNoRoom = false;
     std::optional<LumoraNotesStore::Recovery> _loadRecovery;
     qint64 _creationCounter = 0;
     std::optional<QString> _selectedPanelNoteId;
