@@ -60,6 +60,30 @@ public:
     // What shows, for a failure's message.
     std::string shown() { return showingNames().join(QStringLiteral(" | ")).toStdString(); }
 
+    // A right click on the tray icon opens its menu, and a left click on an
+    // item chooses it. A menu that pops up is not on the accessibility bus:
+    // its items are found by their place, `heightShare` of the way down (Show
+    // Lumora, Always on top, a line, Exit Lumora). A right click that lands
+    // while the menu just chosen from still holds the pointer opens nothing:
+    // as a hand would, it clicks the icon again when no menu showed within a
+    // while. False when no menu showed or the program ended.
+    bool chooseFromTrayMenu(double heightShare)
+    {
+        std::optional<QRect> menu;
+        const auto menuShown = [&] { return (menu = shownWindow("lumora_desk", WindowPlace::onScreen)).has_value() || !running(); };
+        waitUntil(
+            [&] {
+                if (const std::optional<QRect> place = shownWindow("lumora_desk", WindowPlace::embedded))
+                    clickAt(place->center(), 3);
+                return waitUntil(menuShown, menuShowMs);
+            },
+            programHangMs);
+        if (!menu || !running())
+            return false;
+        clickAt(QPoint(menu->center().x(), menu->top() + int(menu->height() * heightShare)), 1);
+        return true;
+    }
+
 private:
     bool running() const { return _program->state() != QProcess::NotRunning; }
 
@@ -279,39 +303,19 @@ TEST_F(WholeProgram, OnADesktopWithATrayClosesToItSwitchesAlwaysOnTopFromItsMenu
     };
     ASSERT_TRUE(alwaysOnTopStored(true)) << "on by default";
 
-    // A right click opens the menu, and a left click on an item chooses it.
-    // A menu that pops up is not on the accessibility bus: its items are
-    // found by their place, Show Lumora, Always on top, a line, Exit Lumora
+    // Always on top, then Exit Lumora, by their places in the menu
     // (choosing another item fails the step's check).
-    // A right click that lands while the menu just chosen from still holds
-    // the pointer opens nothing: as a hand would, it clicks the icon again
-    // when no menu showed within a while.
-    const auto chooseFromMenu = [&](double heightShare) {
-        std::optional<QRect> menu;
-        const auto menuShown = [&] { return (menu = hand.shownWindow("lumora_desk", onScreen)).has_value() || !running(); };
-        waitUntil(
-            [&] {
-                if (const std::optional<QRect> place = hand.shownWindow("lumora_desk", embedded))
-                    hand.clickAt(place->center(), 3);
-                return waitUntil(menuShown, menuShowMs);
-            },
-            programHangMs);
-        if (!menu || !running())
-            return false;
-        hand.clickAt(QPoint(menu->center().x(), menu->top() + int(menu->height() * heightShare)), 1);
-        return true;
-    };
     const auto menuFailure = [&] {
         return running() ? std::string("the menu never opened")
                          : "the program ended: " + outputOf(program).toStdString();
     };
-    ASSERT_TRUE(chooseFromMenu(0.45)) << menuFailure();
+    ASSERT_TRUE(hand.chooseFromTrayMenu(0.45)) << menuFailure();
     EXPECT_TRUE(waitUntil([&] { return alwaysOnTopStored(false) || !running(); }, programHangMs) && running())
         << outputOf(program).toStdString();
     ASSERT_TRUE(waitUntil([&] { return !hand.shownWindow("lumora_desk", onScreen) || !running(); }, programHangMs));
 
     // The program ends as from the window: every shutdown step, code 0.
-    ASSERT_TRUE(chooseFromMenu(0.85)) << menuFailure();
+    ASSERT_TRUE(hand.chooseFromTrayMenu(0.85)) << menuFailure();
     ASSERT_TRUE(waitUntil([&] { return !running(); }, programHangMs)) << outputOf(program).toStdString();
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << outputOf(program).toStdString();
     EXPECT_EQ(program->exitCode(), 0) << outputOf(program).toStdString();
@@ -319,7 +323,7 @@ TEST_F(WholeProgram, OnADesktopWithATrayClosesToItSwitchesAlwaysOnTopFromItsMenu
 }
 
 // The ways out of the program that can still show a window.
-enum class WayOut { closeButton, endSignal };
+enum class WayOut { closeButton, trayExit, endSignal };
 
 class WholeProgramOnAFullDisk : public WholeProgram, public ::testing::WithParamInterface<WayOut> {};
 
@@ -331,6 +335,9 @@ class WholeProgramOnAFullDisk : public WholeProgram, public ::testing::WithParam
 // the streamer's answer before it ends.
 TEST_P(WholeProgramOnAFullDisk, LeavingWithASettingTheDiskRefusedWarnsOfItAndWaitsForTheAnswer)
 {
+    QString trayFailure;
+    if (GetParam() == WayOut::trayExit && !session.startSystemTray(&trayFailure))
+        GTEST_SKIP() << trayFailure.toStdString();
     QProcess *program = session.launch(programPath, {}, developer, [] { std::signal(SIGXFSZ, SIG_IGN); });
     const auto running = [program] { return program->state() != QProcess::NotRunning; };
     const auto report = [&] { return requestList(service).toStdString() + "\n" + outputOf(program).toStdString(); };
@@ -378,10 +385,24 @@ TEST_P(WholeProgramOnAFullDisk, LeavingWithASettingTheDiskRefusedWarnsOfItAndWai
         });
     };
 
-    if (GetParam() == WayOut::closeButton)
+    switch (GetParam()) {
+    case WayOut::closeButton:
         ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Close"))) << hand.shown();
-    else
+        break;
+    case WayOut::trayExit:
+        // Closed to the tray first, as a desktop with a tray closes it; the
+        // menu is then the only window of the program on the screen.
+        ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Close"))) << hand.shown();
+        ASSERT_TRUE(waitUntil([&] { return !hand.find(QStringLiteral("Close")).has_value() || !running(); },
+                              programHangMs) &&
+                    running())
+            << report();
+        ASSERT_TRUE(hand.chooseFromTrayMenu(0.85)) << "no tray menu: " << report();
+        break;
+    case WayOut::endSignal:
         ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        break;
+    }
     ASSERT_TRUE(waitUntil([&] { return warningShown() || !running(); }, programHangMs))
         << "the warning never showed: " << hand.shown() << "\n" << report();
     ASSERT_TRUE(running()) << "the program waits for the streamer's answer";
@@ -391,7 +412,13 @@ TEST_P(WholeProgramOnAFullDisk, LeavingWithASettingTheDiskRefusedWarnsOfItAndWai
     EXPECT_EQ(program->exitCode(), 0) << report();
 }
 
-INSTANTIATE_TEST_SUITE_P(WholeProgram, WholeProgramOnAFullDisk, ::testing::Values(WayOut::closeButton, WayOut::endSignal),
-                         [](const ::testing::TestParamInfo<WayOut> &way) {
-                             return way.param == WayOut::closeButton ? "CloseButton" : "EndSignal";
+INSTANTIATE_TEST_SUITE_P(WholeProgram, WholeProgramOnAFullDisk,
+                         ::testing::Values(WayOut::closeButton, WayOut::trayExit, WayOut::endSignal),
+                         [](const ::testing::TestParamInfo<WayOut> &way) -> std::string {
+                             switch (way.param) {
+                             case WayOut::closeButton: return "CloseButton";
+                             case WayOut::trayExit: return "TrayExit";
+                             case WayOut::endSignal: return "EndSignal";
+                             }
+                             return "Unknown";
                          });
