@@ -41,7 +41,12 @@ QString accountFileKey(const QString &fileName)
 {
     static const QRegularExpression linksDraft(
         QRegularExpression::anchoredPattern(QStringLiteral("draft-[0-9a-f]{64}-v1\\.json")));
-    return linksDraft.match(fileName).hasMatch() ? QStringLiteral("ui.settingsNameLinksDraft") : QString();
+    static const QRegularExpression notes(QRegularExpression::anchoredPattern(QStringLiteral("notes_[0-9a-f]{64}\\.json")));
+    if (linksDraft.match(fileName).hasMatch())
+        return QStringLiteral("ui.settingsNameLinksDraft");
+    if (notes.match(fileName).hasMatch())
+        return QStringLiteral("ui.notes_704400");
+    return QString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/common/checked_file_save.h"
 #include "core/common/clock.h"
+#include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
 
 #include <QFileInfo>
@@ -29,6 +30,12 @@ LumoraNotesController::LumoraNotesController(LumoraNotesStore store, Clock &cloc
 }
 
 LumoraNotesController::~LumoraNotesController() { _lifetime.dispose(); }
+
+void LumoraNotesController::setFileSaves(FileSaves *saves)
+{
+    _fileSaves = saves;
+    _fileSavesAlive = saves ? saves->alive() : std::weak_ptr<const void>();
+}
 
 QList<LumoraNote> LumoraNotesController::notes() const
 {
@@ -194,6 +201,8 @@ void LumoraNotesController::saveSucceeded()
 {
     if (!_lastSaveError)
         return;
+    if (_fileSaves && !_fileSavesAlive.expired())
+        _fileSaves->written(QFileInfo(_store.filePath()).fileName());
     // The message of the failure goes away once the notes are on disk.
     _lastSaveError.reset();
     _lastSaveNoRoom = false;
@@ -215,6 +224,8 @@ void LumoraNotesController::saveFailed(const std::exception_ptr &error)
     const bool news = _lastSaveError != text || _lastSaveNoRoom != noRoom;
     _lastSaveError = text;
     _lastSaveNoRoom = noRoom;
+    if (_fileSaves && !_fileSavesAlive.expired())
+        _fileSaves->refused(QFileInfo(_store.filePath()).fileName());
     if (_closed)
         return;
     // Tried again by itself, not only when the streamer types or closes
