@@ -56,18 +56,23 @@ TEST_F(HistoryDialogsTest, NotesDialogListsEditsAndDeletesThroughTheController)
     awaitTask(notes->shutdown());
 }
 
-// Typing on a full disk: the dialog names the note by its title (the file
-// that holds every note has a name the streamer never chose) and the message
-// goes once the note is written with room again.
+// Typing on a full disk: the dialog and the stream's notes panel name the
+// note by its title (the file that holds every note has a name the streamer
+// never chose) and the message goes once the note is written with room again.
 TEST_F(HistoryDialogsTest, NotesDialogNamesTheNoteAFullDiskRefusedByItsTitle)
 {
     std::unique_ptr<LumoraNotesController> notes = loadNotes();
     const LumoraNote plan = notes->create(QStringLiteral("Raid plan"), QStringLiteral("Friday"));
     awaitTask(notes->flush());
+    auto *panel = new StreamNotesPanel(dialog, notes.get(), {}, &host);
+    panel->resize(320, 500);
+    panel->show();
+    panel->openNote(plan.id());
     LumoraNotesDialog::Parts parts = LumoraNotesDialog::open(&host, dialog, *notes, plan.id());
     settle();
     ASSERT_TRUE(parts.view);
     ASSERT_TRUE(parts.view->isEditorView());
+    ASSERT_TRUE(panel->isEditorMode());
     {
         const ScopedFullDisk full;
         QTest::keyClicks(parts.view->bodyField()->input()->editor(), QStringLiteral(" and Saturday"));
@@ -80,12 +85,15 @@ TEST_F(HistoryDialogsTest, NotesDialogNamesTheNoteAFullDiskRefusedByItsTitle)
     EXPECT_EQ(shown, localization.text(QStringLiteral("ui.noteNotSavedNoRoom"),
                                        {{QStringLiteral("title"), QStringLiteral("Raid plan")}}));
     EXPECT_FALSE(shown.contains(QStringLiteral("notes_"))) << shown.toStdString();
+    EXPECT_FALSE(panel->errorText()->isHidden());
+    EXPECT_EQ(panel->errorText()->text(), shown);
 
     clock.advance(LumoraNotesController::saveRetryDelay);
     EXPECT_TRUE(waitUntil([&] {
         settle();
-        return parts.view->saveErrorText()->isHidden();
+        return parts.view->saveErrorText()->isHidden() && panel->errorText()->isHidden();
     }));
+    delete panel;
     parts.route->close();
     settle();
     awaitTask(notes->shutdown());
