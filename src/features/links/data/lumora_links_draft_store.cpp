@@ -86,16 +86,15 @@ void LumoraLinksDraftStore::holdRefusedDraft(const std::shared_ptr<LumoraLinksDr
     saves->holdUntilWritten(QFileInfo(file).fileName(), store);
 }
 
-bool LumoraLinksDraftStore::retryRefused()
+void LumoraLinksDraftStore::retryRefused()
 {
     if (!_refused)
-        return true;
+        return;
     try {
         writeNow(*_refused);
     } catch (const std::exception &) {
-        return false; // told when it was first refused
+        // Told when it was first refused; it goes on waiting.
     }
-    return true;
 }
 
 QString LumoraLinksDraftStore::featureFolder() const
@@ -196,7 +195,7 @@ QCoro::Task<void> LumoraLinksDraftStore::writeEncoded(QString text)
 
 void LumoraLinksDraftStore::writeNow(const QString &text)
 {
-    const QString name = QFileInfo(draftFile()).fileName();
+    const QString name = QStringLiteral("draft-%1-v1.json").arg(_key);
     try {
         writeDraft(text);
     } catch (...) {

@@ -54,8 +54,6 @@ public:
     virtual QCoro::Task<void> writeEncoded(QString text);
     // Where the unreadable draft was kept aside by the last write, if it was.
     const std::optional<QString> &unreadableDraftKeptAt() const { return _keptAside; }
-    // The text of the last write, while the disk refuses it.
-    const std::optional<QString> &refusedDraft() const { return _refused; }
     // The page of `store` goes while its last draft is refused: the program's
     // FileSaves hold the store, which writes the draft again on the clock and
     // at exit until it fits, unless a later store of the same draft writes
@@ -83,12 +81,12 @@ public:
     static std::optional<QString> detectImage(const QByteArray &bytes);
 
 private:
-    // Writes the draft at once, keeping a refusal (refusedDraft, FileSaves).
+    // Writes the draft at once; a refusal is kept (here and in the FileSaves).
     void writeNow(const QString &text);
     // The steps that replace the draft file.
     void writeDraft(const QString &text);
-    // Writes the refused draft again; true once it is on disk (or nothing waits).
-    bool retryRefused();
+    // Writes the refused draft again, when there is one.
+    void retryRefused();
     // The held store of this account's draft, when one still waits for room.
     std::shared_ptr<LumoraLinksDraftStore> heldStore() const;
     FileSaves *livingSaves() const;
@@ -106,6 +104,7 @@ private:
     // Expires with `_saves`.
     std::weak_ptr<const void> _savesAlive;
     int _lastTryId = 0;
+    // The text of the last write, while the disk refuses it.
     std::optional<QString> _refused;
     // While held: the retry on the clock.
     std::unique_ptr<ScheduledTimer> _retry;
