@@ -216,9 +216,11 @@ QProcessEnvironment ProgramSession::programEnvironment(const QProcessEnvironment
 }
 
 QProcess *ProgramSession::launch(const QString &program, const QStringList &arguments,
-                                 const QProcessEnvironment &extra)
+                                 const QProcessEnvironment &extra, std::function<void()> inChild)
 {
     auto process = std::make_unique<QProcess>();
+    if (inChild)
+        process->setChildProcessModifier(std::move(inChild));
     process->setProgram(program);
     process->setArguments(arguments);
     process->setProcessEnvironment(programEnvironment(extra));

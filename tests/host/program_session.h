@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,7 +40,10 @@ public:
     // The program's environment; `extra` is added to it.
     QProcessEnvironment programEnvironment(const QProcessEnvironment &extra = {}) const;
     // Starts `program` with `arguments`; its output is collected.
-    QProcess *launch(const QString &program, const QStringList &arguments, const QProcessEnvironment &extra = {});
+    // `inChild` runs in the new process before the program (a signal to
+    // ignore, say).
+    QProcess *launch(const QString &program, const QStringList &arguments, const QProcessEnvironment &extra = {},
+                     std::function<void()> inChild = {});
     // Everything the process wrote so far, both channels.
     static QByteArray output(QProcess *process);
 

@@ -7,6 +7,7 @@
 #include "host/program_session.h"
 #include "support/await_task.h"
 #include "support/local_product_service.h"
+#include "ui/localization/lumora_localization.h"
 #include "ui/webview/web_engine_process.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -54,6 +59,30 @@ public:
     }
     // What shows, for a failure's message.
     std::string shown() { return showingNames().join(QStringLiteral(" | ")).toStdString(); }
+
+    // A right click on the tray icon opens its menu, and a left click on an
+    // item chooses it. A menu that pops up is not on the accessibility bus:
+    // its items are found by their place, `heightShare` of the way down (Show
+    // Lumora, Always on top, a line, Exit Lumora). A right click that lands
+    // while the menu just chosen from still holds the pointer opens nothing:
+    // as a hand would, it clicks the icon again when no menu showed within a
+    // while. False when no menu showed or the program ended.
+    bool chooseFromTrayMenu(double heightShare)
+    {
+        std::optional<QRect> menu;
+        const auto menuShown = [&] { return (menu = shownWindow("lumora_desk", WindowPlace::onScreen)).has_value() || !running(); };
+        waitUntil(
+            [&] {
+                if (const std::optional<QRect> place = shownWindow("lumora_desk", WindowPlace::embedded))
+                    clickAt(place->center(), 3);
+                return waitUntil(menuShown, menuShowMs);
+            },
+            programHangMs);
+        if (!menu || !running())
+            return false;
+        clickAt(QPoint(menu->center().x(), menu->top() + int(menu->height() * heightShare)), 1);
+        return true;
+    }
 
 private:
     bool running() const { return _program->state() != QProcess::NotRunning; }
@@ -274,41 +303,122 @@ TEST_F(WholeProgram, OnADesktopWithATrayClosesToItSwitchesAlwaysOnTopFromItsMenu
     };
     ASSERT_TRUE(alwaysOnTopStored(true)) << "on by default";
 
-    // A right click opens the menu, and a left click on an item chooses it.
-    // A menu that pops up is not on the accessibility bus: its items are
-    // found by their place, Show Lumora, Always on top, a line, Exit Lumora
+    // Always on top, then Exit Lumora, by their places in the menu
     // (choosing another item fails the step's check).
-    // A right click that lands while the menu just chosen from still holds
-    // the pointer opens nothing: as a hand would, it clicks the icon again
-    // when no menu showed within a while.
-    const auto chooseFromMenu = [&](double heightShare) {
-        std::optional<QRect> menu;
-        const auto menuShown = [&] { return (menu = hand.shownWindow("lumora_desk", onScreen)).has_value() || !running(); };
-        waitUntil(
-            [&] {
-                if (const std::optional<QRect> place = hand.shownWindow("lumora_desk", embedded))
-                    hand.clickAt(place->center(), 3);
-                return waitUntil(menuShown, menuShowMs);
-            },
-            programHangMs);
-        if (!menu || !running())
-            return false;
-        hand.clickAt(QPoint(menu->center().x(), menu->top() + int(menu->height() * heightShare)), 1);
-        return true;
-    };
     const auto menuFailure = [&] {
         return running() ? std::string("the menu never opened")
                          : "the program ended: " + outputOf(program).toStdString();
     };
-    ASSERT_TRUE(chooseFromMenu(0.45)) << menuFailure();
+    ASSERT_TRUE(hand.chooseFromTrayMenu(0.45)) << menuFailure();
     EXPECT_TRUE(waitUntil([&] { return alwaysOnTopStored(false) || !running(); }, programHangMs) && running())
         << outputOf(program).toStdString();
     ASSERT_TRUE(waitUntil([&] { return !hand.shownWindow("lumora_desk", onScreen) || !running(); }, programHangMs));
 
     // The program ends as from the window: every shutdown step, code 0.
-    ASSERT_TRUE(chooseFromMenu(0.85)) << menuFailure();
+    ASSERT_TRUE(hand.chooseFromTrayMenu(0.85)) << menuFailure();
     ASSERT_TRUE(waitUntil([&] { return !running(); }, programHangMs)) << outputOf(program).toStdString();
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << outputOf(program).toStdString();
     EXPECT_EQ(program->exitCode(), 0) << outputOf(program).toStdString();
     EXPECT_TRUE(alwaysOnTopStored(false)) << "the exit wrote the window's preferences whole";
 }
+
+// The ways out of the program that can still show a window.
+enum class WayOut { closeButton, trayExit, endSignal };
+
+class WholeProgramOnAFullDisk : public WholeProgram, public ::testing::WithParamInterface<WayOut> {};
+
+// The disk fills while the program runs (a file size limit of 0 on the
+// running program, as the full-disk tests use; the signal the system sends
+// for it is ignored from the start, as a full disk sends none). The
+// streamer picks another accent colour, which the disk refuses, and leaves:
+// the warning names the setting that was not kept and the program waits for
+// the streamer's answer before it ends.
+TEST_P(WholeProgramOnAFullDisk, LeavingWithASettingTheDiskRefusedWarnsOfItAndWaitsForTheAnswer)
+{
+    QString trayFailure;
+    if (GetParam() == WayOut::trayExit && !session.startSystemTray(&trayFailure))
+        GTEST_SKIP() << trayFailure.toStdString();
+    QProcess *program = session.launch(programPath, {}, developer, [] { std::signal(SIGXFSZ, SIG_IGN); });
+    const auto running = [program] { return program->state() != QProcess::NotRunning; };
+    const auto report = [&] { return requestList(service).toStdString() + "\n" + outputOf(program).toStdString(); };
+    ASSERT_TRUE(waitUntil([&] { return service.countOf("GET", QStringLiteral("/api/v1/desktop/releases/latest")) > 0 || !running(); },
+                          programHangMs))
+        << report();
+    QProcess *second = launch({callback});
+    ASSERT_TRUE(waitUntil([second] { return second->state() == QProcess::NotRunning; }, programHangMs));
+    ASSERT_TRUE(waitUntil([&] { return service.signIns() == 1 || !running(); }, programHangMs)) << report();
+
+    ProgramHand hand(session, program);
+    QString failure;
+    ASSERT_TRUE(hand.open(&failure)) << failure.toStdString();
+    ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Settings"))) << hand.shown();
+    ASSERT_TRUE(waitUntil([&] { return hand.find(QStringLiteral("Mint")).has_value() || !running(); }, programHangMs))
+        << hand.shown();
+
+    const pid_t pid = pid_t(program->processId());
+    rlimit limit{};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
+    limit.rlim_cur = 0;
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+
+    ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Mint"))) << hand.shown();
+    ASSERT_TRUE(waitUntil([&] { return outputOf(program).contains(QStringLiteral("Could not write ui_preferences.json")) || !running(); },
+                          programHangMs))
+        << "the refused save is told: " << report();
+
+    // The texts the program shows, in its language. Other files the exit
+    // refused (the window's placement) may be named with the setting: the
+    // sentence around the names is the warning's.
+    QTemporaryDir textsFolder;
+    LumoraLocalization texts(textsFolder.path(), QStringLiteral("en"));
+    texts.initialize();
+    const QString setting = texts.text(QStringLiteral("ui.appearance_41def7"));
+    const QString answer = texts.text(QStringLiteral("ui.ok_9ce3bd"));
+    const QStringList sentence = texts.text(QStringLiteral("ui.settingsNotKeptAtExit"),
+                                            {{QStringLiteral("files"), QStringLiteral("\x01")}})
+                                     .split(QLatin1Char('\x01'));
+    ASSERT_EQ(sentence.size(), 2);
+    const auto warningShown = [&] {
+        const QStringList names = hand.showingNames();
+        return std::any_of(names.cbegin(), names.cend(), [&](const QString &name) {
+            return name.startsWith(sentence[0]) && name.endsWith(sentence[1]) && name.contains(setting);
+        });
+    };
+
+    switch (GetParam()) {
+    case WayOut::closeButton:
+        ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Close"))) << hand.shown();
+        break;
+    case WayOut::trayExit:
+        // Closed to the tray first, as a desktop with a tray closes it; the
+        // menu is then the only window of the program on the screen.
+        ASSERT_TRUE(hand.clickOnceShown(QStringLiteral("Close"))) << hand.shown();
+        ASSERT_TRUE(waitUntil([&] { return !hand.find(QStringLiteral("Close")).has_value() || !running(); },
+                              programHangMs) &&
+                    running())
+            << report();
+        ASSERT_TRUE(hand.chooseFromTrayMenu(0.85)) << "no tray menu: " << report();
+        break;
+    case WayOut::endSignal:
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        break;
+    }
+    ASSERT_TRUE(waitUntil([&] { return warningShown() || !running(); }, programHangMs))
+        << "the warning never showed: " << hand.shown() << "\n" << report();
+    ASSERT_TRUE(running()) << "the program waits for the streamer's answer";
+    ASSERT_TRUE(hand.clickOnceShown(answer)) << hand.shown();
+    ASSERT_TRUE(waitUntil([&] { return !running(); }, programHangMs)) << report();
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << report();
+    EXPECT_EQ(program->exitCode(), 0) << report();
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeProgram, WholeProgramOnAFullDisk,
+                         ::testing::Values(WayOut::closeButton, WayOut::trayExit, WayOut::endSignal),
+                         [](const ::testing::TestParamInfo<WayOut> &way) -> std::string {
+                             switch (way.param) {
+                             case WayOut::closeButton: return "CloseButton";
+                             case WayOut::trayExit: return "TrayExit";
+                             case WayOut::endSignal: return "EndSignal";
+                             }
+                             return "Unknown";
+                         });

@@ -48,3 +48,10 @@ void expectThisTestPassesInAChild(const QStringList &wrapper)
     EXPECT_TRUE(output.contains("[       OK ] " + name.toUtf8()))
         << "the test did not run and pass in the child: " << output.toStdString();
 }
+
+bool runsAsThisTestsChild()
+{
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    return test && qEnvironmentVariable(childTestRunVariable)
+                       == QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test->name());
+}

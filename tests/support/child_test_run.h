@@ -14,3 +14,7 @@
 // The child is marked, so a child that meets the same condition fails
 // instead of starting a child of its own.
 void expectThisTestPassesInAChild(const QStringList &wrapper = {});
+
+// True in the child that expectThisTestPassesInAChild() started for the
+// running test (for a test that runs only in a fresh process).
+bool runsAsThisTestsChild();

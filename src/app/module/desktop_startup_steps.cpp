@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -119,6 +120,10 @@ void DesktopStartupSteps::initializeWindowManager()
     // Closing the last window must not end the program: the window's own
     // exit sequence does, after the account has shut down.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Nor may anything else end it on its own (the last event loop locker
+    // going while no window shows): the exit sequence would be cut short
+    // and the warning about settings not kept never seen.
+    QCoreApplication::setQuitLockEnabled(false);
     // Measuring the program from outside: frames (and paints) to a file.
     const QString paintLog = qEnvironmentVariable(PaintActivityLog::fileVariable);
     if (!paintLog.isEmpty()) {
@@ -260,7 +265,12 @@ void DesktopStartupSteps::tellSettingsNotKept()
         _theme ? LumoraThemeBinding::resolve(_theme->themeMode(), _theme->accentColor(),
                                              LumoraThemeBinding::desktopPrefersDark(), _theme->profile())
                : LumoraTheme::light(accentPresetColor(LumoraAccentPreset::lavender));
-    settingsNotKeptBox(*_localization, waiting, theme)->exec();
+    // Without a screen (the session's display already gone) only the log
+    // above tells it.
+    const QString platform = QGuiApplication::platformName();
+    if (!QGuiApplication::primaryScreen() || platform == u"offscreen" || platform == u"minimal")
+        return;
+    waitForAnswer(*settingsNotKeptBox(*_localization, waiting, theme));
 }
 
 QStringList DesktopStartupSteps::takeSettingsSetAside()

@@ -7,6 +7,7 @@
 #include "ui/localization/settings_file_text.h"
 #include "ui/localization/translator.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
@@ -58,4 +59,20 @@ std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, co
     box->setPalette(noticePalette(theme.colorScheme()));
     box->setAutoFillBackground(true);
     return box;
+}
+
+void waitForAnswer(QMessageBox &box)
+{
+    bool answered = false;
+    const QMetaObject::Connection done =
+        QObject::connect(&box, &QDialog::finished, &box, [&answered] { answered = true; });
+    box.setWindowModality(Qt::ApplicationModal);
+    // Closing it is an answer, never the end of the program by itself.
+    box.setAttribute(Qt::WA_QuitOnClose, false);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    while (!answered && box.isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QObject::disconnect(done);
 }

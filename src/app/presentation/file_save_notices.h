@@ -25,3 +25,9 @@ FileSaves::Tell toastRefusedSaves(LumoraToastController &toasts, const Translato
 // button to close it. The names fill the sentence in one pass.
 std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, const QStringList &files,
                                                 const LumoraTheme &theme);
+
+// Shows `box` over every window and returns once the streamer has answered
+// it. Not exec(): on the way out the application may already be quitting,
+// and a nested event loop then ends before the box is even drawn; events are
+// taken here until the answer comes, whatever the quit state.
+void waitForAnswer(QMessageBox &box);

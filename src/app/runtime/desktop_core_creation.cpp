@@ -367,6 +367,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::loadNotes);
         const QString userId = auth.user() ? auth.user()->id : QString();
         p.notes = co_await LumoraNotesController::load(LumoraNotesStore(userId, support), clock);
+        p.notes->setFileSaves(saves);
         notesLoadError = notesRecoveryMessage(*p.notes, texts);
 
         step(DesktopCoreCreationStep::readTikTokAutomationSettings);

@@ -143,6 +143,18 @@ void CompactOverlayClient::handleLine(const QString &line)
     }
 }
 
+void CompactOverlayClient::writeNotKept(const QStringList &files)
+{
+    if (!_socket)
+        return;
+    Json names = Json::array();
+    for (const QString &file : files)
+        names.push_back(toJsonString(file));
+    // Sent after the link is shut for everything else; closing the socket
+    // next still writes what it holds.
+    _socket->write(compactOverlayLine(Json{{"type", "savesNotKept"}, {"files", names}}));
+}
+
 void CompactOverlayClient::sendMessage(const Json &message)
 {
     if (_isShutDown || !_socket)
@@ -421,6 +433,14 @@ QCoro::Task<void> CompactOverlayClient::shutdown()
     co_await std::move(saving);
     if (!alive)
         co_return;
+    // What the disk still refuses goes with this program: the main window
+    // names it in its warning at exit, as its own files.
+    if (_services.saves) {
+        _services.saves->finish();
+        const QStringList waiting = _services.saves->waiting();
+        if (!waiting.isEmpty())
+            writeNotKept(waiting);
+    }
     try {
         _socket->disconnect(this);
         _socket->close();

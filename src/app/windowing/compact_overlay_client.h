@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -106,6 +107,9 @@ private:
     void readLines();
     void handleLine(const QString &line);
     void sendMessage(const Json &message);
+    // Names the files this program's disk still refused, for the main
+    // window's warning at exit (sent at shutdown).
+    void writeNotKept(const QStringList &files);
     QCoro::Task<void> showWindow();
     QCoro::Task<void> hideWindow();
     QCoro::Task<void> applyLocked(bool locked, bool immediate);

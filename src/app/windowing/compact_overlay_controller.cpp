@@ -10,6 +10,8 @@
 #include "core/common/lumora_exception.h"
 #include "features/stream/application/stream_workspace_facade.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Messages are built in plain functions: GCC mishandles the temporaries of
@@ -187,6 +189,18 @@ void CompactOverlayController::setInterfaceLanguage(const QString &languageCode)
     pushSnapshotNow();
 }
 
+namespace {
+
+// A name the overlay may give for one of its files: a plain file name of
+// the support folder, never a path.
+bool isOverlayFileName(const QString &name)
+{
+    static const QRegularExpression plain(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_.-]{1,120}")));
+    return plain.match(name).hasMatch() && !name.startsWith(QLatin1Char('.'));
+}
+
+} // namespace
+
 void CompactOverlayController::handleClientMessage(const Json &message)
 {
     const auto type = message.find("type");
@@ -207,6 +221,19 @@ void CompactOverlayController::handleClientMessage(const Json &message)
         const auto text = message.find("text");
         if (_saves && text != message.end() && text->is_string())
             _saves->tell(fromJsonString(text->get<std::string>()).left(maxToldSaveFailureLength));
+    } else if (kind == QStringLiteral("savesNotKept")) {
+        // The overlay ends with these files still refused: they wait here
+        // with the main window's own, named in the warning at exit.
+        const auto files = message.find("files");
+        if (!_saves || files == message.end() || !files->is_array())
+            return;
+        for (const Json &file : *files) {
+            if (!file.is_string())
+                continue;
+            const QString name = fromJsonString(file.get<std::string>());
+            if (isOverlayFileName(name))
+                _saves->refused(name);
+        }
     }
 }
 

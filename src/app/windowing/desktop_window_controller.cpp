@@ -9,6 +9,7 @@
 #include "app/windowing/window_placement_rules.h"
 #include "app/windowing/xdg_autostart_registration.h"
 #include "core/common/cancellation_token.h"
+#include "core/common/checked_file_save.h"
 #include "core/common/clock.h"
 #include "core/common/first_of.h"
 #include "core/common/lumora_exception.h"
@@ -466,7 +467,11 @@ QCoro::Task<void> DesktopWindowController::setStartWithWindows(bool value)
         else
             _platform.startup->disable();
     } catch (const std::exception &error) {
-        recordError(DesktopWindowFailure::startAtLoginChange,
+        // A full disk is not the folder's fault: the streamer is told to
+        // make room, not to check the folder.
+        const auto *refused = dynamic_cast<const FileSaveError *>(&error);
+        recordError(refused && refused->noSpace() ? DesktopWindowFailure::startAtLoginNoRoom
+                                                  : DesktopWindowFailure::startAtLoginChange,
                     QStringLiteral("Could not update Start at login: ") + failureMessage(error));
         co_return;
     }

@@ -53,6 +53,8 @@ enum class DesktopWindowFailure {
     // Reading or changing whether Lumora starts at login.
     startAtLoginCheck,
     startAtLoginChange,
+    // The autostart entry could not be written because the disk is full.
+    startAtLoginNoRoom,
     // The desktop has no usable tray: closing or minimising to it is off.
     trayUnavailable,
     // Hiding the window to the tray failed.

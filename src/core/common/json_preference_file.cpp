@@ -202,8 +202,16 @@ std::optional<Json> JsonPreferenceFile::readObject() const
 std::optional<Json> JsonPreferenceFile::readStored(QString &problem) const
 {
     QFile file(path());
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A file that is there but may not be read (mode 000, another
+        // owner's) holds settings as much as a broken one: it is no missing
+        // file, so it is set aside, never written over unseen. (Anything
+        // else in its place, a folder, is no file of ours: the write that
+        // meets it fails and is told.)
+        if (QFileInfo(file.fileName()).isFile())
+            problem = QStringLiteral("it cannot be opened: %1").arg(file.errorString());
         return std::nullopt;
+    }
     try {
         Json json = parseJson(file.readAll());
         if (json.is_object())
@@ -226,6 +234,16 @@ void JsonPreferenceFile::keepBrokenFile() const
         QFile::setPermissions(copy, ownerOnlyFilePermissions);
         qCWarning(jsonPreferenceFileLog).noquote()
             << QStringLiteral("%1 is replaced; what it held (%2) is kept as %3.").arg(path(), problem, copy);
+    } else if (!QFile(path()).open(QIODevice::ReadOnly)) {
+        // A file that may not be opened cannot be copied: it is moved aside
+        // whole, and when even that fails it is left as it is and the write
+        // is refused, told as any refused save is.
+        const QString aside = setUnreadableFileAside(path(), preferenceFileNow());
+        if (aside.isEmpty())
+            throw StateError(QStringLiteral("Could not write %1: it is there but cannot be read, so it is left as it is")
+                                 .arg(_fileName));
+        qCWarning(jsonPreferenceFileLog).noquote()
+            << QStringLiteral("%1 is replaced; what it held (%2) is kept as %3.").arg(path(), problem, aside);
     } else {
         qCWarning(jsonPreferenceFileLog).noquote()
             << QStringLiteral("%1 is replaced; what it held (%2) could not be kept.").arg(path(), problem);

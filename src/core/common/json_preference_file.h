@@ -42,10 +42,12 @@ public:
     QString path() const;
     // The file's JSON object; none when the file is missing, unreadable or
     // holds no JSON object. A file that is there but broken (not JSON,
-    // nested too deep, not an object) is moved aside under a name of its
-    // own (see unreadable_file.h), reported with a warning and named by
-    // setAside(), so what it held is never lost to a write; when it cannot
-    // be moved, the write that replaces it keeps a copy under such a name.
+    // nested too deep, not an object, or one that may not be opened) is
+    // moved aside under a name of its own (see unreadable_file.h), reported
+    // with a warning and named by setAside(), so what it held is never lost
+    // to a write; when it cannot be moved, the write that replaces it keeps
+    // a copy under such a name, and one that can be neither moved nor
+    // copied (it may not be opened) is left as it is: the write is refused.
     // Temporary files a killed save left beside the file are removed.
     // A kept file whose last state asked for is not on disk yet (queued, or
     // refused and waiting for room) reads as that state.

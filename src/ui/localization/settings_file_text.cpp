@@ -3,6 +3,7 @@
 #include "ui/localization/translator.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -35,15 +36,35 @@ const QHash<QString, QString> &settingsFileKeys()
     return keys;
 }
 
+// A file named after its account (by the digest of its id): its setting's
+// key, or empty.
+QString accountFileKey(const QString &fileName)
+{
+    static const QRegularExpression linksDraft(
+        QRegularExpression::anchoredPattern(QStringLiteral("draft-[0-9a-f]{64}-v1\\.json")));
+    static const QRegularExpression notes(QRegularExpression::anchoredPattern(QStringLiteral("notes_[0-9a-f]{64}\\.json")));
+    if (linksDraft.match(fileName).hasMatch())
+        return QStringLiteral("ui.settingsNameLinksDraft");
+    if (notes.match(fileName).hasMatch())
+        return QStringLiteral("ui.notes_704400");
+    return QString();
+}
+
 } // namespace
 
 QString settingsFileText(const Translator &translator, const QString &fileName)
 {
     const auto key = settingsFileKeys().constFind(fileName);
-    return key == settingsFileKeys().cend() ? fileName : translator.text(*key);
+    if (key != settingsFileKeys().cend())
+        return translator.text(*key);
+    const QString accountKey = accountFileKey(fileName);
+    return accountKey.isEmpty() ? fileName : translator.text(accountKey);
 }
 
-bool hasSettingsFileText(const QString &fileName) { return settingsFileKeys().contains(fileName); }
+bool hasSettingsFileText(const QString &fileName)
+{
+    return settingsFileKeys().contains(fileName) || !accountFileKey(fileName).isEmpty();
+}
 
 QString settingsFilesText(const Translator &translator, const QStringList &fileNames)
 {

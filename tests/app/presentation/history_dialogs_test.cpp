@@ -1,4 +1,5 @@
 #include "history_dialogs_fixture.h"
+#include "support/full_disk.h"
 #include "support/untranslated_texts.h"
 
 TEST_F(HistoryDialogsTest, NotesDialogListsEditsAndDeletesThroughTheController)
@@ -52,6 +53,49 @@ TEST_F(HistoryDialogsTest, NotesDialogListsEditsAndDeletesThroughTheController)
     std::unique_ptr<LumoraNotesController> reread = loadNotes();
     EXPECT_EQ(reread->byId(older.id())->body(), QStringLiteral("Friday and Saturday"));
     awaitTask(reread->shutdown());
+    awaitTask(notes->shutdown());
+}
+
+// Typing on a full disk: the dialog and the stream's notes panel name the
+// note by its title (the file that holds every note has a name the streamer
+// never chose) and the message goes once the note is written with room again.
+TEST_F(HistoryDialogsTest, NotesDialogNamesTheNoteAFullDiskRefusedByItsTitle)
+{
+    std::unique_ptr<LumoraNotesController> notes = loadNotes();
+    const LumoraNote plan = notes->create(QStringLiteral("Raid plan"), QStringLiteral("Friday"));
+    awaitTask(notes->flush());
+    auto *panel = new StreamNotesPanel(dialog, notes.get(), {}, &host);
+    panel->resize(320, 500);
+    panel->show();
+    panel->openNote(plan.id());
+    LumoraNotesDialog::Parts parts = LumoraNotesDialog::open(&host, dialog, *notes, plan.id());
+    settle();
+    ASSERT_TRUE(parts.view);
+    ASSERT_TRUE(parts.view->isEditorView());
+    ASSERT_TRUE(panel->isEditorMode());
+    {
+        const ScopedFullDisk full;
+        QTest::keyClicks(parts.view->bodyField()->input()->editor(), QStringLiteral(" and Saturday"));
+        clock.advance(LumoraNotesController::autosaveDelay);
+        ASSERT_TRUE(waitUntil([&] { return notes->lastSaveError().has_value(); }));
+        settle();
+    }
+    EXPECT_FALSE(parts.view->saveErrorText()->isHidden());
+    const QString shown = parts.view->saveErrorText()->text();
+    EXPECT_EQ(shown, localization.text(QStringLiteral("ui.noteNotSavedNoRoom"),
+                                       {{QStringLiteral("title"), QStringLiteral("Raid plan")}}));
+    EXPECT_FALSE(shown.contains(QStringLiteral("notes_"))) << shown.toStdString();
+    EXPECT_FALSE(panel->errorText()->isHidden());
+    EXPECT_EQ(panel->errorText()->text(), shown);
+
+    clock.advance(LumoraNotesController::saveRetryDelay);
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return parts.view->saveErrorText()->isHidden() && panel->errorText()->isHidden();
+    }));
+    delete panel;
+    parts.route->close();
+    settle();
     awaitTask(notes->shutdown());
 }
 

@@ -5,6 +5,7 @@
 #include "ui/localization/lumora_localization.h"
 
 #include "support/await_task.h"
+#include "support/child_test_run.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -107,5 +109,34 @@ INSTANTIATE_TEST_SUITE_P(Languages, SettingsNotKeptBoxTest,
                          [](const ::testing::TestParamInfo<std::tuple<const char *, bool>> &row) {
                              return std::string(std::get<0>(row.param)) + (std::get<1>(row.param) ? "_dark" : "_light");
                          });
+
+// On the way out the program may already be quitting (the quit asked for
+// before the warning): the warning still shows and waits for the answer. In
+// a fresh process, as a quit cannot be taken back in this one.
+TEST(SettingsNotKeptAnswerTest, WaitsForTheAnswerWhenTheProgramIsAlreadyQuitting)
+{
+    if (!runsAsThisTestsChild())
+        return expectThisTestPassesInAChild();
+    QTemporaryDir folder;
+    LumoraLocalization texts(folder.path(), QStringLiteral("en"));
+    texts.initialize();
+    const std::unique_ptr<QMessageBox> box =
+        settingsNotKeptBox(texts, {QStringLiteral("ui_preferences.json")}, LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+    ASSERT_EQ(box->buttons().size(), 1);
+    QAbstractButton *answer = box->buttons().first();
+    QCoreApplication::exit(0);
+    bool shownWhenAnswered = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            shownWhenAnswered = box->isVisible();
+            QTest::mouseClick(answer, Qt::LeftButton);
+        },
+        Qt::QueuedConnection);
+    waitForAnswer(*box);
+    EXPECT_TRUE(shownWhenAnswered) << "the box went before the streamer answered";
+    EXPECT_EQ(box->clickedButton(), answer);
+    EXPECT_FALSE(box->isVisible());
+}
 
 } // namespace

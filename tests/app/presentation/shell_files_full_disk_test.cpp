@@ -8,7 +8,10 @@
 #include "ui/localization/core_message_text.h"
 #include "ui/localization/settings_file_text.h"
 
+#include "app/presentation/settings/settings_window_adapter.h"
+
 #include "support/full_disk.h"
+#include "support/without_permission_override.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -164,6 +167,56 @@ TEST_P(ShellFileNotKeptAtExitTest, AChangeStillRefusedAtExitIsNamedInTheWarning)
 
 INSTANTIATE_TEST_SUITE_P(ShellFiles, ShellFileNotKeptAtExitTest, ::testing::Range(0, int(shellFileRows().size())),
                          rowName);
+
+// A file the streamer's account may not open (mode 000) holds settings as
+// much as a broken one: it is set aside whole, by its owner's read or by the
+// first write, and the change goes to a file of its own, never over it.
+class ShellFileUnreadableTest : public ShellFileFullDiskTest {};
+
+TEST_P(ShellFileUnreadableTest, AFileThatMayNotBeOpenedIsSetAsideWholeNotWrittenOver)
+{
+    if (overridesFilePermissions())
+        return expectThisTestPassesWithoutPermissionOverride();
+    const QByteArray held = R"({"keptBy":"the streamer"})";
+    writeTestFile(filePath(row()), held);
+    ASSERT_TRUE(QFile::setPermissions(filePath(row()), {}));
+    std::shared_ptr<void> owner;
+    row().open(*this, owner)();
+    runWrites();
+    EXPECT_TRUE(waitUntil([&] { return fileHolds(row()); })) << readTestFile(filePath(row())).toStdString();
+    const QStringList aside =
+        QDir(data()).entryList({row().fileName + QStringLiteral(".unreadable-*")}, QDir::Files | QDir::System);
+    ASSERT_EQ(aside.size(), 1) << QDir(data()).entryList(QDir::Files).join(u", ").toStdString();
+    const QString kept = QDir(data()).filePath(aside.first());
+    ASSERT_TRUE(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(readTestFile(kept), held) << "what it held is kept as it was";
+    EXPECT_TRUE(told.isEmpty()) << told.join(u" | ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ShellFiles, ShellFileUnreadableTest, ::testing::Range(0, int(shellFileRows().size())),
+                         rowName);
+
+// Start at login refused by a full disk says there is no room, not that the
+// autostart folder may not be written to; a folder that cannot be made still
+// says the latter.
+TEST_F(ShellFilesTest, StartAtLoginRefusedByAFullDiskSaysThereIsNoRoom)
+{
+    std::shared_ptr<DesktopWindowController> window = windowController();
+    SettingsWindowAdapter settings(*window, texts);
+    {
+        const ScopedFullDisk full;
+        awaitTask(settings.setStartAtLogin(true));
+    }
+    EXPECT_FALSE(settings.startAtLogin());
+    EXPECT_EQ(settings.lastError(), texts.text(QStringLiteral("ui.windowFailureStartAtLoginNoRoom")));
+
+    const QString autostart = QDir(config()).filePath(QStringLiteral("autostart"));
+    ASSERT_TRUE(QDir(autostart).removeRecursively());
+    writeTestFile(autostart, "a file where the folder goes");
+    awaitTask(settings.setStartAtLogin(true));
+    EXPECT_FALSE(settings.startAtLogin());
+    EXPECT_EQ(settings.lastError(), texts.text(QStringLiteral("ui.windowFailureStartAtLoginChange")));
+}
 
 // Every file the shell leaves in the data and config folders after every
 // row's change is one of the table's: a new shell file that bypasses the

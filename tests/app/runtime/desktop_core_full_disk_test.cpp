@@ -245,17 +245,6 @@ INSTANTIATE_TEST_SUITE_P(
                + (std::get<1>(row.param) == RoomReturns::whileRunning ? "_RoomWhileRunning" : "_RoomBeforeExit");
     });
 
-// The rows whose file is a settings or queue file: the notes tell their own
-// failure in their dialog.
-std::vector<int> settingsFileRows()
-{
-    std::vector<int> rows;
-    for (int i = 0; i < int(std::size(fullDiskSettings)); ++i)
-        if (std::string_view(fullDiskSettings[i].name) != "notes")
-            rows.push_back(i);
-    return rows;
-}
-
 class DesktopCoreNotKeptAtExitTest : public DesktopCoreTest, public ::testing::WithParamInterface<int> {};
 
 // Quitting while the disk is still full: the change is not on disk, and the
@@ -271,6 +260,8 @@ TEST_P(DesktopCoreNotKeptAtExitTest, AChangeStillRefusedAtExitIsNamedAsNotKept)
     {
         const ScopedFullDisk full;
         setting.change(*core);
+        // The notes save 350 ms after the last change.
+        clock.advance(LumoraNotesController::autosaveDelay);
         for (int i = 0; i < 20; ++i)
             settle();
         ASSERT_TRUE(waitUntil([&] { return saves.waiting().contains(setting.fileName()); }));
@@ -282,7 +273,7 @@ TEST_P(DesktopCoreNotKeptAtExitTest, AChangeStillRefusedAtExitIsNamedAsNotKept)
     EXPECT_FALSE(setting.holdsChange(readTestFile(data.filePath(setting.fileName()))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, DesktopCoreNotKeptAtExitTest, ::testing::ValuesIn(settingsFileRows()),
+INSTANTIATE_TEST_SUITE_P(Settings, DesktopCoreNotKeptAtExitTest, ::testing::Range(0, int(std::size(fullDiskSettings))),
                          [](const ::testing::TestParamInfo<int> &row) {
                              return std::string(fullDiskSettings[row.param].name);
                          });

@@ -255,6 +255,26 @@ TEST_F(CompactOverlayClientTest, APlacementRefusedByAFullDiskIsSentToTheMainWind
     EXPECT_EQ(refusals(), 1);
 }
 
+// The main window ends the overlay while the disk still refuses its
+// placement: the overlay names the file to the main window before its link
+// closes, so the main window's warning at exit names it.
+TEST_F(CompactOverlayClientTest, APlacementStillRefusedWhenTheOverlayEndsIsNamedToTheMainWindow)
+{
+    start(&saves);
+    window.currentBounds = QRectF(100, 100, 540, 680);
+    shown();
+    const ScopedFullDisk full;
+    window.userMove(QPointF(300, 200));
+    clock.advance(CompactOverlayClient::placementSaveDelay);
+    ASSERT_TRUE(mainWindow.waitForType("saveRefused"));
+    mainWindow.send(Json{{"type", "shutdown"}});
+    ASSERT_TRUE(mainWindow.waitForType("savesNotKept"));
+    const auto notKept = std::find_if(mainWindow.received.cbegin(), mainWindow.received.cend(), [](const Json &m) {
+        return m.value("type", std::string()) == "savesNotKept";
+    });
+    EXPECT_EQ(notKept->value("files", Json()), Json::array({"compact_overlay_window_placement.json"}));
+}
+
 TEST_F(CompactOverlayClientTest, LockingWaitsAMomentUnlockingFocusesAtOnce)
 {
     start();

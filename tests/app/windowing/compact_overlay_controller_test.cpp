@@ -393,3 +393,19 @@ TEST_F(CompactOverlayControllerTest, ASaveTheOverlayWindowSaysWasRefusedIsToldAs
     EXPECT_EQ(told.last().size(), CompactOverlayController::maxToldSaveFailureLength) << "a long text is cut";
     saves.setTell({});
 }
+
+// The overlay ends with files its disk still refuses: they wait with the
+// main window's own, for its warning at exit; a name that is a path or no
+// name at all adds nothing.
+TEST_F(CompactOverlayControllerTest, FilesTheOverlayEndsWithStillRefusedWaitWithTheMainWindowsOwn)
+{
+    FileSaves saves(clock);
+    make(&saves);
+    showConnected();
+    peer->send(Json{{"type", "savesNotKept"}, {"files", "compact_overlay_window_placement.json"}});
+    peer->send(Json{{"type", "savesNotKept"},
+                    {"files", Json::array({"../ui_preferences.json", 7, "", "/tmp/x.json", ".hidden",
+                                           "compact_overlay_window_placement.json"})}});
+    ASSERT_TRUE(waitUntil([&] { return !saves.waiting().isEmpty(); }, 30'000));
+    EXPECT_EQ(saves.waiting(), QStringList{QStringLiteral("compact_overlay_window_placement.json")});
+}

@@ -22,12 +22,17 @@
 #include "features/links/presentation/lumora_links_profile_section.h"
 #include "features/links/presentation/lumora_links_screen.h"
 #include "links_test_support.h"
+#include "core/common/async_write_queue.h"
+#include "core/common/file_saves.h"
+#include "ui/localization/settings_file_text.h"
 #include "support/await_task.h"
+#include "support/full_disk.h"
 #include "support/test_file.h"
 #include "support/virtual_clock.h"
 #include "support/widget_artifact.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QImage>
 #include <QKeyEvent>
@@ -105,6 +110,7 @@ protected:
         return texts;
     }
     QString text(const char *name) const { return localization.text(QStringLiteral("lumora_links.") + QLatin1String(name)); }
+    const Translator &translator() const { return localization; }
     static void click(QWidget *widget)
     {
         ASSERT_NE(widget, nullptr);
@@ -352,6 +358,51 @@ TEST_F(LumoraLinksScreenTest, PickingImagesImportsThemOrShowsTheImageError)
     EXPECT_EQ(avatar->removeMenu(), nullptr);
     EXPECT_EQ(avatar->hintText(), text("imagePickHint"));
     EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+// The streamer types while the disk is full and leaves the page: the draft
+// is not lost with the page. It waits (named for the warning at exit), a
+// page opened meanwhile shows it, and it is written once there is room.
+TEST_F(LumoraLinksScreenTest, ADraftRefusedByAFullDiskOutlivesItsPageAndIsWrittenOnceThereIsRoom)
+{
+    FileSaves saves(clock);
+    store = std::make_shared<GatedLinksStore>(QStringLiteral("user-1"), folder.path(), clock, &saves);
+    const QString draftFile = store->draftFile();
+    const QString draftName = QFileInfo(draftFile).fileName();
+    open();
+    {
+        const ScopedFullDisk full;
+        auto &profile = section<LumoraLinksProfileSection>();
+        profile.displayNameField()->input()->lineEdit()->setFocus();
+        QTest::keyClicks(profile.displayNameField()->input()->lineEdit(), QStringLiteral("links-full-1"));
+        clock.advance(LumoraLinksEditorState::saveDelay);
+        ASSERT_TRUE(waitUntil([&] { return toastTexts().contains(text("errors.save")); })) << toastTexts().join(u" | ").toStdString();
+        EXPECT_EQ(saves.waiting(), QStringList{draftName});
+        EXPECT_EQ(settingsFileText(translator(), draftName), translator().text(QStringLiteral("ui.settingsNameLinksDraft")))
+            << "named by what it is in the warning at exit";
+
+        // The streamer goes to another page; nothing but the program holds the draft now.
+        screen.reset();
+        store.reset();
+        settle();
+        clock.advance(AsyncWriteQueue::settingsRetryInterval);
+        settle();
+        EXPECT_FALSE(QFileInfo::exists(draftFile));
+        EXPECT_EQ(saves.waiting(), QStringList{draftName});
+
+        // Back on the page before there is room: the held draft is shown.
+        store = std::make_shared<GatedLinksStore>(QStringLiteral("user-1"), folder.path(), clock, &saves);
+        open();
+        EXPECT_EQ(state().draft().displayName, QStringLiteral("links-full-1"));
+        EXPECT_FALSE(state().isDirty());
+        screen.reset();
+        store.reset();
+        settle();
+    }
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    ASSERT_TRUE(waitUntil([&] { return readTestFile(draftFile).contains("\"displayName\":\"links-full-1\""); }))
+        << readTestFile(draftFile).toStdString();
+    EXPECT_TRUE(saves.waiting().isEmpty());
 }
 
 TEST_F(LumoraLinksScreenTest, AnUnreadableDraftShowsTheLoadErrorAndTheDefaults)

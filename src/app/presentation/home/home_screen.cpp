@@ -21,6 +21,7 @@
 #include "features/youtube/data/youtube_temporary_diagnostics.h"
 #include "ui/design_system/theme/lumora_theme_controller.h"
 #include "ui/localization/lumora_localization.h"
+#include "features/links/data/lumora_links_draft_store.h"
 #include "features/links/presentation/lumora_links_screen.h"
 #include "features/moderation/presentation/moderation_screen.h"
 #include "features/widgets/data/mpv_widget_media_player.h"
@@ -375,8 +376,14 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
         LumoraLinksViewContext links{_context.theme, _context.translator, _context.toasts, _context.clock,
                                      &lumoraLinksPickImageWithDialog};
         auto *source = core.platformScreen() ? new LinksPlatformSource(*core.platformScreen()) : nullptr;
+        // The draft's refused writes are the program's to keep, as every
+        // file of the streamer's is.
+        auto makeStore = [userId = user->id, folder = _context.supportDirectory, &clock = _context.clock,
+                          saves = _context.saves] {
+            return std::make_shared<LumoraLinksDraftStore>(userId, folder, clock, saves);
+        };
         auto *screen = new LumoraLinksScreen(std::move(links), user->id, _context.supportDirectory, source,
-                                             LumoraLinksSettings());
+                                             LumoraLinksSettings(), std::move(makeStore));
         screen->setObjectName(QStringLiteral("lumora_links-") + user->id);
         if (source)
             source->setParent(screen); // read by the screen for its whole life

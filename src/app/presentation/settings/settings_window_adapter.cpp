@@ -45,6 +45,8 @@ std::optional<QString> SettingsWindowAdapter::lastError() const
         return _texts.text(QStringLiteral("ui.windowFailureStartAtLoginCheck"));
     case DesktopWindowFailure::startAtLoginChange:
         return _texts.text(QStringLiteral("ui.windowFailureStartAtLoginChange"));
+    case DesktopWindowFailure::startAtLoginNoRoom:
+        return _texts.text(QStringLiteral("ui.windowFailureStartAtLoginNoRoom"));
     case DesktopWindowFailure::trayUnavailable:
         return _texts.text(QStringLiteral("ui.windowFailureTrayUnavailable"));
     case DesktopWindowFailure::hideToTray:

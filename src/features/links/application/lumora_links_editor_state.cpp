@@ -190,6 +190,10 @@ QCoro::Task<void> LumoraLinksEditorState::enqueueSave(QString text, int revision
         succeeded = true;
     } catch (...) {
     }
+    // The page went while the disk refused its draft: the program holds it
+    // until there is room.
+    if (!alive && !succeeded)
+        LumoraLinksDraftStore::holdRefusedDraft(draftStore);
     if (alive) {
         _saving = false;
         if (succeeded && _revision == revision)

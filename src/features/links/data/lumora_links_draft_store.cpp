@@ -1,7 +1,9 @@
 #include "features/links/data/lumora_links_draft_store.h"
 
+#include "core/common/async_write_queue.h"
 #include "core/common/checked_file_save.h"
 #include "core/common/clock.h"
+#include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
 
 #include <QCryptographicHash>
@@ -39,10 +41,60 @@ QString ensureLinksFolder(const QString &path)
 
 } // namespace
 
-LumoraLinksDraftStore::LumoraLinksDraftStore(QString userId, QString applicationSupportFolder, Clock &clock)
+LumoraLinksDraftStore::LumoraLinksDraftStore(QString userId, QString applicationSupportFolder, Clock &clock,
+                                             FileSaves *saves)
     : _key(QString::fromLatin1(QCryptographicHash::hash(userId.toUtf8(), QCryptographicHash::Sha256).toHex())),
-      _supportFolder(std::move(applicationSupportFolder)), _clock(clock)
+      _supportFolder(std::move(applicationSupportFolder)), _clock(clock), _saves(saves)
 {
+    if (!_saves)
+        return;
+    _savesAlive = _saves->alive();
+    // At exit a refused draft gets one more try, page or not.
+    _lastTryId = _saves->addLastTry([this] { retryRefused(); });
+}
+
+LumoraLinksDraftStore::~LumoraLinksDraftStore()
+{
+    if (FileSaves *saves = livingSaves())
+        saves->removeLastTry(_lastTryId);
+}
+
+FileSaves *LumoraLinksDraftStore::livingSaves() const { return _savesAlive.expired() ? nullptr : _saves; }
+
+std::shared_ptr<LumoraLinksDraftStore> LumoraLinksDraftStore::heldStore() const
+{
+    FileSaves *saves = livingSaves();
+    if (!saves)
+        return nullptr;
+    // Only stores of links drafts are known under a draft's path.
+    auto held = std::static_pointer_cast<LumoraLinksDraftStore>(saves->writer(draftFile()));
+    return held.get() == this ? nullptr : held;
+}
+
+void LumoraLinksDraftStore::holdRefusedDraft(const std::shared_ptr<LumoraLinksDraftStore> &store)
+{
+    FileSaves *saves = store ? store->livingSaves() : nullptr;
+    if (!saves || !store->_refused)
+        return;
+    const QString file = store->draftFile();
+    saves->addWriter(file, store);
+    std::weak_ptr<LumoraLinksDraftStore> weak = store;
+    store->_retry = saves->clock().periodic(AsyncWriteQueue::settingsRetryInterval, [weak] {
+        if (const std::shared_ptr<LumoraLinksDraftStore> held = weak.lock())
+            held->retryRefused();
+    });
+    saves->holdUntilWritten(QFileInfo(file).fileName(), store);
+}
+
+void LumoraLinksDraftStore::retryRefused()
+{
+    if (!_refused)
+        return;
+    try {
+        writeNow(*_refused);
+    } catch (const std::exception &) {
+        // Told when it was first refused; it goes on waiting.
+    }
 }
 
 QString LumoraLinksDraftStore::featureFolder() const
@@ -63,6 +115,13 @@ QString LumoraLinksDraftStore::mediaFolder() const
 
 QCoro::Task<LumoraLinksDraft> LumoraLinksDraftStore::read()
 {
+    // The draft of a page that went while the disk refused it is newer than
+    // the file.
+    if (const std::shared_ptr<LumoraLinksDraftStore> held = heldStore(); held && held->_refused) {
+        const Json document = parseJson(held->_refused->toUtf8());
+        if (document.is_object())
+            co_return LumoraLinksDraft::fromJson(document);
+    }
     const QString file = draftFile();
     const QString backup = file + linksBackupSuffix;
     _readFailed = false;
@@ -125,6 +184,34 @@ void LumoraLinksDraftStore::keepUnreadableDraftAside(const QString &file)
 
 QCoro::Task<void> LumoraLinksDraftStore::writeEncoded(QString text)
 {
+    // This draft is newer than one still held for room: that one stops.
+    if (const std::shared_ptr<LumoraLinksDraftStore> held = heldStore()) {
+        held->_retry.reset();
+        held->_refused.reset();
+    }
+    writeNow(text);
+    co_return;
+}
+
+void LumoraLinksDraftStore::writeNow(const QString &text)
+{
+    const QString name = QStringLiteral("draft-%1-v1.json").arg(_key);
+    try {
+        writeDraft(text);
+    } catch (...) {
+        _refused = text;
+        if (FileSaves *saves = livingSaves())
+            saves->refused(name);
+        throw;
+    }
+    _refused.reset();
+    _retry.reset();
+    if (FileSaves *saves = livingSaves())
+        saves->written(name);
+}
+
+void LumoraLinksDraftStore::writeDraft(const QString &text)
+{
     const QString file = draftFile();
     const QString backup = file + linksBackupSuffix;
     const QString temporary = file + linksTemporarySuffix;
@@ -147,7 +234,6 @@ QCoro::Task<void> LumoraLinksDraftStore::writeEncoded(QString text)
             QFile::rename(backup, file);
         throw;
     }
-    co_return;
 }
 
 bool LumoraLinksDraftStore::isMediaId(const QString &mediaId)

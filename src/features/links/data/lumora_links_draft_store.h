@@ -6,9 +6,12 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class Clock;
+class FileSaves;
+class ScheduledTimer;
 
 // One account's links page draft and its imported images, in the folder
 // "lumora_links" of the application support folder. Files are named by the
@@ -24,8 +27,13 @@ class LumoraLinksDraftStore {
 public:
     static constexpr qint64 maxImageBytes = 8 * 1024 * 1024;
 
-    LumoraLinksDraftStore(QString userId, QString applicationSupportFolder, Clock &clock);
-    virtual ~LumoraLinksDraftStore() = default;
+    // Given the program's FileSaves, a draft the disk refused is named as
+    // waiting there (and in the warning at exit) until it is written, gets a
+    // last try at exit, and can outlive its page (holdRefusedDraft).
+    LumoraLinksDraftStore(QString userId, QString applicationSupportFolder, Clock &clock, FileSaves *saves = nullptr);
+    virtual ~LumoraLinksDraftStore();
+    LumoraLinksDraftStore(const LumoraLinksDraftStore &) = delete;
+    LumoraLinksDraftStore &operator=(const LumoraLinksDraftStore &) = delete;
 
     const QString &key() const { return _key; }
     QString featureFolder() const;
@@ -46,6 +54,12 @@ public:
     virtual QCoro::Task<void> writeEncoded(QString text);
     // Where the unreadable draft was kept aside by the last write, if it was.
     const std::optional<QString> &unreadableDraftKeptAt() const { return _keptAside; }
+    // The page of `store` goes while its last draft is refused: the program's
+    // FileSaves hold the store, which writes the draft again on the clock and
+    // at exit until it fits, unless a later store of the same draft writes
+    // first. A read by such a later store meanwhile gives the held draft.
+    // Nothing to hold (or no FileSaves) does nothing.
+    static void holdRefusedDraft(const std::shared_ptr<LumoraLinksDraftStore> &store);
 
     // Copies the picked image into the media folder under a new media id and
     // gives the new file's path. Throws FormatException "Image must be less
@@ -67,6 +81,15 @@ public:
     static std::optional<QString> detectImage(const QByteArray &bytes);
 
 private:
+    // Writes the draft at once; a refusal is kept (here and in the FileSaves).
+    void writeNow(const QString &text);
+    // The steps that replace the draft file.
+    void writeDraft(const QString &text);
+    // Writes the refused draft again, when there is one.
+    void retryRefused();
+    // The held store of this account's draft, when one still waits for room.
+    std::shared_ptr<LumoraLinksDraftStore> heldStore() const;
+    FileSaves *livingSaves() const;
     void keepUnreadableDraftAside(const QString &file);
     void writeTemporary(const QString &path, const QByteArray &bytes) const;
     void removeStrayMediaParts(const QString &folder) const;
@@ -77,4 +100,12 @@ private:
     // The last read failed on an existing draft file.
     bool _readFailed = false;
     std::optional<QString> _keptAside;
+    FileSaves *_saves = nullptr;
+    // Expires with `_saves`.
+    std::weak_ptr<const void> _savesAlive;
+    int _lastTryId = 0;
+    // The text of the last write, while the disk refuses it.
+    std::optional<QString> _refused;
+    // While held: the retry on the clock.
+    std::unique_ptr<ScheduledTimer> _retry;
 };

@@ -1,6 +1,8 @@
 #include "features/notes/application/lumora_notes_controller.h"
 
+#include "core/common/checked_file_save.h"
 #include "core/common/clock.h"
+#include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
 
 #include <QFileInfo>
@@ -28,6 +30,12 @@ LumoraNotesController::LumoraNotesController(LumoraNotesStore store, Clock &cloc
 }
 
 LumoraNotesController::~LumoraNotesController() { _lifetime.dispose(); }
+
+void LumoraNotesController::setFileSaves(FileSaves *saves)
+{
+    _fileSaves = saves;
+    _fileSavesAlive = saves ? saves->alive() : std::weak_ptr<const void>();
+}
 
 QList<LumoraNote> LumoraNotesController::notes() const
 {
@@ -193,8 +201,11 @@ void LumoraNotesController::saveSucceeded()
 {
     if (!_lastSaveError)
         return;
+    if (_fileSaves && !_fileSavesAlive.expired())
+        _fileSaves->written(QFileInfo(_store.filePath()).fileName());
     // The message of the failure goes away once the notes are on disk.
     _lastSaveError.reset();
+    _lastSaveNoRoom = false;
     if (!_closed)
         emit changed();
 }
@@ -203,8 +214,18 @@ void LumoraNotesController::saveFailed(const std::exception_ptr &error)
 {
     _dirty = true;
     const QString text = exceptionText(error);
-    const bool news = _lastSaveError != text;
+    bool noRoom = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileSaveError &refused) {
+        noRoom = refused.noSpace();
+    } catch (...) {
+    }
+    const bool news = _lastSaveError != text || _lastSaveNoRoom != noRoom;
     _lastSaveError = text;
+    _lastSaveNoRoom = noRoom;
+    if (_fileSaves && !_fileSavesAlive.expired())
+        _fileSaves->refused(QFileInfo(_store.filePath()).fileName());
     if (_closed)
         return;
     // Tried again by itself, not only when the streamer types or closes

@@ -25,6 +25,8 @@
 // the listeners; the notes are written again saveRetryDelay later (on the
 // clock, until a save succeeds: a full disk that has room again), or with
 // the next change or flush, whichever comes first.
+class FileSaves;
+
 class LumoraNotesController final : public QObject {
     Q_OBJECT
 
@@ -56,9 +58,16 @@ public:
     const std::optional<QString> &selectedPanelNoteId() const { return _selectedPanelNoteId; }
     // The text of the last save's failure, none after a successful one.
     const std::optional<QString> &lastSaveError() const { return _lastSaveError; }
+    // The last save failed because the disk had no room (the notes are
+    // kept here and written once it has).
+    bool lastSaveNoRoom() const { return _lastSaveNoRoom; }
     // What the load did about unreadable files (its notes left out), none
     // when every file it read could be read.
     const std::optional<LumoraNotesStore::Recovery> &loadRecovery() const { return _loadRecovery; }
+
+    // The program's FileSaves: a refused save of the notes file waits there
+    // until a save succeeds, so the warning at exit names the notes.
+    void setFileSaves(FileSaves *saves);
 
     // Completes when everything changed so far is written; fails with the write's error.
     QCoro::Task<void> flush();
@@ -91,6 +100,9 @@ private:
     bool _dirty = false;
     bool _closed = false;
     std::optional<QString> _lastSaveError;
+    bool _lastSaveNoRoom = false;
+    FileSaves *_fileSaves = nullptr;
+    std::weak_ptr<const void> _fileSavesAlive;
     std::optional<LumoraNotesStore::Recovery> _loadRecovery;
     qint64 _creationCounter = 0;
     std::optional<QString> _selectedPanelNoteId;

@@ -229,7 +229,14 @@ void LumoraNotesView::rebuild()
         _editorTitle->setText(note ? note->displayTitle(_context.text("ui.untitledNoteLabel")) : _context.text("ui.newNote_2b7b05"));
         const std::optional<QString> error = _notes ? _notes->lastSaveError() : std::nullopt;
         _saveError->setVisible(error.has_value());
-        if (error)
+        // A full disk is told by the note's own title: the file holding
+        // every note has a name the streamer never chose.
+        if (error && _notes->lastSaveNoRoom())
+            _saveError->setText(_context.text(
+                "ui.noteNotSavedNoRoom",
+                {{QStringLiteral("title"), note ? note->displayTitle(_context.text("ui.untitledNoteLabel"))
+                                                : _context.text("ui.newNote_2b7b05")}}));
+        else if (error)
             _saveError->setText(
                 _context.text("ui.notesCouldNotSave", {{QStringLiteral("error"), coreMessageText(_context.texts, *error)}}));
         _pages->setCurrentIndex(1);

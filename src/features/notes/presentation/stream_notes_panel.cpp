@@ -349,7 +349,12 @@ void StreamNotesPanel::rebuild()
         _title->setText(note ? note->displayTitle(_context.text("ui.untitledNoteLabel")) : _context.text("ui.untitledNoteLabel"));
         const std::optional<QString> saveError = _notes ? _notes->lastSaveError() : std::nullopt;
         _error->setVisible(saveError.has_value());
-        if (saveError)
+        if (saveError && _notes->lastSaveNoRoom())
+            _error->setText(_context.text(
+                "ui.noteNotSavedNoRoom",
+                {{QStringLiteral("title"), note ? note->displayTitle(_context.text("ui.untitledNoteLabel"))
+                                                : _context.text("ui.untitledNoteLabel")}}));
+        else if (saveError)
             _error->setText(_context.text("ui.couldNotSaveWithError",
                                           {{QStringLiteral("error"), coreMessageText(_context.texts, *saveError)}}));
         _pages->setCurrentWidget(_editorPage);
