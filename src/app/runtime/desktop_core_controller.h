@@ -695,6 +695,8 @@ private:
     bool _saveTellInstalled = false;
     void restoreSaveTell();
     std::shared_ptr<Completion> _geminiVoicesInFlight;
+    // The Windows voice list load that concurrent refreshes share.
+    std::shared_ptr<Completion> _windowsTtsVoicesInFlight;
     std::optional<UtcTime> _geminiVoicesFetchedAt;
     std::optional<QString> _geminiVoicesError;
     // The interface language given at creation; the summary's "auto" language.

@@ -423,7 +423,7 @@ ModeratorRuntimeState DesktopCoreController::moderatorRuntimeState() const
     if (const std::optional<PinnedMessageState> &pin = _parts->runtime->pinnedMessageController().current())
         state.pin = ModeratorPinnedMessage{pin->id(), pin->text(), pin->expiresAt()};
     for (const VoiceDescriptor &voice : _wiring->voiceCatalog->filteredVoices())
-        state.voices << ModeratorVoice{voice.id(), voice.name(), voice.languageCodes()};
+        state.voices << ModeratorVoice{voice.id(), voice.shortName(), voice.languageCodes()};
     state.globalVoiceId = _wiring->voiceCatalog->preferences().globalVoiceId();
     const std::optional<LumoraSession> active = activeSession();
     const std::optional<LumoraSession> projected = _projection ? _projection->projectedSession() : std::nullopt;

@@ -9,6 +9,7 @@
 #include "app/runtime/serialized_tts_playback.h"
 #include "app/runtime/summary_voice_controller.h"
 #include "app/runtime/tts_voice_preview.h"
+#include "core/common/completion.h"
 #include "core/common/lumora_exception.h"
 #include "core/common/well_formed_unicode.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
@@ -188,23 +189,42 @@ std::optional<QString> DesktopCoreController::ttsVoicePreviewError() const
 
 QCoro::Task<void> DesktopCoreController::refreshWindowsTtsVoices()
 {
+    // A second caller (a refresh button pressed during the start-up load)
+    // waits for the load already running instead of starting another.
+    if (_windowsTtsVoicesInFlight) {
+        const std::shared_ptr<Completion> running = _windowsTtsVoicesInFlight;
+        co_await running->wait();
+        co_return;
+    }
+    if (_disposed)
+        co_return;
     const LifetimeToken alive = _lifetime.token();
+    auto inFlight = std::make_shared<Completion>();
+    _windowsTtsVoicesInFlight = inFlight;
+    // The panels show the scan at once, without the last failure.
     _windowsTtsVoicesLoading = true;
+    _windowsTtsError.reset();
+    bump(*_ttsSettingsRevision);
+    bool loaded = false;
     try {
         QList<WindowsSapiVoice> voices = co_await _wiring->windowsProvider->listVoices();
-        if (!alive)
-            co_return;
-        _windowsVoices = std::move(voices);
-        _windowsTtsError.reset();
+        if (alive) {
+            _windowsVoices = std::move(voices);
+            loaded = true;
+        }
     } catch (...) {
-        if (!alive)
-            co_return;
-        _windowsTtsError = failureMessage(std::current_exception());
+        if (alive)
+            _windowsTtsError = failureMessage(std::current_exception());
     }
+    inFlight->complete();
+    if (!alive)
+        co_return;
+    _windowsTtsVoicesInFlight.reset();
     _windowsTtsVoicesLoading = false;
     if (_disposed)
         co_return;
-    _wiring->speech->refreshPreparedRequests();
+    if (loaded)
+        _wiring->speech->refreshPreparedRequests();
     bump(*_ttsSettingsRevision);
     notify();
 }

@@ -13,6 +13,7 @@
 #include "features/history/presentation/history_screen.h"
 #include "features/history/presentation/history_session_card.h"
 #include "features/history/presentation/history_session_list.h"
+#include "features/history/presentation/history_view_parts.h"
 #include "features/stream/presentation/stream_selectable_text.h"
 #include "features/stream/presentation/stream_view_context.h"
 #include "ui/design_system/controls/lumora_button.h"
@@ -29,6 +30,8 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -138,7 +141,107 @@ protected:
     std::optional<QString> mergeChoice;
 };
 
+// A language, and whether the newest ended card's header is wider than the
+// room beside Resume at 540 px.
+struct NarrowCardCase {
+    const char *language;
+    bool overflowsBesideResume;
+};
+
+class HistoryNarrowCardTest : public HistoryScreenTest, public testing::WithParamInterface<NarrowCardCase> {};
+
 } // namespace
+
+// At 540 px the header's parts do not fit side by side: each keeps its whole
+// text, and the strip scrolls sideways to the last of them.
+TEST_P(HistoryNarrowCardTest, TheHeaderStripKeepsEveryTextWholeAndScrollsToTheEnd)
+{
+    localization.setLanguage(QString::fromLatin1(GetParam().language));
+    ASSERT_EQ(localization.languageCode(), QString::fromLatin1(GetParam().language));
+    host.resize(540, 860);
+    HistoryScreen screen(dialog, history, &view, screenActions(), &host);
+    screen.resize(host.size());
+    screen.show();
+    const auto loadedCards = [&] {
+        EXPECT_TRUE(waitUntil([&] { return screen.list() && !screen.list()->controller().isLoading(); }));
+        settle();
+        return screen.list()->cards();
+    };
+    const auto expectWholeHeaders = [](const QList<HistorySessionCard *> &cards) {
+        for (HistorySessionCard *card : cards) {
+            SCOPED_TRACE(card->session().sessionId().toStdString());
+            HistoryHeaderStrip *strip = card->headerStrip();
+            ASSERT_NE(strip, nullptr);
+            ASSERT_EQ(card->headerTextViews().size(), 3);
+            for (LumoraText *part : card->headerTextViews())
+                EXPECT_EQ(part->shownText(), part->text()) << "cut: " << part->text().toStdString();
+            if (card->liveChip())
+                EXPECT_GE(card->liveChip()->width(), card->liveChip()->sizeHint().width());
+            // The last part comes into view whole at the strip's end.
+            strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+            QWidget *last = card->liveChip() ? static_cast<QWidget *>(card->liveChip()) : card->headerTextViews().last();
+            const QRect inViewport(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size());
+            EXPECT_TRUE(strip->viewport()->rect().contains(inViewport))
+                << inViewport.x() << "+" << inViewport.width() << " in " << strip->viewport()->width();
+            strip->horizontalScrollBar()->setValue(0);
+            if (card->resumeButton())
+                EXPECT_LE(strip->mapTo(card, QPoint(strip->width(), 0)).x(), card->resumeButton()->mapTo(card, QPoint()).x())
+                    << "the strip ends before Resume";
+        }
+    };
+    QList<HistorySessionCard *> cards = loadedCards();
+    ASSERT_EQ(cards.size(), 3);
+    expectWholeHeaders(cards);
+
+    // Without the open session the newest ended one offers Resume; its
+    // header may no longer fit beside the button.
+    core.historyStore.removeLast();
+    screen.list()->controller().initialize();
+    cards = loadedCards();
+    ASSERT_EQ(cards.size(), 2);
+    ASSERT_NE(cards[0]->resumeButton(), nullptr);
+    expectWholeHeaders(cards);
+    HistoryHeaderStrip *strip = cards[0]->headerStrip();
+    ASSERT_EQ(strip->horizontalScrollBar()->maximum() > 0, GetParam().overflowsBesideResume);
+    saveScreenshot(screen, QStringLiteral("history_list_540_resume_") + QString::fromLatin1(GetParam().language),
+                   scope.theme().isDark());
+    if (GetParam().overflowsBesideResume) {
+        // A sideways turn of the wheel scrolls it, an upward one is the list's.
+        const QPointF at(strip->width() / 2.0, strip->height() / 2.0);
+        QWheelEvent sideways(at, strip->mapToGlobal(at), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &sideways);
+        EXPECT_GT(strip->horizontalScrollBar()->value(), 0);
+        const int scrolled = strip->horizontalScrollBar()->value();
+        QWheelEvent upward(at, strip->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &upward);
+        EXPECT_EQ(strip->horizontalScrollBar()->value(), scrolled);
+    }
+    // A click on the strip still opens the session.
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, QPoint(4, strip->height() / 2));
+    settle();
+    EXPECT_NE(screen.detail(), nullptr);
+}
+
+TEST_P(HistoryNarrowCardTest, WritesTheNarrowListScreenshots)
+{
+    localization.setLanguage(QString::fromLatin1(GetParam().language));
+    host.resize(540, 860);
+    for (const bool dark : {false, true}) {
+        scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+        HistoryScreen screen(dialog, history, &view, screenActions(), &host);
+        screen.resize(host.size());
+        screen.show();
+        ASSERT_TRUE(waitUntil([&] { return screen.list() && !screen.list()->controller().isLoading(); }));
+        settle();
+        saveScreenshot(screen, QStringLiteral("history_list_540_") + QString::fromLatin1(GetParam().language), dark);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, HistoryNarrowCardTest,
+                         testing::Values(NarrowCardCase{"en", false}, NarrowCardCase{"ru", true}, NarrowCardCase{"ja", false}),
+                         [](const testing::TestParamInfo<NarrowCardCase> &info) { return std::string(info.param.language); });
 
 TEST_F(HistoryScreenTest, ListShowsCardsNewestFirstAndOffersResumeOnlyOnTheNewestEndedOne)
 {

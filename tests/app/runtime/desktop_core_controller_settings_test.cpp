@@ -9,6 +9,8 @@
 #include "features/tts/application/tts_voice_catalog_controller.h"
 #include "features/tts/data/gemini_tts_settings_store.h"
 #include "features/tts/data/tts_audio_output_preferences_store.h"
+#include "features/tts/data/windows_sapi_tts_provider.h"
+#include "features/tts/domain/system_voice_backend.h"
 #include "support/fake_gemini_api.h"
 #include "support/fake_tts_gateway.h"
 
@@ -33,6 +35,48 @@ Json speechMembersCatalog()
                                     {"languageCodes", Json::array({"de-DE"})}, {"tierId", "basic"}},
                            })}};
 }
+
+// Installed voices listed by a real process: none at all (the program is
+// missing), a listing that hangs until its time-out, or one English voice.
+class SwitchableVoiceBackend final : public SystemVoiceBackend {
+public:
+    enum class Listing { missing, hangs, oneVoice };
+    explicit SwitchableVoiceBackend(std::shared_ptr<Listing> listing, std::shared_ptr<int> listed)
+        : _listing(std::move(listing)), _listed(std::move(listed))
+    {
+    }
+    SystemVoiceCommand listVoicesCommand() const override
+    {
+        ++*_listed;
+        switch (*_listing) {
+        case Listing::missing:
+            return {QStringLiteral("lumora-test-no-such-voice-program"), {}};
+        case Listing::hangs:
+            return {QStringLiteral("sleep"), {QStringLiteral("60")}};
+        case Listing::oneVoice:
+            break;
+        }
+        return {QStringLiteral("printf"),
+                {QStringLiteral("%s"), QStringLiteral(R"([{"id":"windows:Zira","name":"Zira","locale":"en-US"}])")}};
+    }
+    QList<WindowsSapiVoice> parseVoiceList(const QString &output) const override
+    {
+        QList<WindowsSapiVoice> voices;
+        for (const Json &voice : parseJson(output))
+            voices.append({QString::fromStdString(voice["id"].get<std::string>()),
+                           QString::fromStdString(voice["name"].get<std::string>()),
+                           QString::fromStdString(voice["locale"].get<std::string>())});
+        return voices;
+    }
+    SystemVoiceCommand prepareSpeech(const SystemVoiceJob &) const override
+    {
+        return {QStringLiteral("lumora-test-no-such-voice-program"), {}};
+    }
+
+private:
+    std::shared_ptr<Listing> _listing;
+    std::shared_ptr<int> _listed;
+};
 
 class SettingsMembersTest : public DesktopCoreTest {
 protected:
@@ -173,6 +217,59 @@ TEST_F(SettingsMembersTest, HostedVoiceTierAndLanguageChoices)
     EXPECT_EQ(core->globalTtsVoiceId(), std::optional<QString>(QStringLiteral("de-de-hans")))
         << "the voice follows the language";
     EXPECT_EQ(core->ttsVoiceCatalogError(), std::nullopt);
+    awaitTask(core->shutdown());
+}
+
+TEST_F(SettingsMembersTest, ModeratorsSeeTheLanguagesVoicesByTheirShortNames)
+{
+    std::unique_ptr<DesktopCoreController> core = create();
+    waitForCatalog(*core);
+    awaitTask(core->setGlobalTtsVoice(QStringLiteral("en-us-ava")));
+
+    const Json state = core->moderatorRuntimeState().toJson();
+    EXPECT_EQ(state["voices"], (Json::array({Json{{"id", "en-us-nova"}, {"name", "Nova"}, {"languageCodes", Json::array({"en-US"})}},
+                                             Json{{"id", "en-gb-nova"}, {"name", "Nova"}, {"languageCodes", Json::array({"en-GB"})}},
+                                             Json{{"id", "en-us-ava"}, {"name", "Ava"}, {"languageCodes", Json::array({"en-US"})}}})))
+        << state["voices"].dump();
+    EXPECT_EQ(state["globalVoiceId"], "en-us-ava");
+    awaitTask(core->shutdown());
+}
+
+TEST_F(SettingsMembersTest, RefreshingInstalledVoicesSharesTheRunningScanAndShowsItAtOnce)
+{
+    auto listing = std::make_shared<SwitchableVoiceBackend::Listing>(SwitchableVoiceBackend::Listing::missing);
+    auto listed = std::make_shared<int>(0);
+    DesktopCoreEnvironment env = environment();
+    env.systemVoices = [listing, listed] { return std::make_unique<SwitchableVoiceBackend>(listing, listed); };
+    std::unique_ptr<DesktopCoreController> core =
+        awaitTask(DesktopCoreController::create(std::move(env), auth, QStringLiteral("en")));
+    ASSERT_TRUE(waitUntil([&] { return core->windowsTtsError().has_value() && !core->windowsTtsVoicesLoading(); }));
+    ASSERT_EQ(*listed, 1) << "the start-up scan";
+
+    *listing = SwitchableVoiceBackend::Listing::hangs;
+    RevisionNotifier &revision = core->ttsSettingsRevision();
+    const int before = revision.value();
+    QCoro::Task<void> first = core->refreshWindowsTtsVoices();
+    EXPECT_TRUE(core->windowsTtsVoicesLoading());
+    EXPECT_EQ(core->windowsTtsError(), std::nullopt) << "the old failure goes when the scan starts";
+    EXPECT_GT(revision.value(), before) << "the panels redraw as scanning";
+    QCoro::Task<void> second = core->refreshWindowsTtsVoices();
+    settle();
+    EXPECT_EQ(*listed, 2) << "the second refresh waits for the scan in flight";
+
+    clock.advance(WindowsSapiTtsProvider::listTimeout + std::chrono::seconds(1));
+    awaitTask(std::move(second));
+    awaitTask(std::move(first));
+    EXPECT_FALSE(core->windowsTtsVoicesLoading());
+    EXPECT_TRUE(core->windowsTtsError().has_value()) << "the hanging scan timed out";
+    EXPECT_EQ(*listed, 2);
+
+    *listing = SwitchableVoiceBackend::Listing::oneVoice;
+    awaitTask(core->refreshWindowsTtsVoices());
+    EXPECT_EQ(core->windowsTtsError(), std::nullopt);
+    EXPECT_EQ(core->windowsTtsVoicesForLanguage(),
+              (QList<WindowsSapiVoice>{{QStringLiteral("windows:Zira"), QStringLiteral("Zira"), QStringLiteral("en-US")}}));
+    EXPECT_EQ(*listed, 3);
     awaitTask(core->shutdown());
 }
 

@@ -13,6 +13,11 @@
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
+#include "ui/design_system/controls/lumora_icon_tile.h"
+#include "ui/design_system/images/lumora_image_loader.h"
+#include "ui/design_system/images/lumora_network_image.h"
+
+#include <QBuffer>
 
 #include <QLabel>
 
@@ -120,6 +125,7 @@ protected:
     FakeHttpServer server{&clock};
     std::unique_ptr<AppleMusicApi> api;
     std::unique_ptr<AppleMusicPrototypeController> controller;
+    LumoraImageLoader images{clock};
     std::unique_ptr<AppleMusicPrototypePanel> panel;
     QList<ScriptedAppleMusicView *> views;
 };
@@ -269,7 +275,7 @@ TEST_F(AppleMusicPlayerTest, CommandsRunOneAtATime)
 TEST_F(AppleMusicPlayerTest, ThePanelFollowsThePageAndReloadsIt)
 {
     ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
-    panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory());
+    panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory(), &images);
     panel->resize(1000, 900);
     panel->show();
     ASSERT_TRUE(waitUntil([&] { return view() != nullptr && !panel->controller().isBusy(); }));
@@ -306,6 +312,69 @@ TEST_F(AppleMusicPlayerTest, ThePanelFollowsThePageAndReloadsIt)
     EXPECT_FALSE(panel->playButton()->isEnabled());
 }
 
+// A small PNG picture.
+QByteArray artworkPng()
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(QColor(0xE9, 0x1E, 0x63));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(AppleMusicPlayerTest, TheTrackPreviewShowsTheArtworkAndTheIconWithoutOneOrWhenItFails)
+{
+    server.route("GET", QStringLiteral("/art/cover.png"), FakeResponse::text(200, artworkPng(), "image/png"));
+    server.route("GET", QStringLiteral("/art/missing.png"), FakeResponse::empty(404));
+    panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory(), &images);
+    panel->resize(1000, 900);
+    panel->setExpanded(true);
+    panel->show();
+    ASSERT_TRUE(waitUntil([&] { return view() != nullptr && !panel->controller().isBusy(); }));
+    const auto playTrack = [&](const Json &track) {
+        view()->post(message(Json{{"type", "appleMusic"}, {"event", "track"}, {"track", track}}), player());
+        settle();
+    };
+    EXPECT_FALSE(panel->trackArtwork()->isVisibleTo(panel.get())) << "no track yet";
+
+    playTrack(Json{{"title", "One More Time"}, {"artist", "Daft Punk"}});
+    ASSERT_TRUE(panel->trackArtwork()->isVisibleTo(panel.get()));
+    EXPECT_EQ(panel->trackArtwork()->size(), QSize(48, 48));
+    EXPECT_TRUE(panel->artworkIcon()->isVisibleTo(panel.get()));
+    EXPECT_EQ(panel->artworkIcon()->icon(), QStringLiteral("assets/svg/music.svg"));
+    EXPECT_FALSE(panel->artworkImage()->isVisibleTo(panel.get())) << "no address: the icon alone";
+
+    const QString cover = server.url(QStringLiteral("/art/cover.png")).toString();
+    playTrack(Json{{"title", "Digital Love"}, {"artist", "Daft Punk"}, {"artworkUrl", cover}});
+    ASSERT_TRUE(waitUntil([&] { return panel->artworkImage()->state() == LumoraNetworkImage::State::loaded; }));
+    settle();
+    EXPECT_TRUE(panel->artworkImage()->isVisibleTo(panel.get()));
+    EXPECT_EQ(panel->artworkImage()->url(), cover);
+    EXPECT_EQ(panel->artworkImage()->size(), QSize(48, 48));
+    EXPECT_EQ(panel->artworkImage()->picture().pixelColor(10, 10), QColor(0xE9, 0x1E, 0x63));
+    const QImage shown = panel->trackArtwork()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(0xE9, 0x1E, 0x63)) << "the artwork is drawn";
+
+    // A picture that cannot be loaded: the icon, and two more tries 15 s apart.
+    const QString missing = server.url(QStringLiteral("/art/missing.png")).toString();
+    playTrack(Json{{"title", "Aerodynamic"}, {"artworkUrl", missing}});
+    ASSERT_TRUE(waitUntil([&] { return panel->artworkImage()->state() == LumoraNetworkImage::State::failed; }));
+    EXPECT_FALSE(panel->artworkImage()->hasPicture());
+    EXPECT_TRUE(panel->artworkIcon()->isVisibleTo(panel.get()));
+    for (int retry = 1; retry <= 2; ++retry) {
+        ASSERT_TRUE(panel->artworkImage()->isRetryPending());
+        clock.advance(15s);
+        ASSERT_TRUE(waitUntil([&] { return server.requestsTo("GET", QStringLiteral("/art/missing.png")).size() == retry + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return panel->artworkImage()->state() == LumoraNetworkImage::State::failed; }));
+    }
+    EXPECT_FALSE(panel->artworkImage()->isRetryPending()) << "at most two retries";
+    clock.advance(60s);
+    settle();
+    EXPECT_EQ(server.requestsTo("GET", QStringLiteral("/art/missing.png")).size(), 3);
+}
+
 class AppleMusicScreenshotTest : public AppleMusicPlayerTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(AppleMusicScreenshotTest, WritesThePage)
@@ -313,14 +382,14 @@ TEST_P(AppleMusicScreenshotTest, WritesThePage)
     const QString theme = GetParam() ? QStringLiteral("dark") : QStringLiteral("light");
     useTheme(GetParam());
     answerStatus(true, false);
-    panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory());
+    panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory(), &images);
     panel->resize(1000, 700);
     panel->show();
     ASSERT_TRUE(waitUntil([&] { return !panel->controller().isBusy(); }));
     savePng(panel.get(), QStringLiteral("apple_not_configured_") + theme);
 
     answerStatus(true, true);
-    panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory());
+    panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory(), &images);
     panel->resize(1000, 900);
     panel->show();
     ASSERT_TRUE(waitUntil([&] { return view() != nullptr && !panel->controller().isBusy(); }));
@@ -354,7 +423,7 @@ TEST_P(AppleMusicHonestPageTest, SaysFullTracksCannotPlayAndShowsAFailedStatus)
     ASSERT_EQ(localization.languageCode(), QString::fromLatin1(language));
     useTheme(dark);
     server.enqueue("GET", QStringLiteral("/api/v1/music/apple/status"), FakeResponse::json(503, Json::object()));
-    panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory());
+    panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory(), &images);
     panel->resize(1280, 720);
     panel->show();
     ASSERT_TRUE(waitUntil([&] { return !panel->controller().isBusy(); }));

@@ -28,12 +28,15 @@
 #include "ui/webview/webview_environment_bootstrap.h"
 
 #include "core/common/completion.h"
+#include "core/storage/database/sqlite_connection.h"
 #include "core/events/application/unified_event_bus.h"
 
 #include "link_player_engine_fixture.h"
+#include "vk_session_processes.h"
 #include "real_time_pump.h"
 
 #include "support/await_task.h"
+#include "support/failure_text.h"
 #include "support/fake_spotify_desktop_control.h"
 #include "support/fake_music_link_pages.h"
 #include "support/qt_printers.h"
@@ -483,6 +486,66 @@ TEST(VkBrowserSessionEngineTest, ACookieSetOnTheSiteConnectsAndDisconnectDeletes
     EXPECT_EQ(session.state(), VkMusicBrowserSessionState::disconnected);
     awaitTask(session.refresh());
     EXPECT_EQ(session.state(), VkMusicBrowserSessionState::disconnected);
+}
+
+TEST(VkBrowserSessionEngineTest, TheProfilesCookieFileGivesItsUnexpiredCookiesWithoutValuesAndADamagedOneAClearError)
+{
+    QTemporaryDir folder;
+    EXPECT_TRUE(WebEngineBrowserCookies::storedCookies(folder.filePath(QStringLiteral("Cookies"))).isEmpty())
+        << "a profile without a cookie file has no cookies";
+
+    const QString file = folder.filePath(QStringLiteral("Cookies"));
+    {
+        SqliteConnection cookies(file, SqliteConnection::Mode::readWrite, SqliteOptions{});
+        cookies.execute(QStringLiteral("CREATE TABLE cookies (host_key TEXT, name TEXT, value TEXT, path TEXT, "
+                                       "is_secure INTEGER, is_httponly INTEGER, expires_utc INTEGER)"));
+        // Microseconds since 1601: 13000000000000000 is in 2012, 99000000000000000 far ahead.
+        cookies.executeBatch(QStringLiteral("INSERT INTO cookies VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                             {{QStringLiteral(".vk.com"), QStringLiteral("remixsid"), QStringLiteral("secret"), QStringLiteral("/"),
+                               1, 1, qint64(99000000000000000)},
+                              {QStringLiteral("vk.ru"), QStringLiteral("remixlang"), QStringLiteral("0"), QStringLiteral("/audio"), 0,
+                               0, qint64(0)},
+                              {QStringLiteral(".vk.com"), QStringLiteral("remixold"), QStringLiteral("x"), QStringLiteral("/"), 0, 0,
+                               qint64(13000000000000000)}});
+    }
+    const QList<QNetworkCookie> stored = WebEngineBrowserCookies::storedCookies(file);
+    ASSERT_EQ(stored.size(), 2) << "the expired cookie is left out";
+    EXPECT_EQ(stored[0].name(), QByteArray("remixsid"));
+    EXPECT_EQ(stored[0].domain(), QStringLiteral(".vk.com"));
+    EXPECT_TRUE(stored[0].isSecure());
+    EXPECT_TRUE(stored[0].value().isEmpty()) << "values are never read";
+    EXPECT_TRUE(WebEngineBrowserCookies::appliesTo(stored[0], QUrl(QStringLiteral("https://m.vk.com"))));
+    EXPECT_FALSE(WebEngineBrowserCookies::appliesTo(stored[0], QUrl(QStringLiteral("http://vk.com"))));
+    EXPECT_EQ(stored[1].name(), QByteArray("remixlang"));
+    EXPECT_EQ(stored[1].path(), QStringLiteral("/audio"));
+    EXPECT_TRUE(WebEngineBrowserCookies::appliesTo(stored[1], QUrl(QStringLiteral("https://vk.ru"))));
+
+    QFile damaged(folder.filePath(QStringLiteral("Damaged")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(4096, 'x'));
+    damaged.close();
+    EXPECT_EQ(failureTextOf([&] { WebEngineBrowserCookies::storedCookies(damaged.fileName()); }),
+              QStringLiteral("Bad state: The browser's cookies could not be read."));
+}
+
+// The session the streamer signed in to in an earlier run: its cookie is in
+// the profile on disk, and nothing in this run has told the store about it.
+TEST(VkBrowserSessionEngineTest, ASessionFromAnEarlierRunIsSeenAndSigningOutEndsItForTheNextRunToo)
+{
+    namespace steps = vk_session_processes;
+    QTemporaryDir storage;
+    const QStringList signedIn = steps::run({QString::fromLatin1(steps::writeMode), storage.path()});
+    const QStringList first = steps::run({QString::fromLatin1(steps::checkMode), storage.path(), QStringLiteral("sign-out")});
+    if (first == QStringList{QStringLiteral("no engine")})
+        GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
+    ASSERT_EQ(first, (QStringList{QStringLiteral("session: VkMusicBrowserSessionState.connected"),
+                                  QStringLiteral("signed out: VkMusicBrowserSessionState.disconnected"),
+                                  QStringLiteral("sent: none")}))
+        << "the sign-in run said: " << signedIn.join(QLatin1Char('/')).toStdString();
+
+    const QStringList next = steps::run({QString::fromLatin1(steps::checkMode), storage.path()});
+    EXPECT_EQ(next, QStringList{QStringLiteral("session: VkMusicBrowserSessionState.disconnected")})
+        << "the signed-out profile has no session in the next run either";
 }
 
 namespace {

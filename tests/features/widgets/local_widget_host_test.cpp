@@ -358,7 +358,7 @@ TEST_F(LocalWidgetHostRoutesTest, ServesTheRendererPageOfAnAvailableInstance)
 
 // What a page may send is bounded before its body is read: a frame or a
 // message above the limit ends the socket as soon as its length is known,
-// and anything but a single hello before the welcome is refused.
+// and what a page sends after its hello, also before the welcome, is ignored.
 TEST_F(LocalWidgetHostRoutesTest, APageCannotMakeTheHostHoldWhatItSends)
 {
     addInstance(QStringLiteral("chat-1"), QStringLiteral("chat"), widgetSettingsJson(QStringLiteral("chat")), 6);
@@ -388,12 +388,6 @@ TEST_F(LocalWidgetHostRoutesTest, APageCannotMakeTheHostHoldWhatItSends)
              page.sendFrame(RawWebSocketClient::continuationFrame, QByteArray(beforeHello / 2, ' '), true);
          },
          1009},
-        {"a second message right behind the hello",
-         [&](RawWebSocketClient &page) {
-             page.sendText(hello);
-             page.sendText(hello);
-         },
-         4400},
         {"a frame above the later limit right after the hello",
          [&](RawWebSocketClient &page) {
              page.sendText(hello);
@@ -412,10 +406,12 @@ TEST_F(LocalWidgetHostRoutesTest, APageCannotMakeTheHostHoldWhatItSends)
         EXPECT_EQ(core->openConnectionCount(QStringLiteral("chat-1")), 0);
     }
 
-    // Below the limits a page is welcomed, and what it sends later is ignored.
+    // Below the limits a page is welcomed, and what it sends later is
+    // ignored: a second message right behind the hello too.
     RawWebSocketClient page;
     ASSERT_TRUE(page.upgrade(port));
     page.sendText(hello);
+    page.sendText(R"({"type":"hello","protocolVersion":2,"instanceId":"chat-1","accessKey":"wrong"})");
     ASSERT_TRUE(page.waitForText("\"welcome\""));
     page.sendText(QByteArray(afterHello - 64, ' '));
     page.sendText(hello);

@@ -127,6 +127,9 @@ TEST_F(WidgetRuntimeCoreTest, AcceptsARealVersionAndIgnoresWhatTheRendererSaysAf
     RendererClient client(port);
     ASSERT_TRUE(client.waitConnected());
     client.sendHello(QStringLiteral("chat-1"), keyOf(QStringLiteral("chat-1")), 1.0);
+    // Before the welcome, too: a binary frame and a second hello change nothing.
+    client.socket.sendBinaryMessage(QByteArray("early"));
+    client.sendHello(QStringLiteral("chat-1"), QStringLiteral("wrong"));
     ASSERT_TRUE(waitUntil([&] { return client.types().contains(QStringLiteral("pinnedMessage")); }));
     EXPECT_EQ(client.types().first(), QStringLiteral("welcome"));
     client.sendText(QStringLiteral("[\"anything\"]"));

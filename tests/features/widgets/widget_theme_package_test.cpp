@@ -438,6 +438,64 @@ TEST_F(WidgetThemePackageTest, TheSettingsReferenceListsExactlyTheVariablesTheIm
     EXPECT_TRUE(chat.contains(QStringLiteral("Chat visibility switches (stored as widget settings, not CSS defaults)")));
 }
 
+TEST_F(WidgetThemePackageTest, EveryKindsThemeApiNamesItsEditableAndCosmeticVariables)
+{
+    struct Case {
+        const char *kind;
+        QStringList editable;
+        QStringList cosmetic; // CSS-only: named, but no appearance setting
+    };
+    const auto ranking = [](const QString &kind, const QString &shortKind, const QString &total, const QString &icon) {
+        const QString prefix = QStringLiteral("--lm-") + kind + QLatin1Char('-');
+        const QString shortPrefix = QStringLiteral("--lm-") + shortKind + QLatin1Char('-');
+        return std::pair{
+            QStringList{QStringLiteral("--lm-widget-padding"), QStringLiteral("--lm-font-family"), QStringLiteral("--lm-text-color"),
+                        prefix + QStringLiteral("avatar-size"), prefix + QStringLiteral("name-size"),
+                        prefix + total + QStringLiteral("-size"), prefix + QStringLiteral("entry-gap"), prefix + QStringLiteral("gap"),
+                        prefix + QStringLiteral("move-duration"), prefix + QStringLiteral("entry-background"),
+                        prefix + QStringLiteral("accent-color")},
+            QStringList{shortPrefix + QStringLiteral("entry-radius"), shortPrefix + QStringLiteral("entry-padding"),
+                        prefix + icon + QStringLiteral("-size"), prefix + icon + QStringLiteral("-color"),
+                        shortPrefix + QStringLiteral("rank-display"), shortPrefix + QStringLiteral("value-gap"),
+                        shortPrefix + QStringLiteral("entry-width")}};
+    };
+    const auto [likersEditable, likersCosmetic] =
+        ranking(QStringLiteral("top-likers"), QStringLiteral("likers"), QStringLiteral("likes"), QStringLiteral("heart"));
+    const auto [donatorsEditable, donatorsCosmetic] =
+        ranking(QStringLiteral("top-donators"), QStringLiteral("donators"), QStringLiteral("coins"), QStringLiteral("coin"));
+    const QList<Case> cases{
+        {"topLikers", likersEditable, likersCosmetic},
+        {"topDonators", donatorsEditable, donatorsCosmetic},
+        {"chat",
+         {QStringLiteral("--lm-chat-avatar-body-gap"), QStringLiteral("--lm-chat-body-offset-y"), QStringLiteral("--lm-chat-enter-duration")},
+         {QStringLiteral("--lm-chat-motion"), QStringLiteral("--lm-chat-move-duration"), QStringLiteral("--lm-chat-exit-duration")}},
+        {"alerts", {QStringLiteral("--lm-widget-padding"), QStringLiteral("--lm-alert-image-size")}, {}},
+        {"ticker",
+         {QStringLiteral("--lm-widget-padding"), QStringLiteral("--lm-font-family"), QStringLiteral("--lm-font-size"),
+          QStringLiteral("--lm-text-color"), QStringLiteral("--lm-ticker-background")},
+         {}},
+    };
+    const QString target = work.filePath(QStringLiteral("out/template.zip"));
+    ImportedWidgetThemeCatalog fullCatalog(root(), registry);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString kind = QString::fromUtf8(c.kind);
+        awaitTask(fullCatalog.exportTemplate(target, kind));
+        const QString api = QString::fromUtf8(WidgetThemeArchiveReader(target).read(QStringLiteral("LUMORA_THEME_API.md"), 65536));
+        QStringList settings;
+        for (const WidgetCustomizationField &field : registry.resolve(kind).customization().fields())
+            settings << field.cssVariable();
+        for (const QString &variable : c.editable) {
+            EXPECT_TRUE(api.contains(QLatin1Char('`') + variable + QLatin1Char('`'))) << variable.toStdString();
+            EXPECT_TRUE(settings.contains(variable)) << variable.toStdString() << " is an appearance setting";
+        }
+        for (const QString &variable : c.cosmetic) {
+            EXPECT_TRUE(api.contains(QLatin1Char('`') + variable + QLatin1Char('`'))) << variable.toStdString();
+            EXPECT_FALSE(settings.contains(variable)) << variable.toStdString() << " is CSS-only";
+        }
+    }
+}
+
 TEST_F(WidgetThemePackageTest, AFailedExportDeletesNothingThatWasThere)
 {
     // What stands at the destination cannot be replaced (a folder of the

@@ -48,7 +48,9 @@ std::optional<QString> danglingEnd(const QString &text)
         QRegularExpression::CaseInsensitiveOption);
     if (articlesAndConjunctions().contains(word))
         return word;
-    if (prepositions().contains(word) && !closesSentence && !particle.match(body).hasMatch())
+    // A lone word ("ON" beside a switch) is a label, not a cut sentence.
+    const bool loneWord = body == match.captured(1);
+    if (prepositions().contains(word) && !closesSentence && !loneWord && !particle.match(body).hasMatch())
         return word;
     return std::nullopt;
 }
@@ -70,6 +72,8 @@ TEST(EnglishTexts, TheCheckFindsCutSentencesAndLetsWholeOnesPass)
         {"Sign in", false},
         {"Signing you in", false},
         {"Always on", false},
+        {"ON", false},
+        {"Depends on", true},
         {"Built-in", false},
         {"This is the stream Lumora is currently listening to.", false},
         {"What is this note about?", false},

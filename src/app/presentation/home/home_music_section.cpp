@@ -51,9 +51,10 @@ QWidget *buildHomeMusicSection(const ShellContext &context, MusicScreenSource &s
     };
     if (AppleMusicApi *apple = source.appleMusicApi()) {
         MusicRequestCoordinator *coordinator = &source.musicRequests();
-        services.appleMusicPage = [music, apple, coordinator, pages]() -> QWidget * {
+        LumoraImageLoader *images = context.images;
+        services.appleMusicPage = [music, apple, coordinator, pages, images]() -> QWidget * {
             return new AppleMusicPrototypePanel(music, AppleMusicCore{*apple, *coordinator},
-                                                [pages] { return pages->createAppleMusicPlayerView(); });
+                                                [pages] { return pages->createAppleMusicPlayerView(); }, images);
         };
     }
     return new MusicScreen(std::move(music), std::move(services));

@@ -6,6 +6,7 @@
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_icon_tile.h"
+#include "ui/design_system/images/lumora_network_image.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_section_title.h"
 #include "ui/design_system/controls/lumora_spinner.h"
@@ -55,11 +56,26 @@ private:
 } // namespace
 
 AppleMusicPrototypePanel::AppleMusicPrototypePanel(const MusicViewContext &context, AppleMusicCore core,
-                                                   AppleMusicPlayerViewFactory viewFactory, QWidget *parent)
+                                                   AppleMusicPlayerViewFactory viewFactory, LumoraImageLoader *images,
+                                                   QWidget *parent)
     : QWidget(parent), _context(context),
       _controller(std::make_unique<AppleMusicPrototypeController>(core, context.clock, std::move(viewFactory)))
 {
     setObjectName(QStringLiteral("appleMusicPanel"));
+    _artwork = new QWidget(this);
+    _artwork->setObjectName(QStringLiteral("appleMusicArtwork"));
+    _artwork->setFixedSize(48, 48);
+    _artwork->hide();
+    _artworkIcon = new LumoraIconTile(_context.theme, QStringLiteral("assets/svg/music.svg"), 48, 22, _artwork);
+    _artworkIcon->setGeometry(0, 0, 48, 48);
+    if (images) {
+        // Drawn over the tile only once it has a picture.
+        _artworkImage = new LumoraNetworkImage(*images, _artwork);
+        _artworkImage->setGeometry(0, 0, 48, 48);
+        _artworkImage->setFit(LumoraImageFit::cover);
+        _artworkImage->setRetryPolicy(std::chrono::seconds(15), 2);
+        _artworkImage->hide();
+    }
     _search = new LumoraTextField(_context.theme, std::nullopt);
     _search->setParent(this);
     _search->input()->setLeadingIcon(QStringLiteral("assets/svg/search.svg"));
@@ -99,6 +115,8 @@ void AppleMusicPrototypePanel::redraw()
 {
     if (auto *surface = static_cast<AppleMusicPlayerSurface *>(_surface.data()))
         surface->release();
+    _artwork->hide();
+    _artwork->setParent(this);
     while (QLayoutItem *old = _column->takeAt(0)) {
         if (QWidget *widget = old->widget()) {
             widget->hide();
@@ -224,7 +242,14 @@ void AppleMusicPrototypePanel::redraw()
             auto *trackRow = new QHBoxLayout(track);
             trackRow->setContentsMargins(0, 0, 0, 0);
             trackRow->setSpacing(12);
-            trackRow->addWidget(new LumoraIconTile(theme, QStringLiteral("assets/svg/music.svg"), 48, 22));
+            const QString artwork = controller.artworkUrl().value_or(QString()).trimmed();
+            if (_artworkImage) {
+                _artworkImage->setVisible(!artwork.isEmpty());
+                if (!artwork.isEmpty())
+                    _artworkImage->setUrl(artwork);
+            }
+            trackRow->addWidget(_artwork, 0, Qt::AlignTop);
+            _artwork->show();
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addWidget(new LumoraText(theme, *controller.title(),

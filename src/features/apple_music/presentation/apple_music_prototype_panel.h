@@ -10,6 +10,9 @@
 
 class LumoraButton;
 class LumoraChip;
+class LumoraIconTile;
+class LumoraImageLoader;
+class LumoraNetworkImage;
 class LumoraTextField;
 class QVBoxLayout;
 
@@ -25,8 +28,10 @@ class AppleMusicPrototypePanel final : public QWidget {
 public:
     static QString sampleSearch() { return QStringLiteral("Daft Punk One More Time"); }
 
+    // `images` loads the track's artwork; without it the preview shows the icon.
     AppleMusicPrototypePanel(const MusicViewContext &context, AppleMusicCore core,
-                             AppleMusicPlayerViewFactory viewFactory, QWidget *parent = nullptr);
+                             AppleMusicPlayerViewFactory viewFactory, LumoraImageLoader *images,
+                             QWidget *parent = nullptr);
     ~AppleMusicPrototypePanel() override;
 
     AppleMusicPrototypeController &controller() const { return *_controller; }
@@ -37,6 +42,12 @@ public:
     LumoraButton *reloadButton() const { return _reload; }
     LumoraButton *playButton() const { return _play; }
     QList<LumoraChip *> chips() const;
+    // The track preview's 48 x 48 picture: the artwork over the music icon
+    // tile, which shows while there is no artwork address, while it loads
+    // and when it fails.
+    QWidget *trackArtwork() const { return _artwork; }
+    LumoraNetworkImage *artworkImage() const { return _artworkImage; }
+    LumoraIconTile *artworkIcon() const { return _artworkIcon; }
 
 private:
     void redraw();
@@ -51,4 +62,8 @@ private:
     QPointer<LumoraButton> _reload;
     QPointer<LumoraButton> _play;
     QPointer<QWidget> _chipRow;
+    // Kept across redraws, so a load or a pending retry goes on.
+    QWidget *_artwork;
+    LumoraIconTile *_artworkIcon;
+    LumoraNetworkImage *_artworkImage = nullptr;
 };

@@ -60,34 +60,41 @@ HistorySessionCard::HistorySessionCard(const HistoryDialogContext &context, Inpu
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(14);
 
-    // Header: platforms, date, range, duration, LIVE; Resume at the right.
+    // Header: platforms, date, range, duration, LIVE on a strip that scrolls
+    // sideways rather than cut a text; Resume at the right.
     auto *header = new QHBoxLayout;
     header->setSpacing(0);
+    _headerStrip = new HistoryHeaderStrip(theme);
     const auto emphasized = [](const LumoraTextTheme &t) { return t.titleSmall.withWeight(700); };
     const auto plain = [](const LumoraTextTheme &t) { return t.bodySmall.withWeight(500); };
     const QList<StreamPlatform> platforms = historySessionPlatforms(session);
     for (qsizetype i = 0; i < platforms.size(); ++i) {
         if (i > 0)
-            header->addWidget(new HistoryHeaderDivider(theme));
-        header->addWidget(newHistoryPlatformIcon(platforms.at(i), 20));
+            _headerStrip->add(new HistoryHeaderDivider(theme));
+        _headerStrip->add(newHistoryPlatformIcon(platforms.at(i), 20));
         ++_platformIcons;
     }
     if (!platforms.isEmpty())
-        header->addWidget(new HistoryHeaderDivider(theme));
+        _headerStrip->add(new HistoryHeaderDivider(theme));
     _headerTexts = {formatHistoryDate(context.texts, session.startedAt()), formatHistoryRange(context.texts, session.startedAt(), session.endedAt()),
                     formatHistoryDuration(context.texts, session.startedAt(), session.endedAt(), context.text("ui.liveNow_6235bf"))};
-    header->addWidget(new LumoraText(theme, _headerTexts[0], emphasized, LumoraTextColor::primary));
-    header->addWidget(new HistoryHeaderDivider(theme));
-    header->addWidget(new LumoraText(theme, _headerTexts[1], plain, LumoraTextColor::muted));
-    header->addWidget(new HistoryHeaderDivider(theme));
-    header->addWidget(new LumoraText(theme, _headerTexts[2], plain, LumoraTextColor::muted));
+    for (qsizetype i = 0; i < _headerTexts.size(); ++i) {
+        if (i > 0)
+            _headerStrip->add(new HistoryHeaderDivider(theme));
+        auto *part = new LumoraText(theme, _headerTexts[i], i == 0 ? LumoraText::Style(emphasized) : LumoraText::Style(plain),
+                                    i == 0 ? LumoraTextColor::primary : LumoraTextColor::muted);
+        _headerTextViews.append(part);
+        _headerStrip->add(part);
+    }
     if (_live) {
-        header->addWidget(new HistoryHeaderDivider(theme));
+        _headerStrip->add(new HistoryHeaderDivider(theme));
         auto *live = new LumoraChip(theme, context.text("ui.historyLiveBadge"), LumoraChipTone::accent);
         live->setLeading(new LumoraStatusDot(theme.accent()));
-        header->addWidget(live);
+        _liveChip = live;
+        _headerStrip->add(live);
     }
-    header->addStretch(1);
+    _headerStrip->finish();
+    header->addWidget(_headerStrip, 1);
     if (_inputs.canResume) {
         header->addSpacing(16);
         _resume = new LumoraButton(theme,

@@ -8,10 +8,12 @@
 
 #include <functional>
 
+class HistoryHeaderStrip;
 class HistoryMetricsGrid;
 class HistoryPanel;
 class LumoraButton;
 class LumoraChip;
+class LumoraText;
 
 // One stored session in the list: platforms, date, time range and length
 // (and LIVE while open), six counters, the attached streams and totals,
@@ -40,6 +42,10 @@ public:
     QList<LumoraChip *> footerChips() const { return _footerChips; }
     // The header's texts in order (date, range, duration).
     QStringList headerTexts() const { return _headerTexts; }
+    // The strip that holds the platforms, those texts and LIVE.
+    HistoryHeaderStrip *headerStrip() const { return _headerStrip; }
+    QList<LumoraText *> headerTextViews() const { return _headerTextViews; }
+    LumoraChip *liveChip() const { return _liveChip; }
     int platformIconCount() const { return _platformIcons; }
     bool showsLive() const { return _live; }
 
@@ -57,6 +63,9 @@ private:
     class QBoxLayout *_footerRow = nullptr;
     QList<LumoraChip *> _footerChips;
     QStringList _headerTexts;
+    HistoryHeaderStrip *_headerStrip = nullptr;
+    QList<LumoraText *> _headerTextViews;
+    LumoraChip *_liveChip = nullptr;
     int _platformIcons = 0;
     bool _live = false;
 };

@@ -3,16 +3,21 @@
 #include "core/sessions/domain/platform_stream.h"
 #include "features/stream/domain/stream_platform_logo.h"
 #include "ui/design_system/theme/stream_platform_colors.h"
+#include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/theme/lumora_palette.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <QtMath>
 
 #include <algorithm>
+#include <cstdlib>
 
 QList<StreamPlatform> historySessionPlatforms(const LumoraSession &session)
 {
@@ -48,6 +53,53 @@ void HistoryHeaderDivider::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawRoundedRect(QRectF(8, 0, 1, 20), 0.5, 0.5);
+}
+
+HistoryHeaderStrip::HistoryHeaderStrip(LumoraThemeScope &theme, QWidget *parent) : QScrollArea(parent)
+{
+    _row = new QWidget;
+    _layout = new QHBoxLayout(_row);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _layout->setSizeConstraint(QLayout::SetFixedSize);
+    setUpLumoraScrollArea(*this, theme, _row, false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void HistoryHeaderStrip::add(QWidget *part)
+{
+    _layout->addWidget(part, 0, Qt::AlignVCenter);
+}
+
+void HistoryHeaderStrip::finish()
+{
+    _row->adjustSize();
+    setFixedHeight(_row->sizeHint().height());
+    updateGeometry();
+}
+
+QSize HistoryHeaderStrip::sizeHint() const { return _row->sizeHint(); }
+
+QSize HistoryHeaderStrip::minimumSizeHint() const { return {0, _row->sizeHint().height()}; }
+
+void HistoryHeaderStrip::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+    // Only a sideways turn is the strip's; the list scrolls on the rest.
+    if (delta.x() == 0 || std::abs(delta.y()) > std::abs(delta.x())) {
+        event->ignore();
+        return;
+    }
+    QScrollBar *bar = horizontalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before - delta.x());
+    if (bar->value() == before)
+        event->ignore();
+    else
+        event->accept();
 }
 
 HistoryPanel::HistoryPanel(LumoraThemeScope &theme, QWidget *parent) : QWidget(parent), _theme(theme)

@@ -5,11 +5,13 @@
 
 #include <QColor>
 #include <QList>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
 
 class LumoraThemeScope;
+class QHBoxLayout;
 
 // The small parts the history pages share.
 
@@ -30,6 +32,29 @@ protected:
 
 private:
     LumoraThemeScope &_theme;
+};
+
+// A row of header parts that keeps each part at its own width and scrolls
+// sideways (a trackpad or Shift and the wheel) when the row is wider than
+// the strip; the strip takes the free width and the row's height. A
+// vertical wheel passes through to the list around it; clicks reach the
+// card behind it.
+class HistoryHeaderStrip final : public QScrollArea {
+public:
+    explicit HistoryHeaderStrip(LumoraThemeScope &theme, QWidget *parent = nullptr);
+
+    void add(QWidget *part);
+    // Sizes the row to its parts once they are all added.
+    void finish();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    QWidget *_row;
+    QHBoxLayout *_layout;
 };
 
 // A rounded panel on the workspace's panel surface, its border in the

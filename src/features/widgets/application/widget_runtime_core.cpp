@@ -124,31 +124,26 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
     const Completion hello;
     const Completion finished;
     auto firstMessage = std::make_shared<QString>();
-    // Set by anything the page sends between its hello and the welcome: such
-    // a page does not speak the protocol and is refused.
-    auto extraBeforeWelcome = std::make_shared<bool>(false);
-    auto welcomed = std::make_shared<bool>(false);
     // The first message ends the wait for a hello at once (the waiter
     // resumes later): from then on the page is no newcomer's to drop.
+    // Whatever the page sends after its hello, before the welcome or after
+    // it, is ignored; only the size limits still apply to it.
     const auto helloArrived = [this, alive, socket] {
         if (alive)
             _awaitingHello.removeAll(socket);
     };
     connect(rawSocket, &QWebSocket::textMessageReceived, subscriptions.get(),
-            [hello, firstMessage, extraBeforeWelcome, welcomed, helloArrived](const QString &text) {
-                if (hello.isSettled()) {
-                    // anything after the welcome is ignored
-                    *extraBeforeWelcome = *extraBeforeWelcome || !*welcomed;
+            [hello, firstMessage, helloArrived](const QString &text) {
+                if (hello.isSettled())
                     return;
-                }
                 *firstMessage = text;
                 helloArrived();
                 hello.complete();
             });
     connect(rawSocket, &QWebSocket::binaryMessageReceived, subscriptions.get(),
-            [hello, extraBeforeWelcome, welcomed, helloArrived](const QByteArray &) {
+            [hello, helloArrived](const QByteArray &) {
                 if (hello.isSettled())
-                    *extraBeforeWelcome = *extraBeforeWelcome || !*welcomed;
+                    return;
                 helloArrived();
                 hello.fail(std::make_exception_ptr(FormatException(QStringLiteral("HELLO must be JSON text."))));
             });
@@ -173,10 +168,6 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
         clock.singleShot(std::chrono::seconds(WidgetRuntimeProtocol::helloTimeoutSeconds),
                          [hello] { hello.fail(std::make_exception_ptr(WidgetHelloTimeout())); });
     _awaitingHello.append(socket);
-    const auto refuseExtraMessages = [extraBeforeWelcome] {
-        if (*extraBeforeWelcome)
-            throw FormatException(QStringLiteral("Only one HELLO may come before the welcome."));
-    };
 
     enum class Refusal { none, timeout, format, unsupported, unauthenticated, deleted, keyNotFound, unavailable, failure };
     Refusal refusal = Refusal::none;
@@ -192,7 +183,6 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
         _awaitingHello.removeAll(socket);
         if (socket)
             limitWidgetRuntimeIncoming(socket, WidgetRuntimeProtocol::maxIncomingBytesAfterHello);
-        refuseExtraMessages();
         const WidgetHelloMessage message = WidgetHelloMessage::decode(*firstMessage);
         instanceId = message.instanceId;
         if (message.protocolVersion != WidgetRuntimeProtocol::version) {
@@ -208,7 +198,6 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
                     co_return;
             }
             // The comparison runs whatever was found, so its time tells nothing.
-            refuseExtraMessages();
             const bool keyStored = storedKey && !storedKey->isEmpty();
             const bool keyMatches =
                 WidgetRuntimeProtocol::accessKeysMatch(storedKey.value_or(QString()), message.accessKey) && keyStored;
@@ -227,7 +216,6 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
             } else if (socket && socket->state() == QAbstractSocket::ConnectedState) {
                 registerSocket(*instance, socket);
                 registered = true;
-                *welcomed = true;
                 deliver(socket, dumpJsonText(WidgetWelcomeMessage{*instance, definition->renderer(), std::nullopt}.toJson()));
                 const QList<QPointer<QWebSocket>> only{socket};
                 if (const auto testData = _testData.constFind(instanceId); testData != _testData.cend()) {

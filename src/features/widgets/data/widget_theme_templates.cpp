@@ -397,6 +397,42 @@ const char *themeLimitsText =
     "- Forbidden in theme.css: raw remote `@import`, `url(...)`, `expression()`, JavaScript URLs, browser-specific "
     "executable bindings, also when written with CSS escapes; no scripts, no external images.\n";
 
+// The ranking variables a theme may use: the editable ones (the appearance
+// settings and `defaultVariables`) and the cosmetic ones only CSS sets.
+QString rankingThemeVariables(bool likers)
+{
+    const QString kind = likers ? QStringLiteral("top-likers") : QStringLiteral("top-donators");
+    const QString shortKind = likers ? QStringLiteral("likers") : QStringLiteral("donators");
+    const QString total = likers ? QStringLiteral("likes") : QStringLiteral("coins");
+    const QString icon = likers ? QStringLiteral("heart") : QStringLiteral("coin");
+    QStringList editable{QStringLiteral("--lm-widget-padding"), QStringLiteral("--lm-font-family"),
+                         QStringLiteral("--lm-text-color")};
+    for (const QString &name : {QStringLiteral("avatar-size"), QStringLiteral("name-size"), total + QStringLiteral("-size"),
+                                QStringLiteral("entry-gap"), QStringLiteral("gap"), QStringLiteral("move-duration"),
+                                QStringLiteral("entry-background"), QStringLiteral("accent-color")})
+        editable << QStringLiteral("--lm-") + kind + QLatin1Char('-') + name;
+    const QStringList cosmetic{QStringLiteral("--lm-") + shortKind + QStringLiteral("-entry-radius"),
+                               QStringLiteral("--lm-") + shortKind + QStringLiteral("-entry-padding"),
+                               QStringLiteral("--lm-") + kind + QLatin1Char('-') + icon + QStringLiteral("-size"),
+                               QStringLiteral("--lm-") + kind + QLatin1Char('-') + icon + QStringLiteral("-color"),
+                               QStringLiteral("--lm-") + shortKind + QStringLiteral("-rank-display"),
+                               QStringLiteral("--lm-") + shortKind + QStringLiteral("-value-gap"),
+                               QStringLiteral("--lm-") + shortKind + QStringLiteral("-entry-width")};
+    const auto codes = [](const QStringList &names) {
+        QStringList marked;
+        for (const QString &name : names)
+            marked << QLatin1Char('`') + name + QLatin1Char('`');
+        return marked.join(QStringLiteral(", "));
+    };
+    return QStringLiteral("## Appearance variables\n\n"
+                          "Editable (appearance settings and `defaultVariables`; see SETTINGS_REFERENCE.md for the "
+                          "defaults and ranges): ")
+           + codes(editable)
+           + QStringLiteral(".\n\nCosmetic, CSS-only (set them in theme.css, always read with a fallback; they are "
+                            "not appearance settings and `defaultVariables` does not accept them): ")
+           + codes(cosmetic) + QStringLiteral(".\n\n");
+}
+
 QString templateThemeApi(const QString &kind)
 {
     if (kind == QStringLiteral("chat")) {
@@ -450,10 +486,12 @@ QString templateThemeApi(const QString &kind)
                    "`.lm-likers__avatar`, `.lm-likers__username`, `.lm-likers__%3`, `.lm-likers__%4`. No markup, scripts, "
                    "address properties or executable conditions.\n\n"
                    "Public data: `entryId`, `rank`, `displayName`, `avatarUrl`, `%5`.\n\n%6\n"
+                   "%7"
                    "The renderer and base theme always come from the current widget web assets.\n")
             .arg(display, rankingTemplateLayout(kind), likers ? QStringLiteral("likes") : QStringLiteral("coins"),
                  likers ? QStringLiteral("heart") : QStringLiteral("coin"),
-                 likers ? QStringLiteral("totalLikes") : QStringLiteral("totalCoins"), QLatin1String(themeLimitsText));
+                 likers ? QStringLiteral("totalLikes") : QStringLiteral("totalCoins"), QLatin1String(themeLimitsText),
+                 rankingThemeVariables(likers));
     }
     const bool alerts = kind == QStringLiteral("alerts");
     return QStringLiteral(

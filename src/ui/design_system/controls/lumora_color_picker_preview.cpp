@@ -20,11 +20,16 @@ LumoraColorPickerPreview::LumoraColorPickerPreview(LumoraThemeScope &theme, QWid
     _hex->setPrefixText(QStringLiteral("#"));
     _hex->setMaxLength(8);
     _hex->setFontFamilies(lumoraMonospaceFamilies());
+    // Hex digits only, letters in capitals: other scripts' digits
+    // (isDigit() takes "٣" and "３") are no CSS hex digits.
     _hex->setInputFilter([](const QString &text) {
         QString kept;
         for (const QChar c : text) {
-            if (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+            const char16_t code = c.unicode();
+            if ((code >= u'0' && code <= u'9') || (code >= u'A' && code <= u'F'))
                 kept.append(c);
+            else if (code >= u'a' && code <= u'f')
+                kept.append(c.toUpper());
         }
         return kept;
     });

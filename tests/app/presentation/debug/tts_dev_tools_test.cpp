@@ -3,6 +3,10 @@
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_select.h"
+#include "ui/design_system/controls/lumora_switch.h"
+#include "ui/design_system/controls/lumora_text.h"
+
+#include <QTest>
 #include "support/fake_desktop_core.h"
 #include "../shell_fixture.h"
 
@@ -74,6 +78,33 @@ TEST_F(TtsDevToolsTest, TheQueueButtonsAndLinesFollowTheQueue)
     EXPECT_TRUE(tab->skipButton()->isEnabled());
     EXPECT_TRUE(tab->currentLine().endsWith(QStringLiteral("[TT] hi there"))) << tab->currentLine().toStdString();
     EXPECT_TRUE(tab->nextLine().isEmpty()) << "one item: only the current line";
+}
+
+TEST_F(TtsDevToolsTest, TheSpeechSwitchReadsOnOrOffInEveryLanguageAndAClickTurnsSpeechOff)
+{
+    const struct {
+        const char *language;
+        const char *on;
+    } rows[] = {{"en", "ON"}, {"ru", "ВКЛ."}, {"uk", "УВІМК."}, {"ja", "オン"}, {"ko", "켬"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.language);
+        localization.setLanguage(QString::fromLatin1(row.language));
+        ASSERT_EQ(localization.languageCode(), QString::fromLatin1(row.language));
+        awaitTask(core.setTtsEnabled(true));
+        tab = std::make_unique<TtsDevTools>(context, core);
+        tab->resize(400, 1600);
+        tab->show();
+        settle();
+        EXPECT_EQ(tab->speechState()->text(), QString::fromUtf8(row.on));
+        EXPECT_TRUE(tab->speechSwitch()->value());
+        EXPECT_EQ(tab->speechSwitch()->accessibleName(), localization.text(QStringLiteral("ui.liveTTSTest_fd0867")));
+
+        QTest::mouseClick(tab->speechSwitch(), Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(core.ttsSnapshot().enabled);
+        EXPECT_EQ(tab->speechState()->text(), localization.text(QStringLiteral("ui.off_ad5048")));
+        EXPECT_FALSE(tab->speechSwitch()->value());
+    }
 }
 
 } // namespace

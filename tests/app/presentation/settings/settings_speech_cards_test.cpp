@@ -178,7 +178,7 @@ TEST_F(SpeechCardsTest, GeminiIsAddedConnectedAndRemovedThroughItsRow)
 TEST_F(SpeechCardsTest, ARejectedKeyKeepsTheFormAndCollapsingDropsIt)
 {
     core.addGeminiProvider();
-    auto &panel = place(new TtsProvidersPanel(context, speech));
+    auto &panel = place(new TtsProvidersPanel(programContext, speech));
     GeminiTtsConnectionPanel *connection = panel.connectionPanel();
     ASSERT_NE(connection, nullptr);
     click(connection->keyButton());
@@ -198,17 +198,44 @@ TEST_F(SpeechCardsTest, ARejectedKeyKeepsTheFormAndCollapsingDropsIt)
     EXPECT_EQ(connection->keyField(), nullptr);
     EXPECT_EQ(connection->errorLine(), nullptr);
 
-    // Collapsing the row discards an open form with its typed key.
+    // Collapsing the row discards an open form with its typed key, also
+    // the copy the page keeps for its rebuilds.
     click(connection->keyButton());
     type(connection->keyField(), QStringLiteral("typed"));
+    ASSERT_FALSE(drafts.isEmpty()) << "the typed key is kept for a rebuild of the page";
     panel.rows()[2]->tap();
     settle();
     EXPECT_FALSE(core.geminiProviderExpanded());
     EXPECT_EQ(panel.connectionPanel(), nullptr);
+    EXPECT_TRUE(drafts.isEmpty());
     panel.rows()[2]->tap();
     settle();
     ASSERT_NE(panel.connectionPanel(), nullptr);
     EXPECT_FALSE(panel.connectionPanel()->isEditing());
+    EXPECT_EQ(panel.connectionPanel()->keyField(), nullptr);
+    click(panel.connectionPanel()->keyButton());
+    ASSERT_NE(panel.connectionPanel()->keyField(), nullptr);
+    EXPECT_EQ(panel.connectionPanel()->keyField()->input()->text(), QString()) << "the form opens empty";
+}
+
+TEST_F(SpeechCardsTest, ATypedKeySurvivesARebuildOfThePageButNotARemovalOfTheProvider)
+{
+    core.addGeminiProvider();
+    auto *panel = new TtsProvidersPanel(programContext, speech);
+    place(panel);
+    click(panel->connectionPanel()->keyButton());
+    type(panel->connectionPanel()->keyField(), QStringLiteral("typed"));
+    delete panel;
+    panel = new TtsProvidersPanel(programContext, speech);
+    place(panel);
+    ASSERT_NE(panel->connectionPanel(), nullptr);
+    ASSERT_NE(panel->connectionPanel()->keyField(), nullptr) << "a new page reopens the form";
+    EXPECT_EQ(panel->connectionPanel()->keyField()->input()->text(), QStringLiteral("typed"));
+
+    awaitTask(core.removeGeminiProvider());
+    settle();
+    EXPECT_EQ(panel->connectionPanel(), nullptr);
+    EXPECT_TRUE(drafts.isEmpty());
 }
 
 TEST_F(SpeechCardsTest, ProviderChoiceOffersGeminiOnlyWithAKeyAndSwapsTheVoiceSettings)

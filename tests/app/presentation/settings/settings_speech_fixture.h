@@ -2,6 +2,7 @@
 
 #include "app/presentation/settings/settings_speech_adapter.h"
 #include "app/presentation/settings/settings_summary_adapter.h"
+#include "features/settings/presentation/settings_draft_store.h"
 #include "features/settings/presentation/settings_view_context.h"
 #include "support/await_task.h"
 #include "support/fake_desktop_core.h"
@@ -139,6 +140,9 @@ protected:
     LumoraThemeScope scope{clock, localization, LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))};
     LumoraToastController toasts{clock};
     SettingsViewContext context{scope, localization, &toasts, nullptr, {}};
+    // As the program builds the page: typed texts kept across its rebuilds.
+    SettingsDraftStore drafts;
+    SettingsViewContext programContext{scope, localization, &toasts, nullptr, {}, &drafts};
     FakeDesktopCore core;
     SettingsSpeechAdapter speech{core};
     SettingsSummaryAdapter summary{core};

@@ -1,5 +1,6 @@
 #include "widget_studio_fixture.h"
 
+#include "features/widgets/data/widget_theme_catalogs.h"
 #include "features/widgets/domain/alert_widget_settings.h"
 #include "features/widgets/domain/chat_widget_settings.h"
 #include "features/widgets/domain/widget_zoom.h"
@@ -44,6 +45,30 @@ WidgetThemeDescriptor importedTheme(const QString &id, const QStringList &types)
     descriptor.supportedWidgetTypes = types;
     descriptor.customCss = QStringLiteral(".neon{}");
     return descriptor;
+}
+
+// A theme as the hosted catalog decodes it, with a chat preset, and the two
+// font families its package asks for, as the package reader lists them.
+WidgetThemeDescriptor catalogThemeWithPresetAndFonts(Clock &clock)
+{
+    const HostedWidgetThemeCatalog hosted(QUrl(QStringLiteral("http://127.0.0.1:9/app/widget")), clock);
+    WidgetThemeDescriptor theme = hosted.decodeEntry(
+        Json{{"id", "lumora.paper"},
+             {"name", "Paper"},
+             {"author", "Widget Web"},
+             {"themeApiVersion", 1},
+             {"isDefault", false},
+             {"supportedWidgetTypes", Json::array({"chat"})},
+             {"previewAsset", "widget-web/themes/paper/preview.png"},
+             {"chatSettingsPreset", Json{{"showAvatars", false},
+                                         {"showPlatformIndicator", false},
+                                         {"showBadges", false},
+                                         {"showEventLabels", true},
+                                         {"messageLayout", "stacked"}}}},
+        QStringLiteral("chat"));
+    ImportedWidgetThemeCatalog::googleFontsImportLine(
+        Json::array({Json{{"family", "Noto Sans JP"}}, Json{{"family", "Playfair Display"}}}), &theme.googleFontFamilies);
+    return theme;
 }
 
 class WidgetDetailControllerTest : public WidgetStudioFixture {
@@ -303,6 +328,59 @@ TEST_F(WidgetDetailControllerTest, AThemeThatCannotBeAppliedGivesThePreviewItsPr
     EXPECT_EQ(errors(), QStringList{text("ui.couldNotApplyThisThemeError_c50021",
                                          {{QStringLiteral("error"), QStringLiteral("selectTheme failed.")}})});
     EXPECT_FALSE(detail.isApplyingTheme());
+}
+
+TEST_F(WidgetDetailControllerTest, AThemeWithAChatPresetSetsTheSwitchesAndLayoutAndOffersItsFonts)
+{
+    const WidgetThemeDescriptor paper = catalogThemeWithPresetAndFonts(clock);
+    ASSERT_EQ(paper.googleFontFamilies.size(), 2);
+    facade.themes = {builtInTheme(QStringLiteral("lumora.default"), QStringLiteral("chat")), paper};
+    WidgetDetailController &detail = open(QStringLiteral("chat"));
+    EXPECT_TRUE(detail.currentThemeFontFamilies().isEmpty()) << "the default theme asks for no fonts";
+
+    awaitTask(detail.selectTheme(paper));
+    const auto *chat = settingsAs<ChatWidgetSettings>(detail.settings());
+    ASSERT_NE(chat, nullptr);
+    EXPECT_FALSE(chat->values().showAvatars);
+    EXPECT_FALSE(chat->values().showPlatformIndicator);
+    EXPECT_FALSE(chat->values().showBadges);
+    EXPECT_TRUE(chat->values().showEventLabels);
+    EXPECT_EQ(chat->values().messageLayout, ChatMessageLayout::stacked);
+    ASSERT_EQ(facade.storedSettings.size(), 1) << "the preset is stored after the theme";
+    EXPECT_EQ(facade.storedSettings[0]->toJson(), chat->toJson());
+    EXPECT_EQ(stored().settings()->toJson(), chat->toJson());
+    ASSERT_TRUE(preview().draftSettings);
+    EXPECT_EQ(preview().draftSettings->toJson(), chat->toJson()) << "the preview shows the preset";
+    EXPECT_EQ(detail.currentThemeFontFamilies(), (QStringList{QStringLiteral("Noto Sans JP"), QStringLiteral("Playfair Display")}));
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(WidgetDetailControllerTest, AChatPresetChangesNothingOnAWidgetWithOtherSettings)
+{
+    WidgetThemeDescriptor paper = catalogThemeWithPresetAndFonts(clock);
+    paper.supportedWidgetTypes = {QStringLiteral("ticker")};
+    facade.themes = {paper};
+    WidgetDetailController &detail = open(QStringLiteral("ticker"), tickerText(QStringLiteral("kept")));
+    awaitTask(detail.selectTheme(paper));
+    EXPECT_EQ(tickerOf(detail.settings()), QStringLiteral("kept"));
+    EXPECT_EQ(detail.theme().themeId(), QStringLiteral("lumora.paper"));
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(WidgetDetailControllerTest, AChatPresetThatCannotBeStoredKeepsTheThemeAndTheDraft)
+{
+    const WidgetThemeDescriptor paper = catalogThemeWithPresetAndFonts(clock);
+    facade.themes = {paper};
+    WidgetDetailController &detail = open(QStringLiteral("chat"));
+    const Json before = detail.settings()->toJson();
+    facade.failing.insert(QStringLiteral("updateSettings"));
+    awaitTask(detail.selectTheme(paper));
+    EXPECT_EQ(detail.theme().themeId(), QStringLiteral("lumora.paper"));
+    EXPECT_EQ(detail.settings()->toJson(), before);
+    ASSERT_TRUE(preview().draftSettings);
+    EXPECT_EQ(preview().draftSettings->toJson(), before) << "the preview gets the draft back";
+    EXPECT_EQ(errors(), QStringList{text("widgets.feedback.error")});
+    EXPECT_EQ(toastLog.messages(LumoraToastTone::success), QStringList{QStringLiteral("Paper applied.")});
 }
 
 TEST_F(WidgetDetailControllerTest, ImportedPackagesAreSelectedOnlyForTheirKinds)

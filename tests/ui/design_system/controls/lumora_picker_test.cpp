@@ -202,6 +202,35 @@ TEST_F(ColorPickerTest, EnterRestoresAPartialEntryAndOtherCharactersAreDropped)
     EXPECT_EQ(picker->preview()->entryColor(), QColor(Qt::white));
 }
 
+TEST_F(ColorPickerTest, TheHexEntryKeepsOnlyHexDigitsAndShowsLettersInCapitals)
+{
+    const struct {
+        const char *name;
+        const char16_t *typed;
+        const char *shown;
+    } rows[] = {
+        {"lower-case letters", u"ab", "AB"},
+        {"capitals and digits", u"C0d9", "C0D9"},
+        {"Arabic-Indic digits", u"\u0663\u0663", ""},
+        {"a full-width digit", u"\uFF13a", "A"},
+        {"letters past f and signs", u"gG-#z1", "1"},
+    };
+    LumoraColorPickerDialog *picker = openPicker(Qt::black);
+    QLineEdit *entry = hex(picker);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        entry->setFocus();
+        entry->selectAll();
+        QTest::keyClick(entry, Qt::Key_Backspace);
+        // Each character as a key press that carries it as text, as a
+        // keyboard of its script sends it.
+        for (const QChar c : QString::fromUtf16(row.typed))
+            QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        EXPECT_EQ(entry->text(), QString::fromLatin1(row.shown));
+    }
+    EXPECT_EQ(cssHexColor(picker->currentColor()), QStringLiteral("#000000FF")) << "no partial entry applies";
+}
+
 TEST_F(ColorPickerTest, RedPresetKeepsHalfOpacityAndShowsSelected)
 {
     LumoraColorPickerDialog *picker = openPicker(Qt::white);

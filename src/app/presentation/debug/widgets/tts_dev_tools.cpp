@@ -59,15 +59,18 @@ TtsDevTools::TtsDevTools(const ShellContext &context, DesktopCoreFacade &core, Q
     auto *state = new LumoraText(theme, QString(), ttsSmallStyle(), LumoraTextColor::muted, this);
     header->addWidget(state);
     auto *enabled = new LumoraSwitch(theme, this);
+    enabled->setAccessibleName(context.text("ui.liveTTSTest_fd0867"));
     connect(enabled, &LumoraSwitch::changed, this, [target](bool on) {
         if (target)
             target->setTtsEnabled(on);
     });
     header->addWidget(enabled);
     column->addLayout(header);
+    _speechState = state;
+    _speechSwitch = enabled;
     _refreshers.append([this, state, enabled] {
         const bool on = _core->ttsSnapshot().enabled;
-        state->setText(_context.text(on ? "ui.enabled_df174a" : "ui.off_ad5048"));
+        state->setText(_context.text(on ? "ui.on_387d7a" : "ui.off_ad5048"));
         state->setColor(on ? LumoraText::Color(LumoraTextColor::accent) : LumoraText::Color(LumoraTextColor::muted));
         state->setStyle(on ? LumoraText::Style([](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); })
                            : ttsSmallStyle());

@@ -46,6 +46,9 @@ public:
     LumoraButton *skipButton() const { return _skipButton; }
     LumoraButton *clearButton() const { return _clearButton; }
     LumoraSwitch *sharedChatSwitch() const { return _sharedSwitch; }
+    // The word beside the speech switch and the switch.
+    LumoraText *speechState() const { return _speechState; }
+    LumoraSwitch *speechSwitch() const { return _speechSwitch; }
     QWidget *sharedChatRow() const { return _sharedRow; }
     LumoraSelect<int> *letterRunLimit() const { return _letterLimit; }
     // The four preview lines: original, processed, full, consecutive.
@@ -75,6 +78,8 @@ private:
     LumoraButton *_skipButton = nullptr;
     LumoraButton *_clearButton = nullptr;
     LumoraSwitch *_sharedSwitch = nullptr;
+    LumoraText *_speechState = nullptr;
+    LumoraSwitch *_speechSwitch = nullptr;
     QWidget *_sharedRow = nullptr;
     LumoraSelect<int> *_letterLimit = nullptr;
     QList<DebugSelectableText *> _previews;

@@ -59,13 +59,18 @@ QString GeminiTtsConnectionPanel::typedKey() const
 
 void GeminiTtsConnectionPanel::closeForm()
 {
+    discardForm();
+    rebuild();
+}
+
+void GeminiTtsConnectionPanel::discardForm()
+{
     _editing = false;
     _error.reset();
     if (_keyField)
         _keyField->input()->setText(QString());
     if (_context.drafts)
         _context.drafts->clear(geminiKeyDraft);
-    rebuild();
 }
 
 QCoro::Task<void> GeminiTtsConnectionPanel::connectKey()

@@ -37,6 +37,10 @@ public:
 
     // Checks and stores the typed key; the form closes on success.
     QCoro::Task<void> connectKey();
+    // The panel goes for good (its row collapsed, the provider removed): the
+    // typed key goes with it, also from the page's kept drafts, so that the
+    // panel built next starts with a closed, empty form.
+    void discardForm();
 
 protected:
     QWidget *build() override;

@@ -140,6 +140,7 @@ QWidget *TtsProvidersPanel::build()
             child = inside;
         } else if (_connection) {
             // Collapsing discards the open form, the typed key and the error.
+            _connection->discardForm();
             _connection->hide();
             _connection->deleteLater();
             _connection = nullptr;
@@ -161,6 +162,7 @@ QWidget *TtsProvidersPanel::build()
         body->add(_rows[2], 8);
     } else {
         if (_connection) {
+            _connection->discardForm();
             _connection->hide();
             _connection->deleteLater();
             _connection = nullptr;

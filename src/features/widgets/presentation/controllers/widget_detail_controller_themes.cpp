@@ -10,9 +10,33 @@
 #include "features/widgets/domain/chat_widget_settings.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
 
-Json widgetThemeChatSettingsPreset(const WidgetThemeDescriptor &) { return Json::object(); }
+Json widgetThemeChatSettingsPreset(const WidgetThemeDescriptor &descriptor)
+{
+    Json preset = Json::object();
+    for (const auto &[key, value] : descriptor.chatSettingsPreset) {
+        // The catalogs give booleans and layout names; any other value is kept
+        // as a number or null so that applying the preset refuses it.
+        Json &target = preset[key.toStdString()];
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            target = value.toBool();
+            break;
+        case QMetaType::QString:
+            target = value.toString().toStdString();
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            target = value.toDouble();
+            break;
+        default:
+            target = nullptr;
+        }
+    }
+    return preset;
+}
 
-QStringList widgetThemeFontFamilies(const WidgetThemeDescriptor &) { return {}; }
+QStringList widgetThemeFontFamilies(const WidgetThemeDescriptor &descriptor) { return descriptor.googleFontFamilies; }
 
 WidgetSettingsPtr WidgetDetailController::settingsForTheme(const WidgetThemeDescriptor &descriptor) const
 {
