@@ -16,6 +16,7 @@
 #include "support/fake_music_link_service.h"
 #include "support/fake_spotify_desktop_control.h"
 #include "support/fake_spotify_service.h"
+#include "support/qt_printers.h"
 #include "support/virtual_clock.h"
 
 #include "ui/design_system/controls/lumora_button.h"
@@ -357,6 +358,8 @@ struct StartedLineCase {
     Json artists;
     const char *line;
 };
+
+void PrintTo(const StartedLineCase &row, std::ostream *out) { *out << row.name; }
 
 class SpotifyStartedLine : public SpotifyScreenTest, public testing::WithParamInterface<StartedLineCase> {};
 
