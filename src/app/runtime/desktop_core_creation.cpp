@@ -53,6 +53,7 @@
 #include "features/music/application/spotify_song_request_controller.h"
 #include "features/music_links/data/music_link_api.h"
 #include "features/music_links/data/music_link_request_store.h"
+#include "features/music_links/data/music_link_yandex_account.h"
 #include "features/music/data/music_request_settings_store.h"
 #ifdef Q_OS_WIN
 #include "features/music/data/windows_spotify_desktop_control.h"
@@ -546,16 +547,18 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         // The Yandex Music account: its first check runs on in the background.
         p.yandexMusicClient =
             std::make_unique<YandexMusicClient>(YandexMusicEndpoints::fromBuild(), *environment.credentials, clock);
-        p.yandexMusicConnection = std::make_unique<YandexMusicConnectionController>(*p.yandexMusicClient, clock);
+        // Yandex Music links are read by the account's own client, and taken
+        // only when this build can sign their stream links. The sign-in
+        // reaches the client through the link API too, so it is set first.
+        p.musicLinkApi->setYandexClient(p.yandexMusicClient.get());
+        p.yandexMusicAccount = std::make_unique<MusicLinkYandexAccount>(*p.musicLinkApi);
+        p.yandexMusicConnection = std::make_unique<YandexMusicConnectionController>(*p.yandexMusicAccount, clock);
         {
             QCoro::Task<void> checking = p.yandexMusicConnection->initialize();
             Q_UNUSED(checking);
         }
         p.yandexStreamLink = std::make_unique<YandexMusicStreamLink>(*p.yandexMusicClient, *p.yandexMusicConnection);
         p.musicLinkApi->setYandexStreamSource(p.yandexStreamLink.get());
-        // Yandex Music links are read by the account's own client, and taken
-        // only when this build can sign their stream links.
-        p.musicLinkApi->setYandexClient(p.yandexMusicClient.get());
         p.musicLinkRequests->setYandexPlayable(p.yandexMusicClient->endpoints().streamLinksConfigured());
         // A stream address that could not be had may mean the account lost
         // its sign-in: the connection reads the account again.

@@ -19,6 +19,7 @@ class AppleMusicApi;
 class FileSaves;
 class YandexMusicClient;
 class YandexMusicConnectionController;
+class MusicLinkYandexAccount;
 class YandexMusicStreamLink;
 class BlacklistStore;
 class ChatBehaviorSettingsStore;
@@ -142,6 +143,8 @@ public:
     std::unique_ptr<AppleMusicApi> appleMusicApi;
     // The streamer's Yandex Music account and its sign-in.
     std::unique_ptr<YandexMusicClient> yandexMusicClient;
+    // The sign-in reaches the account through musicLinkApi.
+    std::unique_ptr<MusicLinkYandexAccount> yandexMusicAccount;
     std::unique_ptr<YandexMusicConnectionController> yandexMusicConnection;
     // The link player's Yandex Music stream addresses (used by musicLinkApi,
     // which is disposed first at shutdown).

@@ -12,8 +12,10 @@
 #include "support/virtual_clock.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -25,6 +27,14 @@ void writeMusicTestFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+QStringList *capturedMusicWarnings = nullptr;
+
+void captureMusicWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg && capturedMusicWarnings)
+        capturedMusicWarnings->append(message);
 }
 
 } // namespace
@@ -275,4 +285,62 @@ TEST_F(MusicRequestFilesTest, LinkSettingsUpdateIsStoredThenPublished)
     links.dispose();
     awaitTask(links.updateSettings(links.settings().copyWith({.allowVk = false})));
     EXPECT_EQ(published, 1);
+}
+
+// A request file that cannot be written: each failed write is logged under
+// the controller's tag, and the write after it first says it recovers from it.
+TEST_F(MusicRequestFilesTest, AFailedWriteIsLoggedAndTheNextOneRecoversFromIt)
+{
+    // The data folder is a plain file: no request file can be written under it.
+    const QString blocked = folder.filePath(QStringLiteral("blocked"));
+    writeMusicTestFile(blocked, "not a folder");
+    SpotifyPrototypeApi spotifyApi([](bool) -> QCoro::Task<QString> { co_return QStringLiteral("t"); },
+                                   QStringLiteral("http://127.0.0.1:1/api"), clock);
+    FakeSpotifyDesktopControl desktop;
+    MusicLinkApi linkApi([](bool) -> QCoro::Task<QString> { co_return QStringLiteral("t"); },
+                         QStringLiteral("http://127.0.0.1:1/api"), clock);
+    SpotifySongRequestController spotify(spotifyApi, desktop, {}, SpotifyRequestStore(blocked), clock);
+    MusicLinkRequestController links(linkApi, {}, MusicLinkRequestStore(blocked), clock);
+
+    struct Case {
+        const char *tag;
+        const char *fileName;
+        std::function<void()> writeTwice;
+    };
+    const Case cases[] = {
+        {"[DazuzOror][Links] ", "music_link_requests.json",
+         [&] {
+             awaitTask(links.updateSettings(links.settings().copyWith({.allowVk = false})));
+             awaitTask(links.updateSettings(links.settings().copyWith({.allowYandex = false})));
+         }},
+        {"[DazuzOror][Spotify] ", "spotify_song_requests.json",
+         [&] {
+             awaitTask(spotify.updateSettings(spotify.settings()));
+             awaitTask(spotify.updateSettings(spotify.settings()));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tag);
+        QStringList warnings;
+        capturedMusicWarnings = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(captureMusicWarning);
+        c.writeTwice();
+        qInstallMessageHandler(previous);
+        capturedMusicWarnings = nullptr;
+
+        const QString tag = QString::fromLatin1(c.tag);
+        warnings = warnings.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(tag)));
+        const QString failed = tag + QStringLiteral("persistence failed: ");
+        const QString recovering = tag + QStringLiteral("previous persistence failed; recovering: ");
+        ASSERT_EQ(warnings.size(), 3) << warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(warnings[0].startsWith(failed)) << warnings[0].toStdString();
+        EXPECT_TRUE(warnings[1].startsWith(recovering)) << warnings[1].toStdString();
+        EXPECT_TRUE(warnings[2].startsWith(failed)) << warnings[2].toStdString();
+        // Each line carries the write's error, which names the file.
+        const QString error = warnings[0].mid(failed.size());
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.fileName))) << error.toStdString();
+        EXPECT_EQ(warnings[1].mid(recovering.size()), error);
+    }
+    spotify.dispose();
+    links.dispose();
 }

@@ -16,6 +16,7 @@
 #include "support/fake_music_link_service.h"
 #include "support/fake_spotify_desktop_control.h"
 #include "support/fake_spotify_service.h"
+#include "support/qt_printers.h"
 #include "support/virtual_clock.h"
 
 #include "ui/design_system/controls/lumora_button.h"
@@ -347,12 +348,43 @@ TEST_F(SpotifyScreenTest, TestPlayTrimsTheQueryAndShowsWhatStarted)
     EXPECT_EQ(service.requestsTo("POST", "test/play").first().json(), (Json{{"query", "around the world"}}));
     ASSERT_NE(card->resultTitle(), nullptr);
     EXPECT_EQ(card->resultTitle()->text(), QStringLiteral("Song 4uLU"));
-    EXPECT_EQ(card->resultLine()->text(),
-              localization.text(QStringLiteral("ui.spotifyPlaybackStartedOn"),
-                                {{QStringLiteral("artist"), QStringLiteral("Artist")}, {QStringLiteral("device"), QStringLiteral("Desk")}}));
+    EXPECT_EQ(card->resultLine()->text(), QStringLiteral("Artist · Spotify playback started on Desk"));
     // The typed query stays while the card changes.
     EXPECT_EQ(card->query(), QStringLiteral("  around the world "));
 }
+
+struct StartedLineCase {
+    const char *name;
+    Json artists;
+    const char *line;
+};
+
+void PrintTo(const StartedLineCase &row, std::ostream *out) { *out << row.name; }
+
+class SpotifyStartedLine : public SpotifyScreenTest, public testing::WithParamInterface<StartedLineCase> {};
+
+// The line under the started track names its artists and the device.
+TEST_P(SpotifyStartedLine, NamesTheArtistsAndTheDevice)
+{
+    service.searchTrack["artists"] = GetParam().artists;
+    service.device["name"] = "Studio PC";
+    open();
+    setDeveloper(true);
+    link();
+    screen->toggleDiagnostics();
+    settle();
+    SpotifyDiagnosticsCard *card = screen->diagnosticsCard();
+    click(card->playButton());
+    ASSERT_NE(card->resultLine(), nullptr);
+    EXPECT_EQ(card->resultLine()->text(), QString::fromUtf8(GetParam().line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Artists, SpotifyStartedLine,
+    testing::Values(StartedLineCase{"two", Json::array({"Daft Punk", "Pharrell Williams"}),
+                                    "Daft Punk, Pharrell Williams · Spotify playback started on Studio PC"},
+                    StartedLineCase{"none", Json::array(), "Unknown artist · Spotify playback started on Studio PC"}),
+    [](const testing::TestParamInfo<StartedLineCase> &row) { return std::string(row.param.name); });
 
 // Every card state, light and dark, in build/artifacts/music/.
 class SpotifyScreenPictures : public SpotifyScreenTest, public testing::WithParamInterface<bool> {};

@@ -88,7 +88,7 @@ QCoro::Task<void> SpotifySongRequestController::workSettled() const
 
 QCoro::Task<void> SpotifySongRequestController::persist()
 {
-    return _store.writeLoggingFailure(_requests, _settings, QStringLiteral("[DazuzOror][Spotify] persistence failed:"));
+    return _store.writeLoggingFailure(_requests, _settings, QStringLiteral("[DazuzOror][Spotify] "));
 }
 
 void SpotifySongRequestController::publish()

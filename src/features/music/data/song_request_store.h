@@ -9,6 +9,10 @@
 
 #include <QCoroTask>
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 // Keeps one provider's request settings and requests in its request file
 // ({"settings", "history"}) in the given application data folder. At most
 // `historyLimit` requests are kept. Copies share the file and its write
@@ -43,16 +47,25 @@ public:
         co_await _file.write(std::move(json));
     }
     // write() for a controller whose list in memory stays authoritative: a
-    // failure is logged after `failureText` and goes no further. The write
+    // failure is logged after `logTag` ("<tag>persistence failed: <error>")
+    // and goes no further; the write after a failed one first logs
+    // "<tag>previous persistence failed; recovering: <error>". The write
     // holds its own copy of the store, so it outlives the caller.
-    QCoro::Task<void> writeLoggingFailure(QList<Request> requests, Settings settings, QString failureText) const
+    QCoro::Task<void> writeLoggingFailure(QList<Request> requests, Settings settings, QString logTag) const
     {
         const SongRequestStore store = *this;
+        std::optional<QString> failure;
         try {
             co_await store.write(std::move(requests), std::move(settings));
         } catch (const std::exception &error) {
-            qWarning().noquote() << failureText << exceptionText(error);
+            failure = exceptionText(error);
         }
+        // Writes end in call order, so the failure kept now is the previous
+        // write's; the recovery line comes before this write's own outcome.
+        if (const std::optional<QString> previous = std::exchange(*store._previousFailure, failure))
+            qWarning().noquote() << logTag + QStringLiteral("previous persistence failed; recovering: ") + *previous;
+        if (failure)
+            qWarning().noquote() << logTag + QStringLiteral("persistence failed: ") + *failure;
     }
     // Completes when every write started so far has ended.
     QCoro::Task<void> idle() const { return _file.idle(); }
@@ -61,4 +74,6 @@ public:
 
 private:
     MusicJsonFile _file;
+    // The failure of the last logged write, shared by the copies.
+    std::shared_ptr<std::optional<QString>> _previousFailure = std::make_shared<std::optional<QString>>();
 };

@@ -98,7 +98,8 @@ void SpotifyDiagnosticsCard::apply(const State &state)
                                   LumoraTextColor::primary, _result);
     _resultLine = new LumoraText(_context.theme,
                                  _context.translator.text(QStringLiteral("ui.spotifyPlaybackStartedOn"),
-                                                          {{QStringLiteral("device"), result.device.name}}),
+                                                          {{QStringLiteral("artist"), result.track.artistText()},
+                                                           {QStringLiteral("device"), result.device.name}}),
                                  [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted, _result);
     texts->addWidget(_resultTitle);
     texts->addWidget(_resultLine);

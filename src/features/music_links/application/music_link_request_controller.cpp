@@ -211,7 +211,7 @@ QCoro::Task<void> MusicLinkRequestController::setQueueOrderKeys(QHash<QString, q
 
 QCoro::Task<void> MusicLinkRequestController::persist()
 {
-    return _store.writeLoggingFailure(_requests, _settings, QStringLiteral("[Links] persistence failed:"));
+    return _store.writeLoggingFailure(_requests, _settings, QStringLiteral("[DazuzOror][Links] "));
 }
 
 void MusicLinkRequestController::publish()

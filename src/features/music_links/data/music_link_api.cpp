@@ -161,3 +161,8 @@ QCoro::Task<YandexMusicDeviceCode> MusicLinkApi::requestYandexDeviceCode()
 {
     co_return co_await requireYandexClient().requestDeviceCode();
 }
+
+QCoro::Task<std::optional<YandexMusicOAuthToken>> MusicLinkApi::pollYandexDeviceToken(QString deviceCode)
+{
+    co_return co_await requireYandexClient().pollDeviceToken(std::move(deviceCode));
+}

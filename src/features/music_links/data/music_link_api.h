@@ -77,13 +77,15 @@ public:
     // accepted token turn the client's YandexMusicApiException into a
     // MusicLinkApiException of the same message and status; the other calls
     // pass failures on unchanged. Without a client they fail with
-    // MusicLinkApiException (hasYandexToken gives false).
+    // MusicLinkApiException (hasYandexToken gives false). The device-code
+    // poll is the client's own call (none while the user has not confirmed).
     QCoro::Task<YandexMusicAccountStatus> yandexAccountStatus();
     QCoro::Task<std::optional<YandexMusicAuthSession>> yandexAuthSession();
     QCoro::Task<bool> hasYandexToken();
     QCoro::Task<void> clearYandexToken();
     QCoro::Task<YandexMusicAuthSession> acceptYandexOAuthToken(YandexMusicOAuthToken token);
     QCoro::Task<YandexMusicDeviceCode> requestYandexDeviceCode();
+    QCoro::Task<std::optional<YandexMusicOAuthToken>> pollYandexDeviceToken(QString deviceCode);
 
     void dispose() { _client.dispose(); }
     bool isDisposed() const { return _client.isDisposed(); }

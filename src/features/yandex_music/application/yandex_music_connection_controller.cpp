@@ -3,7 +3,6 @@
 #include "core/common/clock.h"
 #include "core/common/lumora_exception.h"
 #include "features/yandex_music/domain/yandex_music_account_service.h"
-#include "features/yandex_music/domain/yandex_music_api_exception.h"
 
 #include <algorithm>
 
@@ -107,7 +106,7 @@ QCoro::Task<YandexMusicDeviceCode> YandexMusicConnectionController::connectAccou
     if (failure)
         std::rethrow_exception(failure);
     if (!alive || isStale(generation))
-        throw YandexMusicApiException(QString::fromLatin1(cancelledMessage));
+        std::rethrow_exception(_service.overtakenFailure(QString::fromLatin1(cancelledMessage)));
     _deviceCode = code;
     _phase = YandexMusicConnectionPhase::waitingForAuthorization;
     notify();

@@ -50,7 +50,8 @@ public:
     // Reads the stored session and the account; never fails.
     QCoro::Task<void> refreshStatus();
     // Starts a device-code sign-in and gives the code; the polling runs on.
-    // Fails when no code comes or a newer operation overtook this one.
+    // Fails when no code comes (the service's failure) or a newer operation
+    // overtook this one (the service's overtakenFailure, cancelledMessage).
     QCoro::Task<YandexMusicDeviceCode> connectAccount();
     void cancelConnection();
     // Forgets the account and deletes its stored session.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/yandex_music/domain/yandex_music_api_exception.h"
 #include "features/yandex_music/domain/yandex_music_auth_session.h"
 #include "features/yandex_music/domain/yandex_music_records.h"
 
@@ -7,12 +8,14 @@
 
 #include <QCoroTask>
 
+#include <exception>
 #include <optional>
 
 // The account side of the Yandex Music service as the sign-in flow uses it:
 // the stored session, the account status and the device-code sign-in.
 // Failures are YandexMusicApiException (or the transport's and the
-// credential store's own errors).
+// credential store's own errors) unless a service in front of the client
+// says otherwise.
 class YandexMusicAccountService {
 public:
     virtual ~YandexMusicAccountService() = default;
@@ -29,4 +32,10 @@ public:
     virtual QCoro::Task<YandexMusicAuthSession> acceptOAuthToken(YandexMusicOAuthToken token) = 0;
     // Forgets the session and deletes it from the store.
     virtual QCoro::Task<void> clearToken() = 0;
+    // The failure a sign-in ends with when a newer step overtook it, of the
+    // kind this service's own failures reach its callers as.
+    virtual std::exception_ptr overtakenFailure(const QString &message) const
+    {
+        return std::make_exception_ptr(YandexMusicApiException(message));
+    }
 };
