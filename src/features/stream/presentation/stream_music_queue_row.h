@@ -17,6 +17,7 @@ class QPixmap;
 class LumoraWorkspaceIconButton;
 class MusicQueuePanelSource;
 class ScheduledTimer;
+class StreamSideBySide;
 struct StreamWorkspaceContext;
 
 // The four white bars over the artwork of the request now playing, moving
@@ -59,9 +60,12 @@ public:
                         bool nowPlaying, std::optional<qsizetype> queueIndex, Actions actions,
                         QWidget *parent = nullptr);
 
-    // The narrowest row that shows a provider chip whole beside the chip of
-    // a requester with an ordinary name (12 characters), in the theme's fonts.
+    // The narrowest row that shows a provider chip whole and, on a line of
+    // its own when the two do not fit side by side, the chip of a requester
+    // with an ordinary name (12 characters), in the theme's fonts.
     static int minimumWidth(const StreamWorkspaceContext &context);
+    // Whether the provider chip stands below the requester's at this width.
+    bool chipsStacked() const;
 
     const Json &request() const { return _request; }
     std::optional<qsizetype> queueIndex() const { return _queueIndex; }
@@ -102,6 +106,7 @@ private:
     std::optional<PlatformUser> _requester;
     QString _requesterName;
     QWidget *_artwork = nullptr;
+    StreamSideBySide *_chips = nullptr;
     LumoraActionMenuButton *_menu = nullptr;
     LumoraWorkspaceIconButton *_hoverAction = nullptr;
     // The hover button fades in and out over 120 ms.
