@@ -12,7 +12,10 @@
 #include "support/recording_system_browser.h"
 #include "support/virtual_clock.h"
 
+#include "ui/design_system/controls/lumora_text.h"
+
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,6 +43,26 @@ inline int workspaceColumnFloor(const StreamWorkspace &workspace, std::initializ
             widest = std::max(widest, list->minimumContentWidth());
     }
     return widest;
+}
+
+// The texts under `root` shown now but not whole, each as "text -> shown";
+// texts under `except` (rows of the viewers' own words) are left out. A
+// wrapped text is whole when its lines hold every character of it.
+inline QStringList workspaceCutTexts(const QWidget &root, const QWidget *except = nullptr)
+{
+    QStringList cut;
+    for (const LumoraText *text : root.findChildren<LumoraText *>()) {
+        if (!text->isVisibleTo(&root) || text->text().isEmpty())
+            continue;
+        if (except && except->isAncestorOf(text))
+            continue;
+        // Wrapped lines say nothing of the spaces they broke at.
+        const QString shown = text->wraps() ? text->wrappedLines().join(QString()) : text->shownText();
+        const auto withoutSpaces = [](QString line) { return line.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        if (withoutSpaces(shown) != withoutSpaces(text->text()))
+            cut << text->text() + QStringLiteral(" -> ") + shown;
+    }
+    return cut;
 }
 
 // The main window's two width requests, recorded; the widening one takes
