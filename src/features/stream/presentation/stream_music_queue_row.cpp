@@ -286,6 +286,8 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
         subtitle->setMinimumWidth(0);
         texts->addWidget(subtitle);
     }
+    // The texts stay at the top when the buttons' column is the taller.
+    texts->addStretch(1);
     top->addLayout(texts, 1);
     // The track menu and, under it, the hover action stand in one column at
     // the line's end: side by side they would take the room of a word from

@@ -67,7 +67,8 @@ int StreamSideBySide::heightAt(const QWidget *widget, int width)
 {
     if (!widget || widget->isHidden())
         return 0;
-    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    return std::clamp(height, widget->minimumHeight(), widget->maximumHeight());
 }
 
 QSize StreamSideBySide::sizeHint() const
