@@ -407,8 +407,19 @@ TEST_P(WorkspaceMusicPanelWidths, ShowsItsOwnWordsWhole)
     ASSERT_EQ(panel()->rows().size(), 2);
     const QStringList cut = workspaceCutTexts(*panel());
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
-    for (StreamMusicQueueRow *musicRow : panel()->rows())
+    for (StreamMusicQueueRow *musicRow : panel()->rows()) {
         EXPECT_EQ(musicRow->chipsStacked(), row.stacked) << musicRow->requesterName().toStdString();
+        // The hover action after the title and the menu after it, or the
+        // menu above the hover action in a narrow row.
+        const QRect menu = musicRow->menuButton()->geometry();
+        const QRect action = musicRow->hoverActionButton()->geometry();
+        EXPECT_EQ(musicRow->buttonsStacked(), row.stacked);
+        if (row.stacked) {
+            EXPECT_GT(action.top(), menu.bottom());
+        } else {
+            EXPECT_GT(menu.left(), action.right());
+        }
+    }
 
     const auto box = [this](const QString &key) {
         for (const LumoraText *text : panel()->findChildren<LumoraText *>())

@@ -130,6 +130,9 @@ constexpr int musicChipLineGap = 6;
 constexpr int musicRequesterChipMaximum = 180;
 constexpr int musicIconButton = 32;
 constexpr int musicTopLineSpacing = 4;
+// The least room the title keeps beside the two buttons standing side by
+// side; a narrower row stands them one above the other.
+constexpr int musicTitleRoom = 120;
 
 // A pill 24 high: an icon or avatar, then a short text. A requester's name
 // is cut when the row is short of room; the provider's label never is.
@@ -289,12 +292,12 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
     // The texts stay at the top when the buttons' column is the taller.
     texts->addStretch(1);
     top->addLayout(texts, 1);
-    // The track menu and, under it, the hover action stand in one column at
-    // the line's end: side by side they would take the room of a word from
-    // the title in a narrow panel.
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(musicTopLineSpacing);
-    top->addLayout(buttons);
+    // The hover action and the track menu, side by side at the line's end,
+    // or the menu above the hover action in a narrow row (placeButtons).
+    _buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+    _buttons->setSpacing(musicTopLineSpacing);
+    top->addLayout(_buttons);
+    top->setAlignment(_buttons, Qt::AlignTop);
 
     if (nowPlaying && actions.skip) {
         _hoverAction = new LumoraWorkspaceIconButton(context.theme, QStringLiteral("assets/svg/skip-next.svg"),
@@ -311,7 +314,7 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
         policy.setRetainSizeWhenHidden(true);
         _hoverAction->setSizePolicy(policy);
         _hoverAction->hide();
-        buttons->addWidget(_hoverAction);
+        _buttons->addWidget(_hoverAction);
         auto *effect = new QGraphicsOpacityEffect(_hoverAction);
         effect->setOpacity(0);
         _hoverAction->setGraphicsEffect(effect);
@@ -342,8 +345,7 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
                       false, true});
     }
     _menu = new LumoraActionMenuButton(context.theme, items, context.text(QStringLiteral("ui.trackActions_84a2cd")));
-    buttons->insertWidget(0, _menu);
-    buttons->addStretch(1);
+    _buttons->addWidget(_menu);
     column->addLayout(top);
 
     const Json requesterMap = musicStateMap(_request, "requester");
@@ -407,6 +409,29 @@ int StreamMusicQueueRow::minimumWidth(const StreamWorkspaceContext &context)
 bool StreamMusicQueueRow::chipsStacked() const
 {
     return _chips->isStacked();
+}
+
+bool StreamMusicQueueRow::buttonsStacked() const
+{
+    return _buttons->direction() == QBoxLayout::BottomToTop;
+}
+
+void StreamMusicQueueRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeButtons();
+}
+
+void StreamMusicQueueRow::placeButtons()
+{
+    if (!_hoverAction)
+        return;
+    const int beside = width() - (2 * musicRowMargin + musicArtworkSize + musicRowSpacing)
+                       - 2 * (musicTopLineSpacing + musicIconButton);
+    // Stacked bottom to top: the menu, added last, stands above the hover action.
+    const auto direction = beside < musicTitleRoom ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight;
+    if (_buttons->direction() != direction)
+        _buttons->setDirection(direction);
 }
 
 QString StreamMusicQueueRow::titleText() const

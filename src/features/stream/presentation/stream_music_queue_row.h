@@ -13,6 +13,7 @@
 
 class LumoraActionMenuButton;
 class LumoraTween;
+class QBoxLayout;
 class QPixmap;
 class LumoraWorkspaceIconButton;
 class MusicQueuePanelSource;
@@ -66,6 +67,9 @@ public:
     static int minimumWidth(const StreamWorkspaceContext &context);
     // Whether the provider chip stands below the requester's at this width.
     bool chipsStacked() const;
+    // Whether the track menu stands above the hover action (a narrow row)
+    // rather than after it.
+    bool buttonsStacked() const;
 
     const Json &request() const { return _request; }
     std::optional<qsizetype> queueIndex() const { return _queueIndex; }
@@ -90,9 +94,11 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setHovered(bool hovered);
+    void placeButtons();
 
     const StreamWorkspaceContext &_context;
     Json _request;
@@ -107,6 +113,7 @@ private:
     QString _requesterName;
     QWidget *_artwork = nullptr;
     StreamSideBySide *_chips = nullptr;
+    QBoxLayout *_buttons = nullptr;
     LumoraActionMenuButton *_menu = nullptr;
     LumoraWorkspaceIconButton *_hoverAction = nullptr;
     // The hover button fades in and out over 120 ms.
