@@ -9,7 +9,6 @@
 #include "features/stream/presentation/stream_themed_surface.h"
 
 #include <QFontMetricsF>
-
 #include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QVBoxLayout>
