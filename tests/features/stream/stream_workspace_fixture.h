@@ -12,7 +12,11 @@
 #include "support/recording_system_browser.h"
 #include "support/virtual_clock.h"
 
+#include "ui/design_system/controls/lumora_text.h"
+
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -40,6 +44,43 @@ inline int workspaceColumnFloor(const StreamWorkspace &workspace, std::initializ
             widest = std::max(widest, list->minimumContentWidth());
     }
     return widest;
+}
+
+// The texts under `root` shown now but not whole, each as "text -> shown"
+// or "text -> clipped by" the box that cuts it off; texts under `except`
+// (rows of the viewers' own words) are left out. A wrapped text is whole
+// when its lines hold every character of it.
+inline QStringList workspaceCutTexts(const QWidget &root, const QWidget *except = nullptr)
+{
+    QStringList cut;
+    for (const LumoraText *text : root.findChildren<LumoraText *>()) {
+        if (!text->isVisibleTo(&root) || text->text().isEmpty())
+            continue;
+        if (except && except->isAncestorOf(text))
+            continue;
+        // Wrapped lines say nothing of the spaces they broke at.
+        const QString shown = text->wraps() ? text->wrappedLines().join(QString()) : text->shownText();
+        const auto withoutSpaces = [](QString line) { return line.remove(QRegularExpression(QStringLiteral("\\s"))); };
+        if (withoutSpaces(shown) != withoutSpaces(text->text())) {
+            cut << text->text() + QStringLiteral(" -> ") + shown;
+            continue;
+        }
+        // Nor may a box it stands in clip it, up to a scroll area's
+        // viewport (whose content lies beyond it on purpose).
+        QRect box(QPoint(), text->size());
+        for (const QWidget *child = text; child != &root && child->parentWidget(); child = child->parentWidget()) {
+            const QWidget *parent = child->parentWidget();
+            if (qobject_cast<const QAbstractScrollArea *>(parent->parentWidget())
+                && static_cast<const QAbstractScrollArea *>(parent->parentWidget())->viewport() == parent)
+                break;
+            box.translate(child->pos());
+            if (!parent->rect().contains(box)) {
+                cut << text->text() + QStringLiteral(" -> clipped by ") + QString::fromLatin1(parent->metaObject()->className());
+                break;
+            }
+        }
+    }
+    return cut;
 }
 
 // The main window's two width requests, recorded; the widening one takes

@@ -369,6 +369,87 @@ TEST_F(WorkspaceMusicPanel, TheEmptyTitleIsWholeInJapaneseAtThePanelsWidth)
     EXPECT_EQ(found, 1);
 }
 
+// At its narrowest (248) the panel shows its own words whole in every
+// language: a row puts the provider under a requester of an ordinary name,
+// the device warning its button under its texts; with room they stand side
+// by side again.
+struct MusicNarrowCase {
+    const char *language;
+    int width;
+    bool stacked;
+};
+
+class WorkspaceMusicPanelWidths : public WorkspaceMusicPanel, public ::testing::WithParamInterface<MusicNarrowCase> {};
+
+TEST_P(WorkspaceMusicPanelWidths, ShowsItsOwnWordsWhole)
+{
+    const MusicNarrowCase &row = GetParam();
+    const QString language = QString::fromLatin1(row.language);
+    if (localization.languageCode() != language)
+        ASSERT_TRUE(localization.setLanguage(language));
+    EXPECT_LE(StreamMusicQueuePanel::minimumContentWidth(panelContext), 248);
+    Json playing = queuedSong("p1");
+    playing["status"] = "waitingForDevice";
+    playing["track"]["name"] = "Song";
+    playing["track"]["artists"] = Json::array();
+    playing["requester"] = {{"platform", "twitch"}, {"userKey", "twitch:1"}, {"displayName", "StreamFan123"}};
+    Json queued = queuedSong("q1", "yandex");
+    queued["track"]["name"] = "Song";
+    queued["requester"] = {{"displayName", "NightOwl_Liz"}};
+    music.state = Json{{"nowPlaying", playing},
+                       {"queue", Json::array({queued})},
+                       {"spotifyDeviceUnavailable", true},
+                       {"spotifyDeviceWarningVisible", true}};
+    music.queued = 1;
+    panel()->resize(row.width, 900);
+    settle();
+    ASSERT_TRUE(panel()->isDeviceWarningShown());
+    ASSERT_EQ(panel()->rows().size(), 2);
+    const QStringList cut = workspaceCutTexts(*panel());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
+    for (StreamMusicQueueRow *musicRow : panel()->rows()) {
+        EXPECT_EQ(musicRow->chipsStacked(), row.stacked) << musicRow->requesterName().toStdString();
+        // The hover action after the title and the menu after it, or the
+        // menu above the hover action in a narrow row.
+        const QRect menu = musicRow->menuButton()->geometry();
+        const QRect action = musicRow->hoverActionButton()->geometry();
+        EXPECT_EQ(musicRow->buttonsStacked(), row.stacked);
+        if (row.stacked) {
+            EXPECT_GT(action.top(), menu.bottom());
+        } else {
+            EXPECT_GT(menu.left(), action.right());
+        }
+    }
+
+    const auto box = [this](const QString &key) {
+        for (const LumoraText *text : panel()->findChildren<LumoraText *>())
+            if (text->text() == localization.text(key))
+                return QRect(text->mapTo(panel(), QPoint()), text->size());
+        ADD_FAILURE() << key.toStdString() << " not shown";
+        return QRect();
+    };
+    const QRect message = box(QStringLiteral("ui.openSpotifyDesktopToContinueLumoraWill_5ba151"));
+    const QRect button = box(QStringLiteral("ui.openSpotify_82e4cd"));
+    if (row.stacked) {
+        EXPECT_GT(button.top(), message.bottom()) << "the button stands under the warning's texts";
+    } else {
+        EXPECT_GT(button.left(), message.right()) << "the button stands beside the warning's texts";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WorkspaceMusicPanelWidths,
+                         ::testing::ValuesIn([] {
+                             std::vector<MusicNarrowCase> rows;
+                             for (const char *language : {"en", "ru", "uk", "ja", "ko"}) {
+                                 rows.push_back({language, 248, true});
+                                 rows.push_back({language, 520, false});
+                             }
+                             return rows;
+                         }()),
+                         [](const auto &testCase) {
+                             return std::string(testCase.param.language) + "_" + std::to_string(testCase.param.width);
+                         });
+
 TEST_F(WorkspaceMusicPanel, DroppingAQueueRowSendsTheNewOrder)
 {
     music.queued = 3;

@@ -166,20 +166,28 @@ TEST_F(WorkspaceScreen, DraggingAColumnStoresItsWidthOnceAtTheEnd)
 }
 
 // Every side panel, the notes and the music panel at the program's widths
-// in bodies of common widths: each element is laid out exactly as wide as its
-// width (or what its own words need, when more), whatever the body; the notes
-// and music panels show by the same widths; the chat takes the rest; a drag
-// follows the pointer one to one and stops where the chat would drop below
-// its 500, at 720, or at the element's narrowest.
+// (columns and music 248, notes 320) in bodies of common widths and at the
+// two thresholds, in every language of the program: the program's own words
+// fit those widths, so each element is laid out exactly that wide whatever
+// the body and the language; music shows from a 1268-px body, everything
+// from 1596 (when there is room for one, music wins); the chat takes the
+// rest; a drag follows the pointer one to one and stops where the chat would
+// drop below its 500, at 720, or at 248; no text outside the chat is cut.
 struct BodyWidthCase {
-    const char *name;
+    const char *language;
     int body;
+    bool notes;
+    bool music;
 };
 
 class WorkspaceBodyWidths : public WorkspaceFixture, public ::testing::WithParamInterface<BodyWidthCase> {};
 
 TEST_P(WorkspaceBodyWidths, LaysOutThePanelWidthsAndBoundsTheDrags)
 {
+    const BodyWidthCase &row = GetParam();
+    const QString language = QString::fromLatin1(row.language);
+    if (localization.languageCode() != language)
+        ASSERT_TRUE(localization.setLanguage(language));
     core.rankingsWidth = 248;
     core.liveColumnWidth = 248;
     core.notesWidth = 320;
@@ -193,60 +201,61 @@ TEST_P(WorkspaceBodyWidths, LaysOutThePanelWidthsAndBoundsTheDrags)
     config.buildNotesPanel = [] { return new QWidget; };
     build(std::move(config));
     const int padding = workspace->width() - qRound(workspace->sideInput().availableWidth);
-    resize(GetParam().body + padding);
+    resize(row.body + padding);
     const double body = workspace->sideInput().availableWidth;
-    ASSERT_DOUBLE_EQ(body, GetParam().body);
+    ASSERT_DOUBLE_EQ(body, row.body);
     ASSERT_NE(workspace->column(0), nullptr);
     ASSERT_NE(workspace->column(1), nullptr);
 
-    // What each element's own words need, as the panels measure it.
-    const int rankings = workspaceColumnFloor(*workspace, {P::topLikers, P::topDonators});
-    const int live = workspaceColumnFloor(*workspace, {P::liveViewers, P::events});
-    const int musicFloor = std::max(248, StreamMusicQueuePanel::minimumContentWidth(context()));
-    EXPECT_EQ(workspace->column(0)->width(), rankings);
-    EXPECT_EQ(workspace->column(1)->width(), live);
-
-    // The shown rules over those widths: the notes count the music whenever
-    // it is enabled, the music counts the notes only when they are shown.
-    const double columns = rankings + 8 + live + 8;
-    const bool notesShown = body >= columns + musicFloor + 8 + 320 + 8 + 500;
-    const bool musicShown = body >= columns + (notesShown ? 328 : 0) + musicFloor + 8 + 500;
-    ASSERT_EQ(workspace->notesPanel() && workspace->notesPanel()->isVisibleTo(workspace.get()), notesShown);
-    ASSERT_EQ(workspace->musicPanel() != nullptr, musicShown);
-    if (notesShown) {
+    clock.advance(std::chrono::milliseconds(0));
+    ASSERT_FALSE(windowRequests.minimumRequests.isEmpty());
+    EXPECT_DOUBLE_EQ(windowRequests.minimumRequests.last().second, 1596) << "the width everything needs";
+    EXPECT_EQ(workspace->column(0)->width(), 248);
+    EXPECT_EQ(workspace->column(1)->width(), 248);
+    ASSERT_EQ(workspace->notesPanel() && workspace->notesPanel()->isVisibleTo(workspace.get()), row.notes);
+    ASSERT_EQ(workspace->musicPanel() != nullptr, row.music);
+    if (row.notes) {
         EXPECT_EQ(workspace->notesPanel()->width(), 320);
     }
-    if (musicShown) {
-        EXPECT_EQ(workspace->musicPanel()->width(), musicFloor);
+    if (row.music) {
+        EXPECT_EQ(workspace->musicPanel()->width(), 248);
     }
-    const double side = columns + (notesShown ? 328 : 0) + (musicShown ? musicFloor + 8 : 0);
+    const double side = 2 * (248 + 8) + (row.notes ? 328 : 0) + (row.music ? 256 : 0);
     EXPECT_NEAR(workspace->chatArea()->width(), body - side, 1) << "the chat takes the rest";
+    const QStringList cut = workspaceCutTexts(*workspace, workspace->chatArea());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 
     // The pointer moves the edge as far as it goes.
     StreamResizeDivider *strip = workspace->strip(SideElement::rankings);
     strip->beginDrag();
     strip->dragBy(-4000);
-    const double room = body - 500 - (side - (rankings + 8)) - 8;
-    const double widest = std::max<double>(rankings, std::min(720.0, room));
+    const double widest = std::max(248.0, std::min(720.0, body - 500 - (side - 256) - 8));
     EXPECT_DOUBLE_EQ(workspace->liveWidth(SideElement::rankings), widest);
     EXPECT_NEAR(workspace->column(0)->width(), widest, 1);
     strip->dragBy(4000);
-    EXPECT_DOUBLE_EQ(workspace->liveWidth(SideElement::rankings), rankings) << "never narrower than its words";
-    if (widest >= rankings + 40) {
+    EXPECT_DOUBLE_EQ(workspace->liveWidth(SideElement::rankings), 248);
+    if (widest >= 248 + 40) {
         strip->dragBy(-40);
-        EXPECT_EQ(workspace->column(0)->width(), rankings + 40) << "the edge follows the pointer";
+        EXPECT_EQ(workspace->column(0)->width(), 248 + 40) << "the edge follows the pointer";
     }
     strip->endDrag();
     settle();
-    const double kept = widest >= rankings + 40 ? rankings + 40 : rankings;
+    const double kept = widest >= 248 + 40 ? 248 + 40 : 248;
     EXPECT_DOUBLE_EQ(core.rankingsWidth, kept) << "the width as laid out is stored";
     EXPECT_EQ(workspace->column(0)->width(), kept) << "nothing jumps once stored";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, WorkspaceBodyWidths,
-                         ::testing::Values(BodyWidthCase{"body_1280", 1280}, BodyWidthCase{"body_1500", 1500},
-                                           BodyWidthCase{"body_1920", 1920}, BodyWidthCase{"body_2560", 2560}),
-                         [](const auto &testCase) { return std::string(testCase.param.name); });
+                         ::testing::ValuesIn([] {
+                             std::vector<BodyWidthCase> rows;
+                             for (const char *language : {"en", "ru", "uk", "ja", "ko"})
+                                 for (const int body : {1267, 1268, 1280, 1500, 1595, 1596, 1920, 2560})
+                                     rows.push_back({language, body, body >= 1596, body >= 1268});
+                             return rows;
+                         }()),
+                         [](const auto &testCase) {
+                             return std::string(testCase.param.language) + "_body_" + std::to_string(testCase.param.body);
+                         });
 
 TEST_F(WorkspaceScreen, AColumnSplitStoresTheSnappedHeightOnce)
 {

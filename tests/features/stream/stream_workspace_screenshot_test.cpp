@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -165,19 +164,8 @@ TEST_P(WorkspaceScreenSizeShot, EveryPanelTextFits)
                 .arg(shot.height)
                 .arg(QString::fromLatin1(shot.language), QLatin1String(shot.everyPanel ? "all" : "default"),
                      QLatin1String(shot.dark ? "dark" : "light")));
-    QStringList cut;
-    for (const LumoraText *text : workspace->findChildren<LumoraText *>()) {
-        if (!text->isVisibleTo(workspace.get()) || text->text().isEmpty())
-            continue;
-        // The chat's rows carry the viewers' own words, cut on purpose.
-        if (workspace->chatArea()->isAncestorOf(text))
-            continue;
-        // Wrapped lines say nothing of the spaces they broke at.
-        const QString shown = text->wraps() ? text->wrappedLines().join(QString()) : text->shownText();
-        const auto withoutSpaces = [](QString line) { return line.remove(QRegularExpression(QStringLiteral("\\s"))); };
-        if (withoutSpaces(shown) != withoutSpaces(text->text()))
-            cut << text->text() + QStringLiteral(" -> ") + shown;
-    }
+    // The chat's rows carry the viewers' own words, cut on purpose.
+    const QStringList cut = workspaceCutTexts(*workspace, workspace->chatArea());
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
 }
 

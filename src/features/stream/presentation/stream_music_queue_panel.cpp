@@ -14,11 +14,13 @@
 #include "features/stream/domain/stream_music_queue_row_model.h"
 #include "features/stream/domain/stream_music_volume_throttle.h"
 #include "features/stream/presentation/stream_music_queue_row.h"
+#include "features/stream/presentation/stream_side_by_side.h"
 #include "features/stream/presentation/stream_themed_surface.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -28,6 +30,14 @@
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int sectionLabelMargin = 12;
+constexpr int emptyStateMargin = 24;
+constexpr int warningOuterMargin = 12;
+constexpr int warningLeftMargin = 12;
+constexpr int warningRightMargin = 10;
+constexpr int warningIconLine = 16 + 6;
+constexpr int openButtonFrame = 10 + 16 + 6 + 12;
 
 // The queue rows as a drop target for their own drags: the insertion index
 // follows the pointer (before the first row whose middle lies below it) and
@@ -147,6 +157,7 @@ public:
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(10, 0, 12, 0);
         line->setSpacing(6);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         line->addWidget(new LumoraSvgIcon(QStringLiteral("assets/svg/external-link.svg"), 16,
                                           context.theme.palette().danger));
         line->addWidget(new LumoraText(
@@ -289,7 +300,32 @@ StreamMusicQueuePanel::~StreamMusicQueuePanel() = default;
 
 int StreamMusicQueuePanel::minimumContentWidth(const StreamWorkspaceContext &context)
 {
-    return StreamMusicQueueRow::minimumWidth(context) + LumoraScrollBarStyle::extent;
+    // The widest of what the panel shows in its own words, each whole: a
+    // row, the section captions, the device warning (its button under its
+    // texts when they do not fit side by side) and the empty state.
+    const LumoraTextTheme &type = context.theme.textTheme();
+    const QFontMetricsF caption(context.theme.font(type.labelSmall.withWeight(700)));
+    const QFontMetricsF strong(context.theme.font(type.labelMedium.withWeight(700)));
+    const QFontMetricsF small(context.theme.font(type.bodySmall));
+    const QFontMetricsF title(context.theme.font(type.bodyMedium.withWeight(600)));
+    int scrolled = StreamMusicQueueRow::minimumWidth(context);
+    for (const QString &label :
+         {context.text(QStringLiteral("ui.nowPLAYING_586fa7")),
+          context.text(QStringLiteral("ui.queueNextCount"), {{QStringLiteral("count"), QString::number(999)}}),
+          context.text(QStringLiteral("ui.recent_a3c0b9"))})
+        scrolled = std::max(scrolled, 2 * sectionLabelMargin + static_cast<int>(std::ceil(caption.horizontalAdvance(label))));
+    const int openButton =
+        openButtonFrame + static_cast<int>(std::ceil(strong.horizontalAdvance(context.text(QStringLiteral("ui.openSpotify_82e4cd")))));
+    const int warningTexts =
+        std::max(warningIconLine + streamWidestWord(strong, context.text(QStringLiteral("ui.spotifyIsNotAvailable_0d8625"))),
+                 streamWidestWord(small, context.text(QStringLiteral("ui.openSpotifyDesktopToContinueLumoraWill_5ba151"))));
+    scrolled = std::max(scrolled, 2 * warningOuterMargin + warningLeftMargin + warningRightMargin
+                                      + std::max(warningTexts, openButton));
+    const int empty =
+        2 * emptyStateMargin
+        + std::max(streamWidestWord(title, context.text(QStringLiteral("ui.noMusicRequestsYet_e17b20"))),
+                   streamWidestWord(small, context.text(QStringLiteral("ui.spotifySearchesAndSupportedPlayLinksWill_9d59e2"))));
+    return std::max(scrolled + LumoraScrollBarStyle::extent, empty);
 }
 
 bool StreamMusicQueuePanel::eventFilter(QObject *watched, QEvent *event)
@@ -307,7 +343,7 @@ QWidget *StreamMusicQueuePanel::buildEmptyState()
 {
     auto *empty = new QWidget;
     auto *column = new QVBoxLayout(empty);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(emptyStateMargin, emptyStateMargin, emptyStateMargin, emptyStateMargin);
     column->setSpacing(8);
     column->addStretch(1);
     column->addWidget(new LumoraSvgIcon(QStringLiteral("assets/svg/music-queue.svg"), 32,
@@ -404,7 +440,7 @@ QWidget *StreamMusicQueuePanel::sectionLabel(const QString &text)
         LumoraTextColor::muted);
     auto *holder = new QWidget;
     auto *line = new QHBoxLayout(holder);
-    line->setContentsMargins(12, 12, 12, 4);
+    line->setContentsMargins(sectionLabelMargin, 12, sectionLabelMargin, 4);
     line->addWidget(label);
     return holder;
 }
@@ -507,28 +543,38 @@ QWidget *StreamMusicQueuePanel::buildDeviceWarning()
 {
     auto *box = new StreamSpotifyDeviceWarningBox(_context.theme);
     auto *line = new QHBoxLayout(box);
-    line->setContentsMargins(12, 10, 10, 10);
-    line->setSpacing(10);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    line->setContentsMargins(warningLeftMargin, 10, warningRightMargin, 10);
+    auto *texts = new QWidget;
+    auto *textColumn = new QVBoxLayout(texts);
+    textColumn->setContentsMargins(0, 0, 0, 0);
+    textColumn->setSpacing(4);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    titleLine->addWidget(new LumoraSvgIcon(QStringLiteral("assets/svg/error.svg"), 16, _context.theme.palette().danger));
-    titleLine->addWidget(new LumoraText(
+    titleLine->addWidget(new LumoraSvgIcon(QStringLiteral("assets/svg/error.svg"), 16, _context.theme.palette().danger),
+                         0, Qt::AlignTop);
+    auto *title = new LumoraText(
         _context.theme, _context.text(QStringLiteral("ui.spotifyIsNotAvailable_0d8625")),
-        [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); }, LumoraTextColor::primary),
-                         1);
-    texts->addLayout(titleLine);
+        [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); }, LumoraTextColor::primary);
+    title->setWrap(true);
+    titleLine->addWidget(title, 1);
+    textColumn->addLayout(titleLine);
     auto *message = new LumoraText(
         _context.theme, _context.text(QStringLiteral("ui.openSpotifyDesktopToContinueLumoraWill_5ba151")),
         [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
     message->setWrap(true);
-    texts->addWidget(message);
-    line->addLayout(texts, 1);
-    line->addWidget(new StreamSpotifyOpenButton(_context, [this] { openSpotify(); }), 0, Qt::AlignVCenter);
+    textColumn->addWidget(message);
+    // The button stands at the right of the texts while the title fits
+    // beside it whole, else under them.
+    auto *pair = new StreamSideBySide(texts, new StreamSpotifyOpenButton(_context, [this] { openSpotify(); }), 10, 10);
+    pair->setFirstWidths([title] { return warningIconLine + title->sizeHint().width(); },
+                         [title, message] {
+                             return std::max(warningIconLine + streamWidestWord(QFontMetricsF(title->textFont()), title->text()),
+                                             streamWidestWord(QFontMetricsF(message->textFont()), message->text()));
+                         });
+    line->addWidget(pair);
     auto *holder = new QWidget;
     auto *holderLayout = new QVBoxLayout(holder);
-    holderLayout->setContentsMargins(12, 12, 12, 0);
+    holderLayout->setContentsMargins(warningOuterMargin, warningOuterMargin, warningOuterMargin, 0);
     holderLayout->addWidget(box);
     return holder;
 }

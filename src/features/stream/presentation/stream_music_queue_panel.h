@@ -32,8 +32,9 @@ public:
                           QWidget *parent = nullptr);
     ~StreamMusicQueuePanel() override;
 
-    // The narrowest panel whose rows show their chips whole (the queue's
-    // scroll bar beside them).
+    // The narrowest panel that shows its own words whole: its rows' chips,
+    // section captions and device warning (the queue's scroll bar beside
+    // them) and its empty state.
     static int minimumContentWidth(const StreamWorkspaceContext &context);
 
     void refresh();

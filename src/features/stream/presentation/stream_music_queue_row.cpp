@@ -18,6 +18,7 @@
 #include "features/stream/domain/music_queue_panel_source.h"
 #include "features/stream/domain/stream_music_queue_row_model.h"
 #include "features/stream/domain/stream_music_queue_state.h"
+#include "features/stream/presentation/stream_side_by_side.h"
 #include "features/stream/presentation/stream_user_avatar.h"
 #include "features/stream/presentation/stream_workspace_context.h"
 
@@ -124,6 +125,14 @@ constexpr int musicChipRightMargin = 8;
 constexpr int musicChipSpacing = 6;
 constexpr int musicRowMargin = 12;
 constexpr int musicRowSpacing = 12;
+constexpr int musicChipGap = 8;
+constexpr int musicChipLineGap = 6;
+constexpr int musicRequesterChipMaximum = 180;
+constexpr int musicIconButton = 32;
+constexpr int musicTopLineSpacing = 4;
+// The least room the title keeps beside the two buttons standing side by
+// side; a narrower row stands them one above the other.
+constexpr int musicTitleRoom = 120;
 
 // A pill 24 high: an icon or avatar, then a short text. A requester's name
 // is cut when the row is short of room; the provider's label never is.
@@ -259,13 +268,15 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     auto *top = new QHBoxLayout;
-    top->setSpacing(4);
+    top->setSpacing(musicTopLineSpacing);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new LumoraText(
         context.theme, _title, [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
         LumoraTextColor::primary);
-    // Title and subtitle take a second line before they are cut.
+    // Title and subtitle take more lines before they are cut: the title a
+    // second, the subtitle (artists, album and status) a third, as a panel
+    // at its narrowest leaves them little more than a hundred pixels.
     title->setWrap(true);
     title->setMaximumLines(2);
     title->setMinimumWidth(0);
@@ -274,11 +285,19 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
         auto *subtitle = new LumoraText(
             context.theme, _subtitle, [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
         subtitle->setWrap(true);
-        subtitle->setMaximumLines(2);
+        subtitle->setMaximumLines(3);
         subtitle->setMinimumWidth(0);
         texts->addWidget(subtitle);
     }
+    // The texts stay at the top when the buttons' column is the taller.
+    texts->addStretch(1);
     top->addLayout(texts, 1);
+    // The hover action and the track menu, side by side at the line's end,
+    // or the menu above the hover action in a narrow row (placeButtons).
+    _buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+    _buttons->setSpacing(musicTopLineSpacing);
+    top->addLayout(_buttons);
+    top->setAlignment(_buttons, Qt::AlignTop);
 
     if (nowPlaying && actions.skip) {
         _hoverAction = new LumoraWorkspaceIconButton(context.theme, QStringLiteral("assets/svg/skip-next.svg"),
@@ -295,7 +314,7 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
         policy.setRetainSizeWhenHidden(true);
         _hoverAction->setSizePolicy(policy);
         _hoverAction->hide();
-        top->addWidget(_hoverAction, 0, Qt::AlignTop);
+        _buttons->addWidget(_hoverAction);
         auto *effect = new QGraphicsOpacityEffect(_hoverAction);
         effect->setOpacity(0);
         _hoverAction->setGraphicsEffect(effect);
@@ -326,37 +345,34 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
                       false, true});
     }
     _menu = new LumoraActionMenuButton(context.theme, items, context.text(QStringLiteral("ui.trackActions_84a2cd")));
-    top->addWidget(_menu, 0, Qt::AlignTop);
+    _buttons->addWidget(_menu);
     column->addLayout(top);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(8);
     const Json requesterMap = musicStateMap(_request, "requester");
     std::optional<PlatformUser> resolved;
     if (_requester)
         resolved = context.facade.resolveUser(*_requester);
     _requesterName = resolved ? resolved->displayName() : musicStateTrimmedText(requesterMap, "displayName");
     _requesterName = ensureWellFormedUnicode(_requesterName);
+    StreamMusicChip *requesterChip = nullptr;
     if (!_requesterName.isEmpty()) {
         QString avatar = resolved && resolved->avatarUrl() ? *resolved->avatarUrl()
                                                            : musicStateTrimmedText(requesterMap, "avatarUrl");
         avatar = context.facade.resolvePlatformMediaUrl(avatar);
-        auto *chip = new StreamMusicChip(context.theme,
-                                         new StreamUserAvatar(context.theme, context.images, avatar, _requesterName,
-                                                              StreamAvatarTone::neutral(), 16),
-                                         _requesterName, false, false);
-        chip->setMaximumWidth(180);
+        requesterChip = new StreamMusicChip(context.theme,
+                                            new StreamUserAvatar(context.theme, context.images, avatar, _requesterName,
+                                                                 StreamAvatarTone::neutral(), 16),
+                                            _requesterName, false, false);
+        requesterChip->setMaximumWidth(musicRequesterChipMaximum);
         if (_requester) {
-            chip->setCursor(Qt::PointingHandCursor);
-            chip->setToolTip(context.text(QStringLiteral("ui.userSettings_f2b853")));
-            chip->onPressed = [this, user = *_requester] {
+            requesterChip->setCursor(Qt::PointingHandCursor);
+            requesterChip->setToolTip(context.text(QStringLiteral("ui.userSettings_f2b853")));
+            requesterChip->onPressed = [this, user = *_requester] {
                 if (_context.openViewerSettings)
                     _context.openViewerSettings(user);
             };
         }
-        bottom->addWidget(chip);
     }
-    bottom->addStretch(1);
     auto *providerIcon =
         new LumoraSvgIcon(streamMusicProviderIcon(model.provider), 14, context.theme.palette().textPrimary);
     // The tint follows the theme: a row built under one theme stays readable under the other.
@@ -364,8 +380,9 @@ StreamMusicQueueRow::StreamMusicQueueRow(const StreamWorkspaceContext &context, 
             [providerIcon, &theme = context.theme] { providerIcon->setColor(theme.palette().textPrimary); });
     auto *providerChip = new StreamMusicChip(context.theme, providerIcon, model.providerLabel, true, true);
     providerChip->keepWhole();
-    bottom->addWidget(providerChip);
-    column->addLayout(bottom);
+    // A narrow row puts the provider under the requester rather than cut either.
+    _chips = new StreamSideBySide(requesterChip, providerChip, musicChipGap, musicChipLineGap);
+    column->addWidget(_chips);
     line->addLayout(column, 1);
 
     connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
@@ -382,9 +399,39 @@ int StreamMusicQueueRow::minimumWidth(const StreamWorkspaceContext &context)
             std::max(widestProvider, label.horizontalAdvance(streamMusicProviderLabel(QString::fromLatin1(provider))));
     const qreal chipFrame = musicChipLeftMargin + musicChipSpacing + musicChipRightMargin;
     const qreal providerChip = chipFrame + 14 + std::ceil(widestProvider);
-    const qreal requesterChip = std::min<qreal>(180, chipFrame + 16 + std::ceil(name.averageCharWidth() * 12));
-    return static_cast<int>(std::ceil(2 * musicRowMargin + musicArtworkSize + musicRowSpacing + requesterChip + 8
-                                      + providerChip));
+    const qreal requesterChip =
+        std::min<qreal>(musicRequesterChipMaximum, chipFrame + 16 + std::ceil(name.averageCharWidth() * 12));
+    // The chips stand one above the other when they do not fit side by side.
+    const qreal column = std::max({providerChip, requesterChip, qreal(musicTopLineSpacing + musicIconButton)});
+    return static_cast<int>(std::ceil(2 * musicRowMargin + musicArtworkSize + musicRowSpacing + column));
+}
+
+bool StreamMusicQueueRow::chipsStacked() const
+{
+    return _chips->isStacked();
+}
+
+bool StreamMusicQueueRow::buttonsStacked() const
+{
+    return _buttons->direction() == QBoxLayout::BottomToTop;
+}
+
+void StreamMusicQueueRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeButtons();
+}
+
+void StreamMusicQueueRow::placeButtons()
+{
+    if (!_hoverAction)
+        return;
+    const int beside = width() - (2 * musicRowMargin + musicArtworkSize + musicRowSpacing)
+                       - 2 * (musicTopLineSpacing + musicIconButton);
+    // Stacked bottom to top: the menu, added last, stands above the hover action.
+    const auto direction = beside < musicTitleRoom ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight;
+    if (_buttons->direction() != direction)
+        _buttons->setDirection(direction);
 }
 
 QString StreamMusicQueueRow::titleText() const

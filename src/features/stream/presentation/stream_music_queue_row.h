@@ -13,10 +13,12 @@
 
 class LumoraActionMenuButton;
 class LumoraTween;
+class QBoxLayout;
 class QPixmap;
 class LumoraWorkspaceIconButton;
 class MusicQueuePanelSource;
 class ScheduledTimer;
+class StreamSideBySide;
 struct StreamWorkspaceContext;
 
 // The four white bars over the artwork of the request now playing, moving
@@ -59,9 +61,15 @@ public:
                         bool nowPlaying, std::optional<qsizetype> queueIndex, Actions actions,
                         QWidget *parent = nullptr);
 
-    // The narrowest row that shows a provider chip whole beside the chip of
-    // a requester with an ordinary name (12 characters), in the theme's fonts.
+    // The narrowest row that shows a provider chip whole and, on a line of
+    // its own when the two do not fit side by side, the chip of a requester
+    // with an ordinary name (12 characters), in the theme's fonts.
     static int minimumWidth(const StreamWorkspaceContext &context);
+    // Whether the provider chip stands below the requester's at this width.
+    bool chipsStacked() const;
+    // Whether the track menu stands above the hover action (a narrow row)
+    // rather than after it.
+    bool buttonsStacked() const;
 
     const Json &request() const { return _request; }
     std::optional<qsizetype> queueIndex() const { return _queueIndex; }
@@ -86,9 +94,11 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setHovered(bool hovered);
+    void placeButtons();
 
     const StreamWorkspaceContext &_context;
     Json _request;
@@ -102,6 +112,8 @@ private:
     std::optional<PlatformUser> _requester;
     QString _requesterName;
     QWidget *_artwork = nullptr;
+    StreamSideBySide *_chips = nullptr;
+    QBoxLayout *_buttons = nullptr;
     LumoraActionMenuButton *_menu = nullptr;
     LumoraWorkspaceIconButton *_hoverAction = nullptr;
     // The hover button fades in and out over 120 ms.

@@ -5,11 +5,21 @@
 #include "ui/design_system/controls/lumora_workspace_divider.h"
 #include "ui/design_system/controls/lumora_workspace_panel.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "features/stream/presentation/stream_side_by_side.h"
 #include "features/stream/presentation/stream_themed_surface.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+namespace {
+
+// The gap between a title and its suffix on one line (the suffix's leading
+// space included).
+constexpr int titleSuffixGap = 12;
+
+} // namespace
 
 StreamSidePanelFrame::StreamSidePanelFrame(LumoraThemeScope &theme, QWidget *leading, const QString &icon,
                                            IconColor iconColor, const QString &title, const QString &titleSuffix,
@@ -31,14 +41,19 @@ StreamSidePanelFrame::StreamSidePanelFrame(LumoraThemeScope &theme, QWidget *lea
     _header->addWidget(headerIcon);
     _titleText = new LumoraText(
         theme, title, [](const LumoraTextTheme &t) { return t.titleSmall.withWeight(700); }, LumoraTextColor::primary);
-    _titleText->setMinimumWidth(0);
-    _header->addWidget(_titleText, 0);
+    // A narrow column wraps the title and puts the suffix under it rather
+    // than cut either.
+    _titleText->setWrap(true);
+    LumoraText *suffix = nullptr;
     if (!titleSuffix.isEmpty()) {
-        auto *suffix = new LumoraText(
-            theme, titleSuffix, [](const LumoraTextTheme &t) { return t.titleSmall; }, LumoraTextColor::muted);
-        suffix->setMinimumWidth(0);
-        _header->addWidget(suffix, 0);
+        suffix = new LumoraText(
+            theme, titleSuffix.trimmed(), [](const LumoraTextTheme &t) { return t.titleSmall; }, LumoraTextColor::muted);
     }
+    _titleGroup = new StreamSideBySide(_titleText, suffix, titleSuffixGap, 0);
+    _titleGroup->setStackedAlignment(Qt::AlignLeft);
+    _titleGroup->setFirstWidths([text = _titleText] { return text->sizeHint().width(); },
+                                [text = _titleText] { return streamWidestWord(QFontMetricsF(text->textFont()), text->text()); });
+    _header->addWidget(_titleGroup, 0);
     _titleEnd = _header->count();
     _header->addStretch(1);
     column->addWidget(header);
@@ -102,7 +117,8 @@ void StreamSidePanelFrame::setTitle(const QString &title)
 
 int StreamSidePanelFrame::headerWidth() const
 {
-    return _header->sizeHint().width();
+    // Everything at its width, the title and suffix at their narrowest.
+    return _header->sizeHint().width() - _titleGroup->sizeHint().width() + _titleGroup->minimumSizeHint().width();
 }
 
 void StreamSidePanelFrame::setEmptyText(const QString &text)

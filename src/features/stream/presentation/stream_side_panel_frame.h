@@ -12,6 +12,7 @@ class LumoraTheme;
 class LumoraThemeScope;
 class QHBoxLayout;
 class QStackedLayout;
+class StreamSideBySide;
 class QVBoxLayout;
 
 // The frame the side panels share: a workspace panel in the raised-surface
@@ -39,7 +40,8 @@ public:
     void showEmpty(bool empty);
     bool isShowingEmpty() const;
     void setTitle(const QString &title);
-    // The width the header needs to show its title, suffix and counts whole.
+    // The least width the header needs to show its title, suffix and counts
+    // whole: the title may wrap at its words and the suffix go under it.
     int headerWidth() const;
     const QString &title() const { return _title; }
     QString emptyText() const;
@@ -48,6 +50,7 @@ private:
     LumoraThemeScope &_theme;
     QString _title;
     LumoraText *_titleText = nullptr;
+    StreamSideBySide *_titleGroup = nullptr;
     QHBoxLayout *_header = nullptr;
     int _titleEnd = 0;
     QStackedLayout *_body = nullptr;
