@@ -12,6 +12,9 @@
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "app/presentation/home/home_top_bar.h"
+#include "features/settings/presentation/cards/summary_settings_card.h"
+#include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_text_field.h"
 #include "features/links/application/lumora_links_editor_state.h"
 #include "features/links/data/lumora_links_draft_store.h"
 #include "features/links/presentation/lumora_links_screen.h"
@@ -31,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTest>
 
 namespace {
 
@@ -214,6 +218,47 @@ TEST_F(RootGateTest, HomeNavigationSelectsSectionsAndTheTopBarFollows)
     click(home->navigation()->item(HomeSection::stream));
     settle();
     EXPECT_EQ(home->content()->workspaceLayer(), workspace) << "the live workspace is kept while away";
+}
+
+// The settings page keeps an unsaved assistant name while it is built anew
+// in another language; a visit to the live workspace is leaving the section
+// without saving, so the page built on the way back shows the stored name.
+TEST_F(RootGateTest, AnUnsavedAssistantNameOutlivesALanguageChangeButNotAVisitToTheStream)
+{
+    restoreSignedIn();
+    QPointer<FakeCore> core;
+    makeGate(fakeCoreFactory(&core));
+    HomeScreen *home = gate->home();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return home->core() != nullptr; }));
+    core->summaryAssistant = QStringLiteral("Nova");
+    home->openSettings(SettingsSection::aiAssistant);
+    settle();
+    const auto card = [&]() -> SummarySettingsCard * {
+        QWidget *page = home->content()->sectionLayer();
+        return page ? page->findChild<SummarySettingsCard *>() : nullptr;
+    };
+    const auto nameField = [&]() -> LumoraTextField * { return card() ? card()->assistantNameField() : nullptr; };
+    ASSERT_NE(nameField(), nullptr);
+    ASSERT_EQ(nameField()->input()->text(), QStringLiteral("Nova"));
+    nameField()->input()->editor()->setFocus();
+    QTest::keyClicks(nameField()->input()->editor(), QStringLiteral(" Two"));
+    settle();
+    const QPointer<SummarySettingsCard> typedIn(card());
+
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    settle();
+    ASSERT_TRUE(typedIn.isNull()) << "the page is built anew";
+    ASSERT_NE(nameField(), nullptr);
+    EXPECT_EQ(nameField()->input()->text(), QStringLiteral("Nova Two")) << "kept through the rebuild";
+
+    click(home->navigation()->item(HomeSection::stream));
+    settle();
+    home->openSettings(SettingsSection::aiAssistant);
+    settle();
+    ASSERT_NE(nameField(), nullptr);
+    EXPECT_EQ(nameField()->input()->text(), QStringLiteral("Nova"));
+    EXPECT_EQ(core->summaryAssistantName(), QStringLiteral("Nova")) << "nothing is stored";
 }
 
 // The overlay's preferences are read after the account's start-up message:

@@ -552,6 +552,10 @@ void HomeScreen::settingsSectionChanged(SettingsSection section)
 
 void HomeScreen::refresh()
 {
+    // Away from settings nothing unsaved of theirs is kept: the page built on
+    // the way back starts from the stored values.
+    if (_section != HomeSection::settings)
+        _settingsDrafts.clearAll();
     _navigation->setSection(_section);
     _topBar->setTitle(sectionTitle(_context, _section));
     _topBar->menu()->setCore(_core.get());

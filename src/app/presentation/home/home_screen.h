@@ -192,7 +192,8 @@ private:
     std::unique_ptr<CompactOverlayController> _overlay;
     std::unique_ptr<LumoraWidgetStudioDialogs> _widgetDialogs;
     // The settings cards' unsaved texts: they outlive a rebuild of the page
-    // (language, developer tools), not the account's core.
+    // (language, developer tools), not a change of settings section, a visit
+    // to another home section or the account's core.
     SettingsDraftStore _settingsDrafts;
     std::optional<QString> _error;
     std::optional<QString> _lastToast;

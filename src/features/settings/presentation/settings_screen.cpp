@@ -39,9 +39,7 @@ void SettingsScreen::setSection(SettingsSection section)
     _given = section;
     if (section == before || section == _current)
         return;
-    _current = section;
-    rebuild();
-    resetContentScroll();
+    enterSection(section);
 }
 
 void SettingsScreen::select(SettingsSection section)
@@ -50,11 +48,20 @@ void SettingsScreen::select(SettingsSection section)
         return;
     if (section == _current)
         return;
+    enterSection(section);
+    if (_onSectionChanged)
+        _onSectionChanged(section);
+}
+
+void SettingsScreen::enterSection(SettingsSection section)
+{
+    // Leaving a section drops what was typed there and not saved; only the
+    // rebuilds of the same section (language, developer tools, width) keep it.
+    if (_context.drafts)
+        _context.drafts->clearAll();
     _current = section;
     rebuild();
     resetContentScroll();
-    if (_onSectionChanged)
-        _onSectionChanged(section);
 }
 
 void SettingsScreen::setDeveloperToolsVisible(bool visible)

@@ -70,6 +70,7 @@ protected:
 private:
     void rebuild();
     void resetContentScroll();
+    void enterSection(SettingsSection section);
 
     SettingsViewContext _context;
     SettingsScreenServices _services;

@@ -12,6 +12,7 @@
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "features/settings/presentation/cards/gemini_tts_settings_panel.h"
 #include "features/settings/presentation/cards/summary_settings_card.h"
+#include "features/settings/presentation/cards/tts_message_format_panel.h"
 #include "features/settings/presentation/cards/tts_providers_panel.h"
 #include "features/settings/presentation/cards/tts_settings_card.h"
 #include "features/settings/presentation/cards/tts_voice_selector.h"
@@ -36,6 +37,9 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QTest>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +322,93 @@ TEST_F(SettingsDraftsTest, ATypedGeminiKeySurvivesALanguageChangeUntilTheFormClo
     settle();
     ASSERT_NE(connection(), nullptr);
     EXPECT_FALSE(connection()->isEditing());
+}
+
+// Leaving a section is leaving without saving: whether the streamer picks
+// another section or the owner hands one in, each text typed there is
+// forgotten, nothing is stored, and the section shows the stored values when
+// the streamer comes back.
+TEST_F(SettingsDraftsTest, LeavingTheSectionForgetsWhatWasTypedThere)
+{
+    core.gemini = core.gemini.copyWith({.providerAdded = true, .providerExpanded = true});
+    const auto gemini = [](SettingsScreen &page) -> GeminiTtsConnectionPanel * {
+        auto *providers = page.findChild<TtsProvidersPanel *>();
+        return providers ? providers->connectionPanel() : nullptr;
+    };
+    struct UnsavedText {
+        const char *what;
+        SettingsSection section;
+        // The field the text is typed into (`open`: open its form first);
+        // none while it is not shown.
+        std::function<LumoraTextField *(SettingsScreen &, bool open)> field;
+        std::function<QString()> stored;
+        // The field belongs to a form that is closed when the section comes back.
+        bool formCloses;
+    };
+    const std::vector<UnsavedText> texts{
+        {"assistant name", SettingsSection::aiAssistant,
+         [](SettingsScreen &page, bool) -> LumoraTextField * {
+             auto *card = page.findChild<SummarySettingsCard *>();
+             return card ? card->assistantNameField() : nullptr;
+         },
+         [this] { return core.summaryAssistantName(); }, false},
+        {"speech template", SettingsSection::voiceTts,
+         [](SettingsScreen &page, bool) -> LumoraTextField * {
+             auto *card = page.findChild<TtsSettingsCard *>();
+             return card ? card->messageFormatPanel()->templateField() : nullptr;
+         },
+         [this] { return core.ttsTemplate(); }, false},
+        {"Gemini key", SettingsSection::voiceTts,
+         [gemini](SettingsScreen &page, bool open) -> LumoraTextField * {
+             GeminiTtsConnectionPanel *connection = gemini(page);
+             if (!connection)
+                 return nullptr;
+             if (open && !connection->isEditing())
+                 click(connection->keyButton());
+             return connection->keyField();
+         },
+         [this] { return core.geminiKey.value_or(QString()); }, true},
+    };
+    const std::vector<std::pair<const char *, std::function<void(SettingsScreen &, SettingsSection)>>> ways{
+        {"picked in the navigation", [](SettingsScreen &page, SettingsSection to) { page.select(to); }},
+        {"handed in by the owner", [](SettingsScreen &page, SettingsSection to) { page.setSection(to); }},
+    };
+    for (const UnsavedText &text : texts) {
+        for (const auto &[way, go] : ways) {
+            SCOPED_TRACE(std::string(text.what) + ", " + way);
+            SettingsDraftStore drafts;
+            context.drafts = &drafts;
+            screen = std::make_unique<SettingsScreen>(context, services(), text.section, [](SettingsSection) {},
+                                                      false);
+            screen->resize(1180, 900);
+            screen->show();
+            settle();
+            const QString stored = text.stored();
+            LumoraTextField *field = text.field(*screen, true);
+            ASSERT_NE(field, nullptr);
+            typeInto(field, QStringLiteral("-typed"));
+            ASSERT_EQ(field->input()->text(), stored + QStringLiteral("-typed"));
+            ASSERT_FALSE(drafts.isEmpty()) << "the typed text is kept for a rebuild";
+
+            go(*screen, SettingsSection::hotkeys);
+            settle();
+            go(*screen, text.section);
+            settle();
+            EXPECT_EQ(text.stored(), stored) << "nothing is stored";
+            EXPECT_TRUE(drafts.isEmpty());
+            LumoraTextField *back = text.field(*screen, false);
+            if (text.formCloses) {
+                EXPECT_EQ(back, nullptr) << "the form is closed";
+                ASSERT_NE(gemini(*screen), nullptr);
+                EXPECT_FALSE(gemini(*screen)->isEditing());
+            } else {
+                ASSERT_NE(back, nullptr);
+                EXPECT_EQ(back->input()->text(), stored);
+            }
+            screen.reset();
+            settle();
+        }
+    }
 }
 
 } // namespace
