@@ -122,6 +122,20 @@ protected:
     // The program started against the local service.
     QProcess *launch(const QStringList &arguments = {}) { return session.launch(programPath, arguments, developer); }
 
+    // Signs the running program in through the callback link, as a developer
+    // does, once it has asked for the latest release (its start is done).
+    void signInThroughTheCallback(QProcess *program)
+    {
+        const auto running = [program] { return program->state() != QProcess::NotRunning; };
+        const auto report = [&] { return requestList(service).toStdString() + "\n" + outputOf(program).toStdString(); };
+        ASSERT_TRUE(waitUntil([&] { return service.countOf("GET", QStringLiteral("/api/v1/desktop/releases/latest")) > 0 || !running(); },
+                              programHangMs))
+            << report();
+        QProcess *second = launch({callback});
+        ASSERT_TRUE(waitUntil([second] { return second->state() == QProcess::NotRunning; }, programHangMs));
+        ASSERT_TRUE(waitUntil([&] { return service.signIns() == 1 || !running(); }, programHangMs)) << report();
+    }
+
     ProgramSession session;
     LocalProductService service;
     QString callback;
@@ -236,12 +250,7 @@ TEST_F(WholeProgram, AChatLinkOnTheAccountsYouTubeChatReachesTheLinkPlayer)
     const auto report = [&] { return requestList(service).toStdString() + "\n" + outputOf(program).toStdString(); };
 
     // Signed in through the callback link, as a developer does.
-    ASSERT_TRUE(waitUntil([&] { return asked("GET", QStringLiteral("/api/v1/desktop/releases/latest")) || !running(); },
-                          programHangMs))
-        << report();
-    QProcess *second = launch({callback});
-    ASSERT_TRUE(waitUntil([second] { return second->state() == QProcess::NotRunning; }, programHangMs));
-    ASSERT_TRUE(waitUntil([&] { return service.signIns() == 1 || !running(); }, programHangMs)) << report();
+    ASSERT_NO_FATAL_FAILURE(signInThroughTheCallback(program));
 
     // The streamer connects the account's YouTube chat.
     ProgramHand hand(session, program);
@@ -341,12 +350,7 @@ TEST_P(WholeProgramOnAFullDisk, LeavingWithASettingTheDiskRefusedWarnsOfItAndWai
     QProcess *program = session.launch(programPath, {}, developer, [] { std::signal(SIGXFSZ, SIG_IGN); });
     const auto running = [program] { return program->state() != QProcess::NotRunning; };
     const auto report = [&] { return requestList(service).toStdString() + "\n" + outputOf(program).toStdString(); };
-    ASSERT_TRUE(waitUntil([&] { return service.countOf("GET", QStringLiteral("/api/v1/desktop/releases/latest")) > 0 || !running(); },
-                          programHangMs))
-        << report();
-    QProcess *second = launch({callback});
-    ASSERT_TRUE(waitUntil([second] { return second->state() == QProcess::NotRunning; }, programHangMs));
-    ASSERT_TRUE(waitUntil([&] { return service.signIns() == 1 || !running(); }, programHangMs)) << report();
+    ASSERT_NO_FATAL_FAILURE(signInThroughTheCallback(program));
 
     ProgramHand hand(session, program);
     QString failure;
