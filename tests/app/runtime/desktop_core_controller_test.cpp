@@ -199,9 +199,8 @@ TEST_F(DesktopCoreTest, APageOfAWidgetDeletedWhileItWasAwayIsRefusedForGoodAtALa
     ASSERT_TRUE(waitUntil([&] { return widgetHostListens(*core); }));
     const quint16 port = static_cast<quint16>(core->widgetRuntimeStatus().port);
     const WidgetPageAnswer refused = sayHelloAsAPage(port, deletedAddress);
-    EXPECT_EQ(refused.firstType, QStringLiteral("error"));
-    EXPECT_EQ(refused.errorCode, QStringLiteral("authentication_failed"));
-    EXPECT_EQ(refused.closeCode, 4401) << "final: the page stops trying";
+    EXPECT_TRUE(refused.firstType.isEmpty()) << "no key error: the widget is gone";
+    EXPECT_EQ(refused.closeCode, 4404) << "final: the page stops trying";
     EXPECT_EQ(sayHelloAsAPage(port, keptAddress).firstType, QStringLiteral("welcome"));
     awaitTask(core->shutdown());
 }

@@ -240,7 +240,7 @@ TEST_F(WidgetRuntimeCoreTest, ClearingTestDataNobodyWatchesSaysNothing)
 
 // A page connected at the deletion is closed with 4404; one that was away
 // then (the source hidden, the network down) and says hello afterwards is
-// refused for good too, never told to come back for a key.
+// closed the same way, never told to come back for a key.
 TEST_F(WidgetRuntimeCoreTest, DeletingAWidgetClosesItsRenderersAndRefusesThemAfterwards)
 {
     auto chat = connectRenderer(QStringLiteral("chat-1"));
@@ -256,9 +256,9 @@ TEST_F(WidgetRuntimeCoreTest, DeletingAWidgetClosesItsRenderersAndRefusesThemAft
     for (const QString &id : {QStringLiteral("chat-1"), QStringLiteral("alerts-1")}) {
         auto again = connectRenderer(id, false);
         ASSERT_TRUE(again->waitClosed());
-        EXPECT_EQ(again->frames.value(0)["code"], "authentication_failed") << id.toStdString();
-        EXPECT_EQ(again->closeCode, 4401) << id.toStdString();
-        EXPECT_EQ(again->closeReason, QStringLiteral("Authentication failed")) << id.toStdString();
+        EXPECT_TRUE(again->frames.isEmpty()) << "no key error: the widget is gone, " << id.toStdString();
+        EXPECT_EQ(again->closeCode, 4404) << id.toStdString();
+        EXPECT_EQ(again->closeReason, QStringLiteral("Widget deleted")) << id.toStdString();
     }
     EXPECT_TRUE(log.contains(QStringLiteral("Widget renderer refused: instance alerts-1 was deleted.")));
 }

@@ -280,9 +280,9 @@ QCoro::Task<void> WidgetRuntimeCore::accept(QWebSocket *rawSocket)
         report(QStringLiteral("Widget authentication failed."));
         break;
     case Refusal::deleted:
-        writeWidgetRuntimeFrame(socket, WidgetRuntimeProtocol::authenticationFailedFrame());
-        co_await closeAndWait(socket, WidgetRuntimeProtocol::authenticationFailedClose.code,
-                              QString::fromLatin1(WidgetRuntimeProtocol::authenticationFailedClose.reason));
+        // As a page connected at the deletion is told: the widget is gone, not its key wrong.
+        co_await closeAndWait(socket, WidgetRuntimeProtocol::widgetDeletedClose.code,
+                              QString::fromLatin1(WidgetRuntimeProtocol::widgetDeletedClose.reason));
         report(QStringLiteral("Widget renderer refused: instance %1 was deleted.").arg(instanceId));
         break;
     case Refusal::keyNotFound:

@@ -39,8 +39,8 @@ struct CloseReason {
     const char *reason = "";
 };
 inline constexpr CloseReason unsupportedProtocolClose{4400, "Unsupported protocol"};
-// The instance is known and has a stored key, and the page's key is another,
-// or the account deleted the instance: final, the page stops trying.
+// The instance is known and has a stored key, and the page's key is another:
+// final, the page stops trying.
 inline constexpr CloseReason authenticationFailedClose{4401, "Authentication failed"};
 // The running account has no key for the instance right now (no such
 // instance, or the secure store gave no key): the page may come back, since
@@ -49,6 +49,8 @@ inline constexpr CloseReason accessKeyNotFoundClose{4410, "Access key not found"
 inline constexpr CloseReason helloTimeoutClose{4408, "HELLO timeout"};
 inline constexpr CloseReason invalidMessageClose{4400, "Invalid message"};
 inline constexpr CloseReason runtimeFailureClose{1011, "Runtime failure"};
+// The account deleted the instance, while the page was connected or away:
+// final, the page stops trying.
 inline constexpr CloseReason widgetDeletedClose{4404, "Widget deleted"};
 inline constexpr CloseReason shuttingDownClose{1001, "Desktop shutting down"};
 // The key was right but the instance's stored settings or theme cannot be used.
