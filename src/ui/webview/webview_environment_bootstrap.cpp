@@ -5,6 +5,7 @@
 #include "core/common/private_files.h"
 #include "ui/webview/web_engine_memory_trim.h"
 #include "ui/webview/web_engine_process.h"
+#include "ui/webview/web_engine_profile_cookies.h"
 #include "ui/webview/webview_page_scheme_handler.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,7 @@ struct EnvironmentState {
     std::optional<Completion> preparation;
     QPointer<QWebEngineProfile> profile;
     QPointer<WebviewPageSchemeHandler> pages;
+    QPointer<WebEngineProfileCookies> cookies;
     bool schemeRegistered = false;
     int preparations = 0;
     // Held as plain objects: a view's destroyed() comes when it is no
@@ -63,14 +65,19 @@ void prepare(EnvironmentState &environment)
         throw StateError(QStringLiteral("No folder was given for the web view profile"));
     const QString root = QDir(environment.storageDirectory).filePath(QStringLiteral("webview"));
     ensurePrivateDirectory(root, FolderPlace::usersOwn);
+    const QString storage = QDir(root).filePath(QStringLiteral("storage"));
+    // Before the profile exists, so the engine has not opened its cookie file.
+    auto *cookies = new WebEngineProfileCookies(storage, QCoreApplication::instance());
     // Named, so cookies and site storage (music services' sign-ins) persist.
     auto *profile = new QWebEngineProfile(QString::fromLatin1(WebviewEnvironmentBootstrap::profileName),
                                           QCoreApplication::instance());
-    profile->setPersistentStoragePath(QDir(root).filePath(QStringLiteral("storage")));
+    profile->setPersistentStoragePath(storage);
     profile->setCachePath(QDir(root).filePath(QStringLiteral("cache")));
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     profile->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     environment.profile = profile;
+    cookies->follow(*profile->cookieStore());
+    environment.cookies = cookies;
     if (environment.schemeRegistered) {
         auto *pages = new WebviewPageSchemeHandler(profile);
         profile->installUrlSchemeHandler(WebviewPageSchemeHandler::scheme, pages);
@@ -122,6 +129,8 @@ QCoro::Task<void> WebviewEnvironmentBootstrap::ensureReady()
 QWebEngineProfile *WebviewEnvironmentBootstrap::profile() { return state().profile; }
 
 WebviewPageSchemeHandler *WebviewEnvironmentBootstrap::pages() { return state().pages; }
+
+WebEngineProfileCookies *WebviewEnvironmentBootstrap::profileCookies() { return state().cookies; }
 
 int WebviewEnvironmentBootstrap::preparationCount() { return state().preparations; }
 

@@ -9,6 +9,7 @@
 class QWebEngineProfile;
 class QWebEngineView;
 class WebEngineMemoryTrim;
+class WebEngineProfileCookies;
 class WebviewPageSchemeHandler;
 
 // The embedded web engine's environment, prepared once per process: one
@@ -43,6 +44,9 @@ public:
     // The in-memory pages of the profile (WebviewPageSchemeHandler); none
     // when the preparation failed or the scheme was not registered before it.
     static WebviewPageSchemeHandler *pages();
+    // Which cookies the profile holds, read before the profile was made and
+    // followed since; none when the preparation failed.
+    static WebEngineProfileCookies *profileCookies();
     // How many preparations ran in this process (at most one).
     static int preparationCount();
 

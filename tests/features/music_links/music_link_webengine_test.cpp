@@ -32,6 +32,7 @@
 #include "core/events/application/unified_event_bus.h"
 
 #include "link_player_engine_fixture.h"
+#include "ui/webview/web_engine_profile_cookies.h"
 #include "vk_session_processes.h"
 #include "real_time_pump.h"
 
@@ -491,7 +492,7 @@ TEST(VkBrowserSessionEngineTest, ACookieSetOnTheSiteConnectsAndDisconnectDeletes
 TEST(VkBrowserSessionEngineTest, TheProfilesCookieFileGivesItsUnexpiredCookiesWithoutValuesAndADamagedOneAClearError)
 {
     QTemporaryDir folder;
-    EXPECT_TRUE(WebEngineBrowserCookies::storedCookies(folder.filePath(QStringLiteral("Cookies"))).isEmpty())
+    EXPECT_TRUE(WebEngineProfileCookies::readCookieFile(folder.filePath(QStringLiteral("Cookies"))).isEmpty())
         << "a profile without a cookie file has no cookies";
 
     const QString file = folder.filePath(QStringLiteral("Cookies"));
@@ -508,7 +509,7 @@ TEST(VkBrowserSessionEngineTest, TheProfilesCookieFileGivesItsUnexpiredCookiesWi
                               {QStringLiteral(".vk.com"), QStringLiteral("remixold"), QStringLiteral("x"), QStringLiteral("/"), 0, 0,
                                qint64(13000000000000000)}});
     }
-    const QList<QNetworkCookie> stored = WebEngineBrowserCookies::storedCookies(file);
+    const QList<QNetworkCookie> stored = WebEngineProfileCookies::readCookieFile(file);
     ASSERT_EQ(stored.size(), 2) << "the expired cookie is left out";
     EXPECT_EQ(stored[0].name(), QByteArray("remixsid"));
     EXPECT_EQ(stored[0].domain(), QStringLiteral(".vk.com"));
@@ -524,7 +525,7 @@ TEST(VkBrowserSessionEngineTest, TheProfilesCookieFileGivesItsUnexpiredCookiesWi
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(4096, 'x'));
     damaged.close();
-    EXPECT_EQ(failureTextOf([&] { WebEngineBrowserCookies::storedCookies(damaged.fileName()); }),
+    EXPECT_EQ(failureTextOf([&] { WebEngineProfileCookies::readCookieFile(damaged.fileName()); }),
               QStringLiteral("Bad state: The browser's cookies could not be read."));
 }
 

@@ -75,6 +75,12 @@ int check(const QString &storage, bool signOut)
     }
     // A new site on another port: a cookie belongs to the host, not the port.
     FakeMusicLinkPages pages;
+    // A page first, as the link player shows one: the engine holds its
+    // cookie file by the time the session is asked.
+    if (!visit(profile, pages.url(QStringLiteral("/stranger")))) {
+        out << "no page\n";
+        return 0;
+    }
     WebEngineBrowserCookies cookies;
     VkMusicBrowserSessionController session(cookies, fixtureSite(pages));
     awaitTask(session.refresh(), engineLimitMs);

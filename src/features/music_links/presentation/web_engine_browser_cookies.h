@@ -5,19 +5,15 @@
 #include <QList>
 #include <QNetworkCookie>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class QWebEngineCookieStore;
+class WebEngineProfileCookies;
 
-// The shared profile's cookies. The cookie store cannot be listed: what it
-// reports through its added and removed signals is only what changes while
-// this object listens, and its "load all" request brings back no cookie the
-// engine keeps on disk from an earlier run. So the picture starts from the
-// profile's own cookie file, read once (names, hosts, paths and flags,
-// never values), and follows the store's signals from then on. Deleting
-// goes through the store, which removes the cookie from the browser and
-// from that file.
+// The shared profile's cookies, as the web view environment keeps their
+// picture for the process (WebEngineProfileCookies: the profile's cookie
+// file read before the engine opened it, then the store's signals).
+// Deleting goes through the store, which removes the cookie from the
+// browser and from that file.
 class WebEngineBrowserCookies final : public QObject, public VkBrowserCookies {
     Q_OBJECT
 
@@ -30,20 +26,9 @@ public:
 
     // Whether a cookie is sent to that origin (domain and secure flag).
     static bool appliesTo(const QNetworkCookie &cookie, const QUrl &origin);
-    // The unexpired cookies in a profile's cookie file (the engine's
-    // "Cookies" database), without their values; none when there is no
-    // file. StateError "The browser's cookies could not be read." when the
-    // file cannot be read (busy, damaged).
-    static QList<QNetworkCookie> storedCookies(const QString &cookieFile);
-    // The profile's cookie file under its persistent storage folder.
-    static QString cookieFileIn(const QString &persistentStoragePath);
 
 private:
-    void attach();
-    void remember(const QNetworkCookie &cookie);
-    void forget(const QNetworkCookie &cookie);
-
-    QPointer<QWebEngineCookieStore> _store;
-    QList<QNetworkCookie> _cookies;
-    bool _storedRead = false;
+    // The environment's picture; StateError when there is none or it could
+    // not be read.
+    WebEngineProfileCookies &picture() const;
 };
