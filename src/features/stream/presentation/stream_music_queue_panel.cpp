@@ -233,6 +233,8 @@ StreamMusicQueuePanel::StreamMusicQueuePanel(const StreamWorkspaceContext &conte
     connect(_mute, &LumoraWorkspaceIconButton::pressed, this, [this] { _source.togglePlaybackMute(); });
     _volume = new LumoraSlider(context.theme);
     _volume->setRange(0, 1);
+    // The bar has no room for a label: the slider is named as the music page names it.
+    _volume->setAccessibleName(context.text(QStringLiteral("ui.musicVolume_0d49fc")));
     connect(_volume, &LumoraSlider::changed, this, [this](qreal requested) {
         _volumeThrottle->request(requested);
         _volume->setValue(_volumeThrottle->shownValue().value_or(requested));
@@ -359,6 +361,7 @@ void StreamMusicQueuePanel::retranslate()
     _empty->deleteLater();
     _empty = empty;
     _skip->setToolTipText(_context.text(QStringLiteral("ui.skipCurrentSong_15fd19")));
+    _volume->setAccessibleName(_context.text(QStringLiteral("ui.musicVolume_0d49fc")));
     _sectionsSignature.clear();
     refresh();
 }

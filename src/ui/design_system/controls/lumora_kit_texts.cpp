@@ -22,6 +22,16 @@ QString LumoraKitTexts::saturation() const { return text("ui.saturation_20a32b")
 QString LumoraKitTexts::brightness() const { return text("ui.brightness_e1a2b6"); }
 QString LumoraKitTexts::opacity() const { return text("ui.opacity_f0fa69"); }
 
+QString LumoraKitTexts::decreaseField(const QString &field) const
+{
+    return _translator->text(QStringLiteral("ui.decreaseField"), {{QStringLiteral("field"), field}});
+}
+
+QString LumoraKitTexts::increaseField(const QString &field) const
+{
+    return _translator->text(QStringLiteral("ui.increaseField"), {{QStringLiteral("field"), field}});
+}
+
 QString LumoraKitTexts::fontCount(qsizetype count) const
 {
     return _translator->text(QStringLiteral("ui.fontCount"), {{QStringLiteral("count"), QString::number(count)}});

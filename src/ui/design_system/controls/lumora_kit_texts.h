@@ -19,6 +19,9 @@ public:
     QString moreActions() const;
     QString decrease() const;
     QString increase() const;
+    // A step button's name, with the field it steps ("Decrease Queue limit").
+    QString decreaseField(const QString &field) const;
+    QString increaseField(const QString &field) const;
     QString chooseFont() const;
     QString loading() const;
     QString noFontsFound() const;

@@ -22,6 +22,9 @@ LumoraTextField::LumoraTextField(LumoraThemeScope &theme, const std::optional<QS
     _input->setHorizontalPadding(12);
     _input->setTextAlignment(Qt::AlignLeft);
     column->addWidget(_input);
+    // The caption names the field (never its placeholder or its text).
+    if (_label)
+        _input->setLabelledBy(_label);
 }
 
 #include "moc_lumora_text_field.cpp"
