@@ -7,6 +7,7 @@
 #include "app/presentation/home/home_desktop_menu.h"
 #include "app/presentation/home/home_navigation.h"
 #include "app/presentation/home/home_screen.h"
+#include "features/stream/presentation/platform_status_chip.h"
 #include "app/presentation/onboarding/onboarding_shell.h"
 #include "app/presentation/root_gate.h"
 #include "core/common/enum_names.h"
@@ -374,9 +375,31 @@ protected:
         EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }
 
+    // What is shown selected (a section of a side menu, a rail item) reads
+    // selected on the bus, and what is not reads unselected.
+    int expectSelectionRead(const QString &where)
+    {
+        int selectable = 0;
+        for (QWidget *widget : gate->window()->findChildren<QWidget *>()) {
+            QAccessibleInterface *shown = widget->isVisible() ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+            if (!shown || !shown->state().selectable)
+                continue;
+            ++selectable;
+            const QString name = shown->text(QAccessible::Name);
+            const bool read = std::any_of(this->read.cbegin(), this->read.cend(), [&](const AccessibleBusNode &node) {
+                return node.name == name && node.role != QLatin1String("label") &&
+                       node.selected == bool(shown->state().selected);
+            });
+            EXPECT_TRUE(read) << where.toStdString() << ": \"" << name.toStdString() << "\" does not read "
+                              << (shown->state().selected ? "selected" : "unselected");
+        }
+        return selectable;
+    }
+
     void walkPage(const QString &where, const QStringList &titles)
     {
         expectReadable(where);
+        expectSelectionRead(where);
         expectEveryClickableIsAControl(where);
         walkDropDowns(where);
         walkActionMenus(where, titles);
@@ -414,6 +437,28 @@ TEST_P(AccessibilityBusWalkTest, EveryPageMenuAndOpenListReadsInTheStreamersLang
     for (SettingsSection section : enumValues<SettingsSection>()) {
         gate->home()->openSettings(section);
         walkPage(QStringLiteral("settings/") + toName(section), titles);
+        // The rail's item and the section's own.
+        EXPECT_GE(expectSelectionRead(toName(section)), 2) << "the settings' sections are not selectable";
+    }
+
+    // Each platform chip of the workspace header is pressed through the bus
+    // as a hand presses it: an unlinked platform opens the connections.
+    gate->home()->selectSection(HomeSection::stream);
+    settle();
+    const QList<PlatformStatusChip *> chips = gate->findChildren<PlatformStatusChip *>();
+    ASSERT_EQ(chips.size(), 4);
+    QStringList chipNames;
+    for (PlatformStatusChip *chip : chips)
+        chipNames.append(QAccessible::queryAccessibleInterface(chip)->text(QAccessible::Name));
+    for (const QString &chipName : chipNames) {
+        expectReadable(QStringLiteral("home/stream"));
+        const AccessibleBusNode *chip = named(chipName, QStringLiteral("push button"));
+        ASSERT_NE(chip, nullptr) << chipName.toStdString();
+        EXPECT_GT(chip->actions, 0);
+        act(*chip, chipName);
+        EXPECT_EQ(gate->home()->section(), HomeSection::connections) << chipName.toStdString();
+        gate->home()->selectSection(HomeSection::stream);
+        settle();
     }
 
     // Each title opens its menu through the bus: a menu of its entries, each
@@ -662,4 +707,28 @@ TEST_F(KitAnnouncementTest, TheRailItemsSelectionIsAnAnnouncedState)
                             }),
               1);
     EXPECT_TRUE(read->text(QAccessible::Description).isEmpty());
+}
+
+// A select's list tells that it opened and went, and sends assistive
+// technology back to the field it opened from.
+TEST_F(KitAnnouncementTest, ASelectsListAnnouncesItsOpeningAndReturnsToTheField)
+{
+    auto *select = put(new LumoraSelect<int>(scope, [](int value) { return QString::number(value); }));
+    select->resize(200, select->sizeHint().height());
+    select->setItems({1, 2});
+    select->setOnChanged([](int) {});
+    const auto told = [](QAccessible::Event type, QObject *object) {
+        return std::count_if(kitAnnouncements().cbegin(), kitAnnouncements().cend(),
+                             [&](const KitAnnouncement &a) { return a.type == type && a.object == object; });
+    };
+    kitAnnouncements().clear();
+    select->open();
+    QWidget *list = select->listWidget();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(told(QAccessible::PopupMenuStart, list), 1);
+    QAccessible::queryAccessibleInterface(list)->child(1)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(select->isOpen());
+    EXPECT_EQ(told(QAccessible::PopupMenuEnd, list), 1);
+    EXPECT_EQ(told(QAccessible::Focus, select), 1) << "assistive technology is not sent back to the field";
 }
