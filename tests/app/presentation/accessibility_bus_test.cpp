@@ -15,6 +15,7 @@
 #include "connections/connections_fixture.h"
 #include "shell_fixture.h"
 #include "support/accessibility_bus_reader.h"
+#include "support/clickable_controls.h"
 #include "support/fake_desktop_core.h"
 #include "support/table_texts.h"
 #include "support/untranslated_texts.h"
@@ -349,29 +350,10 @@ protected:
     }
 
     // Every widget that shows the pointing hand takes a click: assistive
-    // technology reads it as a control with a role, a name and a way to act
-    // on it (an action; a value for a slider; its items for a group of
-    // segments). A grip is dragged: it has a role and a name.
+    // technology reads it as a control.
     void expectEveryClickableIsAControl(const QString &where)
     {
-        QStringList faults;
-        for (QWidget *widget : gate->window()->findChildren<QWidget *>()) {
-            if (!widget->isVisible() || !widget->isEnabled() || !widget->testAttribute(Qt::WA_SetCursor) ||
-                widget->cursor().shape() != Qt::PointingHandCursor || qobject_cast<QLabel *>(widget))
-                continue;
-            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(widget);
-            const QString what = QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') +
-                                 widget->objectName();
-            const bool group = read && read->role() == QAccessible::Grouping && read->childCount() > 0;
-            if (!read || read->role() == QAccessible::Client || read->role() == QAccessible::Pane ||
-                read->role() == QAccessible::NoRole)
-                faults.append(QStringLiteral("no control role: ") + what);
-            else if (!group && read->text(QAccessible::Name).trimmed().isEmpty())
-                faults.append(QStringLiteral("no name: ") + what);
-            else if (!group && read->role() != QAccessible::Grip && !read->valueInterface() &&
-                     (!read->actionInterface() || read->actionInterface()->actionNames().isEmpty()))
-                faults.append(QStringLiteral("no action: ") + what);
-        }
+        const QStringList faults = clickableWidgetsThatAreNoControls(*gate->window());
         EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }
 
@@ -567,7 +549,8 @@ protected:
             QStringLiteral("lumora-accessibility-connections-%1").arg(QCoreApplication::applicationPid()));
     }
 
-    QList<AccessibleBusNode> readTree(const QString &where)
+    // What the bus reads of the screen, checked (with what takes a click in it).
+    QList<AccessibleBusNode> readTree(const QString &where, const QWidget &shown)
     {
         settle();
         QString reason;
@@ -576,7 +559,8 @@ protected:
         if (!nodes)
             return {};
         int controls = 0;
-        const QStringList faults = accessibleBusFaults(*nodes, QLatin1String(GetParam()) == QLatin1String("en"), &controls);
+        QStringList faults = accessibleBusFaults(*nodes, QLatin1String(GetParam()) == QLatin1String("en"), &controls);
+        faults += clickableWidgetsThatAreNoControls(shown);
         EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
         return *nodes;
     }
@@ -597,7 +581,7 @@ TEST_P(ConnectionsBusTest, TheCardsActionMenusOpenAndActThroughTheBus)
     settle();
     const QString menuName =
         texts.text(QStringLiteral("ui.connectionActions"), {{QStringLiteral("title"), QStringLiteral("Twitch")}});
-    QList<AccessibleBusNode> nodes = readTree(QStringLiteral("connections"));
+    QList<AccessibleBusNode> nodes = readTree(QStringLiteral("connections"), screen);
     const auto find = [&](const QString &name, const QString &role) -> std::optional<AccessibleBusNode> {
         std::optional<AccessibleBusNode> found;
         for (const AccessibleBusNode &node : nodes)
@@ -610,7 +594,7 @@ TEST_P(ConnectionsBusTest, TheCardsActionMenusOpenAndActThroughTheBus)
     EXPECT_FALSE(button->expanded);
     QString reason;
     ASSERT_TRUE(doFirstAccessibleAction(bus, *button, 10s, &reason)) << reason.toStdString();
-    nodes = readTree(QStringLiteral("connections, Twitch actions open"));
+    nodes = readTree(QStringLiteral("connections, Twitch actions open"), screen);
     ASSERT_TRUE(find(menuName, QStringLiteral("button menu")).has_value());
     EXPECT_TRUE(find(menuName, QStringLiteral("button menu"))->expanded);
     ASSERT_TRUE(find(menuName, QStringLiteral("popup menu")).has_value()) << "the menu is not on the bus";
@@ -622,7 +606,7 @@ TEST_P(ConnectionsBusTest, TheCardsActionMenusOpenAndActThroughTheBus)
     ASSERT_TRUE(doFirstAccessibleAction(bus, *refresh, 10s, &reason)) << reason.toStdString();
     EXPECT_TRUE(waitUntil([&] { return rig.twitchApi.requestCount("GET", QStringLiteral("status")) > before; }))
         << "Refresh status did not refresh";
-    nodes = readTree(QStringLiteral("connections, Twitch actions chosen"));
+    nodes = readTree(QStringLiteral("connections, Twitch actions chosen"), screen);
     EXPECT_FALSE(find(menuName, QStringLiteral("popup menu")).has_value()) << "the menu stayed open";
 }
 

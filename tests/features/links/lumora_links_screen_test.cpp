@@ -25,6 +25,7 @@
 #include "support/test_file.h"
 #include "support/virtual_clock.h"
 #include "support/widget_artifact.h"
+#include "support/clickable_controls.h"
 
 #include <QDir>
 #include <QLabel>
@@ -497,6 +498,8 @@ TEST_P(LumoraLinksScreenshotTest, WritesTheSection)
     screen->resize(size);
     settle();
 
+    // What takes a click in the section is a control to a screen reader.
+    EXPECT_TRUE(everyClickableIsAControl(*screen)) << toName(shown).toStdString();
     QImage image = renderAtTwiceTheSize(*screen, scope.theme().scaffoldBackground());
     const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/links");
     QDir().mkpath(output);

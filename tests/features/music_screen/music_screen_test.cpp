@@ -23,6 +23,7 @@
 #include "ui/design_system/controls/lumora_switch.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
+#include "support/clickable_controls.h"
 
 #include <QAccessible>
 #include <QScrollArea>
@@ -140,6 +141,7 @@ TEST_F(MusicScreenTest, AScreenReaderReadsTheSectionsAndTheFieldsByTheirCaptions
         EXPECT_TRUE(shown->state().selectable);
         EXPECT_EQ(shown->state().selected, item->section() == MusicSection::general);
     }
+    EXPECT_TRUE(everyClickableIsAControl(*screen));
     read(items[1])->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     settle();
     EXPECT_EQ(screen->section(), MusicSection::youtube);

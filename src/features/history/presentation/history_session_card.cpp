@@ -76,6 +76,8 @@ HistorySessionCard::HistorySessionCard(const HistoryDialogContext &context, Inpu
         header->addWidget(new HistoryHeaderDivider(theme));
     _headerTexts = {formatHistoryDate(context.texts, session.startedAt()), formatHistoryRange(context.texts, session.startedAt(), session.endedAt()),
                     formatHistoryDuration(context.texts, session.startedAt(), session.endedAt(), context.text("ui.liveNow_6235bf"))};
+    // The card opens the session: a button named by when it ran.
+    _panel->setAccessibleName(_headerTexts.join(QStringLiteral(", ")));
     header->addWidget(new LumoraText(theme, _headerTexts[0], emphasized, LumoraTextColor::primary));
     header->addWidget(new HistoryHeaderDivider(theme));
     header->addWidget(new LumoraText(theme, _headerTexts[1], plain, LumoraTextColor::muted));

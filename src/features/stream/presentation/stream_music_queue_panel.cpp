@@ -3,6 +3,7 @@
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/controls/lumora_slider.h"
 #include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_workspace_divider.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
@@ -136,7 +137,8 @@ private:
 };
 
 // The device warning's open button: fill and border strengthen while hovered.
-class StreamSpotifyOpenButton final : public QWidget {
+// A button named by its label to assistive technology.
+class StreamSpotifyOpenButton final : public QWidget, public LumoraAccessibleSubject {
 public:
     StreamSpotifyOpenButton(const StreamWorkspaceContext &context, std::function<void()> onTap)
         : _spotifyButtonContext(context), _spotifyButtonTap(std::move(onTap))
@@ -152,6 +154,20 @@ public:
         line->addWidget(new LumoraText(
             context.theme, context.text(QStringLiteral("ui.openSpotify_82e4cd")),
             [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); }, LumoraTextColor::danger));
+    }
+
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts;
+        facts.role = QAccessible::Button;
+        facts.name = lumoraShownText(*this);
+        facts.leaf = true;
+        return facts;
+    }
+    void accessiblePress(int item) override
+    {
+        if (item < 0)
+            _spotifyButtonTap();
     }
 
 protected:

@@ -17,6 +17,7 @@ public:
     QString close() const;
     QString selectAnOption() const;
     QString moreActions() const;
+    QString clear() const;
     QString decrease() const;
     QString increase() const;
     // A step button's name, with the field it steps ("Decrease Queue limit").
