@@ -361,7 +361,47 @@ void LumoraAccessibleItem::doAction(const QString &action)
         _parent.subject().accessiblePress(_index);
 }
 
+// What lumoraDescribe() keeps on a widget: a child object the factory finds.
+class LumoraAccessibleDescription final : public QObject, public LumoraAccessibleSubject {
+public:
+    LumoraAccessibleDescription(QWidget *widget, std::function<LumoraAccessibleFacts()> facts,
+                                std::function<void()> press)
+        : QObject(widget), _facts(std::move(facts)), _press(std::move(press))
+    {
+    }
+    LumoraAccessibleFacts accessibleFacts() const override { return _facts(); }
+    void accessiblePress(int item) override
+    {
+        if (item < 0 && _press)
+            _press();
+    }
+
+private:
+    std::function<LumoraAccessibleFacts()> _facts;
+    std::function<void()> _press;
+};
+
+LumoraAccessibleSubject *lumoraDescriptionOf(QWidget *widget)
+{
+    for (QObject *child : widget->children())
+        if (auto *description = dynamic_cast<LumoraAccessibleDescription *>(child))
+            return description;
+    return nullptr;
+}
+
 } // namespace
+
+void lumoraDescribe(QWidget *widget, std::function<LumoraAccessibleFacts()> facts, std::function<void()> press)
+{
+    if (!widget || !facts)
+        return;
+    new LumoraAccessibleDescription(widget, std::move(facts), std::move(press));
+    // An interface made before (a name set earlier asks for one) is the
+    // plain widget's: the next one asked for reads the description.
+    if (QAccessibleInterface *cached = QAccessible::queryAccessibleInterface(widget);
+        cached && !dynamic_cast<LumoraAccessibleWidget *>(cached))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+}
 
 QString lumoraAccessibleName(const QWidget &widget, const LumoraAccessibleFacts &facts)
 {
@@ -416,6 +456,8 @@ QAccessibleInterface *lumoraAccessibleInterface(const QString &className, QObjec
     if (!widget)
         return nullptr;
     auto *subject = dynamic_cast<LumoraAccessibleSubject *>(widget);
+    if (!subject)
+        subject = lumoraDescriptionOf(widget);
     return subject ? new LumoraAccessibleWidget(widget, *subject) : nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 // What assistive technology (a screen reader, the accessibility bus) learns
@@ -83,6 +84,12 @@ public:
 protected:
     ~LumoraAccessibleSubject() = default;
 };
+
+// Describes a widget that is no subject of its own (a plain box a screen makes
+// clickable) to assistive technology: `facts` is read whenever asked, `press`
+// runs for the press. Call it when the widget is made, before it is shown.
+void lumoraDescribe(QWidget *widget, std::function<LumoraAccessibleFacts()> facts,
+                    std::function<void()> press = {});
 
 // The accessible interface of a widget that is a LumoraAccessibleSubject
 // (null for any other object): the factory the composition root installs

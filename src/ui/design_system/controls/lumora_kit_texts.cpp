@@ -25,12 +25,12 @@ QString LumoraKitTexts::opacity() const { return text("ui.opacity_f0fa69"); }
 
 QString LumoraKitTexts::decreaseField(const QString &field) const
 {
-    return _translator->text(QStringLiteral("ui.decreaseField"), {{QStringLiteral("field"), field}});
+    return _translator->text(QStringLiteral("ui.fieldDecrease"), {{QStringLiteral("name"), field}});
 }
 
 QString LumoraKitTexts::increaseField(const QString &field) const
 {
-    return _translator->text(QStringLiteral("ui.increaseField"), {{QStringLiteral("field"), field}});
+    return _translator->text(QStringLiteral("ui.fieldIncrease"), {{QStringLiteral("name"), field}});
 }
 
 QString LumoraKitTexts::fontCount(qsizetype count) const
