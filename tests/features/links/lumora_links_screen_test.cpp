@@ -27,6 +27,7 @@
 #include "support/widget_artifact.h"
 #include "support/clickable_controls.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QImage>
@@ -160,6 +161,43 @@ TEST_F(LumoraLinksScreenTest, TheNavigationStandsBesideThePageFrom860Pixels)
     EXPECT_EQ(state().section(), LumoraLinksSection::settings);
     EXPECT_NE(qobject_cast<LumoraLinksSettingsSection *>(screen->sectionView()), nullptr);
     EXPECT_FALSE(state().isDirty());
+}
+
+// A screen reader reads the navigation's sections as buttons, the shown one
+// selected, and chooses one by pressing it.
+TEST_F(LumoraLinksScreenTest, TheNavigationReadsWhichSectionIsShown)
+{
+    open(860);
+    const auto sections = [&] {
+        QHash<QString, QAccessibleInterface *> found;
+        for (QWidget *row : screen->navigationCard()->findChildren<QWidget *>()) {
+            QAccessibleInterface *read = row->isVisible() ? QAccessible::queryAccessibleInterface(row) : nullptr;
+            if (read && read->state().selectable)
+                found.insert(read->text(QAccessible::Name), read);
+        }
+        return found;
+    };
+    const auto label = [&](LumoraLinksSection section) {
+        const QByteArray key = "sections." + toName(section).toLatin1();
+        return text(key.constData());
+    };
+    for (int step = 0; step < 2; ++step) {
+        const QHash<QString, QAccessibleInterface *> shown = sections();
+        ASSERT_EQ(shown.size(), enumValues<LumoraLinksSection>().size());
+        for (LumoraLinksSection section : enumValues<LumoraLinksSection>()) {
+            QAccessibleInterface *read = shown.value(label(section));
+            ASSERT_NE(read, nullptr) << label(section).toStdString();
+            EXPECT_EQ(read->role(), QAccessible::Button);
+            EXPECT_EQ(read->state().selected, section == state().section()) << label(section).toStdString();
+        }
+        if (step == 0) {
+            shown.value(label(LumoraLinksSection::appearance))
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+            settle();
+            ASSERT_EQ(state().section(), LumoraLinksSection::appearance);
+        }
+    }
 }
 
 TEST_F(LumoraLinksScreenTest, TheSaveButtonAndChipFollowTheDraft)
