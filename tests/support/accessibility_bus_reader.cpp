@@ -52,7 +52,9 @@ const QString atspiAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 // AT-SPI state bits (AtspiStateType).
 constexpr int atspiChecked = 4;
 constexpr int atspiEnabled = 8;
+constexpr int atspiExpanded = 10;
 constexpr int atspiFocusable = 11;
+constexpr int atspiSelected = 23;
 constexpr int atspiShowing = 25;
 constexpr int atspiCheckable = 41;
 constexpr int atspiDeepest = 64;
@@ -109,6 +111,8 @@ public:
         read.enabled = atspiHas(state.value(), atspiEnabled);
         read.checked = atspiHas(state.value(), atspiChecked);
         read.checkable = atspiHas(state.value(), atspiCheckable);
+        read.selected = atspiHas(state.value(), atspiSelected);
+        read.expanded = atspiHas(state.value(), atspiExpanded);
         read.name = property(node, atspiAccessible, QStringLiteral("Name")).toString();
         read.description = property(node, atspiAccessible, QStringLiteral("Description")).toString();
         const QDBusReply<QString> role = call(node, atspiAccessible, QStringLiteral("GetRoleName"));

@@ -22,6 +22,8 @@ struct AccessibleBusNode {
     bool enabled = false;
     bool checked = false;
     bool checkable = false;
+    bool selected = false;
+    bool expanded = false;
     int actions = 0;
     int children = 0;
     int depth = 0;
@@ -43,7 +45,7 @@ std::optional<QString> accessibilityBusReady(std::chrono::milliseconds limit, QS
 std::optional<QList<AccessibleBusNode>> readOwnAccessibleTree(const QString &busAddress, std::chrono::milliseconds limit,
                                                               QString *reason);
 
-// Does the object's first action (press, toggle) as a screen reader's user
-// would; false, with the reason, when the bus refuses it.
+// Does the object's first action (press, toggle, open its list or menu) as a
+// screen reader's user would; false, with the reason, when the bus refuses it.
 bool doFirstAccessibleAction(const QString &busAddress, const AccessibleBusNode &node, std::chrono::milliseconds limit,
                              QString *reason);

@@ -68,8 +68,13 @@ inline QStringList englishWordsIn(QString text)
         text.remove(QString::fromLatin1(product));
     // Addresses, paths and placeholders are data, not words.
     static const QRegularExpression data(
-        QStringLiteral(R"((https?://\S+|\b[\w.-]+\.(com|app|example|json|png|local)\b\S*|\{[A-Za-z_]+\}|@\S+|#\S+))"));
+        QStringLiteral(R"((https?://\S+|\b[\w.-]+\.(com|app|example|json|png|local|link)\b\S*|\{[A-Za-z_]+\}|@\S+|#\S+))"));
     text.remove(data);
+    // A page address's own part as the whole text ("your-name", the example
+    // of a links page's address, which allows only a-z, 0-9, "-" and "_").
+    static const QRegularExpression slug(QStringLiteral(R"(^[a-z0-9]+(-[a-z0-9]+)+$)"));
+    if (slug.match(text.trimmed()).hasMatch())
+        return {};
     static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z']+"));
     QStringList found;
     for (auto matches = word.globalMatch(text); matches.hasNext();) {

@@ -27,6 +27,7 @@
 #include "support/fake_desktop_core.h"
 #include "app/presentation/history/history_screen_dialog.h"
 #include "support/widget_artifact.h"
+#include "support/clickable_controls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,8 +79,10 @@ protected:
         settle();
     }
 
+    // What takes a click in each state pictured is a control to a screen reader.
     void saveScreenshot(const QString &name, bool dark)
     {
+        EXPECT_TRUE(everyClickableIsAControl(host)) << name.toStdString();
         const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
         QDir().mkpath(directory);
         // The theme's backdrop under the children, not the platform's

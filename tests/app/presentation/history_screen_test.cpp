@@ -23,6 +23,7 @@
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/widget_artifact.h"
+#include "support/clickable_controls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -102,8 +103,10 @@ protected:
                                                   std::make_shared<FollowPayload>(), UnifiedEventType::follow));
     }
 
+    // What takes a click in each state pictured is a control to a screen reader.
     void saveScreenshot(QWidget &widget, const QString &name, bool dark)
     {
+        EXPECT_TRUE(everyClickableIsAControl(*widget.window())) << name.toStdString();
         const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/history");
         QDir().mkpath(directory);
         // Children only: the widget's own window background would be the

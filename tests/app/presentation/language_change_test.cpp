@@ -18,6 +18,7 @@
 #include "app/windowing/in_process_window_service.h"
 #include "app/presentation/onboarding/onboarding_action_button.h"
 #include "app/presentation/onboarding/onboarding_pages.h"
+#include "features/stream/presentation/stream_panel_drag_handle.h"
 #include "features/stream/presentation/stream_workspace.h"
 #include "features/stream/presentation/workspace_header.h"
 #include "shell_fixture.h"
@@ -177,6 +178,15 @@ TEST_F(LanguageChangeTest, TheHomeScreenRedrawsItsChromeAndPagesOverTheSameRunti
     ASSERT_NE(stream, nullptr);
     QWidget *timeline = stream->workspace()->chatArea();
     ASSERT_TRUE(languageTestShows(stream->workspace()->header(), en("ui.connectAll_ff1bb3")));
+    // The side panels' grips, tipped and named by the panel they carry.
+    const QList<StreamPanelDragHandle *> grips = stream->workspace()->findChildren<StreamPanelDragHandle *>();
+    ASSERT_FALSE(grips.isEmpty());
+    const auto gripText = [&](const StreamPanelDragHandle &grip) {
+        return localization.text(QStringLiteral("ui.dragRearrange"),
+                                 {{QStringLiteral("panel"), localization.text(streamWorkspacePanelLabelKey(grip.panel()))}});
+    };
+    for (StreamPanelDragHandle *grip : grips)
+        ASSERT_EQ(grip->toolTip(), gripText(*grip));
 
     switchToRussian();
 
@@ -221,6 +231,15 @@ TEST_F(LanguageChangeTest, TheHomeScreenRedrawsItsChromeAndPagesOverTheSameRunti
     EXPECT_EQ(stream->workspace()->chatArea(), timeline) << "the timeline is kept";
     EXPECT_EQ(stream->accessibleName(), ru("ui.liveWorkspace_81a609"));
     EXPECT_TRUE(languageTestShows(stream->workspace()->header(), ru("ui.connectAll_ff1bb3")));
+    for (StreamPanelDragHandle *grip : stream->workspace()->findChildren<StreamPanelDragHandle *>()) {
+        const QString tip = gripText(*grip);
+        const QString englishTip = QString(english.value(QStringLiteral("ui.dragRearrange")))
+                                       .replace(QStringLiteral("{panel}"),
+                                                english.value(streamWorkspacePanelLabelKey(grip->panel())));
+        EXPECT_NE(tip, englishTip) << "no Russian text";
+        EXPECT_EQ(grip->toolTip(), tip) << "the grip keeps the old language";
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(grip)->text(QAccessible::Name), tip);
+    }
 
     // The new chrome works.
     click(rail->item(HomeSection::connections));

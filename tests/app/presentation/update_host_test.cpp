@@ -4,6 +4,8 @@
 #include "app/presentation/home/home_top_bar.h"
 #include "shell_fixture.h"
 
+#include <QAccessible>
+
 namespace {
 
 QByteArray installerBytes() { return QByteArray(4096, 'I'); }
@@ -142,7 +144,12 @@ TEST_F(UpdateHostTest, TheTopBarBadgeOffersOnlyAnOptionalUpdate)
     EXPECT_TRUE(badge->isVisible());
     EXPECT_EQ(badge->appearance(), 1.0);
     EXPECT_EQ(badge->toolTip(), localization.text(QStringLiteral("ui.anUpdateIsAvailable_904a5b")));
+    // A screen reader reads a button named by the badge's words.
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(badge);
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->text(QAccessible::Name), localization.text(QStringLiteral("ui.updateAvailable_21f186")));
     click(badge);
+    read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     settle();
     EXPECT_FALSE(updates->downloadDialogVisible()) << "without an installer a direct build cannot update";
     EXPECT_TRUE(browser.opened.isEmpty());

@@ -30,7 +30,9 @@
 #include "support/test_file.h"
 #include "support/virtual_clock.h"
 #include "support/widget_artifact.h"
+#include "support/clickable_controls.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -166,6 +168,43 @@ TEST_F(LumoraLinksScreenTest, TheNavigationStandsBesideThePageFrom860Pixels)
     EXPECT_EQ(state().section(), LumoraLinksSection::settings);
     EXPECT_NE(qobject_cast<LumoraLinksSettingsSection *>(screen->sectionView()), nullptr);
     EXPECT_FALSE(state().isDirty());
+}
+
+// A screen reader reads the navigation's sections as buttons, the shown one
+// selected, and chooses one by pressing it.
+TEST_F(LumoraLinksScreenTest, TheNavigationReadsWhichSectionIsShown)
+{
+    open(860);
+    const auto sections = [&] {
+        QHash<QString, QAccessibleInterface *> found;
+        for (QWidget *row : screen->navigationCard()->findChildren<QWidget *>()) {
+            QAccessibleInterface *read = row->isVisible() ? QAccessible::queryAccessibleInterface(row) : nullptr;
+            if (read && read->state().selectable)
+                found.insert(read->text(QAccessible::Name), read);
+        }
+        return found;
+    };
+    const auto label = [&](LumoraLinksSection section) {
+        const QByteArray key = "sections." + toName(section).toLatin1();
+        return text(key.constData());
+    };
+    for (int step = 0; step < 2; ++step) {
+        const QHash<QString, QAccessibleInterface *> shown = sections();
+        ASSERT_EQ(shown.size(), enumValues<LumoraLinksSection>().size());
+        for (LumoraLinksSection section : enumValues<LumoraLinksSection>()) {
+            QAccessibleInterface *read = shown.value(label(section));
+            ASSERT_NE(read, nullptr) << label(section).toStdString();
+            EXPECT_EQ(read->role(), QAccessible::Button);
+            EXPECT_EQ(read->state().selected, section == state().section()) << label(section).toStdString();
+        }
+        if (step == 0) {
+            shown.value(label(LumoraLinksSection::appearance))
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+            settle();
+            ASSERT_EQ(state().section(), LumoraLinksSection::appearance);
+        }
+    }
 }
 
 TEST_F(LumoraLinksScreenTest, TheSaveButtonAndChipFollowTheDraft)
@@ -601,6 +640,8 @@ TEST_P(LumoraLinksScreenshotTest, WritesTheSection)
     screen->resize(size);
     settle();
 
+    // What takes a click in the section is a control to a screen reader.
+    EXPECT_TRUE(everyClickableIsAControl(*screen)) << toName(shown).toStdString();
     QImage image = renderAtTwiceTheSize(*screen, scope.theme().scaffoldBackground());
     const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/links");
     QDir().mkpath(output);

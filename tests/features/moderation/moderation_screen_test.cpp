@@ -41,6 +41,7 @@
 
 #include "support/qt_printers.h"
 #include "support/widget_artifact.h"
+#include "support/clickable_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -200,9 +201,12 @@ protected:
                                  {{QStringLiteral("failed"), tr(failedKey)}, {QStringLiteral("detail"), detail}});
     }
 
+    // Each state pictured is also read as a screen reader reads it: what
+    // takes a click is a control.
     void savePng(QWidget *target, const QString &name)
     {
         settle();
+        EXPECT_TRUE(everyClickableIsAControl(*target->window())) << name.toStdString();
         QImage image = renderAtTwiceTheSize(*target, scope.theme().scaffoldBackground());
         const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/moderation");
         QDir().mkpath(output);

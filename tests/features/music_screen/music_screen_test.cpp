@@ -6,6 +6,7 @@
 #include "features/music_screen/presentation/music_screen.h"
 #include "features/music_screen/presentation/music_setting_row.h"
 #include "features/music_screen/presentation/shared_music_queue_dialog.h"
+#include "ui/design_system/controls/lumora_number_step_button.h"
 
 #include "music_ui_fixture.h"
 
@@ -22,7 +23,9 @@
 #include "ui/design_system/controls/lumora_switch.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
+#include "support/clickable_controls.h"
 
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -118,6 +121,61 @@ TEST_F(MusicScreenTest, NavigationBesideTheContentFrom820AndASelectBelow)
     settle();
     EXPECT_EQ(screen->section(), MusicSection::youtube);
     EXPECT_NE(qobject_cast<MusicLinksPanel *>(screen->content()), nullptr);
+}
+
+// A screen reader reads the sections as the rail's items (buttons, the shown
+// one selected) and chooses one by pressing it; the settings' fields are
+// named by their captions, with their values, and the step buttons by the
+// field they step.
+TEST_F(MusicScreenTest, AScreenReaderReadsTheSectionsAndTheFieldsByTheirCaptions)
+{
+    build();
+    open(1100);
+    const auto read = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget); };
+    const QList<MusicNavigationItem *> items = screen->navigationPanel()->items();
+    for (MusicNavigationItem *item : items) {
+        QAccessibleInterface *shown = read(item);
+        EXPECT_EQ(shown->role(), QAccessible::Button);
+        EXPECT_EQ(shown->text(QAccessible::Name),
+                  musicSectionText(context(), musicSectionInfo(item->section()).label));
+        EXPECT_TRUE(shown->state().selectable);
+        EXPECT_EQ(shown->state().selected, item->section() == MusicSection::general);
+    }
+    EXPECT_TRUE(everyClickableIsAControl(*screen));
+    read(items[1])->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(screen->section(), MusicSection::youtube);
+    for (MusicNavigationItem *item : screen->navigationPanel()->items())
+        EXPECT_EQ(read(item)->state().selected, item->section() == MusicSection::youtube);
+
+    panel = std::make_unique<MusicGeneralSettingsPanel>(context(), *coordinator);
+    auto &general = static_cast<MusicGeneralSettingsPanel &>(*panel);
+    general.resize(900, 900);
+    general.show();
+    settle();
+    const std::pair<LumoraTextField *, const char *> commands[] = {{general.requestCommandField(), "ui.request_4aed03"},
+                                                                   {general.revokeCommandField(), "ui.revoke_0be720"},
+                                                                   {general.skipCommandField(), "ui.skip_3da474"}};
+    for (const auto &[field, caption] : commands) {
+        QAccessibleInterface *editor = read(field->input()->editor());
+        EXPECT_EQ(editor->text(QAccessible::Name), tr(caption));
+        EXPECT_EQ(editor->text(QAccessible::Value), field->input()->text());
+    }
+    QStringList stepNames;
+    const std::pair<LumoraNumberField *, const char *> numbers[] = {{general.queueLimitField(), "ui.queueLimit_b3c81e"},
+                                                                    {general.perViewerField(), "ui.perViewer_25c596"}};
+    for (const auto &[field, caption] : numbers) {
+        QAccessibleInterface *editor = read(field->input()->editor());
+        EXPECT_EQ(editor->text(QAccessible::Name), tr(caption));
+        EXPECT_EQ(editor->text(QAccessible::Value), QString::number(field->value()));
+        for (QWidget *step : {static_cast<QWidget *>(field->minusButton()), static_cast<QWidget *>(field->plusButton())}) {
+            const QString name = read(step)->text(QAccessible::Name);
+            EXPECT_TRUE(name.contains(tr(caption))) << name.toStdString();
+            stepNames.append(name);
+        }
+    }
+    stepNames.removeDuplicates();
+    EXPECT_EQ(stepNames.size(), 4) << "two fields' step buttons read alike";
 }
 
 TEST_F(MusicScreenTest, SelectingTheShownSectionKeepsTheScrollPosition)

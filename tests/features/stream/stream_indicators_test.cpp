@@ -10,6 +10,7 @@
 #include "features/stream/presentation/stream_user_avatar.h"
 #include "stream_ui_fixture.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -120,6 +121,49 @@ TEST_F(StreamIndicatorsTest, ModeratorPresenceShowsChipsOrTheNoOneNote)
     ASSERT_EQ(footer->presence()->chips().size(), 1);
     EXPECT_EQ(footer->presence()->chips().first()->shownName(), QStringLiteral("abcdefghijklmnop…"));
     EXPECT_EQ(footer->presence()->shieldColor(), scope.accent());
+}
+
+// The footer's parts take a click: assistive technology reads each as a
+// button named by what it shows (a moderator by the whole name) and presses
+// it as a tap does.
+TEST_F(StreamIndicatorsTest, TheFooterPartsAreButtonsNamedByWhatTheyShow)
+{
+    int moderation = 0;
+    int summary = 0;
+    auto *footer = place(new StreamStatusFooter(context, [&moderation] { ++moderation; }, [&summary] { ++summary; }),
+                         QRect(0, 0, 1000, 48));
+    facade.summaryOn = false;
+    footer->sync();
+    const auto read = [](QWidget *widget) { return QAccessible::queryAccessibleInterface(widget); };
+    const auto press = [&](QWidget *widget) {
+        read(widget)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    struct Part {
+        QWidget *widget;
+        QStringList shown;
+        int *taps;
+    };
+    const Part parts[] = {
+        {footer->presence(), {tr(QStringLiteral("ui.moderators_6a847e")), tr(QStringLiteral("ui.noOneOnline_10d2e1"))},
+         &moderation},
+        {footer->summary(), {tr(QStringLiteral("ui.aiSummary_28890d")), tr(QStringLiteral("ui.notEnabled_83383b"))},
+         &summary}};
+    for (const Part &part : parts) {
+        EXPECT_EQ(read(part.widget)->role(), QAccessible::Button);
+        EXPECT_EQ(read(part.widget)->text(QAccessible::Name), part.shown.join(QStringLiteral(", ")));
+        press(part.widget);
+        EXPECT_EQ(*part.taps, 1) << part.shown.first().toStdString();
+    }
+
+    facade.moderators = {WorkspaceOnlineModerator{QStringLiteral("m"), QStringLiteral("abcdefghijklmnopq"), std::nullopt}};
+    footer->sync();
+    EXPECT_EQ(read(footer->presence())->text(QAccessible::Name), tr(QStringLiteral("ui.moderators_6a847e")));
+    ASSERT_EQ(read(footer->presence())->childCount(), 1) << "the moderator is read inside";
+    QAccessibleInterface *chip = read(footer->presence())->child(0);
+    EXPECT_EQ(chip->role(), QAccessible::Button);
+    EXPECT_EQ(chip->text(QAccessible::Name), QStringLiteral("abcdefghijklmnopq"));
+    chip->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(moderation, 2);
 }
 
 TEST_F(StreamIndicatorsTest, TheBannerCountsDownEverySecondAndStopsWithDemoData)

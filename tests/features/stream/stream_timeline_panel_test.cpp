@@ -4,6 +4,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_workspace_count_badge.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
+#include "ui/design_system/controls/lumora_workspace_toggle.h"
 #include "app/runtime/demo_workspace_data.h"
 #include "core/common/lumora_exception.h"
 #include "core/events/domain/payloads/follow_payload.h"
@@ -16,6 +17,7 @@
 #include "stream_ui_fixture.h"
 
 #include <QApplication>
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -358,6 +360,10 @@ TEST_F(StreamTimelinePanelTest, ANarrowHeaderHidesTheImportantLabelAndCompactsTh
     makePanel(574);
     EXPECT_TRUE(panel->isHeaderCompact());
     EXPECT_FALSE(panel->importantLabel()->isVisible());
+    // The switch keeps the label's name while the label is hidden.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel->importantToggle())->text(QAccessible::Name),
+              panel->importantLabel()->text());
+    EXPECT_FALSE(panel->importantLabel()->text().isEmpty());
     panel->resize(575, 600);
     settle();
     EXPECT_FALSE(panel->isHeaderCompact());

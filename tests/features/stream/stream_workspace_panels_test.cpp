@@ -18,6 +18,7 @@
 #include "features/stream/presentation/stream_top_likers_panel.h"
 #include "support/qt_printers.h"
 
+#include <QAccessible>
 #include <QDragMoveEvent>
 #include <QEnterEvent>
 #include <QDropEvent>
@@ -321,6 +322,11 @@ TEST_F(WorkspaceMusicPanel, ALanguageChangeRetranslatesTheEmptyQueueInPlace)
         return shown;
     };
     ASSERT_TRUE(texts().contains(localization.text(QStringLiteral("ui.noMusicRequestsYet_e17b20"))));
+    // The bar has no label beside its slider: it is named as the music page's is.
+    const auto volumeName = [this] {
+        return QAccessible::queryAccessibleInterface(panel()->volumeSlider())->text(QAccessible::Name);
+    };
+    EXPECT_EQ(volumeName(), localization.text(QStringLiteral("ui.musicVolume_0d49fc")));
     ASSERT_TRUE(localization.setLanguage(QStringLiteral("ja")));
     panel()->retranslate();
     settle();
@@ -330,6 +336,7 @@ TEST_F(WorkspaceMusicPanel, ALanguageChangeRetranslatesTheEmptyQueueInPlace)
     EXPECT_EQ(panel()->skipButton()->toolTipText(), localization.text(QStringLiteral("ui.skipCurrentSong_15fd19")));
     EXPECT_EQ(panel()->playPauseButton()->toolTipText(),
               localization.text(QStringLiteral("ui.noActiveMusicToControl_38d31e")));
+    EXPECT_EQ(volumeName(), localization.text(QStringLiteral("ui.musicVolume_0d49fc")));
 }
 
 TEST_F(WorkspaceMusicPanel, AnEmptyQueueHasNothingToControl)

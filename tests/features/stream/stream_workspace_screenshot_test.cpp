@@ -4,6 +4,7 @@
 #include "features/settings/domain/chat_behavior_settings.h"
 #include "features/stream/presentation/stream_music_queue_panel.h"
 #include "features/stream/presentation/stream_workspace_panel_column.h"
+#include "support/clickable_controls.h"
 
 #include <QDir>
 #include <QPainter>
@@ -48,9 +49,11 @@ protected:
         music.volume = sample.music.volume;
     }
 
-    // Renders the workspace at twice its size into the artifacts folder.
+    // Renders the workspace at twice its size into the artifacts folder; what
+    // takes a click in it is a control to a screen reader.
     QImage capture(const QString &name)
     {
+        EXPECT_TRUE(everyClickableIsAControl(*workspace->window())) << name.toStdString();
         QImage image(workspace->size() * 2, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(2);
         image.fill(Qt::transparent);

@@ -1,4 +1,5 @@
 #include "app/presentation/debug/dev_tools_panel.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "app/presentation/shell_context.h"
 #include "ui/design_system/controls/lumora_card.h"
@@ -42,6 +43,18 @@ DevToolsTabButton::DevToolsTabButton(const ShellContext &context, const QString 
     : QWidget(parent), _context(context), _label(label), _onTap(std::move(onTap))
 {
     setCursor(Qt::PointingHandCursor);
+    // A tab named by its label, selected while its page shows.
+    lumoraDescribe(this, [this] {
+        LumoraAccessibleFacts facts;
+        facts.role = QAccessible::PageTab;
+        facts.name = _label;
+        facts.selectable = true;
+        facts.selected = _selected;
+        return facts;
+    }, [this] {
+        if (_onTap)
+            _onTap();
+    });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&context.theme, &LumoraThemeScope::changed, this, [this] {
         updateGeometry();
@@ -56,6 +69,9 @@ void DevToolsTabButton::setSelected(bool selected)
     _selected = selected;
     updateGeometry();
     update();
+    QAccessible::State changed;
+    changed.selected = true;
+    announceLumoraStateChange(this, changed);
 }
 
 QFont DevToolsTabButton::labelFont() const

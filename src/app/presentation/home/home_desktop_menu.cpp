@@ -120,11 +120,13 @@ private:
     bool _open = false;
 };
 
-// The drop-down panel of one menu.
-class MenuPanel final : public QWidget {
+// The drop-down panel of one menu. Assistive technology reads it as a menu
+// named by its title, one menu item per entry with its mark (checked or not)
+// and disabled without an action; pressing an item chooses it.
+class MenuPanel final : public QWidget, public LumoraAccessibleSubject {
 public:
-    MenuPanel(LumoraThemeScope &theme, QList<HomeMenuEntry> entries, std::function<void(int)> onChoose)
-        : _theme(theme), _entries(std::move(entries)), _onChoose(std::move(onChoose))
+    MenuPanel(LumoraThemeScope &theme, QString title, QList<HomeMenuEntry> entries, std::function<void(int)> onChoose)
+        : _theme(theme), _title(std::move(title)), _entries(std::move(entries)), _onChoose(std::move(onChoose))
     {
         setMouseTracking(true);
         int height = 8;
@@ -133,16 +135,46 @@ public:
         setFixedSize(220, height);
     }
 
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts;
+        facts.role = QAccessible::PopupMenu;
+        facts.name = _title;
+        facts.itemRole = QAccessible::MenuItem;
+        for (int i = 0; i < _entries.size(); ++i) {
+            LumoraAccessibleFacts::Item item;
+            item.name = _entries[i].label;
+            item.checkable = _entries[i].checked.has_value();
+            item.checked = _entries[i].checked.value_or(false);
+            item.enabled = static_cast<bool>(_entries[i].action);
+            item.area = entryRect(i).toAlignedRect();
+            facts.items.append(item);
+        }
+        return facts;
+    }
+    void accessiblePress(int item) override
+    {
+        if (item >= 0 && item < _entries.size() && _entries[item].action && _onChoose)
+            _onChoose(item);
+    }
+
 protected:
-    int entryAt(QPointF point) const
+    QRectF entryRect(int index) const
     {
         qreal y = 4;
         for (int i = 0; i < _entries.size(); ++i) {
             y += _entries[i].ruleBefore ? 9 : 0;
-            if (point.y() >= y && point.y() < y + 36)
-                return i;
+            if (i == index)
+                return QRectF(4, y, width() - 8, 36);
             y += 36;
         }
+        return {};
+    }
+    int entryAt(QPointF point) const
+    {
+        for (int i = 0; i < _entries.size(); ++i)
+            if (const QRectF entry = entryRect(i); point.y() >= entry.top() && point.y() < entry.bottom())
+                return i;
         return -1;
     }
     void mouseMoveEvent(QMouseEvent *event) override
@@ -207,6 +239,7 @@ protected:
 
 private:
     LumoraThemeScope &_theme;
+    QString _title;
     QList<HomeMenuEntry> _entries;
     std::function<void(int)> _onChoose;
     int _hovered = -1;
@@ -413,7 +446,7 @@ void HomeDesktopMenu::openMenu(int index)
     if (index < 0 || index >= current.size())
         return;
     const QList<HomeMenuEntry> entries = current[index].entries;
-    auto *panel = new MenuPanel(_context.theme, entries, [this, entries](int chosen) {
+    auto *panel = new MenuPanel(_context.theme, current[index].title, entries, [this, entries](int chosen) {
         const auto action = entries[chosen].action;
         closeMenu();
         if (action)
@@ -423,12 +456,14 @@ void HomeDesktopMenu::openMenu(int index)
     _popup = new LumoraPopupOverlay(anchor, QPoint(0, anchor->height() + 4), panel);
     _openIndex = index;
     static_cast<MenuTitleButton *>(anchor)->setOpen(true);
-    connect(_popup, &LumoraOverlay::closed, this, [this, anchor] {
+    connect(_popup, &LumoraOverlay::closed, this, [this, anchor, panel = QPointer<QWidget>(panel)] {
+        announceLumoraPopup(panel, false);
         static_cast<MenuTitleButton *>(anchor)->setOpen(false);
         _openIndex = -1;
         _popup = nullptr;
     });
     _popup->show();
+    announceLumoraPopup(panel, true);
 }
 
 void HomeDesktopMenu::closeMenu()

@@ -1,4 +1,5 @@
 #include "app/presentation/home/home_top_bar.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -35,6 +36,15 @@ HomeUpdateBadge::HomeUpdateBadge(const ShellContext &context, DesktopUpdateContr
           *this, context.theme, HomeTwoWayTween::Way{std::chrono::milliseconds(320), QEasingCurve::OutBack},
           HomeTwoWayTween::Way{std::chrono::milliseconds(180), QEasingCurve::InCubic}))
 {
+    // A button named by its words; it acts where this build can update.
+    lumoraDescribe(this, [this] {
+        LumoraAccessibleFacts facts;
+        facts.name = _context.text("ui.updateAvailable_21f186");
+        return facts;
+    }, [this] {
+        if (_updates.canUpdate())
+            _updates.openUpdateDestination();
+    });
     _appear->setOnStep([this] { applyAppearance(); });
     connect(&updates, &DesktopUpdateController::changed, this, [this] { sync(); });
     connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));

@@ -118,9 +118,10 @@ StreamMarkerEditorView::StreamMarkerEditorView(const HistoryDialogContext &conte
     cardColumn->addWidget(_noPreview);
     column->addWidget(card);
 
-    column->addWidget(new LumoraText(theme, context.text("ui.fineAdjustment_b11633"),
-                                     [](const LumoraTextTheme &t) { return t.titleSmall.withWeight(700); },
-                                     LumoraTextColor::primary));
+    auto *adjustmentTitle = new LumoraText(theme, context.text("ui.fineAdjustment_b11633"),
+                                           [](const LumoraTextTheme &t) { return t.titleSmall.withWeight(700); },
+                                           LumoraTextColor::primary);
+    column->addWidget(adjustmentTitle);
     auto *hint = new LumoraText(theme, context.text("ui.moveUpTo10MinutesBackwardOr_405c35"),
                                 [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted);
     hint->setWrap(true);
@@ -138,6 +139,7 @@ StreamMarkerEditorView::StreamMarkerEditorView(const HistoryDialogContext &conte
                                         LumoraTextColor::muted));
     _slider = new LumoraSlider(theme);
     _slider->setRange(-adjustmentLimitSeconds, adjustmentLimitSeconds);
+    _slider->setLabelledBy(adjustmentTitle);
     sliderRow->addWidget(_slider, 1);
     sliderRow->addWidget(new LumoraText(theme, nudge("ui.streamMarkerNudgeMinutes", "minutes", plus, 10), small,
                                         LumoraTextColor::muted));

@@ -43,6 +43,19 @@ StreamMarkerTimestampChip::StreamMarkerTimestampChip(LumoraThemeScope &theme,
     connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
 }
 
+LumoraAccessibleFacts StreamMarkerTimestampChip::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = _link ? QAccessible::Link : QAccessible::StaticText;
+    return facts;
+}
+
+void StreamMarkerTimestampChip::accessiblePress(int item)
+{
+    if (item < 0 && _link)
+        Q_EMIT linkActivated(*_link);
+}
+
 QSize StreamMarkerTimestampChip::sizeHint() const
 {
     const qreal text = QFontMetricsF(markerChipFont(_theme)).horizontalAdvance(_offsetText);

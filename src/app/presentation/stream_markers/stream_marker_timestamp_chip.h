@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/stream_markers/domain/stream_marker.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -11,8 +12,9 @@ class LumoraThemeScope;
 
 // A marker's position in one platform broadcast: the platform's logo and
 // the offset, on the platform's colour. A YouTube position with a video id
-// is a link to the video at that second.
-class StreamMarkerTimestampChip final : public QWidget {
+// is a link to the video at that second. Assistive technology reads a link
+// (or a text) named by the platform and the offset.
+class StreamMarkerTimestampChip final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -27,6 +29,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 Q_SIGNALS:
     void linkActivated(const QUrl &url);

@@ -1,5 +1,7 @@
 #include "features/history/presentation/history_merge_dialog.h"
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include "features/history/application/history_merge_controller.h"
 #include "features/history/presentation/history_format.h"
 #include "ui/design_system/controls/lumora_button.h"
@@ -27,7 +29,8 @@ constexpr int mergeLoadMoreDistance = 180;
 QColor mergeWarning(const LumoraTheme &theme) { return theme.palette().warning; }
 
 // One candidate: date, range and length, and a radio; a click selects it.
-class HistoryMergeSessionTile final : public QWidget {
+// Assistive technology reads one radio button named by the date and detail.
+class HistoryMergeSessionTile final : public QWidget, public LumoraAccessibleSubject {
 public:
     HistoryMergeSessionTile(LumoraThemeScope &theme, const QString &date, const QString &detail, bool selected,
                             std::function<void()> select)
@@ -38,16 +41,34 @@ public:
         row->setContentsMargins(14, 10, 14, 10);
         auto *column = new QVBoxLayout;
         column->setSpacing(2);
-        column->addWidget(new LumoraText(theme, date, [](const LumoraTextTheme &t) { return t.titleSmall; },
-                                         LumoraTextColor::primary));
+        auto *dateText = new LumoraText(theme, date, [](const LumoraTextTheme &t) { return t.titleSmall; },
+                                        LumoraTextColor::primary);
+        column->addWidget(dateText);
         column->addWidget(new LumoraText(theme, detail, [](const LumoraTextTheme &t) { return t.bodySmall; },
                                          LumoraTextColor::muted));
         row->addLayout(column, 1);
         auto *radio = new LumoraRadio(theme);
+        radio->setLabelledBy(dateText);
         radio->setSelected(selected);
         QObject::connect(radio, &LumoraRadio::selected, this, [this] { _select(); });
         row->addWidget(radio);
         QObject::connect(&theme, &LumoraThemeScope::changed, this, [this] { update(); });
+    }
+
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts;
+        facts.role = QAccessible::RadioButton;
+        facts.name = lumoraShownText(*this);
+        facts.checkable = true;
+        facts.checked = _selected;
+        facts.leaf = true;
+        return facts;
+    }
+    void accessiblePress(int item) override
+    {
+        if (item < 0)
+            _select();
     }
 
 protected:

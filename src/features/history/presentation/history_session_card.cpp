@@ -78,6 +78,8 @@ HistorySessionCard::HistorySessionCard(const HistoryDialogContext &context, Inpu
         _headerStrip->add(new HistoryHeaderDivider(theme));
     _headerTexts = {formatHistoryDate(context.texts, session.startedAt()), formatHistoryRange(context.texts, session.startedAt(), session.endedAt()),
                     formatHistoryDuration(context.texts, session.startedAt(), session.endedAt(), context.text("ui.liveNow_6235bf"))};
+    // The card opens the session: a button named by when it ran.
+    _panel->setAccessibleName(_headerTexts.join(QStringLiteral(", ")));
     for (qsizetype i = 0; i < _headerTexts.size(); ++i) {
         if (i > 0)
             _headerStrip->add(new HistoryHeaderDivider(theme));

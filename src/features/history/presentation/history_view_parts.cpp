@@ -130,6 +130,19 @@ void HistoryPanel::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
+LumoraAccessibleFacts HistoryPanel::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = _clickable ? QAccessible::Button : QAccessible::Pane;
+    return facts;
+}
+
+void HistoryPanel::accessiblePress(int item)
+{
+    if (item < 0 && _clickable && onTap)
+        onTap();
+}
+
 void HistoryPanel::mouseReleaseEvent(QMouseEvent *event)
 {
     if (_clickable && onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

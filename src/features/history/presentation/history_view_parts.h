@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include "core/platform/domain/stream_platform.h"
 #include "core/sessions/domain/lumora_session.h"
 
@@ -58,13 +60,18 @@ private:
 };
 
 // A rounded panel on the workspace's panel surface, its border in the
-// accent colour (an open session) or the divider colour.
-class HistoryPanel final : public QWidget {
+// accent colour (an open session) or the divider colour. A clickable panel
+// is a button to assistive technology, named by its owner
+// (setAccessibleName), with what it holds read inside it.
+class HistoryPanel final : public QWidget, public LumoraAccessibleSubject {
 public:
     explicit HistoryPanel(LumoraThemeScope &theme, QWidget *parent = nullptr);
     void setAccentBorder(bool accent);
     void setClickable(bool clickable);
     bool hasAccentBorder() const { return _accent; }
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
     std::function<void()> onTap;
 

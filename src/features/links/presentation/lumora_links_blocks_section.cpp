@@ -91,7 +91,8 @@ const LumoraLinksBlock *linksFindBlock(const LumoraLinksDraft &draft, const QStr
     return nullptr;
 }
 
-// The muted drag handle; pressing and dragging it drags its card.
+// The muted drag handle; pressing and dragging it drags its card. A grip
+// named by its tooltip to assistive technology: it is dragged, not pressed.
 class LinksDragHandle final : public LumoraControl {
 public:
     LinksDragHandle(LumoraThemeScope &theme, const QString &tooltip, LumoraLinksBlockCard &card)
@@ -100,6 +101,13 @@ public:
         setFixedSize(22, 28);
         setToolTipText(tooltip);
         setCursor(Qt::OpenHandCursor);
+    }
+
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+        facts.role = QAccessible::Grip;
+        return facts;
     }
 
 protected:
@@ -131,9 +139,19 @@ private:
 };
 
 // The title area of a card: a tap opens or closes the block's editor.
+// Assistive technology reads a button named by the title and status shown.
 class LinksTitleArea final : public LumoraLinksTile {
 public:
     using LumoraLinksTile::LumoraLinksTile;
+
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts = LumoraLinksTile::accessibleFacts();
+        facts.selectable = false;
+        facts.name = lumoraShownText(*this);
+        facts.leaf = true;
+        return facts;
+    }
 
 protected:
     // The card's own painting shows through; hover and press change nothing here.
@@ -448,6 +466,7 @@ LumoraLinksBlockCard::LumoraLinksBlockCard(const LumoraLinksViewContext &context
     row->addWidget(_titleArea, 1);
 
     _visible = new LumoraSwitch(theme);
+    _visible->setAccessibleName(context.text("showBlockOnPage"));
     _visible->setValue(block.visible);
     connect(_visible, &LumoraSwitch::changed, this, [this, id](bool on) {
         _state.change([&](LumoraLinksDraft &draft) {

@@ -54,7 +54,8 @@ public:
 
 // A control of the editor that runs one action when tapped and can be marked
 // as the selected one of its group; it repaints on hover, press and
-// selection. The subclasses only paint.
+// selection. The subclasses only paint. Assistive technology reads the mark
+// as the selected state (of a section, a preset, an icon).
 class LumoraLinksTile : public LumoraControl {
 public:
     LumoraLinksTile(LumoraThemeScope &theme, std::function<void()> onTap)
@@ -69,6 +70,17 @@ public:
             return;
         _selected = selected;
         update();
+        QAccessible::State changed;
+        changed.selected = true;
+        announceLumoraStateChange(this, changed);
+    }
+
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+        facts.selectable = true;
+        facts.selected = _selected;
+        return facts;
     }
 
 protected:

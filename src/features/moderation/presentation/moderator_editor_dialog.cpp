@@ -60,10 +60,12 @@ ModeratorPermissionRow::ModeratorPermissionRow(const ModerationViewContext &cont
     texts->setSpacing(4);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
-    titleLine->addWidget(moderationWrappedText(theme, moderatorScopeLabel(scope, context.translator),
-                                               [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
-                                               LumoraTextColor::primary, this),
-                         0);
+    _label = moderatorScopeLabel(scope, context.translator);
+    QWidget *title = moderationWrappedText(theme, _label,
+                                           [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
+                                           LumoraTextColor::primary, this);
+    _checkbox->setLabelledBy(title);
+    titleLine->addWidget(title, 0);
     if (moderatorScopeRequiresMessages(scope)) {
         auto *tag = new LumoraChip(theme, context.tr(QStringLiteral("ui.needsChatAccess_834c44")),
                                    LumoraChipTone::info, this);
@@ -78,7 +80,33 @@ ModeratorPermissionRow::ModeratorPermissionRow(const ModerationViewContext &cont
     row->addLayout(texts, 1);
 }
 
-void ModeratorPermissionRow::setTicked(bool ticked) { _checkbox->setValue(ticked); }
+void ModeratorPermissionRow::setTicked(bool ticked)
+{
+    const bool turned = ticked != _checkbox->value();
+    _checkbox->setValue(ticked);
+    if (turned) {
+        QAccessible::State changed;
+        changed.checked = true;
+        announceLumoraStateChange(this, changed);
+    }
+}
+
+LumoraAccessibleFacts ModeratorPermissionRow::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::CheckBox;
+    facts.name = _label;
+    facts.checkable = true;
+    facts.checked = _checkbox->value();
+    facts.leaf = true;
+    return facts;
+}
+
+void ModeratorPermissionRow::accessiblePress(int item)
+{
+    if (item < 0)
+        Q_EMIT toggleRequested(_scope, !_checkbox->value());
+}
 
 void ModeratorPermissionRow::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -158,15 +186,17 @@ ModeratorEditorDialog::ModeratorEditorDialog(const ModerationViewContext &contex
         enabledRow->setSpacing(12);
         auto *enabledTexts = new QVBoxLayout;
         enabledTexts->setSpacing(2);
-        enabledTexts->addWidget(
+        QWidget *enabledLabel =
             moderationWrappedText(theme, context.tr(QStringLiteral("ui.moderatorEnabled_3b011a")),
                                   [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
-                                  LumoraTextColor::primary, content));
+                                  LumoraTextColor::primary, content);
+        enabledTexts->addWidget(enabledLabel);
         _enabledHint = moderationWrappedText(theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; },
                                              LumoraTextColor::muted, content);
         enabledTexts->addWidget(_enabledHint);
         enabledRow->addLayout(enabledTexts, 1);
         _enabledSwitch = new LumoraSwitch(theme, content);
+        _enabledSwitch->setLabelledBy(enabledLabel);
         connect(_enabledSwitch, &LumoraSwitch::changed, this, [this](bool requested) {
             _enabled = requested;
             redraw();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include "features/moderation/domain/moderator_scope.h"
 #include "features/moderation/domain/moderator_user.h"
 #include "features/moderation/presentation/moderation_view_context.h"
@@ -30,13 +32,17 @@ struct ModeratorEditorResult {
 
 // One scope's row: a checkbox, the label, the "needs chat access" tag of a
 // message scope and the description. A tap anywhere on the row toggles it.
-class ModeratorPermissionRow final : public QWidget {
+// Assistive technology reads the row as one check box named by its label.
+class ModeratorPermissionRow final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 public:
     ModeratorPermissionRow(const ModerationViewContext &context, ModeratorScope scope, QWidget *parent = nullptr);
     ModeratorScope scope() const { return _scope; }
     LumoraCheckbox *checkbox() const { return _checkbox; }
     void setTicked(bool ticked);
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 Q_SIGNALS:
     void toggleRequested(ModeratorScope scope, bool ticked);
@@ -47,6 +53,7 @@ protected:
 private:
     ModeratorScope _scope;
     LumoraCheckbox *_checkbox;
+    QString _label;
 };
 
 // The dialog in which the streamer adds a moderator or changes one: the

@@ -57,8 +57,9 @@ MusicNavigationItem::MusicNavigationItem(const MusicViewContext &context, MusicS
     const QColor tint = selected ? _theme.accent() : _theme.palette().textMuted;
     row->addWidget(new LumoraSvgIcon(brand ? info.brandIcon : info.icon, 18,
                                      brand ? std::nullopt : std::optional<QColor>(tint)));
+    _label = musicSectionText(context, info.label);
     auto *label = new LumoraText(
-        _theme, musicSectionText(context, info.label),
+        _theme, _label,
         [selected](const LumoraTextTheme &t) {
             LumoraTextStyle style = t.labelLarge;
             style.weight = selected ? 600 : 500;
@@ -106,6 +107,23 @@ void MusicNavigationItem::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
     _hovered = false;
     update();
+}
+
+LumoraAccessibleFacts MusicNavigationItem::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    facts.name = _label;
+    facts.selectable = true;
+    facts.selected = _selected;
+    facts.leaf = true;
+    return facts;
+}
+
+void MusicNavigationItem::accessiblePress(int item)
+{
+    if (item < 0 && _onTap)
+        _onTap();
 }
 
 void MusicNavigationItem::mouseReleaseEvent(QMouseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/music_screen/presentation/music_section.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QList>
 #include <QWidget>
@@ -13,7 +14,9 @@ struct MusicViewContext;
 // One section in the music navigation: a 40 px row of its icon (the brand
 // icon in its own colours when it has one, else the icon tinted with the
 // accent while selected) and its label; Spotify carries a "soon" chip.
-class MusicNavigationItem final : public QWidget {
+// Assistive technology reads it as the rail's items are: a button named by
+// its label, selected while its section is shown.
+class MusicNavigationItem final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -24,6 +27,9 @@ public:
     bool isSelected() const { return _selected; }
     bool isHovered() const { return _hovered; }
     QColor backgroundColor() const;
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -37,6 +43,7 @@ private:
     bool _selected;
     bool _hovered = false;
     std::function<void()> _onTap;
+    QString _label;
 };
 
 // The framed column of the music sections, by group, 224 px wide.

@@ -27,30 +27,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// Opens the queue when the chip is clicked.
-class MusicQueueChipClicks final : public QObject {
-public:
-    MusicQueueChipClicks(QObject *parent, std::function<void()> onClick) : QObject(parent), _onClick(std::move(onClick)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            _onClick();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> _onClick;
-};
-
-} // namespace
-
 MusicScreen::MusicScreen(MusicViewContext context, MusicScreenServices services, QWidget *parent)
     : QWidget(parent), _context(std::move(context)), _services(std::move(services))
 {
@@ -171,8 +147,7 @@ void MusicScreen::rebuild()
     _queueChip->setObjectName(QStringLiteral("musicQueueChip"));
     _queueChip->setIcon(QStringLiteral("assets/svg/music-queue.svg"));
     _queueChip->setToolTip(_context.tr(QStringLiteral("ui.openSharedMusicQueue_810d17")));
-    _queueChip->setCursor(Qt::PointingHandCursor);
-    _queueChip->installEventFilter(new MusicQueueChipClicks(_queueChip, [this] { openQueue(); }));
+    _queueChip->setOnPressed([this] { openQueue(); });
 
     _content = sectionContent(_section);
     _scroll = newLumoraScrollArea(_context.theme, _content, true, nullptr);

@@ -39,6 +39,14 @@ SettingsNavigationItem::SettingsNavigationItem(LumoraThemeScope &theme, Settings
     setAccessibleName(_label);
 }
 
+LumoraAccessibleFacts SettingsNavigationItem::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+    facts.selectable = true;
+    facts.selected = _selected;
+    return facts;
+}
+
 void SettingsNavigationItem::activate()
 {
     if (_onTap)

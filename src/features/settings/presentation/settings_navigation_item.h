@@ -21,6 +21,9 @@ public:
     const QString &label() const { return _label; }
     QColor background() const;
     QSize sizeHint() const override { return {200, 40}; }
+    // A button named by its label, selected (as the rail's items are) while
+    // its section is shown.
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 protected:
     void activate() override;

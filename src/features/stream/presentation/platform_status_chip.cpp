@@ -98,6 +98,7 @@ void PlatformStatusChip::setConnection(const std::optional<PlatformConnection> &
     setToolTip(_context.text(PlatformStatusChipModel::tooltipKey(_status, _platform),
                              {{QStringLiteral("platform"), displayLabel(_platform)}}));
     setCursor(isActionable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    announceLumoraNameChange(this);
     glideToNaturalWidth();
     update();
 }
@@ -187,6 +188,24 @@ void PlatformStatusChip::leaveEvent(QEvent *event)
     _hoverTween->setTarget(false);
     update();
     QWidget::leaveEvent(event);
+}
+
+LumoraAccessibleFacts PlatformStatusChip::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = isActionable() ? QAccessible::Button : QAccessible::StaticText;
+    facts.name = lumoraShownText(*this);
+    facts.leaf = true;
+    return facts;
+}
+
+void PlatformStatusChip::accessiblePress(int item)
+{
+    if (item < 0 && isActionable()) {
+        emit pressed();
+        if (_onPressed)
+            _onPressed();
+    }
 }
 
 void PlatformStatusChip::mouseReleaseEvent(QMouseEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/domain/platform_connection.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QWidget>
 
@@ -14,8 +15,10 @@ struct StreamWorkspaceContext;
 // One platform's chip in the workspace header: logo, label, connection
 // status and, when the connection reports it, the viewer count. An
 // actionable status (not linked, ready, retry, error, offline) makes the
-// chip a button.
-class PlatformStatusChip final : public QWidget {
+// chip a button. Assistive technology reads it as one element named by what
+// it shows (platform, status, count), with its tooltip as the description: a
+// button while its status is actionable, else a text.
+class PlatformStatusChip final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 public:
     PlatformStatusChip(const StreamWorkspaceContext &context, StreamPlatform platform,
@@ -35,6 +38,9 @@ public:
     QColor backgroundColor() const;
     // The width the chip moves to (it glides there over 260 ms).
     int targetWidth() const { return _toWidth; }
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 signals:
     void pressed();

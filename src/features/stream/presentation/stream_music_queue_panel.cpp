@@ -3,6 +3,7 @@
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/controls/lumora_slider.h"
 #include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_workspace_divider.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
@@ -146,7 +147,8 @@ private:
 };
 
 // The device warning's open button: fill and border strengthen while hovered.
-class StreamSpotifyOpenButton final : public QWidget {
+// A button named by its label to assistive technology.
+class StreamSpotifyOpenButton final : public QWidget, public LumoraAccessibleSubject {
 public:
     StreamSpotifyOpenButton(const StreamWorkspaceContext &context, std::function<void()> onTap)
         : _spotifyButtonContext(context), _spotifyButtonTap(std::move(onTap))
@@ -163,6 +165,20 @@ public:
         line->addWidget(new LumoraText(
             context.theme, context.text(QStringLiteral("ui.openSpotify_82e4cd")),
             [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(700); }, LumoraTextColor::danger));
+    }
+
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts;
+        facts.role = QAccessible::Button;
+        facts.name = lumoraShownText(*this);
+        facts.leaf = true;
+        return facts;
+    }
+    void accessiblePress(int item) override
+    {
+        if (item < 0)
+            _spotifyButtonTap();
     }
 
 protected:
@@ -244,6 +260,8 @@ StreamMusicQueuePanel::StreamMusicQueuePanel(const StreamWorkspaceContext &conte
     connect(_mute, &LumoraWorkspaceIconButton::pressed, this, [this] { _source.togglePlaybackMute(); });
     _volume = new LumoraSlider(context.theme);
     _volume->setRange(0, 1);
+    // The bar has no room for a label: the slider is named as the music page names it.
+    _volume->setAccessibleName(context.text(QStringLiteral("ui.musicVolume_0d49fc")));
     connect(_volume, &LumoraSlider::changed, this, [this](qreal requested) {
         _volumeThrottle->request(requested);
         _volume->setValue(_volumeThrottle->shownValue().value_or(requested));
@@ -395,6 +413,7 @@ void StreamMusicQueuePanel::retranslate()
     _empty->deleteLater();
     _empty = empty;
     _skip->setToolTipText(_context.text(QStringLiteral("ui.skipCurrentSong_15fd19")));
+    _volume->setAccessibleName(_context.text(QStringLiteral("ui.musicVolume_0d49fc")));
     _sectionsSignature.clear();
     refresh();
 }

@@ -7,6 +7,7 @@
 #include "ui/design_system/controls/lumora_action_menu.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_svg_icon.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "ui/design_system/images/lumora_network_image.h"
@@ -135,8 +136,10 @@ constexpr int musicTopLineSpacing = 4;
 constexpr int musicTitleRoom = 120;
 
 // A pill 24 high: an icon or avatar, then a short text. A requester's name
-// is cut when the row is short of room; the provider's label never is.
-class StreamMusicChip final : public QWidget {
+// is cut when the row is short of room; the provider's label never is. A
+// chip that opens something is a button named by its text to assistive
+// technology; any other is a text.
+class StreamMusicChip final : public QWidget, public LumoraAccessibleSubject {
 public:
     StreamMusicChip(LumoraThemeScope &theme, QWidget *lead, const QString &text, bool muted, bool bold)
         : _musicChipTheme(theme)
@@ -153,6 +156,20 @@ public:
         label->setMinimumWidth(0);
         line->addWidget(label, 1);
         _musicChipLabel = label;
+    }
+
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts;
+        facts.role = onPressed ? QAccessible::Button : QAccessible::StaticText;
+        facts.name = _musicChipLabel->text();
+        facts.leaf = true;
+        return facts;
+    }
+    void accessiblePress(int item) override
+    {
+        if (item < 0 && onPressed)
+            onPressed();
     }
 
     // The label keeps its whole width: the chip does not shrink below it.

@@ -19,9 +19,23 @@ StreamPanelDragHandle::StreamPanelDragHandle(const StreamWorkspaceContext &conte
 {
     setFixedSize(24, 24);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(context.text(QStringLiteral("ui.dragRearrange"),
-                            {{QStringLiteral("panel"), context.text(streamWorkspacePanelLabelKey(panel))}}));
+    retranslate();
     connect(&context.theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+}
+
+void StreamPanelDragHandle::retranslate()
+{
+    setToolTip(_context.text(QStringLiteral("ui.dragRearrange"),
+                             {{QStringLiteral("panel"), _context.text(streamWorkspacePanelLabelKey(_panel))}}));
+    announceLumoraNameChange(this);
+}
+
+LumoraAccessibleFacts StreamPanelDragHandle::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Grip;
+    facts.name = toolTip();
+    return facts;
 }
 
 QMimeData *StreamPanelDragHandle::mimeDataFor(StreamWorkspacePanel panel)

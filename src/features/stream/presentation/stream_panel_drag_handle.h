@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/stream/domain/stream_workspace_panel.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QWidget>
 
@@ -12,7 +13,9 @@ struct StreamWorkspaceContext;
 // The grip at the start of a side panel's header: dragging it carries the
 // panel to another panel's slot. The drag card with the panel's label
 // follows the pointer; the grip stays, faded, while the drag runs.
-class StreamPanelDragHandle final : public QWidget {
+// Assistive technology reads it as a grip named by its tooltip; it is moved
+// by dragging only (there is no press that moves a panel).
+class StreamPanelDragHandle final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 public:
     static constexpr const char *mimeType = "application/x-lumora-workspace-panel";
@@ -22,6 +25,10 @@ public:
     StreamWorkspacePanel panel() const { return _panel; }
     bool isDragging() const { return _dragging; }
     QSize sizeHint() const override { return QSize(24, 24); }
+    // Takes the tooltip in the language now in force.
+    void retranslate();
+
+    LumoraAccessibleFacts accessibleFacts() const override;
 
     // What a drag of this panel carries, and how a drop target reads it.
     static QMimeData *mimeDataFor(StreamWorkspacePanel panel);

@@ -53,6 +53,20 @@ void StreamModeratorChip::mouseReleaseEvent(QMouseEvent *event)
         _onTap();
 }
 
+LumoraAccessibleFacts StreamModeratorChip::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    facts.name = toolTip();
+    return facts;
+}
+
+void StreamModeratorChip::accessiblePress(int item)
+{
+    if (item < 0 && _onTap)
+        _onTap();
+}
+
 StreamModeratorPresence::StreamModeratorPresence(const StreamViewContext &context,
                                                  std::function<void()> onOpenModeration, QWidget *parent)
     : QWidget(parent), _context(context), _onOpenModeration(std::move(onOpenModeration))
@@ -130,6 +144,23 @@ bool StreamModeratorPresence::showsNoOneOnline() const
 QColor StreamModeratorPresence::shieldColor() const
 {
     return _shield->color().value_or(QColor());
+}
+
+LumoraAccessibleFacts StreamModeratorPresence::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    facts.name = lumoraShownText(*this);
+    facts.leaf = true;
+    for (StreamModeratorChip *chip : chips())
+        facts.keptChildren.append(chip);
+    return facts;
+}
+
+void StreamModeratorPresence::accessiblePress(int item)
+{
+    if (item < 0 && _onOpenModeration)
+        _onOpenModeration();
 }
 
 void StreamModeratorPresence::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/stream/application/stream_workspace_facade.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QWidget>
 
@@ -12,8 +13,9 @@ class StreamSummaryProgress;
 struct StreamViewContext;
 
 // One online moderator: a green dot and the name shortened to 16 code
-// points, the full name as tooltip; a tap opens the moderation screen.
-class StreamModeratorChip final : public QWidget {
+// points, the full name as tooltip; a tap opens the moderation screen. A
+// button named by the full name to assistive technology.
+class StreamModeratorChip final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -24,6 +26,9 @@ public:
                         std::function<void()> onTap, QWidget *parent = nullptr);
 
     const QString &shownName() const { return _shownName; }
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -36,8 +41,9 @@ private:
 };
 
 // The left part of the status footer: who moderates right now; a tap opens
-// the moderation screen.
-class StreamModeratorPresence final : public QWidget {
+// the moderation screen. A button named by what it shows ("Moderators, No
+// one online"), the moderators' chips read inside it.
+class StreamModeratorPresence final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -49,6 +55,9 @@ public:
     QList<StreamModeratorChip *> chips() const;
     bool showsNoOneOnline() const;
     QColor shieldColor() const;
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

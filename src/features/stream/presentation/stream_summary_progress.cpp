@@ -163,6 +163,21 @@ void StreamSummaryProgress::leaveEvent(QEvent *)
     _hover->setTarget(false);
 }
 
+LumoraAccessibleFacts StreamSummaryProgress::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    facts.name = lumoraShownText(*this);
+    facts.leaf = true;
+    return facts;
+}
+
+void StreamSummaryProgress::accessiblePress(int item)
+{
+    if (item < 0 && _onTap)
+        _onTap();
+}
+
 void StreamSummaryProgress::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -11,8 +13,9 @@ class LumoraTween;
 struct StreamViewContext;
 
 // The AI-summary strip of the status footer: whether summaries are on, how
-// far the next one is, and a way into the summary settings (a tap).
-class StreamSummaryProgress final : public QWidget {
+// far the next one is, and a way into the summary settings (a tap). A button
+// named by what it shows ("AI summary, 7 / 20"), with the progress as its value.
+class StreamSummaryProgress final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -29,6 +32,9 @@ public:
     QString shownStatusText() const;
     bool showsStatusText() const;
     QColor backgroundColor() const;
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -143,6 +143,8 @@ QWidget *StreamTimelinePanel::buildHeader()
     row->addWidget(_importantLabel);
     row->addSpacing(8);
     _importantToggle = new LumoraWorkspaceToggle(theme, header);
+    // Named by the label beside it, also while a narrow header hides the label.
+    _importantToggle->setLabelledBy(_importantLabel);
     connect(_importantToggle, &LumoraWorkspaceToggle::changed, this, [this](bool visible) {
         if (_options.onImportantSplitChanged)
             _options.onImportantSplitChanged(visible);

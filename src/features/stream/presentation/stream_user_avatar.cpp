@@ -91,12 +91,29 @@ void StreamUserAvatar::showUser(const StreamViewContext &context, const Platform
     }
     if (streamAvatarInitial(displayName) != _initial)
         setInitial(displayName);
+    _name = displayName;
     showPicture(&context.images, streamUserAvatarResolvedUrl(context, user));
     update();
 }
 
+LumoraAccessibleFacts StreamUserAvatar::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = _onTap ? QAccessible::Button : QAccessible::Graphic;
+    facts.name = _name;
+    facts.leaf = true;
+    return facts;
+}
+
+void StreamUserAvatar::accessiblePress(int item)
+{
+    if (item < 0 && _onTap)
+        _onTap();
+}
+
 void StreamUserAvatar::setInitial(const QString &displayName)
 {
+    _name = displayName;
     _initial = streamAvatarInitial(displayName);
     _initialText.setText(_initial);
     _initialText.setPerformanceHint(QStaticText::AggressiveCaching);

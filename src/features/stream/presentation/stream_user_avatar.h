@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include "core/events/domain/platform_user.h"
 
 #include <QFont>
@@ -29,8 +31,9 @@ struct StreamAvatarTone {
 
 // A viewer's round avatar: the picture over the tone's disc, with the name's
 // initial while it loads, when it fails or when there is none. A tap runs
-// the action, if one is given (the pointing hand shows only then).
-class StreamUserAvatar final : public QWidget {
+// the action, if one is given (the pointing hand shows only then). A
+// picture named by the viewer to assistive technology; a button with an action.
+class StreamUserAvatar final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -55,6 +58,9 @@ public:
     void showUser(const StreamViewContext &context, const PlatformUser &user, const QString &displayName);
     QSize sizeHint() const override;
 
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -72,6 +78,7 @@ private:
     // The platform colour; none for the neutral tone.
     std::optional<QColor> _accent;
     QString _initial;
+    QString _name;
     // Laid out once: the avatar repaints whenever the list scrolls.
     QFont _initialFont;
     QStaticText _initialText;

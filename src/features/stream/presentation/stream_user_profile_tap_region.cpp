@@ -30,6 +30,21 @@ StreamUserProfileTapRegion::StreamUserProfileTapRegion(const StreamViewContext &
     setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+LumoraAccessibleFacts StreamUserProfileTapRegion::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = _onTap ? QAccessible::Button : QAccessible::StaticText;
+    facts.name = lumoraShownText(*this);
+    facts.leaf = true;
+    return facts;
+}
+
+void StreamUserProfileTapRegion::accessiblePress(int item)
+{
+    if (item < 0 && _onTap)
+        _onTap();
+}
+
 void StreamUserProfileTapRegion::paintEvent(QPaintEvent *)
 {
     if (!_hovered)

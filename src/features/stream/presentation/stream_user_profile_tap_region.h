@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/events/domain/platform_user.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QWidget>
 
@@ -10,8 +11,9 @@ struct StreamViewContext;
 
 // A list row of a viewer (top lists, live viewers) that opens the viewer's
 // settings on a tap: its padded content on a rounded surface that lights
-// up under the pointer.
-class StreamUserProfileTapRegion final : public QWidget {
+// up under the pointer. A button named by what the row shows to assistive
+// technology (a text without an identity to open).
+class StreamUserProfileTapRegion final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -24,6 +26,9 @@ public:
                                QWidget *parent = nullptr);
 
     bool isHovered() const { return _hovered; }
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

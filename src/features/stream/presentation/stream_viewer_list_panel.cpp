@@ -156,6 +156,21 @@ StreamViewerRowSurface::StreamViewerRowSurface(std::function<void()> onPressed, 
 {
 }
 
+LumoraAccessibleFacts StreamViewerRowSurface::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = isPressable() ? QAccessible::Button : QAccessible::StaticText;
+    facts.name = lumoraShownText(*this);
+    facts.leaf = true;
+    return facts;
+}
+
+void StreamViewerRowSurface::accessiblePress(int item)
+{
+    if (item < 0 && _onPressed)
+        _onPressed();
+}
+
 void StreamViewerRowSurface::mouseReleaseEvent(QMouseEvent *event)
 {
     if (_onPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include "core/events/domain/platform_user.h"
 
 #include <QColor>
@@ -75,12 +77,16 @@ private:
     QStringList _signature;
 };
 
-// A whole row that reacts to a press (the viewer's settings).
-class StreamViewerRowSurface final : public QWidget {
+// A viewer's row; one that opens the viewer's settings is a button named by
+// what it shows (the name, the count) to assistive technology, else a text.
+class StreamViewerRowSurface final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 public:
     explicit StreamViewerRowSurface(std::function<void()> onPressed, QWidget *parent = nullptr);
     bool isPressable() const { return static_cast<bool>(_onPressed); }
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

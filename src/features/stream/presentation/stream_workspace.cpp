@@ -433,6 +433,10 @@ void StreamWorkspace::retranslate()
     // The side panels keep what they list (the events panel keeps events
     // past the live list): they take the new texts in place.
     for (const QPointer<QWidget> &view : std::as_const(_panelViews)) {
+        if (!view)
+            continue;
+        for (StreamPanelDragHandle *handle : view->findChildren<StreamPanelDragHandle *>())
+            handle->retranslate();
         if (auto *events = qobject_cast<EventsPanel *>(view.data()))
             events->retranslate();
         else if (auto *list = qobject_cast<StreamViewerListPanel *>(view.data()))

@@ -2,6 +2,7 @@
 
 #include "ui/design_system/controls/lumora_control.h"
 #include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_text.h"
 
 #include <QAccessibleWidget>
 #include <QHash>
@@ -25,8 +26,10 @@ QAccessible::State lumoraFactsState(QAccessible::State state, const LumoraAccess
     return state;
 }
 
+} // namespace
+
 // The actions a role offers while its widget is enabled: a press, a toggle
-// for what can be checked, the list of a drop-down.
+// for what can be checked, the list of a drop-down or a menu title.
 QStringList lumoraActionsFor(QAccessible::Role role, bool checkable)
 {
     switch (role) {
@@ -34,13 +37,20 @@ QStringList lumoraActionsFor(QAccessible::Role role, bool checkable)
     case QAccessible::CheckBox:
     case QAccessible::RadioButton:
     case QAccessible::PageTab:
+    case QAccessible::ListItem:
+    case QAccessible::MenuItem:
+    case QAccessible::Link:
         return {checkable ? QAccessibleActionInterface::toggleAction() : QAccessibleActionInterface::pressAction()};
     case QAccessible::ComboBox:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
         return {QAccessibleActionInterface::showMenuAction(), QAccessibleActionInterface::pressAction()};
     default:
         return {};
     }
 }
+
+namespace {
 
 // The kept children of a leaf that are there and shown.
 QList<QWidget *> lumoraKeptChildren(const LumoraAccessibleFacts &facts)
@@ -296,11 +306,16 @@ QString LumoraAccessibleItem::text(QAccessible::Text t) const
 
 QRect LumoraAccessibleItem::rect() const
 {
-    // The items share the control's width equally, side by side.
     const QRect whole = _parent.rect();
-    const qsizetype count = _parent.isValid() ? _parent.facts().items.size() : 0;
+    const QList<LumoraAccessibleFacts::Item> items =
+        _parent.isValid() ? _parent.facts().items : QList<LumoraAccessibleFacts::Item>();
+    const qsizetype count = items.size();
     if (count <= 0 || _index >= count)
         return {};
+    if (!items[_index].area.isEmpty())
+        return items[_index].area.translated(whole.topLeft());
+    // Without an area of their own the items share the control's width
+    // equally, side by side.
     const int left = whole.left() + static_cast<int>(whole.width() * _index / count);
     const int right = whole.left() + static_cast<int>(whole.width() * (_index + 1) / count);
     return QRect(left, whole.top(), right - left, whole.height());
@@ -320,28 +335,73 @@ QAccessible::State LumoraAccessibleItem::state() const
         return state;
     }
     const QAccessible::State whole = _parent.state();
-    state.disabled = whole.disabled;
+    state.disabled = whole.disabled || !shown->enabled;
     state.invisible = whole.invisible;
     state.offscreen = whole.offscreen;
-    state.checkable = true;
-    state.checked = shown->checked;
+    state.checkable = shown->checkable;
+    state.checked = shown->checkable && shown->checked;
+    state.selectable = shown->selectable;
+    state.selected = shown->selectable && shown->selected;
+    state.focusable = shown->selectable;
+    state.focused = shown->selectable && shown->selected && whole.focused;
     return state;
 }
 
 QStringList LumoraAccessibleItem::actionNames() const
 {
-    if (!isValid() || _parent.state().disabled)
+    if (!isValid() || state().disabled)
         return {};
     return {QAccessibleActionInterface::pressAction()};
 }
 
 void LumoraAccessibleItem::doAction(const QString &action)
 {
-    if (action == QAccessibleActionInterface::pressAction() && isValid() && !_parent.state().disabled)
+    if ((action == QAccessibleActionInterface::pressAction() || action == QAccessibleActionInterface::toggleAction()) &&
+        isValid() && !state().disabled)
         _parent.subject().accessiblePress(_index);
 }
 
+// What lumoraDescribe() keeps on a widget: a child object the factory finds.
+class LumoraAccessibleDescription final : public QObject, public LumoraAccessibleSubject {
+public:
+    LumoraAccessibleDescription(QWidget *widget, std::function<LumoraAccessibleFacts()> facts,
+                                std::function<void()> press)
+        : QObject(widget), _facts(std::move(facts)), _press(std::move(press))
+    {
+    }
+    LumoraAccessibleFacts accessibleFacts() const override { return _facts(); }
+    void accessiblePress(int item) override
+    {
+        if (item < 0 && _press)
+            _press();
+    }
+
+private:
+    std::function<LumoraAccessibleFacts()> _facts;
+    std::function<void()> _press;
+};
+
+LumoraAccessibleSubject *lumoraDescriptionOf(QWidget *widget)
+{
+    for (QObject *child : widget->children())
+        if (auto *description = dynamic_cast<LumoraAccessibleDescription *>(child))
+            return description;
+    return nullptr;
+}
+
 } // namespace
+
+void lumoraDescribe(QWidget *widget, std::function<LumoraAccessibleFacts()> facts, std::function<void()> press)
+{
+    if (!widget || !facts)
+        return;
+    new LumoraAccessibleDescription(widget, std::move(facts), std::move(press));
+    // An interface made before (a name set earlier asks for one) is the
+    // plain widget's: the next one asked for reads the description.
+    if (QAccessibleInterface *cached = QAccessible::queryAccessibleInterface(widget);
+        cached && !dynamic_cast<LumoraAccessibleWidget *>(cached))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+}
 
 QString lumoraAccessibleName(const QWidget &widget, const LumoraAccessibleFacts &facts)
 {
@@ -357,6 +417,15 @@ QString lumoraAccessibleName(const QWidget &widget, const LumoraAccessibleFacts 
             return plain->text();
     }
     return {};
+}
+
+QString lumoraShownText(const QWidget &widget)
+{
+    QStringList shown;
+    for (const LumoraText *text : widget.findChildren<LumoraText *>())
+        if (text->isVisibleTo(&widget) && !text->text().trimmed().isEmpty())
+            shown.append(text->text().trimmed());
+    return shown.join(QStringLiteral(", "));
 }
 
 void lumoraLabelControl(QWidget *control, QWidget *label)
@@ -387,6 +456,8 @@ QAccessibleInterface *lumoraAccessibleInterface(const QString &className, QObjec
     if (!widget)
         return nullptr;
     auto *subject = dynamic_cast<LumoraAccessibleSubject *>(widget);
+    if (!subject)
+        subject = lumoraDescriptionOf(widget);
     return subject ? new LumoraAccessibleWidget(widget, *subject) : nullptr;
 }
 
@@ -420,6 +491,22 @@ void announceLumoraValueChange(QWidget *widget, const QVariant &value)
     if (!widget || !QAccessible::isActive())
         return;
     QAccessibleValueChangeEvent event(widget, value);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announceLumoraPopup(QWidget *popup, bool opened)
+{
+    if (!popup || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(popup, opened ? QAccessible::PopupMenuStart : QAccessible::PopupMenuEnd);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announceLumoraFocus(QWidget *widget)
+{
+    if (!widget || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(widget, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }
 

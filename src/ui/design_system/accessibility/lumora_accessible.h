@@ -3,10 +3,13 @@
 #include <QAccessible>
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 // What assistive technology (a screen reader, the accessibility bus) learns
@@ -24,10 +27,21 @@ struct LumoraAccessibleFacts {
         double maximum = 1;
     };
     // One part of a control that is read out as an element of its own (a
-    // segment of a segmented control).
+    // segment of a segmented control, a row of an open list, an entry of an
+    // open menu).
     struct Item {
         QString name;
         bool checked = false;
+        // A list's row is selected rather than checked; a menu entry without
+        // a mark is neither.
+        bool checkable = true;
+        bool selectable = false;
+        bool selected = false;
+        // An entry without an action is read as disabled and offers none.
+        bool enabled = true;
+        // Where it lies in the control (empty: the items share its width
+        // equally, side by side).
+        QRect area;
     };
 
     QAccessible::Role role = QAccessible::Button;
@@ -71,15 +85,30 @@ protected:
     ~LumoraAccessibleSubject() = default;
 };
 
+// Describes a widget that is no subject of its own (a plain box a screen makes
+// clickable) to assistive technology: `facts` is read whenever asked, `press`
+// runs for the press. Call it when the widget is made, before it is shown.
+void lumoraDescribe(QWidget *widget, std::function<LumoraAccessibleFacts()> facts,
+                    std::function<void()> press = {});
+
 // The accessible interface of a widget that is a LumoraAccessibleSubject
 // (null for any other object): the factory the composition root installs
 // with installLumoraAccessibility(), once, after creating the QApplication.
 QAccessibleInterface *lumoraAccessibleInterface(const QString &className, QObject *object);
 void installLumoraAccessibility();
 
+// The actions assistive technology is offered for a role (an enabled
+// control's; a disabled one offers none).
+QStringList lumoraActionsFor(QAccessible::Role role, bool checkable);
+
 // The name read out for a subject: the owner's accessibleName(), else the
 // facts' name, else the labelling widget's name or text.
 QString lumoraAccessibleName(const QWidget &widget, const LumoraAccessibleFacts &facts);
+
+// What a hand-drawn control shows in words: the texts (LumoraText) inside
+// it that are not hidden, in the order they were made, joined by commas (a
+// chip's platform, status and count). Empty when it shows none.
+QString lumoraShownText(const QWidget &widget);
 
 // Names a kit control (or a text input) by the label beside it: the row
 // builders call it for whatever control they are given. A box that holds
@@ -91,3 +120,7 @@ void announceLumoraStateChange(QWidget *widget, QAccessible::State changed);
 void announceLumoraItemStateChange(QWidget *widget, int item, QAccessible::State changed);
 void announceLumoraValueChange(QWidget *widget, const QVariant &value);
 void announceLumoraNameChange(QWidget *widget);
+// What opens on top (a menu, a list) appeared or went; the focus of assistive
+// technology returns to `widget` (the field or button it opened from).
+void announceLumoraPopup(QWidget *popup, bool opened);
+void announceLumoraFocus(QWidget *widget);

@@ -30,7 +30,9 @@ constexpr int maxMenuWidth = 5 * widthStep;
 
 // The open menu: one line per item (with its divider line above when asked),
 // hover tracked on enabled entries, the keyboard highlight on the same look.
-class LumoraActionMenuButton::Menu final : public QWidget {
+// Assistive technology reads it as a menu named after its button, one menu
+// item per entry (disabled without an action); pressing one chooses it.
+class LumoraActionMenuButton::Menu final : public QWidget, public LumoraAccessibleSubject {
 public:
     explicit Menu(LumoraActionMenuButton &button) : _button(button)
     {
@@ -64,6 +66,28 @@ public:
         return QRect(menuShadowMargin + entryInset, _tops[index], box().width() - 2 * entryInset, entryHeight);
     }
     int highlighted() const { return _highlight; }
+
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts;
+        facts.role = QAccessible::PopupMenu;
+        facts.name = lumoraAccessibleName(_button, _button.accessibleFacts());
+        facts.itemRole = QAccessible::MenuItem;
+        for (int i = 0; i < _button._items.size(); ++i) {
+            LumoraAccessibleFacts::Item entry;
+            entry.name = _button._items[i].label;
+            entry.checkable = false;
+            entry.enabled = static_cast<bool>(_button._items[i].onSelected);
+            entry.area = entryRect(i);
+            facts.items.append(entry);
+        }
+        return facts;
+    }
+    void accessiblePress(int item) override
+    {
+        if (item >= 0 && item < _button._items.size() && _button._items[item].onSelected)
+            _button.select(item);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -234,10 +258,32 @@ void LumoraActionMenuButton::openMenu()
     _menu = menu;
     _popup = new LumoraPopupOverlay(this, QPoint(-menuShadowMargin, height() + 4 - menuShadowMargin), menu);
     connect(_popup, &LumoraOverlay::closed, this, [this] {
+        if (_menu)
+            announceLumoraPopup(_menu, false);
         _popup = nullptr;
         _menu = nullptr;
+        announceExpanded();
     });
     menu->setFocus(Qt::PopupFocusReason);
+    announceExpanded();
+    announceLumoraPopup(menu, true);
+}
+
+void LumoraActionMenuButton::announceExpanded()
+{
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    announceLumoraStateChange(this, changed);
+}
+
+LumoraAccessibleFacts LumoraActionMenuButton::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+    facts.role = QAccessible::ButtonMenu;
+    facts.hasPopup = true;
+    facts.expanded = isMenuOpen();
+    return facts;
 }
 
 void LumoraActionMenuButton::closeMenu()

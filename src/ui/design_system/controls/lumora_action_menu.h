@@ -49,6 +49,8 @@ public:
     QColor iconColor() const;
 
     QSize sizeHint() const override { return QSize(32, 32); }
+    // A menu button named by its tooltip, expanded while its menu is open.
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 protected:
     void activate() override;
@@ -58,6 +60,7 @@ protected:
 private:
     class Menu;
     void select(int index);
+    void announceExpanded();
 
     QList<LumoraActionMenuItem> _items;
     QString _icon = QStringLiteral("assets/svg/more.svg");

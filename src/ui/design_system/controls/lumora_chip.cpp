@@ -5,6 +5,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -62,9 +63,43 @@ QColor LumoraChip::fillColor() const
 
 void LumoraChip::setLabel(const QString &label)
 {
+    const bool renamed = label != _label;
     _label = label;
     updateGeometry();
     update();
+    if (renamed)
+        announceLumoraNameChange(this);
+}
+
+void LumoraChip::setOnPressed(std::function<void()> action)
+{
+    _onPressed = std::move(action);
+    setCursor(_onPressed ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+LumoraAccessibleFacts LumoraChip::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = _onPressed ? QAccessible::Button : QAccessible::StaticText;
+    facts.name = _label.isEmpty() ? toolTip() : _label;
+    facts.leaf = true;
+    return facts;
+}
+
+void LumoraChip::accessiblePress(int item)
+{
+    if (item < 0 && _onPressed)
+        _onPressed();
+}
+
+void LumoraChip::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (_onPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        _onPressed();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 void LumoraChip::setTone(LumoraChipTone tone)

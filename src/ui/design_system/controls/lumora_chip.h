@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/common/enum_names.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class LumoraThemeScope;
 class LumoraTheme;
@@ -26,7 +29,9 @@ qreal lumoraChipToneFillAlpha(LumoraChipTone tone);
 // A small tinted label: status badges, counts, tags. Filled with the tone's
 // colour at its fill alpha, text in the tone's colour; a leading element
 // (a status dot, as a rule) or else an icon comes before the label.
-class LumoraChip final : public QWidget {
+// Assistive technology reads it as a text (its label, else its tooltip);
+// a chip given an action is a button that a click or a screen reader presses.
+class LumoraChip final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 public:
     LumoraChip(LumoraThemeScope &theme, const QString &label, LumoraChipTone tone = LumoraChipTone::neutral,
@@ -44,6 +49,11 @@ public:
     void setIcon(const QString &asset);
     // The chip takes ownership; it wins over the icon.
     void setLeading(QWidget *leading);
+    // Makes the chip a button: the pointing hand, and a click runs `action`.
+    void setOnPressed(std::function<void()> action);
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -51,6 +61,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     qreal leadingWidth() const;
@@ -61,4 +72,5 @@ private:
     LumoraChipTone _tone;
     QString _icon;
     QPointer<QWidget> _leading;
+    std::function<void()> _onPressed;
 };

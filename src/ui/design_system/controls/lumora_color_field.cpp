@@ -58,6 +58,7 @@ LumoraColorField::LumoraColorField(LumoraThemeScope &theme, const QString &label
             return QSize(static_cast<int>(std::ceil(4 + 32 + 8 + text + 8)), 40);
         },
         this);
+    _box->describe(label, [this] { return shownText(); });
     connect(_box, &LumoraFieldBox::activated, this, [this] { pick(); });
     row->addWidget(_box, 0, Qt::AlignVCenter);
 }

@@ -38,14 +38,32 @@ QSize LumoraColorPickerSlider::sizeHint() const
 
 void LumoraColorPickerSlider::setValue(qreal value)
 {
+    const bool moved = value != _value;
     _value = value;
     update();
+    if (moved)
+        announceLumoraValueChange(this, _value);
 }
 
 void LumoraColorPickerSlider::setValueText(const QString &text)
 {
     _valueText = text;
     update();
+}
+
+LumoraAccessibleFacts LumoraColorPickerSlider::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Slider;
+    facts.name = _label;
+    facts.value = _valueText;
+    facts.range = LumoraAccessibleFacts::Range{_value, 0, _max};
+    return facts;
+}
+
+void LumoraColorPickerSlider::accessibleRequestValue(double value)
+{
+    emit changed(std::clamp(value, 0.0, static_cast<double>(_max)));
 }
 
 void LumoraColorPickerSlider::setGradient(const QList<QColor> &stops)

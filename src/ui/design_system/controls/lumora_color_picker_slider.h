@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -9,7 +11,9 @@ class LumoraThemeScope;
 
 // One labelled gradient slider of the colour picker: the label and the value
 // text above a 32 px area with an 8 px gradient track and a round thumb.
-class LumoraColorPickerSlider final : public QWidget {
+// Assistive technology reads a slider named by its label, the value text as
+// its value, within [0, max].
+class LumoraColorPickerSlider final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 public:
     LumoraColorPickerSlider(LumoraThemeScope &theme, const QString &label, qreal max, QWidget *parent = nullptr);
@@ -25,6 +29,9 @@ public:
     // The thumb's centre for the value shown.
     QPointF thumbCentre() const;
     QSize sizeHint() const override;
+
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessibleRequestValue(double value) override;
 
 signals:
     void changed(qreal value);

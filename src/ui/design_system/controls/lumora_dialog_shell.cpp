@@ -15,6 +15,14 @@ LumoraDialogRoute::LumoraDialogRoute(QWidget *context, LumoraThemeScope &theme, 
     setContent(surface);
 }
 
+LumoraAccessibleFacts LumoraDialogRoute::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Dialog;
+    facts.name = _surface ? _surface->options().title : QString();
+    return facts;
+}
+
 LumoraDialogRoute *LumoraDialogRoute::of(QWidget *widget)
 {
     for (QWidget *w = widget; w; w = w->parentWidget()) {

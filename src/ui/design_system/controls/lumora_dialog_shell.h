@@ -19,6 +19,9 @@ public:
     // The route a widget inside a dialog belongs to, if any.
     static LumoraDialogRoute *of(QWidget *widget);
 
+    // A dialog named by its title.
+    LumoraAccessibleFacts accessibleFacts() const override;
+
 protected:
     void placeContent(const QRect &area) override;
 

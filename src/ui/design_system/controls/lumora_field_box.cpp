@@ -11,6 +11,21 @@ LumoraFieldBox::LumoraFieldBox(LumoraThemeScope &theme, PaintContent paintConten
     setFixedHeight(40);
 }
 
+void LumoraFieldBox::describe(QString label, std::function<QString()> valueOf)
+{
+    _label = std::move(label);
+    _valueOf = std::move(valueOf);
+}
+
+LumoraAccessibleFacts LumoraFieldBox::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+    if (!_label.isEmpty())
+        facts.name = _label;
+    facts.value = _valueOf ? _valueOf() : QString();
+    return facts;
+}
+
 void LumoraFieldBox::paintEvent(QPaintEvent *)
 {
     const LumoraThemeScope &scope = themeScope();

@@ -24,6 +24,19 @@ void LumoraFieldIconSlot::setTappable(bool tappable)
     setCursor(tappable ? Qt::PointingHandCursor : Qt::IBeamCursor);
 }
 
+LumoraAccessibleFacts LumoraFieldIconSlot::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = _tappable ? QAccessible::Button : QAccessible::Graphic;
+    return facts;
+}
+
+void LumoraFieldIconSlot::accessiblePress(int item)
+{
+    if (item < 0 && _tappable)
+        emit tapped();
+}
+
 void LumoraFieldIconSlot::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

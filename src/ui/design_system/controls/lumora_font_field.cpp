@@ -55,6 +55,7 @@ LumoraFontField::LumoraFontField(LumoraThemeScope &theme, LumoraFontCatalog &cat
         this);
     _box->setMinimumWidth(192);
     _box->setMaximumWidth(280);
+    _box->describe(label, [this] { return primaryFontFamily(_value); });
     connect(_box, &LumoraFieldBox::activated, this, [this] { pick(); });
     row->addWidget(_box, 0, Qt::AlignVCenter);
 }

@@ -39,7 +39,7 @@ LumoraFontSearchField::LumoraFontSearchField(LumoraThemeScope &theme, const QStr
     _input->setPlaceholder(placeholder);
     _input->setLeadingIcon(QStringLiteral("assets/svg/search.svg"));
     _input->setHorizontalPadding(12);
-    _input->setTrailingIconTappable(true);
+    _input->setTrailingIconTappable(true, theme.kitTexts().clear());
     layout->addWidget(_input);
     connect(_input, &LumoraInput::edited, this, [this](const QString &text) {
         _input->setTrailingIcon(text.isEmpty() ? QString() : QStringLiteral("assets/svg/close.svg"));

@@ -249,16 +249,20 @@ void LumoraInput::setTrailingIcon(const QString &asset)
         _trailingSlot = new LumoraFieldIconSlot(asset, [this] { return _theme.palette().textMuted; }, this);
         connect(_trailingSlot, &LumoraFieldIconSlot::tapped, this, &LumoraInput::trailingIconTapped);
         _trailingSlot->setTappable(_trailingTappable);
+        _trailingSlot->setAccessibleName(_trailingName);
         _trailingSlot->show();
     }
     relayout();
 }
 
-void LumoraInput::setTrailingIconTappable(bool tappable)
+void LumoraInput::setTrailingIconTappable(bool tappable, const QString &name)
 {
     _trailingTappable = tappable;
-    if (_trailingSlot)
+    _trailingName = name;
+    if (_trailingSlot) {
         _trailingSlot->setTappable(tappable);
+        _trailingSlot->setAccessibleName(name);
+    }
 }
 
 void LumoraInput::setMaxLength(std::optional<int> maxLength)

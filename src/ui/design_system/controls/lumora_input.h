@@ -56,7 +56,8 @@ public:
     void setPrefixStyle(StyleOf style, std::function<QColor()> color = {});
     // The trailing icon slot; tappable with setTrailingIconTappable.
     void setTrailingIcon(const QString &asset);
-    void setTrailingIconTappable(bool tappable);
+    // A tappable icon is a button to assistive technology, named `name`.
+    void setTrailingIconTappable(bool tappable, const QString &name = {});
     void setMaxLength(std::optional<int> maxLength);
     void setAutofocus(bool autofocus);
     void setInputFilter(InputFilter filter);
@@ -135,6 +136,7 @@ private:
     QString _prefixText;
     QString _trailingIcon;
     bool _trailingTappable = false;
+    QString _trailingName;
     QString _errorText;
     std::optional<int> _maxLength;
     bool _autofocus = false;

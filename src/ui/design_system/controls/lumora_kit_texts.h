@@ -17,8 +17,12 @@ public:
     QString close() const;
     QString selectAnOption() const;
     QString moreActions() const;
+    QString clear() const;
     QString decrease() const;
     QString increase() const;
+    // A step button's name, with the field it steps ("Decrease Queue limit").
+    QString decreaseField(const QString &field) const;
+    QString increaseField(const QString &field) const;
     QString chooseFont() const;
     QString loading() const;
     QString noFontsFound() const;

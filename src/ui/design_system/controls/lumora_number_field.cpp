@@ -67,6 +67,11 @@ LumoraNumberField::LumoraNumberField(LumoraThemeScope &theme, const QString &lab
     });
     if (auto *line = _input->lineEdit())
         line->setInputMethodHints(Qt::ImhDigitsOnly);
+    // Assistive technology reads the field by its caption and the step
+    // buttons with the field they step (three pairs sit side by side).
+    _input->setLabelledBy(_label);
+    _minus->setAccessibleName(theme.kitTexts().decreaseField(label));
+    _plus->setAccessibleName(theme.kitTexts().increaseField(label));
     row->addWidget(_minus);
     row->addWidget(_input, 1, Qt::AlignVCenter);
     row->addWidget(_plus);

@@ -46,6 +46,16 @@ std::optional<QVariant> LumoraOverlay::Awaiter::await_resume() const
     return _completion->result();
 }
 
+LumoraAccessibleFacts LumoraOverlay::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Pane;
+    if (_content)
+        if (QAccessibleInterface *held = QAccessible::queryAccessibleInterface(_content))
+            facts.name = held->text(QAccessible::Name);
+    return facts;
+}
+
 LumoraOverlay::LumoraOverlay(QWidget *context, Options options)
     : QWidget(context ? context->window() : nullptr), _options(std::move(options)), _window(parentWidget()),
       _completion(std::make_shared<Completion>())

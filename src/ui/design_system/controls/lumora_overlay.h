@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QVariant>
@@ -23,7 +25,11 @@
 // An overlay closes once, with a result or none (dismissed, or its window went
 // away); `co_await overlay->finished()` yields that result. The overlay
 // deletes itself later once closed.
-class LumoraOverlay : public QWidget {
+//
+// Assistive technology reads the layer as a pane named after what it holds
+// (the menu or list it opened for); a dialog's route is a dialog named by
+// its title.
+class LumoraOverlay : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -49,6 +55,8 @@ public:
     void close(std::optional<QVariant> result = std::nullopt);
     // What a click on the barrier or Escape does when allowed: close with none.
     virtual void dismiss();
+
+    LumoraAccessibleFacts accessibleFacts() const override;
 
     // The overlays open over a window, bottom first.
     static QList<LumoraOverlay *> openOverlays(QWidget *window);

@@ -35,7 +35,9 @@ constexpr int rowVerticalPadding = 8;
 class LumoraSelectField::List final : public QWidget {
 public:
     // The rows are pointer-only: no focus, no keys, no hover or keyboard look.
-    class Rows final : public QWidget {
+    // Assistive technology reads them as a list named after the field, one
+    // item per choice, the chosen one selected; pressing an item chooses it.
+    class Rows final : public QWidget, public LumoraAccessibleSubject {
     public:
         Rows(List &list) : QWidget(nullptr), _list(list)
         {
@@ -43,6 +45,31 @@ public:
             setCursor(Qt::PointingHandCursor);
         }
         int rowHeight() const { return _list.rowHeight(); }
+
+        LumoraAccessibleFacts accessibleFacts() const override
+        {
+            LumoraAccessibleFacts facts;
+            facts.role = QAccessible::List;
+            const LumoraAccessibleFacts field = _list._field.accessibleFacts();
+            facts.name = lumoraAccessibleName(_list._field, field);
+            facts.itemRole = QAccessible::ListItem;
+            const QStringList &labels = _list._field.labels();
+            for (int i = 0; i < labels.size(); ++i) {
+                LumoraAccessibleFacts::Item item;
+                item.name = labels[i];
+                item.checkable = false;
+                item.selectable = true;
+                item.selected = i == _list._field.selectedIndex();
+                item.area = QRect(0, i * rowHeight(), width(), rowHeight());
+                facts.items.append(item);
+            }
+            return facts;
+        }
+        void accessiblePress(int item) override
+        {
+            if (item >= 0 && item < _list._field.labels().size())
+                _list._field.pick(item);
+        }
 
     protected:
         void paintEvent(QPaintEvent *) override
@@ -235,14 +262,19 @@ void LumoraSelectField::open()
     _popup = new LumoraPopupOverlay(this, QPoint(-selectShadowMargin, fieldHeight + listGap - selectShadowMargin), list,
                                     options);
     connect(_popup, &LumoraOverlay::closed, this, [this] {
+        if (_list)
+            announceLumoraPopup(_list->rows(), false);
         _popup = nullptr;
         _list = nullptr;
         stateChanged();
         update();
         announceExpanded();
+        // Assistive technology returns to the field the list opened from.
+        announceLumoraFocus(this);
     });
     stateChanged();
     announceExpanded();
+    announceLumoraPopup(list->rows(), true);
 }
 
 void LumoraSelectField::announceExpanded()

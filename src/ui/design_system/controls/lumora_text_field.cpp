@@ -22,7 +22,8 @@ LumoraTextField::LumoraTextField(LumoraThemeScope &theme, const std::optional<QS
     _input->setHorizontalPadding(12);
     _input->setTextAlignment(Qt::AlignLeft);
     column->addWidget(_input);
-    // The editor takes the focus: a screen reader names it by the label above.
+    // The caption names the field (never its placeholder or its text); the
+    // editor takes the focus, so a screen reader reads it there.
     if (_label && !label->isEmpty())
         _input->setLabelledBy(_label);
 }

@@ -7,6 +7,7 @@
 #include "support/untranslated_texts.h"
 #include "ui/localization/core_message_text.h"
 #include "support/widget_artifact.h"
+#include "support/clickable_controls.h"
 
 #include <QDir>
 #include <QImage>
@@ -83,6 +84,7 @@ TEST_P(ConnectionsScreenshotTest, WritesThePage)
         EXPECT_TRUE(english.isEmpty()) << english.join(QLatin1Char('\n')).toStdString();
     }
 
+    EXPECT_TRUE(everyClickableIsAControl(screen));
     // The home screen paints the page background behind its sections.
     QImage image = renderAtTwiceTheSize(screen, scope.theme().scaffoldBackground());
     const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");

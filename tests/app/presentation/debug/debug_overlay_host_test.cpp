@@ -23,6 +23,7 @@
 #include "support/untranslated_texts.h"
 #include "../shell_fixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLineEdit>
 #include <QImage>
@@ -244,8 +245,14 @@ TEST_F(DebugOverlayTest, ALanguageChangeRetranslatesTheLauncherTabsAndOpenTab)
         EXPECT_EQ(overlay->selectedTab(), DebugOverlayHost::Tab::music);
         ASSERT_NE(overlay->panel(), nullptr) << language;
         QStringList labels;
-        for (DevToolsTabButton *tab : overlay->panel()->tabButtons())
+        for (DevToolsTabButton *tab : overlay->panel()->tabButtons()) {
             labels.append(tab->label());
+            // A screen reader reads the tabs by their labels, the shown one selected.
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(tab);
+            EXPECT_EQ(read->role(), QAccessible::PageTab);
+            EXPECT_EQ(read->text(QAccessible::Name), tab->label());
+            EXPECT_EQ(read->state().selected, tab->isSelected()) << tab->label().toStdString();
+        }
         QStringList expected;
         for (const QString &key : DebugOverlayHost::tabLabelKeys())
             expected.append(localization.text(key));

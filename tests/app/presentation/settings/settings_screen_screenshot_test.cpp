@@ -30,6 +30,7 @@
 #include "ui/design_system/theme/lumora_theme_controller.h"
 #include "ui/design_system/theme/lumora_theme_preferences_store.h"
 #include "support/widget_artifact.h"
+#include "support/clickable_controls.h"
 
 #include <QDir>
 #include <QImage>
@@ -119,6 +120,8 @@ protected:
     // as build/artifacts/settings/<name>.png.
     QImage saveScreenImage(const QString &name)
     {
+        // What takes a click in it is a control to a screen reader.
+        EXPECT_TRUE(everyClickableIsAControl(*screen->window())) << name.toStdString();
         QImage image = renderAtTwiceTheSize(*screen, scope.theme().scaffoldBackground());
         const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/settings");
         QDir().mkpath(output);

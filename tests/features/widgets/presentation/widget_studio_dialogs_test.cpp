@@ -12,6 +12,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
@@ -413,6 +414,12 @@ TEST_F(WidgetMediaLibraryTest, SelectionModeShowsOneKindAndReturnsTheChoice)
     EXPECT_EQ(rowIds(route), (QStringList{QStringLiteral("a1"), QStringLiteral("a2")}));
     EXPECT_TRUE(row(route, QStringLiteral("a2"))->isSelected());
     EXPECT_FALSE(row(route, QStringLiteral("a1"))->isSelected());
+    // A screen reader reads each choice as a button named by the file.
+    QAccessibleInterface *choice = QAccessible::queryAccessibleInterface(row(route, QStringLiteral("a1"))->chooseArea());
+    EXPECT_EQ(choice->role(), QAccessible::Button);
+    EXPECT_TRUE(choice->text(QAccessible::Name)
+                    .startsWith(row(route, QStringLiteral("a1"))->findChild<LumoraText *>(QStringLiteral("name"))->text()));
+    EXPECT_FALSE(choice->actionInterface()->actionNames().isEmpty());
     clickDialogCentre(row(route, QStringLiteral("a1"))->chooseArea());
     settle();
     EXPECT_TRUE(closed);

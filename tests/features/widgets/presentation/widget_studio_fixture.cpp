@@ -1,5 +1,6 @@
 #include "widget_studio_fixture.h"
 #include "support/widget_artifact.h"
+#include "support/clickable_controls.h"
 
 #include <QDir>
 #include <QPainter>
@@ -83,6 +84,8 @@ void WidgetStudioFixture::useDarkTheme(bool dark)
 
 QImage WidgetStudioFixture::screenshot(QWidget &widget, const QString &name)
 {
+    // What takes a click in each state pictured is a control to a screen reader.
+    EXPECT_TRUE(everyClickableIsAControl(*widget.window())) << name.toStdString();
     QImage image = renderAtTwiceTheSize(widget, theme.theme().scaffoldBackground());
     const QString folder = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/widgets");
     QDir().mkpath(folder);

@@ -1,6 +1,13 @@
 #include "ui/design_system/accessibility/kit_accessibility_cases.h"
 
+#include "ui/design_system/controls/lumora_action_menu.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_number_field.h"
+#include "ui/design_system/controls/lumora_number_step_button.h"
+#include "ui/design_system/controls/lumora_text_field.h"
+
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 
 namespace {
@@ -192,4 +199,146 @@ TEST_F(KitAccessibilityDetailTest, SelectReadsItsChoiceAndWhetherItsListIsOpen)
     ASSERT_TRUE(select->isOpen());
     EXPECT_TRUE(read->state().expanded);
     select->close();
+}
+
+// A select's open list is a list named after the field with one item per
+// choice, the chosen one selected; pressing an item reports that choice and
+// closes the list (what it announces is read on the bus, see the shell's
+// bus tests).
+TEST_F(KitAccessibilityDetailTest, ASelectsOpenListIsAListOfItsChoices)
+{
+    texts.setLanguage(QStringLiteral("ru"));
+    auto *select = place(new LumoraSelect<int>(scope, [](int value) { return QStringLiteral("№%1").arg(value); }));
+    select->resize(200, select->sizeHint().height());
+    select->setItems({1, 2, 3});
+    select->setValue(2);
+    QList<int> chosen;
+    select->setOnChanged([&chosen](int value) { chosen.append(value); });
+    select->setLabelledBy(rowLabel(texts.text(QStringLiteral("ui.language_89b86a"))));
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(select);
+    ASSERT_TRUE(field->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    field->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_TRUE(select->isOpen());
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(select->listWidget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), texts.text(QStringLiteral("ui.language_89b86a")));
+    ASSERT_EQ(list->childCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *item = list->child(i);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("№%1").arg(i + 1));
+        EXPECT_TRUE(item->state().selectable);
+        EXPECT_EQ(item->state().selected, i == 1) << i;
+        EXPECT_FALSE(item->state().checkable);
+        EXPECT_TRUE(list->rect().contains(item->rect())) << i;
+        EXPECT_EQ(list->childAt(item->rect().center().x(), item->rect().center().y()), item) << i;
+        EXPECT_EQ(item->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    }
+    EXPECT_LT(list->child(0)->rect().bottom(), list->child(1)->rect().top() + 1) << "the rows lie one under another";
+
+    list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(chosen, QList<int>{3});
+    EXPECT_FALSE(select->isOpen());
+    EXPECT_TRUE(field->state().collapsed);
+}
+
+// An action menu's button opens its menu; the menu is named after the
+// button, one menu item per entry, an entry without an action disabled and
+// offering nothing; pressing an item runs it and closes the menu.
+TEST_F(KitAccessibilityDetailTest, AnActionMenuIsAMenuOfItsEntries)
+{
+    int refreshed = 0;
+    auto *button = place(new LumoraActionMenuButton(
+        scope,
+        {LumoraActionMenuItem{QStringLiteral("Обновить статус"), QStringLiteral("assets/svg/refresh.svg"),
+                              [&refreshed] { ++refreshed; }},
+         LumoraActionMenuItem{QStringLiteral("Отвязать"), QStringLiteral("assets/svg/unlink.svg"), {}}},
+        QStringLiteral("Действия Twitch")));
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
+    EXPECT_EQ(read->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Действия Twitch"));
+    EXPECT_TRUE(read->state().collapsed);
+    ASSERT_TRUE(read->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    read->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_TRUE(button->isMenuOpen());
+    EXPECT_TRUE(read->state().expanded);
+
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(button->menuWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    EXPECT_EQ(menu->text(QAccessible::Name), QStringLiteral("Действия Twitch"));
+    // The layer it opens in is read as a pane named after it.
+    QAccessibleInterface *layer = QAccessible::queryAccessibleInterface(button->menuWidget()->parentWidget());
+    EXPECT_EQ(layer->role(), QAccessible::Pane);
+    EXPECT_EQ(layer->text(QAccessible::Name), QStringLiteral("Действия Twitch"));
+    ASSERT_EQ(menu->childCount(), 2);
+    QAccessibleInterface *refresh = menu->child(0);
+    QAccessibleInterface *unlink = menu->child(1);
+    EXPECT_EQ(refresh->role(), QAccessible::MenuItem);
+    EXPECT_EQ(refresh->text(QAccessible::Name), QStringLiteral("Обновить статус"));
+    EXPECT_FALSE(refresh->state().disabled);
+    EXPECT_FALSE(refresh->state().checkable);
+    EXPECT_TRUE(unlink->state().disabled);
+    EXPECT_TRUE(unlink->actionInterface()->actionNames().isEmpty());
+    unlink->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(button->isMenuOpen()) << "a disabled entry did something";
+    EXPECT_LT(refresh->rect().bottom(), unlink->rect().top() + 1);
+
+    refresh->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_FALSE(button->isMenuOpen());
+    EXPECT_TRUE(read->state().collapsed);
+}
+
+// A dialog is read as a dialog named by its title.
+TEST_F(KitAccessibilityDetailTest, ADialogIsNamedByItsTitle)
+{
+    LumoraDialogOptions options;
+    options.title = QStringLiteral("История стримов");
+    options.content = new QWidget;
+    QPointer<LumoraDialogRoute> route = LumoraDialogShell::show(&window, scope, std::move(options));
+    ASSERT_TRUE(route);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(route.data());
+    EXPECT_EQ(read->role(), QAccessible::Dialog);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("История стримов"));
+    route->close();
+}
+
+// A labelled field is named by its caption, never by its placeholder or its
+// text, and its value is its text; a number field's step buttons name the
+// field they step.
+TEST_F(KitAccessibilityDetailTest, AFieldIsNamedByItsCaptionAndItsStepButtonsNameIt)
+{
+    texts.setLanguage(QStringLiteral("ru"));
+    const QString limit = texts.text(QStringLiteral("ui.queueLimit_b3c81e"));
+    auto *number = place(new LumoraNumberField(scope, limit, 1, 50));
+    number->setPlaceholder(QStringLiteral("25"));
+    number->setText(QStringLiteral("12"));
+    const QString request = texts.text(QStringLiteral("ui.request_4aed03"));
+    auto *command = place(new LumoraTextField(scope, request), QPoint(10, 120));
+    command->input()->setPlaceholder(QStringLiteral("!play"));
+    command->input()->setText(QStringLiteral("!song"));
+
+    const struct {
+        QWidget *editor;
+        QString caption;
+        QString value;
+    } fields[] = {{number->input()->editor(), limit, QStringLiteral("12")},
+                  {command->input()->editor(), request, QStringLiteral("!song")}};
+    for (const auto &field : fields) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(field.editor);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), field.caption);
+        EXPECT_EQ(read->text(QAccessible::Value), field.value) << field.caption.toStdString();
+    }
+
+    const std::pair<QWidget *, QString> steps[] = {{number->minusButton(), scope.kitTexts().decreaseField(limit)},
+                                                   {number->plusButton(), scope.kitTexts().increaseField(limit)}};
+    for (const auto &[button, name] : steps) {
+        EXPECT_TRUE(name.contains(limit)) << name.toStdString();
+        EXPECT_NE(name, scope.kitTexts().decrease());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), name);
+    }
 }

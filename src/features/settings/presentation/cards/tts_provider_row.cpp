@@ -1,4 +1,5 @@
 #include "features/settings/presentation/cards/tts_provider_row.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -62,6 +63,14 @@ TtsProviderRow::TtsProviderRow(LumoraThemeScope &theme, Options options, QWidget
     column->setSpacing(0);
 
     _header = new TtsProviderRowHeader(_onTap ? [this] { tap(); } : std::function<void()>());
+    // A header that takes a click is a button named by what it shows.
+    if (_onTap)
+        lumoraDescribe(_header, [this] {
+            LumoraAccessibleFacts facts;
+            facts.name = lumoraShownText(*_header);
+            facts.leaf = true;
+            return facts;
+        }, [this] { tap(); });
     auto *headerRow = new QHBoxLayout(_header);
     headerRow->setContentsMargins(12, 12, 12, 12);
     headerRow->setSpacing(12);

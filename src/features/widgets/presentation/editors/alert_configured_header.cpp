@@ -1,4 +1,5 @@
 #include "features/widgets/presentation/editors/alert_configured_header.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
@@ -40,6 +41,20 @@ AlertConfiguredHeader::AlertConfiguredHeader(LumoraThemeScope &theme, Texts text
     row->addWidget(_chevron, 0, Qt::AlignVCenter);
     row->addWidget(_remove, 0, Qt::AlignVCenter);
     _turn->setOnStep([this] { _chevron->setRotation(180 * _turn->value()); });
+    // A button named by the kind, expanded while the kind is open; the
+    // remove button is read inside it.
+    lumoraDescribe(this, [this] {
+        LumoraAccessibleFacts facts;
+        facts.name = _texts.label;
+        facts.hasPopup = true;
+        facts.expanded = _expanded;
+        facts.leaf = true;
+        facts.keptChildren = {_remove};
+        return facts;
+    }, [this] {
+        if (_onTap)
+            _onTap();
+    });
     connect(&theme, &LumoraThemeScope::changed, this, [this] { _chevron->setColor(_theme.palette().textMuted); });
 }
 

@@ -1,4 +1,5 @@
 #include "features/widgets/presentation/editors/alert_editor_dialogs.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_dialog_actions.h"
@@ -29,6 +30,12 @@ public:
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(lines.join(QStringLiteral(", ")));
+        // A button to assistive technology, read as one element.
+        lumoraDescribe(this, [] {
+            LumoraAccessibleFacts facts;
+            facts.leaf = true;
+            return facts;
+        }, [this] { _onTap(); });
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(12);

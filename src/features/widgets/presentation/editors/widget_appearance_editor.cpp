@@ -1,4 +1,5 @@
 #include "features/widgets/presentation/editors/widget_appearance_editor.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "features/widgets/presentation/widgets/widget_advanced_settings_section.h"
 #include "features/widgets/presentation/editors/widget_theme_section.h"
@@ -269,6 +270,7 @@ WidgetAppearanceNumericField::WidgetAppearanceNumericField(LumoraThemeScope &the
     controls->setSpacing(8);
     _minus->setObjectName(QStringLiteral("decrease"));
     _plus->setObjectName(QStringLiteral("increase"));
+    _slider->setAccessibleName(label);
     controls->addWidget(_minus);
     controls->addWidget(_slider, 1);
     controls->addWidget(_plus);
@@ -323,6 +325,7 @@ WidgetAppearanceFontField::WidgetAppearanceFontField(LumoraThemeScope &theme, co
     column->addWidget(state);
     _layout->addWidget(texts, 1);
     _select->setObjectName(QStringLiteral("font-select"));
+    _select->setAccessibleName(label);
     _select->setItems(options);
     if (options.contains(value)) {
         _select->setValue(value);
@@ -415,6 +418,15 @@ WidgetAppearanceGroup::WidgetAppearanceGroup(LumoraThemeScope &theme, const Tran
     _header->setObjectName(QStringLiteral("group-header"));
     _header->setCursor(Qt::PointingHandCursor);
     _header->installEventFilter(this);
+    // A button named by what the header shows, expanded while the group is open.
+    lumoraDescribe(_header, [this] {
+        LumoraAccessibleFacts facts;
+        facts.name = lumoraShownText(*_header);
+        facts.hasPopup = true;
+        facts.expanded = _expanded;
+        facts.leaf = true;
+        return facts;
+    }, [this] { setExpanded(!_expanded); });
     auto *row = new QHBoxLayout(_header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);

@@ -1,5 +1,7 @@
 #include "features/widgets/presentation/editors/widget_chat_settings_cards.h"
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include "core/platform/domain/stream_platform.h"
 #include "features/widgets/presentation/widgets/widget_editor_group.h"
 #include "features/widgets/presentation/widgets/widget_segmented_setting.h"
@@ -29,10 +31,24 @@ QVBoxLayout *chatCardColumn(QWidget *owner, int spacing)
 }
 
 // A platform's checkbox with its name; a click on the name toggles the box
-// as a click on the box does.
-class ChatPlatformEntry final : public QWidget {
+// as a click on the box does. Assistive technology reads the box, named by
+// the platform, as the one element.
+class ChatPlatformEntry final : public QWidget, public LumoraAccessibleSubject {
 public:
     explicit ChatPlatformEntry(LumoraCheckbox *box) : _box(box) { setCursor(Qt::PointingHandCursor); }
+
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts = _box->accessibleFacts();
+        facts.name = _box->accessibleName();
+        facts.leaf = true;
+        return facts;
+    }
+    void accessiblePress(int item) override
+    {
+        if (item < 0 && _box->isEnabled())
+            Q_EMIT _box->changed(!_box->value());
+    }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override

@@ -1,4 +1,5 @@
 #include "features/widgets/presentation/editors/widget_theme_section.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "features/widgets/presentation/widgets/widget_editor_group.h"
 #include "ui/design_system/controls/lumora_button.h"
@@ -12,6 +13,7 @@
 #include "ui/localization/translator.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,6 +43,17 @@ WidgetThemeResetAction::WidgetThemeResetAction(LumoraThemeScope &theme, const Tr
                                      [](const LumoraTextTheme &t) { return t.labelSmall.withWeight(600); },
                                      LumoraTextColor::accent));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // A link named by its words.
+    lumoraDescribe(this, [this] {
+        LumoraAccessibleFacts facts;
+        facts.role = QAccessible::Link;
+        facts.name = lumoraShownText(*this);
+        facts.leaf = true;
+        return facts;
+    }, [this] {
+        if (_onTap)
+            _onTap();
+    });
 }
 
 void WidgetThemeResetAction::mouseReleaseEvent(QMouseEvent *event)
@@ -77,6 +90,9 @@ WidgetThemeOptionCard::WidgetThemeOptionCard(LumoraThemeScope &theme, const Tran
         check->setObjectName(QStringLiteral("selected"));
         top->addWidget(check);
     }
+    // A radio button named by the theme's name, checked while selected; the
+    // delete button of an imported theme is read inside it.
+    QPointer<QWidget> kept;
     if (descriptor.isImported()) {
         auto *remove = new LumoraIconButton(theme, QStringLiteral("assets/svg/trash.svg"),
                                             translator.text(QStringLiteral("ui.deleteImportedTheme_77a58d")),
@@ -87,7 +103,22 @@ WidgetThemeOptionCard::WidgetThemeOptionCard(LumoraThemeScope &theme, const Tran
                 onDelete();
         });
         top->addWidget(remove);
+        kept = remove;
     }
+    lumoraDescribe(this, [this, name, kept] {
+        LumoraAccessibleFacts facts;
+        facts.role = QAccessible::RadioButton;
+        facts.name = name->text();
+        facts.checkable = true;
+        facts.checked = _selected;
+        facts.leaf = true;
+        if (kept)
+            facts.keptChildren = {kept};
+        return facts;
+    }, [this] {
+        if (_onSelect)
+            _onSelect();
+    });
     column->addWidget(topRow);
     auto *author = new LumoraText(theme, translator.text(QStringLiteral("ui.themeAuthor"),
                                                          {{QStringLiteral("author"), descriptor.author}}),

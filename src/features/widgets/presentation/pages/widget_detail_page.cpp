@@ -1,4 +1,5 @@
 #include "features/widgets/presentation/pages/widget_detail_page.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "features/widgets/presentation/widget_catalog_icon.h"
 #include "features/widgets/presentation/widget_studio_context.h"
@@ -99,6 +100,13 @@ WidgetDetailPage::WidgetDetailPage(const WidgetStudioContext &context, const Wid
     auto *nameBlock = new DetailNameBlock(actions.onRename);
     nameBlock->setObjectName(QStringLiteral("widget-detail-name"));
     nameBlock->setToolTip(context.text("ui.renameWidget_a170c0"));
+    // A button named by the widget's name; its tooltip says it renames.
+    lumoraDescribe(nameBlock, [this] {
+        LumoraAccessibleFacts facts;
+        facts.name = _name ? _name->text() : QString();
+        facts.leaf = true;
+        return facts;
+    }, actions.onRename);
     auto *nameRow = new QHBoxLayout(nameBlock);
     nameRow->setContentsMargins(0, 0, 0, 0);
     nameRow->setSpacing(8);

@@ -1,4 +1,5 @@
 #include "features/widgets/presentation/widgets/widget_advanced_settings_section.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_icon_tile.h"
@@ -63,6 +64,15 @@ WidgetAdvancedSettingsSection::WidgetAdvancedSettingsSection(LumoraThemeScope &t
 {
     setObjectName(QStringLiteral("widget-advanced-settings-section"));
     _header->setObjectName(QStringLiteral("header"));
+    // A button named by the section's title, expanded while the section is open.
+    lumoraDescribe(_header, [this] {
+        LumoraAccessibleFacts facts;
+        facts.name = _title ? _title->text() : QString();
+        facts.hasPopup = true;
+        facts.expanded = _expanded;
+        facts.leaf = true;
+        return facts;
+    }, [this] { toggle(); });
     const QString titleText =
         options.title.value_or(translator.text(QStringLiteral("ui.advancedAppearance_58739a")));
     _title = new LumoraText(theme, titleText,

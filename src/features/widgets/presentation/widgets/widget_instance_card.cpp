@@ -1,4 +1,5 @@
 #include "features/widgets/presentation/widgets/widget_instance_card.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "features/widgets/presentation/widget_catalog_icon.h"
 #include "features/widgets/presentation/widget_studio_context.h"
@@ -63,6 +64,19 @@ WidgetInstanceCard::WidgetInstanceCard(const WidgetStudioContext &context, const
             onMore();
     });
     header->addWidget(more, 0, Qt::AlignTop);
+    // A button that opens the widget, named by its name and kind; its own
+    // more button is read inside it. A card of a kind that is gone is a text.
+    lumoraDescribe(this, [this, more = QPointer<QWidget>(more), name, kind] {
+        LumoraAccessibleFacts facts;
+        facts.role = _available ? QAccessible::Button : QAccessible::StaticText;
+        facts.name = QStringList{name->text(), kind->text()}.join(QStringLiteral(", "));
+        facts.leaf = true;
+        facts.keptChildren = {more};
+        return facts;
+    }, [this] {
+        if (_available && _onOpen)
+            _onOpen();
+    });
     column->addLayout(header);
     auto *description = new LumoraText(
         theme,

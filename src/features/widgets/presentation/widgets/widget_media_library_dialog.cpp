@@ -1,4 +1,5 @@
 #include "features/widgets/presentation/widgets/widget_media_library_dialog.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "features/widgets/presentation/controllers/widget_media_library_controller.h"
 #include "features/widgets/presentation/widget_media_formatters.h"
@@ -113,6 +114,16 @@ WidgetMediaAssetRow::WidgetMediaAssetRow(LumoraThemeScope &theme, const Translat
     if (_selectable) {
         _chooseArea->setCursor(Qt::PointingHandCursor);
         _chooseArea->installEventFilter(this);
+        // A button named by the file's name and details: a press chooses it.
+        lumoraDescribe(_chooseArea, [this] {
+            LumoraAccessibleFacts facts;
+            facts.name = lumoraShownText(*_chooseArea);
+            facts.leaf = true;
+            return facts;
+        }, [this] {
+            if (_onChoose)
+                _onChoose();
+        });
     }
     row->addWidget(_chooseArea, 1);
     if (inputs.asset.mediaKind == WidgetMediaKind::audio) {

@@ -1,4 +1,5 @@
 #include "features/widgets/presentation/widgets/widget_setting_row.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_tween.h"
@@ -42,6 +43,8 @@ WidgetSettingRow::WidgetSettingRow(LumoraThemeScope &theme, const QString &title
     caption->setWrap(true);
     caption->setObjectName(QStringLiteral("title"));
     texts->addWidget(caption);
+    // The caption names the control the row holds.
+    lumoraLabelControl(_control, caption);
     if (!description.isEmpty()) {
         auto *detail = new LumoraText(theme, description,
                                       [](const LumoraTextTheme &t) { return t.bodySmall.withHeight(1.4); },
