@@ -4,6 +4,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "app/presentation/home/tts_queue_dialog.h"
 #include "core/common/lumora_exception.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
 
@@ -87,6 +88,50 @@ TEST_F(TtsQueueDialogTest, TheHeadKeepsTheAccentAndEachItemNamesItsPlatform)
     EXPECT_EQ(TtsQueueItemCard::platformCode(StreamPlatform::twitch), QStringLiteral("TW"));
     EXPECT_EQ(TtsQueueItemCard::platformCode(StreamPlatform::tiktok), QStringLiteral("TT"));
     EXPECT_EQ(TtsQueueItemCard::platformCode(StreamPlatform::kick), QStringLiteral("KI"));
+}
+
+TEST_F(TtsQueueDialogTest, AChatBurstKeepsEveryCardAndAQueueStepMakesOnlyTheNewOnes)
+{
+    queue(20);
+    const TtsQueueDialog::Parts parts = open();
+    const auto tracked = [&parts] {
+        QList<QPointer<TtsQueueItemCard>> pointers;
+        for (TtsQueueItemCard *card : parts.view->cards())
+            pointers << card;
+        return pointers;
+    };
+    const QList<QPointer<TtsQueueItemCard>> before = tracked();
+    ASSERT_EQ(before.size(), 12);
+
+    // Chat moves the workspace every frame; the speech queue stays as it is.
+    const UtcTime at = UtcTime::fromMillis(1'700'000'000'000);
+    for (int i = 0; i < 200; ++i) {
+        core.liveEvents.append(UnifiedEvent(QStringLiteral("chat-%1").arg(i), 1, UnifiedEventType::chatMessage,
+                                            StreamPlatform::twitch, std::nullopt, std::nullopt, QStringLiteral("s1"), at,
+                                            at, i + 1, PlatformUser(StreamPlatform::twitch, QStringLiteral("u1"), QStringLiteral("Ann")),
+                                            std::make_shared<ChatMessagePayload>(QStringLiteral("hello %1").arg(i)),
+                                            EventPolicyDecision{}, SharedJson(Json::object())));
+        core.notify();
+    }
+    settle();
+    EXPECT_EQ(tracked(), before) << "no card is rebuilt while the queue is unchanged";
+
+    // The head is spoken and a message joins at the end: the eleven behind
+    // keep their cards, the new head and the new last one are made.
+    core.tts.items.removeFirst();
+    core.tts.items << queuedMessage(21);
+    core.notify();
+    settle();
+    const QList<TtsQueueItemCard *> after = parts.view->cards();
+    ASSERT_EQ(after.size(), 12);
+    EXPECT_TRUE(before[0].isNull());
+    EXPECT_NE(after[0], before[1].data()) << "the new head is drawn in the accent";
+    EXPECT_TRUE(after[0]->isHead());
+    EXPECT_EQ(after[0]->item().id(), QStringLiteral("item-2"));
+    for (int i = 1; i < 11; ++i)
+        EXPECT_EQ(after[i], before[i + 1].data()) << i;
+    EXPECT_EQ(after[11]->item().id(), QStringLiteral("item-13"));
+    EXPECT_EQ(parts.view->countText()->text(), QStringLiteral("20"));
 }
 
 TEST_F(TtsQueueDialogTest, ALongMessageIsCutAfterThreeLines)
