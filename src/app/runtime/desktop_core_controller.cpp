@@ -518,6 +518,15 @@ void DesktopCoreController::handleSpeechChanged()
         _ttsSettingsUiSnapshot = captured;
         bump(*_ttsSettingsRevision);
     }
+    // A failing sound output fails every message fast; the streamer hears
+    // nothing, so the first failure is told once where the workspace shows
+    // its status, not only inside the speech queue dialog.
+    if (const std::optional<QString> &failure = _wiring->speech->lastError(); failure && !_speechFailureTold) {
+        _speechFailureTold = true;
+        _statusMessage = *failure;
+    } else if (!failure) {
+        _speechFailureTold = false;
+    }
     _speechChangePending = true;
     notifyOnNextFrame();
 }

@@ -47,4 +47,38 @@ TEST_F(DesktopCoreTest, ABurstOfSpokenChatReachesTheScreensOnceAFrame)
     awaitTask(core->shutdown());
 }
 
+// Speech that cannot be heard fails every message fast: the first failure
+// becomes the workspace's status once, the next failures stay quiet until
+// speech has worked again (switched on anew here).
+TEST_F(DesktopCoreTest, ASpeechFailureIsToldOnceUntilSpeechWorksAgain)
+{
+    std::unique_ptr<DesktopCoreController> core = create();
+    awaitTask(core->setTtsEnabled(true));
+    settle();
+    ASSERT_FALSE(core->statusMessage());
+    const auto failOne = [&](int index) {
+        const int failed = core->ttsSnapshot().failed;
+        core->runtime().eventBus().publish(spokenChat(index));
+        return waitUntil([&] {
+            settle();
+            return core->ttsSnapshot().failed > failed;
+        });
+    };
+    ASSERT_TRUE(failOne(1));
+    const std::optional<QString> error = core->ttsSnapshot().lastError;
+    ASSERT_TRUE(error);
+    EXPECT_EQ(core->statusMessage(), error);
+    core->clearStatusMessage();
+
+    ASSERT_TRUE(failOne(2));
+    EXPECT_FALSE(core->statusMessage()) << "told once";
+
+    awaitTask(core->setTtsEnabled(false));
+    awaitTask(core->setTtsEnabled(true));
+    settle();
+    ASSERT_TRUE(failOne(3));
+    EXPECT_EQ(core->statusMessage(), core->ttsSnapshot().lastError);
+    awaitTask(core->shutdown());
+}
+
 } // namespace
