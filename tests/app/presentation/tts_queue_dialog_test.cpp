@@ -145,6 +145,30 @@ TEST_F(TtsQueueDialogTest, ALongMessageIsCutAfterThreeLines)
     EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
 }
 
+// A card keeps its drawing between repaints; a new theme or size draws it anew.
+TEST_F(TtsQueueDialogTest, ACardDrawsAgainInANewThemeAndAtANewSize)
+{
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    scope.setTheme(LumoraTheme::light(accent));
+    TtsQueueItemCard card(scope, queuedMessage(1), true);
+    card.resize(320, card.heightForWidth(320));
+    card.show();
+    settle();
+    const QImage light = card.grab().toImage();
+    scope.setTheme(LumoraTheme::dark(accent));
+    const QImage dark = card.grab().toImage();
+    EXPECT_NE(light, dark);
+
+    TtsQueueItemCard fresh(scope, queuedMessage(1), true);
+    fresh.resize(card.size());
+    EXPECT_EQ(dark, fresh.grab().toImage());
+
+    card.resize(480, card.heightForWidth(480));
+    settle();
+    fresh.resize(card.size());
+    EXPECT_EQ(card.grab().toImage(), fresh.grab().toImage());
+}
+
 TEST_F(TtsQueueDialogTest, ButtonsActOnlyOnAQueueAndTheSwitchAlwaysWorks)
 {
     const TtsQueueDialog::Parts parts = open();

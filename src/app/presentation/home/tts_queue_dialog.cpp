@@ -86,9 +86,16 @@ TtsQueueItemCard::TtsQueueItemCard(LumoraThemeScope &theme, TtsQueueItem item, b
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     connect(&_theme, &LumoraThemeScope::changed, this, [this] {
         _linesWidth = -1;
+        _drawn = QPixmap();
         updateGeometry();
         update();
     });
+}
+
+void TtsQueueItemCard::resizeEvent(QResizeEvent *event)
+{
+    _drawn = QPixmap();
+    QWidget::resizeEvent(event);
 }
 
 bool TtsQueueItemCard::shows(const TtsQueueItem &item, bool head) const
@@ -145,6 +152,21 @@ QSize TtsQueueItemCard::sizeHint() const { return {320, heightForWidth(320)}; }
 void TtsQueueItemCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // The scale of what is painted on: the screen's, or a larger one when
+    // the card is rendered into an image (a screenshot).
+    const qreal ratio = std::max<qreal>(devicePixelRatioF(), painter.deviceTransform().m11());
+    if (_drawn.isNull() || _drawn.devicePixelRatio() != ratio) {
+        _drawn = QPixmap((QSizeF(size()) * ratio).toSize());
+        _drawn.setDevicePixelRatio(ratio);
+        _drawn.fill(Qt::transparent);
+        QPainter card(&_drawn);
+        paintCard(card);
+    }
+    painter.drawPixmap(0, 0, _drawn);
+}
+
+void TtsQueueItemCard::paintCard(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const LumoraPalette &palette = _theme.palette();
     const qreal radius = _theme.components().cardRadius;

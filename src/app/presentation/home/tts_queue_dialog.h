@@ -2,6 +2,7 @@
 
 #include "features/tts/domain/tts_snapshot.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -38,13 +39,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void paintCard(QPainter &painter) const;
+
     LumoraThemeScope &_theme;
     TtsQueueItem _item;
     bool _head;
     mutable int _linesWidth = -1;
     mutable QStringList _lines;
+    // The card as last drawn. The dialog lies over the live workspace: every
+    // frame of the chat beneath repaints the cards above it, so a card is
+    // drawn once (text shaped, outline stroked) and then only copied, until
+    // its size or the theme changes.
+    QPixmap _drawn;
 };
 
 // The body of the speech queue dialog: the queue heading with its count,
