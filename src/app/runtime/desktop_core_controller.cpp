@@ -500,6 +500,10 @@ void DesktopCoreController::notifyOnNextFrame()
             return;
         if (std::exchange(_speechChangePending, false))
             publishSpeechChange();
+        if (std::exchange(_summaryChangePending, false)) {
+            bump(*_summaryRuntimeRevision);
+            handleSummaryChange();
+        }
         relayUpdate();
         notify();
     });
@@ -542,10 +546,11 @@ void DesktopCoreController::handleSummarySnapshot()
         _wiring->summarySettingsSnapshot = settings;
         bump(*_summarySettingsRevision);
     }
-    bump(*_summaryRuntimeRevision);
-    handleSummaryChange();
-    relayUpdate();
-    notify();
+    // Every chat message the summary takes is a new snapshot: like speech,
+    // the screens, the summary's chat entries and the relay hear of it once
+    // a frame, with the live events.
+    _summaryChangePending = true;
+    notifyOnNextFrame();
 }
 
 void DesktopCoreController::handleSummaryChange()
