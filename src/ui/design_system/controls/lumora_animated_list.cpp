@@ -356,12 +356,17 @@ void LumoraAnimatedListView::startTicker()
         // lies above it is not opaque): every frame of a slide would repaint
         // the whole list and the dialog over it. The rows take their places
         // at once instead, one layout a change.
-        const LumoraAnimatedListModel::Options &options = _model.options();
-        _model.advance(_clock.monotonicNow() + std::max(options.insertDuration, options.removeDuration));
+        finishMotions();
         scheduleLayout();
         return;
     }
     _ticker = startFrameTimer(_clock, [this] { tick(); });
+}
+
+void LumoraAnimatedListView::finishMotions()
+{
+    const LumoraAnimatedListModel::Options &options = _model.options();
+    _model.advance(_clock.monotonicNow() + std::max(options.insertDuration, options.removeDuration));
 }
 
 bool LumoraAnimatedListView::coveredByDialog() const
@@ -377,8 +382,14 @@ void LumoraAnimatedListView::tick()
     // The layout follows right here: the model's change must not also
     // queue one for the next turn of the event loop.
     _layoutPending = true;
-    if (!_model.advance(_clock.monotonicNow()))
+    if (coveredByDialog()) {
+        // A dialog opened while rows moved: with chat flowing they would move
+        // on under it for good; they end in this frame.
+        finishMotions();
         _ticker.reset();
+    } else if (!_model.advance(_clock.monotonicNow())) {
+        _ticker.reset();
+    }
     _inFrame = true;
     layoutRows();
     _inFrame = false;

@@ -135,9 +135,19 @@ TEST_F(AnimatedListTest, UnderADialogNewRowsTakeTheirPlacesAtOnce)
         overlay->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    list.setItems(rows(0, last + 2));
+    last += 2;
+    list.setItems(rows(0, last));
     list.layoutRows();
     EXPECT_TRUE(list.model().isAnimating()) << "once the dialog closed, rows slide in again";
+
+    // A dialog that opens while rows slide ends the slide in the next frame.
+    auto *dialog = new LumoraOverlay(&list, LumoraOverlay::Options{QColor(0, 0, 0, 138), true, true, false});
+    frames(16ms);
+    EXPECT_FALSE(list.model().isAnimating());
+    EXPECT_EQ(screenTop(last - 1) + 24, list.viewport()->height());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(AnimatedListTest, OneWheelNotchStopsFollowingAndNewRowsLeaveTheReadRowsInPlace)
