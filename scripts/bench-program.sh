@@ -33,6 +33,10 @@
 # LUMORA_BENCH_SPEECH_EVERY (the speech soak, last: speech on, chat at the
 # rate (200) for the burst (600 s), then quiet (300 s); 0 s of burst skips
 # it; see below),
+# LUMORA_BENCH_EVENING=1 (an evening, last: speech and a summary that the
+# service refuses, the speech queue dialog open for a window, a burst, then
+# LUMORA_BENCH_EVENING_QUIET seconds (180) of quiet; see below; the summary is
+# then switched on from the start, so the other phases carry its refusals),
 # LUMORA_BENCH_PERF=1 (record a call-graph profile of the program in each
 # phase with perf, LUMORA_BENCH_PERF_HZ samples a second (250); kept with
 # the logs), LUMORA_BENCH_PAINTS=1 (also print
@@ -183,6 +187,14 @@ if [ "${LUMORA_BENCH_STARTS_ONLY:-0}" = 1 ]; then
   echo
   echo "Machine load: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)."
   exit 0
+fi
+
+# The evening's summary: on from the start, a summary every 20 messages; the
+# local service has no summaries, so it refuses every one.
+if [ "${LUMORA_BENCH_EVENING:-0}" = 1 ]; then
+  mkdir -p "$XDG_DATA_HOME/Lumora/Lumora Desk"
+  printf '{"enabled": true, "triggerMode": "message_count", "messageThreshold": 20}\n' \
+    >"$XDG_DATA_HOME/Lumora/Lumora Desk/ai_summary_preferences.json"
 fi
 
 # The program, signed out, with a sign-in waiting for its callback.
@@ -489,5 +501,59 @@ print(f"Syntheses from the start to the end of the quiet: {spoken}, of {sent} ch
 PY
 fi
 
+# An evening: speech on, the refused summary, chat at 10/s with the speech
+# queue dialog closed and then open (the dialog should cost at most a few
+# points), a burst at 200/s, then a quiet stretch. It prints the main
+# process's PSS before the evening's first burst, at its peak and after the
+# quiet (the target: after the quiet within 25 % of before). Overlay pages
+# are not connected here.
+if [ "${LUMORA_BENCH_EVENING:-0}" = 1 ]; then
+  evening_quiet="${LUMORA_BENCH_EVENING_QUIET:-180}"
+  main_pss() { awk '/^Pss:/ {print $2}' "/proc/$program/smaps_rollup"; }
+  chat_rate() {
+    curl -sf -X POST -H 'Content-Type: application/json' -d "{\"perSecond\": $1}" "$origin/local-service/chat" >/dev/null
+  }
+  echo
+  # The speech soak leaves speech on; without it, Alt+M switches it on and
+  # three messages are read aloud, so the level before the burst is that of
+  # a program whose speech has spoken (its media libraries are loaded).
+  if ((speech_burst == 0)); then
+    xdotool key --clearmodifiers alt+m
+    sleep "$settle"
+    spoken_before="$(stat_of syntheses)"
+    for word in one two three; do
+      curl -sf -X POST -H 'Content-Type: application/json' -d "{\"text\": \"evening $word\", \"author\": \"Warm\"}" \
+        "$origin/local-service/chat/message" >/dev/null
+    done
+    evening_warmed() { test "$(stat_of syntheses)" -ge $((spoken_before + 3)); }
+    wait_for "the evening's first syntheses (speech switched on by Alt+M)" evening_warmed
+  fi
+  sleep "$settle"
+  evening_before="$(main_pss)"
+  chat_rate 10
+  measure "evening 10/s, dialog closed"
+  # The speech control's counter ("TTS 3 · 7/10") opens the queue dialog.
+  "$bin/lumora_ui_click" --wait "$hang_limit" --prefix "TTS "
+  measure "evening 10/s, dialog open"
+  xdotool key --clearmodifiers Escape
+  chat_rate 200
+  measure "evening 200/s"
+  evening_peak="$(main_pss)"
+  chat_rate 0
+  sleep "$evening_quiet"
+  measure "evening, after the quiet"
+  evening_after="$(main_pss)"
+  python3 - "$phase_cpu_log" "$evening_before" "$evening_peak" "$evening_after" <<'PY'
+import sys
+phases = dict(line.rstrip("\n").split("\t") for line in open(sys.argv[1]) if "\t" in line)
+closed, opened = float(phases["evening 10/s, dialog closed"]), float(phases["evening 10/s, dialog open"])
+before, peak, after = (int(kb) for kb in sys.argv[2:5])
+print(f"Speech queue dialog at 10/s: closed {closed:.1f} %, open {opened:.1f} %: {opened - closed:+.1f} points, "
+      f"{'within' if opened - closed <= 5 else 'over'} the 5-point target.")
+print(f"PSS of the main process: {before / 1024:.1f} MiB before the evening's chat (speech on, spoken), {peak / 1024:.1f} MiB at its peak, "
+      f"{after / 1024:.1f} MiB after the quiet ({100.0 * (after - before) / max(1, before):+.0f} %), "
+      f"{'within' if after <= before * 1.25 else 'over'} the 25 % target.")
+PY
+fi
 echo
 echo "Machine load while measuring: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) cores)."

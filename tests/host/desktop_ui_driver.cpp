@@ -190,12 +190,13 @@ void DesktopUiDriver::walk(Visit &visit)
               0, Area{});
 }
 
-std::optional<DesktopUiDriver::Target> DesktopUiDriver::findTarget(const QString &name)
+std::optional<DesktopUiDriver::Target> DesktopUiDriver::findTarget(const QString &name, NameMatch match)
 {
     std::optional<Target> found;
     Visit visit{QDBusConnection(_connectionName), {}};
     visit.onShowing = [&](const AccessibleReference &, const QString &nodeName, const QRect &box, const Area &area) {
-        if (nodeName != name || box.isEmpty())
+        const bool named = match == NameMatch::prefix ? nodeName.startsWith(name) : nodeName == name;
+        if (!named || box.isEmpty())
             return false;
         // Keep looking: a later match lies above an earlier one (a page
         // pushed over another is added after it).
@@ -241,9 +242,9 @@ void DesktopUiDriver::clickAt(QPoint point, int button)
     std::free(xcb_get_input_focus_reply(_x, xcb_get_input_focus(_x), nullptr));
 }
 
-bool DesktopUiDriver::click(const QString &name)
+bool DesktopUiDriver::click(const QString &name, NameMatch match)
 {
-    const std::optional<Target> target = findTarget(name);
+    const std::optional<Target> target = findTarget(name, match);
     if (!target || !_x)
         return false;
     const QRect visible = target->box.intersected(target->area.visible);

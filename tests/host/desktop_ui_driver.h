@@ -27,10 +27,13 @@ public:
     // accessible name that lies on top (the last one in the tree of the
     // newest application), or none.
     std::optional<QRect> find(const QString &name);
+    // How a control's accessible name is matched: whole, or by its start (a
+    // control whose name carries a changing count, "TTS 3 · 7/10").
+    enum class NameMatch { exact, prefix };
     // Clicks the middle of what is visible of that control; false when none
     // is showing or it lies scrolled out of its view (then the wheel turns
     // the view towards it, so a later try can click it).
-    bool click(const QString &name);
+    bool click(const QString &name, NameMatch match = NameMatch::exact);
     // The accessible names of every showing control (for failure messages).
     QStringList showingNames();
 
@@ -48,7 +51,7 @@ private:
     struct Area;
     struct Visit;
     struct Target;
-    std::optional<Target> findTarget(const QString &name);
+    std::optional<Target> findTarget(const QString &name, NameMatch match = NameMatch::exact);
     void walk(Visit &visit);
 
     QString _sessionBusAddress;

@@ -18,6 +18,9 @@ int main(int argc, char **argv)
                                         QStringLiteral("Seconds to wait for the control to show (default 60)."),
                                         QStringLiteral("seconds"), QStringLiteral("60"));
     parser.addOption(waitOption);
+    const QCommandLineOption prefixOption(QStringLiteral("prefix"),
+                                          QStringLiteral("Match the first part of the name (a name with a changing count)."));
+    parser.addOption(prefixOption);
     parser.addPositionalArgument(QStringLiteral("name"), QStringLiteral("The control's accessible name."));
     parser.process(app);
     QTextStream err(stderr);
@@ -32,7 +35,8 @@ int main(int argc, char **argv)
         err << "lumora_ui_click: " << failure << Qt::endl;
         return 1;
     }
-    if (!waitUntil([&] { return hand.click(name); }, parser.value(waitOption).toInt() * 1000)) {
+    const auto match = parser.isSet(prefixOption) ? DesktopUiDriver::NameMatch::prefix : DesktopUiDriver::NameMatch::exact;
+    if (!waitUntil([&] { return hand.click(name, match); }, parser.value(waitOption).toInt() * 1000)) {
         err << "lumora_ui_click: no control named \"" << name << "\" showed. Showing: "
             << hand.showingNames().join(QStringLiteral(" | ")) << Qt::endl;
         return 1;

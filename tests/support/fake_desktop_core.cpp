@@ -11,6 +11,27 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// What a speech screen can show of the speech snapshot.
+bool sameSpeech(const TtsSnapshot &a, const TtsSnapshot &b)
+{
+    if (a.enabled != b.enabled || a.lastError != b.lastError || a.received != b.received || a.spoken != b.spoken ||
+        a.skipped != b.skipped || a.failed != b.failed || a.cleared != b.cleared || a.dropped != b.dropped ||
+        a.filtered != b.filtered || a.muted != b.muted || a.items.size() != b.items.size())
+        return false;
+    for (qsizetype i = 0; i < a.items.size(); ++i) {
+        const TtsQueueItem &x = a.items[i];
+        const TtsQueueItem &y = b.items[i];
+        if (x.id() != y.id() || x.state() != y.state() || x.messageText() != y.messageText() ||
+            x.user().displayName() != y.user().displayName() || x.user().platform() != y.user().platform())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 FakeDesktopCore::FakeDesktopCore(QObject *parent) : FakeStreamWorkspace<DesktopCoreFacade>(parent)
 {
     rankingsWidth = 320;
@@ -29,6 +50,14 @@ FakeDesktopCore::FakeDesktopCore(QObject *parent) : FakeStreamWorkspace<DesktopC
             return;
         seen = settingsRevision;
         _workspaceSettingsRevision->bump();
+    });
+    // Like the controller, the speech queue's own notifier moves only when
+    // the speech snapshot changed, whatever else a notification carries.
+    connect(this, &FakeDesktopCore::changed, this, [this, seen = tts]() mutable {
+        if (sameSpeech(tts, seen))
+            return;
+        seen = tts;
+        _ttsQueueRevision->bump();
     });
 }
 

@@ -500,6 +500,10 @@ void DesktopCoreController::notifyOnNextFrame()
             return;
         if (std::exchange(_speechChangePending, false))
             publishSpeechChange();
+        if (std::exchange(_summaryChangePending, false)) {
+            bump(*_summaryRuntimeRevision);
+            handleSummaryChange();
+        }
         relayUpdate();
         notify();
     });
@@ -518,6 +522,15 @@ void DesktopCoreController::handleSpeechChanged()
         _ttsSettingsUiSnapshot = captured;
         bump(*_ttsSettingsRevision);
     }
+    // A failing sound output fails every message fast; the streamer hears
+    // nothing, so the first failure is told once where the workspace shows
+    // its status, not only inside the speech queue dialog.
+    if (const std::optional<QString> &failure = _wiring->speech->lastError(); failure && !_speechFailureTold) {
+        _speechFailureTold = true;
+        _statusMessage = *failure;
+    } else if (!failure) {
+        _speechFailureTold = false;
+    }
     _speechChangePending = true;
     notifyOnNextFrame();
 }
@@ -533,10 +546,11 @@ void DesktopCoreController::handleSummarySnapshot()
         _wiring->summarySettingsSnapshot = settings;
         bump(*_summarySettingsRevision);
     }
-    bump(*_summaryRuntimeRevision);
-    handleSummaryChange();
-    relayUpdate();
-    notify();
+    // Every chat message the summary takes is a new snapshot: like speech,
+    // the screens, the summary's chat entries and the relay hear of it once
+    // a frame, with the live events.
+    _summaryChangePending = true;
+    notifyOnNextFrame();
 }
 
 void DesktopCoreController::handleSummaryChange()

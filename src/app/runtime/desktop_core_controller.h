@@ -645,6 +645,11 @@ private:
     std::unique_ptr<ScheduledTimer> _frameNotification;
     // The speech queue or its switch changed since the last notification.
     bool _speechChangePending = false;
+    // The summary's snapshot changed since the last notification.
+    bool _summaryChangePending = false;
+    // A speech failure was told as the status; the next one is told only
+    // after speech has played again or was switched on.
+    bool _speechFailureTold = false;
     // The heap's trim once chat and speech have been quiet.
     std::unique_ptr<QuietHeapTrim> _quietTrim;
     bool _shutdownStarted = false;

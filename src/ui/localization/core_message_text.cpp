@@ -123,6 +123,8 @@ const std::vector<MessageRow> &messageRows()
         made.push_back(row(R"(The data folder (.+) has no room left\.)", "ui.coreDataFolderFull", {QStringLiteral("path")}));
         made.push_back(row(R"(The data folder (.+) cannot be written\.)", "ui.coreDataFolderNotWritable",
                            {QStringLiteral("path")}));
+        // Speech that the sound output could not play.
+        made.push_back(row(R"(Audio playback failed: (.*))", "ui.coreAudioPlaybackFailed", {QStringLiteral("detail")}));
         // A full disk, as SQLite and a checked file save word it, with what to do.
         made.push_back(row(R"(database or disk is full|No space left on device)", "ui.coreDiskFull"));
         // Any file the program writes; the path ends at the first ": ". A

@@ -4,6 +4,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "app/presentation/home/tts_queue_dialog.h"
 #include "core/common/lumora_exception.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
 
@@ -89,6 +90,50 @@ TEST_F(TtsQueueDialogTest, TheHeadKeepsTheAccentAndEachItemNamesItsPlatform)
     EXPECT_EQ(TtsQueueItemCard::platformCode(StreamPlatform::kick), QStringLiteral("KI"));
 }
 
+TEST_F(TtsQueueDialogTest, AChatBurstKeepsEveryCardAndAQueueStepMakesOnlyTheNewOnes)
+{
+    queue(20);
+    const TtsQueueDialog::Parts parts = open();
+    const auto tracked = [&parts] {
+        QList<QPointer<TtsQueueItemCard>> pointers;
+        for (TtsQueueItemCard *card : parts.view->cards())
+            pointers << card;
+        return pointers;
+    };
+    const QList<QPointer<TtsQueueItemCard>> before = tracked();
+    ASSERT_EQ(before.size(), 12);
+
+    // Chat moves the workspace every frame; the speech queue stays as it is.
+    const UtcTime at = UtcTime::fromMillis(1'700'000'000'000);
+    for (int i = 0; i < 200; ++i) {
+        core.liveEvents.append(UnifiedEvent(QStringLiteral("chat-%1").arg(i), 1, UnifiedEventType::chatMessage,
+                                            StreamPlatform::twitch, std::nullopt, std::nullopt, QStringLiteral("s1"), at,
+                                            at, i + 1, PlatformUser(StreamPlatform::twitch, QStringLiteral("u1"), QStringLiteral("Ann")),
+                                            std::make_shared<ChatMessagePayload>(QStringLiteral("hello %1").arg(i)),
+                                            EventPolicyDecision{}, SharedJson(Json::object())));
+        core.notify();
+    }
+    settle();
+    EXPECT_EQ(tracked(), before) << "no card is rebuilt while the queue is unchanged";
+
+    // The head is spoken and a message joins at the end: the eleven behind
+    // keep their cards, the new head and the new last one are made.
+    core.tts.items.removeFirst();
+    core.tts.items << queuedMessage(21);
+    core.notify();
+    settle();
+    const QList<TtsQueueItemCard *> after = parts.view->cards();
+    ASSERT_EQ(after.size(), 12);
+    EXPECT_TRUE(before[0].isNull());
+    EXPECT_NE(after[0], before[1].data()) << "the new head is drawn in the accent";
+    EXPECT_TRUE(after[0]->isHead());
+    EXPECT_EQ(after[0]->item().id(), QStringLiteral("item-2"));
+    for (int i = 1; i < 11; ++i)
+        EXPECT_EQ(after[i], before[i + 1].data()) << i;
+    EXPECT_EQ(after[11]->item().id(), QStringLiteral("item-13"));
+    EXPECT_EQ(parts.view->countText()->text(), QStringLiteral("20"));
+}
+
 TEST_F(TtsQueueDialogTest, ALongMessageIsCutAfterThreeLines)
 {
     TtsQueueItem item = queuedMessage(1);
@@ -98,6 +143,30 @@ TEST_F(TtsQueueDialogTest, ALongMessageIsCutAfterThreeLines)
     const QStringList lines = card.messageLines(240);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+}
+
+// A card keeps its drawing between repaints; a new theme or size draws it anew.
+TEST_F(TtsQueueDialogTest, ACardDrawsAgainInANewThemeAndAtANewSize)
+{
+    const QColor accent(0xA7, 0x8B, 0xFA);
+    scope.setTheme(LumoraTheme::light(accent));
+    TtsQueueItemCard card(scope, queuedMessage(1), true);
+    card.resize(320, card.heightForWidth(320));
+    card.show();
+    settle();
+    const QImage light = card.grab().toImage();
+    scope.setTheme(LumoraTheme::dark(accent));
+    const QImage dark = card.grab().toImage();
+    EXPECT_NE(light, dark);
+
+    TtsQueueItemCard fresh(scope, queuedMessage(1), true);
+    fresh.resize(card.size());
+    EXPECT_EQ(dark, fresh.grab().toImage());
+
+    card.resize(480, card.heightForWidth(480));
+    settle();
+    fresh.resize(card.size());
+    EXPECT_EQ(card.grab().toImage(), fresh.grab().toImage());
 }
 
 TEST_F(TtsQueueDialogTest, ButtonsActOnlyOnAQueueAndTheSwitchAlwaysWorks)

@@ -163,6 +163,7 @@ protected:
         return waitUntil([&] { return controller->snapshot().state == state; });
     }
 
+public:
     static SummarySettings countMode(int threshold)
     {
         return SummarySettings().copyWith({.enabled = true, .messageThreshold = threshold});
@@ -332,7 +333,7 @@ TEST_F(SummaryControllerTest, AResultFromAnEarlierSessionIsDroppedAndTheWindowSt
     EXPECT_EQ(controller->snapshot().pendingCount, 0);
 }
 
-TEST_F(SummaryControllerTest, AFailurePutsTheMessagesBackShowsTheErrorAndTheNextMessageClearsIt)
+TEST_F(SummaryControllerTest, AFailurePutsTheMessagesBackAndTheErrorStaysWhileMessagesArrive)
 {
     make(countMode(3));
     send(1, 3);
@@ -340,18 +341,85 @@ TEST_F(SummaryControllerTest, AFailurePutsTheMessagesBackShowsTheErrorAndTheNext
     generator->fail(std::make_exception_ptr(
         SummaryGenerationException(QStringLiteral("AI_SUMMARY_TIMEOUT"), QStringLiteral("AI Summary took too long to respond."))));
     ASSERT_TRUE(waitForState(SummaryGenerationState::error));
-    EXPECT_EQ(controller->snapshot().lastError,
-              QStringLiteral("SummaryGenerationException(AI_SUMMARY_TIMEOUT): AI Summary took too long to respond."));
+    const QString error = QStringLiteral("SummaryGenerationException(AI_SUMMARY_TIMEOUT): AI Summary took too long to respond.");
+    EXPECT_EQ(controller->snapshot().lastError, error);
     EXPECT_EQ(controller->snapshot().pendingCount, 3);
     QCoreApplication::processEvents();
     EXPECT_EQ(generator->calls.size(), 1) << "no retry at once";
 
     send(4, 4);
-    EXPECT_FALSE(controller->snapshot().lastError);
-    EXPECT_EQ(controller->snapshot().state, SummaryGenerationState::idle);
+    EXPECT_EQ(controller->snapshot().lastError, error) << "a new message does not hide that summaries fail";
+    EXPECT_EQ(controller->snapshot().state, SummaryGenerationState::error);
     QCoreApplication::processEvents();
     EXPECT_EQ(generator->calls.size(), 1) << "the next message does not retry before the schedule";
 }
+
+namespace {
+
+struct OutageCase {
+    const char *name;
+    SummarySettings settings;
+    // The most messages the window holds at any time.
+    int cap;
+    // Messages that arrive once the service answers again.
+    int laterMessages;
+    // The first and last message of the one request after the recovery.
+    qint64 first;
+    qint64 last;
+};
+
+void PrintTo(const OutageCase &c, std::ostream *out) { *out << c.name; }
+
+class SummaryOutage : public SummaryControllerTest, public testing::WithParamInterface<OutageCase> {};
+
+} // namespace
+
+// A service that refuses every summary over 2,000 messages at 10 a second:
+// the window keeps only what the next request can carry, the state stays
+// failing with the service's words, and once the service answers again one
+// request summarises the newest messages instead of a backlog.
+TEST_P(SummaryOutage, TheWindowStaysBoundedFailingShowsAndRecoveryMakesOneRequest)
+{
+    const OutageCase &c = GetParam();
+    generator->refusing = true;
+    make(c.settings);
+    for (int i = 1; i <= 2000; ++i) {
+        clock.advance(100ms);
+        send(i, i);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GE(generator->calls.size(), 2);
+    int most = 0;
+    for (const SummarySnapshot &snapshot : std::as_const(snapshots))
+        most = std::max(most, snapshot.pendingCount);
+    EXPECT_EQ(most, c.cap);
+    EXPECT_EQ(controller->snapshot().state, SummaryGenerationState::error);
+    EXPECT_EQ(controller->snapshot().lastError, QStringLiteral("SummaryGenerationException(HTTP_404): Not found"));
+
+    generator->refusing = false;
+    const qsizetype before = generator->calls.size();
+    clock.advance(SummaryController::longestRetryPause);
+    QCoreApplication::processEvents();
+    send(2001, 2000 + c.laterMessages);
+    ASSERT_TRUE(waitForCalls(before + 1));
+    EXPECT_EQ(eventIds(generator->calls[before]->request), idsFor(c.first, c.last));
+    generator->answer(QStringLiteral("back"));
+    ASSERT_TRUE(waitForState(SummaryGenerationState::idle));
+    EXPECT_FALSE(controller->snapshot().lastError);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(generator->calls.size(), before + 1) << "no backlog of older requests";
+    EXPECT_EQ(controller->snapshot().pendingCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SummaryOutage,
+    testing::Values(
+        // The threshold counted again after the pause: the 20 newest.
+        OutageCase{"message_count", SummaryControllerTest::countMode(20), 20, 20, 2001, 2020},
+        // The first tick after the pause: the newest 300 of the outage.
+        OutageCase{"interval", SummaryControllerTest::intervalMode(1), SummaryController::maxMessagesPerRequest, 0, 1701,
+                   2000}),
+    [](const testing::TestParamInfo<OutageCase> &testCase) { return std::string(testCase.param.name); });
 
 namespace {
 
@@ -390,7 +458,7 @@ TEST_P(SummaryRefusedStorm, ARefusingServiceGetsOnlyTheScheduledAttempts)
             attemptsAtMs.append(std::chrono::duration_cast<std::chrono::milliseconds>(clock.monotonicNow() - started).count());
     }
     EXPECT_EQ(attemptsAtMs, c.attemptsAtMs);
-    EXPECT_EQ(controller->snapshot().pendingCount, 1000) << "a refused request loses no message";
+    EXPECT_EQ(controller->snapshot().pendingCount, 20) << "the newest messages the next request can carry";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -420,13 +488,13 @@ TEST_F(SummaryControllerTest, AfterAFailureTheThresholdCountsAgainAndGenerateNow
     EXPECT_EQ(generator->calls.size(), 1) << "19 messages since the failure";
     send(40, 40);
     ASSERT_TRUE(waitForCalls(2));
-    EXPECT_EQ(eventIds(generator->calls[1]->request), idsFor(1, 20)) << "the put-back messages go first";
+    EXPECT_EQ(eventIds(generator->calls[1]->request), idsFor(21, 40)) << "the newest messages, not the refused ones";
     generator->fail(std::make_exception_ptr(StateError(QStringLiteral("offline"))));
     ASSERT_TRUE(waitForState(SummaryGenerationState::error));
 
     auto forced = controller->generateNow();
     ASSERT_TRUE(waitForCalls(3));
-    EXPECT_EQ(eventIds(generator->calls[2]->request), idsFor(1, 40));
+    EXPECT_EQ(eventIds(generator->calls[2]->request), idsFor(21, 40));
     generator->answer(QStringLiteral("back"));
     ASSERT_TRUE(waitForState(SummaryGenerationState::idle));
     send(41, 60);

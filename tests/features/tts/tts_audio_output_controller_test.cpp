@@ -237,6 +237,51 @@ TEST_F(AudioOutput, ThePlayersDeviceListKeepsItsOrderWithTheDefaultEntry)
     EXPECT_EQ(normalized[2].label, "pulse/a");
 }
 
+// The entries the media player reports on a desktop with a sound server,
+// and on one without: only the places sound can be sent are offered.
+TEST_F(AudioOutput, OnlyRealOutputDevicesAreListed)
+{
+    const QList<TtsPlayerAudioDevice> withServer{
+        {"auto", "Autoselect device"},
+        {"pulse", "Default (pulse)"},
+        {"pulse/alsa_output.pci-0000_00_1f.3.analog-stereo", "Built-in Audio Analog Stereo"},
+        {"pulse/alsa_output.usb-Headset-00.analog-stereo", "USB Headset"},
+        {"pipewire", "Default (pipewire)"},
+        {"pipewire/bluez_output.00_11_22", "Bluetooth Speaker"},
+        {"alsa", "Default (alsa)"},
+        {"alsa/lavrate", "Rate Converter Plugin Using Libav/FFmpeg Library"},
+        {"alsa/upmix", "Plugin for channel upmix (4,6,8)"},
+        {"alsa/jack", "JACK Audio Connection Kit"},
+        {"alsa/oss", "Open Sound System"},
+        {"alsa/pulse", "PulseAudio Sound Server"},
+        {"alsa/default", "Default ALSA Output (currently PulseAudio Sound Server)"},
+        {"alsa/sysdefault:CARD=PCH", "HDA Intel PCH, ALC3246 Analog"},
+        {"jack", "Default (jack)"},
+        {"oss", "Default (oss)"},
+        {"sdl", "Default (sdl)"},
+    };
+    QStringList ids;
+    for (const TtsAudioOutputDevice &device : PlayerTtsAudioOutputBackend::deviceList(withServer))
+        ids << device.id;
+    EXPECT_EQ(ids, (QStringList{"auto", "pulse/alsa_output.pci-0000_00_1f.3.analog-stereo",
+                                "pulse/alsa_output.usb-Headset-00.analog-stereo", "pipewire/bluez_output.00_11_22"}));
+
+    struct Row {
+        const char *name;
+        bool soundServer;
+        bool device;
+    };
+    for (const Row &row : {Row{"alsa/sysdefault:CARD=PCH", false, true}, Row{"alsa/front:CARD=PCH,DEV=0", false, true},
+                           Row{"alsa/hdmi:CARD=HDMI,DEV=0", false, true}, Row{"alsa/plughw:CARD=PCH,DEV=0", false, true},
+                           Row{"alsa/surround51:CARD=PCH,DEV=0", false, false}, Row{"alsa/lavrate", false, false},
+                           Row{"alsa/default", false, false}, Row{"alsa/sysdefault:CARD=PCH", true, false},
+                           Row{"wasapi/{0.0.0.00000000}.{5b2c}", false, true}, Row{"jack/system", false, false},
+                           Row{"pulse/", true, false}, Row{"pulse", true, false}}) {
+        EXPECT_EQ(PlayerTtsAudioOutputBackend::isOutputDevice(QString::fromLatin1(row.name), row.soundServer), row.device)
+            << row.name << " with a sound server: " << row.soundServer;
+    }
+}
+
 struct VolumeCase {
     double input;
     double stored;

@@ -280,6 +280,22 @@ INSTANTIATE_TEST_SUITE_P(
                               sawFailed |= s.current() && s.current()->state() == TtsQueueItemState::failed;
                           EXPECT_TRUE(sawFailed);
                       }},
+        TransitionRow{"a_play_after_a_failed_one_clears_the_error",
+                      [](SpeechFixture &f) {
+                          f.say("e1", "ann", "one");
+                          f.synthesized("ann: one");
+                          f.playback.fail(f.playback.lastPlay(), "Audio playback failed: audio output initialization failed");
+                          f.settle();
+                          EXPECT_EQ(f.snap().lastError, "Bad state: Audio playback failed: audio output initialization failed");
+                          f.say("e2", "bob", "two");
+                          f.synthesized("bob: two");
+                          f.played();
+                      },
+                      [](SpeechFixture &f) {
+                          EXPECT_FALSE(f.snap().lastError) << "speech plays again";
+                          EXPECT_EQ(f.snap().failed, 1);
+                          EXPECT_EQ(f.snap().spoken, 1);
+                      }},
         TransitionRow{"failed_second_counted_when_it_becomes_the_head",
                       [](SpeechFixture &f) {
                           headPlaying(f);

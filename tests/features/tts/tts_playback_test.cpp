@@ -347,7 +347,7 @@ TEST_F(RoutedPlayback, AnErrorAfterTheOpenFailsThePlayWithoutTheFallback)
     players[0]->reportError("audio device lost");
     settlePlayback();
     ASSERT_TRUE(outcome->done);
-    EXPECT_EQ(outcome->errorText(), "Bad state: Windows audio playback failed: audio device lost");
+    EXPECT_EQ(outcome->errorText(), "Bad state: Audio playback failed: audio device lost");
     EXPECT_TRUE(launcher.processes.empty());
 }
 
@@ -466,8 +466,8 @@ TEST_P(WaveExit, ReportsTheExitCode)
 
 INSTANTIATE_TEST_SUITE_P(Codes, WaveExit,
                          ::testing::Values(ExitCase{0, "", ""},
-                                           ExitCase{3, "  device busy \n", "Bad state: Windows WAV playback failed (3): device busy"},
-                                           ExitCase{2, " \n", "Bad state: Windows WAV playback failed (2)."}));
+                                           ExitCase{3, "  device busy \n", "Bad state: WAV playback failed (3): device busy"},
+                                           ExitCase{2, " \n", "Bad state: WAV playback failed (2)."}));
 
 TEST_F(WavePlayback, TheAudioIsPrivateAndAPlantedLinkFailsThePlayInsteadOfBeingWrittenThrough)
 {
@@ -604,7 +604,7 @@ TEST_F(MpvPlayback, ABrokenWavFailsWithThePlayersError)
     broken.truncate(60);
     const auto outcome = launch(playback->play(TtsAudio("gemini-1", broken, 500ms), TtsCancellationToken()));
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
-    EXPECT_TRUE(outcome->errorText().startsWith("Bad state: Windows audio playback failed: ")) << outcome->errorText().toStdString();
+    EXPECT_TRUE(outcome->errorText().startsWith("Bad state: Audio playback failed: ")) << outcome->errorText().toStdString();
     EXPECT_TRUE(launcher.processes.empty());
 }
 

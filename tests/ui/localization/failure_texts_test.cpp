@@ -92,7 +92,8 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
                              "Apple Music WebView load error: net::ERR_NAME_NOT_RESOLVED",
                              "Apple Music error",
                              "Could not open your browser for Google sign in.",
-                             "Could not open your browser: Store locked"}) {
+                             "Could not open your browser: Store locked",
+                             "Audio playback failed: audio output initialization failed"}) {
         const QString core = QString::fromUtf8(text);
         EXPECT_EQ(coreMessageText(english, core), core);
         EXPECT_NE(coreMessageText(texts, core), core) << text;
@@ -105,6 +106,9 @@ TEST(CoreMessageText, TheCoresEnglishTextsReadInTheStreamersLanguageWithTheirDet
     EXPECT_TRUE(coreMessageText(texts, QStringLiteral("YouTube is temporarily unavailable (502). Lumora will retry the "
                                                       "live chat connection. Automatic reconnect attempts were exhausted."))
                     .endsWith(texts.text(QStringLiteral("ui.coreReconnectExhausted"))));
+    // A failing sound output reads without the error's class and names no system.
+    EXPECT_EQ(coreMessageText(english, QStringLiteral("Bad state: Audio playback failed: audio output initialization failed")),
+              QStringLiteral("Audio playback failed: audio output initialization failed"));
     // A service without Apple Music's status (404) is no connection problem; a failing one (503) may be.
     const LumoraLocalization *const readers[] = {&english, &texts};
     for (const LumoraLocalization *reader : readers) {

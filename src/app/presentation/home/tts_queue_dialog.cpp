@@ -12,15 +12,20 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
 #include "app/presentation/shell_context.h"
-#include "features/stream/application/stream_workspace_facade.h"
+#include "app/runtime/desktop_core_facade.h"
+#include "app/runtime/revision_notifier.h"
 #include "core/common/lumora_exception.h"
+#include "ui/localization/core_message_text.h"
 
 #include <QHBoxLayout>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,9 +85,23 @@ TtsQueueItemCard::TtsQueueItemCard(LumoraThemeScope &theme, TtsQueueItem item, b
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     connect(&_theme, &LumoraThemeScope::changed, this, [this] {
+        _linesWidth = -1;
+        _drawn = QPixmap();
         updateGeometry();
         update();
     });
+}
+
+void TtsQueueItemCard::resizeEvent(QResizeEvent *event)
+{
+    _drawn = QPixmap();
+    QWidget::resizeEvent(event);
+}
+
+bool TtsQueueItemCard::shows(const TtsQueueItem &item, bool head) const
+{
+    return head == _head && item.id() == _item.id() && item.messageText() == _item.messageText() &&
+           item.user().displayName() == _item.user().displayName() && item.user().platform() == _item.user().platform();
 }
 
 QString TtsQueueItemCard::platformCode(StreamPlatform platform)
@@ -92,6 +111,8 @@ QString TtsQueueItemCard::platformCode(StreamPlatform platform)
 
 QStringList TtsQueueItemCard::messageLines(int width) const
 {
+    if (width == _linesWidth)
+        return _lines;
     const QFont font = _theme.font(_theme.textTheme().bodySmall);
     const QFontMetricsF metrics(font);
     QTextLayout layout(_item.messageText(), font);
@@ -111,6 +132,8 @@ QStringList TtsQueueItemCard::messageLines(int width) const
         lines << _item.messageText().mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
+    _linesWidth = width;
+    _lines = lines;
     return lines;
 }
 
@@ -129,6 +152,21 @@ QSize TtsQueueItemCard::sizeHint() const { return {320, heightForWidth(320)}; }
 void TtsQueueItemCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // The scale of what is painted on: the screen's, or a larger one when
+    // the card is rendered into an image (a screenshot).
+    const qreal ratio = std::max<qreal>(devicePixelRatioF(), painter.deviceTransform().m11());
+    if (_drawn.isNull() || _drawn.devicePixelRatio() != ratio) {
+        _drawn = QPixmap((QSizeF(size()) * ratio).toSize());
+        _drawn.setDevicePixelRatio(ratio);
+        _drawn.fill(Qt::transparent);
+        QPainter card(&_drawn);
+        paintCard(card);
+    }
+    painter.drawPixmap(0, 0, _drawn);
+}
+
+void TtsQueueItemCard::paintCard(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const LumoraPalette &palette = _theme.palette();
     const qreal radius = _theme.components().cardRadius;
@@ -162,7 +200,7 @@ void TtsQueueItemCard::paintEvent(QPaintEvent *)
 
 // --- The list ------------------------------------------------------------------
 
-TtsQueueView::TtsQueueView(const ShellContext &shell, StreamWorkspaceFacade &core, QWidget *parent)
+TtsQueueView::TtsQueueView(const ShellContext &shell, DesktopCoreFacade &core, QWidget *parent)
     : QWidget(parent), _shell(shell), _core(core)
 {
     auto *layout = new QVBoxLayout(this);
@@ -204,7 +242,8 @@ TtsQueueView::TtsQueueView(const ShellContext &shell, StreamWorkspaceFacade &cor
     layout->addWidget(_error);
     layout->addStretch(1);
 
-    connect(&core, &StreamWorkspaceFacade::changed, this, &TtsQueueView::rebuild);
+    connect(&core.ttsQueueRevision(), &RevisionNotifier::changed, this, &TtsQueueView::rebuild);
+    connect(&core.ttsSettingsRevision(), &RevisionNotifier::changed, this, &TtsQueueView::rebuild);
     rebuild();
 }
 
@@ -220,26 +259,48 @@ QList<TtsQueueItemCard *> TtsQueueView::cards() const
 void TtsQueueView::rebuild()
 {
     const TtsSnapshot snapshot = _core.ttsSnapshot();
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const qsizetype total = snapshot.items.size();
+    const qsizetype shown = qMin<qsizetype>(total, shownItems);
+    const QList<TtsQueueItemCard *> current = cards();
+
+    // A message still shown the same way keeps its card; only new messages,
+    // and the one that became the head, get a card of their own.
+    QList<TtsQueueItemCard *> next;
+    next.reserve(shown);
+    QList<TtsQueueItemCard *> unused = current;
+    for (qsizetype i = 0; i < shown; ++i) {
+        const TtsQueueItem &item = snapshot.items[i];
+        const auto kept = std::find_if(unused.begin(), unused.end(),
+                                       [&](TtsQueueItemCard *card) { return card->shows(item, i == 0); });
+        if (kept != unused.end()) {
+            next << *kept;
+            unused.erase(kept);
+        } else {
+            next << new TtsQueueItemCard(_shell.theme, item, i == 0);
+        }
+    }
+    if (next != current) {
+        while (QLayoutItem *entry = _list->takeAt(0))
+            delete entry;
+        for (TtsQueueItemCard *card : next)
+            _list->addWidget(card);
+        qDeleteAll(unused);
+    }
+
     _count->setText(QString::number(total));
     _emptyFrame->setVisible(total == 0);
-    for (qsizetype i = 0; i < qMin<qsizetype>(total, shownItems); ++i)
-        _list->addWidget(new TtsQueueItemCard(_shell.theme, snapshot.items[i], i == 0));
     _more->setVisible(total > shownItems);
     if (total > shownItems)
         _more->setText(_shell.text("ui.compactNoteMore", {{QStringLiteral("count"), QString::number(total - shownItems)}}));
     _error->setVisible(snapshot.lastError.has_value());
-    _error->setText(snapshot.lastError.value_or(QString()));
-    updateGeometry();
+    _error->setText(snapshot.lastError ? coreMessageText(_shell.translator, *snapshot.lastError) : QString());
+    if (next != current)
+        updateGeometry();
 }
 
 // --- The dialog ------------------------------------------------------------------
 
-TtsQueueDialog::Parts TtsQueueDialog::show(QWidget *context, const ShellContext &shell, StreamWorkspaceFacade &core)
+TtsQueueDialog::Parts TtsQueueDialog::show(QWidget *context, const ShellContext &shell, DesktopCoreFacade &core)
 {
     LumoraThemeScope &theme = shell.theme;
     Parts parts;
@@ -294,7 +355,7 @@ TtsQueueDialog::Parts TtsQueueDialog::show(QWidget *context, const ShellContext 
     parts.clear = clear;
     parts.close = close;
 
-    StreamWorkspaceFacade *corePtr = &core;
+    DesktopCoreFacade *corePtr = &core;
     const ShellContext *shellPtr = &shell;
     // The controls show the snapshot; the buttons only act on a non-empty queue.
     const auto refresh = [corePtr, enabled, skip, clear] {
@@ -304,7 +365,8 @@ TtsQueueDialog::Parts TtsQueueDialog::show(QWidget *context, const ShellContext 
         clear->setEnabled(!snapshot.items.isEmpty());
     };
     refresh();
-    QObject::connect(&core, &StreamWorkspaceFacade::changed, view, refresh);
+    QObject::connect(&core.ttsQueueRevision(), &RevisionNotifier::changed, view, refresh);
+    QObject::connect(&core.ttsSettingsRevision(), &RevisionNotifier::changed, view, refresh);
     QObject::connect(enabled, &LumoraCheckbox::changed, view, [view, corePtr, shellPtr](bool requested) {
         startQueueAction(view, *shellPtr, [corePtr, requested] { return corePtr->setTtsEnabled(requested); });
     });

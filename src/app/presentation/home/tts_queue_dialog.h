@@ -2,6 +2,7 @@
 
 #include "features/tts/domain/tts_snapshot.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,7 +12,7 @@ class LumoraDialogRoute;
 class LumoraText;
 class LumoraThemeScope;
 class QVBoxLayout;
-class StreamWorkspaceFacade;
+class DesktopCoreFacade;
 struct ShellContext;
 
 // One waiting utterance: the viewer's name and platform code on one line,
@@ -27,7 +28,10 @@ public:
     // "YT", "TW", "TT" or "KI".
     static QString platformCode(StreamPlatform platform);
     // The message as drawn in `width`, cut after three lines with an ellipsis.
+    // Kept for the last width asked: layout passes ask for it many times.
     QStringList messageLines(int width) const;
+    // True when this card draws `item` at the head or behind it as it is.
+    bool shows(const TtsQueueItem &item, bool head) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -35,23 +39,35 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void paintCard(QPainter &painter) const;
+
     LumoraThemeScope &_theme;
     TtsQueueItem _item;
     bool _head;
+    mutable int _linesWidth = -1;
+    mutable QStringList _lines;
+    // The card as last drawn. The dialog lies over the live workspace: every
+    // frame of the chat beneath repaints the cards above it, so a card is
+    // drawn once (text shaped, outline stroked) and then only copied, until
+    // its size or the theme changes.
+    QPixmap _drawn;
 };
 
 // The body of the speech queue dialog: the queue heading with its count,
 // the first twelve waiting messages (or the empty box), the "more" line and
 // the speech engine's last error. It holds nothing of its own: it redraws
-// from the core's speech snapshot on every change of the core.
+// from the core's speech snapshot whenever the speech queue or the speech
+// settings change (not on every chat frame of the core), and a redraw keeps
+// the card of every message that is still shown the same way.
 class TtsQueueView final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int shownItems = 12;
 
-    TtsQueueView(const ShellContext &shell, StreamWorkspaceFacade &core, QWidget *parent = nullptr);
+    TtsQueueView(const ShellContext &shell, DesktopCoreFacade &core, QWidget *parent = nullptr);
 
     QList<TtsQueueItemCard *> cards() const;
     LumoraText *moreLine() const { return _more; }
@@ -63,7 +79,7 @@ public:
 
 private:
     const ShellContext &_shell;
-    StreamWorkspaceFacade &_core;
+    DesktopCoreFacade &_core;
     QVBoxLayout *_list = nullptr;
     LumoraText *_count = nullptr;
     LumoraText *_empty = nullptr;
@@ -86,5 +102,5 @@ public:
         QPointer<LumoraButton> close;
     };
 
-    static Parts show(QWidget *context, const ShellContext &shell, StreamWorkspaceFacade &core);
+    static Parts show(QWidget *context, const ShellContext &shell, DesktopCoreFacade &core);
 };

@@ -112,12 +112,17 @@ void SummaryController::intake(const UnifiedEvent &event)
         _window.append(event);
         if (_failuresInARow > 0)
             ++_messagesSinceFailure;
+        boundWindow();
     } else {
         _parked.insert(event.eventId(), Parked{event, ParkReason::userPolicy});
     }
-    _lastError.reset();
-    if (_state == SummaryGenerationState::error)
-        _state = SummaryGenerationState::idle;
+    // A new message ends an error of the past (a failed write), not the
+    // failures of generations that go on: those stay until one succeeds.
+    if (_failuresInARow == 0) {
+        _lastError.reset();
+        if (_state == SummaryGenerationState::error)
+            _state = SummaryGenerationState::idle;
+    }
     emitSnapshot();
     messageCountCheck();
 }
@@ -156,6 +161,7 @@ bool SummaryController::release(const QString &eventId, ParkReason reason, bool 
         && (!_sessionId || event.sessionId() == _sessionId) && !_window.contains(eventId)) {
         _window.append(event);
         _window.sortBySequence();
+        boundWindow();
     }
     if (emitChange) {
         emitSnapshot();
@@ -244,6 +250,25 @@ void SummaryController::messageCountCheck()
         return;
     if (_window.size() >= _settings.messageThreshold())
         queueGeneration(false);
+}
+
+qsizetype SummaryController::windowCap() const
+{
+    if (_failuresInARow > 0 && _settings.triggerMode() == SummaryTriggerMode::messageCount)
+        return qMin<qsizetype>(_settings.messageThreshold(), maxMessagesPerRequest);
+    return maxMessagesPerRequest;
+}
+
+void SummaryController::boundWindow()
+{
+    if (_window.keepNewest(windowCap()) == 0 || _window.isEmpty())
+        return;
+    // A parked message older than the oldest one kept would be dropped again
+    // as soon as it returned: no later summary covers it.
+    const qint64 oldestKept = _window.events().first().sequence();
+    _parked.removeIf([oldestKept](QHash<QString, Parked>::iterator entry) {
+        return entry->event.sequence() < oldestKept;
+    });
 }
 
 bool SummaryController::retryHeld() const
@@ -403,6 +428,7 @@ QCoro::Task<void> SummaryController::generate(bool forced)
         ++_failuresInARow;
         _messagesSinceFailure = 0;
         _retryNotBefore = attemptStart + summaryRetryPause(_failuresInARow);
+        boundWindow();
     }
     _running = false;
     emitSnapshot();

@@ -63,6 +63,14 @@ struct SummaryControllerInputs {
 // a failure), so a busy chat cannot grow a request until it can only fail.
 // Message-count mode takes at most 200 messages and is never cut.
 //
+// The window keeps only what the next request can carry: the newest
+// maxMessagesPerRequest messages, and while generations fail in message-count
+// mode the newest messageThreshold, so a long outage neither grows memory
+// nor leaves a backlog of old requests for when the service answers again:
+// the first success summarises the newest messages. While failures go on in
+// a row the state stays `error` with the last failure's text, whatever
+// arrives meanwhile, so the screens can say that summaries do not work.
+//
 // A failed generation is not tried again at once: the next automatic
 // attempt waits for its schedule (the next interval tick, or in
 // message-count mode the threshold counted again from the failure) and for
@@ -130,6 +138,9 @@ private:
     // ones that are allowed again; for one viewer key, or all when none.
     bool reevaluate(const std::optional<QString> &viewerKey);
     void messageCountCheck();
+    // The most messages the next generation can use; the window keeps no more.
+    qsizetype windowCap() const;
+    void boundWindow();
     // Whether failures in a row hold back the next automatic attempt.
     bool retryHeld() const;
     void forgetFailures();

@@ -44,3 +44,14 @@ void SummaryWindow::sortBySequence()
     std::stable_sort(_events.begin(), _events.end(),
                      [](const UnifiedEvent &a, const UnifiedEvent &b) { return a.sequence() < b.sequence(); });
 }
+
+qsizetype SummaryWindow::keepNewest(qsizetype cap)
+{
+    const qsizetype excess = _events.size() - qMax<qsizetype>(0, cap);
+    if (excess <= 0)
+        return 0;
+    for (qsizetype i = 0; i < excess; ++i)
+        _ids.remove(_events[i].eventId());
+    _events.remove(0, excess);
+    return excess;
+}

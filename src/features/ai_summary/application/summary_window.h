@@ -23,6 +23,8 @@ public:
     QList<UnifiedEvent> takeFront(qsizetype count = -1);
     void clear();
     void sortBySequence();
+    // Drops the oldest messages beyond `cap`; returns how many went.
+    qsizetype keepNewest(qsizetype cap);
 
 private:
     QList<UnifiedEvent> _events;

@@ -144,6 +144,7 @@ StreamWorkspace::StreamWorkspace(StreamWorkspaceContext context, Config config, 
 
     connect(&_context.facade, &StreamWorkspaceFacade::changed, this, &StreamWorkspace::rebuild);
     connect(&_context.theme, &LumoraThemeScope::changed, this, [this] {
+        _musicMinimumWidth.reset();
         const bool separated = _context.theme.workspaceTheme().separatedPanels;
         _stack->setContentsMargins(separated ? 24 : 0, separated ? 16 : 0, separated ? 24 : 0, separated ? 24 : 0);
         update();
@@ -382,8 +383,10 @@ void StreamWorkspace::measureMinimumWidths()
         }
         _minimumWidths[static_cast<std::size_t>(index)] = widest;
     }
+    if (_context.facade.musicQueuePanelSource() && !_musicMinimumWidth)
+        _musicMinimumWidth = StreamMusicQueuePanel::minimumContentWidth(_context);
     _minimumWidths[static_cast<std::size_t>(streamSideElementIndex(SideElement::music))] =
-        _context.facade.musicQueuePanelSource() ? StreamMusicQueuePanel::minimumContentWidth(_context) : 0;
+        _context.facade.musicQueuePanelSource() ? *_musicMinimumWidth : 0;
 }
 
 double StreamWorkspace::minimumWidth(SideElement element) const
@@ -413,6 +416,7 @@ void StreamWorkspace::rebuild()
 
 void StreamWorkspace::retranslate()
 {
+    _musicMinimumWidth.reset();
     // The old views may be inside the click that changed the language.
     auto *header = new WorkspaceHeader(_context, _config.openConnections);
     delete _stack->replaceWidget(_header, header);

@@ -155,6 +155,10 @@ private:
     double _liveMusic = 248;
     double _liveImportant = 248;
     std::array<double, 4> _minimumWidths{};
+    // The music rows' least width: it follows the fonts of the theme and the
+    // language alone, so it is measured once for them, not on every chat
+    // frame that rebuilds the workspace.
+    std::optional<int> _musicMinimumWidth;
     int _splitGeneration = 0;
     bool _minimumPending = false;
     double _lastAvailable = 0;

@@ -444,6 +444,8 @@ QCoro::Task<void> TtsController::runPlayback(QString itemId, PlatformUser user, 
         // The next head keeps its request: its predecessor is still this viewer.
         _lastSpokenUserKey = _isSpeechOn(user) ? std::optional<QString>(user.key()) : std::nullopt;
         ++_spoken;
+        // Speech plays again: an earlier failure no longer describes it.
+        _lastError.reset();
         emitSnapshot();
     } else if (!cancelled && failure) {
         if (const auto item = _queue.itemById(itemId); item && item->state() == TtsQueueItemState::playing) {

@@ -51,6 +51,9 @@ public:
     // Subscribes to the bus once. Throws StateError after dispose().
     void start();
     TtsSnapshot snapshot() const;
+    // The last failure, without copying the queue; none once speech has
+    // played again or was switched on.
+    const std::optional<QString> &lastError() const { return _lastError; }
     const TtsTextSettings &textSettings() const { return _textSettings; }
     bool speakModerationEvents() const { return _speakModerationEvents; }
 

@@ -4,6 +4,10 @@
 #include "features/tts/data/wave_file_tts_playback.h"
 #include "features/tts/domain/tts_audio_output_preferences.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 PlayerTtsAudioOutputBackend::PlayerTtsAudioOutputBackend(Clock &clock, PlayerFactory createPlayer,
                                                          WavePlayerLauncher &waveLauncher,
                                                          std::function<QString()> temporaryDirectory, QObject *parent)
@@ -48,8 +52,36 @@ QCoro::Task<void> PlayerTtsAudioOutputBackend::stopWatchingDevices()
     }
 }
 
+namespace {
+
+bool isSoundServerSink(const QString &name)
+{
+    return name.startsWith(QLatin1String("pulse/")) || name.startsWith(QLatin1String("pipewire/"));
+}
+
+} // namespace
+
+bool PlayerTtsAudioOutputBackend::isOutputDevice(const QString &name, bool soundServerListed)
+{
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash == name.size() - 1)
+        return false; // a driver's own default; "auto" stands for it
+    const QStringView driver = QStringView(name).left(slash);
+    const QStringView device = QStringView(name).mid(slash + 1);
+    if (driver == u"pulse" || driver == u"pipewire" || driver == u"wasapi" || driver == u"coreaudio")
+        return true;
+    if (driver != u"alsa" || soundServerListed)
+        return false;
+    // A sound card's own outputs carry its name; plugins and bridges do not.
+    static const QRegularExpression card(QStringLiteral(R"(^(sysdefault|front|hdmi|iec958|hw|plughw):.*CARD=.+)"));
+    return card.match(device).hasMatch();
+}
+
 QList<TtsAudioOutputDevice> PlayerTtsAudioOutputBackend::deviceList(const QList<TtsPlayerAudioDevice> &playerDevices)
 {
+    const bool soundServer = std::any_of(playerDevices.begin(), playerDevices.end(), [](const TtsPlayerAudioDevice &device) {
+        return isSoundServerSink(device.name.trimmed());
+    });
     QList<TtsAudioOutputDevice> devices;
     auto put = [&devices](const TtsAudioOutputDevice &device) {
         for (TtsAudioOutputDevice &existing : devices) {
@@ -68,6 +100,8 @@ QList<TtsAudioOutputDevice> PlayerTtsAudioOutputBackend::deviceList(const QList<
             put(TtsAudioOutputDevice::defaultDevice());
             continue;
         }
+        if (!isOutputDevice(id, soundServer))
+            continue;
         const QString description = playerDevice.description.trimmed();
         put({id, description.isEmpty() ? id : description, false});
     }

@@ -46,6 +46,14 @@ public:
     // names and "no" skipped, "auto" as the default entry (added at the end
     // when the player does not list it), later duplicates in the earlier place.
     static QList<TtsAudioOutputDevice> deviceList(const QList<TtsPlayerAudioDevice> &playerDevices);
+    // Whether a player entry is a real output device. The media player also
+    // lists its drivers' own defaults ("pulse", "jack") and every ALSA
+    // plugin (rate converters, upmix, the JACK and OSS bridges): none is a
+    // place the streamer can choose. Kept: the sinks of a sound server or of
+    // a system mixer (PulseAudio, PipeWire, WASAPI, Core Audio), and ALSA
+    // sound cards only while no sound server lists its sinks (they are the
+    // same hardware beneath it).
+    static bool isOutputDevice(const QString &name, bool soundServerListed);
 
 private:
     void publish(const QList<TtsPlayerAudioDevice> &playerDevices);

@@ -178,7 +178,7 @@ void RoutedPlayerTtsPlayback::armListeners(const std::shared_ptr<TtsAudioPlayer>
                      [weak](const QString &message) {
                          if (const auto play = weak.lock(); play && play->opened && !play->done.isSettled())
                              play->done.fail(std::make_exception_ptr(
-                                 StateError(QStringLiteral("Windows audio playback failed: ") + message)));
+                                 StateError(QStringLiteral("Audio playback failed: ") + message)));
                      });
     const std::weak_ptr<TtsAudioPlayer> weakPlayer = player;
     Clock *clock = &_clock;

@@ -34,9 +34,9 @@ QCoro::Task<void> WaveFileTtsPlayback::play(TtsAudio audio, TtsCancellationToken
         token.throwIfCancelled();
         if (const int code = process->exitCode(); code != 0) {
             const QString error = process->standardError().trimmed();
-            throw StateError(error.isEmpty()
-                                 ? QStringLiteral("Windows WAV playback failed (%1).").arg(code)
-                                 : QStringLiteral("Windows WAV playback failed (%1): %2").arg(code).arg(error));
+            // The player's own words are outside text: joined, never formatted.
+            const QString head = QStringLiteral("WAV playback failed (") + QString::number(code) + QLatin1Char(')');
+            throw StateError(error.isEmpty() ? head + QLatin1Char('.') : head + QStringLiteral(": ") + error);
         }
     } catch (const CancelledException &) {
         if (process)

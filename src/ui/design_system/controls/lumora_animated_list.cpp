@@ -3,6 +3,7 @@
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
 #include "ui/design_system/controls/lumora_animated_list_scroll_bar.h"
 #include "ui/design_system/controls/lumora_banded_fill.h"
+#include "ui/design_system/controls/lumora_overlay.h"
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "core/common/clock.h"
@@ -350,7 +351,30 @@ void LumoraAnimatedListView::startTicker()
 {
     if (_ticker || !_model.isAnimating())
         return;
+    if (coveredByDialog()) {
+        // Under a dialog's barrier the viewport cannot move its pixels (what
+        // lies above it is not opaque): every frame of a slide would repaint
+        // the whole list and the dialog over it. The rows take their places
+        // at once instead, one layout a change.
+        finishMotions();
+        scheduleLayout();
+        return;
+    }
     _ticker = startFrameTimer(_clock, [this] { tick(); });
+}
+
+void LumoraAnimatedListView::finishMotions()
+{
+    const LumoraAnimatedListModel::Options &options = _model.options();
+    _model.advance(_clock.monotonicNow() + std::max(options.insertDuration, options.removeDuration));
+}
+
+bool LumoraAnimatedListView::coveredByDialog() const
+{
+    const QList<LumoraOverlay *> overlays = LumoraOverlay::openOverlays(window());
+    return std::any_of(overlays.begin(), overlays.end(), [](const LumoraOverlay *overlay) {
+        return overlay->isVisible() && overlay->options().barrierColor.alpha() > 0;
+    });
 }
 
 void LumoraAnimatedListView::tick()
@@ -358,8 +382,14 @@ void LumoraAnimatedListView::tick()
     // The layout follows right here: the model's change must not also
     // queue one for the next turn of the event loop.
     _layoutPending = true;
-    if (!_model.advance(_clock.monotonicNow()))
+    if (coveredByDialog()) {
+        // A dialog opened while rows moved: with chat flowing they would move
+        // on under it for good; they end in this frame.
+        finishMotions();
         _ticker.reset();
+    } else if (!_model.advance(_clock.monotonicNow())) {
+        _ticker.reset();
+    }
     _inFrame = true;
     layoutRows();
     _inFrame = false;

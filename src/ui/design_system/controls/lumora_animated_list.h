@@ -113,6 +113,10 @@ private:
     void scheduleLayout();
     void startTicker();
     void tick();
+    // A dialog's barrier lies over the whole window, so over the list.
+    bool coveredByDialog() const;
+    // Ends every running entry and removal now.
+    void finishMotions();
     void updateOptions(const std::function<void(LumoraAnimatedListModel::Options &)> &change);
     void syncScrollBar();
     // After rows moved: the row under a pointer at rest is the hovered one.

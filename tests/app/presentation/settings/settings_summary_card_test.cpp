@@ -43,7 +43,8 @@ TEST_F(SummaryCardTest, HeroShowsTheStateAndSwitchesSummariesOn)
     };
     for (const Case &row : {Case{false, "generating", "ui.off_e3de5a", LumoraChipTone::neutral},
                             Case{true, "generating", "ui.generating_8d6873", LumoraChipTone::accent},
-                            Case{true, "error", "ui.ready_20c7c5", LumoraChipTone::success}}) {
+                            Case{true, "error", "ui.failed_09fef5", LumoraChipTone::danger},
+                            Case{true, "idle", "ui.ready_20c7c5", LumoraChipTone::success}}) {
         core.summaryOn = row.on;
         core.summaryState = QString::fromLatin1(row.state);
         SummarySettingsCard card(context, summary);

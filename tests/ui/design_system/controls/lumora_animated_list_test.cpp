@@ -1,4 +1,5 @@
 #include "ui/design_system/controls/lumora_animated_list.h"
+#include "ui/design_system/controls/lumora_overlay.h"
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
 #include "support/paint_counter.h"
 #include "support/virtual_clock.h"
@@ -107,6 +108,46 @@ TEST_F(AnimatedListTest, NewRowsWhileFollowingSlideInAndTheNewestEndsAtTheBottom
     EXPECT_FALSE(list.model().isAnimating());
     EXPECT_EQ(screenTop(51) + 24, list.viewport()->height());
     EXPECT_EQ(clock.pendingTimers(), 0u); // the frame ticker stops with the last animation
+}
+
+// Under a dialog's barrier a slide would repaint the whole list in every
+// frame: the rows take their places at once. A popup without a barrier (a
+// menu) leaves the slide.
+TEST_F(AnimatedListTest, UnderADialogNewRowsTakeTheirPlacesAtOnce)
+{
+    struct Case {
+        const char *name;
+        QColor barrier;
+        bool slides;
+    };
+    show(rows(0, 50));
+    int last = 50;
+    for (const Case &c : {Case{"dialog", QColor(0, 0, 0, 138), false}, Case{"popup", Qt::transparent, true}}) {
+        SCOPED_TRACE(c.name);
+        auto *overlay = new LumoraOverlay(&list, LumoraOverlay::Options{c.barrier, true, true, false});
+        last += 2;
+        list.setItems(rows(0, last));
+        list.layoutRows();
+        EXPECT_EQ(list.model().isAnimating(), c.slides);
+        frames(300ms);
+        EXPECT_EQ(screenTop(last - 1) + 24, list.viewport()->height());
+        EXPECT_EQ(clock.pendingTimers(), 0u);
+        overlay->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    last += 2;
+    list.setItems(rows(0, last));
+    list.layoutRows();
+    EXPECT_TRUE(list.model().isAnimating()) << "once the dialog closed, rows slide in again";
+
+    // A dialog that opens while rows slide ends the slide in the next frame.
+    auto *dialog = new LumoraOverlay(&list, LumoraOverlay::Options{QColor(0, 0, 0, 138), true, true, false});
+    frames(16ms);
+    EXPECT_FALSE(list.model().isAnimating());
+    EXPECT_EQ(screenTop(last - 1) + 24, list.viewport()->height());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(AnimatedListTest, OneWheelNotchStopsFollowingAndNewRowsLeaveTheReadRowsInPlace)

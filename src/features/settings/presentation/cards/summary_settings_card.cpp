@@ -107,6 +107,7 @@ QWidget *SummarySettingsCard::buildHero()
     auto text = [&context](const char *key) { return context.text(QString::fromLatin1(key)); };
     const bool enabled = summary->summaryEnabled();
     const bool generating = summary->summaryGenerationState() == QLatin1String("generating");
+    const bool failing = summary->summaryGenerationState() == QLatin1String("error");
     const bool interval = summary->summaryTriggerModeId() == QLatin1String("interval");
 
     auto *inside = new SettingsColumn;
@@ -127,6 +128,10 @@ QWidget *SummarySettingsCard::buildHero()
         _status = new LumoraChip(context.theme, text("ui.off_e3de5a"), LumoraChipTone::neutral);
     else if (generating)
         _status = new LumoraChip(context.theme, text("ui.generating_8d6873"), LumoraChipTone::accent);
+    else if (failing)
+        // Summaries that keep failing are not "ready": the error and the
+        // retry button below say why.
+        _status = new LumoraChip(context.theme, text("ui.failed_09fef5"), LumoraChipTone::danger);
     else
         _status = new LumoraChip(context.theme, text("ui.ready_20c7c5"), LumoraChipTone::success);
     titleLine->addWidget(_status);
