@@ -50,16 +50,25 @@ CompactOverlayClient::CompactOverlayClient(std::unique_ptr<QTcpSocket> socket, Q
     : _socket(std::move(socket)), _token(std::move(token)), _services(std::move(services)),
       _placementStore(_services.supportDirectory, _services.saves)
 {
-    if (_services.saves)
+    if (_services.saves) {
         _services.saves->setTell([this](const QString &text) {
             sendMessage(Json{{"type", "saveRefused"}, {"text", toJsonString(text)}});
         });
+        // The main window holds what waits here as its own: it hears every
+        // change, so a file written later is no longer named at its exit.
+        _services.saves->setWaitingChanged([this] {
+            if (!_isShutDown)
+                writeNotKept(_services.saves->waiting());
+        });
+    }
 }
 
 CompactOverlayClient::~CompactOverlayClient()
 {
-    if (_services.saves)
+    if (_services.saves) {
         _services.saves->setTell({});
+        _services.saves->setWaitingChanged({});
+    }
     _lifetime.dispose();
     if (_socket)
         _socket->disconnect(this);
@@ -434,12 +443,11 @@ QCoro::Task<void> CompactOverlayClient::shutdown()
     if (!alive)
         co_return;
     // What the disk still refuses goes with this program: the main window
-    // names it in its warning at exit, as its own files.
+    // names it in its warning at exit, as its own files. The list is sent
+    // even when empty: it replaces what the main window held from before.
     if (_services.saves) {
         _services.saves->finish();
-        const QStringList waiting = _services.saves->waiting();
-        if (!waiting.isEmpty())
-            writeNotKept(waiting);
+        writeNotKept(_services.saves->waiting());
     }
     try {
         _socket->disconnect(this);

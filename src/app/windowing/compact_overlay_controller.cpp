@@ -222,18 +222,28 @@ void CompactOverlayController::handleClientMessage(const Json &message)
         if (_saves && text != message.end() && text->is_string())
             _saves->tell(fromJsonString(text->get<std::string>()).left(maxToldSaveFailureLength));
     } else if (kind == QStringLiteral("savesNotKept")) {
-        // The overlay ends with these files still refused: they wait here
-        // with the main window's own, named in the warning at exit.
+        // The overlay's files its disk still refuses, the whole list each
+        // time it changes and when it ends: they wait here with the main
+        // window's own, named in the warning at exit. The list replaces the
+        // one held before, also one an earlier overlay ended with, so a file
+        // the overlay wrote since is no longer named.
         const auto files = message.find("files");
         if (!_saves || files == message.end() || !files->is_array())
             return;
+        std::set<QString> names;
         for (const Json &file : *files) {
             if (!file.is_string())
                 continue;
             const QString name = fromJsonString(file.get<std::string>());
             if (isOverlayFileName(name))
-                _saves->refused(name);
+                names.insert(name);
         }
+        for (const QString &held : _overlayWaiting)
+            if (!names.contains(held))
+                _saves->written(held);
+        for (const QString &name : names)
+            _saves->refused(name);
+        _overlayWaiting = std::move(names);
     }
 }
 

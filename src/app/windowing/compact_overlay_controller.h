@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 
 class Clock;
 class CompactOverlayLinkServer;
@@ -128,6 +129,9 @@ private:
     // Where the overlay window's refused saves are told, as the main
     // window's own are.
     FileSaves *_saves;
+    // The overlay's files the main window holds as waiting, by the last list
+    // the overlay sent.
+    std::set<QString> _overlayWaiting;
     std::unique_ptr<CompactOverlayLinkServer> _server;
     QPointer<ManagedWindow> _window;
     std::unique_ptr<ScheduledTimer> _pushTimer;

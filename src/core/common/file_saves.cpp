@@ -22,11 +22,21 @@ void FileSaves::tell(const QString &text) const
         _tell(text);
 }
 
-void FileSaves::refused(const QString &fileName) { _waiting.insert(fileName); }
+FileSaves::WaitingChanged FileSaves::setWaitingChanged(WaitingChanged changed)
+{
+    return std::exchange(_waitingChanged, std::move(changed));
+}
+
+void FileSaves::refused(const QString &fileName)
+{
+    if (_waiting.insert(fileName).second && _waitingChanged)
+        _waitingChanged();
+}
 
 void FileSaves::written(const QString &fileName)
 {
-    _waiting.erase(fileName);
+    if (_waiting.erase(fileName) > 0 && _waitingChanged)
+        _waitingChanged();
     const auto held = _held.find(fileName);
     if (held == _held.end())
         return;

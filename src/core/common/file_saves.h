@@ -45,6 +45,10 @@ public:
     void written(const QString &fileName);
     // The files whose last change is not on disk, by name.
     QStringList waiting() const;
+    // Called whenever waiting() changes (a file starts or stops waiting);
+    // returns the one it replaces.
+    using WaitingChanged = std::function<void()>;
+    WaitingChanged setWaitingChanged(WaitingChanged changed);
 
     // A writer's last try of its refused state, run by finish(); the id
     // removes it again (a writer that goes away).
@@ -72,6 +76,7 @@ public:
 private:
     Clock &_clock;
     Tell _tell;
+    WaitingChanged _waitingChanged;
     std::set<QString> _waiting;
     std::map<int, std::function<void()>> _lastTries;
     int _nextId = 1;

@@ -183,9 +183,16 @@ std::optional<Json> JsonPreferenceFile::readObject() const
     removeStraySaveFiles(file);
     _setAside.reset();
     QString problem;
-    std::optional<Json> json = readStored(problem);
+    bool openFailedNow = false;
+    std::optional<Json> json = readStored(problem, openFailedNow);
     if (problem.isEmpty())
         return json;
+    if (openFailedNow) {
+        qCWarning(jsonPreferenceFileLog).noquote()
+            << QStringLiteral("%1 could not be opened (%2); the defaults are used and the file is left as it is.")
+                   .arg(file, problem);
+        return std::nullopt;
+    }
     const QString aside = setUnreadableFileAside(file, preferenceFileNow());
     if (aside.isEmpty()) {
         qCWarning(jsonPreferenceFileLog).noquote()
@@ -199,17 +206,23 @@ std::optional<Json> JsonPreferenceFile::readObject() const
     return json;
 }
 
-std::optional<Json> JsonPreferenceFile::readStored(QString &problem) const
+std::optional<Json> JsonPreferenceFile::readStored(QString &problem, bool &openFailedNow) const
 {
+    openFailedNow = false;
     QFile file(path());
     if (!file.open(QIODevice::ReadOnly)) {
         // A file that is there but may not be read (mode 000, another
         // owner's) holds settings as much as a broken one: it is no missing
-        // file, so it is set aside, never written over unseen. (Anything
-        // else in its place, a folder, is no file of ours: the write that
-        // meets it fails and is told.)
-        if (QFileInfo(file.fileName()).isFile())
+        // file, so it is set aside, never written over unseen. One this user
+        // may read that did not open now (no file handle left, an I/O
+        // error) is most likely sound: it is left as it is. (Anything else
+        // in its place, a folder, is no file of ours: the write that meets
+        // it fails and is told.)
+        const QFileInfo info(file.fileName());
+        if (info.isFile()) {
             problem = QStringLiteral("it cannot be opened: %1").arg(file.errorString());
+            openFailedNow = info.isReadable();
+        }
         return std::nullopt;
     }
     try {
@@ -226,8 +239,11 @@ std::optional<Json> JsonPreferenceFile::readStored(QString &problem) const
 void JsonPreferenceFile::keepBrokenFile() const
 {
     QString problem;
-    if (readStored(problem) || problem.isEmpty())
+    bool openFailedNow = false;
+    if (readStored(problem, openFailedNow) || problem.isEmpty())
         return;
+    if (openFailedNow)
+        throw StateError(QStringLiteral("Could not write %1: %2, so it is left as it is").arg(_fileName, problem));
     // Every broken version keeps a name of its own.
     const QString copy = unreadableFileName(path(), preferenceFileNow());
     if (QFile::copy(path(), copy)) {

@@ -78,8 +78,10 @@ private:
     static QCoro::Task<void> tailSettled(Completion done);
 
     // The stored object; none, with the reason in `problem` when the file is
-    // there but broken.
-    std::optional<Json> readStored(QString &problem) const;
+    // there but broken. `openFailedNow` is set when the file is one this
+    // user may read that could not be opened this time (no file handle
+    // left, an I/O error): it may well be sound, so it is left alone.
+    std::optional<Json> readStored(QString &problem, bool &openFailedNow) const;
     // Copies a broken file beside itself before it is replaced.
     void keepBrokenFile() const;
 

@@ -99,6 +99,61 @@ TEST_F(HistoryDialogsTest, NotesDialogNamesTheNoteAFullDiskRefusedByItsTitle)
     awaitTask(notes->shutdown());
 }
 
+// The full disk refused one note and the streamer opens another: both views
+// still name the refused note, and say how many wait once a second does.
+TEST_F(HistoryDialogsTest, AFullDiskNamesTheRefusedNoteNotTheOneOpen)
+{
+    std::unique_ptr<LumoraNotesController> notes = loadNotes();
+    const LumoraNote plan = notes->create(QStringLiteral("Raid plan"), QStringLiteral("Friday"));
+    const LumoraNote sponsor = notes->create(QStringLiteral("Sponsor"), QStringLiteral("Read at 20:00"));
+    awaitTask(notes->flush());
+    auto *panel = new StreamNotesPanel(dialog, notes.get(), {}, &host);
+    panel->resize(320, 500);
+    panel->show();
+    panel->openNote(plan.id());
+    LumoraNotesDialog::Parts parts = LumoraNotesDialog::open(&host, dialog, *notes, plan.id());
+    settle();
+    ASSERT_TRUE(parts.view);
+    const auto shown = [&] {
+        settle();
+        if (parts.view->saveErrorText()->isHidden())
+            return QString();
+        EXPECT_FALSE(panel->errorText()->isHidden());
+        EXPECT_EQ(panel->errorText()->text(), parts.view->saveErrorText()->text());
+        return parts.view->saveErrorText()->text();
+    };
+    {
+        const ScopedFullDisk full;
+        QTest::keyClicks(parts.view->bodyField()->input()->editor(), QStringLiteral(" and Saturday"));
+        clock.advance(LumoraNotesController::autosaveDelay);
+        ASSERT_TRUE(waitUntil([&] { return notes->lastSaveError().has_value(); }));
+
+        click(parts.allNotes);
+        settle();
+        const auto rows = parts.view->rows();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](auto *r) { return r->noteId() == sponsor.id(); });
+        ASSERT_NE(row, rows.end());
+        click(*row);
+        panel->openNote(sponsor.id());
+        settle();
+        ASSERT_EQ(parts.view->selectedNoteId(), sponsor.id());
+        EXPECT_EQ(shown(), localization.text(QStringLiteral("ui.noteNotSavedNoRoom"),
+                                             {{QStringLiteral("title"), QStringLiteral("Raid plan")}}));
+
+        QTest::keyClicks(parts.view->bodyField()->input()->editor(), QStringLiteral(" sharp"));
+        clock.advance(LumoraNotesController::autosaveDelay);
+        EXPECT_EQ(shown(), localization.text(QStringLiteral("ui.notesNotSavedNoRoom"),
+                                             {{QStringLiteral("count"), QStringLiteral("2")}}));
+    }
+    clock.advance(LumoraNotesController::saveRetryDelay);
+    EXPECT_TRUE(waitUntil([&] { return shown().isEmpty() && panel->errorText()->isHidden(); }));
+    EXPECT_TRUE(notes->unsavedNoteIds().isEmpty());
+    delete panel;
+    parts.route->close();
+    settle();
+    awaitTask(notes->shutdown());
+}
+
 TEST_F(HistoryDialogsTest, NotesDialogDraftsANewNoteUntilSomethingIsTyped)
 {
     std::unique_ptr<LumoraNotesController> notes = loadNotes();

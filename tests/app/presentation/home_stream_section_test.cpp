@@ -144,6 +144,38 @@ TEST_F(HomeStreamSectionTest, ClickingTheSpeechCounterOpensTheSpeechQueue)
     EXPECT_EQ(openSpeechQueues(), 1);
 }
 
+// Every change of the workspace (each chat frame) reaches the chat area;
+// only the split opening or closing lays it out again: a burst of changes
+// leaves the chat's frame where it is, with the split closed and open.
+TEST_F(HomeStreamSectionTest, ChangesThatKeepTheSplitDoNotLayTheChatAreaOutAgain)
+{
+    auto *area = section->workspace()->findChild<StreamChatArea *>();
+    ASSERT_NE(area, nullptr);
+    // The chat's frame: the area's own child that holds the timeline.
+    QWidget *frame = area->timeline();
+    while (frame && frame->parentWidget() != area)
+        frame = frame->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split);
+        core->importantVisible = split;
+        core->notify();
+        settle();
+        ASSERT_EQ(area->importantPanel() != nullptr, split);
+        const QRect laidOut = frame->geometry();
+        const QRect elsewhere = laidOut.adjusted(3, 2, -5, -4);
+        frame->setGeometry(elsewhere);
+        for (int change = 0; change < 20; ++change)
+            core->notify();
+        settle();
+        EXPECT_EQ(frame->geometry(), elsewhere) << "laid out again by a change that kept the split";
+        area->resize(area->size() + QSize(1, 0));
+        area->resize(area->size() - QSize(1, 0));
+        settle();
+        EXPECT_EQ(frame->geometry(), laidOut) << "a resize still lays it out";
+    }
+}
+
 // Star a message, switch the chat header's "Important" on: the split opens
 // beside the chat with the message as a timeline row in its panel form; its
 // "remove from Important" unmarks it, and switching off closes the split.

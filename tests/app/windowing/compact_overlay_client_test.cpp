@@ -275,6 +275,35 @@ TEST_F(CompactOverlayClientTest, APlacementStillRefusedWhenTheOverlayEndsIsNamed
     EXPECT_EQ(notKept->value("files", Json()), Json::array({"compact_overlay_window_placement.json"}));
 }
 
+// The overlay tells the main window its refused files whenever the list
+// changes: the placement refused, then written once there is room, then the
+// empty list again when it ends.
+TEST_F(CompactOverlayClientTest, TheFilesStillRefusedAreSentWheneverTheyChange)
+{
+    start(&saves);
+    window.currentBounds = QRectF(100, 100, 540, 680);
+    shown();
+    const auto lists = [&] {
+        QList<Json> found;
+        for (const Json &message : mainWindow.received)
+            if (message.value("type", std::string()) == "savesNotKept")
+                found.append(message.value("files", Json()));
+        return found;
+    };
+    {
+        const ScopedFullDisk full;
+        window.userMove(QPointF(300, 200));
+        clock.advance(CompactOverlayClient::placementSaveDelay);
+        ASSERT_TRUE(waitUntil([&] { return lists().size() == 1; }));
+    }
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    ASSERT_TRUE(waitUntil([&] { return lists().size() == 2; }));
+    mainWindow.send(Json{{"type", "shutdown"}});
+    ASSERT_TRUE(waitUntil([&] { return lists().size() == 3; }));
+    EXPECT_EQ(lists(), (QList<Json>{Json::array({"compact_overlay_window_placement.json"}), Json::array(),
+                                    Json::array()}));
+}
+
 TEST_F(CompactOverlayClientTest, LockingWaitsAMomentUnlockingFocusesAtOnce)
 {
     start();

@@ -409,3 +409,24 @@ TEST_F(CompactOverlayControllerTest, FilesTheOverlayEndsWithStillRefusedWaitWith
     ASSERT_TRUE(waitUntil([&] { return !saves.waiting().isEmpty(); }, 30'000));
     EXPECT_EQ(saves.waiting(), QStringList{QStringLiteral("compact_overlay_window_placement.json")});
 }
+
+// Each list the overlay sends replaces the one held: an overlay that ended
+// with its placement refused, then a new overlay (after a sign-out and
+// sign-in) that wrote it, leaves nothing named at exit; the main window's
+// own waiting files stay.
+TEST_F(CompactOverlayControllerTest, ALaterOverlaysListReplacesTheFilesAnEarlierOneEndedWith)
+{
+    FileSaves saves(clock);
+    saves.refused(QStringLiteral("ui_preferences.json"));
+    make(&saves);
+    showConnected();
+    peer->send(Json{{"type", "savesNotKept"}, {"files", Json::array({"compact_overlay_window_placement.json"})}});
+    ASSERT_TRUE(waitUntil([&] { return saves.waiting().size() == 2; }, 30'000));
+    peer->socket.abort();
+    ASSERT_TRUE(waitUntil([&] { return !overlay->isConnected(); }, 30'000));
+
+    showConnected();
+    peer->send(Json{{"type", "savesNotKept"}, {"files", Json::array()}});
+    EXPECT_TRUE(waitUntil([&] { return saves.waiting().size() == 1; }, 30'000));
+    EXPECT_EQ(saves.waiting(), QStringList{QStringLiteral("ui_preferences.json")});
+}

@@ -3,6 +3,7 @@
 #include "core/common/async_write_queue.h"
 #include "core/common/checked_file_save.h"
 #include "core/common/file_saves.h"
+#include "core/common/lumora_exception.h"
 
 #include "support/await_task.h"
 #include "support/file_modes.h"
@@ -19,8 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 TEST(JsonPreferenceFile, WritesIntoAFolderAndAFileOnlyTheUserCanReadUnderTheUsualUmask)
 {
@@ -152,6 +157,66 @@ TEST(JsonPreferenceFile, AWriteOnAFullDiskFailsAndLeavesTheOldFileWhole)
     // The next write, with room again, goes through.
     awaitTask(preferences.write(Json{{"mode", "light"}}));
     EXPECT_EQ(preferences.readObject()->at("mode"), "light");
+}
+
+namespace {
+
+// While it lives the process has no file handle left: every open fails
+// with EMFILE, as under a program that leaks them.
+class NoFileHandlesLeft {
+public:
+    NoFileHandlesLeft()
+    {
+        getrlimit(RLIMIT_NOFILE, &_limit);
+        rlimit lowered = _limit;
+        lowered.rlim_cur = std::min<rlim_t>(_limit.rlim_cur, 512);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd = ::dup(0); fd >= 0; fd = ::dup(0))
+            _taken.push_back(fd);
+    }
+    ~NoFileHandlesLeft()
+    {
+        for (const int fd : _taken)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &_limit);
+    }
+    NoFileHandlesLeft(const NoFileHandlesLeft &) = delete;
+    NoFileHandlesLeft &operator=(const NoFileHandlesLeft &) = delete;
+
+private:
+    rlimit _limit{};
+    std::vector<int> _taken;
+};
+
+} // namespace
+
+// A sound file that does not open only for now (no file handle left) is
+// left where it is: the read uses the defaults, the write is refused and
+// told, and once it opens again it reads as it was.
+TEST(JsonPreferenceFile, AFileThatCannotBeOpenedForNowIsLeftAsItIs)
+{
+    QTemporaryDir root;
+    JsonPreferenceFile preferences([&root] { return root.path(); }, QStringLiteral("theme.json"));
+    awaitTask(preferences.write(Json{{"mode", "dark"}}));
+    const QByteArray before = readTestFile(preferences.path());
+    std::optional<Json> read = Json::object();
+    std::optional<QString> refused;
+    {
+        const NoFileHandlesLeft none;
+        read = preferences.readObject();
+        try {
+            awaitTask(preferences.write(Json{{"mode", "light"}}));
+        } catch (const StateError &error) {
+            refused = error.message();
+        }
+    }
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(preferences.setAside());
+    ASSERT_TRUE(refused) << "the caller is told the write did not happen";
+    EXPECT_TRUE(refused->startsWith(QStringLiteral("Could not write theme.json: "))) << refused->toStdString();
+    EXPECT_EQ(readTestFile(preferences.path()), before);
+    EXPECT_TRUE(siblingsOf(preferences).isEmpty()) << "nothing is set aside";
+    EXPECT_EQ(preferences.readObject()->at("mode"), "dark");
 }
 
 namespace {

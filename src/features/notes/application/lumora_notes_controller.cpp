@@ -68,7 +68,7 @@ LumoraNote LumoraNotesController::create(const QString &title, const QString &bo
     const QString id = QString::number(now.micros()) + QLatin1Char('-') + QString::number(_creationCounter++);
     LumoraNote note(id, title, body, now, now);
     _notes.append(note);
-    noteChanged();
+    noteChanged(id);
     return note;
 }
 
@@ -90,7 +90,7 @@ void LumoraNotesController::update(const QString &id, std::optional<QString> tit
     if (titleSame && bodySame)
         return;
     _notes[index] = current.copyWith(std::move(body), std::move(title), _clock.now());
-    noteChanged();
+    noteChanged(id);
 }
 
 void LumoraNotesController::append(const QString &noteId, const QString &text)
@@ -117,7 +117,9 @@ void LumoraNotesController::remove(const QString &id)
     _notes.removeAt(index);
     if (_selectedPanelNoteId == id)
         _selectedPanelNoteId.reset();
-    noteChanged();
+    // Gone: a refused save no longer names it.
+    _unsaved.erase(id);
+    noteChanged({});
 }
 
 void LumoraNotesController::selectPanelNote(const std::optional<QString> &id)
@@ -130,11 +132,22 @@ void LumoraNotesController::selectPanelNote(const std::optional<QString> &id)
         emit changed();
 }
 
-void LumoraNotesController::noteChanged()
+QStringList LumoraNotesController::unsavedNoteIds() const
+{
+    QStringList ids;
+    for (const auto &[id, change] : _unsaved)
+        ids << id;
+    return ids;
+}
+
+void LumoraNotesController::noteChanged(const QString &id)
 {
     if (_closed)
         return;
     _dirty = true;
+    ++_lastChange;
+    if (!id.isEmpty())
+        _unsaved[id] = _lastChange;
     emit changed();
     scheduleSave(autosaveDelay);
 }
@@ -165,19 +178,20 @@ QCoro::Task<void> LumoraNotesController::flush()
     _dirty = false;
     Completion done;
     _pendingSave = done;
-    _saves.add(saveAction(_notes, done));
+    _saves.add(saveAction(_notes, _lastChange, done));
     return done.wait();
 }
 
-AsyncWriteQueue::Action LumoraNotesController::saveAction(QList<LumoraNote> snapshot, Completion done)
+AsyncWriteQueue::Action LumoraNotesController::saveAction(QList<LumoraNote> snapshot, quint64 change, Completion done)
 {
-    return [this, alive = _lifetime.token(), store = _store, snapshot = std::move(snapshot), done]() {
-        return runSave(this, alive, store, snapshot, done);
+    return [this, alive = _lifetime.token(), store = _store, snapshot = std::move(snapshot), change, done]() {
+        return runSave(this, alive, store, snapshot, change, done);
     };
 }
 
 QCoro::Task<void> LumoraNotesController::runSave(LumoraNotesController *self, LifetimeToken alive,
-                                                 LumoraNotesStore store, QList<LumoraNote> snapshot, Completion done)
+                                                 LumoraNotesStore store, QList<LumoraNote> snapshot, quint64 change,
+                                                 Completion done)
 {
     std::exception_ptr failure;
     try {
@@ -189,7 +203,7 @@ QCoro::Task<void> LumoraNotesController::runSave(LumoraNotesController *self, Li
         if (failure)
             self->saveFailed(failure);
         else
-            self->saveSucceeded();
+            self->saveSucceeded(change);
     }
     if (failure)
         done.fail(failure);
@@ -197,8 +211,9 @@ QCoro::Task<void> LumoraNotesController::runSave(LumoraNotesController *self, Li
         done.complete();
 }
 
-void LumoraNotesController::saveSucceeded()
+void LumoraNotesController::saveSucceeded(quint64 change)
 {
+    std::erase_if(_unsaved, [change](const auto &entry) { return entry.second <= change; });
     if (!_lastSaveError)
         return;
     if (_fileSaves && !_fileSavesAlive.expired())

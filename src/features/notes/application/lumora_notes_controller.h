@@ -10,9 +10,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -61,6 +63,9 @@ public:
     // The last save failed because the disk had no room (the notes are
     // kept here and written once it has).
     bool lastSaveNoRoom() const { return _lastSaveNoRoom; }
+    // The notes created or changed since the last successful save, which
+    // are still there, by id (a failed save names these, not the open one).
+    QStringList unsavedNoteIds() const;
     // What the load did about unreadable files (its notes left out), none
     // when every file it read could be read.
     const std::optional<LumoraNotesStore::Recovery> &loadRecovery() const { return _loadRecovery; }
@@ -81,15 +86,15 @@ Q_SIGNALS:
 private:
     LumoraNotesController(LumoraNotesStore store, Clock &clock, QList<LumoraNote> notes);
 
-    void noteChanged();
+    void noteChanged(const QString &id);
     void scheduleSave(Clock::Duration delay);
     QCoro::Task<void> autosaveFlush();
     qsizetype indexOf(const QString &id) const;
-    AsyncWriteQueue::Action saveAction(QList<LumoraNote> snapshot, Completion done);
+    AsyncWriteQueue::Action saveAction(QList<LumoraNote> snapshot, quint64 change, Completion done);
     static QCoro::Task<void> runSave(LumoraNotesController *self, LifetimeToken alive, LumoraNotesStore store,
-                                     QList<LumoraNote> snapshot, Completion done);
+                                     QList<LumoraNote> snapshot, quint64 change, Completion done);
     void saveFailed(const std::exception_ptr &error);
-    void saveSucceeded();
+    void saveSucceeded(quint64 change);
 
     LumoraNotesStore _store;
     Clock &_clock;
@@ -98,6 +103,11 @@ private:
     Completion _pendingSave;
     AsyncWriteQueue _saves;
     bool _dirty = false;
+    // Each note changed since the last successful save, with the number of
+    // its last change: a save written with change n holds every change up
+    // to n.
+    std::map<QString, quint64> _unsaved;
+    quint64 _lastChange = 0;
     bool _closed = false;
     std::optional<QString> _lastSaveError;
     bool _lastSaveNoRoom = false;

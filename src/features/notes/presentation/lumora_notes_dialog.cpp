@@ -2,6 +2,7 @@
 
 #include "features/notes/application/lumora_notes_controller.h"
 #include "features/notes/presentation/lumora_note_list_row.h"
+#include "features/notes/presentation/notes_save_error_text.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_confirmation_dialog.h"
 #include "ui/design_system/controls/lumora_dialog_actions.h"
@@ -12,7 +13,6 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
-#include "ui/localization/core_message_text.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -227,18 +227,10 @@ void LumoraNotesView::rebuild()
     if (editor) {
         const std::optional<LumoraNote> note = (_notes && _selected) ? _notes->byId(*_selected) : std::nullopt;
         _editorTitle->setText(note ? note->displayTitle(_context.text("ui.untitledNoteLabel")) : _context.text("ui.newNote_2b7b05"));
-        const std::optional<QString> error = _notes ? _notes->lastSaveError() : std::nullopt;
-        _saveError->setVisible(error.has_value());
-        // A full disk is told by the note's own title: the file holding
-        // every note has a name the streamer never chose.
-        if (error && _notes->lastSaveNoRoom())
-            _saveError->setText(_context.text(
-                "ui.noteNotSavedNoRoom",
-                {{QStringLiteral("title"), note ? note->displayTitle(_context.text("ui.untitledNoteLabel"))
-                                                : _context.text("ui.newNote_2b7b05")}}));
-        else if (error)
-            _saveError->setText(
-                _context.text("ui.notesCouldNotSave", {{QStringLiteral("error"), coreMessageText(_context.texts, *error)}}));
+        const bool failed = _notes && _notes->lastSaveError();
+        _saveError->setVisible(failed);
+        if (failed)
+            _saveError->setText(notesSaveErrorText(*_notes, _context.texts, QStringLiteral("ui.notesCouldNotSave")));
         _pages->setCurrentIndex(1);
     } else {
         rebuildList();

@@ -4,12 +4,12 @@
 
 #include "features/notes/application/lumora_notes_controller.h"
 #include "features/notes/presentation/lumora_note_list_row.h"
+#include "features/notes/presentation/notes_save_error_text.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
-#include "ui/localization/core_message_text.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -347,16 +347,10 @@ void StreamNotesPanel::rebuild()
         const std::optional<LumoraNote> note =
             (_notes && _notes->selectedPanelNoteId()) ? _notes->byId(*_notes->selectedPanelNoteId()) : std::nullopt;
         _title->setText(note ? note->displayTitle(_context.text("ui.untitledNoteLabel")) : _context.text("ui.untitledNoteLabel"));
-        const std::optional<QString> saveError = _notes ? _notes->lastSaveError() : std::nullopt;
-        _error->setVisible(saveError.has_value());
-        if (saveError && _notes->lastSaveNoRoom())
-            _error->setText(_context.text(
-                "ui.noteNotSavedNoRoom",
-                {{QStringLiteral("title"), note ? note->displayTitle(_context.text("ui.untitledNoteLabel"))
-                                                : _context.text("ui.untitledNoteLabel")}}));
-        else if (saveError)
-            _error->setText(_context.text("ui.couldNotSaveWithError",
-                                          {{QStringLiteral("error"), coreMessageText(_context.texts, *saveError)}}));
+        const bool failed = _notes && _notes->lastSaveError();
+        _error->setVisible(failed);
+        if (failed)
+            _error->setText(notesSaveErrorText(*_notes, _context.texts, QStringLiteral("ui.couldNotSaveWithError")));
         _pages->setCurrentWidget(_editorPage);
     } else {
         _title->setText(_context.text("ui.notes_704400"));

@@ -23,6 +23,7 @@ StreamChatArea::StreamChatArea(const StreamViewContext &context, StreamTimelineP
     _timelineFrame = new LumoraWorkspacePanel(context.theme, timeline, frame, this);
     _importantWidth = context.facade.streamImportantWidth();
     sync();
+    relayout();
     // The split opens and closes with the controller's flag, whoever sets it
     // (the header's switch, a moderator, a layout reset).
     connect(&context.facade, &StreamWorkspaceFacade::changed, this, &StreamChatArea::sync);
@@ -49,7 +50,11 @@ void StreamChatArea::setImportantWidth(double width)
 void StreamChatArea::sync()
 {
     const bool split = _context.facade.streamerImportantMessagesVisible();
-    if (split && !_divider) {
+    // Called with every change of the workspace (each chat frame): only
+    // the split opening or closing lays the area out again.
+    if (split == (_divider != nullptr))
+        return;
+    if (split) {
         if (_options.createImportantPanel) {
             _important = _options.createImportantPanel(this);
             _important->show();
@@ -69,7 +74,7 @@ void StreamChatArea::sync()
                 _options.onImportantWidthCommitted();
         };
         _divider->show();
-    } else if (!split && _divider) {
+    } else {
         // Gone from the screen at once; deleted once the current event is done.
         if (_important) {
             _important->hide();

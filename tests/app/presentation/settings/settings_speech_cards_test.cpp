@@ -330,6 +330,18 @@ TEST_F(SpeechCardsTest, VoiceSelectorFollowsTheCatalog)
         EXPECT_EQ(selector.findChild<QWidget *>(QStringLiteral("retryVoiceCatalog")) != nullptr,
                   QByteArray(row.status) == "error")
             << row.status;
+    }    // The catalog's words in the streamer's language where the tables know
+    // them; any others as they stand.
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    core.catalogStatus = QStringLiteral("error");
+    const QString unavailable = QStringLiteral("Standard TTS is temporarily unavailable. Please try again later.");
+    ASSERT_NE(text("ui.coreStandardTtsUnavailable"), unavailable) << "the message has words of its own in Russian";
+    for (const auto &[error, shown] : {std::pair{unavailable, text("ui.coreStandardTtsUnavailable")},
+                                       std::pair{QStringLiteral("Standard TTS failed."), QStringLiteral("Standard TTS failed.")}}) {
+        core.catalogError = error;
+        TtsVoiceSelector selector(context, speech, QStringList(), std::nullopt, QStringLiteral("ja"));
+        ASSERT_NE(selector.notice(), nullptr);
+        EXPECT_EQ(selector.notice()->text(), shown);
     }
 }
 

@@ -323,6 +323,20 @@ TEST_F(SummaryCardTest, SummaryVoiceListFollowsTheCatalog)
         ASSERT_NE(selector.voiceMessage(), nullptr) << row.status;
         EXPECT_EQ(selector.voiceMessage()->text(), row.message) << row.status;
     }
+    // The catalog's words in the streamer's language where the tables know
+    // them; any others as they stand.
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    core.catalogStatus = QStringLiteral("error");
+    const QString unavailable = QStringLiteral("Standard TTS is temporarily unavailable. Please try again later.");
+    ASSERT_NE(text("ui.coreStandardTtsUnavailable"), unavailable) << "the message has words of its own in Russian";
+    for (const auto &[error, shown] : {std::pair{unavailable, text("ui.coreStandardTtsUnavailable")},
+                                       std::pair{QStringLiteral("Standard TTS failed."), QStringLiteral("Standard TTS failed.")}}) {
+        core.catalogError = error;
+        SummaryVoiceSelector selector(context, summary);
+        ASSERT_NE(selector.voiceMessage(), nullptr);
+        EXPECT_EQ(selector.voiceMessage()->text(), shown);
+    }
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("en")));
     core.catalogStatus = QStringLiteral("loaded");
     core.summaryVoice = QStringLiteral("en-retired");
     SummaryVoiceSelector selector(context, summary);

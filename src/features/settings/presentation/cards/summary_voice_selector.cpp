@@ -9,6 +9,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 #include "ui/design_system/theme/lumora_text_theme.h"
+#include "ui/localization/core_message_text.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -106,9 +107,11 @@ QWidget *SummaryVoiceSelector::build()
         layout->addWidget(_message, 1);
         voiceArea = row;
     } else if (!gemini && status == QLatin1String("error")) {
-        // The catalog's own words say what failed; without any, the general line.
+        // The catalog's own words say what failed, in the streamer's
+        // language where the tables know them; without any, the general line.
         const std::optional<QString> error = summary->ttsVoiceCatalogError();
-        _message = line(error && !error->trimmed().isEmpty() ? *error : text("ui.standardVoicesLoadFailed"),
+        _message = line(error && !error->trimmed().isEmpty() ? coreMessageText(context.translator, *error)
+                                                             : text("ui.standardVoicesLoadFailed"),
                         LumoraTextColor::danger);
         voiceArea = _message;
     } else if (!options.isEmpty()) {

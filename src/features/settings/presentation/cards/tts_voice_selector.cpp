@@ -8,6 +8,7 @@
 #include "ui/design_system/controls/lumora_spinner.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_text_theme.h"
+#include "ui/localization/core_message_text.h"
 #include "ui/localization/lumora_locale_definition.h"
 
 #include <QHBoxLayout>
@@ -52,11 +53,12 @@ TtsVoiceSelector::TtsVoiceSelector(const SettingsViewContext &context, SettingsS
         _notice = new SettingsNotice(context.theme, {.text = text("ui.noStandardTTSVoicesAreCurrentlyAvailable_014eaf")});
         layout->addWidget(_notice);
     } else if (status == QLatin1String("error")) {
-        // The catalog's own words say what failed; without any, the general
+        // The catalog's own words say what failed, in the streamer's
+        // language where the tables know them; without any, the general
         // line. The streamer can retry here.
         const std::optional<QString> error = speech.ttsVoiceCatalogError();
         _notice = new SettingsNotice(context.theme, {.text = error && !error->trimmed().isEmpty()
-                                                                 ? *error
+                                                                 ? coreMessageText(context.translator, *error)
                                                                  : text("ui.couldNotLoadStandardVoices_7904aa"),
                                                      .icon = QStringLiteral("assets/svg/error.svg"),
                                                      .tone = LumoraChipTone::danger});
