@@ -48,13 +48,23 @@ public:
     QString address;
 };
 
+// The web engine's profile folder: the engine keeps its one profile for the
+// process and writes its cache when the application ends, so the folder is
+// the process's and goes after the application (a case's own folder would be
+// made again by that last write).
+inline QString engineStorage()
+{
+    static const QTemporaryDir storage;
+    return storage.path();
+}
+
 // The link player over the real coordinator with Qt WebEngine pages and the
 // libmpv player (no audio output), against the fixture pages.
 class LinkPlayerEngineFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+        WebviewEnvironmentBootstrap::setStorageDirectory(engineStorage());
         awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
         if (!WebviewEnvironmentBootstrap::profile())
             GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
@@ -121,7 +131,6 @@ protected:
     // script limit longer than any such move keeps their scripts in time.
     std::optional<Clock::Duration> scriptLimit = std::chrono::seconds(30);
     std::optional<Clock::Duration> overrunGrace;
-    QTemporaryDir storage;
     QTemporaryDir folder;
     VirtualClock clock;
     RealTimePump pump{clock};

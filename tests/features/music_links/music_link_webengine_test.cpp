@@ -336,13 +336,12 @@ class LinkPlayerWebViewTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+        WebviewEnvironmentBootstrap::setStorageDirectory(engineStorage());
         awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
         if (!WebviewEnvironmentBootstrap::profile())
             GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
     }
 
-    QTemporaryDir storage;
     FakeMusicLinkPages pages;
 };
 
@@ -453,8 +452,7 @@ TEST(MpvMusicLinkMediaPlayerTest, OpensOnlyTheProtocolsItWasGiven)
 
 TEST(VkBrowserSessionEngineTest, ACookieSetOnTheSiteConnectsAndDisconnectDeletesIt)
 {
-    QTemporaryDir storage;
-    WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+    WebviewEnvironmentBootstrap::setStorageDirectory(engineStorage());
     awaitTask(WebviewEnvironmentBootstrap::ensureReady(), 60'000);
     if (!WebviewEnvironmentBootstrap::profile())
         GTEST_SKIP() << "The web engine cannot start here: no browser profile was prepared.";
@@ -560,7 +558,7 @@ protected:
         loadLumoraFonts();
         localization.initialize();
         scope.setAnimationsEnabled(false);
-        WebviewEnvironmentBootstrap::setStorageDirectory(storage.path());
+        WebviewEnvironmentBootstrap::setStorageDirectory(engineStorage());
         site.signInPage = pages.url(QStringLiteral("/login"));
         site.sessionOrigins = {pages.url(QStringLiteral("/"))};
         site.signOutOrigins = site.sessionOrigins;
@@ -606,7 +604,6 @@ protected:
         }
     }
 
-    QTemporaryDir storage;
     QTemporaryDir textsFolder;
     LumoraLocalization localization{textsFolder.path(), QStringLiteral("en")};
     VirtualClock clock;
