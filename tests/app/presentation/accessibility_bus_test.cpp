@@ -83,19 +83,30 @@ QStringList accessibleBusFaults(const QList<AccessibleBusNode> &nodes, bool engl
     return faults;
 }
 
+// Whether the session's X display and accessibility bus are there; then
+// `bus` is the bus's address and the application is named after `name` and
+// this process, so the walk finds this test's windows and no other's.
+bool joinTheAccessibilityBus(const QString &name, QString &bus, QString &reason)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        reason = QStringLiteral("needs the session's X display (scripts/test-session.sh gives the tests one)");
+        return false;
+    }
+    const std::optional<QString> address = accessibilityBusReady(10s, &reason);
+    if (!address)
+        return false;
+    bus = *address;
+    QCoreApplication::setApplicationName(name + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()));
+    return true;
+}
+
 class AccessibilityBusTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the session's X display (scripts/test-session.sh gives the tests one)";
         QString reason;
-        const std::optional<QString> address = accessibilityBusReady(10s, &reason);
-        if (!address)
+        if (!joinTheAccessibilityBus(QStringLiteral("lumora-accessibility-bus"), bus, reason))
             GTEST_SKIP() << reason.toStdString();
-        bus = *address;
-        QCoreApplication::setApplicationName(
-            QStringLiteral("lumora-accessibility-bus-%1").arg(QCoreApplication::applicationPid()));
     }
 
     void makeGate(bool signedIn)
@@ -538,15 +549,9 @@ protected:
 
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs the session's X display (scripts/test-session.sh gives the tests one)";
         QString reason;
-        const std::optional<QString> address = accessibilityBusReady(10s, &reason);
-        if (!address)
+        if (!joinTheAccessibilityBus(QStringLiteral("lumora-accessibility-connections"), bus, reason))
             GTEST_SKIP() << reason.toStdString();
-        bus = *address;
-        QCoreApplication::setApplicationName(
-            QStringLiteral("lumora-accessibility-connections-%1").arg(QCoreApplication::applicationPid()));
     }
 
     // What the bus reads of the screen, checked (with what takes a click in it).
