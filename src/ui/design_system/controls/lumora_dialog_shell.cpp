@@ -13,6 +13,8 @@ LumoraDialogRoute::LumoraDialogRoute(QWidget *context, LumoraThemeScope &theme, 
 {
     connect(surface, &LumoraDialogSurface::closeRequested, this, [this] { close(std::nullopt); });
     setContent(surface);
+    // The covered page restyles itself with the theme; the backdrop follows.
+    connect(&theme, &LumoraThemeScope::changed, this, &LumoraDialogRoute::refreshBackdrop);
 }
 
 LumoraAccessibleFacts LumoraDialogRoute::accessibleFacts() const

@@ -1,5 +1,7 @@
 #include "ui/design_system/controls/lumora_overlay.h"
 
+#include "ui/design_system/controls/lumora_covered_content.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -71,6 +73,12 @@ LumoraOverlay::LumoraOverlay(QWidget *context, Options options)
     }
     show();
     raise();
+    if (_window && _options.barrierColor.alpha() > 0) {
+        _covered = std::make_unique<LumoraCoveredContent>(this);
+        _covered->hold();
+        // The backdrop picture covers the whole layer: nothing beneath is drawn.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
     if (_options.takesFocus)
         setFocus(Qt::OtherFocusReason);
 }
@@ -113,6 +121,10 @@ void LumoraOverlay::close(std::optional<QVariant> result)
     const QVariant value = result.value_or(QVariant());
     _completion->complete(std::move(result));
     hide();
+    if (_covered) {
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        _covered->release();
+    }
     if (_previousFocus && _previousFocus->isVisible())
         _previousFocus->setFocus(Qt::OtherFocusReason);
     emit closed(value, hasResult);
@@ -135,11 +147,30 @@ void LumoraOverlay::placeContent(const QRect &area)
     _content->setGeometry(placed);
 }
 
+void LumoraOverlay::refreshBackdrop()
+{
+    if (!_covered || !_covered->isHeld() || _refreshPending)
+        return;
+    _refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _refreshPending = false;
+            if (!_covered->isHeld())
+                return;
+            _covered->refresh();
+            update();
+        },
+        Qt::QueuedConnection);
+}
+
 void LumoraOverlay::paintEvent(QPaintEvent *)
 {
     if (_options.barrierColor.alpha() == 0)
         return;
     QPainter painter(this);
+    if (_covered && _covered->isHeld())
+        painter.drawPixmap(0, 0, _covered->picture());
     painter.fillRect(rect(), _options.barrierColor);
 }
 
@@ -189,6 +220,7 @@ bool LumoraOverlay::eventFilter(QObject *watched, QEvent *event)
     if (watched == _window && event->type() == QEvent::Resize) {
         setGeometry(_window->rect());
         placeContent(rect());
+        refreshBackdrop();
     }
     return QWidget::eventFilter(watched, event);
 }

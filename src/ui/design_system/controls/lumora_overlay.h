@@ -26,9 +26,15 @@
 // away); `co_await overlay->finished()` yields that result. The overlay
 // deletes itself later once closed.
 //
+// A layer with a visible barrier holds still what it covers: the content
+// beneath is pictured once and painted dimmed as the backdrop, and does not
+// repaint until the layer closes (or the window is resized or restyled).
+//
 // Assistive technology reads the layer as a pane named after what it holds
 // (the menu or list it opened for); a dialog's route is a dialog named by
 // its title.
+class LumoraCoveredContent;
+
 class LumoraOverlay : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
@@ -83,6 +89,9 @@ signals:
 protected:
     // Places the content: centred by default. `area` is the window's rect.
     virtual void placeContent(const QRect &area);
+    // Pictures the covered content again on the next turn of the event loop,
+    // once what changed beneath has settled.
+    void refreshBackdrop();
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -97,4 +106,6 @@ private:
     QWidget *_content = nullptr;
     bool _closed = false;
     std::shared_ptr<Completion> _completion;
+    std::unique_ptr<LumoraCoveredContent> _covered;
+    bool _refreshPending = false;
 };

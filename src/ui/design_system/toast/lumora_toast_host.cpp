@@ -1,6 +1,7 @@
 #include "ui/design_system/toast/lumora_toast_host.h"
 
 #include "ui/design_system/controls/lumora_banded_fill.h"
+#include "ui/design_system/controls/lumora_covered_content.h"
 #include "ui/design_system/controls/lumora_dialog_surface.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/theme/lumora_color_values.h"
@@ -83,6 +84,9 @@ LumoraToastHost::LumoraToastHost(LumoraToastController &controller, LumoraThemeS
       _shadows(new ShadowLayer(*this, window))
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    // Toasts stay above dialogs and keep moving while one is open.
+    LumoraCoveredContent::keepLive(this);
+    LumoraCoveredContent::keepLive(_shadows);
     window->installEventFilter(this);
     for (QObject *child : window->children())
         watch(child);

@@ -1,3 +1,4 @@
+#include "ui/design_system/controls/lumora_animated_list.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_confirmation_dialog.h"
 #include "ui/design_system/controls/lumora_dialog_actions.h"
@@ -7,9 +8,14 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
 #include "ui/design_system/toast/lumora_toast_host.h"
+#include "support/paint_counter.h"
 #include "active_kit_test.h"
+#include "animated_list_test_rows.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QCoroTask>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +38,90 @@ protected:
     void clickBarrier(LumoraDialogRoute *route) { QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3)); }
     bool awaitResult(QCoro::Task<bool> task) { return QCoro::waitFor(std::move(task)); }
 };
+
+// A row that counts its paints.
+class PaintCountedRow final : public QLabel {
+public:
+    explicit PaintCountedRow(const QString &text) : QLabel(text) {}
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        QLabel::paintEvent(event);
+    }
+};
+
+TEST_F(DialogTest, ALiveListUnderADialogRepaintsNothingUntilItClosesAndThenOnce)
+{
+    using animated_list_test::Row;
+    QColor listFill(30, 40, 50); // as the page's theme gives it
+    auto *list = new LumoraAnimatedList<Row>(
+        clock, animated_list_test::rowKey,
+        [](const Row &row) -> QWidget * {
+            auto *label = new PaintCountedRow(row.text);
+            label->setFixedHeight(row.height);
+            return label;
+        },
+        &window);
+    list->setBackground([&listFill] { return listFill; });
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list);
+    QList<Row> items = animated_list_test::rows(0, 40);
+    list->setItems(items);
+    list->layoutRows();
+    QApplication::processEvents();
+
+    LumoraDialogOptions options;
+    options.title = QStringLiteral("Queue");
+    LumoraDialogRoute *route = LumoraDialogShell::show(&window, scope, std::move(options));
+    QApplication::processEvents();
+    const auto dimmedFillAt = [&](QPoint at) {
+        const QColor shown = window.grab().toImage().pixelColor(at);
+        const qreal keep = 1.0 - 138.0 / 255.0;
+        return std::abs(shown.red() - qRound(listFill.red() * keep)) <= 1
+               && std::abs(shown.blue() - qRound(listFill.blue() * keep)) <= 1;
+    };
+    EXPECT_TRUE(dimmedFillAt(QPoint(320, 5))) << "the barrier shows the list dimmed";
+    PaintCounter beneath(list->viewport());
+    PaintCounter dialog(route);
+
+    // A burst of chat: a new row every 50 ms for a second.
+    for (int i = 0; i < 20; ++i) {
+        items.append({100 + i, 24, QStringLiteral("new %1").arg(i)});
+        list->setItems(items);
+        list->layoutRows();
+        clock.advance(std::chrono::milliseconds(50));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(beneath.paints, 0) << "the covered list does not repaint under the barrier";
+    EXPECT_EQ(dialog.paints, 0) << "nor does the dialog over it";
+    auto *newest = static_cast<PaintCountedRow *>(list->rowForKey(QStringLiteral("119")));
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->paints, 0);
+
+    // A larger window: the backdrop is pictured again and covers all of it.
+    window.resize(800, 600);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(dimmedFillAt(QPoint(400, 595))) << "the backdrop follows the window's size";
+    // A theme change restyles the page beneath: so does the backdrop.
+    listFill = QColor(200, 120, 60);
+    scope.setTheme(LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+    QApplication::processEvents();
+    EXPECT_TRUE(dimmedFillAt(QPoint(320, 5))) << "the backdrop follows the theme";
+    EXPECT_TRUE(list->viewport()->isVisible()) << "the covered page stays in the accessibility tree";
+
+    const int paintsBeforeClose = beneath.paints;
+    route->close();
+    QApplication::processEvents();
+    EXPECT_EQ(beneath.paints, paintsBeforeClose + 1) << "closing repaints the list once";
+    EXPECT_GT(newest->paints, 0) << "and that paint shows the rows that came meanwhile";
+    QApplication::processEvents();
+    EXPECT_EQ(beneath.paints, paintsBeforeClose + 1);
+}
 
 TEST_F(DialogTest, ConfirmAnswersTrueAndCancelFalse)
 {
@@ -127,6 +217,7 @@ TEST_F(DialogTest, ToastsStayAboveDialogs)
     QCoreApplication::processEvents();
     const QObjectList children = window.children();
     EXPECT_GT(children.indexOf(&host), children.indexOf(route));
+    EXPECT_TRUE(host.updatesEnabled()) << "toasts keep moving over a dialog that holds the page still";
 }
 
 TEST_F(DialogTest, ATallBodyShrinksBetweenHeaderAndFooter)

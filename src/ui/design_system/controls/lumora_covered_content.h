@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+// Holds still what a dimmed modal layer covers. The content beneath a barrier
+// is seen only through it, yet a live page (chat arriving many times a second)
+// would repaint itself and the layer over it on every change. While held, the
+// layer's lower siblings are pictured once and their updates are off; the layer
+// paints the picture as its backdrop. Released, updates come back and each
+// covered widget repaints once, showing what changed meanwhile. The covered
+// widgets stay shown, so the accessibility tree and focus rules are unchanged.
+class LumoraCoveredContent final {
+public:
+    // `layer` is the covering widget; its parent holds the covered siblings.
+    explicit LumoraCoveredContent(QWidget *layer);
+    ~LumoraCoveredContent();
+    LumoraCoveredContent(const LumoraCoveredContent &) = delete;
+    LumoraCoveredContent &operator=(const LumoraCoveredContent &) = delete;
+
+    // A sibling that keeps itself above every layer (the toasts) stays live
+    // and out of the picture.
+    static void keepLive(QWidget *widget);
+
+    // Pictures the visible siblings beneath the layer and turns their updates off.
+    void hold();
+    // A new picture of the same siblings: the window was resized or restyled.
+    void refresh();
+    // Updates back on; each held sibling repaints once.
+    void release();
+
+    bool isHeld() const { return _held; }
+    // The covered area as last pictured, in the layer's coordinates.
+    const QPixmap &picture() const { return _picture; }
+
+private:
+    void takePicture();
+
+    QWidget *_layer;
+    bool _held = false;
+    // Only the siblings this holder turned off; one already off stays the way
+    // its owner set it.
+    QList<QPointer<QWidget>> _stopped;
+    QList<QPointer<QWidget>> _covered;
+    QPixmap _picture;
+};
