@@ -328,8 +328,15 @@ class DesktopCoreUnwindTest : public DesktopCoreTest, public ::testing::WithPara
 // sockets, never by that port.
 TEST_P(DesktopCoreUnwindTest, AFailureAtAnyStepReleasesEverythingBuiltBeforeIt)
 {
-    const PortHeldByAnotherProcess otherProgram(widgetPort);
-    ASSERT_TRUE(otherProgram.isHolding());
+    // On a busy machine another program may take the chosen port before the
+    // holder does: then another port is chosen.
+    std::optional<PortHeldByAnotherProcess> otherProgram;
+    for (int attempt = 0; attempt < 5 && !(otherProgram && otherProgram->isHolding()); ++attempt) {
+        if (attempt > 0)
+            widgetPort = freeLoopbackPort();
+        otherProgram.emplace(widgetPort);
+    }
+    ASSERT_TRUE(otherProgram->isHolding());
     failAt = GetParam();
     try {
         std::unique_ptr<DesktopCoreController> core = create();
