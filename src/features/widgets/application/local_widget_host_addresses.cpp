@@ -49,8 +49,7 @@ void LocalWidgetHost::bindCopiedPorts()
             continue;
         }
         report(QStringLiteral("Widget Host could not serve port %1, which copied browser-source addresses carry: %2.")
-                   .arg(port)
-                   .arg(server->errorString()));
+                   .arg(QString::number(port), server->errorString()));
         _unboundCopiedPorts.append(port);
         delete server;
     }

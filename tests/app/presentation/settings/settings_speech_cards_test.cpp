@@ -330,7 +330,9 @@ TEST_F(SpeechCardsTest, VoiceSelectorFollowsTheCatalog)
         EXPECT_EQ(selector.findChild<QWidget *>(QStringLiteral("retryVoiceCatalog")) != nullptr,
                   QByteArray(row.status) == "error")
             << row.status;
-    }    // The catalog's words in the streamer's language where the tables know
+    }
+
+    // The catalog's words in the streamer's language where the tables know
     // them; any others as they stand.
     ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
     core.catalogStatus = QStringLiteral("error");
