@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "support/run_temporary_folder.h"
+
 #include <gtest/gtest.h>
 
 // The tray tests' main: a system tray lives on an X display, so they run on
@@ -9,6 +11,7 @@
 // platform, where they skip with the reason. An explicit QT_QPA_PLATFORM wins.
 int main(int argc, char **argv)
 {
+    useRunTemporaryFolder(argv[0]);
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb;offscreen");

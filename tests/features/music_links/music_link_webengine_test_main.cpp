@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include "support/run_temporary_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +13,7 @@
 // The engine's process switches come before the QApplication, as in the program.
 int main(int argc, char **argv)
 {
+    useRunTemporaryFolder(argv[0]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A step of the VK session test that needs a program run of its own.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+// Sends the test binary's temporary files into one folder of its own,
+// removed when the process ends. A case's own temporary folder can be made
+// again after the case by a late writer (the web engine writes its profile
+// when the process ends), which would otherwise be left behind. Called
+// first in a test main: the folder is a static made before anything else,
+// so it is removed after what the engine's own teardown writes.
+inline void useRunTemporaryFolder(const char *program)
+{
+    static const QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') +
+                                      QFileInfo(QString::fromLocal8Bit(program)).fileName() +
+                                      QStringLiteral("-XXXXXX"));
+    if (folder.isValid())
+        qputenv("TMPDIR", QFile::encodeName(folder.path()));
+}
