@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LanguageFormatCase{"en", "18 Dec 2026", "0m", "2h 5m", "19:02 \u2014 LIVE"},
                       LanguageFormatCase{"ru", "18 дек. 2026", "0 мин", "2 ч 5 мин", "19:02 \u2014 В ЭФИРЕ"},
                       LanguageFormatCase{"ja", "2026年12月18日", "0分", "2時間5分", "19:02 \u2014 ライブ"}),
-    [](const ::testing::TestParamInfo<LanguageFormatCase> &info) { return std::string(info.param.language); });
+    [](const ::testing::TestParamInfo<LanguageFormatCase> &row) { return std::string(row.param.language); });
 
 struct DurationCase {
     qint64 seconds;

@@ -170,8 +170,9 @@ TEST_P(LumoraNotesRecoveryTest, TheNotesAlwaysLoadAndAnUnreadableFileIsKeptAside
     }
     // A ".bak" behind a readable notes file is never read: it is only the
     // previous version, and the next save replaces it as always.
-    if (c.keptAside > 0)
+    if (c.keptAside > 0) {
         EXPECT_EQ(kept, QSet<QByteArray>(unreadable.keyBegin(), unreadable.keyEnd())) << "every unreadable file is kept";
+    }
 
     // Two saves rotate the ".bak"; the kept files stay as they were.
     const LumoraNote note = notes->create(QStringLiteral("fresh"));

@@ -392,8 +392,9 @@ TEST_P(WorkspaceMusicPanelWidths, ShowsItsOwnWordsWhole)
 {
     const MusicNarrowCase &row = GetParam();
     const QString language = QString::fromLatin1(row.language);
-    if (localization.languageCode() != language)
+    if (localization.languageCode() != language) {
         ASSERT_TRUE(localization.setLanguage(language));
+    }
     EXPECT_LE(StreamMusicQueuePanel::minimumContentWidth(panelContext), 248);
     Json playing = queuedSong("p1");
     playing["status"] = "waitingForDevice";

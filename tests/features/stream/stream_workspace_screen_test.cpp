@@ -186,8 +186,9 @@ TEST_P(WorkspaceBodyWidths, LaysOutThePanelWidthsAndBoundsTheDrags)
 {
     const BodyWidthCase &row = GetParam();
     const QString language = QString::fromLatin1(row.language);
-    if (localization.languageCode() != language)
+    if (localization.languageCode() != language) {
         ASSERT_TRUE(localization.setLanguage(language));
+    }
     core.rankingsWidth = 248;
     core.liveColumnWidth = 248;
     core.notesWidth = 320;

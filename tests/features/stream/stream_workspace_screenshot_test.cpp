@@ -125,8 +125,9 @@ protected:
     void SetUp() override
     {
         const QString language = QString::fromLatin1(GetParam().language);
-        if (localization.languageCode() != language)
+        if (localization.languageCode() != language) {
             ASSERT_TRUE(localization.setLanguage(language));
+        }
         fillSample(GetParam().dark);
         // The program's own widths, every side panel shown.
         const ChatBehaviorSettings defaults;
@@ -150,18 +151,22 @@ TEST_P(WorkspaceScreenSizeShot, EveryPanelTextFits)
     window.resize(width, shot.height);
     build();
     resize(width, shot.height);
-    if (shot.width >= 1920)
+    if (shot.width >= 1920) {
         ASSERT_NE(workspace->musicPanel(), nullptr) << "the music queue has room beside both columns";
+    }
     // A panel is widened only as far as its own words need, not by the
     // window: a wide window gives its room to the chat.
-    using P = StreamWorkspacePanel;
-    if (StreamWorkspacePanelColumn *column = workspace->column(0))
-        EXPECT_EQ(column->width(), workspaceColumnFloor(*workspace, {P::topLikers, P::topDonators}));
-    if (StreamWorkspacePanelColumn *column = workspace->column(1))
-        EXPECT_EQ(column->width(), workspaceColumnFloor(*workspace, {P::liveViewers, P::events}));
-    if (StreamMusicQueuePanel *panel = workspace->musicPanel())
+    using Panel = StreamWorkspacePanel;
+    if (StreamWorkspacePanelColumn *column = workspace->column(0)) {
+        EXPECT_EQ(column->width(), workspaceColumnFloor(*workspace, {Panel::topLikers, Panel::topDonators}));
+    }
+    if (StreamWorkspacePanelColumn *column = workspace->column(1)) {
+        EXPECT_EQ(column->width(), workspaceColumnFloor(*workspace, {Panel::liveViewers, Panel::events}));
+    }
+    if (StreamMusicQueuePanel *panel = workspace->musicPanel()) {
         EXPECT_EQ(panel->width(), std::max<double>(ChatBehaviorSettings::defaultPanelWidth,
                                                    StreamMusicQueuePanel::minimumContentWidth(context())));
+    }
     capture(QStringLiteral("stream_workspace_%1x%2_%3_%4_%5")
                 .arg(shot.width)
                 .arg(shot.height)

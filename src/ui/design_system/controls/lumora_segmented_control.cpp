@@ -70,8 +70,12 @@ LumoraAccessibleFacts LumoraSegmentedControl::accessibleFacts() const
     facts.role = QAccessible::Grouping;
     facts.itemRole = QAccessible::RadioButton;
     const int selected = selectedIndex();
-    for (qsizetype i = 0; i < _segments.size(); ++i)
-        facts.items.append({_segments[i].label, i == selected});
+    for (qsizetype i = 0; i < _segments.size(); ++i) {
+        LumoraAccessibleFacts::Item segment;
+        segment.name = _segments[i].label;
+        segment.checked = i == selected;
+        facts.items.append(segment);
+    }
     return facts;
 }
 

@@ -338,12 +338,12 @@ TEST_F(SpeechCardsTest, VoiceSelectorFollowsTheCatalog)
     core.catalogStatus = QStringLiteral("error");
     const QString unavailable = QStringLiteral("Standard TTS is temporarily unavailable. Please try again later.");
     ASSERT_NE(text("ui.coreStandardTtsUnavailable"), unavailable) << "the message has words of its own in Russian";
-    for (const auto &[error, shown] : {std::pair{unavailable, text("ui.coreStandardTtsUnavailable")},
+    for (const auto &[error, expected] : {std::pair{unavailable, text("ui.coreStandardTtsUnavailable")},
                                        std::pair{QStringLiteral("Standard TTS failed."), QStringLiteral("Standard TTS failed.")}}) {
         core.catalogError = error;
         TtsVoiceSelector selector(context, speech, QStringList(), std::nullopt, QStringLiteral("ja"));
         ASSERT_NE(selector.notice(), nullptr);
-        EXPECT_EQ(selector.notice()->text(), shown);
+        EXPECT_EQ(selector.notice()->text(), expected);
     }
 }
 

@@ -329,12 +329,12 @@ TEST_F(SummaryCardTest, SummaryVoiceListFollowsTheCatalog)
     core.catalogStatus = QStringLiteral("error");
     const QString unavailable = QStringLiteral("Standard TTS is temporarily unavailable. Please try again later.");
     ASSERT_NE(text("ui.coreStandardTtsUnavailable"), unavailable) << "the message has words of its own in Russian";
-    for (const auto &[error, shown] : {std::pair{unavailable, text("ui.coreStandardTtsUnavailable")},
+    for (const auto &[error, expected] : {std::pair{unavailable, text("ui.coreStandardTtsUnavailable")},
                                        std::pair{QStringLiteral("Standard TTS failed."), QStringLiteral("Standard TTS failed.")}}) {
         core.catalogError = error;
         SummaryVoiceSelector selector(context, summary);
         ASSERT_NE(selector.voiceMessage(), nullptr);
-        EXPECT_EQ(selector.voiceMessage()->text(), shown);
+        EXPECT_EQ(selector.voiceMessage()->text(), expected);
     }
     ASSERT_TRUE(localization.setLanguage(QStringLiteral("en")));
     core.catalogStatus = QStringLiteral("loaded");

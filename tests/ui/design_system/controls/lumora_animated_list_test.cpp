@@ -325,7 +325,7 @@ TEST(AnimatedListKeptRowsTest, AnEntryTakesAKeptRowOfItsKindAndTheOthersStayKept
         QWidget *shown = list.rowForKey(QString::number(id));
         ASSERT_NE(shown, nullptr) << id;
         EXPECT_EQ(static_cast<QLabel *>(shown)->text(), QStringLiteral("message %1").arg(id));
-        EXPECT_EQ(shown->property("kind").toInt(), kindOf(Row{id}));
+        EXPECT_EQ(shown->property("kind").toInt(), kindOf(Row{id, 24, QString()}));
     }
 }
 
