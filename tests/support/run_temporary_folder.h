@@ -16,6 +16,12 @@ inline void useRunTemporaryFolder(const char *program)
     static const QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') +
                                       QFileInfo(QString::fromLocal8Bit(program)).fileName() +
                                       QStringLiteral("-XXXXXX"));
-    if (folder.isValid())
-        qputenv("TMPDIR", QFile::encodeName(folder.path()));
+    if (!folder.isValid())
+        return;
+    // Others may pass through, as through the system's temporary folder, but
+    // not list it: a case that runs a child as another user opens its own
+    // folder to it, and each case's folder inside stays its owner's.
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
+                                             QFile::ExeOther);
+    qputenv("TMPDIR", QFile::encodeName(folder.path()));
 }
