@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
+#include <QStaticText>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -227,6 +229,61 @@ TEST_F(TextTest, AWrappedTextInANarrowColumnShowsEveryLine)
             EXPECT_GT(text->height(), oneLine) << width;
         else
             EXPECT_EQ(text->height(), oneLine);
+    }
+}
+
+// A name set apart by a directional isolate (a chat row's viewer) is laid
+// out without the marks when that shows the same, so each row's name is
+// quicker to lay out: it must still look, measure and read exactly as the
+// whole text laid out by Qt does, in either direction and with the marks
+// nested, doubled or at odds with the name.
+TEST_F(TextTest, ANameSetApartLooksAndMeasuresAsTheWholeText)
+{
+    const QChar fsi(0x2068), lri(0x2066), rli(0x2067), pdi(0x2069);
+    const QString hebrew = QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d");
+    const QString arabic = QString::fromUtf8("\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7");
+    const QStringList shown = {
+        fsi + QStringLiteral("Viewer UCviewer12") + pdi,
+        fsi + QStringLiteral("!abc ") + hebrew + pdi,
+        fsi + QStringLiteral("abc ") + arabic + QStringLiteral(".") + pdi,
+        fsi + QStringLiteral("2024 (") + hebrew + QStringLiteral(")") + pdi,
+        fsi + hebrew + QStringLiteral(" 123!") + pdi,
+        rli + QStringLiteral("abc") + pdi,
+        lri + hebrew + QStringLiteral(" 12") + pdi,
+        fsi + QStringLiteral("a") + rli + hebrew + pdi + QStringLiteral("b") + pdi,
+        fsi + QStringLiteral("a") + pdi + QStringLiteral("b") + fsi + QStringLiteral("c") + pdi,
+        fsi + QStringLiteral(" spaced ") + pdi,
+        fsi + QStringLiteral("open") + fsi + pdi + pdi,
+        QStringLiteral("plain") + pdi,
+    };
+    for (const QString &name : shown) {
+        auto *text = place(new LumoraText(scope, name, [](const LumoraTextTheme &t) { return t.bodySmall.withWeight(700); },
+                                          LumoraTextColor::primary));
+        const QFont font = text->textFont();
+        QStaticText whole(name);
+        whole.setTextFormat(Qt::PlainText);
+        whole.prepare(QTransform(), font);
+        EXPECT_EQ(text->sizeHint().width(), static_cast<int>(std::ceil(whole.size().width())))
+            << name.toStdString();
+        text->resize(text->sizeHint().width() + 20, text->sizeHint().height());
+
+        QImage drawn(text->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        text->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage expected(text->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.setFont(font);
+            painter.setPen(text->textColor());
+            painter.drawStaticText(QPointF(0, (text->height() - whole.size().height()) / 2), whole);
+        }
+        EXPECT_EQ(drawn, expected) << name.toStdString();
+        EXPECT_EQ(text->text(), name);
+        EXPECT_EQ(text->shownText(), name);
+        EXPECT_EQ(text->accessibleName(), name);
+        delete text;
     }
 }
 

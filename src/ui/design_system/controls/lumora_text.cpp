@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -156,12 +157,67 @@ QStaticText lumoraPreparedLine(const QString &text, const QFont &font)
 }
 
 namespace {
+
 // Text that Qt lays out on one line: no line breaks, and no separator of
 // length variants (which only eliding understands).
 bool singleLine(const QString &text)
 {
     return !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0x9c));
 }
+
+bool opensIsolate(QChar c)
+{
+    return c == QChar(0x2066) || c == QChar(0x2067) || c == QChar(0x2068);
+}
+
+// A text that is one left-to-right directional isolate from its first
+// character to its last: a viewer's name set apart, shown on its own. The
+// marks are in no font, so Qt's font fallback looks through every family
+// for each of them, which doubled the cost of laying out a chat row's
+// name. Laid out left to right without them, the inside draws the same
+// glyphs, moved by the room the opening mark takes (its letter spacing),
+// and the line keeps the room of both marks. A right-to-left inside,
+// white space at an end (which the isolate places otherwise) and a
+// spacing given as a share keep the whole text.
+struct IsolateInside {
+    QString text;
+    qreal markAdvance = 0;
+};
+
+std::optional<IsolateInside> leftToRightIsolateInside(const QString &text, const QFont &font)
+{
+    const qsizetype size = text.size();
+    if (size < 3 || !opensIsolate(text.front()) || text.front() == QChar(0x2067) || text.back() != QChar(0x2069))
+        return std::nullopt;
+    qreal markAdvance = 0;
+    if (font.letterSpacingType() == QFont::AbsoluteSpacing)
+        markAdvance = font.letterSpacing();
+    else if (font.letterSpacing() != 100)
+        return std::nullopt;
+    // The first character's isolate must close only at the last.
+    int open = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (opensIsolate(c)) {
+            ++open;
+        } else if (c == QChar(0x2069)) {
+            --open;
+            if (open == 0 && i != size - 1)
+                return std::nullopt;
+        }
+    }
+    if (open != 0)
+        return std::nullopt;
+    QString inside = text.mid(1, size - 2);
+    if (inside.front().isSpace() || inside.back().isSpace())
+        return std::nullopt;
+    // A first-strong isolate takes the direction of its first strong
+    // character, as a text on its own does.
+    if (text.front() == QChar(0x2068) && inside.isRightToLeft())
+        return std::nullopt;
+    return IsolateInside{std::move(inside), markAdvance};
+}
+
 } // namespace
 
 const LumoraText::Line &LumoraText::line() const
@@ -172,7 +228,10 @@ const LumoraText::Line &LumoraText::line() const
         // eliding would lay it out once more.
         const bool fits = singleLine(_text) && naturalWidth() <= width();
         _line.shown = fits ? _text : QFontMetricsF(cachedFont()).elidedText(_text, Qt::ElideRight, width());
-        _line.text = fits && _wholeLine ? *_wholeLine : lumoraPreparedLine(_line.shown, cachedFont());
+        const bool whole = fits && _wholeLine;
+        _line.text = whole ? *_wholeLine : lumoraPreparedLine(_line.shown, cachedFont());
+        _line.lead = whole ? _wholeLineLead : 0;
+        _line.advance = whole ? naturalWidth() : _line.text.size().width();
     }
     return _line;
 }
@@ -187,8 +246,22 @@ qreal LumoraText::naturalWidth() const
         } else if (singleLine(_text)) {
             // Laid out once for both: its width is the line's advance, and
             // a line that fits is drawn as it is.
-            _wholeLine = lumoraPreparedLine(_text, cachedFont());
-            _naturalWidth = _wholeLine->size().width();
+            if (const auto inside = leftToRightIsolateInside(_text, cachedFont())) {
+                QStaticText line(inside->text);
+                line.setTextFormat(Qt::PlainText);
+                QTextOption option = line.textOption();
+                option.setTextDirection(Qt::LeftToRight);
+                line.setTextOption(option);
+                line.setPerformanceHint(QStaticText::AggressiveCaching);
+                line.prepare(QTransform(), cachedFont());
+                _wholeLine = line;
+                _wholeLineLead = inside->markAdvance;
+                _naturalWidth = line.size().width() + 2 * inside->markAdvance;
+            } else {
+                _wholeLine = lumoraPreparedLine(_text, cachedFont());
+                _wholeLineLead = 0;
+                _naturalWidth = _wholeLine->size().width();
+            }
         } else {
             const QFontMetricsF metrics(cachedFont());
             qreal width = 0;
@@ -299,15 +372,15 @@ void LumoraText::paintEvent(QPaintEvent *)
     const QSizeF size = shown.text.size();
     qreal x = 0;
     if (_alignment & Qt::AlignRight)
-        x = width() - size.width();
+        x = width() - shown.advance;
     else if (_alignment & Qt::AlignHCenter)
-        x = (width() - size.width()) / 2;
+        x = (width() - shown.advance) / 2;
     qreal y = 0;
     if (_alignment & Qt::AlignBottom)
         y = height() - size.height();
     else if (_alignment & Qt::AlignVCenter)
         y = (height() - size.height()) / 2;
-    painter.drawStaticText(QPointF(x, y), shown.text);
+    painter.drawStaticText(QPointF(x + shown.lead, y), shown.text);
 }
 
 void LumoraText::paintTabular(QPainter &painter) const
