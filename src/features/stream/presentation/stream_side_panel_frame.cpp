@@ -117,8 +117,9 @@ void StreamSidePanelFrame::setTitle(const QString &title)
 
 int StreamSidePanelFrame::headerWidth() const
 {
-    // Everything at its width, the title and suffix at their narrowest.
-    return _header->sizeHint().width() - _titleGroup->sizeHint().width() + _titleGroup->minimumSizeHint().width();
+    // Everything at its width, the title and suffix at their narrowest. Asked
+    // on every change of the workspace (every chat frame): only the widths.
+    return _header->sizeHint().width() - _titleGroup->preferredWidth() + _titleGroup->leastWidth();
 }
 
 void StreamSidePanelFrame::setEmptyText(const QString &text)
