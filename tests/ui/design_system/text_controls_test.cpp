@@ -1,5 +1,6 @@
 // The kit's text: Japanese phrases, last-line orphans, the cut line,
 // alignment and every line of a wrapped text in a narrow column.
+#include "ui/design_system/controls/lumora_line_cache.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_block.h"
 #include "kit_fixture.h"
@@ -285,6 +286,33 @@ TEST_F(TextTest, ANameSetApartLooksAndMeasuresAsTheWholeText)
         EXPECT_EQ(text->accessibleName(), name);
         delete text;
     }
+}
+
+// Texts of one window that show the same line in one font lay it out once
+// (a chat row shows a viewer's next message in a row built for another);
+// another font is another line, and the cache keeps only its newest lines.
+TEST_F(TextTest, TextsShowingOneLineLayItOutOnce)
+{
+    const auto bold = [](const LumoraTextTheme &t) { return t.bodySmall.withWeight(700); };
+    const QString name = QChar(0x2068) + QStringLiteral("Viewer 7") + QChar(0x2069);
+    const int before = scope.lineCache().size();
+    auto *first = place(new LumoraText(scope, name, bold, LumoraTextColor::primary));
+    auto *second = place(new LumoraText(scope, QStringLiteral("another"), bold, LumoraTextColor::primary));
+    second->setText(name);
+    EXPECT_EQ(second->sizeHint(), first->sizeHint());
+    EXPECT_EQ(scope.lineCache().size(), before + 2) << "the name and \"another\"";
+    auto *larger = place(new LumoraText(scope, name, [](const LumoraTextTheme &t) { return t.headlineSmall; },
+                                        LumoraTextColor::primary));
+    EXPECT_GT(larger->sizeHint().width(), first->sizeHint().width());
+    EXPECT_EQ(scope.lineCache().size(), before + 3);
+
+    LumoraLineCache small(2);
+    const QFont font = first->textFont();
+    const qreal advance = small.line(QStringLiteral("one"), font).advance;
+    for (const QString &text : {QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")})
+        small.line(text, font);
+    EXPECT_EQ(small.size(), 2);
+    EXPECT_EQ(small.line(QStringLiteral("one"), font).advance, advance);
 }
 
 } // namespace

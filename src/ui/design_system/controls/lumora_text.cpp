@@ -1,12 +1,12 @@
 #include "ui/design_system/controls/lumora_text.h"
 
+#include "ui/design_system/controls/lumora_line_cache.h"
 #include "ui/design_system/controls/lumora_text_block.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QTextOption>
 
 #include <cmath>
 
@@ -165,59 +165,6 @@ bool singleLine(const QString &text)
     return !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0x9c));
 }
 
-bool opensIsolate(QChar c)
-{
-    return c == QChar(0x2066) || c == QChar(0x2067) || c == QChar(0x2068);
-}
-
-// A text that is one left-to-right directional isolate from its first
-// character to its last: a viewer's name set apart, shown on its own. The
-// marks are in no font, so Qt's font fallback looks through every family
-// for each of them, which doubled the cost of laying out a chat row's
-// name. Laid out left to right without them, the inside draws the same
-// glyphs, moved by the room the opening mark takes (its letter spacing),
-// and the line keeps the room of both marks. A right-to-left inside,
-// white space at an end (which the isolate places otherwise) and a
-// spacing given as a share keep the whole text.
-struct IsolateInside {
-    QString text;
-    qreal markAdvance = 0;
-};
-
-std::optional<IsolateInside> leftToRightIsolateInside(const QString &text, const QFont &font)
-{
-    const qsizetype size = text.size();
-    if (size < 3 || !opensIsolate(text.front()) || text.front() == QChar(0x2067) || text.back() != QChar(0x2069))
-        return std::nullopt;
-    qreal markAdvance = 0;
-    if (font.letterSpacingType() == QFont::AbsoluteSpacing)
-        markAdvance = font.letterSpacing();
-    else if (font.letterSpacing() != 100)
-        return std::nullopt;
-    // The first character's isolate must close only at the last.
-    int open = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (opensIsolate(c)) {
-            ++open;
-        } else if (c == QChar(0x2069)) {
-            --open;
-            if (open == 0 && i != size - 1)
-                return std::nullopt;
-        }
-    }
-    if (open != 0)
-        return std::nullopt;
-    QString inside = text.mid(1, size - 2);
-    if (inside.front().isSpace() || inside.back().isSpace())
-        return std::nullopt;
-    // A first-strong isolate takes the direction of its first strong
-    // character, as a text on its own does.
-    if (text.front() == QChar(0x2068) && inside.isRightToLeft())
-        return std::nullopt;
-    return IsolateInside{std::move(inside), markAdvance};
-}
-
 } // namespace
 
 const LumoraText::Line &LumoraText::line() const
@@ -244,24 +191,13 @@ qreal LumoraText::naturalWidth() const
             tabularRuns(&width);
             _naturalWidth = width;
         } else if (singleLine(_text)) {
-            // Laid out once for both: its width is the line's advance, and
-            // a line that fits is drawn as it is.
-            if (const auto inside = leftToRightIsolateInside(_text, cachedFont())) {
-                QStaticText line(inside->text);
-                line.setTextFormat(Qt::PlainText);
-                QTextOption option = line.textOption();
-                option.setTextDirection(Qt::LeftToRight);
-                line.setTextOption(option);
-                line.setPerformanceHint(QStaticText::AggressiveCaching);
-                line.prepare(QTransform(), cachedFont());
-                _wholeLine = line;
-                _wholeLineLead = inside->markAdvance;
-                _naturalWidth = line.size().width() + 2 * inside->markAdvance;
-            } else {
-                _wholeLine = lumoraPreparedLine(_text, cachedFont());
-                _wholeLineLead = 0;
-                _naturalWidth = _wholeLine->size().width();
-            }
+            // Laid out once for both, and shared with the window's other
+            // texts (see LumoraLineCache): its width is the line's advance,
+            // and a line that fits is drawn as it is.
+            const LumoraLineCache::Line line = _theme.lineCache().line(_text, cachedFont());
+            _wholeLine = line.text;
+            _wholeLineLead = line.lead;
+            _naturalWidth = line.advance;
         } else {
             const QFontMetricsF metrics(cachedFont());
             qreal width = 0;
