@@ -173,7 +173,7 @@ QCoro::Task<void> runChatRead(std::shared_ptr<ChatRead> read)
 
         YouTubeJsonObjectStreamDecoder decoder(
             [&](Json page) {
-                YouTubeLiveChatBatch batch = YouTubeLiveChatBatch::fromJson(page);
+                YouTubeLiveChatBatch batch = YouTubeLiveChatBatch::fromJson(std::move(page));
                 if (batch.nextPageToken && !batch.nextPageToken->isEmpty())
                     newestToken = batch.nextPageToken;
                 ++read->deliveredOverall;
