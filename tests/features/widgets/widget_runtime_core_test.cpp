@@ -203,6 +203,35 @@ TEST_F(WidgetRuntimeCoreTest, HidingAMessageTellsEveryRendererAndAViewersPermiss
     EXPECT_EQ(chat->framesOf(QStringLiteral("event")).size(), 3);
 }
 
+// The runtime remembers the newest chat messages once each (a message routed
+// to a page is remembered again on the way), up to its limit: a viewer whose
+// widget messages are switched off has each remembered message removed once,
+// and a message forgotten long ago is not named.
+TEST_F(WidgetRuntimeCoreTest, RemembersTheNewestChatMessagesOnceEach)
+{
+    auto chat = connectRenderer(QStringLiteral("chat-1"));
+    emitChat(StreamPlatform::twitch, QStringLiteral("first"), QStringLiteral("long ago"), QStringLiteral("early"));
+    for (int i = 0; i < WidgetRuntimeCore::rememberedChatLimit; ++i)
+        emitChat(StreamPlatform::twitch, QStringLiteral("m%1").arg(i), QStringLiteral("hi"), QStringLiteral("crowd"));
+    emitChat(StreamPlatform::twitch, QStringLiteral("last"), QStringLiteral("just now"), QStringLiteral("late"));
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return core->rememberedChatCount() == WidgetRuntimeCore::rememberedChatLimit; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<Json> frames = chat->framesOf(QStringLiteral("event"));
+        return !frames.isEmpty() && dumpJsonText(frames.last()).contains(QStringLiteral("just now"));
+    }));
+
+    for (const QString &viewer : {QStringLiteral("early"), QStringLiteral("late")})
+        runtime->identityResolver().upsertOverride(
+            UserOverride(StreamPlatform::twitch, viewer, std::nullopt, std::nullopt, false));
+    ASSERT_TRUE(waitUntil([&] { return !chat->framesOf(QStringLiteral("eventRemoved")).isEmpty(); }));
+    settle();
+    const QList<Json> removed = chat->framesOf(QStringLiteral("eventRemoved"));
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(jsonStringValue(removed[0]["eventId"]), liveEvents.last().eventId());
+    EXPECT_EQ(core->rememberedChatCount(), WidgetRuntimeCore::rememberedChatLimit - 1);
+}
+
 TEST_F(WidgetRuntimeCoreTest, TestDataWithholdsLiveFramesButNotSettingsThemeOrRemovals)
 {
     auto chat = connectRenderer(QStringLiteral("chat-1"));

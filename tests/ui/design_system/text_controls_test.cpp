@@ -1,5 +1,6 @@
 // The kit's text: Japanese phrases, last-line orphans, the cut line,
 // alignment and every line of a wrapped text in a narrow column.
+#include "ui/design_system/controls/lumora_line_cache.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_block.h"
 #include "kit_fixture.h"
@@ -9,6 +10,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
+#include <QStaticText>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -228,6 +231,88 @@ TEST_F(TextTest, AWrappedTextInANarrowColumnShowsEveryLine)
         else
             EXPECT_EQ(text->height(), oneLine);
     }
+}
+
+// A name set apart by a directional isolate (a chat row's viewer) is laid
+// out without the marks when that shows the same, so each row's name is
+// quicker to lay out: it must still look, measure and read exactly as the
+// whole text laid out by Qt does, in either direction and with the marks
+// nested, doubled or at odds with the name.
+TEST_F(TextTest, ANameSetApartLooksAndMeasuresAsTheWholeText)
+{
+    const QChar fsi(0x2068), lri(0x2066), rli(0x2067), pdi(0x2069);
+    const QString hebrew = QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d");
+    const QString arabic = QString::fromUtf8("\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7");
+    const QStringList shown = {
+        fsi + QStringLiteral("Viewer UCviewer12") + pdi,
+        fsi + QStringLiteral("!abc ") + hebrew + pdi,
+        fsi + QStringLiteral("abc ") + arabic + QStringLiteral(".") + pdi,
+        fsi + QStringLiteral("2024 (") + hebrew + QStringLiteral(")") + pdi,
+        fsi + hebrew + QStringLiteral(" 123!") + pdi,
+        rli + QStringLiteral("abc") + pdi,
+        lri + hebrew + QStringLiteral(" 12") + pdi,
+        fsi + QStringLiteral("a") + rli + hebrew + pdi + QStringLiteral("b") + pdi,
+        fsi + QStringLiteral("a") + pdi + QStringLiteral("b") + fsi + QStringLiteral("c") + pdi,
+        fsi + QStringLiteral(" spaced ") + pdi,
+        fsi + QStringLiteral("open") + fsi + pdi + pdi,
+        QStringLiteral("plain") + pdi,
+    };
+    for (const QString &name : shown) {
+        auto *text = place(new LumoraText(scope, name, [](const LumoraTextTheme &t) { return t.bodySmall.withWeight(700); },
+                                          LumoraTextColor::primary));
+        const QFont font = text->textFont();
+        QStaticText whole(name);
+        whole.setTextFormat(Qt::PlainText);
+        whole.prepare(QTransform(), font);
+        EXPECT_EQ(text->sizeHint().width(), static_cast<int>(std::ceil(whole.size().width())))
+            << name.toStdString();
+        text->resize(text->sizeHint().width() + 20, text->sizeHint().height());
+
+        QImage drawn(text->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        text->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage expected(text->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.setFont(font);
+            painter.setPen(text->textColor());
+            painter.drawStaticText(QPointF(0, (text->height() - whole.size().height()) / 2), whole);
+        }
+        EXPECT_EQ(drawn, expected) << name.toStdString();
+        EXPECT_EQ(text->text(), name);
+        EXPECT_EQ(text->shownText(), name);
+        EXPECT_EQ(text->accessibleName(), name);
+        delete text;
+    }
+}
+
+// Texts of one window that show the same line in one font lay it out once
+// (a chat row shows a viewer's next message in a row built for another);
+// another font is another line, and the cache keeps only its newest lines.
+TEST_F(TextTest, TextsShowingOneLineLayItOutOnce)
+{
+    const auto bold = [](const LumoraTextTheme &t) { return t.bodySmall.withWeight(700); };
+    const QString name = QChar(0x2068) + QStringLiteral("Viewer 7") + QChar(0x2069);
+    const int before = scope.lineCache().size();
+    auto *first = place(new LumoraText(scope, name, bold, LumoraTextColor::primary));
+    auto *second = place(new LumoraText(scope, QStringLiteral("another"), bold, LumoraTextColor::primary));
+    second->setText(name);
+    EXPECT_EQ(second->sizeHint(), first->sizeHint());
+    EXPECT_EQ(scope.lineCache().size(), before + 2) << "the name and \"another\"";
+    auto *larger = place(new LumoraText(scope, name, [](const LumoraTextTheme &t) { return t.headlineSmall; },
+                                        LumoraTextColor::primary));
+    EXPECT_GT(larger->sizeHint().width(), first->sizeHint().width());
+    EXPECT_EQ(scope.lineCache().size(), before + 3);
+
+    LumoraLineCache small(2);
+    const QFont font = first->textFont();
+    const qreal advance = small.line(QStringLiteral("one"), font).advance;
+    for (const QString &text : {QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")})
+        small.line(text, font);
+    EXPECT_EQ(small.size(), 2);
+    EXPECT_EQ(small.line(QStringLiteral("one"), font).advance, advance);
 }
 
 } // namespace

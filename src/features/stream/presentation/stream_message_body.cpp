@@ -179,7 +179,10 @@ void StreamMessageBody::buildText(const StreamViewContext &context, const Unifie
 {
     LumoraThemeScope &theme = context.theme;
     const QFont base = theme.font(theme.textTheme().bodyMedium.withWeight(400));
-    _text->setFont(base);
+    // A reused row shows each message in the font it already has: setting it
+    // again works out what the widget inherits, for every message.
+    if (!_text->testAttribute(Qt::WA_SetFont) || _text->font() != base)
+        _text->setFont(base);
     _linkColor = theme.accent();
     // Most of a busy chat: text alone, drawn without a document.
     if (const std::optional<QString> text = oneStyleText(context.texts, event)) {

@@ -71,17 +71,27 @@ int StreamSideBySide::heightAt(const QWidget *widget, int width)
     return std::clamp(height, widget->minimumHeight(), widget->maximumHeight());
 }
 
-QSize StreamSideBySide::sizeHint() const
+int StreamSideBySide::preferredWidth() const
 {
     const int first = firstBeside();
     const int second = secondWidth();
-    const int width = first + (first > 0 && second > 0 ? _spacing : 0) + second;
+    return first + (first > 0 && second > 0 ? _spacing : 0) + second;
+}
+
+int StreamSideBySide::leastWidth() const
+{
+    return std::max(firstLeast(), secondWidth());
+}
+
+QSize StreamSideBySide::sizeHint() const
+{
+    const int width = preferredWidth();
     return {width, heightForWidth(width)};
 }
 
 QSize StreamSideBySide::minimumSizeHint() const
 {
-    const int width = std::max(firstLeast(), secondWidth());
+    const int width = leastWidth();
     return {width, heightForWidth(width)};
 }
 

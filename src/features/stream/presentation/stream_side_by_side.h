@@ -32,6 +32,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The widths of sizeHint() and minimumSizeHint() alone: their heights
+    // lay a wrapped part out at each of the two widths in turn.
+    int preferredWidth() const;
+    int leastWidth() const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 

@@ -13,6 +13,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 // The gap between a title and its suffix on one line (the suffix's leading
@@ -51,8 +53,21 @@ StreamSidePanelFrame::StreamSidePanelFrame(LumoraThemeScope &theme, QWidget *lea
     }
     _titleGroup = new StreamSideBySide(_titleText, suffix, titleSuffixGap, 0);
     _titleGroup->setStackedAlignment(Qt::AlignLeft);
+    // The widest word is asked on every change of the workspace (every chat
+    // frame): measured again only for another title or font.
+    struct WidestWord {
+        QString text;
+        QFont font;
+        int width = -1;
+    };
     _titleGroup->setFirstWidths([text = _titleText] { return text->sizeHint().width(); },
-                                [text = _titleText] { return streamWidestWord(QFontMetricsF(text->textFont()), text->text()); });
+                                [text = _titleText, widest = std::make_shared<WidestWord>()] {
+                                    const QFont font = text->textFont();
+                                    if (widest->width < 0 || widest->text != text->text() || widest->font != font)
+                                        *widest = WidestWord{text->text(), font,
+                                                             streamWidestWord(QFontMetricsF(font), text->text())};
+                                    return widest->width;
+                                });
     _header->addWidget(_titleGroup, 0);
     _titleEnd = _header->count();
     _header->addStretch(1);
@@ -117,8 +132,9 @@ void StreamSidePanelFrame::setTitle(const QString &title)
 
 int StreamSidePanelFrame::headerWidth() const
 {
-    // Everything at its width, the title and suffix at their narrowest.
-    return _header->sizeHint().width() - _titleGroup->sizeHint().width() + _titleGroup->minimumSizeHint().width();
+    // Everything at its width, the title and suffix at their narrowest. Asked
+    // on every change of the workspace (every chat frame): only the widths.
+    return _header->sizeHint().width() - _titleGroup->preferredWidth() + _titleGroup->leastWidth();
 }
 
 void StreamSidePanelFrame::setEmptyText(const QString &text)

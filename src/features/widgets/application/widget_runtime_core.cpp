@@ -575,13 +575,21 @@ void WidgetRuntimeCore::remember(const UnifiedEvent &event)
     if (_disposed || event.type() != UnifiedEventType::chatMessage)
         return;
     const QString &eventId = event.eventId();
-    const auto same = std::find_if(_recentChat.begin(), _recentChat.end(),
-                                   [&eventId](const QPair<QString, QString> &entry) { return entry.first == eventId; });
-    if (same != _recentChat.end())
-        _recentChat.erase(same);
+    if (_recentChatIds.contains(eventId)) {
+        // Remembered again (routed to a page, shown again): it moves to the
+        // end, where it usually is already.
+        const auto same = std::find_if(_recentChat.rbegin(), _recentChat.rend(),
+                                       [&eventId](const QPair<QString, QString> &entry) { return entry.first == eventId; });
+        if (same != _recentChat.rend())
+            _recentChat.erase(std::next(same).base());
+    } else {
+        _recentChatIds.insert(eventId);
+    }
     _recentChat.append({eventId, event.user().key()});
-    while (_recentChat.size() > rememberedChatLimit)
+    while (_recentChat.size() > rememberedChatLimit) {
+        _recentChatIds.remove(_recentChat.first().first);
         _recentChat.removeFirst();
+    }
 }
 
 void WidgetRuntimeCore::handleModerationChange(const MessageModerationChange &change)
@@ -605,6 +613,7 @@ void WidgetRuntimeCore::handleOverrideChange(const UserOverrideChange &change)
             continue;
         }
         sendToAll(WidgetRuntimeProtocol::eventRemovedFrame(entry->first));
+        _recentChatIds.remove(entry->first);
         entry = _recentChat.erase(entry);
         removed = true;
     }
@@ -752,6 +761,7 @@ QCoro::Task<void> WidgetRuntimeCore::dispose()
     _closing.clear();
     _testData.clear();
     _recentChat.clear();
+    _recentChatIds.clear();
     std::vector<QCoro::Task<void>> closes;
     for (const QPointer<QWebSocket> &socket : std::as_const(all))
         closes.push_back(closeAndWait(socket, WidgetRuntimeProtocol::shuttingDownClose.code,

@@ -170,6 +170,9 @@ private:
     QHash<QString, QList<Json>> _testData;
     // Recent chat message ids with their sender's user key, oldest first.
     QList<QPair<QString, QString>> _recentChat;
+    // The ids of `_recentChat`: a new message, which is most of them, is
+    // told apart without comparing it with every remembered one.
+    QSet<QString> _recentChatIds;
     QList<QMetaObject::Connection> _subscriptions;
     bool _disposed = false;
     LifetimeGuard _lifetime;

@@ -48,8 +48,8 @@ ChatFragmentList YouTubeChatMessageNormalizer::fragments(const QString &message)
 
 std::shared_ptr<const ChatMessagePayload> YouTubeChatMessageNormalizer::normalize(const Json &item) const
 {
-    const Json snippet = object(item, "snippet");
-    const Json details = object(snippet, "textMessageDetails");
+    const Json &snippet = object(item, "snippet");
+    const Json &details = object(snippet, "textMessageDetails");
     const QString plain = optionalText(details, "messageText").value_or(text(snippet, "displayMessage", {}));
     return std::make_shared<ChatMessagePayload>(plain, fragments(plain));
 }

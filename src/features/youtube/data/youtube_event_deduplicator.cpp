@@ -9,12 +9,12 @@ bool YouTubeEventDeduplicator::remember(const Json &item)
     const std::optional<QString> id = optionalText(item, "id");
     if (!id || id->isEmpty())
         return true;
-    const Json snippet = object(item, "snippet");
+    const Json &snippet = object(item, "snippet");
     const QString type = text(snippet, "type", {});
     QString key;
     if (type == QStringLiteral("giftEvent")) {
         key = QStringLiteral("giftEvent:") + *id;
-        const Json metadata = object(object(snippet, "giftEventDetails"), "giftMetadata");
+        const Json &metadata = object(object(snippet, "giftEventDetails"), "giftMetadata");
         const Json &combo = field(metadata, "comboCount");
         if (!combo.is_null())
             key += QStringLiteral(":combo:") + (combo.is_string() ? fromJsonString(combo.get_ref<const std::string &>())

@@ -12,7 +12,7 @@ YouTubeEventNormalizer::YouTubeEventNormalizer(Clock &clock, const PlatformMedia
 std::optional<NormalizedPlatformEvent> YouTubeEventNormalizer::normalize(const Json &item,
                                                                          const QString &broadcastId) const
 {
-    const Json snippet = object(item, "snippet");
+    const Json &snippet = object(item, "snippet");
     const QString type = text(snippet, "type", {});
     if (type.isEmpty())
         return std::nullopt;

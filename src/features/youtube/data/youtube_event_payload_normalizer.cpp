@@ -32,7 +32,7 @@ std::optional<QString> countText(const Json &object, std::string_view key)
 std::pair<UnifiedEventType, EventPayloadPtr> YouTubeEventPayloadNormalizer::normalize(const QString &type,
                                                                                      const Json &item) const
 {
-    const Json snippet = object(item, "snippet");
+    const Json &snippet = object(item, "snippet");
     const auto generic = [](UnifiedEventType unified, QString summary, Json data) {
         return std::pair<UnifiedEventType, EventPayloadPtr>(
             unified, std::make_shared<GenericEventPayload>(std::move(summary), SharedJson(std::move(data)), 1));
@@ -40,7 +40,7 @@ std::pair<UnifiedEventType, EventPayloadPtr> YouTubeEventPayloadNormalizer::norm
     if (type == QStringLiteral("textMessageEvent"))
         return {UnifiedEventType::chatMessage, _chat.normalize(item)};
     if (type == QStringLiteral("newSponsorEvent")) {
-        const Json details = object(snippet, "newSponsorDetails");
+        const Json &details = object(snippet, "newSponsorDetails");
         const bool upgrade = flag(details, "isUpgrade");
         QString summary = upgrade ? QStringLiteral("Membership upgraded") : QStringLiteral("New member");
         if (const auto level = optionalText(details, "memberLevelName"))
@@ -48,7 +48,7 @@ std::pair<UnifiedEventType, EventPayloadPtr> YouTubeEventPayloadNormalizer::norm
         return generic(upgrade ? UnifiedEventType::platformEvent : UnifiedEventType::membership, summary, details);
     }
     if (type == QStringLiteral("memberMilestoneChatEvent")) {
-        const Json details = object(snippet, "memberMilestoneChatDetails");
+        const Json &details = object(snippet, "memberMilestoneChatDetails");
         QString summary = QStringLiteral("Member milestone");
         std::optional<QString> months = countText(details, "memberMonth");
         if (!months)
@@ -60,36 +60,36 @@ std::pair<UnifiedEventType, EventPayloadPtr> YouTubeEventPayloadNormalizer::norm
         return generic(UnifiedEventType::platformEvent, summary, details);
     }
     if (type == QStringLiteral("membershipGiftingEvent")) {
-        const Json details = object(snippet, "membershipGiftingDetails");
+        const Json &details = object(snippet, "membershipGiftingDetails");
         QString summary = QStringLiteral("Gifted %1 memberships").arg(integer(details, "giftMembershipsCount"));
         if (const auto level = optionalText(details, "giftMembershipsLevelName"))
             summary += separator + *level;
         return generic(UnifiedEventType::giftSubscription, summary, details);
     }
     if (type == QStringLiteral("giftMembershipReceivedEvent")) {
-        const Json details = object(snippet, "giftMembershipReceivedDetails");
+        const Json &details = object(snippet, "giftMembershipReceivedDetails");
         QString summary = QStringLiteral("Received a gifted membership");
         if (const auto level = optionalText(details, "memberLevelName"))
             summary += separator + *level;
         return generic(UnifiedEventType::membership, summary, details);
     }
     if (type == QStringLiteral("superChatEvent")) {
-        const Json details = object(snippet, "superChatDetails");
+        const Json &details = object(snippet, "superChatDetails");
         QString summary = text(details, "amountDisplayString", QStringLiteral("Super Chat"));
         if (const auto comment = nonBlankText(optionalText(details, "userComment")))
             summary += separator + comment->trimmed();
         return generic(UnifiedEventType::superChat, summary, details);
     }
     if (type == QStringLiteral("superStickerEvent")) {
-        const Json details = object(snippet, "superStickerDetails");
+        const Json &details = object(snippet, "superStickerDetails");
         QString summary = text(details, "amountDisplayString", QStringLiteral("Super Sticker"));
         if (const auto alt = nonBlankText(optionalText(object(details, "superStickerMetadata"), "altText")))
             summary += separator + *alt;
         return generic(UnifiedEventType::superSticker, summary, details);
     }
     if (type == QStringLiteral("giftEvent")) {
-        const Json details = object(snippet, "giftEventDetails");
-        const Json gift = object(details, "giftMetadata");
+        const Json &details = object(snippet, "giftEventDetails");
+        const Json &gift = object(details, "giftMetadata");
         QString summary = text(gift, "giftName", QStringLiteral("YouTube gift"));
         const Json &combo = field(gift, "comboCount");
         if (combo.is_number() && combo.get<double>() > 1) {
@@ -99,8 +99,8 @@ std::pair<UnifiedEventType, EventPayloadPtr> YouTubeEventPayloadNormalizer::norm
         return generic(UnifiedEventType::gift, summary, details);
     }
     if (type == QStringLiteral("userBannedEvent")) {
-        const Json details = object(snippet, "userBannedDetails");
-        const Json banned = object(details, "bannedUserDetails");
+        const Json &details = object(snippet, "userBannedDetails");
+        const Json &banned = object(details, "bannedUserDetails");
         std::optional<PlatformUser> target;
         const std::optional<QString> channelId = optionalText(banned, "channelId");
         if (channelId && !channelId->isEmpty()) {

@@ -110,7 +110,7 @@ void writeTimingLine(ChatRead &read, const YouTubeLiveChatBatch &batch)
     read.lastTimingLine = now;
     QString age = QStringLiteral("n/a");
     if (!batch.items.isEmpty()) {
-        const Json snippet = youtube_json::object(batch.items.last(), "snippet");
+        const Json &snippet = youtube_json::object(batch.items.last(), "snippet");
         if (const auto published = youtube_json::time(snippet, "publishedAt"))
             age = QString::number((read.clock->now() - *published).count() / 1000);
     }
@@ -173,7 +173,7 @@ QCoro::Task<void> runChatRead(std::shared_ptr<ChatRead> read)
 
         YouTubeJsonObjectStreamDecoder decoder(
             [&](Json page) {
-                YouTubeLiveChatBatch batch = YouTubeLiveChatBatch::fromJson(page);
+                YouTubeLiveChatBatch batch = YouTubeLiveChatBatch::fromJson(std::move(page));
                 if (batch.nextPageToken && !batch.nextPageToken->isEmpty())
                     newestToken = batch.nextPageToken;
                 ++read->deliveredOverall;

@@ -12,8 +12,8 @@ QString YouTubePlatformUserNormalizer::resolve(const QString &address) const
 
 PlatformUser YouTubePlatformUserNormalizer::normalize(const Json &item) const
 {
-    const Json author = object(item, "authorDetails");
-    const Json snippet = object(item, "snippet");
+    const Json &author = object(item, "authorDetails");
+    const Json &snippet = object(item, "snippet");
     QList<PlatformUserRole> roles{PlatformUserRole::viewer};
     QList<PlatformUserBadge> badges;
     if (flag(author, "isChatOwner")) {

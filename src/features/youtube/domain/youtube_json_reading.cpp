@@ -14,10 +14,11 @@ const Json &field(const Json &object, std::string_view key)
     return found == object.end() ? null : *found;
 }
 
-Json object(const Json &from, std::string_view key)
+const Json &object(const Json &from, std::string_view key)
 {
+    static const Json empty = Json::object();
     const Json &value = field(from, key);
-    return value.is_object() ? value : Json::object();
+    return value.is_object() ? value : empty;
 }
 
 std::optional<QString> optionalText(const Json &object, std::string_view key)

@@ -17,8 +17,10 @@ namespace youtube_json {
 
 // The value at `key` of an object, or null (also when `object` is no object).
 const Json &field(const Json &object, std::string_view key);
-// An object copy of the value at `key`, or an empty object for anything else.
-Json object(const Json &object, std::string_view key);
+// The object at `key`, or an empty object for anything else; it lives as
+// long as `object` does (the empty one for good). Read per chat message: a
+// copy of each snippet cost every message its fields once more.
+const Json &object(const Json &object, std::string_view key);
 std::optional<QString> optionalText(const Json &object, std::string_view key);
 QString text(const Json &object, std::string_view key, const QString &fallback);
 // The text when it is not blank after trimming (returned untrimmed), else absent.

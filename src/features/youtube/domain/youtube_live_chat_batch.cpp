@@ -2,14 +2,18 @@
 
 #include "features/youtube/domain/youtube_json_reading.h"
 
-YouTubeLiveChatBatch YouTubeLiveChatBatch::fromJson(const Json &page)
+#include <utility>
+
+YouTubeLiveChatBatch YouTubeLiveChatBatch::fromJson(Json page)
 {
     YouTubeLiveChatBatch batch;
-    const Json &items = youtube_json::field(page, "items");
-    if (items.is_array())
-        for (const Json &item : items)
-            if (item.is_object())
-                batch.items.append(item);
+    if (page.is_object()) {
+        const auto items = page.find("items");
+        if (items != page.end() && items->is_array())
+            for (Json &item : *items)
+                if (item.is_object())
+                    batch.items.append(std::move(item));
+    }
     batch.nextPageToken = youtube_json::optionalText(page, "nextPageToken");
     batch.offlineAt = youtube_json::time(page, "offlineAt");
     return batch;

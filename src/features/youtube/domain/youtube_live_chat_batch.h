@@ -16,6 +16,7 @@ struct YouTubeLiveChatBatch {
     // Set when the chat went offline with this page.
     std::optional<UtcTime> offlineAt;
 
-    // Throws TypeError when "nextPageToken" is neither text nor null.
-    static YouTubeLiveChatBatch fromJson(const Json &page);
+    // Throws TypeError when "nextPageToken" is neither text nor null. Takes
+    // the page: its items move into the batch.
+    static YouTubeLiveChatBatch fromJson(Json page);
 };

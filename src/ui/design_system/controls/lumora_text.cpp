@@ -1,5 +1,6 @@
 #include "ui/design_system/controls/lumora_text.h"
 
+#include "ui/design_system/controls/lumora_line_cache.h"
 #include "ui/design_system/controls/lumora_text_block.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
@@ -156,12 +157,14 @@ QStaticText lumoraPreparedLine(const QString &text, const QFont &font)
 }
 
 namespace {
+
 // Text that Qt lays out on one line: no line breaks, and no separator of
 // length variants (which only eliding understands).
 bool singleLine(const QString &text)
 {
     return !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0x9c));
 }
+
 } // namespace
 
 const LumoraText::Line &LumoraText::line() const
@@ -172,7 +175,10 @@ const LumoraText::Line &LumoraText::line() const
         // eliding would lay it out once more.
         const bool fits = singleLine(_text) && naturalWidth() <= width();
         _line.shown = fits ? _text : QFontMetricsF(cachedFont()).elidedText(_text, Qt::ElideRight, width());
-        _line.text = fits && _wholeLine ? *_wholeLine : lumoraPreparedLine(_line.shown, cachedFont());
+        const bool whole = fits && _wholeLine;
+        _line.text = whole ? *_wholeLine : lumoraPreparedLine(_line.shown, cachedFont());
+        _line.lead = whole ? _wholeLineLead : 0;
+        _line.advance = whole ? naturalWidth() : _line.text.size().width();
     }
     return _line;
 }
@@ -185,10 +191,13 @@ qreal LumoraText::naturalWidth() const
             tabularRuns(&width);
             _naturalWidth = width;
         } else if (singleLine(_text)) {
-            // Laid out once for both: its width is the line's advance, and
-            // a line that fits is drawn as it is.
-            _wholeLine = lumoraPreparedLine(_text, cachedFont());
-            _naturalWidth = _wholeLine->size().width();
+            // Laid out once for both, and shared with the window's other
+            // texts (see LumoraLineCache): its width is the line's advance,
+            // and a line that fits is drawn as it is.
+            const LumoraLineCache::Line line = _theme.lineCache().line(_text, cachedFont());
+            _wholeLine = line.text;
+            _wholeLineLead = line.lead;
+            _naturalWidth = line.advance;
         } else {
             const QFontMetricsF metrics(cachedFont());
             qreal width = 0;
@@ -299,15 +308,15 @@ void LumoraText::paintEvent(QPaintEvent *)
     const QSizeF size = shown.text.size();
     qreal x = 0;
     if (_alignment & Qt::AlignRight)
-        x = width() - size.width();
+        x = width() - shown.advance;
     else if (_alignment & Qt::AlignHCenter)
-        x = (width() - size.width()) / 2;
+        x = (width() - shown.advance) / 2;
     qreal y = 0;
     if (_alignment & Qt::AlignBottom)
         y = height() - size.height();
     else if (_alignment & Qt::AlignVCenter)
         y = (height() - size.height()) / 2;
-    painter.drawStaticText(QPointF(x, y), shown.text);
+    painter.drawStaticText(QPointF(x + shown.lead, y), shown.text);
 }
 
 void LumoraText::paintTabular(QPainter &painter) const

@@ -100,6 +100,11 @@ private:
         int width = -1;
         QString shown;
         QStaticText text;
+        // Where `text` starts inside the line and how wide the line is:
+        // a name laid out without its isolate marks (see naturalWidth())
+        // keeps the room the marks take.
+        qreal lead = 0;
+        qreal advance = 0;
     };
     const QFont &cachedFont() const;
     const Line &line() const;
@@ -107,8 +112,10 @@ private:
     qreal naturalWidth() const;
     mutable std::optional<QFont> _font;
     mutable std::optional<qreal> _naturalWidth;
-    // The whole text laid out on one line, when it has one line.
+    // The whole text laid out on one line, when it has one line, and the
+    // room before it (the isolate mark it was laid out without).
     mutable std::optional<QStaticText> _wholeLine;
+    mutable qreal _wholeLineLead = 0;
     mutable std::optional<QSize> _sizeHint;
     mutable Line _line;
 };

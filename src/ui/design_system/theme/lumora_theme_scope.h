@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/design_system/controls/lumora_kit_texts.h"
+#include "ui/design_system/controls/lumora_line_cache.h"
 #include "ui/design_system/theme/lumora_theme.h"
 
 #include <QObject>
@@ -22,7 +23,8 @@ class Translator;
 //
 // It also carries the window's Translator for the texts the kit shows of its
 // own (kitTexts()): a control reads them in the interface language in force
-// when it is built or painted.
+// when it is built or painted, and the lines its texts laid out lately
+// (lineCache()).
 class LumoraThemeScope final : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +58,9 @@ public:
     QColor accent() const { return _current.accent(); }
     QFont font(const LumoraTextStyle &style) const { return _current.font(style); }
 
+    // The single lines the window's texts have laid out lately, shared.
+    LumoraLineCache &lineCache() { return _lineCache; }
+
 signals:
     void changed();
 
@@ -72,4 +77,5 @@ private:
     std::chrono::microseconds _startedAt{0};
     std::unique_ptr<ScheduledTimer> _frameTimer;
     std::unique_ptr<ScheduledTimer> _endTimer;
+    LumoraLineCache _lineCache;
 };
