@@ -33,10 +33,15 @@
 # LUMORA_BENCH_SPEECH_EVERY (the speech soak, last: speech on, chat at the
 # rate (200) for the burst (600 s), then quiet (300 s); 0 s of burst skips
 # it; see below),
-# LUMORA_BENCH_EVENING=1 (an evening, last: speech and a summary that the
-# service refuses, the speech queue dialog open for a window, a burst, then
-# LUMORA_BENCH_EVENING_QUIET seconds (180) of quiet; see below; the summary is
-# then switched on from the start, so the other phases carry its refusals),
+# LUMORA_BENCH_EVENING=1 (an evening, last: LUMORA_BENCH_EVENING_OVERLAYS
+# overlay widgets (3: chat, alerts, music queue) made on the Widgets screen
+# with their pages open in a headless Chromium (on the cores
+# LUMORA_BENCH_BROWSER_CORES, e.g. "6,7", when given), speech and a summary
+# that the service refuses, the speech queue dialog open for a window, a
+# burst, then LUMORA_BENCH_EVENING_QUIET seconds (180) of quiet; see below;
+# the summary is then switched on from the start, so the other phases carry
+# its refusals; LUMORA_BENCH_HEAPTRACK=1 records the main process's heap
+# with heaptrack from before the burst to the end of the quiet),
 # LUMORA_BENCH_PERF=1 (record a call-graph profile of the program in each
 # phase with perf, LUMORA_BENCH_PERF_HZ samples a second (250); kept with
 # the logs), LUMORA_BENCH_PAINTS=1 (also print
@@ -55,6 +60,7 @@ hang_limit=180
 
 tools=(Xvfb xwininfo xdotool dbus-daemon dbus-send gnome-keyring-daemon curl python3)
 [ "${LUMORA_BENCH_PERF:-0}" = 1 ] && tools+=(perf)
+[ "${LUMORA_BENCH_HEAPTRACK:-0}" = 1 ] && tools+=(heaptrack gdb)
 for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
     echo "bench-program: $tool is missing (scripts/install-deps.sh installs the packages)." >&2
@@ -501,19 +507,102 @@ print(f"Syntheses from the start to the end of the quiet: {spoken}, of {sent} ch
 PY
 fi
 
-# An evening: speech on, the refused summary, chat at 10/s with the speech
-# queue dialog closed and then open (the dialog should cost at most a few
-# points), a burst at 200/s, then a quiet stretch. It prints the main
-# process's PSS before the evening's first burst, at its peak and after the
-# quiet (the target: after the quiet within 25 % of before). Overlay pages
-# are not connected here.
+# An evening: the overlays made and their pages connected in Chromium (as a
+# streaming program's browser sources: each copied address opens the
+# desktop's own page of the widget, which says hello and is welcomed),
+# speech on, the refused summary, chat at 10/s with the speech queue dialog
+# closed and then open (the dialog should cost at most a few points), a
+# burst at 200/s, then a quiet stretch. It prints how many overlay pages
+# were live before the burst and after the quiet, and the main process's
+# PSS before the evening's first burst (the overlays made, speech spoken),
+# at its peak and after the quiet (the target: after the quiet within 25 %
+# of before). Chromium is not below the program: its memory and CPU are not
+# counted.
 if [ "${LUMORA_BENCH_EVENING:-0}" = 1 ]; then
   evening_quiet="${LUMORA_BENCH_EVENING_QUIET:-180}"
-  main_pss() { awk '/^Pss:/ {print $2}' "/proc/$program/smaps_rollup"; }
+  evening_overlays="${LUMORA_BENCH_EVENING_OVERLAYS:-3}"
+  # "pss anonymous" in KiB: the proportional share of the library files
+  # mapped moves with what else on the machine maps them; the anonymous
+  # pages are the program's own.
+  main_pss() { awk '/^Pss:/ {p = $2} /^Pss_Anon:/ {a = $2} END {print p + 0, a + 0}' "/proc/$program/smaps_rollup"; }
+  # The overlays a streamer sets up before going live, made through the
+  # Widgets screen as a hand makes them: "Add widget", the catalog's search,
+  # "Create" on the one card found; the detail page that opens copies its
+  # browser-source address ("Copy browser source URL"), read back from the
+  # display's clipboard as a paste takes it.
+  overlay_kinds=("Chat:chat" "Alerts:alerts" "Music Queue:spotifyQueue")
+  database="$XDG_DATA_HOME/Lumora/Lumora Desk/lumora.sqlite"
+  clipboard_text() { python3 "$root/scripts/x-clipboard-text.py" 2>/dev/null || true; }
+  widget_type_of() {
+    python3 - "$database" "$1" <<'PY'
+import sqlite3, sys
+rows = sqlite3.connect(f"file:{sys.argv[1]}?mode=ro", uri=True).execute(
+    "SELECT widget_type FROM widget_instances WHERE widget_id = ?", (sys.argv[2],)).fetchall()
+print(rows[0][0] if rows else "")
+PY
+  }
+  overlay_addresses=()
+  create_overlay() {
+    local search="${1%%:*}" type="${1#*:}" copied="" instance
+    "$bin/lumora_ui_click" --wait "$hang_limit" "Add widget"
+    "$bin/lumora_ui_click" --wait "$hang_limit" "Search widgets"
+    xdotool type --delay 30 "$search"
+    # The list follows each key typed: let it settle on the one card.
+    sleep 1
+    "$bin/lumora_ui_click" --wait "$hang_limit" "Create"
+    "$bin/lumora_ui_click" --wait "$hang_limit" "Copy browser source URL"
+    copied_new() {
+      copied="$(clipboard_text)"
+      [[ "$copied" == http*"#instance="* ]] && ! printf '%s\n' "${overlay_addresses[@]}" | grep -qxF "$copied"
+    }
+    wait_for "the copied address of the $search widget" copied_new
+    instance="$(sed -n 's/^.*[#&]instance=\([^&]*\).*$/\1/p' <<<"$copied")"
+    if [ "$(widget_type_of "$instance")" != "$type" ]; then
+      echo "bench-program: the widget made for \"$search\" is a \"$(widget_type_of "$instance")\" one." >&2
+      exit 1
+    fi
+    overlay_addresses+=("$copied")
+    "$bin/lumora_ui_click" --wait "$hang_limit" "Back to widgets"
+  }
+  # The pages in a headless Chromium with its own profile in the work
+  # folder, on LUMORA_BENCH_BROWSER_CORES when given (other cores than the
+  # program's, as a streaming program's browser sources would use), kept
+  # drawing as a source does.
+  browser_pages() { python3 "$root/scripts/browser-source-pages.py" "$@"; }
+  pages_live() {
+    test "$(browser_pages state "$browser_port" | awk '$1 == "live"' | wc -l)" -ge "${#overlay_addresses[@]}"
+  }
+  connect_overlays() {
+    local kind browser_cpus=()
+    command -v chromium >/dev/null || { echo "bench-program: chromium is missing (overlay pages)." >&2; exit 1; }
+    "$bin/lumora_ui_click" --wait "$hang_limit" "Widgets"
+    for kind in "${overlay_kinds[@]:0:evening_overlays}"; do
+      create_overlay "$kind"
+    done
+    "$bin/lumora_ui_click" --wait "$hang_limit" "Stream"
+    [ -n "${LUMORA_BENCH_BROWSER_CORES:-}" ] && browser_cpus=(taskset -c "$LUMORA_BENCH_BROWSER_CORES")
+    mkdir -p "$work/browser"
+    "${browser_cpus[@]}" chromium --headless=new --no-sandbox --disable-gpu --no-first-run \
+      --disable-background-networking --disable-component-update --disable-sync \
+      --disable-background-timer-throttling --disable-renderer-backgrounding \
+      --disable-backgrounding-occluded-windows --user-data-dir="$work/browser" \
+      --remote-debugging-port=0 about:blank >"$work/browser.log" 2>&1 &
+    pids+=($!)
+    wait_for "the browser" test -s "$work/browser/DevToolsActivePort"
+    browser_port="$(head -1 "$work/browser/DevToolsActivePort")"
+    browser_pages open "$browser_port" "${overlay_addresses[@]}" >/dev/null
+    wait_for "the overlay pages' welcome from the desktop" pages_live
+    overlay_count="$(browser_pages state "$browser_port" | awk '$1 == "live"' | wc -l)"
+  }
   chat_rate() {
     curl -sf -X POST -H 'Content-Type: application/json' -d "{\"perSecond\": $1}" "$origin/local-service/chat" >/dev/null
   }
   echo
+  evening_bare="$(main_pss)"
+  overlay_count=0
+  if ((evening_overlays > 0)); then
+    connect_overlays
+  fi
   # The speech soak leaves speech on; without it, Alt+M switches it on and
   # three messages are read aloud, so the level before the burst is that of
   # a program whose speech has spoken (its media libraries are loaded).
@@ -530,11 +619,21 @@ if [ "${LUMORA_BENCH_EVENING:-0}" = 1 ]; then
   fi
   sleep "$settle"
   evening_before="$(main_pss)"
+  # LUMORA_BENCH_HEAPTRACK=1: heaptrack records the main process's heap from
+  # here to the end of the quiet (it slows the program: the figures of such
+  # a run are not the program's).
+  if [ "${LUMORA_BENCH_HEAPTRACK:-0}" = 1 ]; then
+    heaptrack -o "$work/heaptrack-evening" -p "$program" >"$work/heaptrack.log" 2>&1 &
+    heaptrack_run=$!
+    pids+=("$heaptrack_run")
+    wait_for "heaptrack's injection" grep -q "injection finished" "$work/heaptrack.log"
+  fi
   chat_rate 10
   measure "evening 10/s, dialog closed"
   # The speech control's counter ("TTS 3 · 7/10") opens the queue dialog.
   "$bin/lumora_ui_click" --wait "$hang_limit" --prefix "TTS "
   measure "evening 10/s, dialog open"
+  evening_dialog="$(main_pss)"
   xdotool key --clearmodifiers Escape
   chat_rate 200
   measure "evening 200/s"
@@ -543,16 +642,41 @@ if [ "${LUMORA_BENCH_EVENING:-0}" = 1 ]; then
   sleep "$evening_quiet"
   measure "evening, after the quiet"
   evening_after="$(main_pss)"
-  python3 - "$phase_cpu_log" "$evening_before" "$evening_peak" "$evening_after" <<'PY'
+  overlays_after=0
+  if ((overlay_count > 0)); then
+    browser_pages state "$browser_port" >"$work/overlay-pages.txt"
+    overlays_after="$(awk '$1 == "live"' "$work/overlay-pages.txt" | wc -l)"
+    shown_lines="$(awk '{t += $2} END {print t + 0}' "$work/overlay-pages.txt")"
+  fi
+  if [ -n "${heaptrack_run:-}" ]; then
+    # Stops the recording and leaves the program running.
+    kill -TERM "$heaptrack_run"
+    wait "$heaptrack_run" 2>/dev/null || true
+    echo "heaptrack: $(ls "$work"/heaptrack-evening.* 2>/dev/null | head -1) (heaptrack_print; its -M writes massif snapshots over time)."
+  fi
+  python3 - "$phase_cpu_log" "$evening_before" "$evening_peak" "$evening_after" "$evening_bare" "$evening_dialog" \
+    "$overlay_count" "$overlays_after" "${shown_lines:-0}" <<'PY'
 import sys
 phases = dict(line.rstrip("\n").split("\t") for line in open(sys.argv[1]) if "\t" in line)
 closed, opened = float(phases["evening 10/s, dialog closed"]), float(phases["evening 10/s, dialog open"])
-before, peak, after = (int(kb) for kb in sys.argv[2:5])
+(before, before_anon), burst, (after, after_anon), (bare, _), dialog = (
+    tuple(int(kb) for kb in pair.split()) for pair in sys.argv[2:7])
+# The higher of the ends of the dialog's window and the burst's.
+peak, peak_anon = max(burst, dialog)
+overlays, overlays_after, shown = (int(n) for n in sys.argv[7:10])
+if overlays:
+    print(f"Overlay pages connected (welcomed by the desktop, in Chromium): {overlays} before the burst, "
+          f"{overlays_after} after the quiet; {shown} chat lines and alerts on them. "
+          f"PSS of the main process {bare / 1024:.1f} MiB before the overlays were made.")
+else:
+    print("Overlay pages connected: 0 (LUMORA_BENCH_EVENING_OVERLAYS=0).")
 print(f"Speech queue dialog at 10/s: closed {closed:.1f} %, open {opened:.1f} %: {opened - closed:+.1f} points, "
       f"{'within' if opened - closed <= 5 else 'over'} the 5-point target.")
-print(f"PSS of the main process: {before / 1024:.1f} MiB before the evening's chat (speech on, spoken), {peak / 1024:.1f} MiB at its peak, "
+print(f"PSS of the main process: {before / 1024:.1f} MiB before the evening's chat (speech on, spoken, {overlays} overlays), {peak / 1024:.1f} MiB at its peak, "
       f"{after / 1024:.1f} MiB after the quiet ({100.0 * (after - before) / max(1, before):+.0f} %), "
       f"{'within' if after <= before * 1.25 else 'over'} the 25 % target.")
+print(f"Of it anonymous (the program's own pages): {before_anon / 1024:.1f} MiB before, {peak_anon / 1024:.1f} MiB at the peak, "
+      f"{after_anon / 1024:.1f} MiB after the quiet ({100.0 * (after_anon - before_anon) / max(1, before_anon):+.0f} %).")
 PY
 fi
 echo

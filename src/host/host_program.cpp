@@ -3,6 +3,7 @@
 #include "app_module_library.h"
 #include "host_arguments.h"
 #include "host_window.h"
+#include "process_heap_thresholds.h"
 #include "x11_pixel_transfer.h"
 
 #include <QApplication>
@@ -197,6 +198,8 @@ void HostProgram::presentErrorWindow(const QString &text)
 
 int runHostProgram(int &argc, char **argv, const QString &modulePath, const HostProgram::ErrorPresenter &presentError)
 {
+    // Before the module, Qt and the media libraries start threads of their own.
+    ProcessHeapThresholds::holdUnlessChosen();
     AppModuleLibrary library(modulePath);
     HostProgram::loadModule(library);
     X11PixelTransfer pixelTransfer;
