@@ -379,12 +379,12 @@ protected:
                 continue;
             ++selectable;
             const QString name = shown->text(QAccessible::Name);
-            const bool read = std::any_of(this->read.cbegin(), this->read.cend(), [&](const AccessibleBusNode &node) {
+            const bool onTheBus = std::any_of(read.cbegin(), read.cend(), [&](const AccessibleBusNode &node) {
                 return node.name == name && node.role != QLatin1String("label") &&
                        node.selected == bool(shown->state().selected);
             });
-            EXPECT_TRUE(read) << where.toStdString() << ": \"" << name.toStdString() << "\" does not read "
-                              << (shown->state().selected ? "selected" : "unselected");
+            EXPECT_TRUE(onTheBus) << where.toStdString() << ": \"" << name.toStdString() << "\" does not read "
+                                  << (shown->state().selected ? "selected" : "unselected");
         }
         return selectable;
     }
@@ -409,8 +409,9 @@ protected:
 TEST_P(AccessibilityBusWalkTest, EveryPageMenuAndOpenListReadsInTheStreamersLanguage)
 {
     const QString language = QString::fromLatin1(GetParam());
-    if (language != localization.languageCode())
+    if (language != localization.languageCode()) {
         ASSERT_TRUE(localization.setLanguage(language));
+    }
     // The general settings offer the language.
     context.localization = &localization;
     makeGate(true);
@@ -531,7 +532,7 @@ TEST_P(AccessibilityBusWalkTest, EveryPageMenuAndOpenListReadsInTheStreamersLang
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, AccessibilityBusWalkTest, ::testing::Values("en", "uk"),
-                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char *> &row) { return std::string(row.param); });
 
 namespace {
 
@@ -616,7 +617,7 @@ TEST_P(ConnectionsBusTest, TheCardsActionMenusOpenAndActThroughTheBus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConnectionsBusTest, ::testing::Values("en", "uk"),
-                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+                         [](const ::testing::TestParamInfo<const char *> &row) { return std::string(row.param); });
 
 namespace {
 

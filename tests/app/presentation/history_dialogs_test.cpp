@@ -595,8 +595,8 @@ TEST_P(HistoryLanguagesTest, EveryHistoryTextIsInTheLanguage)
 
 INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, HistoryLanguagesTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values("ru", "ja")),
-                         [](const ::testing::TestParamInfo<std::tuple<bool, const char *>> &info) {
-                             return std::string(std::get<1>(info.param)) + (std::get<0>(info.param) ? "_dark" : "_light");
+                         [](const ::testing::TestParamInfo<std::tuple<bool, const char *>> &row) {
+                             return std::string(std::get<1>(row.param)) + (std::get<0>(row.param) ? "_dark" : "_light");
                          });
 
 } // namespace

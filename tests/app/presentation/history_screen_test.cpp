@@ -178,8 +178,9 @@ TEST_P(HistoryNarrowCardTest, TheHeaderStripKeepsEveryTextWholeAndScrollsToTheEn
             ASSERT_EQ(card->headerTextViews().size(), 3);
             for (LumoraText *part : card->headerTextViews())
                 EXPECT_EQ(part->shownText(), part->text()) << "cut: " << part->text().toStdString();
-            if (card->liveChip())
+            if (card->liveChip()) {
                 EXPECT_GE(card->liveChip()->width(), card->liveChip()->sizeHint().width());
+            }
             // The last part comes into view whole at the strip's end.
             strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
             QWidget *last = card->liveChip() ? static_cast<QWidget *>(card->liveChip()) : card->headerTextViews().last();
@@ -187,9 +188,10 @@ TEST_P(HistoryNarrowCardTest, TheHeaderStripKeepsEveryTextWholeAndScrollsToTheEn
             EXPECT_TRUE(strip->viewport()->rect().contains(inViewport))
                 << inViewport.x() << "+" << inViewport.width() << " in " << strip->viewport()->width();
             strip->horizontalScrollBar()->setValue(0);
-            if (card->resumeButton())
+            if (card->resumeButton()) {
                 EXPECT_LE(strip->mapTo(card, QPoint(strip->width(), 0)).x(), card->resumeButton()->mapTo(card, QPoint()).x())
                     << "the strip ends before Resume";
+            }
         }
     };
     QList<HistorySessionCard *> cards = loadedCards();
@@ -244,7 +246,7 @@ TEST_P(HistoryNarrowCardTest, WritesTheNarrowListScreenshots)
 
 INSTANTIATE_TEST_SUITE_P(Languages, HistoryNarrowCardTest,
                          testing::Values(NarrowCardCase{"en", false}, NarrowCardCase{"ru", true}, NarrowCardCase{"ja", false}),
-                         [](const testing::TestParamInfo<NarrowCardCase> &info) { return std::string(info.param.language); });
+                         [](const testing::TestParamInfo<NarrowCardCase> &row) { return std::string(row.param.language); });
 
 TEST_F(HistoryScreenTest, ListShowsCardsNewestFirstAndOffersResumeOnlyOnTheNewestEndedOne)
 {

@@ -382,15 +382,17 @@ protected:
         // The events the main window words: in the same language, no Russian left behind.
         ASSERT_FALSE(shown.eventTitles.isEmpty());
         static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
-        const bool russian = QLatin1String(name) == QLatin1String("ru");
+        const bool shownInRussian = QLatin1String(name) == QLatin1String("ru");
         int inRussian = 0;
         for (const QString &title : shown.eventTitles) {
             inRussian += title.contains(cyrillic) ? 1 : 0;
-            if (!russian)
+            if (!shownInRussian) {
                 EXPECT_FALSE(title.contains(cyrillic)) << title.toStdString();
+            }
         }
-        if (russian)
+        if (shownInRussian) {
             EXPECT_GT(inRussian, 0) << shown.eventTitles.join(QStringLiteral(" | ")).toStdString();
+        }
     }
 };
 

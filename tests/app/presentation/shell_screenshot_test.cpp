@@ -241,15 +241,16 @@ TEST_P(ShellScreenshotTest, AStartThatCannotWriteItsDataFolder)
         });
         gate->resize(1280, 720);
         ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->coreError(); }));
-        for (const QString language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
             localization.setLanguage(language);
             capture(language + QStringLiteral("_start_") + QLatin1String(cause.name));
             // Every wrapped line of the message is on screen, none cut off.
             const QList<LumoraText *> texts = gate->home()->content()->loading()->findChildren<LumoraText *>();
             ASSERT_FALSE(texts.isEmpty());
             for (const LumoraText *text : texts) {
-                if (text->hasHeightForWidth())
+                if (text->hasHeightForWidth()) {
                     EXPECT_GE(text->height(), text->heightForWidth(text->width())) << language.toStdString();
+                }
             }
         }
         localization.setLanguage(QStringLiteral("en"));
@@ -292,7 +293,7 @@ TEST_P(ShellScreenshotTest, HomeAndSettingsInRussianAndJapanese)
     });
     gate->resize(1280, 720);
     ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->core(); }));
-    for (const QString language : {QStringLiteral("ru"), QStringLiteral("ja")}) {
+    for (const QString &language : {QStringLiteral("ru"), QStringLiteral("ja")}) {
         localization.setLanguage(language);
         for (HomeSection section : enumValues<HomeSection>()) {
             gate->home()->selectSection(section);

@@ -135,9 +135,9 @@ protected:
     void scanDialogs(const QString &page)
     {
         settle();
-        QWidget *window = gate->window();
+        QWidget *topLevel = gate->window();
         const int scanned = openEveryDialogUnder(
-            gate.get(), window,
+            gate.get(), topLevel,
             [&](QWidget *overlay, const QString &opener) {
                 openers.append(page + QStringLiteral(" > ") + opener);
                 for (const QString &text : shownTexts(overlay)) {
@@ -273,8 +273,9 @@ TEST_F(UntranslatedTextScanTest, EveryDialogThePagesOpenShowsNoEnglishBeforeAndA
         // The compact overlay: opened in Russian, still the same window in Japanese.
         CompactOverlayApp *shown = scanCompactOverlay(language + QStringLiteral("/compact overlay"));
         ASSERT_NE(shown, nullptr);
-        if (overlay)
+        if (overlay) {
             EXPECT_EQ(shown, overlay.data()) << "the overlay open before the change";
+        }
         overlay = shown;
     }
     EXPECT_GE(dialogs, 10) << "the walk opened the pages' dialogs:\n" << openers.join(QLatin1Char('\n')).toStdString();

@@ -228,8 +228,9 @@ TEST_P(DesktopCoreFullDiskTest, AChangeRefusedByAFullDiskIsWrittenOnceThereIsRoo
         clock.advance(AsyncWriteQueue::settingsRetryInterval);
         EXPECT_TRUE(waitUntil([&] { return setting.holdsChange(readTestFile(filePath(setting))); }))
             << "written within one retry interval of the room returning: " << readTestFile(filePath(setting)).toStdString();
-        if (std::string_view(setting.name) == "notes")
+        if (std::string_view(setting.name) == "notes") {
             EXPECT_TRUE(waitUntil([&] { return !core->notes().lastSaveError(); })) << "the failure is no longer shown";
+        }
     }
     awaitTask(core->shutdown());
     EXPECT_TRUE(setting.holdsChange(readTestFile(filePath(setting))))

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModuleFailure{"EntryGivesNoModule",
                       [](const QTemporaryDir &) { return QStringLiteral(LUMORA_EMPTY_WEB_ENGINE_MODULE_PATH); },
                       "its entry point gave no interface"}),
-    [](const ::testing::TestParamInfo<ModuleFailure> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ModuleFailure> &row) { return std::string(row.param.name); });
 
 TEST(LoadedWebEngineModuleTest, WithoutItsModuleEveryPageSaysWhyItCannotRun)
 {

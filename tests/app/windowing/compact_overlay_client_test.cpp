@@ -90,11 +90,11 @@ protected:
         displays.cursor = QPointF(5, 5);
     }
 
-    void start(FileSaves *saves = nullptr)
+    void start(FileSaves *fileSaves = nullptr)
     {
         client = awaitTask(CompactOverlayClient::connect(
             mainWindow.port(), QStringLiteral("TOKEN"),
-            CompactOverlayClient::Services{window, displays, clock, directory.path(), saves}));
+            CompactOverlayClient::Services{window, displays, clock, directory.path(), fileSaves}));
         mainWindow.peer();
         ASSERT_TRUE(mainWindow.waitForType("hello"));
         awaitTask(client->initializeWindow());

@@ -134,8 +134,8 @@ TEST_P(ShutdownRequestSignals, EachRequestEndsTheProgramLikeCloseAndEveryWriterF
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ShutdownRequestSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(info.param == SIGTERM  ? "SIGTERM"
-                                                : info.param == SIGINT ? "SIGINT"
-                                                                       : "SIGHUP");
+                         [](const ::testing::TestParamInfo<int> &row) {
+                             return std::string(row.param == SIGTERM  ? "SIGTERM"
+                                                : row.param == SIGINT ? "SIGINT"
+                                                                      : "SIGHUP");
                          });

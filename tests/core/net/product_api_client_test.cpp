@@ -124,11 +124,11 @@ TEST_P(ProductApiClientGoneTest, AnExchangeThatEndsAfterItsClientIsGoneIsToldToN
     });
     ProductApiRequest request;
     request.path = QStringLiteral("slow");
-    QCoro::Task<void> pending = [](ProductApiClient &client, ProductApiRequest request, bool stream) -> QCoro::Task<void> {
+    QCoro::Task<void> pending = [](ProductApiClient &api, ProductApiRequest sent, bool stream) -> QCoro::Task<void> {
         if (stream)
-            co_await client.openStream(std::move(request));
+            co_await api.openStream(std::move(sent));
         else
-            co_await client.send(std::move(request));
+            co_await api.send(std::move(sent));
     }(*client, request, row.stream);
     ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 1; }));
     if (row.destroy)

@@ -440,8 +440,9 @@ TEST_P(AppleMusicHonestPageTest, SaysFullTracksCannotPlayAndShowsAFailedStatus)
               localization.text(QStringLiteral("ui.coreAppleMusicStatusFailed"), {{QStringLiteral("status"), QStringLiteral("503")}}));
     EXPECT_FALSE(failure->text().contains(QStringLiteral("Bad state")));
     EXPECT_TRUE(failure->text().contains(QStringLiteral("503")));
-    if (QString::fromLatin1(language) != QStringLiteral("en"))
+    if (QString::fromLatin1(language) != QStringLiteral("en")) {
         EXPECT_EQ(englishWordsIn(failure->text()), QStringList()) << failure->text().toStdString();
+    }
     savePng(panel.get(), QStringLiteral("apple_status_failed_%1_%2")
                              .arg(QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light")));
 

@@ -381,8 +381,8 @@ TEST_P(StreamPlaygroundScreenshotTest, MainView)
 INSTANTIATE_TEST_SUITE_P(
     ThemesAndLanguages, StreamPlaygroundScreenshotTest,
     ::testing::Combine(::testing::Bool(), ::testing::Values("en", "ru", "ja")),
-    [](const ::testing::TestParamInfo<std::tuple<bool, const char *>> &info) {
-        return std::string(std::get<1>(info.param)) + (std::get<0>(info.param) ? "_dark" : "_light");
+    [](const ::testing::TestParamInfo<std::tuple<bool, const char *>> &row) {
+        return std::string(std::get<1>(row.param)) + (std::get<0>(row.param) ? "_dark" : "_light");
     });
 
 } // namespace

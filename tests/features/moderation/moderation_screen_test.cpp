@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadFailureRow{"not_found_ja", "ja", 404, R"({"message":"Not found"})", "ui.serviceFailureNotFound"},
                       LoadFailureRow{"forbidden_ja", "ja", 403, R"({"message":"Forbidden"})", "ui.serviceFailureForbidden"},
                       LoadFailureRow{"bare_status_ru", "ru", 409, "<html>conflict</html>", "ui.coreModerationRequestFailed"}),
-    [](const ::testing::TestParamInfo<LoadFailureRow> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LoadFailureRow> &row) { return std::string(row.param.name); });
 
 TEST_F(ModerationScreenTest, TheRelayCardFollowsTheRelay)
 {

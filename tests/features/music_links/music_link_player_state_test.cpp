@@ -312,8 +312,9 @@ TEST_P(LinkPlayerVkDurations, TheEndFallbackNeverEndsATrackEarly)
     advance(7s);
     EXPECT_EQ(statusOf(QStringLiteral("v1")),
               row.endsAfterThreeMinutes ? SpotifySongRequestStatus::played : SpotifySongRequestStatus::playing);
-    if (row.endsAfterThreeMinutes)
+    if (row.endsAfterThreeMinutes) {
         EXPECT_TRUE(traced(QStringLiteral("vk conservative fallback end request=v1"))) << coordinator->debugTrace().join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

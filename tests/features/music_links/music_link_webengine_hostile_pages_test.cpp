@@ -108,8 +108,9 @@ TEST_P(LinkPlayerHostilePage, CannotHoldTheRequestPastItsOwnPage)
     // Nor did a page the attack sent the top document to, but the own page.
     const QString own = vk ? QStringLiteral("/audio-2001_77") : QLatin1Char('/') + track.playerPath.value_or(QString());
     const QString target = FakeMusicLinkPages::topTargetOf(c.attack, vk, own);
-    if (!target.isEmpty() && target != own && !c.targetIsTheOwnPage)
+    if (!target.isEmpty() && target != own && !c.targetIsTheOwnPage) {
         EXPECT_EQ(loadsOf(target), 0) << target.toStdString() << "\n" << trace.toStdString();
+    }
     EXPECT_FALSE(playedOut(vk ? QStringLiteral("-2001_99") : QStringLiteral("3"))) << trace.toStdString();
     if (c.reasonKey) {
         EXPECT_EQ(status(), SpotifySongRequestStatus::failed) << trace.toStdString();

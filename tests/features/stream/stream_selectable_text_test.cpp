@@ -88,13 +88,13 @@ TEST_F(StreamRowsTest, SelectableTextDrawsItsCurrentTextAtItsCurrentWidth)
 // width, and the text stays laid out where it is shown.
 TEST_F(StreamRowsTest, SelectableTextMeasuresNarrowerWidthsAsATextLaidOutThere)
 {
-    const QString texts[] = {
+    const QString contents[] = {
         QStringLiteral("short"),
         QStringLiteral("the first words of a message that wraps over more than one line here"),
         QStringLiteral("trailing spaces   "),
         QStringLiteral("a wordthatislongerthanthewholeboxcanholdatanywidth and more"),
     };
-    for (const QString &content : texts) {
+    for (const QString &content : contents) {
         SCOPED_TRACE(content.toStdString());
         auto *text = place(new StreamSelectableText, QRect(0, 0, 300, 200));
         text->setPlainText(content);

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         SoftwareDrawingCase{"SoftwareTurnedOff", {renderNode}, {{QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("0")}}, false},
         SoftwareDrawingCase{"QtQuickSoftwareChosen", {renderNode}, {{QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software")}}, true},
         SoftwareDrawingCase{"NvidiasOwnDriver", {QStringLiteral("nvidiactl")}, {}, false}),
-    [](const ::testing::TestParamInfo<SoftwareDrawingCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SoftwareDrawingCase> &row) { return std::string(row.param.name); });
 
 } // namespace
 
@@ -90,6 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
         EngineFlagsCase{"ASwitchThatOnlyStartsLikeIt", "--no-sandbox-for-gpu", {}, false, "--no-sandbox-for-gpu " + autoplay},
         EngineFlagsCase{"TheUserAlreadyDroppedTheZygotes", "--no-zygote --no-sandbox", {}, true,
                         "--no-zygote --no-sandbox " + autoplay}),
-    [](const ::testing::TestParamInfo<EngineFlagsCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EngineFlagsCase> &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -316,8 +316,8 @@ TEST_P(PlaygroundFromTheOverlayTest, ARefusedPlaygroundHasTheWindowButtonsAndAWa
 
 INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, PlaygroundFromTheOverlayTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Values("en", "ru", "ja")),
-                         [](const ::testing::TestParamInfo<std::tuple<bool, const char *>> &info) {
-                             return std::string(std::get<1>(info.param)) + (std::get<0>(info.param) ? "_dark" : "_light");
+                         [](const ::testing::TestParamInfo<std::tuple<bool, const char *>> &row) {
+                             return std::string(std::get<1>(row.param)) + (std::get<0>(row.param) ? "_dark" : "_light");
                          });
 
 struct DevPanelWidthCase {
@@ -621,7 +621,7 @@ TEST_P(DebugOverlayScreenshotTest, OpenPanel)
                             QStringLiteral("updates")};
     // In English, then at 1280 x 720 in Russian and Japanese
     // (developer_tab_<tab>[_<language>]_<light|dark>.png).
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
         if (language != u"en") {
             ASSERT_TRUE(localization.setLanguage(language));
             gate.resize(1280, 720);

@@ -276,8 +276,9 @@ TEST_P(WidgetsScreenshotTest, WritesTheSectionAndEveryDetailPage)
         settle();
         screenshot(detail, QStringLiteral("widgets_detail_chat_%1_%2").arg(language, look));
         for (const LumoraText *label : detail.findChildren<LumoraText *>()) {
-            if (label->isVisibleTo(&detail) && !label->wraps() && label->text() != u"Stream chat")
+            if (label->isVisibleTo(&detail) && !label->wraps() && label->text() != u"Stream chat") {
                 EXPECT_EQ(label->shownText(), label->text()) << language.toStdString();
+            }
         }
         const QFontMetricsF bold(theme.font(theme.textTheme().labelMedium.withWeight(600)));
         for (const LumoraSegmentedControl *control : detail.findChildren<LumoraSegmentedControl *>()) {

@@ -589,10 +589,10 @@ TEST_F(WidgetStudioDialogsTest, TheCatalogCardsFillTheDialogInRows)
     settle();
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ja")}) {
         const StudioTexts translated(language);
-        LumoraWidgetStudioDialogs dialogs(theme, translated);
+        LumoraWidgetStudioDialogs translatedDialogs(theme, translated);
         for (const bool dark : {false, true}) {
             useDarkTheme(dark);
-            LumoraDialogRoute *route = dialogs.openCatalog(&window, facade.definitions());
+            LumoraDialogRoute *route = translatedDialogs.openCatalog(&window, facade.definitions());
             settle();
             const auto place = [&](const QString &type) {
                 QWidget *card = route->findChild<QWidget *>(QStringLiteral("catalog-") + type);

@@ -273,15 +273,17 @@ TEST_F(ChatEditorFixture, TheFlowSlidersShowTheirValuesAndStopAtTheirBounds)
         QString valueLabel;
         bool minus, plus;
     };
+    // The changes are spelled as whole values: built in place inside the row,
+    // GCC 12 warns that their optionals may be read uninitialised.
     const Bounds rows[] = {
-        {{}, "lifetime", text("widgets.editor.keep"), false, true},
-        {{.messageLifetimeSeconds = 45}, "lifetime", text("widgets.editor.seconds", {{QStringLiteral("value"), QStringLiteral("45")}}), true, true},
-        {{.messageLifetimeSeconds = 300}, "lifetime", text("widgets.editor.seconds", {{QStringLiteral("value"), QStringLiteral("300")}}), true, false},
-        {{.maxVisibleMessages = 1}, "maximum", QStringLiteral("1"), false, true},
-        {{.maxVisibleMessages = 50}, "maximum", QStringLiteral("50"), true, false},
-        {{}, "top-fade", QStringLiteral("18%"), true, true},
-        {{.topFadePercent = 0}, "top-fade", QStringLiteral("0%"), false, true},
-        {{.topFadePercent = 60}, "top-fade", QStringLiteral("60%"), true, false},
+        {ChatWidgetSettings::Changes{}, "lifetime", text("widgets.editor.keep"), false, true},
+        {ChatWidgetSettings::Changes{.messageLifetimeSeconds = 45}, "lifetime", text("widgets.editor.seconds", {{QStringLiteral("value"), QStringLiteral("45")}}), true, true},
+        {ChatWidgetSettings::Changes{.messageLifetimeSeconds = 300}, "lifetime", text("widgets.editor.seconds", {{QStringLiteral("value"), QStringLiteral("300")}}), true, false},
+        {ChatWidgetSettings::Changes{.maxVisibleMessages = 1}, "maximum", QStringLiteral("1"), false, true},
+        {ChatWidgetSettings::Changes{.maxVisibleMessages = 50}, "maximum", QStringLiteral("50"), true, false},
+        {ChatWidgetSettings::Changes{}, "top-fade", QStringLiteral("18%"), true, true},
+        {ChatWidgetSettings::Changes{.topFadePercent = 0}, "top-fade", QStringLiteral("0%"), false, true},
+        {ChatWidgetSettings::Changes{.topFadePercent = 60}, "top-fade", QStringLiteral("60%"), true, false},
     };
     for (const Bounds &row : rows) {
         build(ChatWidgetSettings().copyWith(row.start));
