@@ -101,7 +101,7 @@ private:
         QString shown;
         QStaticText text;
         // Where `text` starts inside the line and how wide the line is:
-        // a name laid out without its isolate marks (see naturalWidth())
+        // a name laid out without its isolate marks (see LumoraLineCache)
         // keeps the room the marks take.
         qreal lead = 0;
         qreal advance = 0;
