@@ -19,10 +19,10 @@
 // the speech queue dialog, a burst at 200 messages a second, a quiet) the
 // program's own pages were about 20 MiB fewer at every step with both limits
 // held at 1 MiB (52 instead of 72 MiB before the burst, 60 instead of 91 at
-// its peak, 53 instead of 74 after the quiet), at the same CPU. At glibc's
-// starting 128 KiB the memory was the same, but the open speech queue dialog
-// cost two or three points more: each of its cards' pictures (about 200 KiB)
-// was then a mapping of its own.
+// its peak, 54 instead of 74 after the quiet), at the same CPU within the
+// spread of runs. At glibc's starting 128 KiB the memory was the same, but
+// the open speech queue dialog cost a point or two more: each of its cards'
+// pictures (about 200 KiB) was then a mapping of its own.
 //
 // A choice already in the environment (GLIBC_TUNABLES, MALLOC_TRIM_THRESHOLD_,
 // MALLOC_MMAP_THRESHOLD_) stands.

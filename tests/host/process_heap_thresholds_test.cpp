@@ -100,8 +100,8 @@ TEST(ProcessHeapThresholdsTest, FreedMemoryGoesBackAfterABigBlockWasFreed)
     });
     worker.join();
     ASSERT_GE(heapsHeld, heapsBefore + 19 * mebibyte);
-    EXPECT_LE(heapsAfter, heapsBefore + ProcessHeapThresholds::limit + mebibyte) << "the thread's heap kept " << (heapsAfter - heapsBefore)
-                                                      << " bytes it had freed";
+    EXPECT_LE(heapsAfter, heapsBefore + ProcessHeapThresholds::limit + mebibyte)
+        << "the thread's heap kept " << (heapsAfter - heapsBefore) << " bytes it had freed";
 }
 
 #endif
