@@ -12,21 +12,25 @@
 // of its own to that block's size (up to 32 MiB), and the free space it
 // keeps at a heap's end to twice that. From then on big blocks come out of
 // the heaps, and the heaps of the other threads (the media player's
-// decoders, the database's, the web engine's) keep tens of MiB free at
-// their ends: the trim after a quiet stretch (malloc_trim) hands back the
-// free pages inside every heap and the end of the main one, never the end
-// of another thread's heap. Over an evening of chat (overlays, speech, the
-// speech queue dialog, a burst at 200 messages a second) the program's own
-// pages grew by a third and stayed so after the quiet; with both limits
-// held at glibc's starting values they stayed within 4 % of the level
-// before the burst, at the same CPU.
+// decoders, the database's, the web engine's) keep what they freed at their
+// ends: the trim after a quiet stretch (malloc_trim) hands back the free
+// pages inside every heap and the end of the main one, never the end of
+// another thread's heap. Over the bench's evening (three overlays, speech,
+// the speech queue dialog, a burst at 200 messages a second, a quiet) the
+// program's own pages were about 20 MiB fewer at every step with both limits
+// held at 1 MiB (52 instead of 72 MiB before the burst, 60 instead of 91 at
+// its peak, 54 instead of 74 after the quiet), at the same CPU within the
+// spread of runs. At glibc's starting 128 KiB the memory was the same, but
+// the open speech queue dialog cost a point or two more: each of its cards'
+// pictures (about 200 KiB) was then a mapping of its own.
 //
 // A choice already in the environment (GLIBC_TUNABLES, MALLOC_TRIM_THRESHOLD_,
 // MALLOC_MMAP_THRESHOLD_) stands.
 class ProcessHeapThresholds final {
 public:
-    // glibc's own starting value of both limits.
-    static constexpr std::size_t limit = 128 * 1024;
+    // Both limits: a block from this size gets a mapping of its own, and a
+    // heap keeps at most this much free at its end.
+    static constexpr std::size_t limit = 1024 * 1024;
 
     // Reads an environment variable: its value, or null when unset.
     using Variable = std::function<const char *(const char *name)>;

@@ -71,13 +71,13 @@ void *usedBlock(std::size_t size)
 TEST(ProcessHeapThresholdsTest, FreedMemoryGoesBackAfterABigBlockWasFreed)
 {
     ProcessHeapThresholds::hold();
-    // A window-sized picture, mapped on its own and freed: unheld, this lifts
-    // glibc's limits to 16 MiB and 32 MiB.
+    // A big picture, mapped on its own and freed: unheld, this lifts glibc's
+    // limits to 16 MiB and 32 MiB.
     std::free(usedBlock(16 * mebibyte));
 
     const std::size_t mappedBefore = mallinfo2().hblks;
-    void *big = usedBlock(mebibyte);
-    EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1) << "a 1 MiB block came out of a heap";
+    void *big = usedBlock(2 * ProcessHeapThresholds::limit);
+    EXPECT_EQ(mallinfo2().hblks, mappedBefore + 1) << "a block above the limit came out of a heap";
     std::free(big);
     EXPECT_EQ(mallinfo2().hblks, mappedBefore);
 
@@ -100,8 +100,8 @@ TEST(ProcessHeapThresholdsTest, FreedMemoryGoesBackAfterABigBlockWasFreed)
     });
     worker.join();
     ASSERT_GE(heapsHeld, heapsBefore + 19 * mebibyte);
-    EXPECT_LE(heapsAfter, heapsBefore + 2 * mebibyte) << "the thread's heap kept " << (heapsAfter - heapsBefore)
-                                                      << " bytes it had freed";
+    EXPECT_LE(heapsAfter, heapsBefore + ProcessHeapThresholds::limit + mebibyte)
+        << "the thread's heap kept " << (heapsAfter - heapsBefore) << " bytes it had freed";
 }
 
 #endif

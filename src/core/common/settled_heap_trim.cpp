@@ -9,7 +9,9 @@
 void SettledHeapTrim::trimProcessHeap()
 {
 #if defined(__GLIBC__)
-    // Every arena, the engine threads' own included.
+    // The free pages inside every arena (the engine threads' own included)
+    // and the main arena's end; another arena's end goes back as it is freed
+    // (the program holds glibc's trim limit, see ProcessHeapThresholds).
     ::malloc_trim(0);
 #endif
 }
