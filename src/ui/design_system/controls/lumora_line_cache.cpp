@@ -1,6 +1,6 @@
 #include "ui/design_system/controls/lumora_line_cache.h"
 
-#include <QTextOption>
+#include "ui/design_system/controls/lumora_text.h"
 
 #include <optional>
 #include <utility>
@@ -61,20 +61,6 @@ std::optional<IsolateInside> leftToRightIsolateInside(const QString &text, const
     return IsolateInside{std::move(inside), markAdvance};
 }
 
-QStaticText preparedLine(const QString &text, const QFont &font, bool leftToRight)
-{
-    QStaticText line(text);
-    line.setTextFormat(Qt::PlainText);
-    if (leftToRight) {
-        QTextOption option = line.textOption();
-        option.setTextDirection(Qt::LeftToRight);
-        line.setTextOption(option);
-    }
-    line.setPerformanceHint(QStaticText::AggressiveCaching);
-    line.prepare(QTransform(), font);
-    return line;
-}
-
 } // namespace
 
 LumoraLineCache::LumoraLineCache(int capacity) : _lines(capacity) {}
@@ -86,11 +72,11 @@ LumoraLineCache::Line LumoraLineCache::line(const QString &text, const QFont &fo
         return *kept;
     auto line = std::make_unique<Line>();
     if (const auto inside = leftToRightIsolateInside(text, font)) {
-        line->text = preparedLine(inside->text, font, true);
+        line->text = lumoraPreparedLine(inside->text, font, Qt::LeftToRight);
         line->lead = inside->markAdvance;
         line->advance = line->text.size().width() + 2 * inside->markAdvance;
     } else {
-        line->text = preparedLine(text, font, false);
+        line->text = lumoraPreparedLine(text, font);
         line->advance = line->text.size().width();
     }
     const Line copy = *line;

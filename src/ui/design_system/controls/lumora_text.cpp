@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -147,10 +148,15 @@ const QFont &LumoraText::cachedFont() const
     return *_font;
 }
 
-QStaticText lumoraPreparedLine(const QString &text, const QFont &font)
+QStaticText lumoraPreparedLine(const QString &text, const QFont &font, Qt::LayoutDirection direction)
 {
     QStaticText line(text);
     line.setTextFormat(Qt::PlainText);
+    if (direction != Qt::LayoutDirectionAuto) {
+        QTextOption option = line.textOption();
+        option.setTextDirection(direction);
+        line.setTextOption(option);
+    }
     line.setPerformanceHint(QStaticText::AggressiveCaching);
     line.prepare(QTransform(), font);
     return line;

@@ -21,7 +21,9 @@ class LumoraThemeScope;
 
 // One line of plain text laid out once for `font`, for a widget that draws
 // it many times (at every paint) and lays it out again only when it changes.
-QStaticText lumoraPreparedLine(const QString &text, const QFont &font);
+// `direction` other than auto sets the line's base direction.
+QStaticText lumoraPreparedLine(const QString &text, const QFont &font,
+                               Qt::LayoutDirection direction = Qt::LayoutDirectionAuto);
 
 // A text of the kit in one style of the type scale and one theme colour,
 // restyled when the theme changes: wrapped at word boundaries with the
