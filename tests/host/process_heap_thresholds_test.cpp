@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EnvironmentRow{"empty_tunables", {{"GLIBC_TUNABLES", ""}}, false}),
     [](const testing::TestParamInfo<EnvironmentRow> &row) { return std::string(row.param.name); });
 
-#if defined(__GLIBC__)
+// glibc's own heap: under AddressSanitizer the sanitizer allocates instead.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 
 constexpr std::size_t mebibyte = 1024 * 1024;
 
