@@ -30,6 +30,8 @@ protected:
     {
         const QColor accent(0xA7, 0x8B, 0xFA);
         scope.setTheme(dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent));
+        // Events read in the screenshot's language, as the program words them.
+        core.translator = &localization;
         const DemoWorkspaceData sample = DemoWorkspaceData::build(clock.now());
         core.liveEvents = sample.events;
         core.likers = sample.topLikers;
