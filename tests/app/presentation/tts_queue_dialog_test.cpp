@@ -117,21 +117,53 @@ TEST_F(TtsQueueDialogTest, AChatBurstKeepsEveryCardAndAQueueStepMakesOnlyTheNewO
     EXPECT_EQ(tracked(), before) << "no card is rebuilt while the queue is unchanged";
 
     // The head is spoken and a message joins at the end: the eleven behind
-    // keep their cards, the new head and the new last one are made.
+    // keep their cards (the new head takes the accent in its own), and the
+    // card of the spoken one shows the newly shown last message.
     core.tts.items.removeFirst();
     core.tts.items << queuedMessage(21);
     core.notify();
     settle();
     const QList<TtsQueueItemCard *> after = parts.view->cards();
     ASSERT_EQ(after.size(), 12);
-    EXPECT_TRUE(before[0].isNull());
-    EXPECT_NE(after[0], before[1].data()) << "the new head is drawn in the accent";
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(after[i], before[i + 1].data()) << i;
     EXPECT_TRUE(after[0]->isHead());
     EXPECT_EQ(after[0]->item().id(), QStringLiteral("item-2"));
-    for (int i = 1; i < 11; ++i)
-        EXPECT_EQ(after[i], before[i + 1].data()) << i;
+    EXPECT_EQ(after[11], before[0].data()) << "no card is made while one left the list";
+    EXPECT_FALSE(after[11]->isHead());
     EXPECT_EQ(after[11]->item().id(), QStringLiteral("item-13"));
     EXPECT_EQ(parts.view->countText()->text(), QStringLiteral("20"));
+
+    // A card showing another message draws as a card made for it (what the
+    // card paints itself, without the dialog beneath).
+    const auto drawing = [](QWidget &card) {
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        card.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    TtsQueueItemCard fresh(scope, queuedMessage(13), false);
+    fresh.resize(after[11]->size());
+    EXPECT_EQ(drawing(*after[11]), drawing(fresh));
+    TtsQueueItemCard freshHead(scope, queuedMessage(2), true);
+    freshHead.resize(after[0]->size());
+    EXPECT_EQ(drawing(*after[0]), drawing(freshHead));
+    EXPECT_NE(drawing(*after[0]), drawing(*after[1])) << "the head is drawn in the accent";
+
+    // A longer message in a card that left makes it as tall as its lines.
+    const int shortHeight = after[11]->height();
+    const QString longText = QStringLiteral("a much longer message ").repeated(12);
+    core.tts.items.removeAt(1);
+    core.tts.items.insert(11, TtsQueueItem(QStringLiteral("item-long"), QStringLiteral("event-long"), 99,
+                                           core.tts.items[0].user(), longText, longText, TtsTextSettings()));
+    core.notify();
+    settle();
+    const QList<TtsQueueItemCard *> last = parts.view->cards();
+    ASSERT_EQ(last.size(), 12);
+    EXPECT_EQ(last[11]->item().id(), QStringLiteral("item-long"));
+    EXPECT_EQ(last[11]->messageLines(last[11]->width() - 24).size(), 3);
+    EXPECT_GT(last[11]->height(), shortHeight);
+    EXPECT_EQ(last[11]->height(), last[11]->heightForWidth(last[11]->width()));
 }
 
 TEST_F(TtsQueueDialogTest, ALongMessageIsCutAfterThreeLines)

@@ -1,6 +1,7 @@
 #include "app/presentation/home/tts_queue_dialog.h"
 #include "core/platform/domain/stream_platform_code.h"
 
+#include "ui/design_system/controls/lumora_banded_fill.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_checkbox.h"
 #include "ui/design_system/controls/lumora_dialog_actions.h"
@@ -98,10 +99,26 @@ void TtsQueueItemCard::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-bool TtsQueueItemCard::shows(const TtsQueueItem &item, bool head) const
+bool TtsQueueItemCard::shows(const TtsQueueItem &item) const
 {
-    return head == _head && item.id() == _item.id() && item.messageText() == _item.messageText() &&
+    return item.id() == _item.id() && item.messageText() == _item.messageText() &&
            item.user().displayName() == _item.user().displayName() && item.user().platform() == _item.user().platform();
+}
+
+void TtsQueueItemCard::showItem(const TtsQueueItem &item, bool head)
+{
+    const bool sameItem = shows(item);
+    if (sameItem && head == _head)
+        return;
+    _item = item;
+    _head = head;
+    _drawn = QPixmap();
+    if (!sameItem) {
+        // Another message: its lines, and so the card's height, are its own.
+        _linesWidth = -1;
+        updateGeometry();
+    }
+    update();
 }
 
 QString TtsQueueItemCard::platformCode(StreamPlatform platform)
@@ -173,9 +190,14 @@ void TtsQueueItemCard::paintCard(QPainter &painter) const
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor fill = _head ? withAlpha(_theme.accent(), 0.08) : withAlpha(palette.surfaceHover, 0.4);
     const QColor outline = _head ? withAlpha(_theme.accent(), 0.16) : palette.border;
-    painter.setPen(QPen(outline, 1));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, radius, radius);
+    // Through bands: a card is taller than the rows at which Qt's raster
+    // engine hands a rounded fill to its threads, and with chat flowing into
+    // a full queue cards are drawn many times a second.
+    paintLumoraInBands(painter, rect(), 32, [&](QPainter &band) {
+        band.setPen(QPen(outline, 1));
+        band.setBrush(fill);
+        band.drawRoundedRect(box, radius, radius);
+    });
 
     const LumoraTextTheme &text = _theme.textTheme();
     const int inner = width() - 2 * queueCardPadding;
@@ -263,20 +285,33 @@ void TtsQueueView::rebuild()
     const qsizetype shown = qMin<qsizetype>(total, shownItems);
     const QList<TtsQueueItemCard *> current = cards();
 
-    // A message still shown the same way keeps its card; only new messages,
-    // and the one that became the head, get a card of their own.
-    QList<TtsQueueItemCard *> next;
-    next.reserve(shown);
+    // A message still shown keeps its card (the one that became the head
+    // only takes the accent); a new message is drawn by a card whose message
+    // left the list, and a card is made only when none left. With chat
+    // flowing into a full queue a message leaves and one joins many times a
+    // second: moving the cards costs far less than making, showing and
+    // destroying one each time.
+    QList<TtsQueueItemCard *> next(shown, nullptr);
     QList<TtsQueueItemCard *> unused = current;
     for (qsizetype i = 0; i < shown; ++i) {
         const TtsQueueItem &item = snapshot.items[i];
         const auto kept = std::find_if(unused.begin(), unused.end(),
-                                       [&](TtsQueueItemCard *card) { return card->shows(item, i == 0); });
+                                       [&](TtsQueueItemCard *card) { return card->shows(item); });
         if (kept != unused.end()) {
-            next << *kept;
+            next[i] = *kept;
             unused.erase(kept);
+            next[i]->showItem(item, i == 0);
+        }
+    }
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (next[i])
+            continue;
+        const TtsQueueItem &item = snapshot.items[i];
+        if (!unused.isEmpty()) {
+            next[i] = unused.takeFirst();
+            next[i]->showItem(item, i == 0);
         } else {
-            next << new TtsQueueItemCard(_shell.theme, item, i == 0);
+            next[i] = new TtsQueueItemCard(_shell.theme, item, i == 0);
         }
     }
     if (next != current) {

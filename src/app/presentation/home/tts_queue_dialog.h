@@ -30,8 +30,11 @@ public:
     // The message as drawn in `width`, cut after three lines with an ellipsis.
     // Kept for the last width asked: layout passes ask for it many times.
     QStringList messageLines(int width) const;
-    // True when this card draws `item` at the head or behind it as it is.
-    bool shows(const TtsQueueItem &item, bool head) const;
+    // True when this card draws `item` as it is (at the head or behind it).
+    bool shows(const TtsQueueItem &item) const;
+    // Draws another item, or the same one at or away from the head: a card
+    // that left the list shows the next message instead of a new card made.
+    void showItem(const TtsQueueItem &item, bool head);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
