@@ -113,6 +113,30 @@ TEST_F(EventProcessorTest, BuildsNumbersStoresAndPublishesInArrivalOrder)
     EXPECT_EQ(results[0].eventId(), published[0].eventId());
 }
 
+// A connector hands over a page of chat in one go: the page is one write
+// (one commit of the database), and what comes while it is written the next.
+TEST_F(EventProcessorTest, EventsHandedOverTogetherGoToTheStoreInOneWrite)
+{
+    for (int i = 0; i < 5; ++i)
+        submit(test_events::chat(StreamPlatform::youtube, QStringLiteral("page-%1").arg(i), QStringLiteral("hi"),
+                                 QStringLiteral("live-1")));
+    // Handed over while the page is written: the next write.
+    QObject::connect(&bus, &UnifiedEventBus::eventPublished, processor.get(), [this](const UnifiedEvent &event) {
+        if (event.platformEventId() == QStringLiteral("page-0"))
+            for (int i = 0; i < 3; ++i)
+                submit(test_events::chat(StreamPlatform::youtube, QStringLiteral("next-%1").arg(i),
+                                         QStringLiteral("hi"), QStringLiteral("live-1")));
+    });
+    drain();
+    drain();
+
+    EXPECT_EQ(store.groupWrites(), (QList<qsizetype>{5, 3}));
+    ASSERT_EQ(published.size(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(published[i].sequence(), i + 1) << "arrival order holds";
+    EXPECT_EQ(published[5].platformEventId(), QStringLiteral("next-0"));
+}
+
 TEST_F(EventProcessorTest, ARepeatedDeliveryGivesTheStoredEventOnce)
 {
     const auto message = test_events::chat(StreamPlatform::twitch, QStringLiteral("m1"), QStringLiteral("hi"),

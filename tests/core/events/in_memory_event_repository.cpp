@@ -82,3 +82,10 @@ QCoro::Task<SessionEventStatistics> InMemoryEventRepository::statisticsForSessio
     throw UnsupportedError(QStringLiteral("statisticsForSession() is not kept by the in-memory test store"));
     co_return {};
 }
+
+QCoro::Task<QList<EventWriteOutcome>> InMemoryEventRepository::storeDeliveries(QList<EventWrite> writes,
+                                                                              qint64 lastSequence)
+{
+    _groupWrites.append(writes.size());
+    co_return co_await EventRepository::storeDeliveries(std::move(writes), lastSequence);
+}

@@ -14,6 +14,7 @@ class InMemoryEventRepository final : public EventRepository {
 public:
     QCoro::Task<void> append(UnifiedEvent event) override;
     QCoro::Task<std::optional<UnifiedEvent>> findMatchingPlatformDelivery(NormalizedPlatformEvent event) override;
+    QCoro::Task<QList<EventWriteOutcome>> storeDeliveries(QList<EventWrite> writes, qint64 lastSequence) override;
     QCoro::Task<qint64> maxSequence() override;
     QCoro::Task<std::optional<UnifiedEvent>> findById(QString eventId) override;
     QCoro::Task<QList<UnifiedEvent>> findByIds(QStringList eventIds) override;
@@ -29,11 +30,14 @@ public:
     void seed(const UnifiedEvent &event) { _events.append(event); }
     const QList<UnifiedEvent> &events() const { return _events; }
     int deliveryQueries() const { return _deliveryQueries; }
+    // The group writes asked for, each with its number of events.
+    const QList<qsizetype> &groupWrites() const { return _groupWrites; }
     // Appends for which this answers true fail.
     void refuseWhen(std::function<bool(const UnifiedEvent &)> refuse) { _refuse = std::move(refuse); }
 
 private:
     QList<UnifiedEvent> _events;
     int _deliveryQueries = 0;
+    QList<qsizetype> _groupWrites;
     std::function<bool(const UnifiedEvent &)> _refuse;
 };

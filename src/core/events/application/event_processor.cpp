@@ -148,7 +148,10 @@ void EventProcessor::enqueue(Job job)
     ++_enqueued;
     if (!_draining) {
         _draining = true;
-        drain(); // runs until its first wait, then on the event loop
+        // From the event loop's next turn: a connector hands over a page of
+        // chat in one go, and the page then goes to the store in one write
+        // (one commit), not its first event alone and the rest after it.
+        QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
     }
 }
 
