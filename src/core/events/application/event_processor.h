@@ -72,9 +72,10 @@ public:
     // Completes when every event handed over so far has been processed.
     QCoro::Task<> idle();
 
-    // The most events stored in one write. Under load the events already
-    // queued when the store is free go as one group (one transaction); a
-    // lone event is written at once.
+    // The most events stored in one write. The events handed over in one
+    // turn of the event loop, and under load those queued while the store
+    // was busy, go as one group (one transaction); a lone event is written
+    // on the next turn.
     static constexpr int maxGroupSize = 128;
 
     qint64 lastSequence() const { return _lastSequence; }
