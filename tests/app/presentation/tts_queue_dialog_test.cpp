@@ -253,18 +253,26 @@ TEST_F(TtsQueueDialogTest, WritesScreenshots)
         core.tts.items << queuedMessage(i);
     const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/shell");
     QDir().mkpath(directory);
-    for (const bool dark : {false, true}) {
-        scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA)) : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
-        const TtsQueueDialog::Parts parts = open();
-        QImage image(host.size() * 2, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(2);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        host.render(&painter);
-        painter.end();
-        const QString file = QStringLiteral("%1/tts_queue_%2.png").arg(directory, dark ? "dark" : "light");
-        EXPECT_TRUE(image.save(file)) << file.toStdString();
-        parts.route->close();
-        settle();
+    host.resize(1280, 720);
+    for (const char *language : {"en", "ru", "ja"}) {
+        if (localization.languageCode() != QLatin1String(language)) {
+            ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(language)));
+        }
+        for (const bool dark : {false, true}) {
+            scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))
+                                : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+            const TtsQueueDialog::Parts parts = open();
+            QImage image(host.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            host.render(&painter);
+            painter.end();
+            const QString file =
+                QStringLiteral("%1/tts_queue_1280x720_%2_%3.png").arg(directory, language, dark ? "dark" : "light");
+            EXPECT_TRUE(image.save(file)) << file.toStdString();
+            parts.route->close();
+            settle();
+        }
     }
 }
