@@ -44,7 +44,8 @@
 # with heaptrack from before the burst to the end of the quiet),
 # LUMORA_BENCH_PERF=1 (record a call-graph profile of the program in each
 # phase with perf, LUMORA_BENCH_PERF_HZ samples a second (250); kept with
-# the logs), LUMORA_BENCH_PAINTS=1 (also print
+# the logs), LUMORA_BENCH_SHOTS=<folder> (a PNG of the display after each
+# chat phase and with the speech queue dialog open), LUMORA_BENCH_PAINTS=1 (also print
 # the kinds of widget painted most in each phase; counting them costs the
 # program a few percent of its work, so its CPU figures read higher).
 # Repaints per second are the frames the main window presented.
@@ -339,6 +340,15 @@ if args[16] == "1":
 EOF
 }
 
+# With LUMORA_BENCH_SHOTS (a folder): what the display shows, as a PNG, at
+# the end of the phases that show chat, to look at the real window.
+shot() {
+  [ -n "${LUMORA_BENCH_SHOTS:-}" ] || return 0
+  mkdir -p "$LUMORA_BENCH_SHOTS"
+  python3 "$root/scripts/x-screen-shot.py" "$LUMORA_BENCH_SHOTS/${1//[^a-z0-9]/_}.png" ||
+    echo "bench-program: no screenshot of \"$1\"" >&2
+}
+
 # Each phase's CPU figure, "phase<TAB>CPU %" a line (the speech soak
 # compares with the speech-off chat phase).
 export phase_cpu_log="$work/phase-cpu.tsv"
@@ -360,6 +370,7 @@ for rate in $rates; do
   curl -sf -X POST -H 'Content-Type: application/json' -d "{\"perSecond\": $rate}" \
     "$origin/local-service/chat" >/dev/null
   measure "chat at $rate/s"
+  shot "chat at $rate/s"
 done
 
 # A long run at one rate: does the program's own memory stay flat?
@@ -633,6 +644,7 @@ PY
   # The speech control's counter ("TTS 3 · 7/10") opens the queue dialog.
   "$bin/lumora_ui_click" --wait "$hang_limit" --prefix "TTS "
   measure "evening 10/s, dialog open"
+  shot "evening 10/s, dialog open"
   evening_dialog="$(main_pss)"
   xdotool key --clearmodifiers Escape
   chat_rate 200
