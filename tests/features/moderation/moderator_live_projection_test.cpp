@@ -88,7 +88,7 @@ protected:
         QStringList ids;
         for (const ModeratorLiveProjectionChange &change : changes) {
             if (!change.isSnapshot())
-                ids.append(change.entry->eventId);
+                ids.append(change.message->eventId());
         }
         return ids;
     }
@@ -287,7 +287,7 @@ TEST_F(ModeratorLiveProjectionTest, ARenamedViewerIsRepublishedThenASnapshotFoll
 
     EXPECT_EQ(upsertedIds(), (QStringList{QStringLiteral("event-1"), QStringLiteral("event-3")}));
     EXPECT_TRUE(changes.last().isSnapshot());
-    const Json user = changes.first().entry->toJson()["user"];
+    const Json user = projection->messageEntry(*changes.first().message).toJson()["user"];
     EXPECT_EQ(user["displayName"], "Nick");
     EXPECT_EQ(user["originalDisplayName"], "Viewer u1");
 }
@@ -441,10 +441,22 @@ TEST_F(ModeratorLiveProjectionTest, ChatReachesTheRelayOnlyWhileAModeratorWatche
     ASSERT_TRUE(advanceUntil([&] { return count("live-state/snapshot") > snapshots + 1; }, 2s));
     EXPECT_EQ(relayServer.requestsTo(QStringLiteral("live-state/snapshot")).last().json()["entries"].size(), 70u);
 
-    // A few messages go up one by one.
+    // A few messages go up one by one, as they stand when they go out: the
+    // second one hidden meanwhile.
+    for (qint64 i = 0; i < 3; ++i)
+        awaitTask(events->append(projectionTestChat(sequence + 1 + i)));
     chat(3);
+    awaitTask(moderation->setDisposition(QStringLiteral("event-72"), MessageModerationDisposition::hidden));
     ASSERT_TRUE(advanceUntil([&] { return count("live-state/upsert") >= 3; }, 3s));
     EXPECT_EQ(count("live-state/snapshot"), snapshots + 2);
+    QStringList upserted;
+    for (const auto &request : relayServer.requestsTo(QStringLiteral("live-state/upsert"))) {
+        const Json entry = request.json()["entry"];
+        upserted.append(QString::fromStdString(entry["eventId"].get<std::string>()));
+        if (entry["eventId"] == "event-72")
+            EXPECT_EQ(entry["moderation"]["disposition"], "hidden") << entry.dump();
+    }
+    EXPECT_EQ(upserted, (QStringList{QStringLiteral("event-71"), QStringLiteral("event-72"), QStringLiteral("event-73")}));
     awaitTask(relay.shutdown());
 }
 

@@ -241,9 +241,9 @@ void ModerationRelayRuntime::handleLiveChange(const ModeratorLiveProjectionChang
     if (change.isSnapshot()) {
         _snapshotPending = true;
         _pendingUpserts.clear();
-    } else if (!_snapshotPending && change.entry) {
+    } else if (!_snapshotPending && change.message) {
         const auto same = std::find_if(_pendingUpserts.begin(), _pendingUpserts.end(), [&](const auto &pending) {
-            return pending.entry->eventId == change.entry->eventId;
+            return pending.message->eventId() == change.message->eventId();
         });
         if (same != _pendingUpserts.end())
             *same = change;
@@ -421,7 +421,9 @@ QCoro::Task<void> ModerationRelayRuntime::publishPending()
         for (const ModeratorLiveProjectionChange &change : upserts) {
             if (!alive || !_running)
                 co_return;
-            co_await _api->publishLiveEntry(change.entry->toJson());
+            // Built now, as a snapshot's entries are: the message as it is
+            // held and moderated at the moment it goes out.
+            co_await _api->publishLiveEntry(_projection->messageEntry(*change.message).toJson());
         }
     }
     if (!alive || !_running)

@@ -251,7 +251,7 @@ void ModeratorLiveProjection::handleEvent(const UnifiedEvent &event)
     if (event.type() == UnifiedEventType::chatMessage) {
         put(event);
         trim();
-        emitChange(ModeratorLiveProjectionChange::upsert(messageEntry(event)));
+        emitChange(ModeratorLiveProjectionChange::upsert(event));
         return;
     }
     emitChange(ModeratorLiveProjectionChange::snapshot());
@@ -264,7 +264,7 @@ void ModeratorLiveProjection::handleMarkChange(const UnifiedEvent &event)
         return;
     put(event);
     trim();
-    emitChange(ModeratorLiveProjectionChange::upsert(messageEntry(event)));
+    emitChange(ModeratorLiveProjectionChange::upsert(event));
 }
 
 void ModeratorLiveProjection::handleOverride(const UserOverrideChange &change)
@@ -274,7 +274,7 @@ void ModeratorLiveProjection::handleOverride(const UserOverrideChange &change)
     for (const auto &[arrival, id] : _order) {
         const UnifiedEvent &event = heldEvent(id);
         if (event.user().key() == change.key)
-            emitChange(ModeratorLiveProjectionChange::upsert(messageEntry(event)));
+            emitChange(ModeratorLiveProjectionChange::upsert(event));
     }
     emitChange(ModeratorLiveProjectionChange::snapshot());
 }

@@ -2,6 +2,7 @@
 
 #include "core/common/json.h"
 #include "core/common/utc_time.h"
+#include "core/events/domain/unified_event.h"
 
 #include <QString>
 
@@ -26,15 +27,17 @@ struct ModeratorLiveEntry {
     Json toJson() const;
 };
 
-// What the relay publishes: everything again ("snapshot", no entry) or one entry ("upsert").
+// What the relay publishes: everything again ("snapshot", no message) or
+// one chat message's entry ("upsert"). The entry is built when it goes out:
+// with no moderator watching, most changes are never sent.
 struct ModeratorLiveProjectionChange {
     QString kind;
-    std::optional<ModeratorLiveEntry> entry;
+    std::optional<UnifiedEvent> message;
 
     static ModeratorLiveProjectionChange snapshot() { return {QStringLiteral("snapshot"), std::nullopt}; }
-    static ModeratorLiveProjectionChange upsert(ModeratorLiveEntry entry)
+    static ModeratorLiveProjectionChange upsert(UnifiedEvent message)
     {
-        return {QStringLiteral("upsert"), std::move(entry)};
+        return {QStringLiteral("upsert"), std::move(message)};
     }
     bool isSnapshot() const { return kind == u"snapshot"; }
 };
