@@ -119,6 +119,24 @@ TEST_F(StreamRowsTest, SelectableTextMeasuresNarrowerWidthsAsATextLaidOutThere)
     }
 }
 
+// Before it is laid out, a text's hint is an estimate from its font: a new
+// font gives the estimate a new text of that font gives.
+TEST_F(StreamRowsTest, SelectableTextHintBeforeLayoutFollowsItsFont)
+{
+    const QString content = QStringLiteral("an estimate from the number of characters");
+    StreamSelectableText text;
+    text.setPlainText(content);
+    const QSize before = text.sizeHint();
+    QFont larger = text.font();
+    larger.setPixelSize(3 * QFontInfo(larger).pixelSize());
+    text.setFont(larger);
+    StreamSelectableText fresh;
+    fresh.setFont(larger);
+    fresh.setPlainText(content);
+    EXPECT_EQ(text.sizeHint(), fresh.sizeHint());
+    EXPECT_GT(text.sizeHint().width(), before.width());
+}
+
 // Text in one style is laid out and drawn without a document; it must
 // measure and look exactly as the same text in a document, at any width it
 // is measured at first, in every script, and read back the same.

@@ -327,7 +327,6 @@ QSize StreamSelectableText::sizeHint() const
         const int hintWidth = std::max(40, static_cast<int>(std::ceil(idealWidth())));
         return QSize(hintWidth, static_cast<int>(std::ceil(laidOutHeight())));
     }
-    const QFontMetrics metrics = fontMetrics();
     // The characters of the text with a separator between paragraphs.
     qsizetype characters = 0;
     if (_document) {
@@ -337,8 +336,10 @@ QSize StreamSelectableText::sizeHint() const
         for (const QString &paragraph : std::as_const(_plain.paragraphs))
             characters += paragraph.size();
     }
-    const int estimate = metrics.averageCharWidth() * static_cast<int>(characters);
-    return QSize(std::clamp(estimate, 40, 640), metrics.height());
+    if (!_averageCharWidth)
+        _averageCharWidth = fontMetrics().averageCharWidth();
+    const int estimate = *_averageCharWidth * static_cast<int>(characters);
+    return QSize(std::clamp(estimate, 40, 640), fontMetrics().height());
 }
 
 QSize StreamSelectableText::minimumSizeHint() const
@@ -470,6 +471,7 @@ void StreamSelectableText::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::FontChange)
         return;
+    _averageCharWidth.reset();
     if (_document) {
         _document->setDefaultFont(font()); // contentsChanged measures again
         return;

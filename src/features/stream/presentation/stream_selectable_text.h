@@ -110,6 +110,10 @@ private:
     };
     mutable std::array<Measured, 2> _measured;
     mutable std::size_t _nextMeasured = 0;
+    // The font's average character width, for the hint of text not laid
+    // out yet (asked for every message a row shows; the font engine works
+    // it out anew each time). None until asked, again after a font change.
+    mutable std::optional<int> _averageCharWidth;
 
     // The text as shaped glyphs at one width, drawn without shaping again:
     // rows repaint on every step of the list's motion, and shaping the text

@@ -93,15 +93,18 @@ std::optional<int> commonSlide(const std::vector<RowGeometry<Host>> &geometries,
 // request comes round: that request is answered here too.
 void settleLayouts(QWidget *row)
 {
-    const auto settle = [](QWidget *widget) {
-        QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
-        if (QLayout *layout = widget->layout())
-            layout->activate();
-    };
-    const QList<QWidget *> inner = row->findChildren<QWidget *>();
-    for (auto it = inner.crbegin(); it != inner.crend(); ++it)
-        settle(*it);
-    settle(row);
+    // Walked in place, the last child first, each widget after everything
+    // inside it: the order of a reversed findChildren() without building
+    // that list for every row a frame shows. (The list of children is a
+    // shared copy: a child made meanwhile is not visited.)
+    const QObjectList children = row->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->isWidgetType())
+            settleLayouts(static_cast<QWidget *>(*it));
+    }
+    QCoreApplication::sendPostedEvents(row, QEvent::LayoutRequest);
+    if (QLayout *layout = row->layout())
+        layout->activate();
 }
 
 // Gives a row host, or a row in its host, its new geometry without Qt's
