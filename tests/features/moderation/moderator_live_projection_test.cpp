@@ -453,8 +453,9 @@ TEST_F(ModeratorLiveProjectionTest, ChatReachesTheRelayOnlyWhileAModeratorWatche
     for (const auto &request : relayServer.requestsTo(QStringLiteral("live-state/upsert"))) {
         const Json entry = request.json()["entry"];
         upserted.append(QString::fromStdString(entry["eventId"].get<std::string>()));
-        if (entry["eventId"] == "event-72")
+        if (entry["eventId"] == "event-72") {
             EXPECT_EQ(entry["moderation"]["disposition"], "hidden") << entry.dump();
+        }
     }
     EXPECT_EQ(upserted, (QStringList{QStringLiteral("event-71"), QStringLiteral("event-72"), QStringLiteral("event-73")}));
     awaitTask(relay.shutdown());

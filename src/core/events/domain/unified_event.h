@@ -59,6 +59,10 @@ public:
     // a group write as it stores them.
     UnifiedEvent withSequence(qint64 sequence) const;
 
+    // Whether both are copies of one record (then every value is the same:
+    // a record never changes).
+    bool sharesRecordWith(const UnifiedEvent &other) const { return _d == other._d; }
+
     // A copy shares the record; a moved-from event stays whole (a move is
     // a copy).
     UnifiedEvent(const UnifiedEvent &) = default;

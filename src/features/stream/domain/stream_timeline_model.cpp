@@ -11,6 +11,8 @@ bool bySequence(const UnifiedEvent &a, const UnifiedEvent &b) { return a.sequenc
 // object. An event the controller replaced by a new one differs here.
 bool sameTimelineEventCopy(const UnifiedEvent &a, const UnifiedEvent &b)
 {
+    if (a.sharesRecordWith(b))
+        return true;
     const EventPolicyDecision &p = a.policy();
     const EventPolicyDecision &q = b.policy();
     return a.sequence() == b.sequence() && a.payload() == b.payload() && a.type() == b.type() &&

@@ -374,7 +374,11 @@ void LumoraAnimatedListView::finishMotions()
 
 bool LumoraAnimatedListView::coveredByDialog() const
 {
-    const QList<LumoraOverlay *> overlays = LumoraOverlay::openOverlays(window());
+    // Asked in every frame: a shown list takes the window it was shown in
+    // instead of walking up to it. Moved into another window (itself or a
+    // widget around it), it is hidden first and shown there again.
+    QWidget *const top = isVisible() && _shownIn ? _shownIn.data() : window();
+    const QList<LumoraOverlay *> overlays = LumoraOverlay::openOverlays(top);
     return std::any_of(overlays.begin(), overlays.end(), [](const LumoraOverlay *overlay) {
         return overlay->isVisible() && overlay->options().barrierColor.alpha() > 0;
     });
@@ -756,6 +760,7 @@ void LumoraAnimatedListView::resizeEvent(QResizeEvent *event)
 void LumoraAnimatedListView::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
+    _shownIn = window();
     scheduleLayout();
 }
 

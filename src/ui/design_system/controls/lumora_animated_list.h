@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QMarginsF>
+#include <QPointer>
 
 #include <chrono>
 #include <concepts>
@@ -136,6 +137,7 @@ private:
     QHash<quint64, RowHost *> _rows;
     std::vector<RowHost *> _spares;
     bool _reusesRows = false;
+    QPointer<QWidget> _shownIn; // the window at the last show
     std::unique_ptr<ScheduledTimer> _ticker;
     std::unique_ptr<ScheduledTimer> _hoverRefresh;
     // When the hover was last refreshed (the clock's monotonic reading).

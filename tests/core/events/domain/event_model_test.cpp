@@ -123,6 +123,7 @@ TEST(UnifiedEvent, CopiesShareOneRecordAndARenumberedCopyLeavesTheOriginal)
                                 Json{{"k", 1}});
     UnifiedEvent copy = original;
     EXPECT_EQ(&copy.eventId(), &original.eventId()) << "a copy shares the record";
+    EXPECT_TRUE(copy.sharesRecordWith(original));
 
     const UnifiedEvent renumbered = original.withSequence(42);
     EXPECT_EQ(renumbered.sequence(), 42);
@@ -132,6 +133,7 @@ TEST(UnifiedEvent, CopiesShareOneRecordAndARenumberedCopyLeavesTheOriginal)
     EXPECT_EQ(renumbered.sessionId(), QStringLiteral("session-1"));
     EXPECT_EQ(renumbered.payload(), original.payload());
     EXPECT_EQ(&renumbered.metadata(), &original.metadata()) << "documents are shared, not copied";
+    EXPECT_FALSE(renumbered.sharesRecordWith(original)) << "a renumbered copy is a record of its own";
 
     const UnifiedEvent taken = std::move(copy);
     EXPECT_EQ(taken.eventId(), QStringLiteral("event-1"));

@@ -148,6 +148,29 @@ TEST_F(AnimatedListTest, UnderADialogNewRowsTakeTheirPlacesAtOnce)
     EXPECT_EQ(clock.pendingTimers(), 0u);
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Moved into another window, the list goes by that window's dialogs.
+    QWidget other;
+    other.resize(400, 300);
+    other.show();
+    auto *otherDialog = new LumoraOverlay(&other, LumoraOverlay::Options{QColor(0, 0, 0, 138), true, true, false});
+    list.setParent(&other);
+    list.show();
+    last += 2;
+    list.setItems(rows(0, last));
+    list.layoutRows();
+    EXPECT_FALSE(list.model().isAnimating()) << "under the dialog of the window it is in now";
+    otherDialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    list.setParent(nullptr);
+    list.show();
+    auto *leftBehind = new LumoraOverlay(&other, LumoraOverlay::Options{QColor(0, 0, 0, 138), true, true, false});
+    last += 2;
+    list.setItems(rows(0, last));
+    list.layoutRows();
+    EXPECT_TRUE(list.model().isAnimating()) << "a dialog of the window it left is not over it";
+    leftBehind->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(AnimatedListTest, OneWheelNotchStopsFollowingAndNewRowsLeaveTheReadRowsInPlace)
