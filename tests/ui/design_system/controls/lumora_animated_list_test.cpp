@@ -120,57 +120,58 @@ TEST_F(AnimatedListTest, UnderADialogNewRowsTakeTheirPlacesAtOnce)
         QColor barrier;
         bool slides;
     };
+    const QColor dialogBarrier(0, 0, 0, 138);
+    const auto openOver = [](QWidget *window, const QColor &barrier) {
+        return new LumoraOverlay(window, LumoraOverlay::Options{barrier, true, true, false});
+    };
+    const auto close = [](LumoraOverlay *overlay) {
+        overlay->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
     show(rows(0, 50));
     int last = 50;
-    for (const Case &c : {Case{"dialog", QColor(0, 0, 0, 138), false}, Case{"popup", Qt::transparent, true}}) {
-        SCOPED_TRACE(c.name);
-        auto *overlay = new LumoraOverlay(&list, LumoraOverlay::Options{c.barrier, true, true, false});
+    const auto twoMoreRows = [&] {
         last += 2;
         list.setItems(rows(0, last));
         list.layoutRows();
+    };
+    for (const Case &c : {Case{"dialog", dialogBarrier, false}, Case{"popup", Qt::transparent, true}}) {
+        SCOPED_TRACE(c.name);
+        LumoraOverlay *overlay = openOver(&list, c.barrier);
+        twoMoreRows();
         EXPECT_EQ(list.model().isAnimating(), c.slides);
         frames(300ms);
         EXPECT_EQ(screenTop(last - 1) + 24, list.viewport()->height());
         EXPECT_EQ(clock.pendingTimers(), 0u);
-        overlay->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        close(overlay);
     }
-    last += 2;
-    list.setItems(rows(0, last));
-    list.layoutRows();
+    twoMoreRows();
     EXPECT_TRUE(list.model().isAnimating()) << "once the dialog closed, rows slide in again";
 
     // A dialog that opens while rows slide ends the slide in the next frame.
-    auto *dialog = new LumoraOverlay(&list, LumoraOverlay::Options{QColor(0, 0, 0, 138), true, true, false});
+    LumoraOverlay *dialog = openOver(&list, dialogBarrier);
     frames(16ms);
     EXPECT_FALSE(list.model().isAnimating());
     EXPECT_EQ(screenTop(last - 1) + 24, list.viewport()->height());
     EXPECT_EQ(clock.pendingTimers(), 0u);
-    dialog->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    close(dialog);
 
     // Moved into another window, the list goes by that window's dialogs.
     QWidget other;
     other.resize(400, 300);
     other.show();
-    auto *otherDialog = new LumoraOverlay(&other, LumoraOverlay::Options{QColor(0, 0, 0, 138), true, true, false});
+    LumoraOverlay *otherDialog = openOver(&other, dialogBarrier);
     list.setParent(&other);
     list.show();
-    last += 2;
-    list.setItems(rows(0, last));
-    list.layoutRows();
+    twoMoreRows();
     EXPECT_FALSE(list.model().isAnimating()) << "under the dialog of the window it is in now";
-    otherDialog->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    close(otherDialog);
     list.setParent(nullptr);
     list.show();
-    auto *leftBehind = new LumoraOverlay(&other, LumoraOverlay::Options{QColor(0, 0, 0, 138), true, true, false});
-    last += 2;
-    list.setItems(rows(0, last));
-    list.layoutRows();
+    LumoraOverlay *leftBehind = openOver(&other, dialogBarrier);
+    twoMoreRows();
     EXPECT_TRUE(list.model().isAnimating()) << "a dialog of the window it left is not over it";
-    leftBehind->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    close(leftBehind);
 }
 
 TEST_F(AnimatedListTest, OneWheelNotchStopsFollowingAndNewRowsLeaveTheReadRowsInPlace)
