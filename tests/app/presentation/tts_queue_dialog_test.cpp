@@ -7,9 +7,9 @@
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
+#include "support/widget_artifact.h"
 
 #include <QDir>
-#include <QPainter>
 
 namespace {
 
@@ -261,13 +261,14 @@ TEST_F(TtsQueueDialogTest, WritesScreenshots)
         for (const bool dark : {false, true}) {
             scope.setTheme(dark ? LumoraTheme::dark(QColor(0xA7, 0x8B, 0xFA))
                                 : LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+            // The dialog dims what it covers: the theme's backdrop, as the
+            // program's window paints it, not the platform's window grey.
+            QPalette backdrop = host.palette();
+            backdrop.setColor(QPalette::Window, scope.theme().scaffoldBackground());
+            host.setPalette(backdrop);
+            host.setAutoFillBackground(true);
             const TtsQueueDialog::Parts parts = open();
-            QImage image(host.size() * 2, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(2);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            host.render(&painter);
-            painter.end();
+            const QImage image = renderAtTwiceTheSize(host, scope.theme().scaffoldBackground());
             const QString file =
                 QStringLiteral("%1/tts_queue_1280x720_%2_%3.png").arg(directory, language, dark ? "dark" : "light");
             EXPECT_TRUE(image.save(file)) << file.toStdString();
