@@ -9,6 +9,7 @@
 #include "support/fake_desktop_core.h"
 #include "support/widget_artifact.h"
 
+#include <QAccessible>
 #include <QDir>
 
 namespace {
@@ -133,6 +134,11 @@ TEST_F(TtsQueueDialogTest, AChatBurstKeepsEveryCardAndAQueueStepMakesOnlyTheNewO
     EXPECT_FALSE(after[11]->isHead());
     EXPECT_EQ(after[11]->item().id(), QStringLiteral("item-13"));
     EXPECT_EQ(parts.view->countText()->text(), QStringLiteral("20"));
+    // A screen reader reads the message the card shows now.
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(after[11]);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Viewer 13 · TW"));
+    EXPECT_EQ(read->text(QAccessible::Description), QStringLiteral("Message number 13 from the chat"));
 
     // A card showing another message draws as a card made for it (what the
     // card paints itself, without the dialog beneath).

@@ -85,6 +85,7 @@ TtsQueueItemCard::TtsQueueItemCard(LumoraThemeScope &theme, TtsQueueItem item, b
     : QWidget(parent), _theme(theme), _item(std::move(item)), _head(head)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    describeForAccessibility();
     connect(&_theme, &LumoraThemeScope::changed, this, [this] {
         _linesWidth = -1;
         _drawn = QPixmap();
@@ -116,9 +117,21 @@ void TtsQueueItemCard::showItem(const TtsQueueItem &item, bool head)
     if (!sameItem) {
         // Another message: its lines, and so the card's height, are its own.
         _linesWidth = -1;
+        describeForAccessibility();
         updateGeometry();
     }
     update();
+}
+
+QString TtsQueueItemCard::nameLine() const
+{
+    return _item.user().displayName() + QStringLiteral(" · ") + platformCode(_item.user().platform());
+}
+
+void TtsQueueItemCard::describeForAccessibility()
+{
+    setAccessibleName(nameLine());
+    setAccessibleDescription(_item.messageText());
 }
 
 QString TtsQueueItemCard::platformCode(StreamPlatform platform)
@@ -205,7 +218,7 @@ void TtsQueueItemCard::paintCard(QPainter &painter) const
     const QFont nameFont = _theme.font(text.labelMedium.withWeight(600));
     painter.setFont(nameFont);
     painter.setPen(palette.textPrimary);
-    const QString name = _item.user().displayName() + QStringLiteral(" · ") + platformCode(_item.user().platform());
+    const QString name = nameLine();
     const QFontMetricsF nameMetrics(nameFont);
     painter.drawText(QRectF(queueCardPadding, y, inner, text.labelMedium.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
                      nameMetrics.elidedText(name, Qt::ElideRight, inner));

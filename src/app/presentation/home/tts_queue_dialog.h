@@ -46,6 +46,10 @@ protected:
 
 private:
     void paintCard(QPainter &painter) const;
+    // The viewer and platform over the message ("Viewer · TW").
+    QString nameLine() const;
+    // Screen readers read the card as its name line over its message.
+    void describeForAccessibility();
 
     LumoraThemeScope &_theme;
     TtsQueueItem _item;
