@@ -23,8 +23,29 @@
 # place: a process in a session of its own that the system sends SIGTERM
 # when the script is gone (as it does to the helpers and the command
 # themselves), which then ends the command's whole group and every helper's
-# and removes the folder.
+# and removes the folder. A SIGINT that whoever started the script ignores
+# (a shell without job control starts `script &` so) is set back to its
+# default first, so SIGINT ends the session however it was started; a
+# SIGTERM or SIGHUP ignored on purpose (nohup) stays ignored.
 set -euo pipefail
+
+# Bash can neither trap nor reset a signal that was ignored when it started:
+# the script then runs itself again, in the same process, with SIGINT at its
+# default. (The mark is dropped at once, so a session started inside this
+# one checks for itself.)
+sigint_ignored() {
+  local line
+  while read -r line; do
+    case "$line" in
+    SigIgn:*) (((16#${line##*[[:space:]]} & 2) != 0)) && return 0 || return 1 ;;
+    esac
+  done </proc/$$/status
+  return 1
+}
+if [ -z "${LUMORA_TEST_SESSION_SIGINT_RESET:-}" ] && [ -z "${LUMORA_TEST_SESSION_WATCHED:-}" ] && sigint_ignored; then
+  LUMORA_TEST_SESSION_SIGINT_RESET=1 exec env --default-signal=INT bash "${BASH_SOURCE[0]}" "$@"
+fi
+unset LUMORA_TEST_SESSION_SIGINT_RESET
 
 if [ $# -eq 0 ]; then
   echo "usage: $0 <command> [arguments...]" >&2

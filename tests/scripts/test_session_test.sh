@@ -3,6 +3,8 @@
 # everything it started, within bounds:
 #   test_session_test.sh signal TERM|INT|HUP|KILL   the signal sent to the script's own process
 #   test_session_test.sh signal KILL group     the signal sent to the script's own process group
+#   test_session_test.sh signal INT ignored    SIGINT, to a script started with SIGINT ignored (as a
+#                                              shell without job control starts `script &`)
 #   test_session_test.sh exit                  the command ends by itself, leaving a child behind
 #   test_session_test.sh display-never-ready   an Xvfb that never takes clients and ignores SIGTERM
 #   test_session_test.sh display-ends          an Xvfb that ends at once
@@ -134,15 +136,20 @@ tray_check="$(dirname "$script")/x-selection-owned.py"
 window_manager_check="$(dirname "$script")/x-window-manager-ready.py"
 
 # $2 "group": the script runs in a process group of its own (as a CI job
-# does) and the signal goes to that whole group.
+# does) and the signal goes to that whole group. $2 "ignored": the script
+# starts with SIGINT and SIGQUIT ignored, as a shell without job control
+# starts a background command; the signal still goes to its own process.
 case_signal() {
   local signal="$1" target="${2:-process}" expected
   expected=$((128 + $(kill -l "$signal")))
   local leader=()
   [ "$target" = group ] && leader=(setsid)
   # SIGINT keeps its default in the script, as under a shell or `timeout`
-  # (bash would ignore it in a background command).
-  env --default-signal=INT,QUIT "${leader[@]}" bash "$script" bash -c '
+  # (bash would ignore it in a background command), unless the case is
+  # about a script started with it ignored.
+  local start=(env --default-signal=INT,QUIT)
+  [ "$target" = ignored ] && start=(env --ignore-signal=INT,QUIT)
+  "${start[@]}" "${leader[@]}" bash "$script" bash -c '
     sleep 300 &
     python3 "$1" _NET_SYSTEM_TRAY_S0 && echo owned >"$2.tray"
     python3 "$3" && echo running >"$2.window-manager"
@@ -263,7 +270,7 @@ exit) case_exit ;;
 display-never-ready) case_display_never_ready ;;
 display-ends) case_display_ends ;;
 *)
-  echo "usage: $0 signal TERM|INT|HUP|KILL [group] | exit | display-never-ready | display-ends" >&2
+  echo "usage: $0 signal TERM|INT|HUP|KILL [group|ignored] | exit | display-never-ready | display-ends" >&2
   exit 2
   ;;
 esac
