@@ -4,6 +4,7 @@
 #include "core/events/application/unified_event_bus.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/runtime/lumora_core_runtime.h"
+#include "features/tts/application/tts_voice_catalog_controller.h"
 
 #include <functional>
 
@@ -22,7 +23,10 @@ UnifiedEvent spokenChat(int index)
 }
 
 // Speech and the summary change with every message of a burst; the screens
-// and their revisions hear of it once a frame, not once a message.
+// and their revisions hear of it once a frame, not once a message. The
+// start-up's own work (the voice catalog's first load, the installed voices'
+// scan) moves the same revisions when it ends, so it is let end first: under
+// load it could otherwise end in the burst's frame.
 TEST_F(DesktopCoreTest, ABurstOfChatReachesTheScreensOnceAFrame)
 {
     struct Row {
@@ -48,6 +52,11 @@ TEST_F(DesktopCoreTest, ABurstOfChatReachesTheScreensOnceAFrame)
         SCOPED_TRACE(row.name);
         std::unique_ptr<DesktopCoreController> core = create();
         awaitTask(row.switchOn(*core));
+        awaitTask(core->ttsVoiceCatalog().load());
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return !core->windowsTtsVoicesLoading();
+        }));
         settle();
         int changes = 0;
         const QMetaObject::Connection counting =
