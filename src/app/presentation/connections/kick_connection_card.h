@@ -5,7 +5,8 @@
 class KickRuntimeController;
 
 // The Kick card: links the channel, starts and stops listening, and runs
-// the chat webhook check and repair. Its texts are fixed English.
+// the chat webhook check and repair. Its texts are the interface
+// language's, as on the other three cards.
 class KickConnectionCard final : public ConnectionCard {
     Q_OBJECT
 
