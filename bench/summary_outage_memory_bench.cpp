@@ -105,11 +105,11 @@ int main(int argc, char **argv)
         }
     }
 
-    // The service answers again: after the longest pause, the threshold's
-    // worth of new messages.
+    // The service answers again: after the pause, the threshold's worth of
+    // new messages.
     generator->refusing = false;
     const qsizetype before = generator->requestSizes.size();
-    clock.advance(SummaryController::longestRetryPause);
+    clock.advance(SummaryController::retryPause);
     for (qint64 n = messages + 1; n <= messages + 20; ++n)
         publish(n);
     for (int i = 0; i < 10; ++i)

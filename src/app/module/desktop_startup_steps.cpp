@@ -257,7 +257,7 @@ void DesktopStartupSteps::buildApplicationView()
 void DesktopStartupSteps::tellSettingsNotKept()
 {
     _saves->finish();
-    const QStringList waiting = _saves->waiting();
+    const QList<FileSaves::NotKept> waiting = _saves->notKept();
     if (waiting.isEmpty() || !_localization)
         return;
     // In the appearance the streamer chose.
@@ -270,7 +270,11 @@ void DesktopStartupSteps::tellSettingsNotKept()
     const QString platform = QGuiApplication::platformName();
     if (!QGuiApplication::primaryScreen() || platform == u"offscreen" || platform == u"minimal")
         return;
-    waitForAnswer(*settingsNotKeptBox(*_localization, waiting, theme));
+    // Writers go on retrying while the box waits: what they get onto disk
+    // meanwhile is no longer named.
+    const std::unique_ptr<QMessageBox> box = settingsNotKeptBox(*_localization, waiting, theme);
+    const SettingsNotKeptFollower following(*box, *_saves, *_localization);
+    waitForAnswer(*box);
 }
 
 QStringList DesktopStartupSteps::takeSettingsSetAside()

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 
 FileSaves::Tell toastRefusedSaves(LumoraToastController &toasts, const Translator &translator)
@@ -37,7 +38,31 @@ QPalette noticePalette(const LumoraColorScheme &colors)
 
 } // namespace
 
-std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, const QStringList &files,
+QString settingsNotKeptText(const Translator &translator, const QList<FileSaves::NotKept> &files)
+{
+    struct Reason {
+        FileSaveRefusal refusal;
+        const char *key;
+    };
+    static constexpr Reason reasons[] = {
+        {FileSaveRefusal::noSpace, "ui.settingsNotKeptAtExit"},
+        {FileSaveRefusal::notPermitted, "ui.settingsNotKeptNoPermission_4b9e21"},
+        {FileSaveRefusal::other, "ui.settingsNotKeptNotWritten_c2d815"},
+    };
+    QStringList sentences;
+    for (const Reason &reason : reasons) {
+        QStringList names;
+        for (const FileSaves::NotKept &file : files)
+            if (file.refusal == reason.refusal)
+                names << file.fileName;
+        if (!names.isEmpty())
+            sentences << translator.text(QString::fromLatin1(reason.key),
+                                         {{QStringLiteral("files"), settingsFilesText(translator, names)}});
+    }
+    return sentences.join(QStringLiteral("\n\n"));
+}
+
+std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, const QList<FileSaves::NotKept> &files,
                                                 const LumoraTheme &theme)
 {
     auto box = std::make_unique<QMessageBox>();
@@ -51,8 +76,7 @@ std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, co
     box->setIconPixmap(icon);
     box->setWindowTitle(translator.text(QStringLiteral("ui.settingsNotKeptAtExitTitle")));
     box->setTextFormat(Qt::PlainText);
-    box->setText(translator.text(QStringLiteral("ui.settingsNotKeptAtExit"),
-                                 {{QStringLiteral("files"), settingsFilesText(translator, files)}}));
+    box->setText(settingsNotKeptText(translator, files));
     QPushButton *close = box->addButton(translator.text(QStringLiteral("ui.ok_9ce3bd")), QMessageBox::AcceptRole);
     box->setDefaultButton(close);
     box->setEscapeButton(close);
@@ -60,6 +84,26 @@ std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, co
     box->setAutoFillBackground(true);
     return box;
 }
+
+SettingsNotKeptFollower::SettingsNotKeptFollower(QMessageBox &box, FileSaves &saves, const Translator &translator)
+    : _saves(saves)
+{
+    _previous = _saves.setWaitingChanged([this, shown = QPointer<QMessageBox>(&box), &translator] {
+        if (_previous)
+            _previous();
+        if (!shown)
+            return;
+        const QList<FileSaves::NotKept> files = _saves.notKept();
+        if (files.isEmpty()) {
+            // Everything is on disk after all: nothing is left to tell.
+            shown->accept();
+            return;
+        }
+        shown->setText(settingsNotKeptText(translator, files));
+    });
+}
+
+SettingsNotKeptFollower::~SettingsNotKeptFollower() { _saves.setWaitingChanged(std::move(_previous)); }
 
 void waitForAnswer(QMessageBox &box)
 {

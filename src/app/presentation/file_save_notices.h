@@ -21,10 +21,29 @@ FileSaves::Tell toastRefusedSaves(LumoraToastController &toasts, const Translato
 
 // At exit, with files whose last change the disk still refused: the warning
 // that names their settings in the streamer's language (a file without a
-// setting's name by its file name), drawn in `theme`'s colours, with one
-// button to close it. The names fill the sentence in one pass.
-std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, const QStringList &files,
+// setting's name by its file name), one sentence for each reason the disk
+// gave (no room, no permission, any other), drawn in `theme`'s colours, with
+// one button to close it. The names fill each sentence in one pass.
+std::unique_ptr<QMessageBox> settingsNotKeptBox(const Translator &translator, const QList<FileSaves::NotKept> &files,
                                                 const LumoraTheme &theme);
+// The warning's text for `files`.
+QString settingsNotKeptText(const Translator &translator, const QList<FileSaves::NotKept> &files);
+
+// While it lives, keeps a shown warning to what `saves` still wait for: a
+// writer's retry that gets a file onto disk meanwhile takes its settings out
+// of the text, and once nothing is left the box closes as answered. Gives
+// the saves back the listener they had when it goes.
+class SettingsNotKeptFollower {
+public:
+    SettingsNotKeptFollower(QMessageBox &box, FileSaves &saves, const Translator &translator);
+    ~SettingsNotKeptFollower();
+    SettingsNotKeptFollower(const SettingsNotKeptFollower &) = delete;
+    SettingsNotKeptFollower &operator=(const SettingsNotKeptFollower &) = delete;
+
+private:
+    FileSaves &_saves;
+    FileSaves::WaitingChanged _previous;
+};
 
 // Shows `box` over every window and returns once the streamer has answered
 // it. Not exec(): on the way out the application may already be quitting,

@@ -58,7 +58,7 @@ CompactOverlayClient::CompactOverlayClient(std::unique_ptr<QTcpSocket> socket, Q
         // change, so a file written later is no longer named at its exit.
         _services.saves->setWaitingChanged([this] {
             if (!_isShutDown)
-                writeNotKept(_services.saves->waiting());
+                writeNotKept(_services.saves->notKept());
         });
     }
 }
@@ -152,16 +152,22 @@ void CompactOverlayClient::handleLine(const QString &line)
     }
 }
 
-void CompactOverlayClient::writeNotKept(const QStringList &files)
+void CompactOverlayClient::writeNotKept(const QList<FileSaves::NotKept> &files)
 {
     if (!_socket)
         return;
+    // "files" as before; why each was refused beside it, by name, for the
+    // main window's warning.
     Json names = Json::array();
-    for (const QString &file : files)
-        names.push_back(toJsonString(file));
+    Json refusals = Json::object();
+    for (const FileSaves::NotKept &file : files) {
+        names.push_back(toJsonString(file.fileName));
+        refusals[toJsonString(file.fileName)] = toJsonString(toName(file.refusal));
+    }
     // Sent after the link is shut for everything else; closing the socket
     // next still writes what it holds.
-    _socket->write(compactOverlayLine(Json{{"type", "savesNotKept"}, {"files", names}}));
+    _socket->write(
+        compactOverlayLine(Json{{"type", "savesNotKept"}, {"files", names}, {"refusals", refusals}}));
 }
 
 void CompactOverlayClient::sendMessage(const Json &message)
@@ -447,7 +453,7 @@ QCoro::Task<void> CompactOverlayClient::shutdown()
     // even when empty: it replaces what the main window held from before.
     if (_services.saves) {
         _services.saves->finish();
-        writeNotKept(_services.saves->waiting());
+        writeNotKept(_services.saves->notKept());
     }
     try {
         _socket->disconnect(this);

@@ -3,6 +3,7 @@
 #include "app/windowing/compact_overlay_line_reader.h"
 #include "app/windowing/compact_overlay_snapshot.h"
 #include "app/windowing/compact_overlay_window_placement.h"
+#include "core/common/file_saves.h"
 #include "core/common/json.h"
 #include "core/common/lifetime_guard.h"
 
@@ -109,7 +110,7 @@ private:
     void sendMessage(const Json &message);
     // Names the files this program's disk still refused, for the main
     // window's warning at exit (sent at shutdown).
-    void writeNotKept(const QStringList &files);
+    void writeNotKept(const QList<FileSaves::NotKept> &files);
     QCoro::Task<void> showWindow();
     QCoro::Task<void> hideWindow();
     QCoro::Task<void> applyLocked(bool locked, bool immediate);

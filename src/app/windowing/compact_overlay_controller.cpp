@@ -223,27 +223,33 @@ void CompactOverlayController::handleClientMessage(const Json &message)
             _saves->tell(fromJsonString(text->get<std::string>()).left(maxToldSaveFailureLength));
     } else if (kind == QStringLiteral("savesNotKept")) {
         // The overlay's files its disk still refuses, the whole list each
-        // time it changes and when it ends: they wait here with the main
-        // window's own, named in the warning at exit. The list replaces the
-        // one held before, also one an earlier overlay ended with, so a file
-        // the overlay wrote since is no longer named.
+        // time it changes and when it ends: they wait with the main window's
+        // own, named in the warning at exit, but apart from them, so a file
+        // of the main window's with the same name stays waiting (and its
+        // held writer held). The list replaces the one held before, also one
+        // an earlier overlay ended with, so a file the overlay wrote since is
+        // no longer named. Why each was refused comes beside it ("refusals");
+        // a name without one counts as refused for another reason.
         const auto files = message.find("files");
         if (!_saves || files == message.end() || !files->is_array())
             return;
-        std::set<QString> names;
+        const auto refusals = message.find("refusals");
+        std::map<QString, FileSaveRefusal> named;
         for (const Json &file : *files) {
             if (!file.is_string())
                 continue;
             const QString name = fromJsonString(file.get<std::string>());
-            if (isOverlayFileName(name))
-                names.insert(name);
+            if (!isOverlayFileName(name))
+                continue;
+            FileSaveRefusal why = FileSaveRefusal::other;
+            if (refusals != message.end() && refusals->is_object()) {
+                const auto said = refusals->find(file.get<std::string>());
+                if (said != refusals->end() && said->is_string())
+                    why = fileSaveRefusalFromName(fromJsonString(said->get<std::string>())).value_or(why);
+            }
+            named[name] = why;
         }
-        for (const QString &held : _overlayWaiting)
-            if (!names.contains(held))
-                _saves->written(held);
-        for (const QString &name : names)
-            _saves->refused(name);
-        _overlayWaiting = std::move(names);
+        _saves->setReported(QString::fromLatin1(savesReporter), named);
     }
 }
 

@@ -129,9 +129,9 @@ private:
     // Where the overlay window's refused saves are told, as the main
     // window's own are.
     FileSaves *_saves;
-    // The overlay's files the main window holds as waiting, by the last list
-    // the overlay sent.
-    std::set<QString> _overlayWaiting;
+    // Under which the FileSaves keep the overlay's files apart from the main
+    // window's own.
+    static constexpr const char *savesReporter = "compactOverlay";
     std::unique_ptr<CompactOverlayLinkServer> _server;
     QPointer<ManagedWindow> _window;
     std::unique_ptr<ScheduledTimer> _pushTimer;

@@ -29,6 +29,18 @@ bool isNoSpace(int error)
         ;
 }
 
+// Why the system refused a save, by its error number.
+FileSaveRefusal refusalFor(int error)
+{
+    if (isNoSpace(error))
+        return FileSaveRefusal::noSpace;
+    // EROFS: a folder on a system mounted read-only refuses like one whose
+    // permissions do.
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return FileSaveRefusal::notPermitted;
+    return FileSaveRefusal::other;
+}
+
 QString savedFileMessage(const QString &name, int error, const QString &reason)
 {
     const QString said = isNoSpace(error) ? QStringLiteral("No space left on device")
@@ -77,7 +89,22 @@ void syncCheckedFolder(const QString &folder)
 
 const QString CheckedFileSave::temporaryMark = QStringLiteral(".lumora-save-");
 
-FileSaveError::FileSaveError(QString message, bool noSpace) : StateError(std::move(message)), _noSpace(noSpace) {}
+FileSaveError::FileSaveError(QString message, FileSaveRefusal refusal)
+    : StateError(std::move(message)), _refusal(refusal)
+{
+}
+
+FileSaveRefusal fileSaveRefusalOf(const std::exception_ptr &failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const FileSaveError &error) {
+        return error.refusal();
+    } catch (...) {
+    }
+    return FileSaveRefusal::other;
+}
 
 CheckedFileSave::CheckedFileSave(const QString &path, QString shownName)
     : _target(path), _name(shownName.isEmpty() ? path : std::move(shownName))
@@ -89,7 +116,7 @@ CheckedFileSave::~CheckedFileSave() { cancel(); }
 void CheckedFileSave::fail(int error, const QString &reason)
 {
     cancel();
-    throw FileSaveError(savedFileMessage(_name, error, reason), isNoSpace(error));
+    throw FileSaveError(savedFileMessage(_name, error, reason), refusalFor(error));
 }
 
 void CheckedFileSave::open(std::optional<QFileDevice::Permissions> permissions)
@@ -199,12 +226,12 @@ void writeFileSynced(const QString &path, const QByteArray &bytes, QString shown
     const auto refuse = [&](int error, const QString &reason) {
         file.close();
         QFile::remove(path);
-        throw FileSaveError(savedFileMessage(name, error, reason), isNoSpace(error));
+        throw FileSaveError(savedFileMessage(name, error, reason), refusalFor(error));
     };
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         const int error = errno;
-        throw FileSaveError(savedFileMessage(name, error, file.errorString()), isNoSpace(error));
+        throw FileSaveError(savedFileMessage(name, error, file.errorString()), refusalFor(error));
     }
     errno = 0;
     if (file.write(bytes) != bytes.size())

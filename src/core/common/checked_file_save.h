@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/file_saves.h"
 #include "core/common/lumora_exception.h"
 
 #include <QByteArray>
@@ -12,14 +13,20 @@
 // A save whose bytes did not all reach the disk. The message reads
 // "Could not write <name>: <reason>"; when the disk (or the largest file the
 // system allows) had no room, the reason is "No space left on device".
+// refusal() says why in a form that does not depend on the system's words.
 class FileSaveError : public StateError {
 public:
-    FileSaveError(QString message, bool noSpace);
-    bool noSpace() const { return _noSpace; }
+    FileSaveError(QString message, FileSaveRefusal refusal);
+    bool noSpace() const { return _refusal == FileSaveRefusal::noSpace; }
+    FileSaveRefusal refusal() const { return _refusal; }
 
 private:
-    bool _noSpace;
+    FileSaveRefusal _refusal;
 };
+
+// Why `failure` refused a save: a FileSaveError's refusal, `other` for any
+// other failure.
+FileSaveRefusal fileSaveRefusalOf(const std::exception_ptr &failure);
 
 // Replaces one file only once its new bytes are known to be on disk. The
 // bytes go to a temporary sibling named "<name>.lumora-save-XXXXXX" (six

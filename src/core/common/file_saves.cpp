@@ -11,6 +11,28 @@ namespace {
 Q_LOGGING_CATEGORY(fileSavesLog, "lumora.saves")
 }
 
+QString toName(FileSaveRefusal refusal)
+{
+    switch (refusal) {
+    case FileSaveRefusal::noSpace:
+        return QStringLiteral("noSpace");
+    case FileSaveRefusal::notPermitted:
+        return QStringLiteral("notPermitted");
+    case FileSaveRefusal::other:
+        break;
+    }
+    return QStringLiteral("other");
+}
+
+std::optional<FileSaveRefusal> fileSaveRefusalFromName(const QString &name)
+{
+    for (const FileSaveRefusal refusal :
+         {FileSaveRefusal::noSpace, FileSaveRefusal::notPermitted, FileSaveRefusal::other})
+        if (name == toName(refusal))
+            return refusal;
+    return std::nullopt;
+}
+
 FileSaves::FileSaves(Clock &clock) : _clock(clock) {}
 
 FileSaves::Tell FileSaves::setTell(Tell tell) { return std::exchange(_tell, std::move(tell)); }
@@ -27,9 +49,25 @@ FileSaves::WaitingChanged FileSaves::setWaitingChanged(WaitingChanged changed)
     return std::exchange(_waitingChanged, std::move(changed));
 }
 
-void FileSaves::refused(const QString &fileName)
+void FileSaves::refused(const QString &fileName, FileSaveRefusal why)
 {
-    if (_waiting.insert(fileName).second && _waitingChanged)
+    const auto [entry, added] = _waiting.try_emplace(fileName, why);
+    const bool changed = added || entry->second != why;
+    entry->second = why;
+    if (changed && _waitingChanged)
+        _waitingChanged();
+}
+
+void FileSaves::setReported(const QString &reporter, const std::map<QString, FileSaveRefusal> &files)
+{
+    const auto found = _reported.find(reporter);
+    if (found == _reported.end() ? files.empty() : found->second == files)
+        return;
+    if (files.empty())
+        _reported.erase(found);
+    else
+        _reported[reporter] = files;
+    if (_waitingChanged)
         _waitingChanged();
 }
 
@@ -70,9 +108,20 @@ void FileSaves::holdUntilWritten(const QString &fileName, std::shared_ptr<void> 
 QStringList FileSaves::waiting() const
 {
     QStringList names;
-    for (const QString &name : _waiting)
-        names << name;
+    for (const NotKept &file : notKept())
+        names << file.fileName;
     return names;
+}
+
+QList<FileSaves::NotKept> FileSaves::notKept() const
+{
+    std::map<QString, FileSaveRefusal> all = _waiting;
+    for (const auto &[reporter, files] : _reported)
+        all.insert(files.begin(), files.end()); // keeps this process's refusal
+    QList<NotKept> files;
+    for (const auto &[name, refusal] : all)
+        files.append(NotKept{name, refusal});
+    return files;
 }
 
 int FileSaves::addLastTry(std::function<void()> lastTry)
@@ -97,6 +146,6 @@ void FileSaves::finish()
         const std::function<void()> lastTry = found->second;
         lastTry();
     }
-    if (!_waiting.empty())
-        qCWarning(fileSavesLog).noquote() << "Not kept at exit, the disk refused them:" << waiting().join(u", ");
+    if (const QStringList names = waiting(); !names.isEmpty())
+        qCWarning(fileSavesLog).noquote() << "Not kept at exit, the disk refused them:" << names.join(u", ");
 }

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 class Clock;
+
+// Why the disk refused a save, as the program tells it: no room left, no
+// permission to write there (a read-only folder), or anything else.
+enum class FileSaveRefusal { noSpace, notPermitted, other };
+QString toName(FileSaveRefusal refusal);
+std::optional<FileSaveRefusal> fileSaveRefusalFromName(const QString &name);
 
 // Where every writer of the streamer's files (settings, queues) tells a save
 // the disk refused, and which files still wait for room. One for the whole
@@ -40,11 +48,26 @@ public:
     Tell setTell(Tell tell);
     void tell(const QString &text) const;
 
-    // A save of `fileName` was refused / written.
-    void refused(const QString &fileName);
+    // A save of `fileName` was refused (the latest refusal says why) /
+    // written.
+    void refused(const QString &fileName, FileSaveRefusal why = FileSaveRefusal::other);
     void written(const QString &fileName);
-    // The files whose last change is not on disk, by name.
+    // The files another process of the program (the compact overlay) says
+    // its disk still refuses, the whole list each time: it replaces what
+    // `reporter` said before and is kept apart from this process's own
+    // files, so a name it drops never counts as a file of this process
+    // written.
+    void setReported(const QString &reporter, const std::map<QString, FileSaveRefusal> &files);
+    // The files whose last change is not on disk, by name (this process's
+    // and the reported ones, each name once).
     QStringList waiting() const;
+    struct NotKept {
+        QString fileName;
+        FileSaveRefusal refusal = FileSaveRefusal::other;
+    };
+    // waiting() with why each was refused; a name both this process and a
+    // reporter wait for gives this process's refusal.
+    QList<NotKept> notKept() const;
     // Called whenever waiting() changes (a file starts or stops waiting);
     // returns the one it replaces.
     using WaitingChanged = std::function<void()>;
@@ -77,7 +100,8 @@ private:
     Clock &_clock;
     Tell _tell;
     WaitingChanged _waitingChanged;
-    std::set<QString> _waiting;
+    std::map<QString, FileSaveRefusal> _waiting;
+    std::map<QString, std::map<QString, FileSaveRefusal>> _reported;
     std::map<int, std::function<void()>> _lastTries;
     int _nextId = 1;
     std::map<QString, std::weak_ptr<void>> _writers;

@@ -45,7 +45,7 @@ struct JsonPreferenceFile::Kept {
             JsonPreferenceFile(directory, fileName).writeNow(json);
         } catch (...) {
             if (FileSaves *living = livingSaves())
-                living->refused(fileName);
+                living->refused(fileName, fileSaveRefusalOf(std::current_exception()));
             throw;
         }
         stored = std::max(stored, number);

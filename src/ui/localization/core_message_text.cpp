@@ -102,6 +102,28 @@ const std::vector<MessageRow> &messageRows()
         made.push_back(row(R"(Installer download was interrupted\.)", "ui.coreUpdateDownloadInterrupted"));
         made.push_back(row(R"(Installer integrity check failed \(SHA-256\)\.)", "ui.coreUpdateIntegrityFailed"));
         made.push_back(row(R"(No installer is attached to this direct release\.)", "ui.coreUpdateNoInstaller"));
+        // AI summaries: a failed generation by its code (the service's words
+        // for a code it knows, its generic failure for any other), and a
+        // settings write the disk refused.
+        made.push_back(row(R"(SummaryGenerationException\(AI_SUMMARY_UNAUTHORIZED\): .*)",
+                           "ui.signInToYourLumoraAccountTo_8d6646"));
+        made.push_back(row(R"(SummaryGenerationException\(AI_SUMMARY_NETWORK_FAILURE\): .*)",
+                           "ui.couldNotReachTheLumoraAISummary_41dc60"));
+        made.push_back(row(R"(SummaryGenerationException\(AI_SUMMARY_TIMEOUT\): .*)", "ui.aiSummaryTookTooLongToRespond_829fd7"));
+        made.push_back(row(R"(SummaryGenerationException\(AI_SUMMARY_INVALID_RESPONSE\): .*)",
+                           "ui.lumoraAISummaryReturnedAnInvalidResponse_395299"));
+        made.push_back(row(R"(SummaryGenerationException\(AI_SUMMARY_OPENAI_NOT_CONFIGURED\): .*)",
+                           "ui.openAIIsNotConfiguredOnTheLumoraServer_5b20d4"));
+        made.push_back(row(R"(SummaryGenerationException\(AI_SUMMARY_PROVIDER_RATE_LIMITED\): .*)",
+                           "ui.openAIIsTemporarilyRateLimited_8e41c2"));
+        made.push_back(row(R"(SummaryGenerationException\(AI_SUMMARY_PROVIDER_TIMEOUT\): .*)",
+                           "ui.openAITookTooLongToGenerateTheSummary_a93f05"));
+        made.push_back(row(R"(SummaryGenerationException\(AI_SUMMARY_PROVIDER_AUTH_FAILED\): .*)",
+                           "ui.theLumoraServerCouldNotAuthenticateWithOpenAI_27d6b8"));
+        made.push_back(row(R"(SummaryGenerationException\([^)]*\): .*)", "ui.lumoraAISummaryRequestFailed_3c1e7a"));
+        made.push_back(row(R"(AI Summary generation failed\.)", "ui.aiSummaryGenerationFailed_64c0e9"));
+        made.push_back(row(R"(Could not save AI Summary settings: (.*))", "ui.couldNotSaveAISummarySettings_d17b3a",
+                           {QStringLiteral("detail")}));
         // The moderation service's client.
         made.push_back(row(R"(Could not load moderation settings\.)", "ui.couldNotLoadModerationSettings_afb31e"));
         made.push_back(row(R"(The moderation action could not be completed\.)",

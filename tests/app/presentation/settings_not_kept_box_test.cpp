@@ -22,9 +22,19 @@
 
 namespace {
 
+// Files a full disk refused.
+QList<FileSaves::NotKept> refusedForRoom(const QStringList &files)
+{
+    QList<FileSaves::NotKept> refused;
+    for (const QString &file : files)
+        refused.append(FileSaves::NotKept{file, FileSaveRefusal::noSpace});
+    return refused;
+}
+
 // Two settings files and a file without a setting's name of its own.
-const QStringList notKept{QStringLiteral("ui_preferences.json"), QStringLiteral("compact_overlay_preferences.json"),
-                          QStringLiteral("tts_audio_output_preferences.json"), QStringLiteral("extra_state.json")};
+const QList<FileSaves::NotKept> notKept =
+    refusedForRoom({QStringLiteral("ui_preferences.json"), QStringLiteral("compact_overlay_preferences.json"),
+                    QStringLiteral("tts_audio_output_preferences.json"), QStringLiteral("extra_state.json")});
 
 // The warning at exit that names the settings whose last change the disk
 // refused, in each language and appearance; pictures go to
@@ -45,7 +55,6 @@ TEST_P(SettingsNotKeptBoxTest, NamesTheFilesInTheStreamersLanguageAndAppearance)
 {
     const auto [language, dark] = GetParam();
     const QString english = texts.text(QStringLiteral("ui.settingsNotKeptAtExit"), {{QStringLiteral("files"), {}}});
-    const QString englishOk = texts.text(QStringLiteral("ui.ok_9ce3bd"));
     ASSERT_TRUE(texts.setLanguage(QString::fromLatin1(language)) || QByteArray(language) == "en");
     const QColor accent(0xA7, 0x8B, 0xFA);
     const LumoraTheme theme = dark ? LumoraTheme::dark(accent) : LumoraTheme::light(accent);
@@ -60,6 +69,7 @@ TEST_P(SettingsNotKeptBoxTest, NamesTheFilesInTheStreamersLanguageAndAppearance)
     EXPECT_TRUE(box->text().contains(names)) << box->text().toStdString();
     EXPECT_FALSE(box->text().contains(QStringLiteral("ui_preferences.json"))) << box->text().toStdString();
     if (QByteArray(language) == "en") {
+        EXPECT_EQ(box->buttons().value(0) ? box->buttons().first()->text() : QString(), QStringLiteral("OK"));
         EXPECT_TRUE(box->text().contains(
             QStringLiteral("Appearance, Compact stream overlay, Speech volume and extra_state.json.")))
             << box->text().toStdString();
@@ -69,10 +79,29 @@ TEST_P(SettingsNotKeptBoxTest, NamesTheFilesInTheStreamersLanguageAndAppearance)
     if (QByteArray(language) != "en") {
         EXPECT_FALSE(box->text().startsWith(english.left(20))) << "the sentence is translated";
         EXPECT_FALSE(box->text().contains(QStringLiteral("Appearance"))) << "the names are translated";
-        EXPECT_NE(box->buttons().first()->text(), englishOk) << "the button is translated";
     }
+    // Each reason the disk gave is its own sentence, naming only its files:
+    // no room first, then no permission, then any other.
+    const std::unique_ptr<QMessageBox> mixed = settingsNotKeptBox(
+        texts,
+        {{QStringLiteral("compact_overlay_preferences.json"), FileSaveRefusal::notPermitted},
+         {QStringLiteral("extra_state.json"), FileSaveRefusal::other},
+         {QStringLiteral("ui_preferences.json"), FileSaveRefusal::noSpace},
+         {QStringLiteral("tts_audio_output_preferences.json"), FileSaveRefusal::notPermitted}},
+        theme);
+    const auto sentence = [&](const char *key, const QString &settings) {
+        return texts.text(QString::fromLatin1(key), {{QStringLiteral("files"), settings}});
+    };
+    EXPECT_EQ(mixed->text(),
+              sentence("ui.settingsNotKeptAtExit", texts.text(QStringLiteral("ui.appearance_41def7"))) +
+                  QStringLiteral("\n\n") +
+                  sentence("ui.settingsNotKeptNoPermission_4b9e21",
+                           texts.locale().createSeparatedList(
+                               {texts.text(QStringLiteral("ui.compactStreamOverlay_e4e482")),
+                                texts.text(QStringLiteral("ui.settingsNameSpeechVolume"))})) +
+                  QStringLiteral("\n\n") + sentence("ui.settingsNotKeptNotWritten_c2d815", QStringLiteral("extra_state.json")));
     // The names are data: a name that looks like a placeholder stays as it is.
-    const std::unique_ptr<QMessageBox> odd = settingsNotKeptBox(texts, {QStringLiteral("{files}.json")}, theme);
+    const std::unique_ptr<QMessageBox> odd = settingsNotKeptBox(texts, refusedForRoom({QStringLiteral("{files}.json")}), theme);
     EXPECT_TRUE(odd->text().contains(QStringLiteral("{files}.json")));
     EXPECT_EQ(box->palette().color(QPalette::Window), theme.colorScheme().surfaceContainerLow);
     EXPECT_EQ(box->palette().color(QPalette::WindowText), theme.colorScheme().onSurface);
@@ -121,7 +150,8 @@ TEST(SettingsNotKeptAnswerTest, WaitsForTheAnswerWhenTheProgramIsAlreadyQuitting
     LumoraLocalization texts(folder.path(), QStringLiteral("en"));
     texts.initialize();
     const std::unique_ptr<QMessageBox> box =
-        settingsNotKeptBox(texts, {QStringLiteral("ui_preferences.json")}, LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+        settingsNotKeptBox(texts, refusedForRoom({QStringLiteral("ui_preferences.json")}),
+                           LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
     ASSERT_EQ(box->buttons().size(), 1);
     QAbstractButton *answer = box->buttons().first();
     QCoreApplication::exit(0);

@@ -3,6 +3,7 @@
 #include "app/windowing/compact_overlay_preferences.h"
 #include "app/windowing/desktop_window_preferences.h"
 #include "core/common/async_write_queue.h"
+#include "core/common/json_preference_file.h"
 #include "features/stream/data/stream_pin_draft_store.h"
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/localization/core_message_text.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -160,13 +162,63 @@ TEST_P(ShellFileNotKeptAtExitTest, AChangeStillRefusedAtExitIsNamedInTheWarning)
     ASSERT_EQ(saves.waiting(), QStringList{row().fileName});
     EXPECT_FALSE(fileHolds(row()));
     const std::unique_ptr<QMessageBox> box =
-        settingsNotKeptBox(texts, saves.waiting(), LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+        settingsNotKeptBox(texts, saves.notKept(), LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
     EXPECT_TRUE(box->text().contains(settingsFileText(texts, row().fileName))) << box->text().toStdString();
     EXPECT_FALSE(box->text().contains(row().fileName)) << "named by its settings: " << box->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(ShellFiles, ShellFileNotKeptAtExitTest, ::testing::Range(0, int(shellFileRows().size())),
                          rowName);
+
+// At exit one file waits on a full disk and one in a folder the streamer's
+// account may not write to: the warning gives each its own reason, and a
+// file that a retry gets onto disk while the warning is shown leaves it;
+// once none is left the warning closes by itself.
+TEST_F(ShellFilesTest, TheWarningAtExitGivesEachRefusalItsReasonAndNamesOnlyWhatStillWaits)
+{
+    if (overridesFilePermissions())
+        return expectThisTestPassesWithoutPermissionOverride();
+    QTemporaryDir lockedFolder;
+    const QString locked = lockedFolder.path();
+    const QFileDevice::Permissions open = QFile::permissions(locked);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const QString appearance = QStringLiteral("ui_preferences.json");
+    const QString overlay = QStringLiteral("compact_overlay_preferences.json");
+    JsonPreferenceFile appearanceFile([locked] { return locked; }, appearance, &saves);
+    JsonPreferenceFile overlayFile([this] { return data(); }, overlay, &saves);
+    std::unique_ptr<QMessageBox> box;
+    std::optional<SettingsNotKeptFollower> following;
+    {
+        const ScopedFullDisk full;
+        leaveRunning(appearanceFile.write(Json{{"themeMode", "dark"}}));
+        leaveRunning(overlayFile.write(Json{{"locked", true}}));
+        runWrites();
+        saves.finish();
+        ASSERT_EQ(saves.waiting(), (QStringList{overlay, appearance}));
+        box = settingsNotKeptBox(texts, saves.notKept(), LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+        following.emplace(*box, saves, texts);
+        box->show();
+    }
+    const auto sentence = [&](const char *key, const QString &file) {
+        return texts.text(QString::fromLatin1(key), {{QStringLiteral("files"), settingsFileText(texts, file)}});
+    };
+    const QString noRoom = sentence("ui.settingsNotKeptAtExit", overlay);
+    const QString noPermission = sentence("ui.settingsNotKeptNoPermission_4b9e21", appearance);
+    EXPECT_EQ(box->text(), noRoom + QStringLiteral("\n\n") + noPermission);
+    EXPECT_NE(noRoom.left(30), noPermission.left(30)) << "the two reasons read apart";
+
+    // There is room again: the retry writes the overlay's file while the
+    // warning is shown.
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    EXPECT_TRUE(waitUntil([&] { return box->text() == noPermission; })) << box->text().toStdString();
+    EXPECT_TRUE(box->isVisible());
+
+    ASSERT_TRUE(QFile::setPermissions(locked, open));
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    EXPECT_TRUE(waitUntil([&] { return !box->isVisible(); })) << "nothing is left to tell";
+    EXPECT_EQ(box->result(), QDialog::Accepted);
+    EXPECT_TRUE(saves.waiting().isEmpty());
+}
 
 // A file the streamer's account may not open (mode 000) holds settings as
 // much as a broken one: it is set aside whole, by its owner's read or by the

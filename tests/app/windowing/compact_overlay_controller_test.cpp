@@ -6,12 +6,16 @@
 #include "app/windowing/secondary_window_service.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "fake_desktop_platform.h"
+#include "core/common/async_write_queue.h"
 #include "core/common/file_saves.h"
+#include "core/common/json_preference_file.h"
 #include "support/await_task.h"
 #include "support/fake_stream_workspace_facade.h"
 #include "support/virtual_clock.h"
+#include "support/without_permission_override.h"
 #include "ui/localization/lumora_localization.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -408,6 +412,51 @@ TEST_F(CompactOverlayControllerTest, FilesTheOverlayEndsWithStillRefusedWaitWith
                                            "compact_overlay_window_placement.json"})}});
     ASSERT_TRUE(waitUntil([&] { return !saves.waiting().isEmpty(); }, 30'000));
     EXPECT_EQ(saves.waiting(), QStringList{QStringLiteral("compact_overlay_window_placement.json")});
+}
+
+// The overlay's files are kept apart from the main window's: a name its
+// list drops is the overlay's file written, never a main-window file of the
+// same name. That file stays waiting (named at exit), and its refused state,
+// held after its owner went, is still tried and gets onto disk once there is
+// room. Why the overlay's disk refused each file comes with the list.
+TEST_F(CompactOverlayControllerTest, ANameTheOverlayDropsLeavesTheMainWindowsFileOfThatNameWaiting)
+{
+    if (overridesFilePermissions())
+        return expectThisTestPassesWithoutPermissionOverride();
+    FileSaves saves(clock);
+    QTemporaryDir folder;
+    const QString data = folder.path();
+    const QString name = QStringLiteral("ui_preferences.json");
+    ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner));
+    {
+        // The owner goes with its change refused: the saves hold its writer.
+        JsonPreferenceFile appearance([data] { return data; }, name, &saves);
+        QCoro::Task<void> writing = appearance.write(Json{{"themeMode", "dark"}});
+        ASSERT_TRUE(waitUntil([&] { return saves.waiting().contains(name); }, 30'000));
+        Q_UNUSED(writing);
+    }
+    make(&saves);
+    showConnected();
+    peer->send(Json{{"type", "savesNotKept"},
+                    {"files", Json::array({"ui_preferences.json", "compact_overlay_window_placement.json"})},
+                    {"refusals", Json{{"compact_overlay_window_placement.json", "noSpace"}}}});
+    ASSERT_TRUE(waitUntil([&] { return saves.waiting().size() == 2; }, 30'000));
+    const QList<FileSaves::NotKept> both = saves.notKept();
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[0].fileName, QStringLiteral("compact_overlay_window_placement.json"));
+    EXPECT_EQ(both[0].refusal, FileSaveRefusal::noSpace);
+    EXPECT_EQ(both[1].refusal, FileSaveRefusal::notPermitted) << "the main window's own refusal";
+
+    peer->send(Json{{"type", "savesNotKept"}, {"files", Json::array()}});
+    ASSERT_TRUE(waitUntil([&] { return saves.waiting().size() < 2; }, 30'000));
+    EXPECT_EQ(saves.waiting(), QStringList{name});
+
+    ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    clock.advance(AsyncWriteQueue::settingsRetryInterval);
+    EXPECT_TRUE(waitUntil([&] { return saves.waiting().isEmpty(); }, 30'000)) << "the held writer still tries";
+    QFile written(QDir(data).filePath(name));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(parseJson(written.readAll()).value("themeMode", ""), "dark");
 }
 
 // Each list the overlay sends replaces the one held: an overlay that ended

@@ -4,7 +4,12 @@
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/events/domain/payloads/follow_payload.h"
 
+#include "features/ai_summary/data/api_summary_generator.h"
+#include "features/ai_summary/data/summary_api.h"
+
 #include "support/await_task.h"
+#include "support/counting_token_provider.h"
+#include "support/fake_summary_service.h"
 #include "support/virtual_clock.h"
 
 #include <QSet>
@@ -109,7 +114,7 @@ protected:
     QList<SummarySnapshot> snapshots;
     std::unique_ptr<SummaryController> controller;
 
-    void make(const SummarySettings &settings)
+    void make(const SummarySettings &settings, std::shared_ptr<SummaryGenerator> other = nullptr)
     {
         SummaryControllerInputs inputs;
         inputs.fallbackStreamerName = QStringLiteral("Kai");
@@ -125,7 +130,7 @@ protected:
         inputs.activeSessionIds = [this](QObject *context, std::function<void(const std::optional<QString> &)> listener) {
             return QObject::connect(&streams, &TestStreams::session, context, std::move(listener));
         };
-        inputs.generator = generator;
+        inputs.generator = other ? std::move(other) : generator;
         inputs.initialSettings = settings;
         inputs.localeCode = QStringLiteral(" DE ");
         inputs.speechAllowed = [this](const PlatformUser &user) { return !mutedViewers.contains(user.key()); };
@@ -398,7 +403,7 @@ TEST_P(SummaryOutage, TheWindowStaysBoundedFailingShowsAndRecoveryMakesOneReques
 
     generator->refusing = false;
     const qsizetype before = generator->calls.size();
-    clock.advance(SummaryController::longestRetryPause);
+    clock.advance(SummaryController::retryPause);
     QCoreApplication::processEvents();
     send(2001, 2000 + c.laterMessages);
     ASSERT_TRUE(waitForCalls(before + 1));
@@ -438,8 +443,7 @@ class SummaryRefusedStorm : public SummaryControllerTest, public testing::WithPa
 
 // A service that refuses every summary, 1,000 messages and a threshold of
 // 20: after each failure the next attempt waits for 20 more messages and a
-// pause since the failed attempt (1, 2, 4, 8 minutes...), never one request
-// per message.
+// minute since the failed attempt, never one request per message.
 TEST_P(SummaryRefusedStorm, ARefusingServiceGetsOnlyTheScheduledAttempts)
 {
     const RefusedStormCase &c = GetParam();
@@ -468,8 +472,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedStormCase{"at_200_a_second", 200, {95}},
         // In 100 s: once at the 20th message, once after the first minute.
         RefusedStormCase{"at_10_a_second", 10, {1'900, 61'900}},
-        // In 500 s: the pause doubles with each failure.
-        RefusedStormCase{"at_2_a_second", 2, {9'500, 69'500, 189'500, 429'500}}),
+        // In 500 s: once a minute, the pause does not grow.
+        RefusedStormCase{"at_2_a_second", 2,
+                         {9'500, 69'500, 129'500, 189'500, 249'500, 309'500, 369'500, 429'500, 489'500}}),
     [](const testing::TestParamInfo<RefusedStormCase> &testCase) { return std::string(testCase.param.name); });
 
 // After a failure in message-count mode, the threshold counts again from the
@@ -501,15 +506,16 @@ TEST_F(SummaryControllerTest, AfterAFailureTheThresholdCountsAgainAndGenerateNow
     ASSERT_TRUE(waitForCalls(4)) << "a success ends the pause";
 }
 
-// Interval mode: failures in a row skip ticks until their pause has passed
-// (1, 2, 4, 8, 16 minutes); once the service answers, every tick sends again.
-TEST_F(SummaryControllerTest, RepeatedIntervalFailuresSkipTicksForAGrowingPauseUntilASuccess)
+// Interval mode: every tick tries again, also after failures in a row; the
+// first tick after the service answers again sends.
+TEST_F(SummaryControllerTest, IntervalFailuresTryAgainAtEveryTickAndTheFirstAfterARecoverySends)
 {
     generator->refusing = true;
     make(intervalMode(1));
     const auto started = clock.monotonicNow();
     QList<int> attemptsAtMinute;
-    for (int minute = 1; minute <= 36; ++minute) {
+    std::optional<int> firstSummaryAtMinute;
+    for (int minute = 1; minute <= 24; ++minute) {
         if (minute == 20)
             generator->refusing = false;
         send(minute, minute);
@@ -517,15 +523,81 @@ TEST_F(SummaryControllerTest, RepeatedIntervalFailuresSkipTicksForAGrowingPauseU
         clock.advance(1min);
         QCoreApplication::processEvents();
         if (generator->calls.size() > before) {
-            attemptsAtMinute.append(int(std::chrono::duration_cast<std::chrono::minutes>(clock.monotonicNow() - started).count()));
+            const int at = int(std::chrono::duration_cast<std::chrono::minutes>(clock.monotonicNow() - started).count());
+            attemptsAtMinute.append(at);
             if (!generator->refusing) {
                 generator->answer(QStringLiteral("summary"));
                 ASSERT_TRUE(waitForState(SummaryGenerationState::idle));
+                if (!firstSummaryAtMinute)
+                    firstSummaryAtMinute = at;
             }
         }
     }
-    EXPECT_EQ(attemptsAtMinute, (QList<int>{1, 2, 4, 8, 16, 32, 33, 34, 35, 36}));
+    QList<int> everyMinute;
+    for (int minute = 1; minute <= 24; ++minute)
+        everyMinute.append(minute);
+    EXPECT_EQ(attemptsAtMinute, everyMinute);
+    EXPECT_EQ(firstSummaryAtMinute, 20);
 }
+
+namespace {
+
+struct RecoveryCase {
+    const char *name;
+    SummarySettings settings;
+    // Time between two chat messages.
+    std::chrono::seconds messageEvery;
+    // By then the service, refusing its first five requests, has had the
+    // sixth, which it answered.
+    std::chrono::seconds summarisedBy;
+};
+
+void PrintTo(const RecoveryCase &c, std::ostream *out) { *out << c.name; }
+
+class SummaryRecovery : public SummaryControllerTest, public testing::WithParamInterface<RecoveryCase> {};
+
+} // namespace
+
+// The product service refuses five summaries in a row, then accepts again:
+// the next summary that is due goes out at its trigger, not after a pause
+// that the refusals made longer and longer.
+TEST_P(SummaryRecovery, OnceTheServiceAcceptsAgainTheNextDueSummaryGoesOutAtItsTrigger)
+{
+    const RecoveryCase &c = GetParam();
+    FakeSummaryService service(&clock);
+    for (int i = 0; i < 5; ++i)
+        service.failNextWith(503, Json::object());
+    CountingTokens tokens;
+    make(c.settings, std::make_shared<ApiSummaryGenerator>(
+                         std::make_unique<SummaryApi>(tokens.provider(), service.baseUrl(), clock, nullptr)));
+    const auto started = clock.monotonicNow();
+    std::optional<SummaryGenerationResult> summary;
+    for (qint64 i = 1; !summary && clock.monotonicNow() - started <= c.summarisedBy; ++i) {
+        send(i, i);
+        clock.advance(c.messageEvery);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return controller->snapshot().state != SummaryGenerationState::generating; }));
+        summary = controller->snapshot().lastResult;
+        if (!summary && service.requests().size() == 5) {
+            EXPECT_EQ(controller->snapshot().lastError, QStringLiteral("SummaryGenerationException(AI_SUMMARY_REQUEST_"
+                                                                       "FAILED): Lumora AI Summary request failed."));
+        }
+    }
+    EXPECT_TRUE(summary.has_value()) << "requests by then: " << service.requests().size();
+    EXPECT_EQ(service.requests().size(), 6);
+    EXPECT_EQ(controller->snapshot().state, SummaryGenerationState::idle);
+    EXPECT_FALSE(controller->snapshot().lastError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SummaryRecovery,
+    testing::Values(
+        // A tick every five minutes: five refused (5 to 25), the sixth at 30.
+        RecoveryCase{"interval", SummaryControllerTest::intervalMode(5), 60s, 30min},
+        // A message a second, threshold 20: the first attempt at 20 s, then
+        // each a minute after the one before; the sixth at 320 s.
+        RecoveryCase{"message_count", SummaryControllerTest::countMode(20), 1s, 320s}),
+    [](const testing::TestParamInfo<RecoveryCase> &testCase) { return std::string(testCase.param.name); });
 
 TEST_F(SummaryControllerTest, SwitchingOffWhileARequestRunsDropsItsResultAndShowsIdleAtOnce)
 {

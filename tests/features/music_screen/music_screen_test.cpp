@@ -24,8 +24,13 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 #include "support/clickable_controls.h"
+#include "core/common/json.h"
+#include "features/music/data/music_request_settings_store.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -354,6 +359,91 @@ TEST_F(MusicScreenTest, GeneralSettingsSaveAfterAPauseOrOnSubmit)
     panel.reset();
     settleWrites();
     EXPECT_EQ(coordinator->settings().perViewerLimit(), 5);
+}
+
+// The shared settings file as the store left it.
+Json storedMusicSettings(const QString &folder)
+{
+    QFile file(QDir(folder).filePath(QString::fromLatin1(MusicRequestSettingsStore::fileName)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return parseJson(file.readAll());
+}
+
+// Keys as a hand types them into the field that has the focus: everything
+// selected and replaced.
+void retype(QWidget *editor, const QString &text)
+{
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(editor->width() / 2, editor->height() / 2));
+    ASSERT_TRUE(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+}
+
+MusicGeneralSettingsPanel *shownGeneral(const MusicScreen &screen)
+{
+    return qobject_cast<MusicGeneralSettingsPanel *>(screen.content());
+}
+
+// A command typed just before the window crosses the wide width (a resize,
+// a maximize) is what the page shows after it, and what the next change in
+// that page writes beside its own.
+TEST_F(MusicScreenTest, ACommandTypedBeforeTheNavigationChangesFormIsKept)
+{
+    for (const auto &[from, to] : {std::pair{1100, 700}, std::pair{700, 1100}}) {
+        SCOPED_TRACE(from);
+        build();
+        open(from);
+        QApplication::setActiveWindow(screen.get());
+        retype(shownGeneral(*screen)->requestCommandField()->input()->editor(), QStringLiteral("!song"));
+        clock.advance(300ms);
+        screen->resize(to, 800);
+        settle();
+        ASSERT_EQ(screen->isWide(), to >= MusicScreen::wideFrom);
+        MusicGeneralSettingsPanel *general = shownGeneral(*screen);
+        ASSERT_NE(general, nullptr);
+        EXPECT_EQ(general->requestCommandField()->input()->text(), u"!song");
+
+        retype(general->queueLimitField()->input()->editor(), QStringLiteral("7"));
+        clock.advance(MusicGeneralSettingsPanel::saveDelay);
+        settleWrites();
+        const Json stored = storedMusicSettings(folder.path());
+        EXPECT_EQ(stored.value("requestCommand", ""), "!song");
+        EXPECT_EQ(stored.value("queueLimit", 0), 7);
+        screen.reset();
+        settleWrites();
+        QFile::remove(folder.filePath(QString::fromLatin1(MusicRequestSettingsStore::fileName)));
+    }
+}
+
+// A limit the streamer empties, or fills with letters that the field filters
+// out, stays what it was when the field loses the focus.
+TEST_F(MusicScreenTest, AnEmptiedLimitKeepsItsValueWhenTheFocusMovesOn)
+{
+    for (const char *typed : {"", "abc"}) {
+        SCOPED_TRACE(typed);
+        build(MusicRequestSettings{}.copyWith({.queueLimit = 25}));
+        open(1100);
+        QApplication::setActiveWindow(screen.get());
+        MusicGeneralSettingsPanel *general = shownGeneral(*screen);
+        retype(general->queueLimitField()->input()->editor(), QString::fromLatin1(typed));
+        QWidget *next = general->perViewerField()->input()->editor();
+        QTest::mouseClick(next, Qt::LeftButton, {}, QPoint(next->width() / 2, next->height() / 2));
+        ASSERT_TRUE(next->hasFocus());
+        clock.advance(MusicGeneralSettingsPanel::saveDelay);
+        settleWrites();
+        EXPECT_EQ(general->queueLimitField()->text(), u"25");
+        EXPECT_EQ(coordinator->settings().queueLimit(), 25);
+        // Something else changed makes the store write the whole settings.
+        retype(next, QStringLiteral("3"));
+        clock.advance(MusicGeneralSettingsPanel::saveDelay);
+        settleWrites();
+        const Json stored = storedMusicSettings(folder.path());
+        EXPECT_EQ(stored.value("queueLimit", 0), 25);
+        EXPECT_EQ(stored.value("perViewerLimit", 0), 3);
+        screen.reset();
+        settleWrites();
+    }
 }
 
 TEST_F(MusicScreenTest, AFailedSaveShowsItsTextUntilTheNextSucceeds)

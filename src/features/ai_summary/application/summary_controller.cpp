@@ -28,15 +28,6 @@ QString failureText(const std::exception_ptr &error)
     return text.isEmpty() ? QStringLiteral("AI Summary generation failed.") : text;
 }
 
-// The pause after `failures` failed generations in a row.
-Clock::Duration summaryRetryPause(int failures)
-{
-    Clock::Duration pause = SummaryController::firstRetryPause;
-    for (int i = 1; i < failures && pause < SummaryController::longestRetryPause; ++i)
-        pause *= 2;
-    return std::min<Clock::Duration>(pause, SummaryController::longestRetryPause);
-}
-
 QByteArray systemRandomBytes(int count)
 {
     QByteArray bytes(count, Qt::Uninitialized);
@@ -273,12 +264,10 @@ void SummaryController::boundWindow()
 
 bool SummaryController::retryHeld() const
 {
-    if (_failuresInARow == 0)
+    // An interval tick is its own schedule: every tick tries again.
+    if (_failuresInARow == 0 || _settings.triggerMode() != SummaryTriggerMode::messageCount)
         return false;
-    if (_clock.monotonicNow() < _retryNotBefore)
-        return true;
-    return _settings.triggerMode() == SummaryTriggerMode::messageCount
-           && _messagesSinceFailure < _settings.messageThreshold();
+    return _clock.monotonicNow() < _retryNotBefore || _messagesSinceFailure < _settings.messageThreshold();
 }
 
 void SummaryController::forgetFailures()
@@ -427,7 +416,7 @@ QCoro::Task<void> SummaryController::generate(bool forced)
         // The next automatic attempt waits for its schedule and the pause.
         ++_failuresInARow;
         _messagesSinceFailure = 0;
-        _retryNotBefore = attemptStart + summaryRetryPause(_failuresInARow);
+        _retryNotBefore = attemptStart + retryPause;
         boundWindow();
     }
     _running = false;

@@ -72,12 +72,13 @@ struct SummaryControllerInputs {
 // arrives meanwhile, so the screens can say that summaries do not work.
 //
 // A failed generation is not tried again at once: the next automatic
-// attempt waits for its schedule (the next interval tick, or in
-// message-count mode the threshold counted again from the failure) and for
-// a pause since the failed attempt began, one minute after one failure,
-// doubled with every further failure in a row up to 30 minutes. A success,
-// a new session or switching summaries on or off ends the pause;
-// generateNow() never waits for it.
+// attempt waits for its schedule, the next interval tick, or in
+// message-count mode the threshold counted again from the failure and one
+// minute since the failed attempt began (so a fast chat cannot send one
+// request a message to a service that refuses). The pause does not grow:
+// once the service answers again, the next due summary goes out at its
+// trigger. A success, a new session or switching summaries on or off ends
+// the pause; generateNow() never waits for it.
 //
 // snapshotChanged() is synchronous: listeners run inside the changing call.
 class SummaryController final : public QObject {
@@ -85,9 +86,9 @@ class SummaryController final : public QObject {
 
 public:
     static constexpr int maxMessagesPerRequest = 300;
-    // The pause after the first failure in a row, and the longest.
-    static constexpr std::chrono::minutes firstRetryPause{1};
-    static constexpr std::chrono::minutes longestRetryPause{30};
+    // In message-count mode, the least time from a failed attempt to the next
+    // automatic one.
+    static constexpr std::chrono::minutes retryPause{1};
 
     SummaryController(SummaryControllerInputs inputs, Clock &clock, QObject *parent = nullptr);
     ~SummaryController() override;

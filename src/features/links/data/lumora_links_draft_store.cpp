@@ -201,7 +201,7 @@ void LumoraLinksDraftStore::writeNow(const QString &text)
     } catch (...) {
         _refused = text;
         if (FileSaves *saves = livingSaves())
-            saves->refused(name);
+            saves->refused(name, fileSaveRefusalOf(std::current_exception()));
         throw;
     }
     _refused.reset();

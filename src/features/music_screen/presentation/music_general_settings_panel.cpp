@@ -147,20 +147,29 @@ MusicGeneralSettingsPanel::MusicGeneralSettingsPanel(const MusicViewContext &con
 MusicGeneralSettingsPanel::~MusicGeneralSettingsPanel()
 {
     _lifetime.dispose();
-    if (_saveTimer) {
-        // A save still waiting for its pause is written now rather than lost.
-        _saveTimer.reset();
-        const MusicRequestSettings pending = fieldSettings(_coordinator.settings());
-        QCoro::Task<void> flushing = [](MusicRequestCoordinator &coordinator,
-                                        MusicRequestSettings settings) -> QCoro::Task<void> {
-            try {
-                co_await coordinator.updateSettings(std::move(settings));
-            } catch (const std::exception &) {
-                // The panel is gone; the coordinator keeps the new settings in force.
-            }
-        }(_coordinator, pending);
-        Q_UNUSED(flushing);
-    }
+    // A save still waiting for its pause is written now rather than lost.
+    flushPendingSave();
+}
+
+void MusicGeneralSettingsPanel::flushPendingSave()
+{
+    if (!_saveTimer)
+        return;
+    _saveTimer.reset();
+    // The coordinator takes the new settings before its first wait, so they
+    // are in force when this returns; the write itself may finish later,
+    // after the panel is gone.
+    const MusicRequestSettings pending = fieldSettings(_coordinator.settings());
+    QCoro::Task<void> flushing = [](MusicRequestCoordinator &coordinator,
+                                    MusicRequestSettings settings) -> QCoro::Task<void> {
+        try {
+            co_await coordinator.updateSettings(std::move(settings));
+        } catch (const std::exception &) {
+            // Nothing shows a flushed save's failure; the coordinator keeps the
+            // new settings in force.
+        }
+    }(_coordinator, pending);
+    Q_UNUSED(flushing);
 }
 
 void MusicGeneralSettingsPanel::refresh()

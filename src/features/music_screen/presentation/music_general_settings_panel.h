@@ -54,6 +54,9 @@ public:
 
     // Restarts the delayed save.
     void scheduleFieldSave();
+    // Writes a save still waiting for its pause now, so whatever is built
+    // next from the coordinator's settings reads what the streamer typed.
+    void flushPendingSave();
     // Saves the six fields at once.
     QCoro::Task<void> saveFields();
     // Hands new settings to the coordinator and shows or clears the error.

@@ -35,7 +35,7 @@ MusicScreen::MusicScreen(MusicViewContext context, MusicScreenServices services,
     _row->setContentsMargins(0, 0, 0, 0);
     _row->setSpacing(16);
     connect(&_services.coordinator, &MusicRequestCoordinator::changed, this, [this] { refreshActions(); });
-    rebuild();
+    rebuild(Content::replace);
 }
 
 MusicScreen::~MusicScreen() = default;
@@ -46,7 +46,7 @@ void MusicScreen::resizeEvent(QResizeEvent *event)
     const bool wide = event->size().width() >= wideFrom;
     if (wide != _wide) {
         _wide = wide;
-        rebuild();
+        rebuild(Content::keep);
     }
 }
 
@@ -55,7 +55,7 @@ void MusicScreen::select(MusicSection section)
     if (!musicSectionInfo(section).inNavigation || section == _section)
         return;
     _section = section;
-    rebuild();
+    rebuild(Content::replace);
     // The new content starts at its top, also after its first layout pass.
     if (_scroll)
         _scroll->verticalScrollBar()->setValue(0);
@@ -119,8 +119,18 @@ QWidget *MusicScreen::sectionContent(MusicSection section)
     return placeholder(section, unavailable);
 }
 
-void MusicScreen::rebuild()
+void MusicScreen::rebuild(Content content)
 {
+    const bool keepContent = content == Content::keep && _scroll;
+    if (keepContent) {
+        // Out of the old page before it goes, into the new one below.
+        _scroll->setParent(nullptr);
+    } else if (auto *general = qobject_cast<MusicGeneralSettingsPanel *>(_content.data())) {
+        // The old content is deleted only later: a save it still holds is
+        // put in force first, so nothing built now reads the settings before
+        // what the streamer typed.
+        general->flushPendingSave();
+    }
     for (QWidget *old : std::initializer_list<QWidget *>{_navigation, _page}) {
         if (old) {
             _row->removeWidget(old);
@@ -149,9 +159,11 @@ void MusicScreen::rebuild()
     _queueChip->setToolTip(_context.tr(QStringLiteral("ui.openSharedMusicQueue_810d17")));
     _queueChip->setOnPressed([this] { openQueue(); });
 
-    _content = sectionContent(_section);
-    _scroll = newLumoraScrollArea(_context.theme, _content, true, nullptr);
-    _scroll->setObjectName(QStringLiteral("musicContentScroll"));
+    if (!keepContent) {
+        _content = sectionContent(_section);
+        _scroll = newLumoraScrollArea(_context.theme, _content, true, nullptr);
+        _scroll->setObjectName(QStringLiteral("musicContentScroll"));
+    }
 
     LumoraPageShell::Options options;
     options.title = musicSectionText(_context, info.label);

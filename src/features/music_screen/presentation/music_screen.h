@@ -53,7 +53,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void rebuild();
+    enum class Content { keep, replace };
+    // Builds the page and the navigation anew; `keep` moves the section's
+    // content (with what is typed in it and its scroll position) into the new
+    // page, for a change of the navigation's form alone.
+    void rebuild(Content content);
     QWidget *sectionContent(MusicSection section);
     QWidget *placeholder(MusicSection section, const QString &note);
     void refreshActions();

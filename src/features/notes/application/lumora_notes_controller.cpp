@@ -240,7 +240,7 @@ void LumoraNotesController::saveFailed(const std::exception_ptr &error)
     _lastSaveError = text;
     _lastSaveNoRoom = noRoom;
     if (_fileSaves && !_fileSavesAlive.expired())
-        _fileSaves->refused(QFileInfo(_store.filePath()).fileName());
+        _fileSaves->refused(QFileInfo(_store.filePath()).fileName(), fileSaveRefusalOf(error));
     if (_closed)
         return;
     // Tried again by itself, not only when the streamer types or closes

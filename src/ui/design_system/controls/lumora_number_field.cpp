@@ -34,7 +34,7 @@ QString digitsOnly(const QString &text)
 
 LumoraNumberField::LumoraNumberField(LumoraThemeScope &theme, const QString &label, int min, int max, qreal width,
                                      QWidget *parent)
-    : QWidget(parent), _theme(theme), _min(min), _max(std::max(min, max)), _width(width)
+    : QWidget(parent), _theme(theme), _min(min), _max(std::max(min, max)), _width(width), _held(min)
 {
     _hover = new LumoraTween(*this, _theme, 180ms);
     _focus = new LumoraTween(*this, _theme, 180ms);
@@ -90,17 +90,17 @@ LumoraNumberField::LumoraNumberField(LumoraThemeScope &theme, const QString &lab
     refreshButtons();
 }
 
-int LumoraNumberField::valueOf(const QString &text, int min, int max)
+int LumoraNumberField::valueOf(const QString &text, int min, int max, int fallback)
 {
     bool ok = false;
     const qlonglong parsed = text.trimmed().toLongLong(&ok);
-    const qlonglong value = ok ? parsed : min;
+    const qlonglong value = ok ? parsed : fallback;
     return static_cast<int>(std::clamp<qlonglong>(value, min, max));
 }
 
 int LumoraNumberField::value() const
 {
-    return valueOf(_input->text(), _min, _max);
+    return valueOf(_input->text(), _min, _max, _held);
 }
 
 QString LumoraNumberField::text() const
@@ -111,6 +111,7 @@ QString LumoraNumberField::text() const
 void LumoraNumberField::setText(const QString &text)
 {
     _input->setText(text);
+    _held = value();
     refreshButtons();
     update();
 }
@@ -128,6 +129,7 @@ bool LumoraNumberField::isFocused() const
 void LumoraNumberField::setValue(qint64 value)
 {
     const int clamped = static_cast<int>(std::clamp<qint64>(value, _min, _max));
+    _held = clamped;
     _input->setText(QString::number(clamped));
     refreshButtons();
     update();
@@ -153,9 +155,10 @@ void LumoraNumberField::onEdited(const QString &text)
         setValue(_max);
         return;
     }
+    _held = static_cast<int>(std::clamp<qlonglong>(typed, _min, _max));
     refreshButtons();
     update();
-    emit changed(static_cast<int>(std::clamp<qlonglong>(typed, _min, _max)));
+    emit changed(_held);
 }
 
 void LumoraNumberField::refreshButtons()

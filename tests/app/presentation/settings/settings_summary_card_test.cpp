@@ -155,7 +155,8 @@ TEST_F(SummaryCardTest, AutomationStoresTheScheduleAndRetriesOnlyWhenAGeneration
         core.summaryRuntimeRevision().bump();
         settle();
         ASSERT_NE(card.errorText(), nullptr);
-        EXPECT_EQ(card.errorText()->text(), *core.summaryFailure);
+        EXPECT_EQ(card.errorText()->text(),
+                  text("ui.couldNotSaveAISummarySettings_d17b3a", {{"detail", "disk full"}}));
         EXPECT_EQ(card.retryButton()->isEnabled(), row.retry) << row.on << row.waiting << row.state;
     }
     core.summaryState = QStringLiteral("error");
@@ -164,6 +165,45 @@ TEST_F(SummaryCardTest, AutomationStoresTheScheduleAndRetriesOnlyWhenAGeneration
     settle();
     click(card.retryButton());
     EXPECT_EQ(callsOf(QStringLiteral("generateSummaryNow")), 1);
+}
+
+// A failed summary is kept in the core's words (its code and the service's
+// English); the card says it in the streamer's language, also after the
+// language changes.
+TEST_F(SummaryCardTest, AFailedSummaryReadsInTheStreamersLanguage)
+{
+    core.summaryOn = true;
+    core.summaryCollected = 3;
+    core.summaryState = QStringLiteral("error");
+    auto &card = place(new SummarySettingsCard(context, summary));
+    struct Case {
+        const char *failure;
+        const char *key;
+    };
+    const Case cases[] = {
+        {"SummaryGenerationException(AI_SUMMARY_REQUEST_FAILED): Lumora AI Summary request failed.",
+         "ui.lumoraAISummaryRequestFailed_3c1e7a"},
+        {"SummaryGenerationException(AI_SUMMARY_PROVIDER_RATE_LIMITED): OpenAI is temporarily rate limited. Try again "
+         "later.",
+         "ui.openAIIsTemporarilyRateLimited_8e41c2"},
+        {"SummaryGenerationException(AI_SUMMARY_TIMEOUT): AI Summary took too long to respond.",
+         "ui.aiSummaryTookTooLongToRespond_829fd7"},
+        {"SummaryGenerationException(SOMETHING_NEW): Whatever the service said.", "ui.lumoraAISummaryRequestFailed_3c1e7a"},
+        {"AI Summary generation failed.", "ui.aiSummaryGenerationFailed_64c0e9"},
+    };
+    for (const char *language : {"en", "ru"}) {
+        ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(language)) || QByteArray(language) == "en");
+        for (const Case &c : cases) {
+            core.summaryFailure = QString::fromUtf8(c.failure);
+            core.summaryRuntimeRevision().bump();
+            settle();
+            ASSERT_NE(card.errorText(), nullptr);
+            EXPECT_EQ(card.errorText()->text(), text(c.key)) << language << " " << c.failure;
+            EXPECT_FALSE(card.errorText()->text().contains(QStringLiteral("Exception"))) << c.failure;
+        }
+    }
+    EXPECT_NE(text("ui.lumoraAISummaryRequestFailed_3c1e7a"), QStringLiteral("Lumora AI Summary request failed."))
+        << "the last rows were read in Russian";
 }
 
 TEST_F(SummaryCardTest, TextsAreSavedOnlyByTheirButtonsAndSurviveRebuilds)

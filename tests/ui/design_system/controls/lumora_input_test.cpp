@@ -200,13 +200,46 @@ TEST_F(NumberFieldTest, BelowTheMinimumStaysVisibleUntilCommitted)
     EXPECT_EQ(values(), (QList<int>{1, 1}));
 }
 
-TEST_F(NumberFieldTest, ClearingReportsNothingAndLeavingWritesTheMinimum)
+// An emptied field (letters are filtered out, so typing only letters empties
+// it too) reports nothing while it is empty; committing it, by Enter or by the
+// focus moving on, writes back the value it held, also after a typed change.
+TEST_F(NumberFieldTest, AnEmptiedFieldKeepsItsValueWhenCommitted)
 {
+    struct Case {
+        const char *name;
+        const char *before;
+        const char *typed;
+        bool byEnter;
+        QList<int> reported;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"cleared, focus out", nullptr, "", false, {50}, "50"},
+        {"letters, Enter", nullptr, "abc", true, {50}, "50"},
+        {"typed 7 then cleared", "7", "", false, {7, 7}, "7"},
+        {"typed 0 (below) then cleared", "0", "", true, {1, 1}, "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setText(QStringLiteral("50"));
+        if (c.before)
+            type(QString::fromLatin1(c.before));
+        type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(field->text(), QString());
+        if (c.byEnter)
+            QTest::keyClick(editor(), Qt::Key_Return);
+        else
+            editor()->clearFocus();
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(values(), c.reported);
+        editor()->clearFocus();
+        reported->clear();
+    }
+    // The step buttons of an emptied field step from the value it held.
+    field->setText(QStringLiteral("50"));
     type(QString());
-    EXPECT_TRUE(values().isEmpty());
-    editor()->clearFocus();
-    EXPECT_EQ(field->text(), QStringLiteral("1"));
-    EXPECT_EQ(values(), QList<int>{1});
+    QTest::mouseClick(field->minusButton(), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("49"));
 }
 
 TEST_F(NumberFieldTest, LettersAreFilteredOutAndHugeNumbersMeanTheMaximum)
@@ -252,10 +285,11 @@ TEST_F(NumberFieldTest, BoxLooksFollowHoverAndFocus)
 
 TEST(NumberFieldValue, ParsesTrimsAndClamps)
 {
-    EXPECT_EQ(LumoraNumberField::valueOf(QStringLiteral(" 7 "), 1, 10), 7);
-    EXPECT_EQ(LumoraNumberField::valueOf(QStringLiteral("x"), 3, 10), 3);
-    EXPECT_EQ(LumoraNumberField::valueOf(QStringLiteral("-4"), 1, 10), 1);
-    EXPECT_EQ(LumoraNumberField::valueOf(QStringLiteral("12"), 1, 10), 10);
+    EXPECT_EQ(LumoraNumberField::valueOf(QStringLiteral(" 7 "), 1, 10, 5), 7);
+    EXPECT_EQ(LumoraNumberField::valueOf(QStringLiteral("x"), 3, 10, 5), 5);
+    EXPECT_EQ(LumoraNumberField::valueOf(QString(), 3, 10, 5), 5);
+    EXPECT_EQ(LumoraNumberField::valueOf(QStringLiteral("-4"), 1, 10, 5), 1);
+    EXPECT_EQ(LumoraNumberField::valueOf(QStringLiteral("12"), 1, 10, 5), 10);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "ui/design_system/theme/lumora_text_theme.h"
 #include "ui/design_system/theme/lumora_theme.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
+#include "ui/localization/core_message_text.h"
 
 #include "features/settings/presentation/settings_draft_store.h"
 
@@ -271,8 +272,11 @@ QWidget *SummarySettingsCard::buildAutomation()
     _error = nullptr;
     _retry = nullptr;
     if (const std::optional<QString> error = summary->summaryError()) {
+        // The failure is kept in the core's English; the streamer reads it
+        // in their language.
         _error = new LumoraText(
-            context.theme, *error, [](const LumoraTextTheme &styles) { return styles.bodySmall; },
+            context.theme, coreMessageText(context.translator, *error),
+            [](const LumoraTextTheme &styles) { return styles.bodySmall; },
             LumoraTextColor::danger);
         _error->setWrap(true);
         body->add(_error, 12);

@@ -254,6 +254,13 @@ TEST_F(AlertEditorTest, EachControlOfTheOpenKindStoresItsValueWithinItsLimits)
         EXPECT_EQ(host->findChild<WidgetDetailSettingsHost *>()->editor(), shownEditor) << "shown in place";
         EXPECT_EQ(alerts.expandedKind(), AlertEventKind::twitchCheer);
     }
+    // An emptied minimum, submitted, keeps the minimum the rule has.
+    LumoraNumberField *minimum = alerts.eventCard()->minimumField();
+    type(minimum->input(), QString());
+    QTest::keyClick(minimum->input()->editor(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(rule(AlertEventKind::twitchCheer).minimumAmount, 999'999'999);
+    EXPECT_EQ(minimum->text(), QStringLiteral("999999999"));
     // The draft is stored after the pause, and decodes as stored settings do.
     advance(WidgetDetailController::autosaveDelay);
     settle();
