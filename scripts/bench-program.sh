@@ -21,6 +21,8 @@
 # LUMORA_BENCH_SECONDS (window per phase, 30),
 # LUMORA_BENCH_SETTLE (seconds each phase runs before its window, 5),
 # LUMORA_BENCH_RATES (messages per second, "1 10 200"),
+# LUMORA_BENCH_AI_RATES (the AI assistant settings page against the stream
+# page, both with the summary on, at these rates, "10 200"; empty skips it),
 # LUMORA_BENCH_BUILD_DIR (build-release), LUMORA_BENCH_BUILD_TYPE (Release),
 # LUMORA_BENCH_SKIP_BUILD=1 (measure what is built), LUMORA_JOBS (2),
 # LUMORA_BENCH_KEEP=1 (keep the profile and the logs),
@@ -372,6 +374,46 @@ for rate in $rates; do
   measure "chat at $rate/s"
   shot "chat at $rate/s"
 done
+
+# The AI assistant settings page against the stream page, the summary on
+# for both (its live state moves with every message it takes), at each rate
+# of LUMORA_BENCH_AI_RATES ("10 200"); the summary is switched on and off
+# again with the page's own switch, and the stream page shown after. The
+# target: the page costs no more than the stream page at the same rate.
+ai_rates="${LUMORA_BENCH_AI_RATES:-10 200}"
+if [ -n "$ai_rates" ]; then
+  chat_at() {
+    curl -sf -X POST -H 'Content-Type: application/json' -d "{\"perSecond\": $1}" "$origin/local-service/chat" >/dev/null
+  }
+  "$bin/lumora_ui_click" --wait "$hang_limit" "Settings"
+  "$bin/lumora_ui_click" --wait "$hang_limit" "AI assistant"
+  "$bin/lumora_ui_click" --wait "$hang_limit" "AI co-host"
+  "$bin/lumora_ui_click" --wait "$hang_limit" "Stream"
+  for rate in $ai_rates; do
+    chat_at "$rate"
+    measure "stream, summary on, $rate/s"
+  done
+  "$bin/lumora_ui_click" --wait "$hang_limit" "Settings"
+  "$bin/lumora_ui_click" --wait "$hang_limit" "AI assistant"
+  for rate in $ai_rates; do
+    chat_at "$rate"
+    measure "AI assistant page, $rate/s"
+    shot "AI assistant page, $rate/s"
+  done
+  chat_at 0
+  "$bin/lumora_ui_click" --wait "$hang_limit" "AI co-host"
+  "$bin/lumora_ui_click" --wait "$hang_limit" "Stream"
+  python3 - "$phase_cpu_log" $ai_rates <<'PY'
+import sys
+phases = dict(line.rstrip("\n").split("\t") for line in open(sys.argv[1]) if "\t" in line)
+print()
+for rate in sys.argv[2:]:
+    page, stream = float(phases[f"AI assistant page, {rate}/s"]), float(phases[f"stream, summary on, {rate}/s"])
+    verdict = "within" if page <= stream else "over"
+    print(f"AI assistant page at {rate}/s: CPU {page:.1f} %, the stream page {stream:.1f} % (summary on for both): "
+          f"{page - stream:+.1f} points, {verdict} the target (no more than the stream page).")
+PY
+fi
 
 # A long run at one rate: does the program's own memory stay flat?
 soak_minutes="${LUMORA_BENCH_SOAK_MINUTES:-0}"

@@ -23,6 +23,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 
 #include <iostream>
 
@@ -285,6 +286,46 @@ TEST_F(AccessibilityBusTest, TheSettingsReadInRussianWithRolesAndNames)
         gate->home()->openSettings(section);
         expectReadable(QStringLiteral("settings/") + toName(section));
     }
+}
+
+// The AI assistant page read while the summary's live state moves once a
+// frame, as while chat flows: the panels below the hero, "Retry now"
+// included, are read each time, with their roles.
+TEST_F(AccessibilityBusTest, TheAiAssistantPageReadsWholeWhileItsLiveStateMoves)
+{
+    makeGate(true);
+    ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->core(); }));
+    auto *core = dynamic_cast<FakeDesktopCore *>(gate->home()->core());
+    ASSERT_NE(core, nullptr);
+    core->summaryOn = true;
+    core->summaryCollected = 3;
+    core->summaryState = QStringLiteral("error");
+    core->summaryFailure = QStringLiteral("Lumora AI Summary request failed.");
+    gate->home()->openSettings(SettingsSection::aiAssistant);
+    settle();
+    // The chat's frames, in real time beside the bus's real-time answers.
+    QTimer frames;
+    QObject::connect(&frames, &QTimer::timeout, core, [core] {
+        ++core->summaryCollected;
+        core->summaryRuntimeRevision().bump();
+    });
+    frames.start(16);
+    const auto tr = [&](const char *key) { return localization.text(QString::fromLatin1(key)); };
+    const std::pair<const char *, const char *> below[] = {
+        {"ui.retryNow_84ce86", "push button"},     {"ui.saveProfile_f597c0", "push button"},
+        {"ui.saveDirection_a0b161", "push button"}, {"ui.personality_2981a3", "combo box"},
+        {"ui.summaryLanguage_09da94", "combo box"}, {"ui.showInStreamChat_48dca5", nullptr},
+        {"ui.ignoreViewersHiddenFromWidgets_eb53bc", nullptr},
+    };
+    for (int walk = 1; walk <= 3; ++walk) {
+        const QString where = QStringLiteral("settings/aiAssistant, walk %1 with chat flowing").arg(walk);
+        expectReadable(where);
+        for (const auto &[key, role] : below) {
+            const AccessibleBusNode *node = role ? named(tr(key), QString::fromLatin1(role)) : named(tr(key));
+            EXPECT_NE(node, nullptr) << where.toStdString() << ": \"" << tr(key).toStdString() << "\" is not read";
+        }
+    }
+    EXPECT_GT(core->summaryCollected, 3) << "the frames did not run";
 }
 
 namespace {

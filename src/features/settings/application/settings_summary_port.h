@@ -21,6 +21,7 @@ public:
     struct VoiceOption {
         QString id;
         QString label;
+        bool operator==(const VoiceOption &) const = default;
     };
     // What the identity panel saves at once.
     struct Context {

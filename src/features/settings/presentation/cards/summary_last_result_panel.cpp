@@ -20,8 +20,21 @@ SummaryLastResultPanel::SummaryLastResultPanel(const SettingsViewContext &contex
                                                QWidget *parent)
     : SettingsCardHost(parent), _context(context), _summary(&summary)
 {
-    connect(&summary, &SettingsSummaryPort::runtimeChanged, this, &SummaryLastResultPanel::rebuild);
+    connect(&summary, &SettingsSummaryPort::runtimeChanged, this, &SummaryLastResultPanel::refresh);
     rebuild();
+}
+
+SummaryLastResultPanel::Shown SummaryLastResultPanel::shown() const
+{
+    if (!_summary)
+        return {};
+    return {_summary->lastSummaryText(), _summary->lastSummaryProvider(), _summary->lastSummaryModel()};
+}
+
+void SummaryLastResultPanel::refresh()
+{
+    if (shown() != _drawn)
+        rebuild();
 }
 
 QWidget *SummaryLastResultPanel::build()
@@ -29,7 +42,8 @@ QWidget *SummaryLastResultPanel::build()
     const SettingsViewContext &context = _context;
     _chip = nullptr;
     _text = nullptr;
-    const std::optional<QString> last = _summary->lastSummaryText();
+    _drawn = shown();
+    const std::optional<QString> &last = _drawn.text;
     auto *content = new QWidget;
     if (!last)
         return content;
@@ -48,8 +62,7 @@ QWidget *SummaryLastResultPanel::build()
                         [](const LumoraTextTheme &styles) { return styles.titleMedium.withWeight(700); },
                         LumoraTextColor::primary),
                     1);
-    _chip = new LumoraChip(context.theme,
-                           summaryProviderLabel(_summary->lastSummaryProvider(), _summary->lastSummaryModel()));
+    _chip = new LumoraChip(context.theme, summaryProviderLabel(_drawn.provider, _drawn.model));
     head->addWidget(_chip, 0, Qt::AlignVCenter);
     column->addLayout(head);
     _text = new SettingsSelectableText(

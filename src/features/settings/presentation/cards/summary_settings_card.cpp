@@ -43,6 +43,30 @@ LumoraTextField *summaryCardField(LumoraThemeScope &theme, int lines, const QStr
     return field;
 }
 
+// A widget that is shown only at times, with its gap above it: hidden, it
+// takes no space, gap included.
+QWidget *summaryGappedLine(QWidget *child, int gap)
+{
+    auto *line = new QWidget;
+    auto *layout = new QVBoxLayout(line);
+    layout->setContentsMargins(0, gap, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(child);
+    return line;
+}
+
+template <typename Widget>
+Widget *summaryShownOrNone(Widget *widget, const QWidget *line)
+{
+    return line && !line->isHidden() ? widget : nullptr;
+}
+
+void summarySetShown(QWidget *widget, bool shown)
+{
+    if (widget && widget->isHidden() == shown)
+        widget->setVisible(shown);
+}
+
 QWidget *summaryWrapRow(const QList<QWidget *> &items, int spacing)
 {
     auto *row = new QWidget;
@@ -74,8 +98,97 @@ SummarySettingsCard::SummarySettingsCard(const SettingsViewContext &context, Set
                              summary.summaryCustomInstruction());
     }
     connect(&summary, &SettingsSummaryPort::settingsChanged, this, &SummarySettingsCard::rebuild);
-    connect(&summary, &SettingsSummaryPort::runtimeChanged, this, &SummarySettingsCard::rebuild);
+    // Once a frame while chat flows: only what it moves is shown anew.
+    connect(&summary, &SettingsSummaryPort::runtimeChanged, this, &SummarySettingsCard::showLiveState);
     rebuild();
+}
+
+struct SummarySettingsCard::StatusLook {
+    QString label;
+    LumoraChipTone tone;
+};
+
+SummarySettingsCard::StatusLook SummarySettingsCard::statusLook() const
+{
+    const QString state = _summary->summaryGenerationState();
+    if (!_summary->summaryEnabled())
+        return {_context.text(QStringLiteral("ui.off_e3de5a")), LumoraChipTone::neutral};
+    if (state == QLatin1String("generating"))
+        return {_context.text(QStringLiteral("ui.generating_8d6873")), LumoraChipTone::accent};
+    // Summaries that keep failing are not "ready": the error and the retry
+    // button below say why.
+    if (state == QLatin1String("error"))
+        return {_context.text(QStringLiteral("ui.failed_09fef5")), LumoraChipTone::danger};
+    return {_context.text(QStringLiteral("ui.ready_20c7c5")), LumoraChipTone::success};
+}
+
+QString SummarySettingsCard::waitingText() const
+{
+    return _context.text(QStringLiteral("ui.messagesCount"),
+                         {{QStringLiteral("count"), QString::number(_summary->summaryCollectedMessages())}});
+}
+
+QString SummarySettingsCard::progressLine() const
+{
+    const QString waiting = QString::number(_summary->summaryCollectedMessages());
+    if (_summary->summaryTriggerModeId() == QLatin1String("interval"))
+        return _context.text(QStringLiteral("ui.countEligibleMessagesCollected_39a12d"),
+                             {{QStringLiteral("count"), waiting}});
+    return _context.text(QStringLiteral("ui.countOfTargetMessagesCollected_7ab743"),
+                         {{QStringLiteral("count"), waiting},
+                          {QStringLiteral("target"), QString::number(_summary->summaryMessageThreshold())}});
+}
+
+LumoraChip *SummarySettingsCard::generatingChip() const { return summaryShownOrNone(_generating, _generating); }
+LumoraText *SummarySettingsCard::errorText() const { return summaryShownOrNone(_error, _failure); }
+LumoraButton *SummarySettingsCard::retryButton() const { return summaryShownOrNone(_retry, _failure); }
+LumoraText *SummarySettingsCard::speakingText() const { return summaryShownOrNone(_speaking, _speakingLine); }
+LumoraText *SummarySettingsCard::voiceErrorText() const { return summaryShownOrNone(_voiceError, _voiceErrorLine); }
+
+void SummarySettingsCard::showLiveState()
+{
+    if (!_summary || !_status)
+        return;
+    SettingsSummaryPort &summary = *_summary;
+    const StatusLook look = statusLook();
+    if (_status->label() != look.label)
+        _status->setLabel(look.label);
+    if (_status->tone() != look.tone)
+        _status->setTone(look.tone);
+    if (_facts.size() == 3)
+        _facts[1]->valueText()->setText(waitingText());
+
+    const bool enabled = summary.summaryEnabled();
+    const bool generating = summary.summaryGenerationState() == QLatin1String("generating");
+    const int waiting = summary.summaryCollectedMessages();
+    _progressText->setText(progressLine());
+    summarySetShown(_generating, generating);
+    if (_progress && _progress->value() != summary.summaryProgress())
+        _progress->setValue(summary.summaryProgress());
+    const std::optional<QString> error = summary.summaryError();
+    if (error)
+        // The failure is kept in the core's English; the streamer reads it
+        // in their language.
+        _error->setText(coreMessageText(_context.translator, *error));
+    // Only when a generation may start now.
+    _retry->setEnabled(enabled && waiting > 0 && !generating);
+    summarySetShown(_failure, error.has_value());
+
+    if (_speaking) {
+        const bool speaking = summary.summaryVoiceSpeaking();
+        const int queued = summary.summaryVoiceQueueLength();
+        if (speaking || queued > 0)
+            _speaking->setText(_context.text(speaking ? QStringLiteral("ui.speakingNowCountWaiting_556b14")
+                                                      : QStringLiteral("ui.countSummaryItemSWaiting_6f5f56"),
+                                             {{QStringLiteral("count"), QString::number(queued)}}));
+        summarySetShown(_speakingLine, speaking || queued > 0);
+    }
+    if (_voiceError) {
+        const std::optional<QString> voiceError = summary.summaryVoiceError();
+        if (voiceError)
+            _voiceError->setText(*voiceError);
+        summarySetShown(_voiceErrorLine, voiceError.has_value());
+    }
 }
 
 QWidget *SummarySettingsCard::panel(const QString &title, const QString &subtitle, QWidget *body, int gap)
@@ -98,6 +211,7 @@ QWidget *SummarySettingsCard::build()
     content->add(_grid, 12);
     content->add(buildAudience(), 12);
     content->add(_lastResult);
+    showLiveState();
     return content;
 }
 
@@ -107,8 +221,6 @@ QWidget *SummarySettingsCard::buildHero()
     QPointer<SettingsSummaryPort> summary = _summary;
     auto text = [&context](const char *key) { return context.text(QString::fromLatin1(key)); };
     const bool enabled = summary->summaryEnabled();
-    const bool generating = summary->summaryGenerationState() == QLatin1String("generating");
-    const bool failing = summary->summaryGenerationState() == QLatin1String("error");
     const bool interval = summary->summaryTriggerModeId() == QLatin1String("interval");
 
     auto *inside = new SettingsColumn;
@@ -125,16 +237,8 @@ QWidget *SummarySettingsCard::buildHero()
         context.theme, text("ui.aiCoHost_5142dc"), [](const LumoraTextTheme &styles) { return styles.titleLarge; },
         LumoraTextColor::primary);
     titleLine->addWidget(title);
-    if (!enabled)
-        _status = new LumoraChip(context.theme, text("ui.off_e3de5a"), LumoraChipTone::neutral);
-    else if (generating)
-        _status = new LumoraChip(context.theme, text("ui.generating_8d6873"), LumoraChipTone::accent);
-    else if (failing)
-        // Summaries that keep failing are not "ready": the error and the
-        // retry button below say why.
-        _status = new LumoraChip(context.theme, text("ui.failed_09fef5"), LumoraChipTone::danger);
-    else
-        _status = new LumoraChip(context.theme, text("ui.ready_20c7c5"), LumoraChipTone::success);
+    const StatusLook look = statusLook();
+    _status = new LumoraChip(context.theme, look.label, look.tone);
     titleLine->addWidget(_status);
     titleLine->addStretch(1);
     texts->addLayout(titleLine);
@@ -173,8 +277,7 @@ QWidget *SummarySettingsCard::buildHero()
                             interval ? QStringLiteral("assets/svg/clock.svg") : QStringLiteral("assets/svg/chat.svg"),
                             text("ui.trigger_d3f06a"), trigger),
         new SummaryFactTile(context.theme, QStringLiteral("assets/svg/list.svg"), text("ui.waiting_33d306"),
-                            context.text(QStringLiteral("ui.messagesCount"),
-                                         {{QStringLiteral("count"), QString::number(summary->summaryCollectedMessages())}})),
+                            waitingText()),
         new SummaryFactTile(context.theme,
                             voice ? QStringLiteral("assets/svg/voice.svg") : QStringLiteral("assets/svg/sparkle.svg"),
                             text("ui.output_4bed33"), output),
@@ -197,9 +300,6 @@ QWidget *SummarySettingsCard::buildAutomation()
     QPointer<SettingsSummaryPort> summary = _summary;
     auto text = [&context](const char *key) { return context.text(QString::fromLatin1(key)); };
     const bool interval = summary->summaryTriggerModeId() == QLatin1String("interval");
-    const bool enabled = summary->summaryEnabled();
-    const bool generating = summary->summaryGenerationState() == QLatin1String("generating");
-    const int waiting = summary->summaryCollectedMessages();
     auto *body = new SettingsColumn;
 
     _trigger = new LumoraSegmentedControl(context.theme);
@@ -240,27 +340,21 @@ QWidget *SummarySettingsCard::buildAutomation()
                                 new SettingsWidthBox(_schedule, 336)),
               16);
 
-    auto *progressLine = new QWidget;
-    auto *progressRow = new QHBoxLayout(progressLine);
+    auto *progressWidget = new QWidget;
+    auto *progressRow = new QHBoxLayout(progressWidget);
     progressRow->setContentsMargins(0, 0, 0, 0);
     progressRow->setSpacing(8);
+    // The live parts are filled (and shown or hidden) by showLiveState().
     _progressText = new LumoraText(
-        context.theme,
-        interval ? context.text(QStringLiteral("ui.countEligibleMessagesCollected_39a12d"),
-                                {{QStringLiteral("count"), QString::number(waiting)}})
-                 : context.text(QStringLiteral("ui.countOfTargetMessagesCollected_7ab743"),
-                                {{QStringLiteral("count"), QString::number(waiting)},
-                                 {QStringLiteral("target"), QString::number(summary->summaryMessageThreshold())}}),
-        [](const LumoraTextTheme &styles) { return styles.bodySmall; }, LumoraTextColor::muted);
+        context.theme, progressLine(), [](const LumoraTextTheme &styles) { return styles.bodySmall; },
+        LumoraTextColor::muted);
     progressRow->addWidget(_progressText);
-    _generating = nullptr;
-    if (generating) {
-        _generating = new LumoraChip(context.theme, text("ui.generating_8d6873"), LumoraChipTone::accent);
-        _generating->setIcon(QStringLiteral("assets/svg/sparkle.svg"));
-        progressRow->addWidget(_generating);
-    }
+    _generating = new LumoraChip(context.theme, text("ui.generating_8d6873"), LumoraChipTone::accent);
+    _generating->setIcon(QStringLiteral("assets/svg/sparkle.svg"));
+    _generating->hide();
+    progressRow->addWidget(_generating);
     progressRow->addStretch(1);
-    body->add(progressLine, 16);
+    body->add(progressWidget, 16);
 
     _progress = nullptr;
     if (!interval) {
@@ -269,27 +363,24 @@ QWidget *SummarySettingsCard::buildAutomation()
         body->add(_progress, 8);
     }
 
-    _error = nullptr;
-    _retry = nullptr;
-    if (const std::optional<QString> error = summary->summaryError()) {
-        // The failure is kept in the core's English; the streamer reads it
-        // in their language.
-        _error = new LumoraText(
-            context.theme, coreMessageText(context.translator, *error),
-            [](const LumoraTextTheme &styles) { return styles.bodySmall; },
-            LumoraTextColor::danger);
-        _error->setWrap(true);
-        body->add(_error, 12);
-        _retry = new LumoraButton(context.theme, text("ui.retryNow_84ce86"), LumoraButtonVariant::secondary);
-        _retry->setLeadingIcon(QStringLiteral("assets/svg/refresh.svg"));
-        // Only when a generation may start now.
-        _retry->setEnabled(enabled && waiting > 0 && !generating);
-        connect(_retry, &LumoraButton::clicked, this, [summary] {
-            if (summary)
-                QCoro::Task<void> detached = summary->generateSummaryNow();
-        });
-        body->add(_retry, 12, Qt::AlignLeft);
-    }
+    _error = new LumoraText(
+        context.theme, QString(), [](const LumoraTextTheme &styles) { return styles.bodySmall; },
+        LumoraTextColor::danger);
+    _error->setWrap(true);
+    _retry = new LumoraButton(context.theme, text("ui.retryNow_84ce86"), LumoraButtonVariant::secondary);
+    _retry->setLeadingIcon(QStringLiteral("assets/svg/refresh.svg"));
+    connect(_retry, &LumoraButton::clicked, this, [summary] {
+        if (summary)
+            QCoro::Task<void> detached = summary->generateSummaryNow();
+    });
+    _failure = new QWidget;
+    auto *failure = new QVBoxLayout(_failure);
+    failure->setContentsMargins(0, 12, 0, 0);
+    failure->setSpacing(12);
+    failure->addWidget(_error);
+    failure->addWidget(_retry, 0, Qt::AlignLeft);
+    _failure->hide();
+    body->add(_failure);
     return panel(text("ui.whenToSummarize_64100c"), text("ui.chooseWhetherASummaryIsMade_b7c3a0"), body, 16);
 }
 
@@ -415,7 +506,9 @@ QWidget *SummarySettingsCard::buildDelivery()
     body->add(_delivery[0], 12);
     body->add(_delivery[1]);
 
+    _speakingLine = nullptr;
     _speaking = nullptr;
+    _voiceErrorLine = nullptr;
     _voiceError = nullptr;
     if (voice) {
         if (!_voiceSelector)
@@ -423,24 +516,20 @@ QWidget *SummarySettingsCard::buildDelivery()
         body->add(new SettingsField(context.theme, text("ui.speechConfiguration_d1c289"),
                                     new SettingsWidthBox(_voiceSelector, 432)),
                   16);
-        const bool speaking = summary->summaryVoiceSpeaking();
-        const int waiting = summary->summaryVoiceQueueLength();
-        if (speaking || waiting > 0) {
-            _speaking = new LumoraText(
-                context.theme,
-                context.text(speaking ? QStringLiteral("ui.speakingNowCountWaiting_556b14")
-                                      : QStringLiteral("ui.countSummaryItemSWaiting_6f5f56"),
-                             {{QStringLiteral("count"), QString::number(waiting)}}),
-                [](const LumoraTextTheme &styles) { return styles.bodySmall; }, LumoraTextColor::accent);
-            body->add(_speaking, 8);
-        }
-        if (const std::optional<QString> error = summary->summaryVoiceError()) {
-            _voiceError = new LumoraText(
-                context.theme, *error, [](const LumoraTextTheme &styles) { return styles.bodySmall; },
-                LumoraTextColor::danger);
-            _voiceError->setWrap(true);
-            body->add(_voiceError, 8);
-        }
+        // Filled, shown and hidden by showLiveState().
+        _speaking = new LumoraText(
+            context.theme, QString(), [](const LumoraTextTheme &styles) { return styles.bodySmall; },
+            LumoraTextColor::accent);
+        _speakingLine = summaryGappedLine(_speaking, 8);
+        _speakingLine->hide();
+        body->add(_speakingLine);
+        _voiceError = new LumoraText(
+            context.theme, QString(), [](const LumoraTextTheme &styles) { return styles.bodySmall; },
+            LumoraTextColor::danger);
+        _voiceError->setWrap(true);
+        _voiceErrorLine = summaryGappedLine(_voiceError, 8);
+        _voiceErrorLine->hide();
+        body->add(_voiceErrorLine);
     } else if (_voiceSelector) {
         // Speaking off: the selector's state (a Gemini choice without a key) goes with it.
         _voiceSelector->hide();

@@ -27,8 +27,10 @@ struct SettingsViewContext;
 // language and tone, which viewers are left out, and where the result goes.
 // The four texts hold unsaved edits until their save button is pressed (they
 // start from the stored settings and survive rebuilds); everything else is
-// read from the controller at each rebuild (on the summary settings and
-// runtime revisions) and written through it.
+// read from the controller and written through it. The card is built anew on
+// a settings change; the live state (the summary's snapshot and voice, which
+// move once a frame while chat flows) is shown in place, so an open select,
+// the focus and what a screen reader walks stay where they are.
 class SummarySettingsCard final : public SettingsCardHost {
     Q_OBJECT
 
@@ -46,10 +48,12 @@ public:
     LumoraSegmentedControl *triggerControl() const { return _trigger; }
     LumoraSelect<int> *scheduleSelect() const { return _schedule; }
     LumoraText *progressText() const { return _progressText; }
-    LumoraChip *generatingChip() const { return _generating; }
+    // The generating chip, the error with its retry button, the speaking
+    // line and the voice error: each while it is shown, else none.
+    LumoraChip *generatingChip() const;
     LumoraProgressBar *progressBar() const { return _progress; }
-    LumoraText *errorText() const { return _error; }
-    LumoraButton *retryButton() const { return _retry; }
+    LumoraText *errorText() const;
+    LumoraButton *retryButton() const;
     LumoraTextField *assistantNameField() const { return _assistantName; }
     LumoraTextField *streamerNameField() const { return _streamerName; }
     LumoraTextField *gameTitleField() const { return _gameTitle; }
@@ -63,15 +67,23 @@ public:
     // Show in chat, speak.
     const QList<SettingsToggleRow *> &deliveryRows() const { return _delivery; }
     SummaryVoiceSelector *voiceSelector() const { return _voiceSelector; }
-    LumoraText *speakingText() const { return _speaking; }
-    LumoraText *voiceErrorText() const { return _voiceError; }
+    LumoraText *speakingText() const;
+    LumoraText *voiceErrorText() const;
     SummaryPanelGrid *grid() const { return _grid; }
     SummaryLastResultPanel *lastResult() const { return _lastResult; }
+
+public Q_SLOTS:
+    // Shows the summary's live state in the widgets built for it.
+    void showLiveState();
 
 protected:
     QWidget *build() override;
 
 private:
+    struct StatusLook;
+    StatusLook statusLook() const;
+    QString waitingText() const;
+    QString progressLine() const;
     QWidget *buildHero();
     QWidget *buildAutomation();
     QWidget *buildIdentity();
@@ -97,6 +109,7 @@ private:
     LumoraText *_progressText = nullptr;
     LumoraChip *_generating = nullptr;
     LumoraProgressBar *_progress = nullptr;
+    QWidget *_failure = nullptr;
     LumoraText *_error = nullptr;
     LumoraButton *_retry = nullptr;
     LumoraSelect<QString> *_language = nullptr;
@@ -106,7 +119,9 @@ private:
     SettingsToggleRow *_spoiler = nullptr;
     SettingsToggleRow *_audience = nullptr;
     QList<SettingsToggleRow *> _delivery;
+    QWidget *_speakingLine = nullptr;
     LumoraText *_speaking = nullptr;
+    QWidget *_voiceErrorLine = nullptr;
     LumoraText *_voiceError = nullptr;
     SummaryPanelGrid *_grid = nullptr;
 };

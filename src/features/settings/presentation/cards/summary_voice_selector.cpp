@@ -27,9 +27,29 @@ SummaryVoiceSelector::SummaryVoiceSelector(const SettingsViewContext &context, S
                                            QWidget *parent)
     : SettingsCardHost(parent), _context(context), _summary(&summary)
 {
-    connect(&summary, &SettingsSummaryPort::settingsChanged, this, &SummaryVoiceSelector::rebuild);
-    connect(&summary, &SettingsSummaryPort::runtimeChanged, this, &SummaryVoiceSelector::rebuild);
+    connect(&summary, &SettingsSummaryPort::settingsChanged, this, &SummaryVoiceSelector::refresh);
+    connect(&summary, &SettingsSummaryPort::runtimeChanged, this, &SummaryVoiceSelector::refresh);
     rebuild();
+}
+
+SummaryVoiceSelector::Shown SummaryVoiceSelector::shown() const
+{
+    Shown now;
+    if (!_summary)
+        return now;
+    now.provider = shownProvider();
+    now.hasKey = _summary->hasGeminiApiKey();
+    now.catalogStatus = _summary->ttsVoiceCatalogStatus();
+    now.catalogError = _summary->ttsVoiceCatalogError();
+    now.options = _summary->summaryVoiceOptions();
+    now.voiceId = _summary->summaryVoiceId();
+    return now;
+}
+
+void SummaryVoiceSelector::refresh()
+{
+    if (shown() != _drawn)
+        rebuild();
 }
 
 QString SummaryVoiceSelector::shownProvider() const
@@ -65,8 +85,9 @@ QWidget *SummaryVoiceSelector::build()
         return made;
     };
     const QPointer<SummaryVoiceSelector> self(this);
-    const QString shown = shownProvider();
-    const bool hasKey = summary->hasGeminiApiKey();
+    _drawn = this->shown();
+    const QString shown = _drawn.provider;
+    const bool hasKey = _drawn.hasKey;
     const bool gemini = shown == QLatin1String("gemini");
     auto *content = new SettingsColumn;
 
@@ -88,9 +109,9 @@ QWidget *SummaryVoiceSelector::build()
     _message = nullptr;
     _spinner = false;
     QWidget *voiceArea = nullptr;
-    const QString status = summary->ttsVoiceCatalogStatus();
+    const QString status = _drawn.catalogStatus;
     QList<SettingsSummaryPort::VoiceOption> options;
-    for (const SettingsSummaryPort::VoiceOption &option : summary->summaryVoiceOptions())
+    for (const SettingsSummaryPort::VoiceOption &option : _drawn.options)
         if (option.id.startsWith(QLatin1String("gemini:")) == gemini)
             options << option;
     if (gemini && !hasKey) {
@@ -109,7 +130,7 @@ QWidget *SummaryVoiceSelector::build()
     } else if (!gemini && status == QLatin1String("error")) {
         // The catalog's own words say what failed, in the streamer's
         // language where the tables know them; without any, the general line.
-        const std::optional<QString> error = summary->ttsVoiceCatalogError();
+        const std::optional<QString> &error = _drawn.catalogError;
         _message = line(error && !error->trimmed().isEmpty() ? coreMessageText(context.translator, *error)
                                                              : text("ui.standardVoicesLoadFailed"),
                         LumoraTextColor::danger);
@@ -125,7 +146,7 @@ QWidget *SummaryVoiceSelector::build()
             return id;
         });
         _voice->setItems(ids);
-        const std::optional<QString> stored = summary->summaryVoiceId();
+        const std::optional<QString> &stored = _drawn.voiceId;
         _voice->setValue(stored && ids.contains(*stored) ? stored : std::nullopt);
         _voice->setPlaceholder(text("ui.selectAVoice_6a695c"));
         _voice->setOnChanged([summary](const QString &id) {

@@ -1,19 +1,23 @@
 #pragma once
 
+#include "features/settings/application/settings_summary_port.h"
 #include "features/settings/presentation/settings_card_host.h"
 #include "ui/design_system/controls/lumora_select.h"
 
 #include <QPointer>
 
+#include <optional>
+
 class GeminiSummaryStyleEditor;
 class LumoraText;
 class LumoraTextField;
-class SettingsSummaryPort;
 struct SettingsViewContext;
 
 // The provider and the voice that speak the AI summary. Choosing Gemini
 // without a stored key is only shown (with the way to connect it), nothing
 // is stored; with a key, the Gemini speaking style of the summary follows.
+// It is built anew only when what it shows changed (the summary's live state
+// moves once a frame while chat flows; an open select stays open).
 class SummaryVoiceSelector final : public SettingsCardHost {
     Q_OBJECT
 
@@ -31,13 +35,30 @@ public:
 
     void chooseProvider(const QString &id);
 
+public Q_SLOTS:
+    // Builds anew when what the selector shows differs from what it drew.
+    void refresh();
+
 protected:
     QWidget *build() override;
 
 private:
+    // Everything the selector's content is made from.
+    struct Shown {
+        QString provider;
+        bool hasKey = false;
+        QString catalogStatus;
+        std::optional<QString> catalogError;
+        QList<SettingsSummaryPort::VoiceOption> options;
+        std::optional<QString> voiceId;
+        bool operator==(const Shown &) const = default;
+    };
+    Shown shown() const;
+
     const SettingsViewContext &_context;
     QPointer<SettingsSummaryPort> _summary;
     bool _geminiWithoutKey = false;
+    Shown _drawn;
     LumoraSelect<QString> *_provider = nullptr;
     LumoraSelect<QString> *_voice = nullptr;
     LumoraText *_message = nullptr;
