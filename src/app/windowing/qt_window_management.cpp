@@ -10,6 +10,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <memory>
+
 namespace {
 
 DisplayInfo displayOf(const QScreen *screen, qsizetype index)
@@ -34,6 +38,47 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
     }
     return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
 }
+
+xcb_atom_t x11Atom(xcb_connection_t *connection, const char *name)
+{
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Asks an X window manager to keep a mapped window above the others or to
+// let it go (the EWMH state request), leaving Qt's window flags as they
+// are. False where the window is not on an X display.
+bool askX11WindowManagerForAbove(const QWindow &window, bool above)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    const auto id = xcb_window_t(window.winId());
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+    const xcb_atom_t state = x11Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t aboveState = x11Atom(connection, "_NET_WM_STATE_ABOVE");
+    if (!geometry || state == XCB_ATOM_NONE || aboveState == XCB_ATOM_NONE)
+        return true; // an X window the server no longer knows: nothing to ask
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = state;
+    event.data.data32[0] = above ? 1 : 0; // add or remove
+    event.data.data32[1] = aboveState;
+    event.data.data32[3] = 1; // asked by an application
+    xcb_send_event(connection, 0, geometry->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+    return true;
+}
+
+bool isOnX11() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr; }
 
 } // namespace
 
@@ -141,9 +186,18 @@ void QtManagedWindow::setAlwaysOnTop(bool on)
     }
     // A widget's own flag change makes a new native window, and the window
     // manager forgets what it kept of the old one (its maximised state and
-    // restore size). The flag goes to the existing native window instead,
-    // and the widget only records it.
+    // restore size). The widget only records the wish.
     _widget->overrideWindowFlags(_widget->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
+    if (isOnX11()) {
+        // On X even the native window's flag marks it for re-creation at
+        // its next show (back from the tray): the window manager is asked
+        // directly instead, now when the window is shown (again when it
+        // is already on top: one may drop that from a window hidden while
+        // minimised), else when it is shown next (keepX11StackingAsWished).
+        if (handle->isVisible())
+            askX11WindowManagerForAbove(*handle, on);
+        return;
+    }
     if (handle->flags().testFlag(Qt::WindowStaysOnTopHint) == on && on && handle->isVisible()) {
         // Already on (Qt sends nothing then), but a window manager may have
         // dropped it while the window was hidden: ask for it again.
@@ -152,10 +206,21 @@ void QtManagedWindow::setAlwaysOnTop(bool on)
     handle->setFlag(Qt::WindowStaysOnTopHint, on);
 }
 
+void QtManagedWindow::keepX11StackingAsWished()
+{
+    // Qt maps a window with the native window's flag, which on X no longer
+    // follows a change made while the window existed (setAlwaysOnTop).
+    QWindow *handle = _widget->windowHandle();
+    const bool wished = _widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (handle && handle->isVisible() && handle->flags().testFlag(Qt::WindowStaysOnTopHint) != wished)
+        askX11WindowManagerForAbove(*handle, wished);
+}
+
 void QtManagedWindow::show()
 {
     _widget->show();
     watchHandle();
+    keepX11StackingAsWished();
 }
 
 void QtManagedWindow::hide() { _widget->hide(); }
@@ -174,6 +239,7 @@ void QtManagedWindow::restore()
 {
     _widget->setWindowState(_widget->windowState() & ~Qt::WindowMinimized);
     _widget->show();
+    keepX11StackingAsWished();
 }
 
 bool QtManagedWindow::isMinimized() const { return _widget->isMinimized(); }
@@ -308,6 +374,7 @@ void QtManagedWindow::showWithoutActivating()
     _widget->show();
     _widget->setAttribute(Qt::WA_ShowWithoutActivating, false);
     watchHandle();
+    keepX11StackingAsWished();
 }
 
 void QtManagedWindow::setSkipTaskbar(bool on)
@@ -355,8 +422,11 @@ void QtManagedWindow::setIgnoreMouseEvents(bool ignore, bool)
     _ignoreMouse = ignore;
     _widget->setAttribute(Qt::WA_TransparentForMouseEvents, ignore);
     _widget->winId(); // the native window must exist to take the flag
-    if (QWindow *handle = _widget->windowHandle())
+    if (QWindow *handle = _widget->windowHandle()) {
         handle->setFlag(Qt::WindowTransparentForInput, ignore);
+        // A flag change restates every state the flags stand for on X.
+        keepX11StackingAsWished();
+    }
 }
 
 void QtManagedWindow::close()

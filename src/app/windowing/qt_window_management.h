@@ -85,6 +85,9 @@ private:
     QPointer<QWidget> _widget;
     QPointer<QWindow> _handle;
     void setFlagKeepingVisibility(Qt::WindowType flag, bool on);
+    // On X: asks the window manager for the widget's on-top wish when the
+    // shown native window's flag says otherwise.
+    void keepX11StackingAsWished();
 
     // The window state the signals last reported.
     Qt::WindowStates _reportedState;
