@@ -80,6 +80,20 @@ bool askX11WindowManagerForAbove(const QWindow &window, bool above)
 
 bool isOnX11() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr; }
 
+// Qt maps a tool window on X as a transient of the program's window group
+// (WM_TRANSIENT_FOR the group's leader), and a window manager stacks the
+// transients of a group with the group: a click that raises the main window
+// then stacks the tool window below it, on top of everything or not. Taken
+// off the group, the window stacks by its own state.
+void leaveX11WindowGroupStacking(const QWindow &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || window.transientParent())
+        return;
+    xcb_delete_property(x11->connection(), xcb_window_t(window.winId()), XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(x11->connection());
+}
+
 } // namespace
 
 QList<DisplayInfo> QtDisplayService::displays() const
@@ -208,12 +222,17 @@ void QtManagedWindow::setAlwaysOnTop(bool on)
 
 void QtManagedWindow::keepX11StackingAsWished()
 {
+    QWindow *handle = _widget->windowHandle();
+    if (!handle || !handle->isVisible())
+        return;
     // Qt maps a window with the native window's flag, which on X no longer
     // follows a change made while the window existed (setAlwaysOnTop).
-    QWindow *handle = _widget->windowHandle();
     const bool wished = _widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    if (handle && handle->isVisible() && handle->flags().testFlag(Qt::WindowStaysOnTopHint) != wished)
+    if (handle->flags().testFlag(Qt::WindowStaysOnTopHint) != wished)
         askX11WindowManagerForAbove(*handle, wished);
+    // Every show states the group again.
+    if (_widget->windowType() == Qt::Tool)
+        leaveX11WindowGroupStacking(*handle);
 }
 
 void QtManagedWindow::show()

@@ -85,8 +85,9 @@ private:
     QPointer<QWidget> _widget;
     QPointer<QWindow> _handle;
     void setFlagKeepingVisibility(Qt::WindowType flag, bool on);
-    // On X: asks the window manager for the widget's on-top wish when the
-    // shown native window's flag says otherwise.
+    // On X, after a show: asks the window manager for the widget's on-top
+    // wish when the native window's flag says otherwise, and keeps a tool
+    // window out of the stacking of the program's window group.
     void keepX11StackingAsWished();
 
     // The window state the signals last reported.
