@@ -15,6 +15,7 @@
 #include "../windowing/window_manager_view.h"
 
 #include <QGuiApplication>
+#include <QMessageBox>
 
 using namespace std::chrono_literals;
 
@@ -164,4 +165,33 @@ TEST_F(OverlayUnderWindowManagerTest, ALockedOverlayStaysAboveTheMainWindowWhate
     EXPECT_TRUE(overlayAboveTheMainWindow()) << "shown again";
     clickAt(QPoint(main.left() + 40, main.bottom() - 40));
     EXPECT_TRUE(overlayAboveTheMainWindow()) << "shown again, after a click on the main window";
+}
+
+TEST_F(OverlayUnderWindowManagerTest, TheOverlayStandsAsideWhileTheProgramShowsAModalDialog)
+{
+    showLockedOverlay();
+    // A modal dialog of the program, as an export's file dialog or a notice.
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Lumora Desk"), QStringLiteral("A notice"),
+                    QMessageBox::Ok, window.window());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    const auto boxId = std::uint32_t(box.winId());
+    ASSERT_TRUE(view.settle(boxId));
+    settleWindows();
+    EXPECT_TRUE(view.isViewable(boxId));
+    EXPECT_FALSE(view.isViewable(overlayId())) << "the overlay would cover the dialog's buttons";
+
+    // Shown again meanwhile (the overlay's shortcut twice), it still waits.
+    awaitTask(overlay->toggleVisible());
+    awaitTask(overlay->toggleVisible());
+    settleWindows();
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_FALSE(view.isViewable(overlayId()));
+
+    // The dialog answered: the overlay is back, on top of the main window.
+    box.close();
+    ASSERT_TRUE(waitUntil([&] { return client().isWindowShown(); }, 30'000));
+    settleWindows();
+    EXPECT_TRUE(view.isViewable(overlayId()));
+    EXPECT_TRUE(overlayAboveTheMainWindow());
 }
