@@ -12,7 +12,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -42,19 +45,18 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
 xcb_atom_t x11Atom(xcb_connection_t *connection, const char *name)
 {
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr),
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(qstrlen(name)), name), nullptr),
         &std::free);
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // Asks an X window manager to keep a mapped window above the others or to
-// let it go (the EWMH state request), leaving Qt's window flags as they
-// are. False where the window is not on an X display.
-bool askX11WindowManagerForAbove(const QWindow &window, bool above)
+// let it go (the EWMH state request), leaving Qt's window flags as they are.
+void askX11WindowManagerForAbove(const QWindow &window, bool above)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
-        return false;
+        return;
     xcb_connection_t *connection = x11->connection();
     const auto id = xcb_window_t(window.winId());
     const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
@@ -62,7 +64,7 @@ bool askX11WindowManagerForAbove(const QWindow &window, bool above)
     const xcb_atom_t state = x11Atom(connection, "_NET_WM_STATE");
     const xcb_atom_t aboveState = x11Atom(connection, "_NET_WM_STATE_ABOVE");
     if (!geometry || state == XCB_ATOM_NONE || aboveState == XCB_ATOM_NONE)
-        return true; // an X window the server no longer knows: nothing to ask
+        return; // a window the server no longer knows: nothing to ask
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
@@ -75,7 +77,6 @@ bool askX11WindowManagerForAbove(const QWindow &window, bool above)
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(connection);
-    return true;
 }
 
 bool isOnX11() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr; }
@@ -92,6 +93,13 @@ void leaveX11WindowGroupStacking(const QWindow &window)
         return;
     xcb_delete_property(x11->connection(), xcb_window_t(window.winId()), XCB_ATOM_WM_TRANSIENT_FOR);
     xcb_flush(x11->connection());
+}
+
+// A maximised (or full-screen) widget not yet as large as a minimum.
+bool smallerWhileFilling(const QWidget &widget, QSize minimum)
+{
+    return widget.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen) &&
+           (minimum.width() > widget.width() || minimum.height() > widget.height());
 }
 
 } // namespace
@@ -188,7 +196,27 @@ QWidget *QtManagedWindow::widget() const { return _widget; }
 
 void QtManagedWindow::hideTitleBar() { _widget->setWindowFlag(Qt::FramelessWindowHint, true); }
 
-void QtManagedWindow::setMinimumSize(QSizeF size) { _widget->setMinimumSize(size.toSize()); }
+void QtManagedWindow::setMinimumSize(QSizeF size)
+{
+    const QSize minimum = size.toSize();
+    if (smallerWhileFilling(*_widget, minimum)) {
+        // Qt grows a widget smaller than its new minimum at once. A window
+        // just maximised is still at its restored size until the window
+        // manager answers, and that resize would end the maximise: the
+        // minimum waits for the maximised size, or for a restore.
+        _waitingMinimum = minimum;
+        return;
+    }
+    _waitingMinimum.reset();
+    _widget->setMinimumSize(minimum);
+}
+
+void QtManagedWindow::applyWaitingMinimum()
+{
+    if (!_waitingMinimum || smallerWhileFilling(*_widget, *_waitingMinimum))
+        return;
+    _widget->setMinimumSize(*std::exchange(_waitingMinimum, std::nullopt));
+}
 
 void QtManagedWindow::setAlwaysOnTop(bool on)
 {
@@ -230,7 +258,7 @@ void QtManagedWindow::keepX11StackingAsWished()
     const bool wished = _widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
     if (handle->flags().testFlag(Qt::WindowStaysOnTopHint) != wished)
         askX11WindowManagerForAbove(*handle, wished);
-    // Every show states the group again.
+    // Qt names the group in the transient hint at every show.
     if (_widget->windowType() == Qt::Tool)
         leaveX11WindowGroupStacking(*handle);
 }
@@ -309,12 +337,14 @@ bool QtManagedWindow::eventFilter(QObject *watched, QEvent *event)
                 Q_EMIT maximized();
             else if (!now.testFlag(Qt::WindowMaximized) && before.testFlag(Qt::WindowMaximized))
                 Q_EMIT unmaximized();
+            applyWaitingMinimum();
             break;
         }
         case QEvent::Move:
             Q_EMIT moved();
             break;
         case QEvent::Resize:
+            applyWaitingMinimum();
             Q_EMIT resized();
             break;
         case QEvent::Show:
