@@ -227,7 +227,7 @@ QCoro::Task<void> CompactOverlayClient::activateAfterFirstFrame()
 QCoro::Task<void> CompactOverlayClient::showWindow()
 {
     _wantsVisible = true;
-    if (!_windowReady || !_activated || _isShutDown)
+    if (!_windowReady || !_activated || _isShutDown || _standingAside)
         co_return;
     ManagedWindow &window = _services.window;
     _windowShown = true;
@@ -243,6 +243,25 @@ QCoro::Task<void> CompactOverlayClient::showWindow()
     if (!alive)
         co_return;
     Q_EMIT changed();
+}
+
+void CompactOverlayClient::setStandingAside(bool aside)
+{
+    if (aside == _standingAside)
+        return;
+    _standingAside = aside;
+    if (_isShutDown || !_windowReady)
+        return;
+    if (aside && _windowShown) {
+        // Nothing changes but what is on screen: the main window still
+        // wants the overlay, and it comes back at the same place.
+        stopHotspotWatch();
+        _windowShown = false;
+        _services.window.hide();
+        Q_EMIT changed();
+    } else if (!aside && _wantsVisible && !_windowShown) {
+        QCoro::Task<void> detached = showWindow();
+    }
 }
 
 QCoro::Task<void> CompactOverlayClient::hideWindow()

@@ -85,6 +85,13 @@ public:
     void endLockedHandleInteraction();
     QCoro::Task<void> startDraggingLockedHandle();
 
+    // While the program shows a modal dialog the overlay's window stands
+    // aside (hidden, on top of everything it would cover the dialog's
+    // buttons) and comes back when the dialog closes, if the main window
+    // still wants it shown; a show asked for meanwhile waits for that.
+    void setStandingAside(bool aside);
+    bool isStandingAside() const { return _standingAside; }
+
     // Once: saves the placement, closes the link and the window.
     QCoro::Task<void> shutdown();
 
@@ -138,6 +145,7 @@ private:
     bool _wantsVisible = false;
     bool _windowShown = false;
     bool _isShutDown = false;
+    bool _standingAside = false;
     std::optional<QString> _errorText;
     QString _languageCode;
     LifetimeGuard _lifetime;

@@ -12,6 +12,7 @@
 #include "ui/design_system/theme/lumora_theme_scope.h"
 #include "ui/localization/lumora_localization.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -59,6 +60,8 @@ CompactOverlayApp::CompactOverlayApp(ManagedWindow &window, std::unique_ptr<Comp
         setLanguage(_client->languageCode());
     _host->setWindowTitle(_context->text("ui.lumoraCompactOverlay_85337c"));
     connect(_client, &CompactOverlayClient::languageChanged, this, &CompactOverlayApp::setLanguage);
+    // A modal dialog of the program blocks every other window, this one too.
+    _host->installEventFilter(this);
     // After the views' first frame the main window hears "ready".
     _firstFrame = environment.clock->singleShot(frameTime, [this] {
         QCoro::Task<void> detached = _client->activateAfterFirstFrame();
@@ -72,6 +75,13 @@ CompactOverlayApp::~CompactOverlayApp()
 }
 
 CompactOverlaySurface *CompactOverlayApp::surface() const { return _surface; }
+
+bool CompactOverlayApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _host && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked))
+        _client->setStandingAside(event->type() == QEvent::WindowBlocked);
+    return QObject::eventFilter(watched, event);
+}
 
 void CompactOverlayApp::setLanguage(const QString &languageCode)
 {

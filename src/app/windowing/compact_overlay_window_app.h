@@ -58,6 +58,9 @@ public:
     // the main window names), keeping what the views hold.
     void setLanguage(const QString &languageCode);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::unique_ptr<Translator> _translator;
     std::unique_ptr<LumoraThemeScope> _theme;

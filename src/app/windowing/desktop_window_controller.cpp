@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 // Runs a task to its end and swallows its failure.
@@ -178,6 +180,10 @@ QCoro::Task<void> DesktopWindowController::activateAfterFirstFrame()
     ManagedWindow &window = *_platform.window;
     bool failed = false;
     QString failure;
+    // Until the window is maximised, the workspace's width requests wait:
+    // their resize, between the show and the maximise, would reach the
+    // window manager beside the maximise and end it.
+    _maximizePending = wasMaximized;
     try {
         co_await restorePlacement();
         if (!alive)
@@ -200,6 +206,11 @@ QCoro::Task<void> DesktopWindowController::activateAfterFirstFrame()
         if (wasMaximized) {
             window.maximize();
             _isMaximized = true;
+            _maximizePending = false;
+            if (const std::optional<ContentWidthRequest> waiting = std::exchange(_waitingContentWidth, std::nullopt))
+                co_await setMinimumContentWidth(waiting->current, waiting->required);
+            if (!alive)
+                co_return;
         } else {
             _isMaximized = window.isMaximized();
         }
@@ -218,6 +229,7 @@ QCoro::Task<void> DesktopWindowController::activateAfterFirstFrame()
         failure = failureMessage(error);
     }
     if (failed) {
+        _maximizePending = false;
         recordError(DesktopWindowFailure::window, QStringLiteral("Could not activate saved window placement: ") + failure);
         try {
             _hidden = false;
@@ -227,6 +239,10 @@ QCoro::Task<void> DesktopWindowController::activateAfterFirstFrame()
         } catch (...) {
         }
         co_await refreshSurfaceAfterShow();
+        if (!alive)
+            co_return;
+        if (const std::optional<ContentWidthRequest> waiting = std::exchange(_waitingContentWidth, std::nullopt))
+            co_await setMinimumContentWidth(waiting->current, waiting->required);
         if (!alive)
             co_return;
     }

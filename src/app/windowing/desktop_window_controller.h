@@ -216,6 +216,14 @@ private:
     bool _exiting = false;
     bool _minimizingToTray = false;
     bool _isMaximized = false;
+    // Activation shows a window that was closed maximised and maximises it
+    // a frame later; in between the window is not resized.
+    struct ContentWidthRequest {
+        double current;
+        double required;
+    };
+    bool _maximizePending = false;
+    std::optional<ContentWidthRequest> _waitingContentWidth;
     std::optional<QString> _lastError;
     DesktopWindowFailure _lastFailure = DesktopWindowFailure::window;
     QSizeF _minimumSize{720, 700};

@@ -86,6 +86,11 @@ QCoro::Task<void> DesktopWindowController::setMinimumContentWidth(double current
 {
     if (_exiting || !(current > 0))
         co_return;
+    if (_maximizePending) {
+        // Activation applies the latest request once the window is maximised.
+        _waitingContentWidth = ContentWidthRequest{current, required};
+        co_return;
+    }
     try {
         ManagedWindow &window = *_platform.window;
         const QRectF bounds = window.bounds();
@@ -120,7 +125,8 @@ QCoro::Task<void> DesktopWindowController::setMinimumContentWidth(double current
 
 QCoro::Task<void> DesktopWindowController::ensureContentWidth(double current, double required)
 {
-    if (_exiting || _hidden || !(required > current + sizeTolerance))
+    // A window about to be maximised is as wide as it can be.
+    if (_exiting || _hidden || _maximizePending || !(required > current + sizeTolerance))
         co_return;
     try {
         ManagedWindow &window = *_platform.window;

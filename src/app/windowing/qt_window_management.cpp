@@ -10,6 +10,13 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
 namespace {
 
 DisplayInfo displayOf(const QScreen *screen, qsizetype index)
@@ -33,6 +40,66 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
         return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
     }
     return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+xcb_atom_t x11Atom(xcb_connection_t *connection, const char *name)
+{
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::uint16_t(qstrlen(name)), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Asks an X window manager to keep a mapped window above the others or to
+// let it go (the EWMH state request), leaving Qt's window flags as they are.
+void askX11WindowManagerForAbove(const QWindow &window, bool above)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const auto id = xcb_window_t(window.winId());
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+    const xcb_atom_t state = x11Atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t aboveState = x11Atom(connection, "_NET_WM_STATE_ABOVE");
+    if (!geometry || state == XCB_ATOM_NONE || aboveState == XCB_ATOM_NONE)
+        return; // a window the server no longer knows: nothing to ask
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = state;
+    event.data.data32[0] = above ? 1 : 0; // add or remove
+    event.data.data32[1] = aboveState;
+    event.data.data32[3] = 1; // asked by an application
+    xcb_send_event(connection, 0, geometry->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+}
+
+bool isOnX11() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr; }
+
+// Qt maps a tool window on X as a transient of the program's window group
+// (WM_TRANSIENT_FOR the group's leader), and a window manager stacks the
+// transients of a group with the group: a click that raises the main window
+// then stacks the tool window below it, on top of everything or not. Taken
+// off the group, the window stacks by its own state.
+void leaveX11WindowGroupStacking(const QWindow &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || window.transientParent())
+        return;
+    xcb_delete_property(x11->connection(), xcb_window_t(window.winId()), XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(x11->connection());
+}
+
+// A maximised (or full-screen) widget not yet as large as a minimum.
+bool smallerWhileFilling(const QWidget &widget, QSize minimum)
+{
+    return widget.windowState().testAnyFlags(Qt::WindowMaximized | Qt::WindowFullScreen) &&
+           (minimum.width() > widget.width() || minimum.height() > widget.height());
 }
 
 } // namespace
@@ -129,7 +196,27 @@ QWidget *QtManagedWindow::widget() const { return _widget; }
 
 void QtManagedWindow::hideTitleBar() { _widget->setWindowFlag(Qt::FramelessWindowHint, true); }
 
-void QtManagedWindow::setMinimumSize(QSizeF size) { _widget->setMinimumSize(size.toSize()); }
+void QtManagedWindow::setMinimumSize(QSizeF size)
+{
+    const QSize minimum = size.toSize();
+    if (smallerWhileFilling(*_widget, minimum)) {
+        // Qt grows a widget smaller than its new minimum at once. A window
+        // just maximised is still at its restored size until the window
+        // manager answers, and that resize would end the maximise: the
+        // minimum waits for the maximised size, or for a restore.
+        _waitingMinimum = minimum;
+        return;
+    }
+    _waitingMinimum.reset();
+    _widget->setMinimumSize(minimum);
+}
+
+void QtManagedWindow::applyWaitingMinimum()
+{
+    if (!_waitingMinimum || smallerWhileFilling(*_widget, *_waitingMinimum))
+        return;
+    _widget->setMinimumSize(*std::exchange(_waitingMinimum, std::nullopt));
+}
 
 void QtManagedWindow::setAlwaysOnTop(bool on)
 {
@@ -141,9 +228,18 @@ void QtManagedWindow::setAlwaysOnTop(bool on)
     }
     // A widget's own flag change makes a new native window, and the window
     // manager forgets what it kept of the old one (its maximised state and
-    // restore size). The flag goes to the existing native window instead,
-    // and the widget only records it.
+    // restore size). The widget only records the wish.
     _widget->overrideWindowFlags(_widget->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
+    if (isOnX11()) {
+        // On X even the native window's flag marks it for re-creation at
+        // its next show (back from the tray): the window manager is asked
+        // directly instead, now when the window is shown (again when it
+        // is already on top: one may drop that from a window hidden while
+        // minimised), else when it is shown next (keepX11StackingAsWished).
+        if (handle->isVisible())
+            askX11WindowManagerForAbove(*handle, on);
+        return;
+    }
     if (handle->flags().testFlag(Qt::WindowStaysOnTopHint) == on && on && handle->isVisible()) {
         // Already on (Qt sends nothing then), but a window manager may have
         // dropped it while the window was hidden: ask for it again.
@@ -152,10 +248,26 @@ void QtManagedWindow::setAlwaysOnTop(bool on)
     handle->setFlag(Qt::WindowStaysOnTopHint, on);
 }
 
+void QtManagedWindow::keepX11StackingAsWished()
+{
+    QWindow *handle = _widget->windowHandle();
+    if (!handle || !handle->isVisible())
+        return;
+    // Qt maps a window with the native window's flag, which on X no longer
+    // follows a change made while the window existed (setAlwaysOnTop).
+    const bool wished = _widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (handle->flags().testFlag(Qt::WindowStaysOnTopHint) != wished)
+        askX11WindowManagerForAbove(*handle, wished);
+    // Qt names the group in the transient hint at every show.
+    if (_widget->windowType() == Qt::Tool)
+        leaveX11WindowGroupStacking(*handle);
+}
+
 void QtManagedWindow::show()
 {
     _widget->show();
     watchHandle();
+    keepX11StackingAsWished();
 }
 
 void QtManagedWindow::hide() { _widget->hide(); }
@@ -174,6 +286,7 @@ void QtManagedWindow::restore()
 {
     _widget->setWindowState(_widget->windowState() & ~Qt::WindowMinimized);
     _widget->show();
+    keepX11StackingAsWished();
 }
 
 bool QtManagedWindow::isMinimized() const { return _widget->isMinimized(); }
@@ -224,12 +337,14 @@ bool QtManagedWindow::eventFilter(QObject *watched, QEvent *event)
                 Q_EMIT maximized();
             else if (!now.testFlag(Qt::WindowMaximized) && before.testFlag(Qt::WindowMaximized))
                 Q_EMIT unmaximized();
+            applyWaitingMinimum();
             break;
         }
         case QEvent::Move:
             Q_EMIT moved();
             break;
         case QEvent::Resize:
+            applyWaitingMinimum();
             Q_EMIT resized();
             break;
         case QEvent::Show:
@@ -308,6 +423,7 @@ void QtManagedWindow::showWithoutActivating()
     _widget->show();
     _widget->setAttribute(Qt::WA_ShowWithoutActivating, false);
     watchHandle();
+    keepX11StackingAsWished();
 }
 
 void QtManagedWindow::setSkipTaskbar(bool on)
@@ -355,8 +471,11 @@ void QtManagedWindow::setIgnoreMouseEvents(bool ignore, bool)
     _ignoreMouse = ignore;
     _widget->setAttribute(Qt::WA_TransparentForMouseEvents, ignore);
     _widget->winId(); // the native window must exist to take the flag
-    if (QWindow *handle = _widget->windowHandle())
+    if (QWindow *handle = _widget->windowHandle()) {
         handle->setFlag(Qt::WindowTransparentForInput, ignore);
+        // A flag change restates every state the flags stand for on X.
+        keepX11StackingAsWished();
+    }
 }
 
 void QtManagedWindow::close()

@@ -85,12 +85,20 @@ private:
     QPointer<QWidget> _widget;
     QPointer<QWindow> _handle;
     void setFlagKeepingVisibility(Qt::WindowType flag, bool on);
+    // The minimum held back from a maximised window still smaller than it
+    // (setMinimumSize), once the window is as large or no longer maximised.
+    void applyWaitingMinimum();
+    // On X, after a show: asks the window manager for the widget's on-top
+    // wish when the native window's flag says otherwise, and keeps a tool
+    // window out of the stacking of the program's window group.
+    void keepX11StackingAsWished();
 
     // The window state the signals last reported.
     Qt::WindowStates _reportedState;
     bool _ownsWidget = true;
     bool _preventClose = false;
     bool _ignoreMouse = false;
+    std::optional<QSize> _waitingMinimum;
     // The resize cursor shown over an edge; none away from the edges.
     std::optional<Qt::CursorShape> _edgeCursor;
 };

@@ -52,9 +52,9 @@ public:
     // While on, a close request arrives as closeRequested() and the window stays.
     virtual void setPreventClose(bool on) = 0;
     virtual bool isPreventClose() const = 0;
-    // Keeps the window's state and restore size. On a shown window that is
-    // already on top it asks the window manager again (one may have dropped
-    // it while the window was hidden).
+    // Keeps the window's state, its restore size and its native window. On
+    // a shown window that is already on top it asks the window manager
+    // again (one may have dropped it while the window was hidden).
     virtual void setAlwaysOnTop(bool on) = 0;
     virtual void show() = 0;
     virtual void hide() = 0;

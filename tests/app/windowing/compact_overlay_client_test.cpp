@@ -354,6 +354,35 @@ TEST_F(CompactOverlayClientTest, AsksTheMainWindowInsteadOfActingOnItsOwn)
     EXPECT_FALSE(window.closedState);
 }
 
+TEST_F(CompactOverlayClientTest, StandsAsideForAModalDialogAndComesBackOnlyWhenStillWanted)
+{
+    start();
+    shown();
+    client->setStandingAside(true);
+    EXPECT_FALSE(window.visible);
+    EXPECT_FALSE(client->isHotspotWatchRunning());
+    EXPECT_TRUE(client->wantsVisible()) << "the main window still wants it";
+    // A show asked for meanwhile waits for the dialog.
+    mainWindow.send(Json{{"type", "hide"}});
+    ASSERT_TRUE(waitUntil([&] { return !client->wantsVisible(); }, 30'000));
+    mainWindow.send(Json{{"type", "show"}});
+    ASSERT_TRUE(waitUntil([&] { return client->wantsVisible(); }, 30'000));
+    EXPECT_FALSE(window.visible);
+    client->setStandingAside(false);
+    ASSERT_TRUE(waitUntil([&] { return client->isWindowShown(); }, 30'000));
+    EXPECT_TRUE(window.visible);
+    EXPECT_TRUE(client->isHotspotWatchRunning());
+
+    // Hidden by the main window while aside, it stays hidden after.
+    client->setStandingAside(true);
+    mainWindow.send(Json{{"type", "hide"}});
+    ASSERT_TRUE(waitUntil([&] { return !client->wantsVisible(); }, 30'000));
+    client->setStandingAside(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.visible);
+    EXPECT_FALSE(client->isWindowShown());
+}
+
 TEST_F(CompactOverlayClientTest, AnInvalidLineIsShownAndTheLinkStays)
 {
     start();

@@ -444,6 +444,43 @@ TEST_F(DesktopWindowControllerTest, AMaximisedWindowIsNeverNudged)
     EXPECT_EQ(window->boundsSet.size(), 3);
 }
 
+TEST_F(DesktopWindowControllerTest, AWindowClosedMaximisedIsNotResizedBetweenItsShowAndItsMaximise)
+{
+    DesktopWindowPreferences saved;
+    saved.normalBounds = QRectF(100, 100, 1000, 800);
+    saved.maximized = true;
+    writePreferences(saved);
+    DesktopWindowController &c = initialized();
+    QCoro::Task<void> activation = c.activateAfterFirstFrame();
+    // Shown and waiting for its first frame: the workspace lays itself out
+    // and asks for room (content 900 of 1000 needs 1300: minimum 1400).
+    ASSERT_TRUE(window->visible);
+    ASSERT_FALSE(window->maximizedState);
+    awaitTask(c.setMinimumContentWidth(900, 1300));
+    awaitTask(c.ensureContentWidth(900, 1500));
+    finish(std::move(activation));
+
+    // The minimum follows once the window is maximised; nothing resizes it.
+    EXPECT_EQ(window->sizeSteps, (QStringList{QStringLiteral("minimum 720x700"), QStringLiteral("bounds 100,100 1000x800"),
+                                              QStringLiteral("show"), QStringLiteral("maximize"),
+                                              QStringLiteral("minimum 1400x700")}));
+    EXPECT_TRUE(c.isMaximized());
+    EXPECT_EQ(c.minimumSize(), QSizeF(1400, 700));
+    clock.advance(1s);
+    settle();
+    EXPECT_TRUE(stored().maximized);
+    EXPECT_EQ(stored().normalBounds, QRectF(100, 100, 1000, 800));
+
+    // Closed normal, the window grows for the workspace as before.
+    build();
+    writePreferences(DesktopWindowPreferences().copyWith({.normalBounds = QRectF(100, 100, 1000, 800)}));
+    awaitTask(controller->initialize());
+    QCoro::Task<void> normalStart = controller->activateAfterFirstFrame();
+    awaitTask(controller->setMinimumContentWidth(900, 1300));
+    finish(std::move(normalStart));
+    EXPECT_EQ(window->currentBounds, QRectF(100, 100, 1400, 800));
+}
+
 TEST_F(DesktopWindowControllerTest, MovesAreSavedOnce300MillisecondsAfterTheLast)
 {
     DesktopWindowController &c = activated();

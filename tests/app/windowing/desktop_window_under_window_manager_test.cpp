@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -272,6 +274,50 @@ TEST_P(DesktopWindowUnderWindowManagerTest, TheWindowManagerKeepsTheWindowsState
     }
 }
 
+// The live workspace lays itself out as the window shows and asks for more
+// width than the window was closed with: the window still comes back
+// maximised, and keeps its restore size.
+TEST_F(DesktopWindowUnderWindowManagerTest, AWindowClosedMaximisedComesBackMaximisedWhenTheWorkspaceAsksForRoom)
+{
+    const QRectF closedAt(100, 80, 1000, 720);
+    DesktopWindowPreferences saved;
+    saved = saved.copyWith({.closeToTray = true, .normalBounds = closedAt, .maximized = true});
+    awaitTask(DesktopWindowPreferencesStore(temp.path()).write(saved));
+    struct AtShow final : QObject {
+        std::function<void()> run;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && run)
+                std::exchange(run, nullptr)();
+            return false;
+        }
+    } atShow;
+    // As the workspace does: its content (the window less 100 of chrome)
+    // needs 200 more than it has.
+    atShow.run = [this] {
+        QCoro::Task<void> asking = controller->setMinimumContentWidth(900, 1100);
+    };
+    DesktopWindowPlatform platform = DesktopWindowPlatform::forThisDesktop(temp.path());
+    platform.startup = std::make_unique<XdgAutostartRegistration>(
+        QDir(temp.path()).filePath(QStringLiteral("autostart")), QStringLiteral("/opt/lumora/lumora_desk"));
+    controller = std::make_unique<DesktopWindowController>(DesktopWindowPreferencesStore(temp.path()),
+                                                           std::move(platform), clock, [](int) {});
+    controller->window()->installEventFilter(&atShow);
+    awaitTask(controller->initialize());
+    finish(controller->activateAfterFirstFrame());
+    windowId = id();
+    settle();
+    EXPECT_TRUE(view.isMaximized(id())) << view.netWmState(id()).join(u' ').toStdString();
+    EXPECT_TRUE(controller->isMaximized());
+    EXPECT_EQ(controller->window()->minimumSize(), QSize(1200, 700)) << "the window's own minimum, once maximised";
+    EXPECT_TRUE(DesktopWindowPreferencesStore(temp.path()).read().maximized);
+
+    // Restored, it is as wide as the workspace needs, where it was closed.
+    act(Act::toggleMaximized);
+    EXPECT_FALSE(view.isMaximized(id()));
+    EXPECT_EQ(view.clientGeometry(id()), QRect(100, 80, 1200, 720));
+}
+
 namespace {
 
 // Inside the work area that the tray at the bottom leaves.
@@ -285,6 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WindowStateCase{"StartMaximized", besideTheTop, true, false, false, maximized,
                         {{Act::closeToTray, hidden},
+                         {Act::show, maximized},
+                         {Act::closeToTray, hidden},
                          {Act::show, maximized},
                          {Act::exitAndStartAgain, maximized},
                          {Act::toggleMaximized, normal}}},
@@ -304,11 +352,29 @@ INSTANTIATE_TEST_SUITE_P(
                         {{Act::alwaysOnTopOn, normalOnTop},
                          {Act::alwaysOnTopOff, normal},
                          {Act::alwaysOnTopOn, normalOnTop},
+                         {Act::closeToTray, hidden},
+                         {Act::show, normalOnTop},
                          {Act::exitAndStartAgain, normalOnTop}}},
+        // Twice there and back: a window made anew at a return would be a
+        // stranger to the window manager from then on.
         WindowStateCase{"MinimizeToTrayAndBackOnTop", inTheMiddle, false, true, true, normalOnTop,
-                        {{Act::minimize, hidden}, {Act::show, normalOnTop}}},
+                        {{Act::minimize, hidden},
+                         {Act::show, normalOnTop},
+                         {Act::minimize, hidden},
+                         {Act::show, normalOnTop}}},
         WindowStateCase{"MinimizeToTrayAndBackMaximizedOnTop", besideTheTop, true, true, true, maximizedOnTop,
-                        {{Act::minimize, hidden}, {Act::show, maximizedOnTop}, {Act::toggleMaximized, normalOnTop}}},
+                        {{Act::minimize, hidden},
+                         {Act::show, maximizedOnTop},
+                         {Act::minimize, hidden},
+                         {Act::show, maximizedOnTop},
+                         {Act::toggleMaximized, normalOnTop}}},
         WindowStateCase{"CloseToTrayAndBackOnTop", inTheMiddle, false, true, false, normalOnTop,
-                        {{Act::closeToTray, hidden}, {Act::show, normalOnTop}, {Act::exitAndStartAgain, normalOnTop}}}),
+                        {{Act::closeToTray, hidden},
+                         {Act::show, normalOnTop},
+                         {Act::closeToTray, hidden},
+                         {Act::show, normalOnTop},
+                         {Act::alwaysOnTopOff, normal},
+                         {Act::closeToTray, hidden},
+                         {Act::show, normal},
+                         {Act::exitAndStartAgain, normal}}}),
     [](const ::testing::TestParamInfo<WindowStateCase> &param) { return std::string(param.param.name); });

@@ -16,7 +16,12 @@ class FakeManagedWindow final : public ManagedWindow {
 public:
     QWidget *widget() const override { return _widget.get(); }
     void hideTitleBar() override { check("hideTitleBar"); titleBarHidden = true; }
-    void setMinimumSize(QSizeF size) override { check("setMinimumSize"); minimum = size; }
+    void setMinimumSize(QSizeF size) override
+    {
+        check("setMinimumSize");
+        minimum = size;
+        sizeSteps.append(QStringLiteral("minimum %1x%2").arg(size.width()).arg(size.height()));
+    }
     void setPreventClose(bool on) override { check("setPreventClose"); preventClose = on; }
     bool isPreventClose() const override { return preventClose; }
     void setAlwaysOnTop(bool on) override { check("setAlwaysOnTop"); alwaysOnTop = on; }
@@ -25,6 +30,7 @@ public:
         check("show");
         visible = true;
         ++shows;
+        sizeSteps.append(QStringLiteral("show"));
     }
     void hide() override
     {
@@ -46,6 +52,7 @@ public:
     {
         check("maximize");
         maximizedState = true;
+        sizeSteps.append(QStringLiteral("maximize"));
         Q_EMIT maximized();
     }
     void unmaximize() override
@@ -72,6 +79,11 @@ public:
     {
         check("setBounds");
         boundsSet.append(bounds);
+        sizeSteps.append(QStringLiteral("bounds %1,%2 %3x%4")
+                             .arg(bounds.left())
+                             .arg(bounds.top())
+                             .arg(bounds.width())
+                             .arg(bounds.height()));
         const bool moves = bounds.topLeft() != currentBounds.topLeft();
         const bool resizes = bounds.size() != currentBounds.size();
         currentBounds = bounds;
@@ -141,6 +153,8 @@ public:
     bool maximizedState = false;
     QRectF currentBounds{100, 100, 1000, 800};
     QList<QRectF> boundsSet;
+    // Shows, maximises, bounds and minimum sizes in the order they came.
+    QStringList sizeSteps;
     int shows = 0;
     int inactiveShows = 0;
     int focuses = 0;

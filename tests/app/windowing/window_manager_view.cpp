@@ -13,6 +13,8 @@
 
 #include <poll.h>
 
+#include <xcb/xtest.h>
+
 namespace {
 
 constexpr int answerLimitMs = 10000;
@@ -151,6 +153,48 @@ QRect WindowManagerView::clientGeometry(std::uint32_t window)
     if (!size || !origin)
         return {};
     return QRect(origin->dst_x, origin->dst_y, size->width, size->height);
+}
+
+QList<std::uint32_t> WindowManagerView::stacking()
+{
+    QList<std::uint32_t> windows;
+    const Reply<xcb_get_property_reply_t> reply =
+        property(_connection, _root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    if (!reply || reply->format != 32)
+        return windows;
+    const auto *ids = static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
+        windows.append(ids[i]);
+    return windows;
+}
+
+namespace {
+
+// A round trip: the server has handled the fake input before it answers.
+void handled(xcb_connection_t *connection)
+{
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+} // namespace
+
+void WindowManagerView::movePointer(QPoint rootPosition)
+{
+    xcb_test_fake_input(_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, _root,
+                        static_cast<std::int16_t>(rootPosition.x()), static_cast<std::int16_t>(rootPosition.y()), 0);
+    handled(_connection);
+}
+
+void WindowManagerView::pressPointer()
+{
+    xcb_test_fake_input(_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    handled(_connection);
+}
+
+void WindowManagerView::releasePointer()
+{
+    xcb_test_fake_input(_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    handled(_connection);
 }
 
 bool WindowManagerView::windowManagerRoundTrip()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,15 @@ public:
     // The window's own area on the screen (root coordinates), without the
     // frame the window manager put around it.
     QRect clientGeometry(std::uint32_t window);
+
+    // The windows the window manager manages, bottom to top
+    // (_NET_CLIENT_LIST_STACKING).
+    QList<std::uint32_t> stacking();
+    // The pointer as a hand moves it, presses and lets go, through the X
+    // server (XTest): the window manager sees it as Qt does.
+    void movePointer(QPoint rootPosition);
+    void pressPointer();
+    void releasePointer();
 
     // A round trip through Qt's connection, the window manager and back to
     // Qt: what Qt sent reached the server, the window manager handled

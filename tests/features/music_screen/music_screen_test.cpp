@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -292,6 +293,78 @@ TEST_F(MusicScreenTest, TheQueueDialogSkipsRemovesAndReordersRealRequests)
     dialog->reorder(0, 3);
     settleWrites();
     EXPECT_EQ(SharedMusicQueueRow::titleOf(context(), coordinator->demoSnapshot()->queue.last()), u"One");
+    topRoute()->close();
+}
+
+TEST_F(MusicScreenTest, AQueueRowDraggedByItsHandleMovesAndShowsWhereItLands)
+{
+    build();
+    open();
+    coordinator->setDemoSnapshot(MusicDemoSnapshot{Json(), {demoItem("1", "One", "youtube"), demoItem("2", "Two", "vk"),
+                                                            demoItem("3", "Three", "spotify")}, {}, 1.0, false, false});
+    settle();
+    // Everything goes through the window as the pointer does, to whatever is
+    // drawn under it.
+    QWidget *window = screen->window();
+    QWindow *handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const auto inWindow = [&](QWidget *widget, QPoint point) { return widget->mapTo(window, point); };
+    QTest::mouseClick(handle, Qt::LeftButton, {}, inWindow(screen->queueChip(), screen->queueChip()->rect().center()));
+    settle();
+    auto *dialog = window->findChild<SharedMusicQueueDialog *>();
+    ASSERT_NE(dialog, nullptr) << "the queue chip opens the shared queue";
+    ASSERT_EQ(dialog->queueRows().size(), 3);
+
+    // Pressed, the first row's handle lifts the row at once: it fades in
+    // its place and a line marks where it would land.
+    SharedMusicQueueRow *first = dialog->queueRows()[0];
+    QWidget *grip = first->dragHandle();
+    ASSERT_FALSE(grip->size().isEmpty());
+    const QAccessibleInterface *read = QAccessible::queryAccessibleInterface(grip);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::Grip);
+    EXPECT_EQ(read->text(QAccessible::Name), tr("ui.dragToReorder_e7541f"));
+    QTest::mousePress(handle, Qt::LeftButton, {}, inWindow(grip, grip->rect().center()));
+    EXPECT_EQ(dialog->draggedRow(), first);
+    EXPECT_EQ(grip->cursor().shape(), Qt::ClosedHandCursor);
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(first->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_LT(fade->opacity(), 1.0);
+
+    // Below the middle of the last row: it lands after it, where the line is drawn.
+    SharedMusicQueueRow *last = dialog->queueRows()[2];
+    const QPoint belowLast = inWindow(last, QPoint(last->width() / 2, last->height() - 3));
+    QTest::mouseMove(handle, belowLast);
+    EXPECT_EQ(dialog->dropPosition(), 3);
+    QWidget *list = last->parentWidget();
+    const QImage drawn = list->grab().toImage();
+    const QColor line = drawn.pixelColor(list->width() / 2 * drawn.devicePixelRatio(),
+                                         (last->geometry().bottom() + 1) * drawn.devicePixelRatio());
+    EXPECT_EQ(line.rgb(), scope.accent().rgb()) << "the line marking the place";
+    savePng(screen.get(), QStringLiteral("music_queue_dragging"));
+
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, belowLast);
+    settleWrites();
+    EXPECT_EQ(dialog->draggedRow(), nullptr);
+    QStringList order;
+    for (const Json &item : coordinator->demoSnapshot()->queue)
+        order << SharedMusicQueueRow::titleOf(context(), item);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("One")}));
+
+    // Let go over its own place, the row hands nothing on.
+    ASSERT_EQ(dialog->queueRows().size(), 3);
+    SharedMusicQueueRow *middle = dialog->queueRows()[1];
+    grip = middle->dragHandle();
+    QTest::mousePress(handle, Qt::LeftButton, {}, inWindow(grip, grip->rect().center()));
+    const QPoint ownPlace = inWindow(middle, QPoint(middle->width() / 2, middle->height() - 3));
+    QTest::mouseMove(handle, ownPlace);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, ownPlace);
+    settleWrites();
+    order.clear();
+    for (const Json &item : coordinator->demoSnapshot()->queue)
+        order << SharedMusicQueueRow::titleOf(context(), item);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("One")}));
+    EXPECT_EQ(middle->graphicsEffect(), nullptr) << "the row stops fading when let go";
     topRoute()->close();
 }
 

@@ -2,18 +2,20 @@
 
 #include "features/music_screen/presentation/music_view_context.h"
 #include "ui/design_system/controls/lumora_chip.h"
+#include "ui/design_system/controls/lumora_control.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_dialog_surface.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_icon_tile.h"
 #include "ui/design_system/controls/lumora_scroll_area.h"
-#include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
-#include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -57,7 +59,162 @@ LumoraText *queueSectionLabel(const MusicViewContext &context, const QString &te
         LumoraTextColor::muted);
 }
 
+// The grip of a queued row: pressing it starts dragging the row at once,
+// moving the pointer moves the drag, letting go drops the row. Assistive
+// technology reads a grip named by its tooltip: it is dragged, not pressed.
+class SharedMusicQueueDragHandle final : public LumoraControl {
+public:
+    struct Drag {
+        std::function<void(QPoint)> moved;
+        std::function<void(QPoint)> dropped;
+        std::function<void()> cancelled;
+    };
+
+    SharedMusicQueueDragHandle(LumoraThemeScope &theme, const QString &tooltip, Drag drag)
+        : LumoraControl(theme), _drag(std::move(drag))
+    {
+        setObjectName(QStringLiteral("sharedQueueDragHandle"));
+        setFixedSize(22, 28);
+        setToolTipText(tooltip);
+        setCursor(Qt::OpenHandCursor);
+    }
+
+    LumoraAccessibleFacts accessibleFacts() const override
+    {
+        LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
+        facts.role = QAccessible::Grip;
+        return facts;
+    }
+
+protected:
+    void activate() override {}
+    bool showsClickCursor() const override { return false; }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        LumoraControl::mousePressEvent(event);
+        if (event->button() != Qt::LeftButton)
+            return;
+        _dragging = true;
+        setCursor(Qt::ClosedHandCursor);
+        _drag.moved(event->globalPosition().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        LumoraControl::mouseMoveEvent(event);
+        // The press grabbed the pointer: moves arrive here wherever it goes.
+        if (_dragging && (event->buttons() & Qt::LeftButton))
+            _drag.moved(event->globalPosition().toPoint());
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        LumoraControl::mouseReleaseEvent(event);
+        if (!_dragging || event->button() != Qt::LeftButton)
+            return;
+        endDrag();
+        _drag.dropped(event->globalPosition().toPoint());
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        LumoraControl::hideEvent(event);
+        if (!_dragging)
+            return;
+        endDrag();
+        _drag.cancelled();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintLumoraIcon(painter, QRectF((width() - 18) / 2.0, (height() - 18) / 2.0, 18, 18),
+                        QStringLiteral("assets/svg/drag.svg"), themeScope().palette().textMuted);
+    }
+
+private:
+    void endDrag()
+    {
+        _dragging = false;
+        setCursor(Qt::OpenHandCursor);
+    }
+
+    Drag _drag;
+    bool _dragging = false;
+};
+
 } // namespace
+
+// The queued rows one under the other. While a row is dragged it shows
+// faded in its place and a line in the accent colour marks where it lands.
+class SharedMusicQueueList final : public QWidget {
+public:
+    static constexpr double draggedOpacity = 0.4;
+
+    explicit SharedMusicQueueList(LumoraThemeScope &theme) : _theme(theme)
+    {
+        _column = new QVBoxLayout(this);
+        _column->setContentsMargins(0, 0, 0, 0);
+        _column->setSpacing(2);
+    }
+
+    void addRow(SharedMusicQueueRow *row)
+    {
+        _rows.append(row);
+        _column->addWidget(row);
+    }
+    void finish() { _column->addStretch(1); }
+
+    // Where a row let go at `global` lands: before the first row whose
+    // middle lies below the pointer, else after the last (a list position
+    // that counts the moved row itself).
+    int positionAt(QPoint global) const
+    {
+        const QPoint local = mapFromGlobal(global);
+        for (qsizetype i = 0; i < _rows.size(); ++i) {
+            if (local.y() < _rows[i]->geometry().center().y())
+                return int(i);
+        }
+        return int(_rows.size());
+    }
+
+    SharedMusicQueueRow *dragged() const { return _dragged; }
+    std::optional<int> dropPosition() const { return _dropPosition; }
+
+    void setDrag(SharedMusicQueueRow *row, std::optional<int> position)
+    {
+        if (row != _dragged) {
+            if (_dragged)
+                _dragged->setGraphicsEffect(nullptr);
+            _dragged = row;
+            if (row) {
+                auto *fade = new QGraphicsOpacityEffect(row);
+                fade->setOpacity(draggedOpacity);
+                row->setGraphicsEffect(fade);
+            }
+        }
+        _dropPosition = row ? position : std::nullopt;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!_dropPosition || _rows.isEmpty())
+            return;
+        // In the gap above the row it lands before, or below the last row.
+        const int position = *_dropPosition;
+        const int y = position < _rows.size() ? _rows[position]->geometry().top() - 1
+                                              : _rows.last()->geometry().bottom() + 1;
+        QPainter painter(this);
+        painter.fillRect(QRect(8, y - 1, width() - 16, 2), _theme.accent());
+    }
+
+private:
+    LumoraThemeScope &_theme;
+    QVBoxLayout *_column;
+    QList<SharedMusicQueueRow *> _rows;
+    QPointer<SharedMusicQueueRow> _dragged;
+    std::optional<int> _dropPosition;
+};
 
 QString SharedMusicQueueRow::titleOf(const MusicViewContext &context, const Json &item)
 {
@@ -103,10 +260,10 @@ SharedMusicQueueRow::SharedMusicQueueRow(const MusicViewContext &context, const 
     row->setContentsMargins(4, 6, 4, 6);
     row->setSpacing(10);
     if (!current) {
-        _handle = new LumoraSvgIcon(QStringLiteral("assets/svg/drag.svg"), 18, theme.palette().textMuted);
-        _handle->setObjectName(QStringLiteral("sharedQueueDragHandle"));
-        _handle->setCursor(Qt::OpenHandCursor);
-        _handle->installEventFilter(this);
+        _handle = new SharedMusicQueueDragHandle(
+            theme, context.tr(QStringLiteral("ui.dragToReorder_e7541f")),
+            {[this](QPoint global) { Q_EMIT dragMoved(global); }, [this](QPoint global) { Q_EMIT dropped(global); },
+             [this] { Q_EMIT dragCancelled(); }});
         row->addWidget(_handle);
     }
     auto *tile = new LumoraIconTile(theme,
@@ -134,24 +291,6 @@ SharedMusicQueueRow::SharedMusicQueueRow(const MusicViewContext &context, const 
         connect(_action, &LumoraIconButton::clicked, this, [onAction] { onAction(); });
         row->addWidget(_action);
     }
-}
-
-bool SharedMusicQueueRow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _handle) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            _dragging = true;
-            _handle->setCursor(Qt::ClosedHandCursor);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease && _dragging) {
-            _dragging = false;
-            _handle->setCursor(Qt::OpenHandCursor);
-            Q_EMIT dropped(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 SharedMusicQueueDialog::SharedMusicQueueDialog(const MusicViewContext &context, MusicRequestCoordinator &coordinator,
@@ -225,6 +364,13 @@ void SharedMusicQueueDialog::reorder(int from, int to)
     }
 }
 
+SharedMusicQueueRow *SharedMusicQueueDialog::draggedRow() const { return _list ? _list->dragged() : nullptr; }
+
+std::optional<int> SharedMusicQueueDialog::dropPosition() const
+{
+    return _list ? _list->dropPosition() : std::nullopt;
+}
+
 void SharedMusicQueueDialog::redraw()
 {
     while (QLayoutItem *old = _body->takeAt(0)) {
@@ -234,6 +380,7 @@ void SharedMusicQueueDialog::redraw()
     }
     _queueRows.clear();
     _currentRow = nullptr;
+    _list = nullptr;
     _items.clear();
 
     const int queued = _coordinator.queuedCount();
@@ -279,10 +426,8 @@ void SharedMusicQueueDialog::redraw()
     }
     _body->addWidget(queueSectionLabel(
         _context, _context.tr(QStringLiteral("ui.queueNextCount"), {{QStringLiteral("count"), QString::number(_items.size())}})));
-    auto *list = new QWidget;
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto *list = new SharedMusicQueueList(_context.theme);
+    _list = list;
     for (qsizetype i = 0; i < _items.size(); ++i) {
         const Json &item = _items[i];
         const std::optional<QString> id = queueItemText(item, "id");
@@ -298,22 +443,26 @@ void SharedMusicQueueDialog::redraw()
         auto *row = new SharedMusicQueueRow(_context, item, false, int(i), remove);
         row->setObjectName(QStringLiteral("shared-queue-") + provider.value_or(QString()) + QLatin1Char('-') +
                            id.value_or(QString()));
-        connect(row, &SharedMusicQueueRow::dropped, this, [this, list, from = int(i)](QPoint global) {
-            // The drop lands before the row under the pointer, or after the last.
-            const QPoint local = list->mapFromGlobal(global);
-            int to = int(_queueRows.size());
-            for (SharedMusicQueueRow *candidate : std::as_const(_queueRows)) {
-                if (local.y() < candidate->geometry().center().y()) {
-                    to = *candidate->index();
-                    break;
-                }
-            }
-            reorder(from, to);
+        // Only a row of the list shown now: a redraw replaces the rows (and
+        // the positions they stand for) while one may still be held.
+        connect(row, &SharedMusicQueueRow::dragMoved, this, [this, row](QPoint global) {
+            if (_list && _queueRows.contains(row))
+                _list->setDrag(row, _list->positionAt(global));
+        });
+        connect(row, &SharedMusicQueueRow::dropped, this, [this, row, from = int(i)](QPoint global) {
+            if (!_list || !_queueRows.contains(row))
+                return;
+            _list->setDrag(nullptr, std::nullopt);
+            reorder(from, _list->positionAt(global));
+        });
+        connect(row, &SharedMusicQueueRow::dragCancelled, this, [this, row] {
+            if (_list && _queueRows.contains(row))
+                _list->setDrag(nullptr, std::nullopt);
         });
         _queueRows.append(row);
-        column->addWidget(row);
+        list->addRow(row);
     }
-    column->addStretch(1);
+    list->finish();
     _body->addWidget(newLumoraScrollArea(_context.theme, list, true, nullptr), 1);
     setSubtitle();
 }

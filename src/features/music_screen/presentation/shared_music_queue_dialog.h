@@ -16,7 +16,8 @@ class QVBoxLayout;
 
 // One entry of the shared queue: its title, artist, provider and requester,
 // the drag handle of a queued row, and its action (skip for what plays,
-// remove for a queued row).
+// remove for a queued row). Pressing the handle and moving the pointer drags
+// the row; letting go drops it.
 class SharedMusicQueueRow final : public QWidget {
     Q_OBJECT
 
@@ -31,18 +32,20 @@ public:
     static QString subtitleOf(const MusicViewContext &context, const Json &item);
 
 Q_SIGNALS:
-    // The handle was dragged and let go at this point (global coordinates).
+    // The pointer pressed on the handle moved here (global coordinates).
+    void dragMoved(QPoint globalPosition);
+    // The handle was let go at this point (global coordinates).
     void dropped(QPoint globalPosition);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The drag ended without a drop (the handle went away or lost the pointer).
+    void dragCancelled();
 
 private:
     std::optional<int> _index;
     LumoraIconButton *_action = nullptr;
     QWidget *_handle = nullptr;
-    bool _dragging = false;
 };
+
+class SharedMusicQueueList;
 
 // What plays and what waits, for every provider at once: skip what plays,
 // remove queued entries and reorder the queue by dragging. Redrawn whenever
@@ -65,6 +68,10 @@ public:
     // move changes nothing.
     static std::optional<QList<MusicQueueEntryRef>> reorderedRefs(const QList<Json> &items, int from, int to);
     void reorder(int from, int to);
+    // While a row is dragged: that row and the list position it lands on
+    // when let go (counting the moved row itself), which a line marks.
+    SharedMusicQueueRow *draggedRow() const;
+    std::optional<int> dropPosition() const;
 
 private:
     void redraw();
@@ -77,4 +84,5 @@ private:
     QList<Json> _items;
     QList<SharedMusicQueueRow *> _queueRows;
     SharedMusicQueueRow *_currentRow = nullptr;
+    SharedMusicQueueList *_list = nullptr;
 };
