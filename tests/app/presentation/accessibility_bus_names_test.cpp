@@ -10,7 +10,9 @@
 #include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_timeline_panel.h"
 #include "features/stream/presentation/stream_user_avatar.h"
+#include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_overlay.h"
+#include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "ui/design_system/toast/lumora_toast_host.h"
 
@@ -207,6 +209,17 @@ TEST_F(AccessibilityBusNamesTest, EveryControlIsNamedByItsCaptionInTheStreamersL
              settle();
          },
          [&] { return switchNames({"ui.template_3ec1ae"}); }},
+        {"settings → voice and TTS with a Gemini voice",
+         [this] {
+             core().addGeminiProvider();
+             gate->home()->openSettings(SettingsSection::voiceTts);
+             // "Add API key" pressed as a screen reader's user presses it.
+             expectReadable(QStringLiteral("voice settings"));
+             const AccessibleBusNode *addKey = named(text("ui.addAPIKey_725d99"), QStringLiteral("push button"));
+             ASSERT_NE(addKey, nullptr);
+             act(*addKey, text("ui.addAPIKey_725d99"));
+         },
+         [&] { return switchNames({"ui.geminiAPIKey_ef66ea"}); }},
         {"developer tools → general",
          [this] {
              openDeveloperTab(DebugOverlayHost::Tab::general);
