@@ -64,7 +64,8 @@ inline QStringList englishWordsIn(QString text)
     if (text == QLatin1String("English"))
         return {};
     // Product names of more than one word.
-    for (const char *product : {"Lumora Desk", "Lumora Standard", "Apple Music", "YouTube Studio", "TikTok LIVE"})
+    for (const char *product : {"Lumora Desk", "Lumora Standard", "Apple Music", "YouTube Studio", "Google AI Studio",
+                                "TikTok LIVE"})
         text.remove(QString::fromLatin1(product));
     // Addresses, paths and placeholders are data, not words.
     static const QRegularExpression data(

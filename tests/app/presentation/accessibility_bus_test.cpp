@@ -3,7 +3,9 @@
 // bridge on, and the cases skip where there is no display or no
 // accessibility bus (at-spi2-core).
 
+#include "accessibility_bus_fixture.h"
 #include "app/presentation/connections/connections_screen.h"
+#include "ui/design_system/toast/lumora_toast_host.h"
 #include "app/presentation/home/home_desktop_menu.h"
 #include "app/presentation/home/home_navigation.h"
 #include "app/presentation/home/home_screen.h"
@@ -28,192 +30,6 @@
 #include <iostream>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-// Before the test main makes the application: where the session has a
-// display, this binary's windows show on it (xcb, where Qt's bridge to the
-// accessibility bus lives; offscreen has none), with the bridge on.
-const bool accessibilityBusPlatformChosen = [] {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return false;
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    return true;
-}();
-
-bool isContainerRole(const QString &role)
-{
-    return role == QLatin1String("filler") || role == QLatin1String("panel");
-}
-
-// What a screen reader finds wrong in what it reads: a control it can act
-// on or focus without a role or a name, a container that carries a click
-// (beyond taking the focus), a single element read by name without a role
-// (a "filler" with no children: a button drawn by hand), a menu or a list
-// with nothing in it, and any English word in a name or description (in
-// another language than English).
-QStringList accessibleBusFaults(const QList<AccessibleBusNode> &nodes, bool english, int *controls)
-{
-    QStringList faults;
-    *controls = 0;
-    for (const AccessibleBusNode &node : nodes) {
-        const QString where = QStringLiteral("%1 [%2] \"%3\"").arg(node.path, node.role, node.name);
-        // A scroll bar is read by its role (as every toolkit's is).
-        const bool actsOn = (node.focusable || node.actions > 0) && node.role != QLatin1String("scroll bar");
-        if (actsOn) {
-            ++*controls;
-            if (node.role == QLatin1String("filler"))
-                faults.append(QStringLiteral("a control without a role: ") + where);
-            if (node.name.trimmed().isEmpty())
-                faults.append(QStringLiteral("a control without a name: ") + where);
-            // Beyond taking the focus (a focusable widget's own action).
-            if (isContainerRole(node.role) && node.actions > (node.focusable ? 1 : 0))
-                faults.append(QStringLiteral("a container carrying a click: ") + where);
-        } else if (!node.name.isEmpty() && node.role == QLatin1String("filler") && node.children == 0) {
-            faults.append(QStringLiteral("named but without a role: ") + where);
-        }
-        if ((node.role == QLatin1String("popup menu") || node.role == QLatin1String("menu") ||
-             node.role == QLatin1String("list")) &&
-            node.children == 0)
-            faults.append(QStringLiteral("a menu or list without items: ") + where);
-        for (const QString &text : {node.name, node.description})
-            if (const QStringList words = english ? QStringList() : englishWordsIn(text); !words.isEmpty())
-                faults.append(QStringLiteral("English (%1): ").arg(words.join(QStringLiteral(", "))) + where);
-    }
-    return faults;
-}
-
-// Whether the session's X display and accessibility bus are there; then
-// `bus` is the bus's address and the application is named after `name` and
-// this process, so the walk finds this test's windows and no other's.
-bool joinTheAccessibilityBus(const QString &name, QString &bus, QString &reason)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        reason = QStringLiteral("needs the session's X display (scripts/test-session.sh gives the tests one)");
-        return false;
-    }
-    const std::optional<QString> address = accessibilityBusReady(10s, &reason);
-    if (!address)
-        return false;
-    bus = *address;
-    QCoreApplication::setApplicationName(name + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()));
-    return true;
-}
-
-class AccessibilityBusTest : public ShellTest {
-protected:
-    void SetUp() override
-    {
-        QString reason;
-        if (!joinTheAccessibilityBus(QStringLiteral("lumora-accessibility-bus"), bus, reason))
-            GTEST_SKIP() << reason.toStdString();
-    }
-
-    void makeGate(bool signedIn)
-    {
-        makeUpdates();
-        if (signedIn)
-            restoreSignedIn();
-        else
-            restoreSignedOut();
-        context.supportDirectory = temp.filePath(QStringLiteral("support"));
-        gate = std::make_unique<RootGate>(
-            context, auth, window, *updates,
-            [this](AuthController &, QString languageCode) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
-                auto core = std::make_unique<FakeDesktopCore>();
-                core->translator = &localization;
-                core->applicationLanguage = languageCode;
-                co_return std::unique_ptr<DesktopCoreFacade>(std::move(core));
-            },
-            [this] { return localization.languageCode(); });
-        gate->resize(1280, 720);
-        gate->show();
-    }
-
-    // Reads what the gate shows and checks it; `where` names the page.
-    void expectReadable(const QString &where)
-    {
-        settle();
-        QString reason;
-        const std::optional<QList<AccessibleBusNode>> nodes = readOwnAccessibleTree(bus, 30s, &reason);
-        ASSERT_TRUE(nodes.has_value()) << where.toStdString() << ": " << reason.toStdString();
-        int controls = 0;
-        const QStringList faults =
-            accessibleBusFaults(*nodes, localization.languageCode() == QLatin1String("en"), &controls);
-        EXPECT_GE(controls, 3) << where.toStdString() << ": the bus shows almost no control";
-        EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ": " << faults.size() << " faults:\n"
-                                      << faults.join(QLatin1Char('\n')).toStdString();
-        read = *nodes;
-        // LUMORA_DUMP_ACCESSIBLE=1 prints what the bus read.
-        if (qEnvironmentVariableIsSet("LUMORA_DUMP_ACCESSIBLE"))
-            for (const AccessibleBusNode &node : *nodes)
-                std::cerr << std::string(node.depth * 2, ' ') << node.role.toStdString() << " \"" << node.name.toStdString()
-                          << "\" f=" << node.focusable << " a=" << node.actions << " c=" << node.checkable << "\n";
-    }
-
-    // The last showing object of that name other than a label (the control
-    // a row label names is read after the label).
-    const AccessibleBusNode *named(const QString &name) const
-    {
-        const AccessibleBusNode *found = nullptr;
-        for (const AccessibleBusNode &node : read)
-            if (node.name == name && node.role != QLatin1String("label"))
-                found = &node;
-        return found;
-    }
-
-    // The last showing object of that role and name.
-    const AccessibleBusNode *named(const QString &name, const QString &role) const
-    {
-        const AccessibleBusNode *found = nullptr;
-        for (const AccessibleBusNode &node : read)
-            if (node.name == name && node.role == role)
-                found = &node;
-        return found;
-    }
-
-    // The showing objects of a role, in tree order.
-    QList<AccessibleBusNode> withRole(const QString &role) const
-    {
-        QList<AccessibleBusNode> found;
-        for (const AccessibleBusNode &node : read)
-            if (node.role == role)
-                found.append(node);
-        return found;
-    }
-
-    // The objects read right under `parent` (the items of a list or menu).
-    QList<AccessibleBusNode> itemsOf(const AccessibleBusNode &parent) const
-    {
-        QList<AccessibleBusNode> items;
-        bool inside = false;
-        for (const AccessibleBusNode &node : read) {
-            if (inside && node.depth <= parent.depth)
-                break;
-            if (inside && node.depth == parent.depth + 1)
-                items.append(node);
-            if (node.objectPath == parent.objectPath && node.service == parent.service)
-                inside = true;
-        }
-        return items;
-    }
-
-    // Presses (or opens) through the bus, as a screen reader's user does.
-    void act(const AccessibleBusNode &node, const QString &where)
-    {
-        QString reason;
-        ASSERT_TRUE(doFirstAccessibleAction(bus, node, 10s, &reason))
-            << where.toStdString() << " \"" << node.name.toStdString() << "\": " << reason.toStdString();
-        settle();
-    }
-
-    QString bus;
-    std::unique_ptr<RootGate> gate;
-    QList<AccessibleBusNode> read;
-};
-
-} // namespace
 
 // The sign-in flow in Russian, page by page: every control has its role
 // and a Russian name; the buttons are push buttons, the consent box a check
@@ -575,6 +391,7 @@ TEST_P(AccessibilityBusWalkTest, EveryPageMenuAndOpenListReadsInTheStreamersLang
 INSTANTIATE_TEST_SUITE_P(Languages, AccessibilityBusWalkTest, ::testing::Values("en", "uk"),
                          [](const ::testing::TestParamInfo<const char *> &row) { return std::string(row.param); });
 
+
 namespace {
 
 const Translator &connectionsTexts(const char *language)
@@ -762,4 +579,25 @@ TEST_F(KitAnnouncementTest, ASelectsListAnnouncesItsOpeningAndReturnsToTheField)
     EXPECT_FALSE(select->isOpen());
     EXPECT_EQ(told(QAccessible::PopupMenuEnd, list), 1);
     EXPECT_EQ(told(QAccessible::Focus, select), 1) << "assistive technology is not sent back to the field";
+}
+
+// A toast tells assistive technology that it appeared (it shows, and it is
+// an alert) and that its message changed in place.
+TEST_F(KitAnnouncementTest, AToastIsAnnouncedWhenItAppearsAndWhenItChanges)
+{
+    LumoraToastController toasts(clock);
+    new LumoraToastHost(toasts, scope, &window);
+    kitAnnouncements().clear();
+    const QString id = toasts.showTracked(QStringLiteral("Не удалось закрепить сообщение."), std::chrono::seconds(5),
+                                          LumoraToastTone::error);
+    auto *card = window.findChild<LumoraToastCard *>();
+    ASSERT_NE(card, nullptr);
+    const auto told = [&](QAccessible::Event type) {
+        return std::count_if(kitAnnouncements().cbegin(), kitAnnouncements().cend(),
+                             [&](const KitAnnouncement &a) { return a.type == type && a.object == card; });
+    };
+    EXPECT_GE(told(QAccessible::ObjectShow), 1);
+    EXPECT_EQ(told(QAccessible::Alert), 1);
+    toasts.updateTracked(id, QStringLiteral("Сообщение закреплено."), LumoraToastTone::success);
+    EXPECT_EQ(told(QAccessible::NameChanged), 1);
 }

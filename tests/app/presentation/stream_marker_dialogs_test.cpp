@@ -5,6 +5,7 @@
 #include "ui/design_system/controls/lumora_overlay.h"
 
 #include <QScrollArea>
+#include <QTest>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -100,6 +101,24 @@ TEST_F(HistoryDialogsTest, MarkerChipsLinkOnlyYouTubeVideosAndOpenOnlyWebAddress
     parts.view->openLink(QUrl(QStringLiteral("file:///etc/passwd")));
     EXPECT_TRUE(opened.isEmpty());
     parts.route->close();
+    settle();
+}
+
+// "Add timestamp" clicked twice quickly through the window, as a hand does:
+// the editor opens and stays open (the second press lands on its barrier).
+TEST_F(HistoryDialogsTest, AddTimestampClickedTwiceQuicklyKeepsItsEditorOpen)
+{
+    core.historyStore = {LumoraSession(QStringLiteral("s1"), historyCaptureTime)};
+    core.active = LumoraSession(QStringLiteral("s1"), historyCaptureTime);
+    const StreamMarkersDialog::Parts parts = StreamMarkersDialog::open(&host, dialog, core, QStringLiteral("s1"));
+    settle();
+    LumoraButton *add = parts.view->addButton();
+    ASSERT_TRUE(add->isVisible());
+    QTest::mouseDClick(host.window()->windowHandle(), Qt::LeftButton, {}, add->mapTo(host.window(), add->rect().center()));
+    settle();
+    ASSERT_EQ(LumoraOverlay::openOverlays(host.window()).size(), 2) << "the editor was dismissed as it opened";
+    for (LumoraOverlay *overlay : LumoraOverlay::openOverlays(host.window()))
+        overlay->close();
     settle();
 }
 

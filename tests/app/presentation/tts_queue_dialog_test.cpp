@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QTest>
 
 namespace {
 
@@ -230,6 +231,20 @@ TEST_F(TtsQueueDialogTest, ButtonsActOnlyOnAQueueAndTheSwitchAlwaysWorks)
     EXPECT_EQ(core.calls.last(), QStringLiteral("clearTtsQueue"));
     EXPECT_TRUE(parts.view->emptyBox()->isVisible());
     EXPECT_FALSE(parts.skip->isEnabled());
+}
+
+// The header's close button and the footer's Close each close the dialog.
+TEST_F(TtsQueueDialogTest, TheHeadersCloseButtonAndTheFootersCloseEachCloseIt)
+{
+    for (const bool header : {true, false}) {
+        SCOPED_TRACE(header ? "header" : "footer");
+        const TtsQueueDialog::Parts parts = open();
+        QWidget *close = header ? parts.route->surface()->closeButton() : static_cast<QWidget *>(parts.close);
+        ASSERT_NE(close, nullptr) << "the dialog has no close button in its header";
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        settle();
+        EXPECT_TRUE(LumoraOverlay::openOverlays(&host).isEmpty());
+    }
 }
 
 TEST_F(TtsQueueDialogTest, AFailedActionBecomesAToastAndTheErrorStaysBelowTheList)

@@ -16,6 +16,7 @@
 #include "support/full_disk.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -308,6 +309,82 @@ TEST_F(StreamUserSettingsTest, TheEnlargedAvatarFitsTheWindowAndAClickClosesIt)
     QPointer<QWidget> alive(overlay);
     click(overlay);
     EXPECT_TRUE(alive.isNull() || static_cast<LumoraOverlay *>(alive.data())->isClosed());
+}
+
+// A page drawn in the theme's background, as the workspace beneath is.
+class ThemedPage final : public QWidget {
+public:
+    explicit ThemedPage(LumoraThemeScope &theme) : _theme(theme)
+    {
+        connect(&theme, &LumoraThemeScope::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), _theme.palette().background); }
+
+private:
+    LumoraThemeScope &_theme;
+};
+
+// The dialog's avatar clicked: the enlarged avatar shows the viewer's name
+// and flies from the small one to the window's centre as it fades in over
+// 260 ms of the clock; a click sends it away over 320 ms. What it covers is
+// pictured again when the theme changes.
+TEST_F(StreamUserSettingsTest, TheEnlargedAvatarFliesInWithTheNameAndFadesOnTheClock)
+{
+    using namespace std::chrono_literals;
+    place(new ThemedPage(scope));
+    scope.setAnimationsEnabled(true);
+    StreamUserSettingsDialog *dialog = dialogFor();
+    ASSERT_NE(dialog, nullptr);
+    clock.advance(200ms);
+    LumoraDialogRoute *route = LumoraDialogRoute::of(dialog);
+    ASSERT_NE(route, nullptr);
+    auto *small = route->surface()->findChild<StreamUserAvatar *>();
+    ASSERT_NE(small, nullptr);
+    const QPoint smallCentre = small->mapTo(&window, small->rect().center());
+    click(small);
+    ASSERT_EQ(LumoraOverlay::openOverlays(&window).size(), 2);
+    LumoraOverlay *enlarged = LumoraOverlay::openOverlays(&window).last();
+    EXPECT_EQ(enlarged->drawnOpacity(), 0.0);
+    const auto centreOf = [&] { return enlarged->content()->geometry().center(); };
+    EXPECT_LE((centreOf() - smallCentre).manhattanLength(), 2) << "it does not start at the small avatar";
+    auto *name = enlarged->findChild<LumoraText *>();
+    ASSERT_NE(name, nullptr) << "the viewer's name is not shown";
+    EXPECT_EQ(name->text(), QStringLiteral("anna_tv"));
+
+    clock.advance(128ms);
+    EXPECT_GT(enlarged->drawnOpacity(), 0.0);
+    EXPECT_LT(enlarged->drawnOpacity(), 1.0);
+    clock.advance(144ms);
+    EXPECT_EQ(enlarged->drawnOpacity(), 1.0);
+    EXPECT_LE((centreOf() - window.rect().center()).manhattanLength(), 2) << "it does not end centred";
+
+    const auto dimmedBackgroundAt = [&](QPoint at) {
+        const QColor shown = window.grab().toImage().pixelColor(at);
+        const QColor beneath = scope.palette().background;
+        // Under the viewer's dialog's barrier and the enlarged avatar's.
+        const qreal keep = (1.0 - 138 / 255.0) * (1.0 - std::lround(255 * 0.82) / 255.0);
+        return std::abs(shown.red() - qRound(beneath.red() * keep)) <= 3 &&
+               std::abs(shown.blue() - qRound(beneath.blue() * keep)) <= 3;
+    };
+    scope.setAnimationsEnabled(false); // the theme glides at once
+    scope.setTheme(LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+    settle();
+    EXPECT_TRUE(dimmedBackgroundAt(QPoint(3, 3))) << "the backdrop does not follow the theme";
+    scope.setAnimationsEnabled(true);
+
+    QPointer<LumoraOverlay> alive(enlarged);
+    click(enlarged);
+    EXPECT_TRUE(enlarged->isClosed());
+    clock.advance(160ms);
+    ASSERT_TRUE(alive);
+    EXPECT_GT(enlarged->drawnOpacity(), 0.0);
+    EXPECT_LT(enlarged->drawnOpacity(), 1.0);
+    clock.advance(176ms);
+    settle();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(LumoraOverlay::openOverlays(&window).size(), 1) << "the viewer's dialog stays open";
 }
 
 class StreamBlacklistTest : public StreamUiTest {

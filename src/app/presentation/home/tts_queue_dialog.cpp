@@ -18,6 +18,7 @@
 #include "core/common/lumora_exception.h"
 #include "ui/localization/core_message_text.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 
 #include <QPainter>
@@ -92,6 +93,14 @@ TtsQueueItemCard::TtsQueueItemCard(LumoraThemeScope &theme, TtsQueueItem item, b
         updateGeometry();
         update();
     });
+}
+
+LumoraAccessibleFacts TtsQueueItemCard::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::ListItem;
+    facts.leaf = true;
+    return facts;
 }
 
 void TtsQueueItemCard::resizeEvent(QResizeEvent *event)
@@ -330,9 +339,17 @@ void TtsQueueView::rebuild()
     if (next != current) {
         while (QLayoutItem *entry = _list->takeAt(0))
             delete entry;
-        for (TtsQueueItemCard *card : next)
+        for (TtsQueueItemCard *card : next) {
             _list->addWidget(card);
+            // A screen reader reads the cards in the order of their host's
+            // children: a kept card moves there to its place in the queue.
+            card->raise();
+        }
         qDeleteAll(unused);
+        if (QAccessible::isActive()) {
+            QAccessibleEvent reordered(_list->parentWidget(), QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&reordered);
+        }
     }
 
     _count->setText(QString::number(total));
@@ -357,10 +374,12 @@ TtsQueueDialog::Parts TtsQueueDialog::show(QWidget *context, const ShellContext 
     auto *trailingLayout = new QHBoxLayout(trailing);
     trailingLayout->setContentsMargins(0, 0, 0, 0);
     trailingLayout->setSpacing(8);
-    trailingLayout->addWidget(new LumoraText(theme, shell.text("ui.enableTTS_31b24b"),
-                                             [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(600); },
-                                             LumoraTextColor::muted));
+    auto *enabledCaption = new LumoraText(theme, shell.text("ui.enableTTS_31b24b"),
+                                          [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(600); },
+                                          LumoraTextColor::muted);
+    trailingLayout->addWidget(enabledCaption);
     auto *enabled = new LumoraCheckbox(theme);
+    enabled->setLabelledBy(enabledCaption);
     trailingLayout->addWidget(enabled);
 
     auto *view = new TtsQueueView(shell, core);
@@ -396,6 +415,8 @@ TtsQueueDialog::Parts TtsQueueDialog::show(QWidget *context, const ShellContext 
     options.maxHeight = 720;
     options.contentPadding = QMarginsF(0, 0, 0, 0);
     options.expandContent = true;
+    // Closed from the header as well as by the footer's Close.
+    options.showCloseButton = true;
     parts.route = LumoraDialogShell::show(context, theme, std::move(options));
     parts.view = view;
     parts.enabled = enabled;

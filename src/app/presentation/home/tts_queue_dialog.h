@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/tts/domain/tts_snapshot.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -18,10 +19,13 @@ struct ShellContext;
 // One waiting utterance: the viewer's name and platform code on one line,
 // the message as the viewer wrote it below, at most three lines. The head
 // of the queue (the message spoken now or next) is drawn in the accent.
-class TtsQueueItemCard final : public QWidget {
+class TtsQueueItemCard final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 public:
     TtsQueueItemCard(LumoraThemeScope &theme, TtsQueueItem item, bool head, QWidget *parent = nullptr);
+
+    // An entry of the queue, named by its name line, described by its message.
+    LumoraAccessibleFacts accessibleFacts() const override;
 
     const TtsQueueItem &item() const { return _item; }
     bool isHead() const { return _head; }

@@ -94,9 +94,10 @@ StreamPinMessageDialog::StreamPinMessageDialog(const StreamViewContext &context,
     fieldRow->addWidget(_clear, 0, Qt::AlignTop);
     column->addLayout(fieldRow);
 
-    column->addWidget(new LumoraText(theme, context.tr(QStringLiteral("ui.duration_137000")),
-                                     [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(600); },
-                                     LumoraTextColor::primary, this));
+    auto *durationCaption = new LumoraText(theme, context.tr(QStringLiteral("ui.duration_137000")),
+                                           [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(600); },
+                                           LumoraTextColor::primary, this);
+    column->addWidget(durationCaption);
     // The stored label is English; the streamer reads the duration in their language.
     QHash<int, QString> durationTexts{{60, context.tr(QStringLiteral("ui.pinDuration1Minute"))},
                                       {300, context.tr(QStringLiteral("ui.pinDuration5Minutes"))},
@@ -106,6 +107,7 @@ StreamPinMessageDialog::StreamPinMessageDialog(const StreamViewContext &context,
     const QString longest = context.tr(QStringLiteral("ui.pinDuration2Hours"));
     auto *durations = new LumoraSelect<int>(
         theme, [durationTexts, longest](const int &seconds) { return durationTexts.value(seconds, longest); }, this);
+    durations->setLabelledBy(durationCaption);
     durations->setItems(StreamPinDraft::durationsSeconds());
     durations->setValue(_durationSeconds);
     durations->setOnChanged([this, durations](const int &seconds) {

@@ -482,6 +482,14 @@ void StreamSelectableText::changeEvent(QEvent *event)
     update();
 }
 
+LumoraAccessibleFacts StreamSelectableText::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::StaticText;
+    facts.leaf = true;
+    return facts;
+}
+
 void StreamSelectableText::contentsChanged()
 {
     // Screen readers read the text as the widget's name.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include <QBrush>
 #include <QGlyphRun>
 #include <QTextCursor>
@@ -27,12 +29,15 @@ class QTextLayout;
 // test, document()), and the text keeps it until the next setPlainText.
 // The selection is kept as a cursor on the document and drawn through the
 // layout's paint context.
-class StreamSelectableText : public QWidget {
+class StreamSelectableText : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
     explicit StreamSelectableText(QWidget *parent = nullptr);
     ~StreamSelectableText() override;
+
+    // Read as text, named by what it shows.
+    LumoraAccessibleFacts accessibleFacts() const override;
 
     // The text as a document; edit it through a QTextCursor on it. Its
     // default font follows the widget's font. Built on first use from the

@@ -93,13 +93,31 @@ private:
     QBoxLayout *_pairLayout = nullptr;
 };
 
-// The enlarged avatar: a barrier that closes on any click.
+// The enlarged avatar: a barrier that closes on any click. It fades in and
+// out, flying from the small avatar it opened from to the window's centre.
 class StreamEnlargedAvatarOverlay final : public LumoraOverlay {
 public:
-    StreamEnlargedAvatarOverlay(QWidget *context, const Options &options) : LumoraOverlay(context, options) {}
+    StreamEnlargedAvatarOverlay(QWidget *anchor, const Options &options)
+        : LumoraOverlay(anchor, options), _anchor(anchor)
+    {
+    }
 
 protected:
     void mousePressEvent(QMouseEvent *) override { close(); }
+    void placeContent(const QRect &area) override
+    {
+        LumoraOverlay::placeContent(area);
+        if (!content() || !_anchor)
+            return;
+        const QPoint from = _anchor->mapTo(window(), _anchor->rect().center());
+        const QPoint to = content()->geometry().center();
+        const qreal left = 1 - drawnOpacity();
+        content()->move(content()->pos() + QPoint(qRound((from.x() - to.x()) * left), qRound((from.y() - to.y()) * left)));
+    }
+    void fadeStepped() override { placeContent(rect()); }
+
+private:
+    QPointer<QWidget> _anchor;
 };
 
 // A rounded, bordered box with an accent icon, a label and a switch.
@@ -113,10 +131,11 @@ public:
         row->setContentsMargins(12, 10, 12, 10);
         row->setSpacing(10);
         row->addWidget(new LumoraSvgIcon(icon, 18, theme.accent(), this));
-        row->addWidget(new LumoraText(theme, label, [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
-                                      LumoraTextColor::primary, this),
-                       1);
+        auto *caption = new LumoraText(theme, label, [](const LumoraTextTheme &t) { return t.bodyMedium.withWeight(600); },
+                                       LumoraTextColor::primary, this);
+        row->addWidget(caption, 1);
         *toggle = new LumoraSwitch(theme, this);
+        (*toggle)->setLabelledBy(caption);
         row->addWidget(*toggle);
     }
 
@@ -247,10 +266,12 @@ StreamUserSettingsDialog::StreamUserSettingsDialog(const StreamViewContext &cont
                                 [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::muted, this);
     help->setWrap(true);
     right->addWidget(help);
-    right->addWidget(new LumoraText(theme, context.tr(QStringLiteral("ui.voiceSelection_a06d56")),
-                                    [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(600); },
-                                    LumoraTextColor::primary, this));
+    auto *voiceCaption = new LumoraText(theme, context.tr(QStringLiteral("ui.voiceSelection_a06d56")),
+                                        [](const LumoraTextTheme &t) { return t.labelMedium.withWeight(600); },
+                                        LumoraTextColor::primary, this);
+    right->addWidget(voiceCaption);
     _voices = new LumoraSelect<QString>(theme, [this](const QString &choice) { return voiceLabel(choice); }, this);
+    _voices->setLabelledBy(voiceCaption);
     _voices->setOnChanged([this](const QString &choice) { chooseVoice(choice); });
     right->addWidget(_voices);
     right->addStretch(1);
@@ -267,12 +288,25 @@ QWidget *StreamUserSettingsDialog::openEnlargedAvatar(QWidget *anchor, const Str
 {
     LumoraOverlay::Options options;
     options.barrierColor = QColor(0, 0, 0, static_cast<int>(std::lround(255 * 0.82)));
+    options.theme = &context.theme;
+    options.fadeIn = std::chrono::milliseconds(260);
+    options.fadeOut = std::chrono::milliseconds(320);
     auto *overlay = new StreamEnlargedAvatarOverlay(anchor, options);
     const QSize window = overlay->size();
     const qreal side = std::min(window.width() * 0.86, window.height() * 0.8);
-    auto *avatar = new StreamUserAvatar(context, viewer, viewer.displayName(), side);
-    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    overlay->setContent(avatar);
+    // The avatar with the viewer's name under it.
+    auto *shown = new QWidget;
+    shown->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *column = new QVBoxLayout(shown);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    const QString name = ensureWellFormedUnicode(viewer.displayName());
+    column->addWidget(new StreamUserAvatar(context, viewer, name, side), 0, Qt::AlignHCenter);
+    auto *caption = new LumoraText(context.theme, name, [](const LumoraTextTheme &t) { return t.titleLarge; },
+                                   [](const LumoraTheme &) { return QColor(Qt::white); });
+    caption->setAlignment(Qt::AlignHCenter);
+    column->addWidget(caption);
+    overlay->setContent(shown);
     return overlay;
 }
 

@@ -77,6 +77,9 @@ QWidget *studioCatalogItem(LumoraThemeScope &theme, const Translator &translator
     auto *create = new LumoraButton(theme, translator.text(QStringLiteral("widgets.catalog.create")),
                                     LumoraButtonVariant::primary, LumoraButtonSize::small);
     create->setObjectName(QStringLiteral("create"));
+    // Every card's button reads "Create": a screen reader tells them apart
+    // by the kind each one creates.
+    create->setAccessibleName(create->label() + QStringLiteral(", ") + definition.catalog().name(lookup));
     const QString type = definition.type();
     QObject::connect(create, &LumoraButton::clicked, route, [route, type] { route->close(type); });
     column->addWidget(create, 0, Qt::AlignRight);

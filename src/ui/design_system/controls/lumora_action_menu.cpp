@@ -29,7 +29,10 @@ constexpr int maxMenuWidth = 5 * widthStep;
 } // namespace
 
 // The open menu: one line per item (with its divider line above when asked),
-// hover tracked on enabled entries, the keyboard highlight on the same look.
+// hover tracked on enabled entries only (a disabled entry or the padding
+// takes it away), the keyboard highlight on the same look; the fill glides
+// in and out over 120 ms. Nothing is highlighted when it opens: the first
+// Down reaches the first enabled entry.
 // Assistive technology reads it as a menu named after its button, one menu
 // item per entry (disabled without an action); pressing one chooses it.
 class LumoraActionMenuButton::Menu final : public QWidget, public LumoraAccessibleSubject {
@@ -54,7 +57,8 @@ public:
         const int natural = static_cast<int>(std::ceil(widest)) + 2 * entryInset + 2 * entryPadding + 16 + 8;
         const int width = std::clamp((natural + widthStep - 1) / widthStep * widthStep, minMenuWidth, maxMenuWidth);
         resize(width + 2 * menuShadowMargin, y + menuVerticalPadding + menuShadowMargin);
-        _highlight = nextEnabled(-1, 1);
+        for (qsizetype i = 0; i < button._items.size(); ++i)
+            _hovers.append(new LumoraClockTween(*this, scope, 120ms));
     }
 
     QRect box() const
@@ -66,6 +70,7 @@ public:
         return QRect(menuShadowMargin + entryInset, _tops[index], box().width() - 2 * entryInset, entryHeight);
     }
     int highlighted() const { return _highlight; }
+    qreal hoverOf(int index) const { return index >= 0 && index < _hovers.size() ? _hovers[index]->value() : 0; }
 
     LumoraAccessibleFacts accessibleFacts() const override
     {
@@ -115,9 +120,11 @@ protected:
             }
             const QRectF entry = entryRect(i);
             const bool enabled = static_cast<bool>(item.onSelected);
-            if (enabled && i == _highlight) {
+            if (const qreal hover = _hovers[i]->value(); enabled && hover > 0) {
+                QColor fill = item.destructive ? withAlpha(palette.danger, 0.08) : palette.surfacePressed;
+                fill.setAlphaF(fill.alphaF() * hover);
                 painter.setPen(Qt::NoPen);
-                painter.setBrush(item.destructive ? withAlpha(palette.danger, 0.08) : palette.surfacePressed);
+                painter.setBrush(fill);
                 painter.drawRoundedRect(entry, metrics.controlRadius, metrics.controlRadius);
             }
             const QColor color = _button.entryColor(item);
@@ -136,16 +143,9 @@ protected:
         const int at = entryAt(event->position().toPoint());
         const bool enabled = at >= 0 && static_cast<bool>(_button._items[at].onSelected);
         setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        if (enabled && at != _highlight) {
-            _highlight = at;
-            update();
-        }
+        move(enabled ? at : -1);
     }
-    void leaveEvent(QEvent *) override
-    {
-        _highlight = -1;
-        update();
-    }
+    void leaveEvent(QEvent *) override { move(-1); }
     void mousePressEvent(QMouseEvent *event) override
     {
         _pressed = entryAt(event->position().toPoint());
@@ -196,11 +196,13 @@ private:
     void move(int to)
     {
         _highlight = to;
-        update();
+        for (int i = 0; i < _hovers.size(); ++i)
+            _hovers[i]->setTarget(i == _highlight);
     }
 
     LumoraActionMenuButton &_button;
     QList<int> _tops;
+    QList<LumoraClockTween *> _hovers;
     int _highlight = -1;
     int _pressed = -1;
 };
@@ -240,6 +242,16 @@ void LumoraActionMenuButton::setIcon(const QString &icon)
 QWidget *LumoraActionMenuButton::menuWidget() const
 {
     return _menu;
+}
+
+int LumoraActionMenuButton::highlightedEntry() const
+{
+    return _menu ? _menu->highlighted() : -1;
+}
+
+qreal LumoraActionMenuButton::entryHover(int index) const
+{
+    return _menu ? _menu->hoverOf(index) : 0;
 }
 
 QColor LumoraActionMenuButton::entryColor(const LumoraActionMenuItem &item) const

@@ -43,6 +43,10 @@ public:
     void closeMenu();
     // The open menu's widget, for tests and keyboard use.
     QWidget *menuWidget() const;
+    // The open menu's hovered (or keyboard) entry, -1 for none, and how far
+    // each entry's hover fill has come in (0..1).
+    int highlightedEntry() const;
+    qreal entryHover(int index) const;
     // The colour an item's entry is drawn in.
     QColor entryColor(const LumoraActionMenuItem &item) const;
     QColor buttonFill() const;

@@ -2,19 +2,31 @@
 
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
+using namespace std::chrono_literals;
+
 namespace {
 // The standard barrier of dialog routes.
 const QColor dialogBarrier(0, 0, 0, 138);
+
+LumoraOverlay::Options dialogRouteOptions(const LumoraThemeScope &theme, bool barrierDismissible)
+{
+    LumoraOverlay::Options options;
+    options.barrierColor = dialogBarrier;
+    options.barrierDismissible = barrierDismissible;
+    options.theme = &theme;
+    // A dialog fades in and out with its barrier.
+    options.fadeIn = 160ms;
+    options.fadeOut = 180ms;
+    return options;
+}
 } // namespace
 
 LumoraDialogRoute::LumoraDialogRoute(QWidget *context, LumoraThemeScope &theme, LumoraDialogSurface *surface,
                                      bool barrierDismissible)
-    : LumoraOverlay(context, Options{dialogBarrier, barrierDismissible, true}), _theme(theme), _surface(surface)
+    : LumoraOverlay(context, dialogRouteOptions(theme, barrierDismissible)), _theme(theme), _surface(surface)
 {
     connect(surface, &LumoraDialogSurface::closeRequested, this, [this] { close(std::nullopt); });
     setContent(surface);
-    // The covered page restyles itself with the theme; the backdrop follows.
-    connect(&theme, &LumoraThemeScope::changed, this, &LumoraDialogRoute::refreshBackdrop);
 }
 
 LumoraAccessibleFacts LumoraDialogRoute::accessibleFacts() const

@@ -158,7 +158,12 @@ void LumoraInput::setPlaceholder(const QString &placeholder)
 
 void LumoraInput::setLabelledBy(QWidget *label)
 {
+    disconnect(_labelWatch);
     _labelledBy = label;
+    // A caption written after the field was built (or again in another
+    // language) renames the editor: its name is set on it, not read.
+    if (auto *caption = qobject_cast<LumoraText *>(label))
+        _labelWatch = connect(caption, &LumoraText::textChanged, this, [this] { nameEditor(); });
     nameEditor();
 }
 
@@ -268,8 +273,16 @@ void LumoraInput::setTrailingIconTappable(bool tappable, const QString &name)
 void LumoraInput::setMaxLength(std::optional<int> maxLength)
 {
     _maxLength = maxLength;
+    limitLine();
+}
+
+void LumoraInput::limitLine()
+{
+    // With a filter the editor takes the whole edit and the limit applies to
+    // what the filter keeps (applyFilter): cut first, a pasted "#A78BFAFF"
+    // would lose its last digit before the filter dropped the "#".
     if (_line)
-        _line->setMaxLength(maxLength.value_or(32767));
+        _line->setMaxLength(_maxLength && !_filter ? *_maxLength : 32767);
 }
 
 void LumoraInput::setAutofocus(bool autofocus)
@@ -284,6 +297,7 @@ void LumoraInput::setAutofocus(bool autofocus)
 void LumoraInput::setInputFilter(InputFilter filter)
 {
     _filter = std::move(filter);
+    limitLine();
 }
 
 void LumoraInput::setTextAlignment(Qt::Alignment alignment)

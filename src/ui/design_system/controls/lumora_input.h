@@ -119,6 +119,7 @@ private:
     // Lines the text wraps into at a width of the input (multi-line), unclamped.
     int textLineCount(int width) const;
     void updateState();
+    void limitLine();
     void nameEditor();
 
     LumoraThemeScope &_theme;
@@ -131,6 +132,7 @@ private:
     LumoraText *_error = nullptr;
     QString _placeholder;
     QPointer<QWidget> _labelledBy;
+    QMetaObject::Connection _labelWatch;
     QString _editorName;
     QString _leadingIcon;
     QString _prefixText;

@@ -1,8 +1,11 @@
 #include "ui/design_system/controls/lumora_overlay.h"
 
 #include "ui/design_system/controls/lumora_covered_content.h"
+#include "ui/design_system/controls/lumora_tween.h"
+#include "ui/design_system/theme/lumora_theme_scope.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,6 +84,42 @@ LumoraOverlay::LumoraOverlay(QWidget *context, Options options)
     }
     if (_options.takesFocus)
         setFocus(Qt::OtherFocusReason);
+    if (const LumoraThemeScope *theme = _options.theme) {
+        // The covered page restyles itself with the theme; the backdrop follows.
+        connect(theme, &LumoraThemeScope::changed, this, &LumoraOverlay::refreshBackdrop);
+        if (_options.fadeIn.count() > 0 || _options.fadeOut.count() > 0) {
+            _fade = new LumoraClockTween(*this, *theme, _options.fadeIn, QEasingCurve::OutCubic);
+            _fade->setOnStep([this] {
+                fadeContent();
+                fadeStepped();
+            });
+            _fade->setTarget(1.0);
+        }
+    }
+}
+
+qreal LumoraOverlay::drawnOpacity() const
+{
+    return _fade ? _fade->value() : (_closed ? 0.0 : 1.0);
+}
+
+void LumoraOverlay::fadeContent()
+{
+    if (!_content)
+        return;
+    const qreal opacity = drawnOpacity();
+    // An opacity effect draws its widget through a picture on every paint:
+    // it is there only while the content fades.
+    if (opacity >= 1) {
+        if (_contentOpacity)
+            _content->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!_contentOpacity) {
+        _contentOpacity = new QGraphicsOpacityEffect(_content);
+        _content->setGraphicsEffect(_contentOpacity);
+    }
+    _contentOpacity->setOpacity(opacity);
 }
 
 LumoraOverlay::~LumoraOverlay()
@@ -110,6 +149,7 @@ void LumoraOverlay::setContent(QWidget *content)
     content->setAttribute(Qt::WA_NoMousePropagation);
     content->show();
     placeContent(rect());
+    fadeContent();
 }
 
 void LumoraOverlay::close(std::optional<QVariant> result)
@@ -120,14 +160,28 @@ void LumoraOverlay::close(std::optional<QVariant> result)
     const bool hasResult = result.has_value();
     const QVariant value = result.value_or(QVariant());
     _completion->complete(std::move(result));
+    if (_previousFocus && _previousFocus->isVisible())
+        _previousFocus->setFocus(Qt::OtherFocusReason);
+    else if (QWidget *focused = QApplication::focusWidget(); focused && (focused == this || isAncestorOf(focused)))
+        focused->clearFocus(); // no key reaches a leaving layer
+    emit closed(value, hasResult);
+    if (!_fade) {
+        finishClosing();
+        return;
+    }
+    _fade->setDuration(_options.fadeOut);
+    _fade->setCurve(QEasingCurve::InCubic);
+    _fade->setOnFinished([this] { finishClosing(); });
+    _fade->setTarget(0.0);
+}
+
+void LumoraOverlay::finishClosing()
+{
     hide();
     if (_covered) {
         setAttribute(Qt::WA_OpaquePaintEvent, false);
         _covered->release();
     }
-    if (_previousFocus && _previousFocus->isVisible())
-        _previousFocus->setFocus(Qt::OtherFocusReason);
-    emit closed(value, hasResult);
     deleteLater();
 }
 
@@ -171,21 +225,37 @@ void LumoraOverlay::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (_covered && _covered->isHeld())
         painter.drawPixmap(0, 0, _covered->picture());
-    painter.fillRect(rect(), _options.barrierColor);
+    QColor barrier = _options.barrierColor;
+    barrier.setAlphaF(barrier.alphaF() * drawnOpacity());
+    painter.fillRect(rect(), barrier);
 }
 
 void LumoraOverlay::mousePressEvent(QMouseEvent *event)
 {
     // Presses inside the content are the content's, even those no control took.
     event->accept();
+    if (_closed)
+        return;
     if (_content && _content->geometry().contains(event->position().toPoint()))
         return;
     if (_options.barrierDismissible)
         dismiss();
 }
 
+void LumoraOverlay::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click that opened the layer (a button
+    // clicked twice quickly) lands on it: it is the same click, not a
+    // dismissal; a first press on the barrier has already dismissed it.
+    event->accept();
+}
+
 void LumoraOverlay::keyPressEvent(QKeyEvent *event)
 {
+    if (_closed) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
         if (_options.dismissOnEscape)

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <chrono>
 #include <coroutine>
 #include <memory>
 #include <optional>
@@ -33,7 +34,17 @@
 // Assistive technology reads the layer as a pane named after what it holds
 // (the menu or list it opened for); a dialog's route is a dialog named by
 // its title.
+//
+// Given the theme scope, the layer pictures its backdrop again when the
+// theme changes (the page beneath restyles itself), and it can fade its
+// barrier and content in as it opens and out as it leaves, on the scope's
+// clock (at once while the scope's animations are off). A leaving layer is
+// already closed: its result is given, the focus is back and it takes no
+// input, only its picture goes.
+class LumoraClockTween;
 class LumoraCoveredContent;
+class LumoraThemeScope;
+class QGraphicsOpacityEffect;
 
 class LumoraOverlay : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
@@ -45,6 +56,10 @@ public:
         bool dismissOnEscape = true;
         // Off: the focus stays where it was (pointer-only content).
         bool takesFocus = true;
+        const LumoraThemeScope *theme = nullptr;
+        // With a theme: how long the layer takes to appear and to leave.
+        std::chrono::milliseconds fadeIn{0};
+        std::chrono::milliseconds fadeOut{0};
     };
 
     // Opens over the window of `context` (which must be shown).
@@ -63,6 +78,10 @@ public:
     virtual void dismiss();
 
     LumoraAccessibleFacts accessibleFacts() const override;
+
+    // How far the layer has faded in (1 shown in full, 0 gone).
+    qreal drawnOpacity() const;
+    bool isLeaving() const { return _closed && isVisible(); }
 
     // The overlays open over a window, bottom first.
     static QList<LumoraOverlay *> openOverlays(QWidget *window);
@@ -95,11 +114,18 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // The fade moved: subclasses that draw more than the barrier follow it.
+    virtual void fadeStepped() {}
+
 private:
+    void fadeContent();
+    void finishClosing();
+
     Options _options;
     QPointer<QWidget> _window;
     QPointer<QWidget> _previousFocus;
@@ -108,4 +134,6 @@ private:
     std::shared_ptr<Completion> _completion;
     std::unique_ptr<LumoraCoveredContent> _covered;
     bool _refreshPending = false;
+    LumoraClockTween *_fade = nullptr;
+    QPointer<QGraphicsOpacityEffect> _contentOpacity;
 };

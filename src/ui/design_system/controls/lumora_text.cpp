@@ -39,6 +39,7 @@ void LumoraText::setText(const QString &text)
     _text = text;
     setAccessibleName(_text);
     restyle();
+    emit textChanged(_text);
 }
 
 void LumoraText::setStyle(Style style)

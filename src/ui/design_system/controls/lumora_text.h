@@ -67,6 +67,10 @@ public:
     bool hasHeightForWidth() const override { return _wrap; }
     int heightForWidth(int width) const override;
 
+signals:
+    // Its words changed (the fields it names take the new ones).
+    void textChanged(const QString &text);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

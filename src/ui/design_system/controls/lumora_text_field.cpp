@@ -22,9 +22,10 @@ LumoraTextField::LumoraTextField(LumoraThemeScope &theme, const std::optional<QS
     _input->setHorizontalPadding(12);
     _input->setTextAlignment(Qt::AlignLeft);
     column->addWidget(_input);
-    // The caption names the field (never its placeholder or its text); the
-    // editor takes the focus, so a screen reader reads it there.
-    if (_label && !label->isEmpty())
+    // The caption names the field (never its placeholder or its text), also
+    // one its owner writes later; the editor takes the focus, so a screen
+    // reader reads it there.
+    if (_label)
         _input->setLabelledBy(_label);
 }
 

@@ -65,10 +65,23 @@ void LumoraToastCard::setEntry(const LumoraToastEntry &entry)
 {
     if (entry == _entry)
         return;
+    const bool reworded = entry.message != _entry.message;
     _entry = entry;
     rebuildText();
     update();
     emit animated();
+    if (reworded)
+        announceLumoraNameChange(this);
+}
+
+LumoraAccessibleFacts LumoraToastCard::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::AlertMessage;
+    facts.name = _entry.message;
+    facts.leaf = true;
+    facts.keptChildren = {_close};
+    return facts;
 }
 
 void LumoraToastCard::setLeaving(bool leaving)
@@ -82,6 +95,15 @@ void LumoraToastCard::setLeaving(bool leaving)
 void LumoraToastCard::enter()
 {
     _enter->setTarget(1.0);
+    // Qt tells that the card shows as it is shown; the alert is what a
+    // screen reader on Windows speaks at once (Qt's AT-SPI bridge reads the
+    // alert role of what appears).
+    if (QAccessible::isActive()) {
+        QAccessibleEvent shown(this, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 void LumoraToastCard::rebuildText()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
 #include "ui/design_system/toast/lumora_toast_controller.h"
 
 #include <QWidget>
@@ -16,8 +17,10 @@ class QGraphicsOpacityEffect;
 // icon in a tinted circle, the wrapped message and a close button. It fades
 // and slides in when first shown, fades and slides right while leaving, and
 // can be swiped away sideways (past 24 % of its width it flies out, its space
-// closes, then swipedAway() asks for its removal).
-class LumoraToastCard final : public QWidget {
+// closes, then swipedAway() asks for its removal). Assistive technology
+// reads it as an alert named by its message, told when it appears and when
+// its message changes, so a refusal, an error or a success is heard.
+class LumoraToastCard final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 public:
     static constexpr int minWidth = 280;
@@ -43,6 +46,8 @@ public:
     qreal drawnOffset() const;
     qreal collapse() const;
     LumoraIconButton *closeButton() const { return _close; }
+
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 signals:
     void dismissRequested(const QString &id);

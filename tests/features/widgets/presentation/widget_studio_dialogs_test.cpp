@@ -163,6 +163,18 @@ TEST_F(WidgetStudioDialogsTest, CatalogGroupsByCategoryAndSearchesNamesAndPlatfo
     LumoraDialogRoute *route = studioDialogs.openCatalog(&window, definitions);
     settle();
     EXPECT_EQ(catalogTypes(route).size(), 6);
+    // Every card's button reads "Create": a screen reader tells them apart
+    // by the kind each one creates.
+    QSet<QString> createNames;
+    for (const WidgetDefinition &definition : definitions) {
+        auto *card = route->findChild<QWidget *>(QStringLiteral("catalog-") + definition.type());
+        ASSERT_NE(card, nullptr);
+        auto *create = card->findChild<LumoraButton *>(QStringLiteral("create"));
+        const QString name = QAccessible::queryAccessibleInterface(create)->text(QAccessible::Name);
+        EXPECT_TRUE(name.startsWith(create->label()) && name.size() > create->label().size()) << name.toStdString();
+        createNames.insert(name);
+    }
+    EXPECT_EQ(createNames.size(), definitions.size());
     typeSearch(route, QStringLiteral("   "));
     EXPECT_EQ(catalogTypes(route).size(), 6) << "blanks count as no query";
     typeSearch(route, QStringLiteral("  zebra "));

@@ -5,6 +5,7 @@
 #include "ui/design_system/controls/lumora_number_field.h"
 #include "ui/design_system/controls/lumora_number_step_button.h"
 #include "ui/design_system/controls/lumora_text_field.h"
+#include "ui/design_system/toast/lumora_toast_host.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -341,4 +342,41 @@ TEST_F(KitAccessibilityDetailTest, AFieldIsNamedByItsCaptionAndItsStepButtonsNam
         EXPECT_NE(name, scope.kitTexts().decrease());
         EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), name);
     }
+}
+
+// A field whose owner writes its caption after building it (and again in
+// another language) is named by the caption, not by its placeholder.
+TEST_F(KitAccessibilityDetailTest, AFieldCaptionedLaterIsNamedByItsCaption)
+{
+    auto *field = place(new LumoraTextField(scope, QString()));
+    field->input()->setPlaceholder(QStringLiteral("Lumora"));
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(field->input()->editor());
+    ASSERT_NE(read, nullptr);
+    for (const char *language : {"en", "ru"}) {
+        texts.setLanguage(QString::fromLatin1(language));
+        const QString caption = texts.text(QStringLiteral("ui.assistantName_0befcf"));
+        field->label()->setText(caption);
+        EXPECT_EQ(read->text(QAccessible::Name), caption) << language;
+    }
+}
+
+// A toast is read as an alert named by its message (what it says when its
+// message changes in place); its close button is read inside it.
+TEST_F(KitAccessibilityDetailTest, AToastIsReadAsAnAlertNamedByItsMessage)
+{
+    LumoraToastController toasts(clock);
+    new LumoraToastHost(toasts, scope, &window);
+    const QString refusal = QStringLiteral("Не удалось закрепить сообщение.");
+    const QString id = toasts.showTracked(refusal, std::chrono::seconds(5), LumoraToastTone::error);
+    LumoraToastCard *card = window.findChild<LumoraToastCard *>();
+    ASSERT_NE(card, nullptr);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(card);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(read->text(QAccessible::Name), refusal);
+    ASSERT_EQ(read->childCount(), 1);
+    EXPECT_EQ(read->child(0)->object(), card->closeButton());
+
+    toasts.updateTracked(id, QStringLiteral("Сообщение закреплено."), LumoraToastTone::success);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Сообщение закреплено."));
 }

@@ -17,6 +17,7 @@
 #include <QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -162,6 +163,59 @@ TEST_F(DialogTest, BarrierClickDismissesOnlyWhenAllowedAndEscapeAlwaysCancels)
     EXPECT_FALSE(kept->isClosed());
     QTest::keyClick(kept, Qt::Key_Escape);
     EXPECT_TRUE(kept->isClosed());
+}
+
+// A dialog fades in over 160 ms and out over 180 ms of the clock, barrier
+// and surface together; while it leaves it is already closed (its answer
+// given) and takes no click. With the theme's animations off it comes and
+// goes at once.
+TEST_F(DialogTest, ADialogFadesInAndOutOnTheClock)
+{
+    scope.setAnimationsEnabled(true);
+    LumoraDialogRoute *route = openConfirmation();
+    QPointer<LumoraDialogRoute> alive(route);
+    EXPECT_EQ(route->drawnOpacity(), 0.0);
+    clock.advance(std::chrono::milliseconds(80));
+    EXPECT_GT(route->drawnOpacity(), 0.0);
+    EXPECT_LT(route->drawnOpacity(), 1.0);
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_EQ(route->drawnOpacity(), 1.0);
+
+    QTest::mouseClick(button(route, "cancel"), Qt::LeftButton);
+    EXPECT_TRUE(route->isClosed());
+    EXPECT_TRUE(route->isLeaving()) << "the dialog leaves at once, without a fade";
+    EXPECT_TRUE(LumoraOverlay::openOverlays(&window).isEmpty());
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_GT(route->drawnOpacity(), 0.0);
+    EXPECT_LT(route->drawnOpacity(), 1.0);
+    clock.advance(std::chrono::milliseconds(96));
+    EXPECT_FALSE(route->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+
+    scope.setAnimationsEnabled(false);
+    LumoraDialogRoute *instant = openConfirmation();
+    EXPECT_EQ(instant->drawnOpacity(), 1.0);
+    instant->close();
+    EXPECT_FALSE(instant->isVisible());
+}
+
+// A button clicked twice quickly that opens a dialog: the second press lands
+// on the new dialog's barrier as the double click's end, which leaves the
+// dialog open; a click of its own on the barrier still dismisses it.
+TEST_F(DialogTest, TheSecondPressOfADoubleClickThatOpenedADialogKeepsItOpen)
+{
+    auto *open = place(new LumoraButton(scope, QStringLiteral("Add"), LumoraButtonVariant::primary));
+    QPointer<LumoraDialogRoute> route;
+    QObject::connect(open, &LumoraButton::clicked, &window, [&] { route = openConfirmation(); });
+    // Through the window, as the system delivers it: the second press goes
+    // to whatever lies under the pointer by then.
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, open->mapTo(&window, open->rect().center()));
+    ASSERT_TRUE(route);
+    EXPECT_FALSE(route->isClosed()) << "the editor was dismissed by the click that opened it";
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    clickBarrier(route);
+    EXPECT_TRUE(route->isClosed());
 }
 
 TEST_F(DialogTest, DangerConfirmationTintsTheTileAndTheConfirmButton)

@@ -15,6 +15,8 @@
 #include "active_kit_test.h"
 #include "support/await_task.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
@@ -229,6 +231,32 @@ TEST_F(ColorPickerTest, TheHexEntryKeepsOnlyHexDigitsAndShowsLettersInCapitals)
         EXPECT_EQ(entry->text(), QString::fromLatin1(row.shown));
     }
     EXPECT_EQ(cssHexColor(picker->currentColor()), QStringLiteral("#000000FF")) << "no partial entry applies";
+}
+
+// What the colour field shows ("#A78BFAFF") pasted whole into the entry:
+// the "#" is dropped and all eight digits stay, and so does the colour.
+TEST_F(ColorPickerTest, PastingTheFieldsOwnFormKeepsAllEightDigits)
+{
+    LumoraColorPickerDialog *picker = openPicker(Qt::black);
+    QLineEdit *entry = hex(picker);
+    const struct {
+        const char *pasted;
+        const char *shown;
+    } rows[] = {
+        {"#A78BFAFF", "A78BFAFF"},
+        {" #a78bfa80 ", "A78BFA80"},
+        // Past eight digits the entry still stops at eight.
+        {"#1234567890", "12345678"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.pasted);
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(row.pasted));
+        entry->setFocus();
+        entry->selectAll();
+        QTest::keyClick(entry, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(entry->text(), QString::fromLatin1(row.shown));
+        EXPECT_EQ(cssHexColor(picker->currentColor()), QLatin1Char('#') + QString::fromLatin1(row.shown));
+    }
 }
 
 TEST_F(ColorPickerTest, RedPresetKeepsHalfOpacityAndShowsSelected)

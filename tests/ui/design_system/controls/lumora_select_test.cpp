@@ -6,6 +6,8 @@
 #include "active_kit_test.h"
 
 #include <QLineEdit>
+
+#include <cmath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -232,9 +234,54 @@ TEST_F(ActionMenuTest, KeyboardSkipsDisabledEntries)
                           [this] { ran << QStringLiteral("remove"); }, true, false}});
     QTest::mouseClick(menu, Qt::LeftButton);
     ASSERT_TRUE(menu->isMenuOpen());
+    // Nothing is highlighted at first: Return alone chooses nothing.
+    QTest::keyClick(menu->menuWidget(), Qt::Key_Return);
+    EXPECT_TRUE(ran.isEmpty());
+    QTest::keyClick(menu->menuWidget(), Qt::Key_Down);
     QTest::keyClick(menu->menuWidget(), Qt::Key_Down);
     QTest::keyClick(menu->menuWidget(), Qt::Key_Return);
     EXPECT_EQ(ran, QStringList{QStringLiteral("remove")});
+}
+
+// An open menu highlights nothing until the pointer (or Down) reaches an
+// enabled entry; the fill glides in over 120 ms of the clock and out again
+// when the pointer moves on to a disabled entry or the menu's padding.
+TEST_F(ActionMenuTest, HoverGlidesOnEnabledEntriesOnlyAndLeavesOverTheRest)
+{
+    scope.setAnimationsEnabled(true);
+    auto *menu = button({{QStringLiteral("Open"), QStringLiteral("assets/svg/external-link.svg"), [] {}, false, false},
+                         {QStringLiteral("Copy"), QStringLiteral("assets/svg/copy.svg"), {}, false, false}});
+    QTest::mouseClick(menu, Qt::LeftButton);
+    ASSERT_TRUE(menu->isMenuOpen());
+    QWidget *list = menu->menuWidget();
+    EXPECT_EQ(menu->highlightedEntry(), -1) << "the menu opens with an entry painted hovered";
+    EXPECT_EQ(menu->entryHover(0), 0.0);
+
+    const int top = 16 + 8;
+    const auto pointAt = [&](QPoint at) { mouse(list, QEvent::MouseMove, at, Qt::NoButton); };
+    const struct {
+        const char *where;
+        QPoint at;
+        int highlighted;
+    } moves[] = {
+        {"over the enabled entry", QPoint(40, top + 20), 0},
+        {"over the disabled entry", QPoint(40, top + 40 + 20), -1},
+        {"back over the enabled entry", QPoint(40, top + 20), 0},
+        {"over the padding", QPoint(40, top - 4), -1},
+    };
+    for (const auto &move : moves) {
+        SCOPED_TRACE(move.where);
+        const qreal from = menu->entryHover(0);
+        const qreal to = move.highlighted == 0 ? 1.0 : 0.0;
+        pointAt(move.at);
+        EXPECT_EQ(menu->highlightedEntry(), move.highlighted);
+        clock.advance(std::chrono::milliseconds(48));
+        EXPECT_GT(std::abs(menu->entryHover(0) - from), 0.0) << "the fill does not move";
+        EXPECT_GT(std::abs(menu->entryHover(0) - to), 0.0) << "the fill jumps";
+        clock.advance(std::chrono::milliseconds(80));
+        EXPECT_EQ(menu->entryHover(0), to);
+        EXPECT_EQ(menu->entryHover(1), 0.0) << "a disabled entry is never hovered";
+    }
 }
 
 TEST_F(ActionMenuTest, EntryColoursFollowTheItem)

@@ -108,20 +108,24 @@ void GeneralDevTools::rebuild()
         line->setWrap(true);
         column->addWidget(line);
         _texts.append(text);
+        return line;
     };
     auto heading = [&](const char *key) {
         column->addSpacing(4);
-        addText(_context.text(key), [](const LumoraTextTheme &t) { return t.labelLarge; }, LumoraTextColor::primary);
+        return addText(_context.text(key), [](const LumoraTextTheme &t) { return t.labelLarge; },
+                       LumoraTextColor::primary);
     };
     auto small = [](const LumoraTextTheme &t) { return t.bodySmall; };
 
-    heading("ui.serverEnvironment_390591");
+    // Each select is named by the heading above it.
+    LumoraText *serverHeading = heading("ui.serverEnvironment_390591");
     _environmentSelect = new LumoraSelect<AppServerEnvironment>(
         theme,
         [this](const AppServerEnvironment &environment) {
             return _context.text(environmentLabelKey(environment == AppServerEnvironment::local));
         },
         body);
+    _environmentSelect->setLabelledBy(serverHeading);
     _environmentSelect->setItems({AppServerEnvironment::local, AppServerEnvironment::production});
     const AppEnvironmentProfile server = serverProfile();
     _environmentSelect->setValue(server.environment);
@@ -133,13 +137,14 @@ void GeneralDevTools::rebuild()
     if (_environmentError)
         addText(*_environmentError, small, LumoraTextColor::danger);
 
-    heading("ui.tiktokConnector_eb71d9");
+    LumoraText *tiktokHeading = heading("ui.tiktokConnector_eb71d9");
     _tiktokSelect = new LumoraSelect<TikTokConnectorEnvironment>(
         theme,
         [this](const TikTokConnectorEnvironment &environment) {
             return _context.text(environmentLabelKey(environment == TikTokConnectorEnvironment::local));
         },
         body);
+    _tiktokSelect->setLabelledBy(tiktokHeading);
     _tiktokSelect->setItems({TikTokConnectorEnvironment::local, TikTokConnectorEnvironment::production});
     _tiktokSelect->setValue(TikTokConnectorEnvironment::production);
     TikTokRuntimeController *tiktok = _fields.core ? _fields.core->tiktokRuntimeController() : nullptr;

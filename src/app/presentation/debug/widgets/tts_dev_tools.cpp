@@ -130,6 +130,8 @@ TtsDevTools::TtsDevTools(const ShellContext &context, DesktopCoreFacade &core, Q
     // 5.-7. Platform, shared chat and the test message.
     auto *platformSelect = new LumoraSelect<StreamPlatform>(
         theme, [](const StreamPlatform &platform) { return displayLabel(platform); }, this);
+    // No caption is drawn above it: it is named after what it chooses.
+    platformSelect->setAccessibleName(_context.text("ui.platform_123a7f"));
     platformSelect->setItems({StreamPlatform::youtube, StreamPlatform::twitch, StreamPlatform::tiktok});
     platformSelect->setOnChanged([this](const StreamPlatform &platform) { setPlatform(platform); });
     column->addWidget(platformSelect);
@@ -140,15 +142,17 @@ TtsDevTools::TtsDevTools(const ShellContext &context, DesktopCoreFacade &core, Q
     sharedColumn->setContentsMargins(0, 0, 0, 0);
     auto *sharedToggle = new QHBoxLayout;
     auto *sharedTexts = new QVBoxLayout;
-    sharedTexts->addWidget(new LumoraText(
+    auto *sharedTitle = new LumoraText(
         theme, context.text("ui.fromAnotherTwitchStreamer_1147a2"), [](const LumoraTextTheme &t) { return t.labelMedium; },
-        LumoraTextColor::primary, _sharedRow));
+        LumoraTextColor::primary, _sharedRow);
+    sharedTexts->addWidget(sharedTitle);
     auto *sharedDescription = new LumoraText(theme, context.text("ui.markThisDebugMessageAsATwitch_9b6ac6"),
                                              ttsSmallStyle(), LumoraTextColor::muted, _sharedRow);
     sharedDescription->setWrap(true);
     sharedTexts->addWidget(sharedDescription);
     sharedToggle->addLayout(sharedTexts, 1);
     _sharedSwitch = new LumoraSwitch(theme, _sharedRow);
+    _sharedSwitch->setLabelledBy(sharedTitle);
     connect(_sharedSwitch, &LumoraSwitch::changed, this, [this](bool on) {
         _markAsSharedChat = on;
         refresh();
@@ -387,6 +391,7 @@ QWidget *TtsDevTools::toggleRow(const char *titleKey, const char *descriptionKey
     texts->addWidget(description);
     line->addLayout(texts, 1);
     auto *toggle = new LumoraSwitch(theme, row);
+    toggle->setLabelledBy(title);
     line->addWidget(toggle);
     connect(toggle, &LumoraSwitch::changed, this, [this, set](bool on) {
         set(on);
@@ -413,6 +418,7 @@ QWidget *TtsDevTools::numberRow(const char *labelKey, int from, int to, std::fun
     line->addWidget(label, 1);
     auto *choice = new LumoraSelect<int>(theme, [](const int &n) { return QString::number(n); }, row);
     choice->setFixedWidth(82);
+    choice->setLabelledBy(label);
     QList<int> options;
     for (int n = from; n <= to; ++n)
         options.append(n);

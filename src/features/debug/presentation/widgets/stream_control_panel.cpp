@@ -60,6 +60,8 @@ StreamControlPanel::StreamControlPanel(const StreamPlaygroundViewContext &contex
     heading("ui.coreEventTest_e9a966");
     _select = new LumoraSelect<StreamPlatform>(
         theme, [](const StreamPlatform &platform) { return displayLabel(platform); }, this);
+    // The heading above it names the test, not the choice: it is named after what it chooses.
+    _select->setAccessibleName(context.text("ui.platform_123a7f"));
     _select->setItems({StreamPlatform::youtube, StreamPlatform::twitch, StreamPlatform::tiktok, StreamPlatform::kick});
     _select->setOnChanged([this](const StreamPlatform &platform) { setSelectedPlatform(platform); });
     column->addWidget(_select);

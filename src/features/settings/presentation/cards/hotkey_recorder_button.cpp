@@ -68,6 +68,11 @@ HotkeyRecorderButton::HotkeyRecorderButton(const SettingsViewContext &context, Q
     layout->addWidget(_button);
 }
 
+void HotkeyRecorderButton::nameAfter(const QString &action)
+{
+    _button->setAccessibleName(action + QStringLiteral(", ") + _button->label());
+}
+
 void HotkeyRecorderButton::keyPressEvent(QKeyEvent *event)
 {
     if (!handleKeyEvent(*event))

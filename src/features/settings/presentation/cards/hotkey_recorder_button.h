@@ -36,6 +36,10 @@ public:
                          std::function<void()> onStart, std::function<void()> onCancel, Recorded onRecorded,
                          std::shared_ptr<bool> submitting, QWidget *parent = nullptr);
 
+    // Names the button after the shortcut's action as well as what it shows
+    // ("Toggle overlay, Alt + M"): every row's button shows only keys.
+    void nameAfter(const QString &action);
+
     bool isRecording() const { return _recording; }
     bool isSubmitting() const { return *_submitting; }
     LumoraButton *button() const { return _button; }

@@ -67,6 +67,7 @@ HotkeySettingsRow::HotkeySettingsRow(const SettingsViewContext &context, Setting
                 co_await port->setGlobalHotkey(id, std::move(keys));
         },
         std::move(submitting));
+    _recorder->nameAfter(entry.label);
     _layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
     _layout->setContentsMargins(0, 0, 0, 0);
     arrange(false);

@@ -1,0 +1,282 @@
+// Every dialog and card as a screen reader reads it over the accessibility
+// bus, opened from where the program opens it: each control named by its
+// caption or purpose, toasts read as alerts, the speech queue in its order.
+
+#include "accessibility_bus_fixture.h"
+#include "app/presentation/debug/debug_overlay_host.h"
+#include "app/presentation/debug/dev_tools_visibility.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/settings/presentation/settings_section.h"
+#include "features/stream/presentation/stream_chat_message_item.h"
+#include "features/stream/presentation/stream_timeline_panel.h"
+#include "features/stream/presentation/stream_user_avatar.h"
+#include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_overlay.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_workspace_icon_button.h"
+#include "ui/design_system/toast/lumora_toast_host.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// One place of the program, opened from where the program opens it, and the
+// controls it must read named: by role ("" for any but a label) and name.
+struct NamedPlace {
+    const char *where;
+    std::function<void()> open;
+    std::function<QList<std::pair<QString, QString>>()> names;
+    // It shows English data (addresses, developer samples) in every language.
+    bool englishData = false;
+};
+
+TtsQueueItem queuedSpeech(int index)
+{
+    // Viewers' words are no English of the program's.
+    const QString text = QStringLiteral("Сообщение %1").arg(index);
+    return TtsQueueItem(QStringLiteral("item-%1").arg(index), QStringLiteral("event-%1").arg(index), index,
+                        PlatformUser(StreamPlatform::twitch, QStringLiteral("v%1").arg(index),
+                                     QStringLiteral("Зритель %1").arg(index)),
+                        text, text, TtsTextSettings());
+}
+
+UnifiedEvent liveChat(qint64 sequence)
+{
+    const PlatformUser user(StreamPlatform::twitch, QStringLiteral("u%1").arg(sequence),
+                            QStringLiteral("Зритель%1").arg(sequence));
+    const UtcTime at = UtcTime::fromMicros(1'700'000'000'000'000 + sequence * 1'000'000);
+    return UnifiedEvent(QStringLiteral("event-%1").arg(sequence), 1, UnifiedEventType::chatMessage,
+                        StreamPlatform::twitch, std::nullopt, std::nullopt, QStringLiteral("session-1"), at, at,
+                        sequence, user, std::make_shared<ChatMessagePayload>(QStringLiteral("привет чат")), {});
+}
+
+class AccessibilityBusNamesTest : public AccessibilityBusTest {
+protected:
+    AccessibilityBusNamesTest() { context.devTools = &devTools; }
+    DevToolsVisibility devTools;
+
+    FakeDesktopCore &core() const { return *static_cast<FakeDesktopCore *>(gate->home()->core()); }
+    QString text(const char *key) const { return localization.text(QString::fromLatin1(key)); }
+
+    // Opens the developer panel on a tab, as its launcher does.
+    void openDeveloperTab(DebugOverlayHost::Tab tab)
+    {
+        devTools.setEnabled(true);
+        settle();
+        DebugOverlayHost *host = gate->overlayHost();
+        ASSERT_NE(host, nullptr);
+        ASSERT_NE(host->launcher(), nullptr);
+        if (!host->isPanelOpen())
+            click(host->launcher());
+        host->selectTab(tab);
+        settle();
+        ASSERT_TRUE(host->isPanelOpen());
+    }
+
+    // Chooses an entry of the desktop menu's Tools, as its click does.
+    void chooseTool(const char *key)
+    {
+        const QList<HomeMenu> menus = gate->findChild<HomeDesktopMenu *>()->menus();
+        for (const HomeMenuEntry &entry : menus[1].entries)
+            if (entry.label == text(key) && entry.action)
+                entry.action();
+        settle();
+    }
+
+    void closeOverlays()
+    {
+        for (LumoraOverlay *overlay : LumoraOverlay::openOverlays(gate->window()))
+            overlay->close();
+        if (DebugOverlayHost *host = gate->overlayHost(); host && host->isPanelOpen())
+            host->closePanel();
+        settle();
+    }
+
+    // Opens each place, reads it over the bus and finds every name it must
+    // show (and nothing a screen reader finds wrong).
+    void walk(const QList<NamedPlace> &places)
+    {
+        for (const NamedPlace &place : places) {
+            const QString where = QString::fromLatin1(place.where) + QStringLiteral(" (") +
+                                  localization.languageCode() + QLatin1Char(')');
+            SCOPED_TRACE(where.toStdString());
+            place.open();
+            englishShown = place.englishData;
+            expectReadable(where);
+            englishShown = false;
+            for (const auto &[role, name] : place.names()) {
+                const AccessibleBusNode *found = role.isEmpty() ? named(name) : named(name, role);
+                EXPECT_NE(found, nullptr) << where.toStdString() << ": no " << role.toStdString() << " named \""
+                                          << name.toStdString() << "\"";
+            }
+            closeOverlays();
+        }
+    }
+};
+
+} // namespace
+
+// Every dialog and settings card whose controls stand beside a caption,
+// opened from where the program opens it, reads each control by its caption
+// or purpose in the streamer's language, in English and again after a live
+// switch to Russian.
+TEST_F(AccessibilityBusNamesTest, EveryControlIsNamedByItsCaptionInTheStreamersLanguage)
+{
+    context.localization = &localization;
+    makeGate(true);
+    ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->core(); }));
+    core().liveEvents = {liveChat(1), liveChat(2)};
+    core().tts.items = {queuedSpeech(1)};
+    core().notify();
+
+    const auto openStream = [this] {
+        gate->home()->selectSection(HomeSection::stream);
+        settle();
+    };
+    const auto switchNames = [this](std::initializer_list<const char *> keys) {
+        QList<std::pair<QString, QString>> names;
+        for (const char *key : keys)
+            names.append({QString(), text(key)});
+        return names;
+    };
+    const QList<NamedPlace> places{
+        {"Tools → TTS queue",
+         [this] {
+             chooseTool("ui.ttsQueue_acaa26");
+             ASSERT_FALSE(LumoraOverlay::openOverlays(gate->window()).isEmpty());
+         },
+         [this] {
+             return QList<std::pair<QString, QString>>{{QStringLiteral("check box"), text("ui.enableTTS_31b24b")},
+                                                       {QStringLiteral("push button"), text("ui.close_bbfa77")}};
+         }},
+        {"a chat avatar → viewer settings",
+         [&] {
+             openStream();
+             StreamChatMessageItem *row = gate->findChild<StreamChatMessageItem *>();
+             ASSERT_NE(row, nullptr);
+             ASSERT_NE(row->avatar(), nullptr);
+             QTest::mouseClick(row->avatar(), Qt::LeftButton, {}, row->avatar()->rect().center());
+             settle();
+             ASSERT_FALSE(LumoraOverlay::openOverlays(gate->window()).isEmpty());
+         },
+         [&] {
+             QList<std::pair<QString, QString>> names = switchNames(
+                 {"ui.voice_3091c8", "ui.widgetMessages_7b430e", "ui.musicRequests_3b0cee",
+                  "ui.useAliasNameCensor_45ad63", "ui.alias_042598"});
+             names.append({QStringLiteral("combo box"), text("ui.voiceSelection_a06d56")});
+             return names;
+         }},
+        {"the chat's pin button → pin message",
+         [&] {
+             openStream();
+             StreamTimelinePanel *timeline = gate->findChild<StreamTimelinePanel *>();
+             ASSERT_NE(timeline, nullptr);
+             QTest::mouseClick(timeline->pinButton(), Qt::LeftButton, {}, timeline->pinButton()->rect().center());
+             ASSERT_TRUE(waitUntil([&] { return !LumoraOverlay::openOverlays(gate->window()).isEmpty(); }));
+             settle();
+         },
+         [&] {
+             QList<std::pair<QString, QString>> names = switchNames({"ui.message_68f414"});
+             names.append({QStringLiteral("combo box"), text("ui.duration_137000")});
+             return names;
+         }},
+        {"settings → hotkeys",
+         [this] {
+             gate->home()->openSettings(SettingsSection::hotkeys);
+             settle();
+         },
+         [this] {
+             QList<std::pair<QString, QString>> names;
+             for (const auto &row : core().globalHotkeys())
+                 names.append({QStringLiteral("push button"), row.label + QStringLiteral(", ") + row.shortcut});
+             EXPECT_FALSE(names.isEmpty());
+             return names;
+         }},
+        {"settings → AI assistant",
+         [this] {
+             gate->home()->openSettings(SettingsSection::aiAssistant);
+             settle();
+         },
+         [&] {
+             return switchNames({"ui.assistantName_0befcf", "ui.yourName_ab4229", "ui.gameContent_ed6d4e",
+                                 "ui.extraDirection_3d7377"});
+         }},
+        {"settings → voice and TTS",
+         [this] {
+             gate->home()->openSettings(SettingsSection::voiceTts);
+             settle();
+         },
+         [&] { return switchNames({"ui.template_3ec1ae"}); }},
+        {"settings → voice and TTS with a Gemini voice",
+         [this] {
+             core().addGeminiProvider();
+             gate->home()->openSettings(SettingsSection::voiceTts);
+             // "Add API key" pressed as a screen reader's user presses it.
+             expectReadable(QStringLiteral("voice settings"));
+             const AccessibleBusNode *addKey = named(text("ui.addAPIKey_725d99"), QStringLiteral("push button"));
+             ASSERT_NE(addKey, nullptr);
+             act(*addKey, text("ui.addAPIKey_725d99"));
+         },
+         [&] { return switchNames({"ui.geminiAPIKey_ef66ea"}); }},
+        {"developer tools → general",
+         [this] {
+             openDeveloperTab(DebugOverlayHost::Tab::general);
+         },
+         [this] {
+             return QList<std::pair<QString, QString>>{
+                 {QStringLiteral("combo box"), text("ui.serverEnvironment_390591")},
+                 {QStringLiteral("combo box"), text("ui.tiktokConnector_eb71d9")}};
+         },
+         true},
+        {"developer tools → speech",
+         [this] { openDeveloperTab(DebugOverlayHost::Tab::tts); },
+         [this] {
+             return QList<std::pair<QString, QString>>{{QStringLiteral("combo box"), text("ui.platform_123a7f")}};
+         },
+         true},
+    };
+    walk(places);
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    settle();
+    walk(places);
+}
+
+// A toast is on the bus as an alert named by its message while it shows: a
+// screen reader hears a refusal, an error or a success.
+TEST_F(AccessibilityBusNamesTest, AToastShownIsReadAsAnAlert)
+{
+    makeGate(true);
+    ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->core(); }));
+    // The toasts' layer over the window, as the application puts it there.
+    new LumoraToastHost(toasts, scope, gate->window());
+    const QString refusal = localization.text(QStringLiteral("ui.couldNotPinThisMessage_80ad61"));
+    toasts.error(refusal);
+    expectReadable(QStringLiteral("a toast"));
+    const AccessibleBusNode *alert = named(refusal);
+    ASSERT_NE(alert, nullptr) << "the toast is not on the bus";
+    // Qt 6.4's bridge names the alert role "alert message".
+    EXPECT_TRUE(alert->role.startsWith(QStringLiteral("alert"))) << alert->role.toStdString();
+}
+
+// The speech queue's cards read in the order they are shown, also after
+// cards were taken for other messages.
+TEST_F(AccessibilityBusNamesTest, TheSpeechQueueReadsInItsShownOrderAfterReuse)
+{
+    makeGate(true);
+    ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->core(); }));
+    core().tts.items = {queuedSpeech(1), queuedSpeech(2), queuedSpeech(3)};
+    core().notify();
+    chooseTool("ui.ttsQueue_acaa26");
+    // The head is spoken and a new message joins: the first card takes it.
+    core().tts.items = {queuedSpeech(2), queuedSpeech(3), queuedSpeech(4)};
+    core().notify();
+    expectReadable(QStringLiteral("speech queue after reuse"));
+    QStringList order;
+    for (const AccessibleBusNode &node : read)
+        if (node.role == QLatin1String("list item"))
+            order.append(node.name);
+    EXPECT_EQ(order, QStringList({QStringLiteral("Зритель 2 · TW"), QStringLiteral("Зритель 3 · TW"),
+                                  QStringLiteral("Зритель 4 · TW")}));
+}
