@@ -1,6 +1,7 @@
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_control.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_select.h"
 #include "ui/design_system/controls/lumora_switch.h"
@@ -20,6 +21,7 @@
 #include "features/stream/presentation/stream_blacklist_dialog.h"
 #include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_pin_message_dialog.h"
+#include "features/stream/presentation/stream_selectable_text.h"
 #include "features/stream/presentation/stream_user_avatar.h"
 #include "features/stream/presentation/stream_user_settings_dialog.h"
 #include "features/stream/presentation/stream_workspace.h"
@@ -276,6 +278,28 @@ const DialogEntry dialogEntries[] = {
          t.flowChat(3s);
          EXPECT_EQ(dialog->shownRules(), t.core->blacklist);
          EXPECT_TRUE(everyControlIsDrawn(route));
+         // A rule's own buttons: edit through its dialog, then delete.
+         const auto ruleButton = [dialog](const QString &rule, const char *name) -> QWidget * {
+             for (StreamSelectableText *text : dialog->findChildren<StreamSelectableText *>())
+                 if (text->isVisible() && text->toPlainText() == rule)
+                     return text->parentWidget()->findChild<LumoraIconButton *>(QString::fromLatin1(name));
+             return nullptr;
+         };
+         t.clickCentre(ruleButton(QStringLiteral("spam word"), "edit"));
+         LumoraDialogRoute *edit = t.topDialog();
+         ASSERT_NE(edit, route) << "the edit dialog did not open";
+         QWidget *editField = edit->findChild<LumoraInput *>()->editor();
+         ASSERT_EQ(QApplication::focusWidget(), editField) << "the edit field takes the caret";
+         QTest::keyClick(editField, Qt::Key_End);
+         QTest::keyClicks(editField, QStringLiteral("s"));
+         t.clickCentre(t.buttonLabelled(edit, t.tr("ui.save_efc007")));
+         ASSERT_TRUE(waitUntil([&] { return t.core->blacklist.contains(QStringLiteral("spam words")); }));
+         t.flowChat(1s);
+         t.clickCentre(ruleButton(QStringLiteral("raid*"), "delete"));
+         ASSERT_TRUE(waitUntil([&] { return !t.core->blacklist.contains(QStringLiteral("raid*")); }));
+         t.flowChat(1s);
+         EXPECT_EQ(dialog->shownRules(), QStringList{QStringLiteral("spam words")});
+         EXPECT_EQ(dialog->errorText(), QString());
          t.clickCentre(t.buttonLabelled(route, t.tr("ui.close_bbfa77")));
          EXPECT_EQ(t.topDialog(), nullptr);
      }},
