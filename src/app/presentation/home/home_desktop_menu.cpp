@@ -344,10 +344,7 @@ QList<HomeMenu> HomeDesktopMenu::menus() const
             auto view = std::make_shared<StreamViewContext>(StreamViewContext{
                 *core, shell.theme, shell.translator, *shell.images, shell.toasts, shell.clock,
                 shell.supportDirectory, {}, {}});
-            auto *anchor = const_cast<HomeDesktopMenu *>(self.data());
-            StreamBlacklistDialog::open(anchor, *view);
-            if (LumoraOverlay *route = LumoraOverlay::openOverlays(anchor->window()).value(-1, nullptr))
-                keepDialogContext(route, view);
+            keepDialogContext(StreamBlacklistDialog::open(const_cast<HomeDesktopMenu *>(self.data()), *view), view);
         };
     std::function<void()> openNotes;
     if (hasCore && _core->notesController())

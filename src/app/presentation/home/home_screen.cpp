@@ -1,5 +1,7 @@
 #include "app/presentation/home/home_screen.h"
 
+#include "ui/design_system/controls/lumora_overlay.h"
+
 #include "ui/localization/core_message_text.h"
 #include "features/music/presentation/spotify_screen.h"
 
@@ -407,6 +409,7 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
 HomeScreen::~HomeScreen()
 {
     _lifetime.dispose();
+    closeDialogs();
     _window.resetMinimumSize();
     if (_registerBeforeSwitch)
         _registerBeforeSwitch({});
@@ -422,6 +425,21 @@ HomeScreen::~HomeScreen()
     if (_core) {
         disconnect(_core.get(), nullptr, this, nullptr);
         DesktopCoreFacade::release(std::move(_core));
+    }
+}
+
+void HomeScreen::closeDialogs()
+{
+    QWidget *top = window();
+    if (!top || top == this)
+        return;
+    // Every dialog open over the window (and one closed but not yet gone)
+    // holds this screen's contexts or its account's runtime, which go with
+    // the screen: the dialogs go first, the topmost first.
+    const QList<LumoraOverlay *> overlays = top->findChildren<LumoraOverlay *>(Qt::FindDirectChildrenOnly);
+    for (auto it = overlays.crbegin(); it != overlays.crend(); ++it) {
+        (*it)->close();
+        delete *it;
     }
 }
 
@@ -680,17 +698,23 @@ QCoro::Task<void> HomeScreen::openQuickMarkerEditor(QPointer<DesktopCoreFacade> 
                                                     StreamMarkerQuickAddRequest request)
 {
     const LifetimeToken alive = _lifetime.token();
-    // The editor's views hold the context; it lives as long as this call.
-    const auto dialog = std::make_shared<HistoryDialogContext>(
-        HistoryDialogContext{_context.theme, _context.translator, _context.toasts});
     LumoraToastController &toasts = _context.toasts;
     _markerDialogOpen = true;
     std::optional<QString> failure;
     try {
         DesktopWindowController &window = _window;
         co_await window.showAndFocus();
-        if (alive && core && core == _core.get())
-            co_await StreamMarkerEditorDialog::show(this, *dialog, *core, request.capturedAt, request.sessionId);
+        if (alive && core && core == _core.get()) {
+            // The editor's views hold the context: it lives as long as the editor.
+            const auto dialog = std::make_shared<HistoryDialogContext>(
+                HistoryDialogContext{_context.theme, _context.translator, _context.toasts});
+            const StreamMarkerEditorDialog::Parts editor =
+                StreamMarkerEditorDialog::open(this, *dialog, *core, request.capturedAt, request.sessionId);
+            if (editor.route) {
+                connect(editor.route, &QObject::destroyed, [dialog] { Q_UNUSED(dialog); });
+                co_await editor.route->finished();
+            }
+        }
     } catch (...) {
         failure = failureMessage(std::current_exception());
     }

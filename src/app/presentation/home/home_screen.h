@@ -175,6 +175,8 @@ private:
     void refresh();
     // Builds the rail and the top bar, in place of the old ones if any.
     void buildChrome();
+    // Deletes the dialogs open over the window: they hold what this screen owns.
+    void closeDialogs();
     void registerBeforeSwitch();
     QWidget *buildSettingsScreen(DesktopCoreFacade &core);
 

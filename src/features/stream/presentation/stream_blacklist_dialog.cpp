@@ -21,6 +21,11 @@
 
 QCoro::Task<void> StreamBlacklistDialog::show(QWidget *anchor, const StreamViewContext &context)
 {
+    co_await open(anchor, context)->finished();
+}
+
+LumoraDialogRoute *StreamBlacklistDialog::open(QWidget *anchor, const StreamViewContext &context)
+{
     auto *dialog = new StreamBlacklistDialog(context);
     LumoraDialogOptions options;
     options.title = context.tr(QStringLiteral("ui.blacklist_7b2dd0"));
@@ -36,12 +41,7 @@ QCoro::Task<void> StreamBlacklistDialog::show(QWidget *anchor, const StreamViewC
     LumoraDialogRoute *route = LumoraDialogShell::show(anchor, context.theme, std::move(options));
     dialog->setRoute(route, close);
     QObject::connect(close, &LumoraButton::clicked, route, [route] { route->close(); });
-    co_await route->finished();
-}
-
-void StreamBlacklistDialog::open(QWidget *anchor, const StreamViewContext &context)
-{
-    show(anchor, context);
+    return route;
 }
 
 StreamBlacklistDialog::StreamBlacklistDialog(const StreamViewContext &context, QWidget *parent)
@@ -159,7 +159,7 @@ void StreamBlacklistDialog::setBusy(bool busy)
     _errorLabel->setVisible(!_error.isEmpty());
 }
 
-QCoro::Task<bool> StreamBlacklistDialog::run(std::function<QCoro::Task<void>()> operation)
+QCoro::Task<bool> StreamBlacklistDialog::run(const std::function<QCoro::Task<void>()> &operation)
 {
     QPointer<StreamBlacklistDialog> self(this);
     _error.clear();
@@ -185,7 +185,11 @@ QCoro::Task<void> StreamBlacklistDialog::add()
     QPointer<StreamBlacklistDialog> self(this);
     StreamWorkspaceFacade *facade = &_context.facade;
     const QString text = _input->text();
-    const bool added = co_await run([facade, text] { return facade->addBlacklistWord(text); });
+    // Each operation is a named local, never a closure made inside the
+    // co_await operand: GCC 12 destroys such a closure twice, which drops
+    // the captured text while the field still shares it.
+    const std::function<QCoro::Task<void>()> operation = [facade, text] { return facade->addBlacklistWord(text); };
+    const bool added = co_await run(operation);
     // A refused word stays in the field for correction.
     if (self && added)
         _input->setText(QString());
@@ -196,7 +200,10 @@ QCoro::Task<void> StreamBlacklistDialog::edit(const QString &rule, const QString
     StreamWorkspaceFacade *facade = &_context.facade;
     const QString from = rule;
     const QString to = result;
-    co_await run([facade, from, to] { return facade->updateBlacklistWord(from, to); });
+    const std::function<QCoro::Task<void>()> operation = [facade, from, to] {
+        return facade->updateBlacklistWord(from, to);
+    };
+    co_await run(operation);
 }
 
 QCoro::Task<void> StreamBlacklistDialog::remove(const QString &rule)
@@ -205,7 +212,8 @@ QCoro::Task<void> StreamBlacklistDialog::remove(const QString &rule)
         co_return;
     StreamWorkspaceFacade *facade = &_context.facade;
     const QString word = rule;
-    co_await run([facade, word] { return facade->removeBlacklistWord(word); });
+    const std::function<QCoro::Task<void>()> operation = [facade, word] { return facade->removeBlacklistWord(word); };
+    co_await run(operation);
 }
 
 QCoro::Task<void> StreamBlacklistDialog::editWithDialog(QString rule)

@@ -22,7 +22,9 @@ class StreamBlacklistDialog final : public QWidget {
 
 public:
     static QCoro::Task<void> show(QWidget *anchor, const StreamViewContext &context);
-    static void open(QWidget *anchor, const StreamViewContext &context);
+    // Opens the dialog and returns its route: the dialog's views hold
+    // `context` until the route is destroyed.
+    static LumoraDialogRoute *open(QWidget *anchor, const StreamViewContext &context);
 
     StreamBlacklistDialog(const StreamViewContext &context, QWidget *parent = nullptr);
 
@@ -40,7 +42,7 @@ public:
     QCoro::Task<void> editWithDialog(QString rule);
 
 private:
-    QCoro::Task<bool> run(std::function<QCoro::Task<void>()> operation);
+    QCoro::Task<bool> run(const std::function<QCoro::Task<void>()> &operation);
     void refresh();
     void setBusy(bool busy);
 

@@ -29,16 +29,17 @@
 namespace {
 
 // Two buttons of equal width side by side, or one above the other when
-// either label would be cut beside the other.
+// either label would be cut beside the other. It places them itself, with
+// no layout of its own: a layout's item asks a widget with a layout only
+// that layout for its height, never the widget's heightForWidth, and the
+// stacked pair would be given the height of nothing.
 class StreamDialogButtonPair final : public QWidget {
 public:
-    StreamDialogButtonPair(QWidget *first, QWidget *second, QWidget *parent) : QWidget(parent), _pairFirst(first), _pairSecond(second)
+    StreamDialogButtonPair(QWidget *first, QWidget *second, QWidget *parent)
+        : QWidget(parent), _pairFirst(first), _pairSecond(second)
     {
-        _pairLayout = new QBoxLayout(QBoxLayout::LeftToRight, this);
-        _pairLayout->setContentsMargins(0, 0, 0, 0);
-        _pairLayout->setSpacing(buttonPairSpacing);
-        _pairLayout->addWidget(first, 1);
-        _pairLayout->addWidget(second, 1);
+        first->setParent(this);
+        second->setParent(this);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
@@ -47,50 +48,59 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int height = std::max(_pairFirst->sizeHint().height(), _pairSecond->sizeHint().height());
-        return sideBySide(width) ? height : 2 * height + buttonPairSpacing;
+        return sideBySide(width) ? rowHeight() : 2 * rowHeight() + buttonPairSpacing;
     }
     QSize sizeHint() const override
     {
-        const QSize first = _pairFirst->sizeHint();
-        const QSize second = _pairSecond->sizeHint();
-        return QSize(2 * std::max(first.width(), second.width()) + buttonPairSpacing,
-                     std::max(first.height(), second.height()));
+        const int wide = 2 * widestLabel() + buttonPairSpacing;
+        return QSize(wide, heightForWidth(width() > 0 ? width() : wide));
     }
-    QSize minimumSizeHint() const override
-    {
-        return QSize(std::max(_pairFirst->sizeHint().width(), _pairSecond->sizeHint().width()), heightForWidth(0));
-    }
+    QSize minimumSizeHint() const override { return QSize(widestLabel(), heightForWidth(0)); }
 
 protected:
     bool event(QEvent *event) override
     {
-        // A label changed (the moderation state) or the width did.
-        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        // A button asks for another size (its label follows the moderation
+        // state): the pair may need another height, and places them again.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
             arrange();
+        }
         return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const bool side = sideBySide(width());
+        if (side != _placedSideBySide)
+            updateGeometry();
+        arrange();
     }
 
 private:
     static constexpr int buttonPairSpacing = 8;
 
-    bool sideBySide(int width) const
-    {
-        const int widest = std::max(_pairFirst->sizeHint().width(), _pairSecond->sizeHint().width());
-        return 2 * widest + buttonPairSpacing <= width;
-    }
+    int rowHeight() const { return std::max(_pairFirst->sizeHint().height(), _pairSecond->sizeHint().height()); }
+    int widestLabel() const { return std::max(_pairFirst->sizeHint().width(), _pairSecond->sizeHint().width()); }
+    bool sideBySide(int width) const { return 2 * widestLabel() + buttonPairSpacing <= width; }
     void arrange()
     {
-        const auto direction = sideBySide(width()) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-        if (_pairLayout->direction() != direction) {
-            _pairLayout->setDirection(direction);
-            updateGeometry();
+        const int w = width();
+        const int h = rowHeight();
+        _placedSideBySide = sideBySide(w);
+        if (_placedSideBySide) {
+            const int half = (w - buttonPairSpacing) / 2;
+            _pairFirst->setGeometry(0, 0, half, h);
+            _pairSecond->setGeometry(half + buttonPairSpacing, 0, w - half - buttonPairSpacing, h);
+        } else {
+            _pairFirst->setGeometry(0, 0, w, h);
+            _pairSecond->setGeometry(0, h + buttonPairSpacing, w, h);
         }
     }
 
     QWidget *_pairFirst;
     QWidget *_pairSecond;
-    QBoxLayout *_pairLayout = nullptr;
+    bool _placedSideBySide = true;
 };
 
 // The enlarged avatar: a barrier that closes on any click. It fades in and

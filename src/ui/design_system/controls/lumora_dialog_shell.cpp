@@ -58,6 +58,16 @@ void LumoraDialogRoute::placeContent(const QRect &area)
     _surface->setGeometry(placed);
 }
 
+bool LumoraDialogRoute::event(QEvent *event)
+{
+    // The surface asks for another size (a field took a line, an error line
+    // came or went): it is placed again, up to its height limit, so its
+    // content is never squeezed while the window has room.
+    if (event->type() == QEvent::LayoutRequest)
+        placeContent(rect());
+    return LumoraOverlay::event(event);
+}
+
 LumoraDialogRoute *LumoraDialogShell::show(QWidget *context, LumoraThemeScope &theme, LumoraDialogOptions options,
                                            bool barrierDismissible)
 {

@@ -24,6 +24,7 @@ public:
 
 protected:
     void placeContent(const QRect &area) override;
+    bool event(QEvent *event) override;
 
 private:
     LumoraThemeScope &_theme;

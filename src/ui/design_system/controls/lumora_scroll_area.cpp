@@ -2,6 +2,7 @@
 
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 
+#include <QEvent>
 #include <QLayout>
 #include <QScrollArea>
 
@@ -27,6 +28,16 @@ public:
     {
         const QSize content = widget() ? widget()->sizeHint() : QSize();
         return {content.width(), heightForWidth(content.width())};
+    }
+
+protected:
+    bool viewportEvent(QEvent *event) override
+    {
+        // The content asks for another size (a field took a line): so does
+        // the area, so the dialog around it grows with it while it has room.
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::viewportEvent(event);
     }
 };
 

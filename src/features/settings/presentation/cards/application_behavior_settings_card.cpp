@@ -28,17 +28,21 @@ QWidget *ApplicationBehaviorSettingsCard::build()
                 QCoro::Task<void> detached = (window->*set)(value);
         };
     };
+    // A tray switch shows what applies: without a tray nothing goes to it,
+    // whatever the stored preference says.
     _rows = {
         new SettingsToggleRow(context.theme, context.text(QStringLiteral("ui.alwaysOnTop_78c57e")), std::nullopt,
                               window->alwaysOnTop(), setter(&SettingsWindowPort::setAlwaysOnTop)),
         new SettingsToggleRow(context.theme, context.text(QStringLiteral("ui.closeToTray_f91cc6")),
                               trayReady ? context.text(QStringLiteral("ui.keepLumoraRunningInTheTrayWhen_fc7e1b"))
                                         : trayUnavailable,
-                              window->closeToTray(), setter(&SettingsWindowPort::setCloseToTray), trayReady),
+                              trayReady && window->closeToTray(), setter(&SettingsWindowPort::setCloseToTray),
+                              trayReady),
         new SettingsToggleRow(context.theme, context.text(QStringLiteral("ui.minimizeToTray_c3dcd9")),
                               trayReady ? context.text(QStringLiteral("ui.hideLumoraFromTheTaskbarWhenMinimized_d25d98"))
                                         : trayUnavailable,
-                              window->minimizeToTray(), setter(&SettingsWindowPort::setMinimizeToTray), trayReady),
+                              trayReady && window->minimizeToTray(), setter(&SettingsWindowPort::setMinimizeToTray),
+                              trayReady),
         new SettingsToggleRow(context.theme, context.text(QStringLiteral("ui.startWithWindows_ee4e7b")), std::nullopt,
                               window->startAtLogin(), setter(&SettingsWindowPort::setStartAtLogin)),
     };
@@ -49,7 +53,12 @@ QWidget *ApplicationBehaviorSettingsCard::build()
     for (SettingsToggleRow *row : _rows)
         column->addWidget(row);
     _error = nullptr;
-    if (const std::optional<QString> error = window->lastError()) {
+    // Without a tray the notice that says so stays while other settings
+    // change (a successful change clears the controller's last error).
+    std::optional<QString> notice = window->lastError();
+    if (!notice && !trayReady)
+        notice = context.text(QStringLiteral("ui.windowFailureTrayUnavailable"));
+    if (const std::optional<QString> error = notice) {
         column->addSpacing(16);
         _error = new SettingsNotice(context.theme, {.text = *error,
                                                     .icon = QStringLiteral("assets/svg/error.svg"),
