@@ -251,7 +251,7 @@ TtsTextPreview FakeDesktopCore::previewTtsText(StreamPlatform platform, const QS
     const ResolvedPlatformUser viewer(platform, QStringLiteral("lumora-debug-") + toName(platform) + QStringLiteral("-chat"),
                                       name, name);
     const ChatMessagePayload payload(ensureWellFormedUnicode(message));
-    constexpr TtsTextProcessor processor;
+    const TtsTextProcessor processor;
     const QString processed = processor.processMessage(payload, settings);
     return {processor.renderUtterance(true, platform, processed, settings, viewer),
             processor.renderUtterance(false, platform, processed, settings, viewer), processed, payload.plainText()};

@@ -122,8 +122,11 @@ void RootGate::noteSessionStatus()
 
 OnboardingStep RootGate::onboardingStep() const
 {
+    // The browser page says a browser window opened: it is shown only once
+    // one did (or a code came back); until then the sign-in page waits with
+    // its button busy, and a browser that did not open leaves its error there.
     const AuthStatus status = _auth->status();
-    if (status == AuthStatus::waitingForBrowser || status == AuthStatus::exchanging)
+    if (_auth->browserOpened() || status == AuthStatus::exchanging)
         return OnboardingStep::browser;
     return _signInRequested ? OnboardingStep::signIn : OnboardingStep::welcome;
 }

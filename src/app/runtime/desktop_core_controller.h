@@ -537,6 +537,9 @@ private:
 
     // Construction, background services and status (desktop_core_controller.cpp).
     static void startDetached(QCoro::Task<void> task);
+    // Speech and the overlays put the link placeholder of the program's
+    // language in place of a web address (desktop_core_controller_summary.cpp).
+    void applyLinkPlaceholder();
     QCoro::Task<void> initialize();
     QCoro::Task<void> initializeAudioOutput(std::shared_ptr<Completion> ready);
     QCoro::Task<void> waitForAudioOutput();

@@ -6,6 +6,11 @@
 #include "app/runtime/desktop_core_parts.h"
 #include "app/runtime/desktop_core_wiring.h"
 #include "app/runtime/summary_voice_controller.h"
+#include "app/runtime/widget_stack.h"
+#include "features/tts/application/tts_controller.h"
+#include "features/widgets/application/widget_alert_queue_runtime.h"
+#include "features/widgets/application/widget_runtime_core.h"
+#include "ui/localization/lumora_localization.h"
 #include "features/ai_summary/application/summary_controller.h"
 #include "features/tts/application/tts_voice_catalog_controller.h"
 
@@ -53,6 +58,26 @@ void DesktopCoreController::setInterfaceLanguageCode(const QString &languageCode
         return;
     _applicationLanguageCode = languageCode;
     _parts->summary->setInterfaceLanguageCode(languageCode);
+    applyLinkPlaceholder();
+}
+
+void DesktopCoreController::applyLinkPlaceholder()
+{
+    // A core made without a language keeps the placeholder the filters start with.
+    if (_applicationLanguageCode.isEmpty())
+        return;
+    const QString key = QStringLiteral("ui.linkPlaceholder_5998b4");
+    QString placeholder = LumoraLocalization::loadAsset(_applicationLanguageCode).value(key);
+    if (placeholder.isEmpty())
+        placeholder = LumoraLocalization::loadAsset(QString::fromLatin1(LumoraLocalization::fallbackLanguage)).value(key);
+    if (placeholder.isEmpty())
+        return;
+    if (_wiring->speech)
+        _wiring->speech->setUrlPlaceholder(placeholder);
+    if (_parts->widgets) {
+        _parts->widgets->runtimeCore().setLinkPlaceholder(placeholder);
+        _parts->widgets->alertQueue().setLinkPlaceholder(placeholder);
+    }
 }
 
 bool DesktopCoreController::summaryVoiceSpeaking() const { return summaryVoiceController().isSpeaking(); }

@@ -662,6 +662,7 @@ QCoro::Task<std::unique_ptr<DesktopCoreController>> DesktopCoreController::creat
         step(DesktopCoreCreationStep::construct);
         controller.reset(new DesktopCoreController(std::move(environment), auth, std::move(parts)));
         controller->_applicationLanguageCode = localeCode;
+        controller->applyLinkPlaceholder();
         *built = controller.get();
         controller->_errorTarget = built;
         co_await controller->initialize();

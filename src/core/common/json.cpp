@@ -1,5 +1,7 @@
 #include "core/common/json.h"
 
+#include "core/common/json_document_builder.h"
+
 #include "core/common/lumora_exception.h"
 #include "core/common/shared_json.h"
 #include "core/common/utc_time.h"
@@ -108,14 +110,14 @@ Json parseJson(std::string_view utf8)
     checkNestingDepth(utf8);
     const std::string repaired = repairLoneSurrogateEscapes(utf8);
     try {
-        return Json::parse(repaired);
+        return buildJsonDocument(repaired);
     } catch (const nlohmann::json::exception &error) {
         // The parser also rejects invalid UTF-8 inside strings; retry once with
         // such bytes replaced by U+FFFD before calling the text malformed.
         const std::string sanitized = QString::fromStdString(repaired).toStdString();
         if (sanitized != repaired) {
             try {
-                return Json::parse(sanitized);
+                return buildJsonDocument(sanitized);
             } catch (const nlohmann::json::exception &) {
             }
         }

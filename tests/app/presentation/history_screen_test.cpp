@@ -32,6 +32,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 
 namespace {
@@ -294,6 +295,61 @@ TEST_F(HistoryScreenTest, ListShowsCardsNewestFirstAndOffersResumeOnlyOnTheNewes
     EXPECT_EQ(resumedCalls, 1);
     ASSERT_FALSE(toasts.entries().isEmpty());
     EXPECT_TRUE(toasts.entries().last().message.contains(QStringLiteral("Only the newest Lumora Session")));
+}
+
+// A further page that fails shows its error row; the row itself grows the
+// list, yet only another scroll or its Retry asks for the page again.
+TEST_F(HistoryScreenTest, AFailedFurtherPageIsAskedForAgainOnlyByAScrollOrRetry)
+{
+    core.historyStore.clear();
+    for (int i = 0; i < 30; ++i)
+        core.historyStore.append(screenSession(i, true));
+    HistoryScreen screen(dialog, history, &view, screenActions(), &host);
+    screen.resize(host.size());
+    screen.show();
+    ASSERT_TRUE(waitUntil([&] { return screen.list() && !screen.list()->controller().isLoading(); }));
+    settle();
+    HistorySessionList *list = screen.list();
+    ASSERT_EQ(list->cards().size(), 25);
+    const auto pageRequests = [&] { return core.calls.count(QStringLiteral("historySessions")); };
+    ASSERT_EQ(pageRequests(), 1);
+    QWidget *viewport = list->scrollArea()->viewport();
+    // The streamer pages down with the keyboard: the press that comes near
+    // the end lands on it.
+    const auto pageDown = [&] {
+        QTest::keyClick(list->scrollArea(), Qt::Key_PageDown);
+        settle();
+    };
+
+    core.failNext.insert(QStringLiteral("historySessions"), QStringLiteral("database is locked"));
+    for (int presses = 0; presses < 100 && pageRequests() == 1; ++presses)
+        pageDown();
+    const QScrollBar *bar = list->scrollArea()->verticalScrollBar();
+    ASSERT_LT(bar->maximum() - bar->value(), 300) << "the error row stands near the end";
+    ASSERT_TRUE(waitUntil([&] { return list->controller().loadMoreError().has_value(); }));
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(pageRequests(), 2) << "the error row asked for nothing";
+    EXPECT_EQ(list->cards().size(), 25);
+    ASSERT_TRUE(list->loadMoreError()->isVisible());
+    EXPECT_TRUE(list->loadMoreError()->text().contains(QStringLiteral("database is locked")));
+
+    // Paging on to the end asks again (refused once more).
+    core.failNext.insert(QStringLiteral("historySessions"), QStringLiteral("database is locked"));
+    pageDown();
+    ASSERT_TRUE(waitUntil([&] { return pageRequests() == 3 && list->controller().loadMoreError().has_value(); }));
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(pageRequests(), 3);
+
+    // Retry loads the page.
+    LumoraButton *retry = nullptr;
+    for (LumoraButton *button : viewport->findChildren<LumoraButton *>())
+        if (button->isVisible() && button->label() == localization.text(QStringLiteral("ui.retry_9f5cd8")))
+            retry = button;
+    ASSERT_NE(retry, nullptr);
+    click(retry);
+    ASSERT_TRUE(waitUntil([&] { return list->cards().size() == 30; }));
+    EXPECT_EQ(pageRequests(), 4);
+    EXPECT_FALSE(list->controller().loadMoreError().has_value());
 }
 
 TEST_F(HistoryScreenTest, DetailOpensFromTheListAndBackReloadsTheList)

@@ -150,12 +150,30 @@ TEST_F(RootGateTest, ABrowserThatDoesNotOpenShowsTheSignInPageWithTheError)
     gate->continueToSignIn();
     gate->signInPage()->setConsent(true);
     browser.opens = false;
+    // What the gate shows at every notification of the session, and what the
+    // page says while the pending sign-in is stored, before the browser is asked.
+    QList<OnboardingStep> shown;
+    QObject::connect(&auth, &AuthController::changed, gate.get(), [&] { shown.append(gate->onboardingStep()); });
+    store.setOnOperation([&](FakeCredentialStore::Operation, const QString &) { shown.append(gate->onboardingStep()); });
     click(gate->signInPage()->googleButton());
+    EXPECT_FALSE(gate->signInPage()->googleButton()->isEnabled()) << "busy while the sign-in starts";
     ASSERT_TRUE(waitUntil([&] { return auth.status() == AuthStatus::error; }));
     settle();
+    EXPECT_EQ(browser.opened.size(), 1);
+    EXPECT_FALSE(shown.contains(OnboardingStep::browser))
+        << "no page said that a browser window opened, since none did";
     EXPECT_EQ(gate->onboardingStep(), OnboardingStep::signIn);
     EXPECT_FALSE(gate->signInPage()->errorText().isEmpty());
     EXPECT_EQ(gate->signInPage()->errorText(), *auth.errorMessage());
+    EXPECT_EQ(*auth.errorMessage(), QStringLiteral("Could not open your browser for Google sign in."));
+
+    // A browser that opens shows the browser page once it has.
+    browser.opens = true;
+    shown.clear();
+    click(gate->signInPage()->googleButton());
+    ASSERT_TRUE(waitUntil([&] { return gate->onboardingStep() == OnboardingStep::browser; }));
+    EXPECT_EQ(browser.opened.size(), 2);
+    EXPECT_EQ(shown.first(), OnboardingStep::signIn) << "not before the browser was asked";
 }
 
 TEST_F(RootGateTest, AnErrorOnFirstStartOpensOnTheSignInPageNotTheWelcome)

@@ -113,6 +113,24 @@ protected:
 
 } // namespace
 
+// A link in a chat message is spoken as the placeholder of the program's
+// language: English for an English streamer, Russian once the program is.
+TEST_F(SettingsMembersTest, ALinkIsSpokenAsThePlaceholderOfTheProgramsLanguage)
+{
+    std::unique_ptr<DesktopCoreController> core = create();
+    const auto spoken = [&] {
+        return core->previewTtsText(StreamPlatform::twitch, QStringLiteral("see https://x.example/a now"), QString(),
+                                    std::nullopt)
+            .processedText;
+    };
+    EXPECT_EQ(spoken(), QStringLiteral("see link now"));
+    core->setInterfaceLanguageCode(QStringLiteral("ru"));
+    EXPECT_EQ(spoken(), QStringLiteral("see ссылка now"));
+    core->setInterfaceLanguageCode(QStringLiteral("en"));
+    EXPECT_EQ(spoken(), QStringLiteral("see link now"));
+    awaitTask(core->shutdown());
+}
+
 TEST_F(SettingsMembersTest, ProviderChoiceRefusesGeminiWithoutAKeyAndOtherIds)
 {
     std::unique_ptr<DesktopCoreController> core = create();

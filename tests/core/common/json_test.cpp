@@ -11,6 +11,27 @@ TEST(Json, KeepsKeyOrderAndIntegerVersusReal)
     EXPECT_TRUE(value["a"].is_number_float());
 }
 
+// A key given twice keeps its first place and takes its last value, in a
+// small object and in one large enough to be searched by its index; nested
+// values land where they belong.
+TEST(Json, ARepeatedKeyKeepsItsPlaceAndTakesTheLastValueInObjectsOfAnySize)
+{
+    for (const int size : {3, 16, 17, 200}) {
+        SCOPED_TRACE(size);
+        std::string text = "{";
+        std::string expected = "{";
+        for (int i = 0; i < size; ++i) {
+            const std::string key = "\"k" + std::to_string(i) + "\"";
+            text += key + ":" + std::to_string(i) + ",";
+            expected += key + ":" + (i == 1 ? std::string(R"({"x":[1,{"y":null}]})") : std::to_string(i)) + ",";
+        }
+        // k1 again after the others, and k0 written over twice.
+        text += R"("k1":{"x":[1,{"y":null}]},"k0":"a","k0":0})";
+        expected.back() = '}';
+        EXPECT_EQ(dumpJson(parseJson(std::string_view(text))), expected);
+    }
+}
+
 struct SurrogateCase {
     const char *name;
     const char *input;

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QSignalSpy>
 #include <QRegularExpression>
@@ -171,6 +172,49 @@ INSTANTIATE_TEST_SUITE_P(Commands, MusicCommandText,
                                          MusicCommandCase{"!revoke", true}, MusicCommandCase{"!skip now", true},
                                          MusicCommandCase{"please !skip", false}, MusicCommandCase{"!play", false},
                                          MusicCommandCase{"", false}, MusicCommandCase{"!", false}));
+
+namespace {
+
+QStringList *printedMusicLines = nullptr;
+
+void capturePrintedMusicLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (printedMusicLines && message.startsWith(QStringLiteral("[DazuzOror]")))
+        printedMusicLines->append(message);
+}
+
+} // namespace
+
+// The trace is the developer tab's: at the default log level none of it is
+// written to the log (a provider change every few seconds would fill it);
+// asked for, every line is.
+TEST_F(MusicCoordinatorFixture, TraceLinesReachTheLogOnlyWhenTheirDebugLevelIsAskedFor)
+{
+    build();
+    QStringList printed;
+    printedMusicLines = &printed;
+    const QtMessageHandler previous = qInstallMessageHandler(capturePrintedMusicLine);
+    const auto changeProvider = [&](bool allowVk) {
+        coordinator->clearDebugTrace();
+        awaitTask(links->updateSettings(links->settings().copyWith({.allowVk = allowVk})));
+        settle();
+    };
+    changeProvider(false);
+    const bool tracedQuietly = traced(QStringLiteral("provider state"));
+    const QStringList quiet = printed;
+    QLoggingCategory::setFilterRules(QStringLiteral("lumora.music.trace.debug=true"));
+    changeProvider(true);
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    printedMusicLines = nullptr;
+
+    EXPECT_TRUE(tracedQuietly) << "the developer tab still has the line";
+    EXPECT_TRUE(quiet.isEmpty()) << quiet.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(traced(QStringLiteral("provider state")));
+    EXPECT_EQ(printed.size(), coordinator->debugTrace().size());
+    EXPECT_TRUE(std::any_of(printed.cbegin(), printed.cend(),
+                            [](const QString &line) { return line.contains(QStringLiteral("provider state")); }));
+}
 
 TEST_F(MusicCoordinatorFixture, PerViewerPolicyDecidesWhoMayRequest)
 {

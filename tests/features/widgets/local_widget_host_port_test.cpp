@@ -142,6 +142,9 @@ struct RememberedPortCase {
     // The port the file names afterwards, counted from the range's first
     // (-1: none); while it is not the bound one, the status names it.
     int rememberedOffset;
+    // The port the log says was unavailable, the one the start wanted,
+    // counted from the range's first (-1: no such line).
+    int unavailableOffset = -1;
 };
 
 class LocalWidgetHostPortTest : public LocalWidgetHostTest, public testing::WithParamInterface<RememberedPortCase> {
@@ -190,15 +193,23 @@ TEST_P(LocalWidgetHostPortTest, TakesTheRememberedPortWhileItIsFreeElseTheRangeO
     EXPECT_EQ(status.port, expected);
     const int saved = ports->port(row.rememberedOffset < 0 ? 0 : row.rememberedOffset);
     EXPECT_EQ(status.savedAddressPort, saved == expected ? std::nullopt : std::optional<int>(saved));
+    const QStringList unavailable = hostLog.filter(QStringLiteral(" is unavailable; using "));
+    if (row.unavailableOffset < 0)
+        EXPECT_TRUE(unavailable.isEmpty()) << unavailable.join(QLatin1Char('\n')).toStdString();
+    else
+        EXPECT_EQ(unavailable, QStringList{QStringLiteral("Widget Host port %1 is unavailable; using %2.")
+                                               .arg(ports->port(row.unavailableOffset))
+                                               .arg(expected)})
+            << hostLog.join(QLatin1Char('\n')).toStdString();
     awaitTask(host->stop());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LocalWidgetHostPortTest,
     testing::Values(RememberedPortCase{"RememberedFree", R"({"port": %1})", 2, false, 2, 2},
-                    RememberedPortCase{"RememberedHeld", R"({"port": %1})", 2, true, 0, 2},
+                    RememberedPortCase{"RememberedHeld", R"({"port": %1})", 2, true, 0, 2, 2},
                     RememberedPortCase{"NothingRemembered", nullptr, 0, false, 0, 0},
-                    RememberedPortCase{"NothingRememberedAndTheFirstHeld", nullptr, 0, true, 1, -1},
+                    RememberedPortCase{"NothingRememberedAndTheFirstHeld", nullptr, 0, true, 1, -1, 0},
                     RememberedPortCase{"DamagedFile", R"({"port": )", 0, false, 0, 0},
                     RememberedPortCase{"PastTheRange", R"({"port": %1})", 3, false, 0, 0},
                     RememberedPortCase{"NotAPort", R"({"port": 70000})", 0, false, 0, 0},
@@ -581,6 +592,50 @@ INSTANTIATE_TEST_SUITE_P(
                         {{{}, 0, {0, 1, 2}}, {{0}, 1, {0, 1}, false, 2}, {{}, 1, {}}}}),
     [](const testing::TestParamInfo<CopiedPortsCase> &copiedRow) { return std::string(copiedRow.param.name); });
 
+namespace {
+
+class LocalWidgetHostLiveWidgetPortsTest : public WidgetHostRunsFixture {};
+
+} // namespace
+
+// The kept copies name a port for a widget the account has and another for
+// one it no longer has: only the first is served, and only until that
+// widget is deleted.
+TEST_F(LocalWidgetHostLiveWidgetPortsTest, OnlyThePortsOfTheAccountsWidgetsAreServed)
+{
+    const std::unique_ptr<HeldLoopbackPorts> ports = HeldLoopbackPorts::find(3);
+    if (!ports)
+        GTEST_SKIP() << "no run of three free loopback ports";
+    const WidgetInstance chat = awaitTask(instances->create(QStringLiteral("Chat"), QStringLiteral("chat")));
+    addresses.addressCopied(chat.id(), ports->port(1));
+    addresses.addressCopied(QStringLiteral("widget-of-another-account"), ports->port(2));
+    for (int offset = 0; offset < 3; ++offset)
+        ports->release(offset);
+    if (!startOn(*ports, 0)) {
+        if (skipped)
+            GTEST_SKIP() << "another program took a port of the range";
+        return;
+    }
+    ASSERT_TRUE(waitUntil([&] { return host->knowsWidgetAddresses(); }));
+    // Nothing listens there: the connection is refused.
+    const auto refused = [](quint16 probed) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, probed);
+        return waitUntil([&] { return probe.state() == QAbstractSocket::UnconnectedState; });
+    };
+    if (!host->servedPorts().contains(ports->port(1)) && ports->takenByOthers(1))
+        GTEST_SKIP() << "another program took port " << ports->port(1);
+    EXPECT_EQ(host->servedPorts(), (QList<quint16>{ports->port(0), ports->port(1)}));
+    EXPECT_EQ(rawHttp(ports->port(1), "GET", "/widget-runtime/health").status, 200);
+    EXPECT_TRUE(refused(ports->port(2))) << "no widget of the account carries it";
+    EXPECT_TRUE(management->runtimeStatus().widgetsOnSavedPort.isEmpty());
+
+    awaitTask(management->remove(chat.id()));
+    EXPECT_EQ(host->servedPorts(), QList<quint16>{ports->port(0)});
+    EXPECT_TRUE(refused(ports->port(1))) << "no address of a widget left carries it";
+    EXPECT_EQ(rawHttp(ports->port(0), "GET", "/widget-runtime/health").status, 200);
+}
+
 TEST_F(LocalWidgetHostTest, AHostThatCannotKeepItsPortServesAnyway)
 {
     // The folder of the port file is a plain file: nothing can be written there.
@@ -604,6 +659,7 @@ TEST_F(LocalWidgetHostTest, AHostThatCannotKeepItsPortServesAnyway)
     EXPECT_TRUE(logged(QStringLiteral("Widget Host could not keep the port of a copied address: ")))
         << hostLog.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(addresses.copiedPort(QStringLiteral("w")), port);
+    host.reset(); // before the stores it was given
 }
 
 // Given the program's FileSaves, a port the full disk refused is told once

@@ -82,3 +82,41 @@ TEST_F(WidgetAddressStoreTest, ADamagedEntryCostsOnlyItself)
     writeFile(R"({"ports": )");
     EXPECT_TRUE(reopened().copiedPorts().isEmpty()) << "a broken file reads as nothing kept";
 }
+
+// A forged file of 100,000 ports and 30,000 deletions (each named twice) is
+// read whole, keeping at most the store's bounds: the first ports, and the
+// newest deletions in their order.
+TEST_F(WidgetAddressStoreTest, AForgedFileIsReadWithinTheStoresBounds)
+{
+    const int ports = 100000;
+    const int deletions = 30000;
+    QByteArray text = R"({"ports": {)";
+    for (int i = 0; i < ports; ++i)
+        text += (i ? "," : "") + QByteArray(R"("p)") + QByteArray::number(i) + R"(": 17817)";
+    text += R"(}, "deleted": [)";
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < deletions; ++i)
+            text += (round || i ? "," : "") + QByteArray(R"("d)") + QByteArray::number(i) + '"';
+    text += "]}";
+    writeFile(text);
+
+    WidgetAddressStore addresses([this] { return folder.path(); });
+    const QHash<QString, quint16> kept = addresses.copiedPorts();
+    EXPECT_EQ(kept.size(), WidgetAddressStore::maxCopiedPorts);
+    EXPECT_EQ(addresses.copiedPort(QStringLiteral("p0")), 17817);
+    EXPECT_EQ(addresses.copiedPort(QStringLiteral("p%1").arg(WidgetAddressStore::maxCopiedPorts - 1)), 17817);
+    EXPECT_EQ(addresses.copiedPort(QStringLiteral("p%1").arg(ports - 1)), std::nullopt);
+    // A repeated id keeps its first place: the newest thousand are the last of the first round.
+    const int oldestKept = deletions - WidgetAddressStore::maxDeletedWidgets;
+    EXPECT_TRUE(addresses.wasDeleted(QStringLiteral("d%1").arg(deletions - 1)));
+    EXPECT_TRUE(addresses.wasDeleted(QStringLiteral("d%1").arg(oldestKept)));
+    EXPECT_FALSE(addresses.wasDeleted(QStringLiteral("d%1").arg(oldestKept - 1)));
+
+    // The next change writes the store as it holds it: within its bounds.
+    addresses.addressCopied(QStringLiteral("new"), 17818);
+    const WidgetAddressStore next = reopened();
+    EXPECT_EQ(next.copiedPorts().size(), WidgetAddressStore::maxCopiedPorts);
+    EXPECT_EQ(next.copiedPort(QStringLiteral("new")), 17818) << "a copy made now outlasts the forged entries";
+    EXPECT_FALSE(next.wasDeleted(QStringLiteral("d%1").arg(oldestKept - 1)));
+    EXPECT_TRUE(next.wasDeleted(QStringLiteral("d%1").arg(oldestKept)));
+}

@@ -82,6 +82,13 @@ TEST(WidgetAlertPresentationFactory, SplitsTheTemplateIntoPlainAndAccentedSafeSe
     ASSERT_TRUE(linked);
     EXPECT_EQ(segmentsText(linked->textSegments), QStringLiteral("*see [ссылка]| |*{unknown}| <b>[ссылка]</b>"));
     EXPECT_EQ(linked->displayName, QStringLiteral("see [ссылка]"));
+    // With the placeholder of the streamer's language.
+    WidgetAlertPresentationFactory english;
+    english.setLinkPlaceholder(QStringLiteral("[link]"));
+    const auto inEnglish = english.build(follow, QStringLiteral("w1"), custom,
+                                         alertTestViewer(QStringLiteral("see www.spam.example")), std::nullopt);
+    ASSERT_TRUE(inEnglish);
+    EXPECT_EQ(segmentsText(inEnglish->textSegments), QStringLiteral("*see [link]| |*{unknown}| <b>[link]</b>"));
 
     custom.textTemplate = QStringLiteral("{gift}{tier}");
     const auto blank = factory.build(follow, QStringLiteral("w1"), custom, alertTestViewer(QStringLiteral("Ann")), std::nullopt);

@@ -319,3 +319,16 @@ TEST_F(WidgetRuntimeCoreTest, ShutdownClosesEveryRendererAsGoingAway)
     EXPECT_EQ(chat->closeCode, 1001);
     EXPECT_EQ(alerts->closeReason, QStringLiteral("Desktop shutting down"));
 }
+
+// A web address reaches a chat renderer as the placeholder of the streamer's
+// language once one is given, in the text and as its link fragment.
+TEST_F(WidgetRuntimeCoreTest, ALinkReachesTheRendererAsThePlaceholderOfTheStreamersLanguage)
+{
+    auto client = connectRenderer(QStringLiteral("chat-1"));
+    core->setLinkPlaceholder(QStringLiteral("[link]"));
+    emitChat(StreamPlatform::twitch, QStringLiteral("m1"), QStringLiteral("see https://x.example/a now"));
+    ASSERT_TRUE(waitUntil([&] { return client->framesOf(QStringLiteral("event")).size() == 1; }));
+    const Json frame = client->framesOf(QStringLiteral("event")).first();
+    EXPECT_EQ(jsonStringValue(frame["event"]["payload"]["plainText"]), QStringLiteral("see [link] now"));
+    EXPECT_FALSE(dumpJsonText(frame).contains(QStringLiteral("ссылка")));
+}

@@ -5,6 +5,8 @@
 #include "features/youtube/data/youtube_live_chat_event_pump.h"
 #include "features/youtube/data/youtube_live_chat_transport.h"
 
+#include <QLoggingCategory>
+
 #include <random>
 
 namespace {
@@ -63,6 +65,43 @@ TEST_F(YouTubeLiveChatTransportTest, ReopensWithTheNewestTokenAfterEachBodyUntil
     EXPECT_EQ(requests[1].query.queryItemValue(QStringLiteral("pageToken")), QStringLiteral("t2"));
     EXPECT_EQ(diagnosticEvents().filter(QStringLiteral("client_chat")),
               (QStringList{"client_chat_open", "client_chat_eof", "client_chat_rollover", "client_chat_open"}));
+}
+
+QStringList *printedTimingLines = nullptr;
+
+void capturePrintedTimingLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (printedTimingLines && message.startsWith(QStringLiteral("[YouTubeChatTiming]")))
+        printedTimingLines->append(message);
+}
+
+// The timing line is a developer's: at the default log level it is not
+// written; asked for, the first batch of a call writes it.
+TEST_F(YouTubeLiveChatTransportTest, TheTimingLineIsWrittenOnlyWhenItsDebugLevelIsAskedFor)
+{
+    QStringList printed;
+    printedTimingLines = &printed;
+    const QtMessageHandler previous = qInstallMessageHandler(capturePrintedTimingLine);
+    const auto readOneBody = [&] {
+        batches.clear();
+        fake.enqueueChatChunks({FakeYouTubeApi::body({FakeYouTubeApi::page({FakeYouTubeApi::textMessage("a", "one")}, "t1"),
+                                                      FakeYouTubeApi::page({}, "t2", "2024-01-01T00:00:00Z")})});
+        start();
+        return waitUntil([&] { return batches.size() == 2; });
+    };
+    const bool readQuietly = readOneBody();
+    const QStringList quiet = printed;
+    QLoggingCategory::setFilterRules(QStringLiteral("lumora.youtube.timing.debug=true"));
+    const bool readAskedFor = readOneBody();
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    printedTimingLines = nullptr;
+
+    ASSERT_TRUE(readQuietly);
+    ASSERT_TRUE(readAskedFor);
+    EXPECT_TRUE(quiet.isEmpty()) << quiet.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(printed.size(), 1) << printed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(printed.first().startsWith(QStringLiteral("[YouTubeChatTiming] clientBatch=1 items=1 ")));
 }
 
 TEST_F(YouTubeLiveChatTransportTest, ABodyWithoutAPageFailsEvenWithAStartToken)

@@ -292,6 +292,38 @@ TEST_F(YouTubeConnectorTest, LinkingOpensTheBrowserAndUnlinkingForgetsEveryStore
     EXPECT_FALSE(connector->linkState().linked);
 }
 
+// A link started while connected, or while a retry is offered, disconnects
+// first; cancelled, it leaves the channel it had linked and ready, not offline.
+TEST_F(YouTubeConnectorTest, ACancelledLinkLeavesTheLinkedChannelReady)
+{
+    fake.server.route("POST", FakeYouTubeApi::path(QStringLiteral("oauth/start")),
+                      FakeResponse::json(200, Json{{"authorizationUrl", "https://accounts.test/auth"}}));
+    for (const bool connected : {true, false}) {
+        SCOPED_TRACE(connected ? "connected" : "retry available");
+        if (connected) {
+            connectLive();
+            ASSERT_EQ(status(), PlatformConnectionStatus::connected);
+        } else {
+            fake.server.route("GET", FakeYouTubeApi::path(QStringLiteral("broadcasts")),
+                              FakeResponse::json(503, Json{{"error", {{"message", "Service Unavailable"}}}}));
+            awaitTask(connector->connect());
+            ASSERT_EQ(status(), PlatformConnectionStatus::retryAvailable);
+        }
+        browser.opened.clear();
+        auto linking = connector->link();
+        ASSERT_TRUE(waitUntil([&] { return !browser.opened.isEmpty(); }));
+        EXPECT_EQ(status(), PlatformConnectionStatus::disconnected) << "a link stops the live transport first";
+        connector->cancelLink();
+        clock.advance(500ms);
+        awaitTask(std::move(linking));
+        EXPECT_FALSE(connector->isLinking());
+        EXPECT_EQ(status(), PlatformConnectionStatus::ready);
+        EXPECT_FALSE(connector->connection().lastError().has_value());
+        EXPECT_EQ(connector->connection().accountName(), QStringLiteral("Streamer"));
+        EXPECT_EQ(connector->linkState().youtubeChannelId, QStringLiteral("UCstreamer"));
+    }
+}
+
 TEST_F(YouTubeConnectorTest, DisposeStopsTheChatOnceAndDropsWhatArrivesAfterwards)
 {
     FakeEventStream *chat = connectLive();

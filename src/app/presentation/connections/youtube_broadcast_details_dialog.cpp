@@ -85,7 +85,8 @@ std::optional<QString> youtubeBroadcastTimeLine(const ShellContext &context, con
     if (!time)
         return std::nullopt;
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(time->micros() / 1000, QTimeZone::utc()).toLocalTime();
-    const QLocale locale;
+    // The language the texts are in, not the system's.
+    const QLocale locale = context.translator.locale();
     return label + QStringLiteral(": ") + locale.toString(local.date(), youtubeMediumDateFormat(locale))
            + QLatin1Char(' ') + locale.toString(local.time(), QLocale::ShortFormat);
 }

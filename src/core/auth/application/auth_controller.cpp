@@ -267,6 +267,9 @@ QCoro::Task<void> AuthController::startGoogleSignIn()
     const LifetimeToken alive = _lifetime.token();
     const std::uint64_t generation = ++_generation;
     _errorMessage.reset();
+    // "Open browser again" keeps the page that says the browser opened.
+    if (_status != AuthStatus::waitingForBrowser)
+        _browserOpened = false;
     _status = AuthStatus::waitingForBrowser;
     emit changed();
 
@@ -282,8 +285,15 @@ QCoro::Task<void> AuthController::startGoogleSignIn()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!isCurrent(this, alive, generation) || (opened && !failure))
+    if (!isCurrent(this, alive, generation))
         co_return;
+    if (opened && !failure) {
+        if (!_browserOpened) {
+            _browserOpened = true;
+            emit changed();
+        }
+        co_return;
+    }
     try {
         co_await _storage.clearPendingDesktopVerifier();
     } catch (const std::exception &error) {

@@ -58,6 +58,11 @@ public:
     AuthStatus status() const { return _status; }
     const std::optional<AuthUser> &user() const { return _user; }
     const std::optional<QString> &errorMessage() const { return _errorMessage; }
+    // While waiting for the browser: the system has opened the sign-in page
+    // in it. Until then (the pending sign-in is still being stored) nothing
+    // may say that a browser window opened; a browser that does not open
+    // ends the wait with the error instead.
+    bool browserOpened() const { return _status == AuthStatus::waitingForBrowser && _browserOpened; }
 
     // Subscribes to deep links, restores the saved account, then handles a
     // callback that arrived before.
@@ -117,6 +122,7 @@ private:
     Clock &_clock;
 
     AuthStatus _status = AuthStatus::restoring;
+    bool _browserOpened = false;
     std::optional<AuthUser> _user;
     std::optional<QString> _errorMessage;
     QString _accessToken;

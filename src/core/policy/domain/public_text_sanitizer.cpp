@@ -11,6 +11,6 @@ QString PublicTextSanitizer::sanitize(const QString &text) const
                                             QRegularExpression::CaseInsensitiveOption
                                                 | QRegularExpression::UseUnicodePropertiesOption);
     QString result = ensureWellFormedUnicode(text);
-    result.replace(address, QStringLiteral("[ссылка]"));
+    result.replace(address, _placeholder);
     return result;
 }

@@ -104,7 +104,13 @@ HistorySessionList::HistorySessionList(const HistoryDialogContext &context, Hist
     _scroll = newLumoraScrollArea(theme, items, true, nullptr);
     _pages->addWidget(_scroll);
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { handleScroll(); });
-    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { handleScroll(); });
+    // A list that grows or shrinks under a still position may need the next
+    // page too, but not after that page failed: the error row grows the list
+    // itself, and only Retry or a scroll asks again.
+    connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (!_controller->loadMoreError())
+            handleScroll();
+    });
 
     connect(_controller, &HistorySessionListController::changed, this, [this] { rebuild(); });
     rebuild();

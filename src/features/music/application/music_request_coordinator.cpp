@@ -11,12 +11,18 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The coordinator's trace lines are debug lines: they are kept for the
+// developer tab, and reach the log only when this category's debug level is
+// asked for (QT_LOGGING_RULES="lumora.music.trace.debug=true").
+Q_LOGGING_CATEGORY(musicTraceLog, "lumora.music.trace", QtInfoMsg)
 
 QString musicActionBy(const UnifiedEvent &event)
 {
@@ -378,7 +384,7 @@ void MusicRequestCoordinator::trace(const QString &message)
     _trace.append(line);
     if (_trace.size() > traceLimit)
         _trace.remove(0, _trace.size() - traceLimit);
-    qDebug().noquote() << QStringLiteral("[DazuzOror] ") + line;
+    qCDebug(musicTraceLog).noquote() << QStringLiteral("[DazuzOror] ") + line;
 }
 
 void MusicRequestCoordinator::clearDebugTrace()

@@ -67,6 +67,9 @@ public:
     // A voice, provider, catalog or language changed.
     void refreshPreparedRequests();
     void setTextSettings(const TtsTextSettings &settings);
+    // What a web address in a chat message is spoken as from now on: the
+    // placeholder of the streamer's language.
+    void setUrlPlaceholder(const QString &placeholder) { _processor.setUrlPlaceholder(placeholder); }
     void setSpeakModerationEvents(bool speak);
     TtsTextPreview previewText(const ChatMessagePayload &payload, const TtsTextSettings &settings,
                                const PlatformUser &user) const;
@@ -118,7 +121,7 @@ private:
     UnifiedEventBus &_bus;
     TtsPlayback &_playback;
     TtsProvider &_provider;
-    const TtsTextProcessor _processor;
+    TtsTextProcessor _processor;
     MusicCommandTest _isMusicCommand;
     SpeechOnTest _isSpeechOn;
     UserResolver _resolveUser;

@@ -8,14 +8,16 @@
 #include <QString>
 
 // Turns chat messages into text a speech engine reads well and wraps it into
-// the spoken line. Holds no state: every operation is a pure function of its
-// arguments, so one constant instance serves chat and summary speech.
+// the spoken line. Holds nothing but the link placeholder of the streamer's
+// language: every operation is a pure function of its arguments.
 class TtsTextProcessor {
 public:
-    // What the address filter leaves in place of a web address.
-    static QString urlPlaceholder() { return QStringLiteral("[ссылка]"); }
+    TtsTextProcessor() = default;
 
-    constexpr TtsTextProcessor() = default;
+    // What the address filter leaves in place of a web address ("[ссылка]"
+    // until the streamer's language gives its own).
+    const QString &urlPlaceholder() const { return _sanitizer.placeholder(); }
+    void setUrlPlaceholder(const QString &placeholder) { _sanitizer = PublicTextSanitizer(placeholder); }
 
     // The cleaned text of a chat message; may be empty.
     QString processMessage(const ChatMessagePayload &payload, const TtsTextSettings &settings) const;

@@ -231,10 +231,12 @@ void LocalWidgetHost::bindNow()
             _server = server;
             _lastStartFailed = false;
             connect(server, &QTcpServer::newConnection, this, [this, server] { acceptConnections(server); });
+            // The port this start wanted: the remembered one, else the range's first.
+            const quint16 wanted = _rememberedPort.value_or(_ports.first);
             if (port == stored && port != _ports.first)
                 report(QStringLiteral("Widget Host takes port %1 again, as at its last start.").arg(port));
-            else if (port != _ports.first)
-                report(QStringLiteral("Widget Host port %1 is unavailable; using %2.").arg(_ports.first).arg(port));
+            else if (port != wanted)
+                report(QStringLiteral("Widget Host port %1 is unavailable; using %2.").arg(wanted).arg(port));
             report(QStringLiteral("Widget Host started on 127.0.0.1:%1.").arg(port));
             if (_rememberedPort && *_rememberedPort != port) {
                 // The copied addresses carry the remembered port: it stays
@@ -246,7 +248,9 @@ void LocalWidgetHost::bindNow()
             } else if (_rememberedPort && stored != port) {
                 rememberPort(port);
             }
-            bindCopiedPorts();
+            // The other ports copied addresses carry are served once the
+            // widgets are read: only those of widgets the account still has.
+            _unboundCopiedPorts.clear();
             if (_rememberedPort || _ports.addresses)
                 watchSavedAddresses();
             Q_EMIT statusChanged();

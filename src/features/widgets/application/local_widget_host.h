@@ -50,8 +50,9 @@ class QWebSocketServer;
 //
 // Each widget's last copied address may carry another port (copied during
 // a run on another one): given the address store, the host also serves
-// each such port that is free at the start, so every pasted address
-// reaches it. The status names the widgets whose address carries a port
+// each such port of a widget the account still has that is free once the
+// widgets are read, so every pasted address reaches it; a port stops being
+// served when the last widget whose address carries it is deleted. The status names the widgets whose address carries a port
 // this run cannot serve, and those ports.
 //
 // Routes: GET "/widget/<instance id>" serves the instance's renderer page;
@@ -107,9 +108,10 @@ public:
                     LocalWidgetHostPorts ports = {}, QObject *parent = nullptr);
     ~LocalWidgetHost() override;
 
-    // Binds the remembered port, else the first free one of the range, and
-    // also each other port of the range a kept copy of an address carries
-    // while it is free; completes at once while a server is bound. The bound port becomes the
+    // Binds the remembered port, else the first free one of the range, and,
+    // once the widgets are read, also each other port of the range a kept
+    // copy of a widget's address carries while it is free; completes at once
+    // while a server is bound. The bound port becomes the
     // remembered one only when none was remembered (a start that fell back
     // from a taken remembered port keeps it). Fails when no port could be bound (the last bind
     // failure), and then retries every 10 seconds until one is free or
@@ -127,8 +129,9 @@ public:
     // one; the widgets whose addresses carry a port this run does not serve,
     // and those ports.
     WidgetRuntimeStatus status() const;
-    // The ports served: the bound one first, then the other ports copied
-    // addresses carry that were free at the start. Empty while none is bound.
+    // The ports served: the bound one first, then the other ports the
+    // widgets' copied addresses carry that were free once the widgets were
+    // read. Empty while none is bound.
     QList<quint16> servedPorts() const;
     // The widgets were read since the bind, so the status names every
     // widget whose address this run does not reach.
@@ -227,9 +230,12 @@ private:
     void armRetry();
     // After a bind: reads the widgets and the ports their addresses carry.
     void watchSavedAddresses();
-    // Also serves each other port of the range that a copied address
-    // carries, while it is free.
-    void bindCopiedPorts();
+    // Also serves each other port of the range that a kept copy of an
+    // address carries, while it is free: of the widgets `widgetIds` names,
+    // or of every kept copy without it.
+    void bindCopiedPorts(const QSet<QString> *widgetIds);
+    // Stops serving each such port that no widget's address carries any more.
+    void releaseUncarriedCopiedPorts();
     // The port a widget read at this run's bind carries.
     std::optional<quint16> carriedPort(const QString &instanceId) const;
     // The bound port or one of the other ports served.

@@ -21,7 +21,7 @@ void LocalWidgetHost::watchSavedAddresses()
     QCoro::Task<void> reading = readSavedAddressWidgets(_savedAddresses->generation);
 }
 
-void LocalWidgetHost::bindCopiedPorts()
+void LocalWidgetHost::bindCopiedPorts(const QSet<QString> *widgetIds)
 {
     _unboundCopiedPorts.clear();
     if (!_server || !_ports.addresses)
@@ -29,9 +29,14 @@ void LocalWidgetHost::bindCopiedPorts()
     const quint16 bound = _server->serverPort();
     QList<quint16> wanted;
     try {
-        for (const quint16 port : _ports.addresses->copiedPorts())
+        const QHash<QString, quint16> copied = _ports.addresses->copiedPorts();
+        for (auto it = copied.cbegin(); it != copied.cend(); ++it) {
+            const quint16 port = it.value();
+            if (widgetIds && !widgetIds->contains(it.key()))
+                continue;
             if (port != bound && _ports.contains(port) && !wanted.contains(port))
                 wanted.append(port);
+        }
     } catch (const std::exception &error) {
         report(QStringLiteral("Widget Host could not read the ports of the copied addresses: %1")
                    .arg(exceptionText(error)));
@@ -55,12 +60,30 @@ void LocalWidgetHost::bindCopiedPorts()
     }
 }
 
+void LocalWidgetHost::releaseUncarriedCopiedPorts()
+{
+    if (!_savedAddresses || !_savedAddresses->known)
+        return;
+    const QList<AddressedWidget> &widgets = _savedAddresses->widgets;
+    for (QTcpServer *server : std::as_const(_copiedPortServers)) {
+        if (!server->isListening())
+            continue;
+        const quint16 port = server->serverPort();
+        if (std::any_of(widgets.cbegin(), widgets.cend(),
+                        [port](const AddressedWidget &widget) { return widget.port == port; }))
+            continue;
+        // Only listening stops: what it accepted is answered, and the server
+        // object goes with the others at stop().
+        server->close();
+        report(QStringLiteral("Widget Host no longer serves port %1: no widget's copied browser-source address "
+                              "carries it any more.")
+                   .arg(port));
+    }
+}
+
 bool LocalWidgetHost::servesPort(quint16 port) const
 {
-    if (_server && _server->serverPort() == port)
-        return true;
-    return std::any_of(_copiedPortServers.cbegin(), _copiedPortServers.cend(),
-                       [port](const QTcpServer *server) { return server->serverPort() == port; });
+    return servedPorts().contains(port);
 }
 
 QList<quint16> LocalWidgetHost::servedPorts() const
@@ -70,7 +93,8 @@ QList<quint16> LocalWidgetHost::servedPorts() const
         return ports;
     ports.append(_server->serverPort());
     for (const QTcpServer *server : _copiedPortServers)
-        ports.append(server->serverPort());
+        if (server->isListening())
+            ports.append(server->serverPort());
     return ports;
 }
 
@@ -97,23 +121,39 @@ QCoro::Task<void> LocalWidgetHost::readSavedAddressWidgets(quint64 generation)
     try {
         widgets = co_await _instances.all();
     } catch (const std::exception &error) {
-        // Nothing moves in this run: the remembered port stays, which strands nothing.
-        if (alive)
-            report(QStringLiteral("Widget Host could not read the widgets whose addresses carry port %1: %2")
-                       .arg(_rememberedPort.value_or(0))
-                       .arg(exceptionText(error)));
+        // Nothing moves in this run: the remembered port stays, which strands
+        // nothing, and every port a kept copy carries is served, since which
+        // widgets are gone is not known.
+        if (!alive)
+            co_return;
+        report(QStringLiteral("Widget Host could not read the widgets whose addresses carry port %1: %2")
+                   .arg(_rememberedPort.value_or(0))
+                   .arg(exceptionText(error)));
+        if (_savedAddresses && _savedAddresses->generation == generation) {
+            bindCopiedPorts(nullptr);
+            Q_EMIT statusChanged();
+        }
         co_return;
     }
     if (!alive || !_savedAddresses || _savedAddresses->generation != generation)
         co_return;
     SavedAddresses &saved = *_savedAddresses;
     QSet<QString> read;
+    QSet<QString> live;
     for (const WidgetInstance &widget : std::as_const(widgets)) {
         const QString &id = widget.id();
         read.insert(id);
         if (saved.deleted.contains(id))
             continue;
-        saved.widgets.append(AddressedWidget{id, saved.names.value(id, widget.name()), carriedPort(id)});
+        live.insert(id);
+    }
+    // Served before the widgets' ports are worked out, so that a port that
+    // is not free counts as not reached.
+    bindCopiedPorts(&live);
+    for (const WidgetInstance &widget : std::as_const(widgets)) {
+        const QString &id = widget.id();
+        if (live.contains(id))
+            saved.widgets.append(AddressedWidget{id, saved.names.value(id, widget.name()), carriedPort(id)});
     }
     // Made after the read began and copied since.
     for (auto it = saved.copied.cbegin(); it != saved.copied.cend(); ++it)
@@ -141,6 +181,7 @@ void LocalWidgetHost::noteInstanceChange(const WidgetInstanceChange &change)
         saved.deleted.insert(id);
         saved.copied.remove(id);
         saved.widgets.removeIf([&id](const AddressedWidget &widget) { return widget.id == id; });
+        releaseUncarriedCopiedPorts();
         break;
     case WidgetInstanceChangeKind::renamed:
         saved.names.insert(id, change.instance.name());

@@ -61,6 +61,8 @@ public:
     QCoro::Task<bool> enqueueTestAlert(QString instanceId, AlertEventKind kind, std::optional<AlertRuleSettings> rule);
     // The instance's alert in the batch showing now.
     std::optional<WidgetAlertPresentation> activeFor(const QString &instanceId) const;
+    // What a web address in an alert made from now on becomes.
+    void setLinkPlaceholder(const QString &placeholder) { _factory.setLinkPlaceholder(placeholder); }
     int pendingCount() const;
     QCoro::Task<void> dispose();
 

@@ -94,6 +94,10 @@ public:
     bool isTestDataActive(const QString &instanceId) const { return _testData.contains(instanceId); }
     QList<Json> testDataFor(const QString &instanceId) const { return _testData.value(instanceId); }
 
+    // What a web address in an event sent from now on becomes: the
+    // placeholder of the streamer's language.
+    void setLinkPlaceholder(const QString &placeholder) { _serializer.setLinkPlaceholder(placeholder); }
+
     // A Twitch viewer's avatar became known: with a non-empty id and an
     // https address, announced for that viewer's remembered chat messages.
     void updateTwitchUserAvatar(const QString &userId, const QUrl &avatarUrl);

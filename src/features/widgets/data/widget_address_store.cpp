@@ -2,6 +2,8 @@
 
 #include "core/common/json_number.h"
 
+#include <QSet>
+
 WidgetAddressStore::WidgetAddressStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves)
     : _file(std::move(directory), fileName(), saves)
 {
@@ -18,6 +20,10 @@ WidgetAddressStore::State &WidgetAddressStore::state() const
     // Each entry is taken on its own: one damaged entry costs only itself.
     if (const auto ports = json->find("ports"); ports != json->end() && ports->is_object()) {
         for (auto it = ports->begin(); it != ports->end(); ++it) {
+            // A file that says more than any account holds was not written by
+            // the program: the first entries are kept, the rest go unread.
+            if (_state->ports.size() >= maxCopiedPorts)
+                break;
             const QString id = fromJsonString(it.key());
             if (id.isEmpty() || !isJsonInteger(it.value()))
                 continue;
@@ -26,15 +32,19 @@ WidgetAddressStore::State &WidgetAddressStore::state() const
         }
     }
     if (const auto deleted = json->find("deleted"); deleted != json->end() && deleted->is_array()) {
+        // Each id is looked up in a set, so a long forged list costs its length, not its square.
+        QSet<QString> seen;
         for (const Json &entry : *deleted) {
             if (!entry.is_string())
                 continue;
             const QString id = fromJsonString(entry.get<std::string>());
-            if (!id.isEmpty() && !_state->deleted.contains(id))
+            if (!id.isEmpty() && !seen.contains(id)) {
+                seen.insert(id);
                 _state->deleted.append(id);
+            }
         }
-        while (_state->deleted.size() > maxDeletedWidgets)
-            _state->deleted.removeFirst();
+        if (_state->deleted.size() > maxDeletedWidgets)
+            _state->deleted.remove(0, _state->deleted.size() - maxDeletedWidgets);
     }
     return *_state;
 }
@@ -55,6 +65,10 @@ void WidgetAddressStore::addressCopied(const QString &widgetId, quint16 port)
     State &current = state();
     if (current.ports.value(widgetId) == port)
         return;
+    // Only a forged file fills the store: some entry of it makes room, so
+    // the file stays within what the next start reads.
+    if (!current.ports.contains(widgetId) && current.ports.size() >= maxCopiedPorts)
+        current.ports.erase(current.ports.begin());
     current.ports.insert(widgetId, port);
     save();
 }

@@ -25,6 +25,9 @@ public:
     // A page may keep an address for as long as the streamer keeps the
     // source; the bound only keeps the file small.
     static constexpr int maxDeletedWidgets = 1000;
+    // More widgets than any account keeps: a file holding more ports was
+    // not written by the program, and only the first ones are read.
+    static constexpr int maxCopiedPorts = 10000;
 
     explicit WidgetAddressStore(JsonPreferenceFile::DirectoryProvider directory, FileSaves *saves = nullptr);
 

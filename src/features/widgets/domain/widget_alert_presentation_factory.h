@@ -19,12 +19,15 @@ class UnifiedEvent;
 // the kind against the rule's minimum, the rule's template filled from the
 // event and the viewer (every piece made public-safe), split into plain and
 // accented segments, and the image, sound, duration, font and colours of
-// the rule. Holds no state.
+// the rule. Holds nothing but the link placeholder of the streamer's language.
 class WidgetAlertPresentationFactory {
 public:
     using MediaAddressResolver = std::function<QCoro::Task<std::optional<QUrl>>(QString assetId)>;
 
-    constexpr WidgetAlertPresentationFactory() = default;
+    WidgetAlertPresentationFactory() = default;
+
+    // What a web address in a text becomes from now on ("[ссылка]" until given).
+    void setLinkPlaceholder(const QString &placeholder) { _sanitizer = PublicTextSanitizer(placeholder); }
 
     // None when the rule has a minimum above 0 and the amount is below it.
     QCoro::Task<std::optional<WidgetAlertPresentation>> create(UnifiedEvent event, QString instanceId,

@@ -89,7 +89,7 @@ Json WidgetPublicEventSerializer::payloadJson(const UnifiedEvent &event) const
                 entry["text"] = _sanitizer.sanitize(text->text());
             } else if (fragmentAs<ChatLinkFragment>(fragment)) {
                 entry["kind"] = "text";
-                entry["text"] = QStringLiteral("[ссылка]");
+                entry["text"] = _sanitizer.placeholder();
             } else if (const auto *emote = fragmentAs<ChatEmoteFragment>(fragment)) {
                 entry["kind"] = "emote";
                 entry["text"] = emote->code();

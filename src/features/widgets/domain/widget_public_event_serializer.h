@@ -17,7 +17,11 @@ class UnifiedEvent;
 // address is an http(s) URL or null.
 class WidgetPublicEventSerializer {
 public:
-    constexpr WidgetPublicEventSerializer() = default;
+    WidgetPublicEventSerializer() = default;
+
+    // What a web address becomes from now on: the placeholder of the
+    // streamer's language ("[ссылка]" until one is given).
+    void setLinkPlaceholder(const QString &placeholder) { _sanitizer = PublicTextSanitizer(placeholder); }
 
     Json serialize(const UnifiedEvent &event, const ResolvedPlatformUser &user) const;
 

@@ -8,6 +8,7 @@
 #include "features/youtube/domain/youtube_json_reading.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QPointer>
 
@@ -19,6 +20,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The timing line is for a developer's console: it reaches the log only when
+// this category's debug level is asked for
+// (QT_LOGGING_RULES="lumora.youtube.timing.debug=true").
+Q_LOGGING_CATEGORY(youtubeChatTimingLog, "lumora.youtube.timing", QtInfoMsg)
 
 
 qint64 wholeMillis(Clock::Duration duration) { return duration.count() / 1000; }
@@ -114,7 +120,7 @@ void writeTimingLine(ChatRead &read, const YouTubeLiveChatBatch &batch)
         if (const auto published = youtube_json::time(snippet, "publishedAt"))
             age = QString::number((read.clock->now() - *published).count() / 1000);
     }
-    qDebug().noquote() << QStringLiteral("[YouTubeChatTiming] clientBatch=%1 items=%2 newestMessageAgeMs=%3 timestamp=%4")
+    qCDebug(youtubeChatTimingLog).noquote() << QStringLiteral("[YouTubeChatTiming] clientBatch=%1 items=%2 newestMessageAgeMs=%3 timestamp=%4")
                               .arg(read.deliveredOverall)
                               .arg(batch.items.size())
                               .arg(age, read.clock->now().toIso8601());

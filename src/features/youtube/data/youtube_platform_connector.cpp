@@ -588,8 +588,11 @@ QCoro::Task<void> YouTubePlatformConnector::link()
     }
     QCoro::Task<OAuthLinkOutcome<YouTubeLinkState>> running = _linker.run(_linkState);
     update({}); // observers see isLinking
+    // A cancelled link yields the state it was given: held and reported as
+    // ready or unlinked like a finished one, since link() may have
+    // disconnected before it began.
     const OAuthLinkOutcome<YouTubeLinkState> outcome = co_await std::move(running);
-    if (!alive || _disposed || !outcome.completed)
+    if (!alive || _disposed)
         co_return;
     if (outcome.state.youtubeChannelId != _linkState.youtubeChannelId)
         _tracker.reset();

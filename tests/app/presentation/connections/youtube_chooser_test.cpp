@@ -3,8 +3,11 @@
 #include "app/presentation/connections/youtube_broadcast_details_dialog.h"
 #include "app/presentation/connections/youtube_connection_card.h"
 #include "connections_fixture.h"
+#include "ui/design_system/controls/lumora_text.h"
+#include "ui/localization/lumora_localization.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -13,7 +16,7 @@ namespace {
 // broadcasts it can listen to and no choice yet.
 class YouTubeChooserTest : public ConnectionsUiTest {
 protected:
-    YouTubeChooserTest()
+    explicit YouTubeChooserTest(const Translator *texts = nullptr) : ConnectionsUiTest(texts)
     {
         window.resize(1000, 760);
         card = new YouTubeConnectionCard(context, facade, &window);
@@ -45,6 +48,18 @@ protected:
 
     QWidget window;
     YouTubeConnectionCard *card = nullptr;
+};
+
+struct ChooserTexts {
+    ChooserTexts() { localization.initialize(); }
+    QTemporaryDir directory;
+    LumoraLocalization localization{directory.path(), QStringLiteral("en")};
+};
+
+// The chooser with the program's own texts, whose language changes live.
+class YouTubeChooserLanguageTest : protected ChooserTexts, public YouTubeChooserTest {
+protected:
+    YouTubeChooserLanguageTest() : YouTubeChooserTest(&localization) {}
 };
 
 TEST_F(YouTubeChooserTest, OffersTheChooserOncePerSetOfBroadcasts)
@@ -141,6 +156,40 @@ TEST_F(YouTubeChooserTest, BroadcastTileShowsLifecyclePrivacyAndItsTime)
     YouTubeLiveBroadcast created;
     created.publishedAt = clock.now();
     EXPECT_TRUE(youtubeBroadcastTimeLine(context, created)->startsWith(QStringLiteral("ui.created_accf40: ")));
+}
+
+// After the streamer switched the program to Russian, the chooser that
+// opens by itself gives each broadcast's date and time in Russian, whatever
+// the system's language.
+TEST_F(YouTubeChooserLanguageTest, TheBroadcastTimeReadsInTheChosenLanguage)
+{
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    offerBroadcasts({QStringLiteral("b1"), QStringLiteral("b2")});
+    awaitTask(rig.youtubeRuntime->connect());
+    publishConnection();
+    ASSERT_TRUE(waitUntil([&] { return dialogs().size() == 1; }));
+    auto *body = dialogs().first()->findChild<YouTubeBroadcastDetailsContent *>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->tiles().size(), 2);
+    // b2 is scheduled two hours from now, b1 started now.
+    const QDate scheduled = QDateTime::fromMSecsSinceEpoch((clock.now() + std::chrono::hours(2)).millis()).date();
+    const QDate started = QDateTime::fromMSecsSinceEpoch(clock.now().millis()).date();
+    for (YouTubeBroadcastOptionTile *tile : body->tiles()) {
+        SCOPED_TRACE(tile->broadcastId().toStdString());
+        auto *time = tile->findChild<LumoraText *>(QStringLiteral("time"));
+        ASSERT_NE(time, nullptr);
+        const bool isScheduled = tile->broadcastId() == QStringLiteral("b2");
+        const QDate date = isScheduled ? scheduled : started;
+        const QString label = localization.text(isScheduled ? QStringLiteral("ui.scheduled_1cd1bd")
+                                                            : QStringLiteral("ui.started_faa9e7"));
+        EXPECT_TRUE(time->text().startsWith(label + QStringLiteral(": "))) << time->text().toStdString();
+        const QString russianMonth = QLocale(QLocale::Russian).monthName(date.month(), QLocale::ShortFormat);
+        const QString englishMonth = QLocale(QLocale::English).monthName(date.month(), QLocale::ShortFormat);
+        EXPECT_TRUE(time->text().contains(russianMonth)) << time->text().toStdString();
+        EXPECT_FALSE(time->text().contains(englishMonth)) << time->text().toStdString();
+        EXPECT_FALSE(time->text().contains(QStringLiteral("AM")) || time->text().contains(QStringLiteral("PM")))
+            << "Russian tells the time on 24 hours: " << time->text().toStdString();
+    }
 }
 
 } // namespace

@@ -156,7 +156,27 @@ TEST_F(WidgetsScreenTest, ARuntimeOnAnotherPortThanTheSavedAddressesSaysSoUntilI
     ASSERT_NE(notice, nullptr) << "a copied address this run does not reach is told while the saved port is served";
     const QHash<QString, QString> others{{QStringLiteral("saved"), QStringLiteral("17817 and 17818")},
                                          {QStringLiteral("port"), QStringLiteral("17816")}};
-    EXPECT_EQ(textOf(notice, QStringLiteral("widget-runtime-port-reason")), text("widgets.runtime.portMovedReason", others));
+    // Several ports take the plural texts.
+    EXPECT_EQ(textOf(notice, QStringLiteral("widget-runtime-port-reason")),
+              text("ui.otherProgramsWereUsingPortsWhen_91d76f", others));
+    EXPECT_EQ(textOf(notice, QStringLiteral("widget-runtime-port-action")),
+              text("ui.copyTheWidgetAddressesAgainAnd_78396f", others));
+    QHash<QString, QString> othersPending = others;
+    othersPending.insert(QStringLiteral("widgets"), pending.value(QStringLiteral("widgets")));
+    EXPECT_EQ(textOf(notice, QStringLiteral("widget-runtime-port-pending")),
+              text("ui.lumoraKeepsPortsForYourBrowser_624d05", othersPending));
+    for (const char *name : {"widget-runtime-port-reason", "widget-runtime-port-action", "widget-runtime-port-pending"})
+        EXPECT_TRUE(textOf(notice, QString::fromLatin1(name)).contains(QStringLiteral("ports 17817 and 17818"))) << name;
+    // In Russian too: "порты … занимали", never "порт 17817 и 17818 занимала".
+    texts.load(QStringLiteral("ru"));
+    show();
+    notice = find<QWidget>(QStringLiteral("widget-runtime-port-notice"));
+    ASSERT_NE(notice, nullptr);
+    const QString russian = textOf(notice, QStringLiteral("widget-runtime-port-reason"));
+    EXPECT_TRUE(russian.contains(QStringLiteral("порты 17817 и 17818 занимали"))) << russian.toStdString();
+    EXPECT_TRUE(textOf(notice, QStringLiteral("widget-runtime-port-action")).contains(QStringLiteral("порты 17817 и 17818")));
+    EXPECT_TRUE(textOf(notice, QStringLiteral("widget-runtime-port-pending")).contains(QStringLiteral("порты 17817 и 17818")));
+    texts.load(QStringLiteral("en"));
 
     // Every copied address reaches this run: nothing to tell.
     facade.status.widgetsOnSavedPort.clear();

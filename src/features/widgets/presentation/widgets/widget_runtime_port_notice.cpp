@@ -29,6 +29,9 @@ WidgetRuntimePortNotice::WidgetRuntimePortNotice(const WidgetStudioContext &cont
     if (unreached.isEmpty())
         unreached.append(QString::number(status.savedAddressPort.value_or(status.port)));
     const QString saved = context.translator.locale().createSeparatedList(unreached);
+    // A sentence about several ports has its own text: "port" and its verb
+    // take the plural form in every language that has one.
+    const bool severalPorts = unreached.size() > 1;
     const QString current = QString::number(status.port);
     const auto warning = [](const LumoraTheme &t) { return t.palette().warning; };
 
@@ -65,8 +68,11 @@ WidgetRuntimePortNotice::WidgetRuntimePortNotice(const WidgetStudioContext &cont
     stateLine->addWidget(address);
     stateLine->addStretch(1);
     column->addLayout(stateLine);
-    for (const auto &[key, name] : {std::pair{"widgets.runtime.portMovedReason", "widget-runtime-port-reason"},
-                                    std::pair{"widgets.runtime.portMovedAction", "widget-runtime-port-action"}}) {
+    for (const auto &[key, name] :
+         {std::pair{severalPorts ? "ui.otherProgramsWereUsingPortsWhen_91d76f" : "widgets.runtime.portMovedReason",
+                    "widget-runtime-port-reason"},
+          std::pair{severalPorts ? "ui.copyTheWidgetAddressesAgainAnd_78396f" : "widgets.runtime.portMovedAction",
+                    "widget-runtime-port-action"}}) {
         auto *paragraph = new LumoraText(
             theme, context.text(key, {{QStringLiteral("saved"), saved}, {QStringLiteral("port"), current}}),
             [](const LumoraTextTheme &t) { return t.bodySmall.withHeight(1.4); }, LumoraTextColor::muted);
@@ -82,7 +88,7 @@ WidgetRuntimePortNotice::WidgetRuntimePortNotice(const WidgetStudioContext &cont
             names.append(viewerNameText(name));
         auto *pending = new LumoraText(
             theme,
-            context.text("widgets.runtime.portMovedPending",
+            context.text(severalPorts ? "ui.lumoraKeepsPortsForYourBrowser_624d05" : "widgets.runtime.portMovedPending",
                          {{QStringLiteral("saved"), saved},
                           {QStringLiteral("port"), current},
                           {QStringLiteral("widgets"), context.translator.locale().createSeparatedList(names)}}),
