@@ -22,6 +22,7 @@ Json overlaySetLanguageMessage(const QString &languageCode)
 {
     return Json{{"type", "setLanguage"}, {"languageCode", toJsonString(languageCode)}};
 }
+Json overlaySetDialogShownMessage(bool shown) { return Json{{"type", "setDialogShown"}, {"shown", shown}}; }
 
 // The failure's own words, without the "Bad state: " of the project's errors.
 QString overlayFailureText(const std::exception &error)
@@ -174,8 +175,19 @@ void CompactOverlayController::handleAuthenticated()
     // draws the first state.
     if (!_languageCode.isEmpty())
         send(overlaySetLanguageMessage(_languageCode));
+    // Before "show": a new overlay never appears over an open dialog.
+    if (_dialogShown)
+        send(overlaySetDialogShownMessage(true));
     pushSnapshotNow();
     send(overlayMessage(_visible ? "show" : "hide"));
+}
+
+void CompactOverlayController::setDialogShown(bool shown)
+{
+    if (_shuttingDown || shown == _dialogShown)
+        return;
+    _dialogShown = shown;
+    send(overlaySetDialogShownMessage(shown));
 }
 
 void CompactOverlayController::setInterfaceLanguage(const QString &languageCode)

@@ -93,6 +93,12 @@ public:
     // start when it opens later; the event titles follow with a new snapshot.
     void setInterfaceLanguage(const QString &languageCode);
     const QString &interfaceLanguage() const { return _languageCode; }
+    // Whether the main window, on screen, shows one of its own dialogs
+    // (drawn inside it, no window the overlay's could make way for): the
+    // overlay, on top of everything, stands aside while it does, at once
+    // when it is open and from the start when it opens later.
+    void setDialogShown(bool shown);
+    bool isDialogShown() const { return _dialogShown; }
     // Once: tells the overlay to go, gives it a moment to save its
     // placement, then closes its window and the link. Nothing works after it.
     QCoro::Task<void> shutdown();
@@ -139,6 +145,7 @@ private:
     QString _languageCode;
     int _generation = 0;
     bool _visible = false;
+    bool _dialogShown = false;
     bool _connected = false;
     bool _shuttingDown = false;
     std::optional<QString> _lastError;
