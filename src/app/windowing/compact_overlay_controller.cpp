@@ -4,6 +4,7 @@
 #include "app/windowing/compact_overlay_link_server.h"
 #include "app/windowing/compact_overlay_snapshot_builder.h"
 #include "app/windowing/secondary_window_service.h"
+#include "app/windowing/window_dialog_watch.h"
 #include "app/windowing/window_management.h"
 #include "core/common/clock.h"
 #include "core/common/file_saves.h"
@@ -188,6 +189,12 @@ void CompactOverlayController::setDialogShown(bool shown)
         return;
     _dialogShown = shown;
     send(overlaySetDialogShownMessage(shown));
+}
+
+void CompactOverlayController::followDialogsOf(WindowDialogWatch &watch)
+{
+    setDialogShown(watch.isDialogShown());
+    connect(&watch, &WindowDialogWatch::dialogShownChanged, this, &CompactOverlayController::setDialogShown);
 }
 
 void CompactOverlayController::setInterfaceLanguage(const QString &languageCode)

@@ -22,6 +22,7 @@ class ScheduledTimer;
 class SecondaryWindowService;
 class StreamWorkspaceFacade;
 class Translator;
+class WindowDialogWatch;
 
 // The main window's side of the compact overlay: the overlay preferences,
 // the loopback link server, the overlay window and its one authenticated
@@ -99,6 +100,8 @@ public:
     // when it is open and from the start when it opens later.
     void setDialogShown(bool shown);
     bool isDialogShown() const { return _dialogShown; }
+    // From now on names what `watch` sees (it outlives the link or goes first).
+    void followDialogsOf(WindowDialogWatch &watch);
     // Once: tells the overlay to go, gives it a moment to save its
     // placement, then closes its window and the link. Nothing works after it.
     QCoro::Task<void> shutdown();

@@ -600,9 +600,7 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
             _overlay->setInterfaceLanguage(_languageCode);
             // Drawn inside this window, a dialog is nothing the overlay's
             // window could make way for by itself: it is told.
-            _overlay->setDialogShown(_dialogWatch->isDialogShown());
-            connect(_dialogWatch, &WindowDialogWatch::dialogShownChanged, _overlay.get(),
-                    &CompactOverlayController::setDialogShown);
+            _overlay->followDialogsOf(*_dialogWatch);
             if (const std::optional<QString> &kept = _overlay->preferencesSetAside())
                 _context.toasts.warning(_context.translator.text(QStringLiteral("ui.settingsFilesSetAside"),
                                                                  {{QStringLiteral("files"), *kept}}));
