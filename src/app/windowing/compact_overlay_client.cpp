@@ -149,6 +149,10 @@ void CompactOverlayClient::handleLine(const QString &line)
             return;
         _languageCode = language;
         Q_EMIT languageChanged(_languageCode);
+    } else if (type == QStringLiteral("setDialogShown")) {
+        const auto shown = message.find("shown");
+        if (shown != message.end() && shown->is_boolean())
+            setStandingAside(StandAsideReason::mainWindowDialog, shown->get<bool>());
     }
 }
 
@@ -227,7 +231,7 @@ QCoro::Task<void> CompactOverlayClient::activateAfterFirstFrame()
 QCoro::Task<void> CompactOverlayClient::showWindow()
 {
     _wantsVisible = true;
-    if (!_windowReady || !_activated || _isShutDown || _standingAside)
+    if (!_windowReady || !_activated || _isShutDown || isStandingAside())
         co_return;
     ManagedWindow &window = _services.window;
     _windowShown = true;
@@ -245,21 +249,24 @@ QCoro::Task<void> CompactOverlayClient::showWindow()
     Q_EMIT changed();
 }
 
-void CompactOverlayClient::setStandingAside(bool aside)
+void CompactOverlayClient::setStandingAside(StandAsideReason reason, bool aside)
 {
-    if (aside == _standingAside)
+    const bool wasAside = isStandingAside();
+    if (aside)
+        _standAsideReasons |= unsigned(reason);
+    else
+        _standAsideReasons &= ~unsigned(reason);
+    // Either reason keeps the overlay aside; it comes back when neither holds.
+    if (isStandingAside() == wasAside || _isShutDown || !_windowReady)
         return;
-    _standingAside = aside;
-    if (_isShutDown || !_windowReady)
-        return;
-    if (aside && _windowShown) {
+    if (isStandingAside() && _windowShown) {
         // Nothing changes but what is on screen: the main window still
         // wants the overlay, and it comes back at the same place.
         stopHotspotWatch();
         _windowShown = false;
         _services.window.hide();
         Q_EMIT changed();
-    } else if (!aside && _wantsVisible && !_windowShown) {
+    } else if (!isStandingAside() && _wantsVisible && !_windowShown) {
         QCoro::Task<void> detached = showWindow();
     }
 }

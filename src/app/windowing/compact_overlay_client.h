@@ -85,12 +85,15 @@ public:
     void endLockedHandleInteraction();
     QCoro::Task<void> startDraggingLockedHandle();
 
-    // While the program shows a modal dialog the overlay's window stands
-    // aside (hidden, on top of everything it would cover the dialog's
-    // buttons) and comes back when the dialog closes, if the main window
-    // still wants it shown; a show asked for meanwhile waits for that.
-    void setStandingAside(bool aside);
-    bool isStandingAside() const { return _standingAside; }
+    // While the program shows a dialog the overlay's window stands aside
+    // (hidden, on top of everything it would cover the dialog's buttons)
+    // and comes back when no dialog is left, if the main window still
+    // wants it shown; a show asked for meanwhile waits for that. A modal
+    // window blocks this one; the main window's own dialogs, drawn inside
+    // it, it names over the link ("setDialogShown").
+    enum class StandAsideReason : unsigned { modalWindow = 1, mainWindowDialog = 2 };
+    void setStandingAside(StandAsideReason reason, bool aside);
+    bool isStandingAside() const { return _standAsideReasons != 0; }
 
     // Once: saves the placement, closes the link and the window.
     QCoro::Task<void> shutdown();
@@ -145,7 +148,7 @@ private:
     bool _wantsVisible = false;
     bool _windowShown = false;
     bool _isShutDown = false;
-    bool _standingAside = false;
+    unsigned _standAsideReasons = 0;
     std::optional<QString> _errorText;
     QString _languageCode;
     LifetimeGuard _lifetime;

@@ -4,6 +4,7 @@
 #include "app/windowing/compact_overlay_link_server.h"
 #include "app/windowing/compact_overlay_snapshot_builder.h"
 #include "app/windowing/secondary_window_service.h"
+#include "app/windowing/window_dialog_watch.h"
 #include "app/windowing/window_management.h"
 #include "core/common/clock.h"
 #include "core/common/file_saves.h"
@@ -22,6 +23,7 @@ Json overlaySetLanguageMessage(const QString &languageCode)
 {
     return Json{{"type", "setLanguage"}, {"languageCode", toJsonString(languageCode)}};
 }
+Json overlaySetDialogShownMessage(bool shown) { return Json{{"type", "setDialogShown"}, {"shown", shown}}; }
 
 // The failure's own words, without the "Bad state: " of the project's errors.
 QString overlayFailureText(const std::exception &error)
@@ -174,8 +176,25 @@ void CompactOverlayController::handleAuthenticated()
     // draws the first state.
     if (!_languageCode.isEmpty())
         send(overlaySetLanguageMessage(_languageCode));
+    // Before "show": a new overlay never appears over an open dialog.
+    if (_dialogShown)
+        send(overlaySetDialogShownMessage(true));
     pushSnapshotNow();
     send(overlayMessage(_visible ? "show" : "hide"));
+}
+
+void CompactOverlayController::setDialogShown(bool shown)
+{
+    if (_shuttingDown || shown == _dialogShown)
+        return;
+    _dialogShown = shown;
+    send(overlaySetDialogShownMessage(shown));
+}
+
+void CompactOverlayController::followDialogsOf(WindowDialogWatch &watch)
+{
+    setDialogShown(watch.isDialogShown());
+    connect(&watch, &WindowDialogWatch::dialogShownChanged, this, &CompactOverlayController::setDialogShown);
 }
 
 void CompactOverlayController::setInterfaceLanguage(const QString &languageCode)

@@ -22,6 +22,7 @@ class ScheduledTimer;
 class SecondaryWindowService;
 class StreamWorkspaceFacade;
 class Translator;
+class WindowDialogWatch;
 
 // The main window's side of the compact overlay: the overlay preferences,
 // the loopback link server, the overlay window and its one authenticated
@@ -93,6 +94,14 @@ public:
     // start when it opens later; the event titles follow with a new snapshot.
     void setInterfaceLanguage(const QString &languageCode);
     const QString &interfaceLanguage() const { return _languageCode; }
+    // Whether the main window, on screen, shows one of its own dialogs
+    // (drawn inside it, no window the overlay's could make way for): the
+    // overlay, on top of everything, stands aside while it does, at once
+    // when it is open and from the start when it opens later.
+    void setDialogShown(bool shown);
+    bool isDialogShown() const { return _dialogShown; }
+    // From now on names what `watch` sees (it outlives the link or goes first).
+    void followDialogsOf(WindowDialogWatch &watch);
     // Once: tells the overlay to go, gives it a moment to save its
     // placement, then closes its window and the link. Nothing works after it.
     QCoro::Task<void> shutdown();
@@ -139,6 +148,7 @@ private:
     QString _languageCode;
     int _generation = 0;
     bool _visible = false;
+    bool _dialogShown = false;
     bool _connected = false;
     bool _shuttingDown = false;
     std::optional<QString> _lastError;

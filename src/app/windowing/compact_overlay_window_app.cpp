@@ -79,7 +79,8 @@ CompactOverlaySurface *CompactOverlayApp::surface() const { return _surface; }
 bool CompactOverlayApp::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _host && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked))
-        _client->setStandingAside(event->type() == QEvent::WindowBlocked);
+        _client->setStandingAside(CompactOverlayClient::StandAsideReason::modalWindow,
+                                  event->type() == QEvent::WindowBlocked);
     return QObject::eventFilter(watched, event);
 }
 

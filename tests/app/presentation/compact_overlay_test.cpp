@@ -1,3 +1,7 @@
+#include "app/presentation/home/home_desktop_menu.h"
+#include "app/presentation/home/home_screen.h"
+#include "app/presentation/home/home_top_bar.h"
+#include "app/presentation/root_gate.h"
 #include "app/runtime/demo_workspace_data.h"
 #include "app/windowing/compact_overlay_client.h"
 #include "app/windowing/compact_overlay_controller.h"
@@ -10,6 +14,7 @@
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/widget_hover.h"
+#include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_tool_tip.h"
 
@@ -370,3 +375,135 @@ TEST_F(CompactOverlayTest, WritesScreenshots)
     saveScreenshot(QStringLiteral("empty"));
 }
 
+
+namespace {
+
+// The composed program: the compact overlay opened from the desktop menu of
+// the signed-in home screen, over a core the stand-in feeds.
+class CompactOverlayOverDialogsTest : public CompactOverlayTest {
+protected:
+    void SetUp() override
+    {
+        CompactOverlayTest::SetUp();
+        context.supportDirectory = temp.filePath(QStringLiteral("support"));
+        makeUpdates();
+        restoreSignedIn();
+        gate = std::make_unique<RootGate>(
+            context, auth, window, *updates,
+            [this](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
+                auto made = std::make_unique<FakeDesktopCore>();
+                made->liveEvents = demo.events;
+                made->platformConnections = demo.connections;
+                made->translator = &localization;
+                co_return std::unique_ptr<DesktopCoreFacade>(std::move(made));
+            },
+            [this] { return localization.languageCode(); });
+        gate->resize(1100, 760);
+        gate->show();
+        ASSERT_TRUE(waitUntil([&] { return gate->home()->core() && gate->home()->overlay(); }, 30'000));
+        settle();
+    }
+    void TearDown() override
+    {
+        gate.reset();
+        settle();
+        CompactOverlayTest::TearDown();
+    }
+
+    HomeDesktopMenu &menu() { return *gate->home()->topBar()->menu(); }
+    CompactOverlayController &controller() { return *gate->home()->overlay(); }
+
+    // Opens the menu behind title button `menuIndex` and chooses the entry
+    // whose row is centred `entryY` pixels below the panel's top.
+    void choose(int menuIndex, int entryY)
+    {
+        QTest::mouseClick(menu().menuButtons().at(menuIndex), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(menu().isMenuOpen());
+        QTest::mouseClick(menu().openMenuWidget(), Qt::LeftButton, {}, QPoint(110, entryY));
+        settle();
+    }
+    // View -> Compact overlay (its first entry).
+    void showOverlayFromTheMenu()
+    {
+        choose(0, 4 + 18);
+        ASSERT_TRUE(waitUntil([&] { return controller().isConnected(); }, 30'000));
+        clock.advance(CompactOverlayController::helloPoll);
+        settle();
+        clock.advance(CompactOverlayApp::frameTime);
+        ASSERT_TRUE(waitUntil([&] { return app() && client().isWindowShown(); }, 30'000));
+    }
+    // Help -> About (after "Check for updates" and a rule).
+    LumoraDialogRoute *openAbout()
+    {
+        choose(4, 4 + 36 + 9 + 18);
+        const QList<LumoraOverlay *> open = LumoraOverlay::openOverlays(gate->window());
+        return open.isEmpty() ? nullptr : qobject_cast<LumoraDialogRoute *>(open.last());
+    }
+    void clickClose()
+    {
+        LumoraButton *close = topDialogButton(*gate, localization.text(QStringLiteral("ui.close_bbfa77")));
+        ASSERT_NE(close, nullptr);
+        QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center());
+        settle();
+    }
+    bool overlayOnScreen() { return overlayWindow()->widget()->isVisible(); }
+
+    std::unique_ptr<RootGate> gate;
+};
+
+} // namespace
+
+// The program's own dialogs are drawn inside the main window, over a dimmed
+// backdrop: the overlay, always on top, would cover their buttons. While
+// one shows on the main window on screen, the overlay stands aside, still
+// wanted, and comes back when it closes or the main window leaves the screen.
+TEST_F(CompactOverlayOverDialogsTest, TheOverlayStandsAsideWhileADialogShowsOnTheMainWindow)
+{
+    showOverlayFromTheMenu();
+    ASSERT_TRUE(overlayOnScreen());
+
+    // A menu is no dialog.
+    QTest::mouseClick(menu().menuButtons().at(4), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(menu().isMenuOpen());
+    EXPECT_FALSE(controller().isDialogShown());
+    EXPECT_TRUE(overlayOnScreen()) << "over an open menu";
+    menu().closeMenu();
+    settle();
+
+    ASSERT_NE(openAbout(), nullptr) << "Help -> About opens a dialog";
+    ASSERT_TRUE(waitUntil([&] { return client().isStandingAside(); }, 30'000)) << "the overlay is not told";
+    EXPECT_FALSE(overlayOnScreen());
+    EXPECT_TRUE(controller().isVisible()) << "the streamer still wants the overlay";
+    EXPECT_TRUE(client().wantsVisible());
+
+    clickClose();
+    EXPECT_TRUE(LumoraOverlay::openOverlays(gate->window()).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return client().isWindowShown(); }, 30'000)) << "back when the dialog closes";
+    EXPECT_TRUE(overlayOnScreen());
+
+    // A main window off the screen shows no dialog: the overlay comes back
+    // meanwhile, and makes way again when the window returns.
+    struct Away {
+        const char *name;
+        std::function<void(QWidget &)> leave, back;
+    };
+    const Away aways[] = {
+        {"hidden", [](QWidget &w) { w.hide(); }, [](QWidget &w) { w.show(); }},
+        {"minimised", [](QWidget &w) { w.showMinimized(); }, [](QWidget &w) { w.showNormal(); }},
+    };
+    for (const Away &away : aways) {
+        SCOPED_TRACE(away.name);
+        ASSERT_NE(openAbout(), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return !client().isWindowShown(); }, 30'000));
+        away.leave(*gate);
+        ASSERT_TRUE(waitUntil([&] { return client().isWindowShown(); }, 30'000)) << "the dialog is off the screen";
+        EXPECT_TRUE(overlayOnScreen());
+        away.back(*gate);
+        ASSERT_TRUE(waitUntil([&] { return !client().isWindowShown(); }, 30'000)) << "the dialog is back";
+        EXPECT_FALSE(overlayOnScreen());
+        clickClose();
+        ASSERT_TRUE(waitUntil([&] { return client().isWindowShown(); }, 30'000));
+    }
+}

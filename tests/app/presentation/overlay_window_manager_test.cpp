@@ -3,12 +3,14 @@
 // pressed through the X server, and what each case checks is the window
 // manager's own stacking of the two.
 
+#include "app/presentation/home/home_desktop_menu.h"
 #include "app/runtime/demo_workspace_data.h"
 #include "app/windowing/compact_overlay_client.h"
 #include "app/windowing/compact_overlay_controller.h"
 #include "app/windowing/compact_overlay_surface.h"
 #include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/in_process_window_service.h"
+#include "app/windowing/window_dialog_watch.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/virtual_clock_task.h"
@@ -192,6 +194,34 @@ TEST_F(OverlayUnderWindowManagerTest, TheOverlayStandsAsideWhileTheProgramShowsA
     box.close();
     ASSERT_TRUE(waitUntil([&] { return client().isWindowShown(); }, 30'000));
     settleWindows();
+    EXPECT_TRUE(view.isViewable(overlayId()));
+    EXPECT_TRUE(overlayAboveTheMainWindow());
+}
+
+TEST_F(OverlayUnderWindowManagerTest, TheOverlayStandsAsideWhileTheMainWindowShowsOneOfItsDialogs)
+{
+    showLockedOverlay();
+    // As the home screen has it: the overlay hears of the main window's dialogs.
+    WindowDialogWatch dialogs(window.window());
+    overlay->followDialogsOf(dialogs);
+    settle();
+
+    // The About dialog, drawn inside the main window: no window of its own.
+    const AppBuildInfo build{QStringLiteral("1.6.0"), 8, InstallSource::direct, QStringLiteral("x64"),
+                             QStringLiteral("linux")};
+    QCoro::Task<void> about = HomeAboutDialog::show(window.window(), context, build);
+    ASSERT_TRUE(waitUntil([&] { return client().isStandingAside(); }, 30'000)) << "the overlay is not told";
+    settleWindows();
+    EXPECT_FALSE(view.isViewable(overlayId())) << "the overlay would cover the dialog's buttons";
+    EXPECT_TRUE(overlay->isVisible());
+
+    // Its Close pressed through the X server: the overlay is back, on top.
+    LumoraButton *close = topDialogButton(*window.window(), localization.text(QStringLiteral("ui.close_bbfa77")));
+    ASSERT_NE(close, nullptr);
+    clickAt(close->mapToGlobal(close->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return client().isWindowShown(); }, 30'000));
+    settleWindows();
+    EXPECT_TRUE(LumoraOverlay::openOverlays(window.window()).isEmpty());
     EXPECT_TRUE(view.isViewable(overlayId()));
     EXPECT_TRUE(overlayAboveTheMainWindow());
 }

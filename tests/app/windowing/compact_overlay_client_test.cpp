@@ -358,7 +358,7 @@ TEST_F(CompactOverlayClientTest, StandsAsideForAModalDialogAndComesBackOnlyWhenS
 {
     start();
     shown();
-    client->setStandingAside(true);
+    client->setStandingAside(CompactOverlayClient::StandAsideReason::modalWindow, true);
     EXPECT_FALSE(window.visible);
     EXPECT_FALSE(client->isHotspotWatchRunning());
     EXPECT_TRUE(client->wantsVisible()) << "the main window still wants it";
@@ -368,19 +368,59 @@ TEST_F(CompactOverlayClientTest, StandsAsideForAModalDialogAndComesBackOnlyWhenS
     mainWindow.send(Json{{"type", "show"}});
     ASSERT_TRUE(waitUntil([&] { return client->wantsVisible(); }, 30'000));
     EXPECT_FALSE(window.visible);
-    client->setStandingAside(false);
+    client->setStandingAside(CompactOverlayClient::StandAsideReason::modalWindow, false);
     ASSERT_TRUE(waitUntil([&] { return client->isWindowShown(); }, 30'000));
     EXPECT_TRUE(window.visible);
     EXPECT_TRUE(client->isHotspotWatchRunning());
 
     // Hidden by the main window while aside, it stays hidden after.
-    client->setStandingAside(true);
+    client->setStandingAside(CompactOverlayClient::StandAsideReason::modalWindow, true);
     mainWindow.send(Json{{"type", "hide"}});
     ASSERT_TRUE(waitUntil([&] { return !client->wantsVisible(); }, 30'000));
-    client->setStandingAside(false);
+    client->setStandingAside(CompactOverlayClient::StandAsideReason::modalWindow, false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.visible);
     EXPECT_FALSE(client->isWindowShown());
+}
+
+// A dialog the main window draws inside itself it names over the link; a
+// modal window blocks the overlay's own. Either keeps the overlay aside,
+// and it comes back only when neither holds.
+TEST_F(CompactOverlayClientTest, StandsAsideWhileTheMainWindowNamesADialogAndForEitherReason)
+{
+    start();
+    shown();
+    auto dialogShown = [&](Json shown) {
+        mainWindow.send(Json{{"type", "setDialogShown"}, {"shown", std::move(shown)}});
+        // The state sent after it (still locked) tells when it has been read.
+        deliverSnapshot(true);
+    };
+    dialogShown(true);
+    EXPECT_TRUE(client->isStandingAside());
+    EXPECT_FALSE(window.visible);
+    EXPECT_FALSE(client->isHotspotWatchRunning());
+    EXPECT_TRUE(client->wantsVisible());
+
+    // A modal window meanwhile; the dialog closes first, the window last.
+    client->setStandingAside(CompactOverlayClient::StandAsideReason::modalWindow, true);
+    dialogShown(false);
+    EXPECT_FALSE(window.visible) << "the modal window still shows";
+    client->setStandingAside(CompactOverlayClient::StandAsideReason::modalWindow, false);
+    ASSERT_TRUE(waitUntil([&] { return client->isWindowShown(); }, 30'000));
+    EXPECT_TRUE(window.visible);
+
+    // The other way round; and a word that is not a yes or no changes nothing.
+    client->setStandingAside(CompactOverlayClient::StandAsideReason::modalWindow, true);
+    dialogShown(true);
+    client->setStandingAside(CompactOverlayClient::StandAsideReason::modalWindow, false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.visible) << "the dialog still shows";
+    dialogShown("false");
+    EXPECT_FALSE(window.visible);
+    dialogShown(false);
+    ASSERT_TRUE(waitUntil([&] { return client->isWindowShown(); }, 30'000));
+    EXPECT_TRUE(window.visible);
+    EXPECT_TRUE(client->isHotspotWatchRunning());
 }
 
 TEST_F(CompactOverlayClientTest, AnInvalidLineIsShownAndTheLinkStays)

@@ -377,6 +377,30 @@ TEST_F(CompactOverlayControllerTest, NamesTheInterfaceLanguageOnConnectingAndOnE
     EXPECT_EQ(jsonStringValue(peer->received[before + 1]["type"]), QStringLiteral("snapshot"));
 }
 
+// Whether the main window shows one of its dialogs reaches the overlay at
+// once, and a new overlay hears it before it is told to show; the same word
+// twice sends nothing.
+TEST_F(CompactOverlayControllerTest, NamesADialogOfTheMainWindowBeforeTheOverlayShows)
+{
+    make();
+    overlay->setDialogShown(true);
+    showConnected();
+    ASSERT_TRUE(peer->waitForCount(3));
+    EXPECT_EQ(peer->types().mid(0, 3), (QStringList{"setDialogShown", "snapshot", "show"}));
+    EXPECT_EQ(peer->received[0], (Json{{"type", "setDialogShown"}, {"shown", true}}));
+
+    ASSERT_TRUE(peer->waitForCount(5)); // show's own "show" and snapshot
+    const qsizetype before = peer->received.size();
+    overlay->setDialogShown(true);
+    overlay->setDialogShown(false);
+    overlay->setDialogShown(false);
+    ASSERT_TRUE(peer->waitForCount(before + 1));
+    waitUntil([&] { return peer->received.size() > before + 1; }, 200);
+    ASSERT_EQ(peer->received.size(), before + 1);
+    EXPECT_EQ(peer->received[before], (Json{{"type", "setDialogShown"}, {"shown", false}}));
+    EXPECT_TRUE(overlay->isVisible()) << "the overlay is still wanted";
+}
+
 // The overlay window's own refused save (its placement) is told where the
 // main window tells its own, once per word of the overlay; anything else
 // the overlay sends under that name tells nothing.

@@ -33,6 +33,7 @@
 #include "features/widgets/presentation/widgets_screen.h"
 
 #include "app/windowing/compact_overlay_controller.h"
+#include "app/windowing/window_dialog_watch.h"
 
 #include "ui/design_system/controls/lumora_page_shell.h"
 #include "ui/design_system/controls/lumora_spinner.h"
@@ -403,6 +404,7 @@ HomeScreen::HomeScreen(const ShellContext &context, AuthController &auth, Deskto
     _row->addWidget(canvas, 1);
     buildChrome();
     refresh();
+    _dialogWatch = new WindowDialogWatch(this);
     initializeCore(std::move(languageCode));
 }
 
@@ -614,6 +616,9 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
             }
             _overlay = std::move(overlay);
             _overlay->setInterfaceLanguage(_languageCode);
+            // Drawn inside this window, a dialog is nothing the overlay's
+            // window could make way for by itself: it is told.
+            _overlay->followDialogsOf(*_dialogWatch);
             if (const std::optional<QString> &kept = _overlay->preferencesSetAside())
                 _context.toasts.warning(_context.translator.text(QStringLiteral("ui.settingsFilesSetAside"),
                                                                  {{QStringLiteral("files"), *kept}}));

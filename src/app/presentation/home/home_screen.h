@@ -24,6 +24,7 @@ class HomeNavigation;
 class HomeTopBar;
 class QBoxLayout;
 class QStackedLayout;
+class WindowDialogWatch;
 
 // What fills the home screen before the account's runtime exists: a
 // spinner, or the failure with its text (there is no retry: signing out
@@ -192,6 +193,8 @@ private:
     std::unique_ptr<DesktopCoreFacade> _core;
     QString _languageCode;
     std::unique_ptr<CompactOverlayController> _overlay;
+    // The compact overlay makes way for the dialogs of the window this screen is in.
+    WindowDialogWatch *_dialogWatch = nullptr;
     std::unique_ptr<LumoraWidgetStudioDialogs> _widgetDialogs;
     // The settings cards' unsaved texts: they outlive a rebuild of the page
     // (language, developer tools), not a change of settings section, a visit
