@@ -85,7 +85,8 @@ StreamNotesPanel::StreamNotesPanel(const HistoryDialogContext &context, LumoraNo
     editorColumn->setSpacing(6);
     _editor = new QPlainTextEdit;
     _editor->setFrameShape(QFrame::NoFrame);
-    _editor->setTabChangesFocus(false);
+    // Tab moves on, as from every other field; tabs in a pasted text stay.
+    _editor->setTabChangesFocus(true);
     // The panel shows through: no fill of its own, and the colours come
     // from the palette (a style sheet would replace the palette's text
     // colour with the platform's).
