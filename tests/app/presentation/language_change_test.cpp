@@ -18,7 +18,10 @@
 #include "app/windowing/in_process_window_service.h"
 #include "app/presentation/onboarding/onboarding_action_button.h"
 #include "app/presentation/onboarding/onboarding_pages.h"
+#include "features/notes/application/lumora_notes_controller.h"
+#include "features/notes/presentation/stream_notes_panel.h"
 #include "features/stream/presentation/stream_panel_drag_handle.h"
+#include "features/stream/presentation/stream_side_panel_frame.h"
 #include "features/stream/presentation/stream_workspace.h"
 #include "features/stream/presentation/workspace_header.h"
 #include "shell_fixture.h"
@@ -455,4 +458,126 @@ TEST_F(LanguageChangeTest, AStartWithoutRoomIsToldInTheStreamersLanguageWithTheF
     EXPECT_TRUE(languageTestShows(home->content()->loading(), filled(ru("ui.coreDataFolderFull"))));
 }
 
+// ---- The live workspace, switched live and started in a language ----
+
+// The stream workspace with every side panel and the notes panel, its
+// columns at their least width (so each is as wide as its words need):
+// what it draws after a change of language must be what a program started
+// in that language draws, to the pixel, whatever the language before.
+class LiveWorkspaceLanguageTest : public LanguageChangeTest {
+protected:
+    void SetUp() override
+    {
+        notes = awaitTask(LumoraNotesController::load(
+            LumoraNotesStore(QStringLiteral("u1"), temp.filePath(QStringLiteral("support"))), clock));
+        notes->create(QStringLiteral("Plan"), QStringLiteral("Intro"));
+        restoreSignedIn();
+    }
+    void TearDown() override
+    {
+        gate.reset();
+        settle();
+        awaitTask(notes->shutdown());
+    }
+
+    // A program that starts in `language`.
+    void startIn(const QString &language)
+    {
+        gate.reset();
+        settle();
+        if (localization.languageCode() != language) {
+            ASSERT_TRUE(localization.setLanguage(language));
+        }
+        makeGate([this](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
+            auto core = std::make_unique<FakeDesktopCore>();
+            core->rankingsWidth = 100;
+            core->liveColumnWidth = 100;
+            core->notes = notes.get();
+            core->notesPanel = true;
+            co_return std::unique_ptr<DesktopCoreFacade>(std::move(core));
+        });
+        ASSERT_TRUE(waitUntil([&] { return gate->home()->core() != nullptr; }));
+        gate->resize(1700, 900);
+        settle();
+    }
+
+    void switchTo(const QString &language)
+    {
+        ASSERT_TRUE(localization.setLanguage(language));
+        settle();
+    }
+
+    // Each panel title as drawn (its text, its box, its lines, its panel's
+    // width), left to right and top to bottom, and every text the home
+    // screen shows or speaks.
+    struct Drawn {
+        QStringList titles;
+        QStringList texts;
+    };
+    Drawn drawn() const
+    {
+        Drawn shown;
+        auto *stream = qobject_cast<HomeStreamSection *>(gate->home()->content()->workspaceLayer());
+        EXPECT_NE(stream, nullptr);
+        if (!stream)
+            return shown;
+        StreamWorkspace *workspace = stream->workspace();
+        QList<std::pair<QPoint, QString>> titles;
+        for (const StreamSidePanelFrame *frame : workspace->findChildren<StreamSidePanelFrame *>()) {
+            if (!frame->isVisible())
+                continue;
+            const LumoraText *title = frame->titleText();
+            titles.append({frame->mapTo(workspace, QPoint()),
+                           QStringLiteral("%1 %2x%3 [%4] in %5")
+                               .arg(title->text())
+                               .arg(title->width())
+                               .arg(title->height())
+                               .arg(title->wrappedLines().join(QLatin1Char('|')))
+                               .arg(frame->width())});
+        }
+        std::sort(titles.begin(), titles.end(), [](const auto &a, const auto &b) {
+            return std::pair(a.first.x(), a.first.y()) < std::pair(b.first.x(), b.first.y());
+        });
+        for (const auto &[at, title] : titles)
+            shown.titles << title;
+        auto *panel = qobject_cast<StreamNotesPanel *>(workspace->notesPanel());
+        EXPECT_TRUE(panel && panel->isVisible()) << "the notes panel is shown";
+        if (panel)
+            shown.titles << QStringLiteral("%1 %2x%3").arg(panel->titleText()->text())
+                                .arg(panel->titleText()->width())
+                                .arg(panel->titleText()->height());
+        shown.texts = languageTestShownTexts(gate->home());
+        shown.texts.removeAll(QString());
+        shown.texts.sort();
+        shown.texts.removeDuplicates();
+        return shown;
+    }
+
+    std::unique_ptr<LumoraNotesController> notes;
+};
+
+TEST_F(LiveWorkspaceLanguageTest, EveryTitleAndTextAfterALiveChangeIsWhatAStartInThatLanguageDraws)
+{
+    const QStringList languages{QStringLiteral("ru"), QStringLiteral("ja")};
+    QHash<QString, Drawn> started;
+    for (const QString &language : languages) {
+        startIn(language);
+        started.insert(language, drawn());
+    }
+
+    startIn(QStringLiteral("en"));
+    const Drawn inEnglish = drawn();
+    ASSERT_EQ(inEnglish.titles.size(), 5) << "four side panels and the notes panel";
+    for (const QString &language : languages) {
+        SCOPED_TRACE(language.toStdString());
+        switchTo(language);
+        const Drawn live = drawn();
+        const auto lines = [](const QStringList &shown) { return shown.join(QLatin1Char('\n')).toStdString(); };
+        EXPECT_EQ(lines(live.titles), lines(started[language].titles));
+        EXPECT_EQ(lines(live.texts), lines(started[language].texts));
+        EXPECT_NE(lines(live.titles), lines(inEnglish.titles));
+    }
+}
+
 } // namespace
+

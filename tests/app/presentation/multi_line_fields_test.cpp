@@ -128,6 +128,23 @@ QWidget *fieldBefore(QWidget *editor)
     return scope;
 }
 
+// Where Tab from the editor goes: the next widget after it that Tab stops
+// at, inside the dialog when one is open (which keeps Tab inside, coming
+// round to the editor itself when it is the only one).
+QWidget *fieldAfter(QWidget *editor)
+{
+    QWidget *scope = editor->window();
+    for (QWidget *up = editor->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<LumoraOverlay *>(up)) {
+            scope = up;
+            break;
+        }
+    for (QWidget *w = editor->nextInFocusChain(); w && w != editor; w = w->nextInFocusChain())
+        if (w != scope && scope->isAncestorOf(w) && w->isVisibleTo(scope) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    return editor;
+}
+
 TEST_P(MultiLineFieldTest, AClickPutsTheCaretInTheFieldAndTabFromTheFieldBeforeLandsInIt)
 {
     chatInput->setFocus(Qt::OtherFocusReason);
@@ -156,6 +173,32 @@ TEST_P(MultiLineFieldTest, AClickPutsTheCaretInTheFieldAndTabFromTheFieldBeforeL
     QTest::keyClick(previous, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), field.editor)
         << "Tab from " << previous->metaObject()->className() << " lands in the field";
+}
+
+// A multi-line field is a form field: Tab moves on (Shift+Tab back) and
+// types no tab into the text.
+TEST_P(MultiLineFieldTest, TabFromTheFieldMovesOnAndTypesNoTab)
+{
+    const OpenedField field = GetParam().open(*this);
+    ASSERT_NE(field.editor, nullptr);
+    QApplication::setActiveWindow(field.editor->window());
+    QWidget *viewport = field.editor->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() - 4, viewport->height() - 4));
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), field.editor);
+    const QString before = field.value();
+    QWidget *next = fieldAfter(field.editor);
+
+    QTest::keyClick(field.editor, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(field.value(), before) << "no tab in the text";
+    EXPECT_EQ(QApplication::focusWidget(), next)
+        << "Tab lands on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")
+        << " instead of " << next->metaObject()->className();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), field.editor) << "Shift+Tab comes back";
+    EXPECT_EQ(field.value(), before);
 }
 
 const MultiLineFieldCase multiLineFields[] = {

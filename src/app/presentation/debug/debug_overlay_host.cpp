@@ -61,7 +61,9 @@ DebugOverlayHost::DebugOverlayHost(const ShellContext &context, CredentialStore 
     : QWidget(parent), _context(context), _credentials(credentials), _environment(environment), _core(core),
       _switching(switchingEnvironment), _onSwitch(std::move(onSwitchEnvironment))
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // Not by a click: a press on a pointer-only control of the page would
+    // take the focus from the field being typed in.
+    setFocusPolicy(Qt::TabFocus);
     _launcher = new LumoraButton(context.theme, context.text("ui.dev_2fada4"), LumoraButtonVariant::secondary,
                                  LumoraButtonSize::small, this);
     _launcher->setObjectName(QStringLiteral("devToolsLauncher"));

@@ -46,8 +46,9 @@ StreamPlaygroundScreen::StreamPlaygroundScreen(StreamPlaygroundViewContext conte
     : QWidget(parent), _context(context), _onBack(std::move(onBack))
 {
     setAutoFillBackground(true);
-    // The page takes the keyboard focus when it opens, so its shortcuts work at once.
-    setFocusPolicy(Qt::StrongFocus);
+    // The page takes the keyboard focus when it opens, so its shortcuts work
+    // at once; never by a click, which would take it from a field of the page.
+    setFocusPolicy(Qt::TabFocus);
     auto paintBackground = [this] {
         QPalette colors = palette();
         colors.setColor(QPalette::Window, _context.theme.palette().background);

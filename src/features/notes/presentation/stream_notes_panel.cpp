@@ -85,10 +85,8 @@ StreamNotesPanel::StreamNotesPanel(const HistoryDialogContext &context, LumoraNo
     editorColumn->setSpacing(6);
     _editor = new QPlainTextEdit;
     _editor->setFrameShape(QFrame::NoFrame);
-    _editor->setPlaceholderText(context.text("ui.writeYourNote_5f35b2"));
-    // The editor takes the focus: a screen reader names it as it shows it.
-    _editor->setAccessibleName(_editor->placeholderText());
-    _editor->setTabChangesFocus(false);
+    // Tab moves on, as from every other field; tabs in a pasted text stay.
+    _editor->setTabChangesFocus(true);
     // The panel shows through: no fill of its own, and the colours come
     // from the palette (a style sheet would replace the palette's text
     // colour with the platform's).
@@ -130,9 +128,28 @@ StreamNotesPanel::StreamNotesPanel(const HistoryDialogContext &context, LumoraNo
     });
     connect(_editor, &QPlainTextEdit::textChanged, this, [this] { editorEdited(); });
 
+    readTexts();
     listen();
     bringEditorInLine(false);
     rebuild();
+}
+
+void StreamNotesPanel::retranslate()
+{
+    readTexts();
+    // The title and the rows' texts.
+    rebuild();
+}
+
+void StreamNotesPanel::readTexts()
+{
+    _back->setTooltip(_context.text("ui.backToNotes_3c66c3"));
+    _edit->setTooltip(_context.text("ui.editNoteLabel"));
+    _add->setTooltip(_context.text("ui.newNote_2b7b05"));
+    _empty->setText(_context.text("ui.yourNotesWillAppearHere_1dcb15"));
+    _editor->setPlaceholderText(_context.text("ui.writeYourNote_5f35b2"));
+    // The editor takes the focus: a screen reader names it as it shows it.
+    _editor->setAccessibleName(_editor->placeholderText());
 }
 
 StreamNotesPanel::~StreamNotesPanel()

@@ -54,11 +54,18 @@ public:
     // The slide and fade between the list and an editor.
     const NotesPageTransition &pageTransition() const { return *_transition; }
 
+public Q_SLOTS:
+    // After a change of language: the texts in place; the page, the note,
+    // the draft, the caret and the scroll position stay.
+    void retranslate();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // The panel's own texts (not those of the title and rows).
+    void readTexts();
     void listen();
     void handleNotesChanged();
     void bringEditorInLine(bool switched);

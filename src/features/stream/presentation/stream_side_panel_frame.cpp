@@ -128,6 +128,10 @@ void StreamSidePanelFrame::setTitle(const QString &title)
 {
     _title = title;
     _titleText->setText(title);
+    // The title tells only its own parent, on a later turn; the workspace
+    // measures the header at once after a change of language, and the
+    // header's layout would still hold the old title's widths.
+    _titleGroup->updateGeometry();
 }
 
 int StreamSidePanelFrame::headerWidth() const

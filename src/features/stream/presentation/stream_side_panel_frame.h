@@ -44,6 +44,8 @@ public:
     // whole: the title may wrap at its words and the suffix go under it.
     int headerWidth() const;
     const QString &title() const { return _title; }
+    // The title as drawn.
+    LumoraText *titleText() const { return _titleText; }
     QString emptyText() const;
 
 private:

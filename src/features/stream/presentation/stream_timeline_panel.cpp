@@ -120,6 +120,7 @@ QWidget *StreamTimelinePanel::buildHeader()
     LumoraThemeScope &theme = _context.theme;
     auto *header = new QWidget(this);
     header->setFixedHeight(headerHeight);
+    header->installEventFilter(this);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(0);
@@ -479,6 +480,11 @@ void StreamTimelinePanel::layoutFloatingLayer()
 void StreamTimelinePanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    syncCompactHeader();
+}
+
+void StreamTimelinePanel::syncCompactHeader()
+{
     const bool compact = _header->width() < compactHeaderBelow;
     if (compact != _compactHeader) {
         _compactHeader = compact;
@@ -490,6 +496,10 @@ bool StreamTimelinePanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _floating && event->type() == QEvent::Resize)
         layoutFloatingLayer();
+    // A header built anew (a change of language) is laid out after the
+    // panel was: its own width decides.
+    if (watched == _header && event->type() == QEvent::Resize)
+        syncCompactHeader();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -106,6 +106,8 @@ private:
     // arrive in it (a busy chat notifies for every message).
     void scheduleRebuild();
     void syncHeader();
+    // The header hides the "Important" label below a width.
+    void syncCompactHeader();
     void syncBanner();
     void layoutFloatingLayer();
     void handleScroll();

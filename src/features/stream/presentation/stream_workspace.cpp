@@ -432,6 +432,9 @@ void StreamWorkspace::retranslate()
     // The chat area comes from the builder: it follows when it can.
     if (_chatArea->metaObject()->indexOfMethod("retranslate()") >= 0)
         QMetaObject::invokeMethod(_chatArea, "retranslate", Qt::DirectConnection);
+    // The notes panel comes from the builder too, and keeps its page and note.
+    if (_notes && _notes->metaObject()->indexOfMethod("retranslate()") >= 0)
+        QMetaObject::invokeMethod(_notes, "retranslate", Qt::DirectConnection);
     if (_musicPanel)
         _musicPanel->retranslate();
     // The side panels keep what they list (the events panel keeps events

@@ -77,6 +77,8 @@ void LumoraInput::build()
     } else {
         _multi = new QPlainTextEdit(this);
         _multi->setFrameShape(QFrame::NoFrame);
+        // A form field: Tab moves on to the next control, as in a line.
+        _multi->setTabChangesFocus(true);
         _multi->setBackgroundVisible(false);
         _multi->document()->setDocumentMargin(0);
         _multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -93,6 +95,8 @@ void LumoraInput::build()
             relayout();
         });
     }
+    // Focusing the input (its owner's setFocus) puts the caret in its editor.
+    setFocusProxy(editor());
     _error = new LumoraText(
         _theme, QString(), [](const LumoraTextTheme &t) { return t.bodySmall; }, LumoraTextColor::danger, this);
     _error->setWrap(true);

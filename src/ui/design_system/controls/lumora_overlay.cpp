@@ -67,7 +67,9 @@ LumoraOverlay::LumoraOverlay(QWidget *context, Options options)
 {
     setObjectName(QStringLiteral("LumoraOverlay"));
     setAttribute(Qt::WA_NoMousePropagation);
-    setFocusPolicy(_options.takesFocus ? Qt::ClickFocus : Qt::NoFocus);
+    // Never by a click: a press on a pointer-only control inside (a button,
+    // a select) would hand the layer the focus of the field being typed in.
+    setFocusPolicy(_options.takesFocus ? Qt::TabFocus : Qt::NoFocus);
     if (_options.takesFocus)
         _previousFocus = QApplication::focusWidget();
     if (_window) {
@@ -258,6 +260,15 @@ void LumoraOverlay::keyPressEvent(QKeyEvent *event)
     }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        // Escape closes only the innermost popup: a list opened over this
+        // dialog without taking the focus goes first.
+        const QList<LumoraOverlay *> open = openOverlays(_window);
+        LumoraOverlay *top = open.isEmpty() ? this : open.last();
+        if (top != this) {
+            if (top->_options.dismissOnEscape)
+                top->dismiss();
+            return;
+        }
         if (_options.dismissOnEscape)
             dismiss();
         return;
@@ -267,6 +278,9 @@ void LumoraOverlay::keyPressEvent(QKeyEvent *event)
 
 bool LumoraOverlay::focusNextPrevChild(bool next)
 {
+    // Closed with nowhere to return to: the window's own order.
+    if (_closed)
+        return QWidget::focusNextPrevChild(next);
     // Tab moves among the overlay's own controls only.
     QList<QWidget *> chain;
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
@@ -291,6 +305,18 @@ bool LumoraOverlay::eventFilter(QObject *watched, QEvent *event)
         setGeometry(_window->rect());
         placeContent(rect());
         refreshBackdrop();
+    }
+    // Escape that no field of the page took reaches the window: the topmost
+    // popup without the focus (a select's list over a page) closes.
+    if (watched == _window && event->type() == QEvent::KeyPress && !_options.takesFocus && _options.dismissOnEscape
+        && !_closed) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QList<LumoraOverlay *> open = openOverlays(_window);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !open.isEmpty()
+            && open.last() == this) {
+            dismiss();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -20,8 +20,9 @@
 // events from what lies beneath, and holds one content widget that it places
 // on every resize. It takes the keyboard focus, keeps Tab inside itself and
 // gives the focus back when it closes (unless told to leave the focus where
-// it is, as a select's list does). A click on the barrier and the Escape key
-// dismiss it (each unless turned off).
+// it is, as a select's list does); a click never gives it the focus. A click
+// on the barrier and the Escape key dismiss it (each unless turned off);
+// Escape dismisses only the topmost layer of the window.
 //
 // An overlay closes once, with a result or none (dismissed, or its window went
 // away); `co_await overlay->finished()` yields that result. The overlay

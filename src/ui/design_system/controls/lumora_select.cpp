@@ -254,10 +254,9 @@ void LumoraSelectField::open()
         return;
     auto *list = new List(*this);
     _list = list;
-    // The list has no keyboard handling: it leaves the focus where it is and
-    // Escape does not close it.
+    // The list has no keyboard handling: it leaves the focus where it is.
+    // Escape closes it, and only it (not the dialog it opened in).
     LumoraOverlay::Options options;
-    options.dismissOnEscape = false;
     options.takesFocus = false;
     _popup = new LumoraPopupOverlay(this, QPoint(-selectShadowMargin, fieldHeight + listGap - selectShadowMargin), list,
                                     options);

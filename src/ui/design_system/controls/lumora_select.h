@@ -20,8 +20,8 @@ class LumoraTween;
 // under the field, as wide as the field, at most 256 px high, showing its
 // first rows. A click on a row chooses it; a click outside (or on the field)
 // closes the list without a choice. Field and list are pointer-only: no
-// keyboard focus, no keys, and Escape leaves the list open. Disabled, the
-// field is dimmed. Screens use LumoraSelect<T>.
+// keyboard focus and no keys but Escape, which closes the list alone (not
+// the dialog it opened in). Disabled, the field is dimmed. Screens use LumoraSelect<T>.
 class LumoraSelectField : public LumoraControl {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "features/widgets/presentation/widgets/widget_advanced_settings_section.h"
 #include "features/widgets/presentation/editors/widget_appearance_editor.h"
 #include "features/widgets/presentation/editors/widget_theme_section.h"
+#include "features/widgets/presentation/editors/widget_ticker_settings_editor.h"
 #include "features/widgets/presentation/editors/widget_zoom_section.h"
 #include "features/widgets/presentation/widgets/widget_detail_host.h"
 #include "features/widgets/presentation/widgets/widget_detail_settings_host.h"
@@ -14,10 +15,13 @@
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_color_field.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
+#include "ui/design_system/controls/lumora_input.h"
+#include "ui/design_system/controls/lumora_text_field.h"
 #include "ui/design_system/controls/lumora_select.h"
 #include "ui/design_system/controls/lumora_slider.h"
 #include "ui/design_system/controls/lumora_text.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -360,6 +364,34 @@ TEST_F(WidgetThemeAppearancePageTest, TheAdvancedSectionAnimatesOpenAndClosed)
         EXPECT_EQ(find<WidgetAdvancedSettingsSection>(QStringLiteral("advanced-section")), advanced);
     }
     theme.setAnimationsEnabled(false);
+}
+
+// In the studio, Tab from the ticker's text moves on through the page and
+// reaches the "Advanced appearance" header, which Space opens.
+TEST_F(WidgetThemeAppearancePageTest, TabFromTheTickerTextReachesAdvancedAppearance)
+{
+    open(QStringLiteral("ticker"), true);
+    QApplication::setActiveWindow(host.get());
+    auto *ticker = host->findChild<TickerWidgetSettingsEditor *>();
+    ASSERT_NE(ticker, nullptr);
+    auto *advanced = find<WidgetAdvancedSettingsSection>(QStringLiteral("advanced-section"));
+    ASSERT_NE(advanced, nullptr);
+    ASSERT_FALSE(advanced->isExpanded());
+    QWidget *text = ticker->textField()->input()->editor();
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), text);
+    const QString before = ticker->textField()->input()->text();
+    bool reached = false;
+    for (int i = 0; i < 40 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == advanced->header();
+    }
+    EXPECT_TRUE(reached) << "Tab stays on " << QApplication::focusWidget()->metaObject()->className();
+    EXPECT_EQ(ticker->textField()->input()->text(), before) << "no tab typed into the text";
+    if (reached) {
+        QTest::keyClick(advanced->header(), Qt::Key_Space);
+        EXPECT_TRUE(advanced->isExpanded());
+    }
 }
 
 TEST_F(WidgetThemeAppearancePageTest, AThemeCardSelectsItsTheme)

@@ -250,6 +250,30 @@ TEST_F(DialogTest, ClosingReturnsTheFocusAndTabStaysInsideTheDialog)
     EXPECT_TRUE(field->hasFocus());
 }
 
+// A click on a button of the dialog (a pointer-only control) leaves the
+// caret in the dialog's field: the next typed letter lands there.
+TEST_F(DialogTest, AClickOnAButtonInsideLeavesTheCaretInTheDialogsField)
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    auto *field = new QLineEdit;
+    auto *add = new LumoraButton(scope, QStringLiteral("Add"), LumoraButtonVariant::secondary, LumoraButtonSize::small);
+    column->addWidget(field);
+    column->addWidget(add);
+    LumoraDialogOptions options;
+    options.title = QStringLiteral("Words");
+    options.content = content;
+    LumoraDialogRoute *route = LumoraDialogShell::show(&window, scope, std::move(options));
+    QApplication::processEvents();
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(field->hasFocus());
+    QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+    EXPECT_TRUE(field->hasFocus()) << "the focus went to " << QApplication::focusWidget();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
+    EXPECT_EQ(field->text(), QStringLiteral("a"));
+    route->close();
+}
+
 TEST_F(DialogTest, AWindowThatGoesAwayEndsTheWaitWithNoAnswer)
 {
     auto *other = new QWidget;

@@ -56,7 +56,7 @@ TEST_F(SelectTest, ClickOpensUnderTheFieldAndAChoiceReportsAndCloses)
     EXPECT_EQ(select->value(), 5); // the owner sets the value
 }
 
-TEST_F(SelectTest, TheOpenListIgnoresKeysAndEscapeLeavesItOpen)
+TEST_F(SelectTest, TheOpenListIgnoresKeysButEscapeWhichClosesItAlone)
 {
     auto *field = place(new QLineEdit);
     field->move(10, 300);
@@ -68,10 +68,10 @@ TEST_F(SelectTest, TheOpenListIgnoresKeysAndEscapeLeavesItOpen)
     EXPECT_EQ(list->focusPolicy(), Qt::NoFocus);
     // The list leaves the focus where it was.
     EXPECT_TRUE(field->hasFocus());
-    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape})
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Return, Qt::Key_Space}) {
         QTest::keyClick(list, key);
-    QTest::keyClick(popup(), Qt::Key_Escape);
-    QTest::keyClick(&window, Qt::Key_Escape);
+        QTest::keyClick(field, key);
+    }
     EXPECT_TRUE(select->isOpen());
     EXPECT_TRUE(chosen.isEmpty());
     // No row but the chosen one looks different: the first row's edge shows the list's own surface.
@@ -80,6 +80,15 @@ TEST_F(SelectTest, TheOpenListIgnoresKeysAndEscapeLeavesItOpen)
     const QColor raised = scope.palette().surfaceRaised;
     EXPECT_LE(std::abs(edge.lightness() - raised.lightness()), 4)
         << qPrintable(edge.name()) << " instead of " << qPrintable(raised.name());
+
+    // Escape typed in the page's field closes the list without a choice;
+    // the field keeps the focus and its text.
+    field->setText(QStringLiteral("kept"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(select->isOpen());
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), QStringLiteral("kept"));
 }
 
 TEST_F(SelectTest, AClickOutsideClosesWithoutAChoice)
