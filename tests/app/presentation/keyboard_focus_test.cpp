@@ -176,7 +176,7 @@ TEST_P(DialogFocusReturnTest, TheNextTypedLetterLandsInTheFieldTheDialogCameFrom
     EXPECT_EQ(notes->byId(noteId)->body(), QStringLiteral("Intro ab"));
 }
 
-const DialogEntryCase dialogEntries[] = {
+const DialogEntryCase focusReturnEntries[] = {
     {"pin_from_the_chat_header_closed_with_escape",
      [](DialogFocusReturnTest &t) { t.clickCentre(t.pinButton()); },
      [](DialogFocusReturnTest &t, LumoraDialogRoute &dialog) {
@@ -188,7 +188,7 @@ const DialogEntryCase dialogEntries[] = {
      [](DialogFocusReturnTest &t, LumoraDialogRoute &dialog) { t.clickCentre(dialog.surface()->closeButton()); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Entries, DialogFocusReturnTest, ::testing::ValuesIn(dialogEntries),
+INSTANTIATE_TEST_SUITE_P(Entries, DialogFocusReturnTest, ::testing::ValuesIn(focusReturnEntries),
                          [](const auto &row) { return std::string(row.param.name); });
 
 // ---- New note, and Escape over an open select ----

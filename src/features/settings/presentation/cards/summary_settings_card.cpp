@@ -144,6 +144,8 @@ LumoraText *SummarySettingsCard::errorText() const { return summaryShownOrNone(_
 LumoraButton *SummarySettingsCard::retryButton() const { return summaryShownOrNone(_retry, _failure); }
 LumoraText *SummarySettingsCard::speakingText() const { return summaryShownOrNone(_speaking, _speakingLine); }
 LumoraText *SummarySettingsCard::voiceErrorText() const { return summaryShownOrNone(_voiceError, _voiceErrorLine); }
+SummaryVoiceSelector *SummarySettingsCard::voiceSelector() const { return _voiceSelector; }
+SummaryLastResultPanel *SummarySettingsCard::lastResult() const { return _lastResult; }
 
 void SummarySettingsCard::showLiveState()
 {

@@ -66,11 +66,11 @@ public:
     SettingsToggleRow *audienceRow() const { return _audience; }
     // Show in chat, speak.
     const QList<SettingsToggleRow *> &deliveryRows() const { return _delivery; }
-    SummaryVoiceSelector *voiceSelector() const { return _voiceSelector; }
+    SummaryVoiceSelector *voiceSelector() const;
     LumoraText *speakingText() const;
     LumoraText *voiceErrorText() const;
     SummaryPanelGrid *grid() const { return _grid; }
-    SummaryLastResultPanel *lastResult() const { return _lastResult; }
+    SummaryLastResultPanel *lastResult() const;
 
 public Q_SLOTS:
     // Shows the summary's live state in the widgets built for it.
