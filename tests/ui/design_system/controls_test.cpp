@@ -3,6 +3,7 @@
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_checkbox.h"
 #include "ui/design_system/controls/lumora_chip.h"
+#include "ui/design_system/controls/lumora_drag_grip.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_icon_tile.h"
@@ -615,6 +616,35 @@ TEST_F(DisplayTest, ACardsTextIsInMontserrat)
         painter.drawText(QRect(QPoint(), drawn.size()), Qt::AlignLeft | Qt::AlignVCenter, label->text());
     }
     EXPECT_LE(largestDifference(drawn, expected), 32); // another face differs by far more
+}
+
+// A grip is read as one, named by its tooltip, and keeps the open hand
+// through a tap; it draws the muted drag icon in the centred square of the
+// size it was given.
+TEST_F(DisplayTest, DragGripReadsAsAGripAndDrawsItsIconCentred)
+{
+    for (const int side : {17, 18}) {
+        SCOPED_TRACE(side);
+        auto *grip = place(new LumoraDragGrip(scope, QStringLiteral("Drag to reorder"), side));
+        EXPECT_EQ(grip->size(), QSize(22, 28));
+        const QAccessibleInterface *read = QAccessible::queryAccessibleInterface(grip);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::Grip);
+        EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Drag to reorder"));
+        QTest::mouseClick(grip, Qt::LeftButton);
+        EXPECT_EQ(grip->cursor().shape(), Qt::OpenHandCursor);
+
+        QImage expected(grip->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintLumoraIcon(painter, QRectF((22 - side) / 2.0, (28 - side) / 2.0, side, side),
+                            lumoraIconAsset(QStringLiteral("drag")), scope.palette().textMuted);
+        }
+        EXPECT_GT(paintedPixels(expected), 0);
+        EXPECT_LE(largestDifference(renderWidget(grip), expected), 8);
+    }
 }
 
 TEST_F(DisplayTest, EmptyIconKeepsItsSquareAndDrawsNothing)

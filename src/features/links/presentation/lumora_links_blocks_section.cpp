@@ -4,6 +4,7 @@
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_color_field.h"
+#include "ui/design_system/controls/lumora_drag_grip.h"
 #include "features/links/presentation/lumora_links_pieces.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_input.h"
@@ -91,46 +92,26 @@ const LumoraLinksBlock *linksFindBlock(const LumoraLinksDraft &draft, const QStr
     return nullptr;
 }
 
-// The muted drag handle; pressing and dragging it drags its card. A grip
-// named by its tooltip to assistive technology: it is dragged, not pressed.
-class LinksDragHandle final : public LumoraControl {
+// The drag handle: pressing and dragging it drags its card.
+class LinksDragHandle final : public LumoraDragGrip {
 public:
     LinksDragHandle(LumoraThemeScope &theme, const QString &tooltip, LumoraLinksBlockCard &card)
-        : LumoraControl(theme), _card(card)
+        : LumoraDragGrip(theme, tooltip, 17), _card(card)
     {
-        setFixedSize(22, 28);
-        setToolTipText(tooltip);
-        setCursor(Qt::OpenHandCursor);
-    }
-
-    LumoraAccessibleFacts accessibleFacts() const override
-    {
-        LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
-        facts.role = QAccessible::Grip;
-        return facts;
     }
 
 protected:
-    void activate() override {}
-    bool showsClickCursor() const override { return false; }
     void mousePressEvent(QMouseEvent *event) override
     {
         _pressAt = event->position().toPoint();
-        LumoraControl::mousePressEvent(event);
+        LumoraDragGrip::mousePressEvent(event);
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
-        LumoraControl::mouseMoveEvent(event);
+        LumoraDragGrip::mouseMoveEvent(event);
         if ((event->buttons() & Qt::LeftButton)
             && (event->position().toPoint() - _pressAt).manhattanLength() >= QApplication::startDragDistance())
             _card.startDrag();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintLumoraIcon(painter, QRectF((width() - 17) / 2.0, (height() - 17) / 2.0, 17, 17),
-                        QStringLiteral("assets/svg/drag.svg"), themeScope().theme().palette().textMuted);
     }
 
 private:

@@ -2,11 +2,10 @@
 
 #include "features/music_screen/presentation/music_view_context.h"
 #include "ui/design_system/controls/lumora_chip.h"
-#include "ui/design_system/controls/lumora_control.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_dialog_surface.h"
+#include "ui/design_system/controls/lumora_drag_grip.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
-#include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_icon_tile.h"
 #include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -60,9 +59,8 @@ LumoraText *queueSectionLabel(const MusicViewContext &context, const QString &te
 }
 
 // The grip of a queued row: pressing it starts dragging the row at once,
-// moving the pointer moves the drag, letting go drops the row. Assistive
-// technology reads a grip named by its tooltip: it is dragged, not pressed.
-class SharedMusicQueueDragHandle final : public LumoraControl {
+// moving the pointer moves the drag, letting go drops the row.
+class SharedMusicQueueDragHandle final : public LumoraDragGrip {
 public:
     struct Drag {
         std::function<void(QPoint)> moved;
@@ -71,28 +69,15 @@ public:
     };
 
     SharedMusicQueueDragHandle(LumoraThemeScope &theme, const QString &tooltip, Drag drag)
-        : LumoraControl(theme), _drag(std::move(drag))
+        : LumoraDragGrip(theme, tooltip, 18), _drag(std::move(drag))
     {
         setObjectName(QStringLiteral("sharedQueueDragHandle"));
-        setFixedSize(22, 28);
-        setToolTipText(tooltip);
-        setCursor(Qt::OpenHandCursor);
-    }
-
-    LumoraAccessibleFacts accessibleFacts() const override
-    {
-        LumoraAccessibleFacts facts = LumoraControl::accessibleFacts();
-        facts.role = QAccessible::Grip;
-        return facts;
     }
 
 protected:
-    void activate() override {}
-    bool showsClickCursor() const override { return false; }
-
     void mousePressEvent(QMouseEvent *event) override
     {
-        LumoraControl::mousePressEvent(event);
+        LumoraDragGrip::mousePressEvent(event);
         if (event->button() != Qt::LeftButton)
             return;
         _dragging = true;
@@ -101,14 +86,14 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
-        LumoraControl::mouseMoveEvent(event);
+        LumoraDragGrip::mouseMoveEvent(event);
         // The press grabbed the pointer: moves arrive here wherever it goes.
         if (_dragging && (event->buttons() & Qt::LeftButton))
             _drag.moved(event->globalPosition().toPoint());
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        LumoraControl::mouseReleaseEvent(event);
+        LumoraDragGrip::mouseReleaseEvent(event);
         if (!_dragging || event->button() != Qt::LeftButton)
             return;
         endDrag();
@@ -116,18 +101,11 @@ protected:
     }
     void hideEvent(QHideEvent *event) override
     {
-        LumoraControl::hideEvent(event);
+        LumoraDragGrip::hideEvent(event);
         if (!_dragging)
             return;
         endDrag();
         _drag.cancelled();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintLumoraIcon(painter, QRectF((width() - 18) / 2.0, (height() - 18) / 2.0, 18, 18),
-                        QStringLiteral("assets/svg/drag.svg"), themeScope().palette().textMuted);
     }
 
 private:
