@@ -10,6 +10,7 @@
 #include "app/windowing/compact_overlay_surface.h"
 #include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/in_process_window_service.h"
+#include "compact_overlay_steps.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
@@ -45,12 +46,7 @@ protected:
 
     void TearDown() override
     {
-        if (overlay) {
-            QCoro::Task<void> ending = overlay->shutdown();
-            clock.advance(CompactOverlayController::shutdownGrace);
-            awaitTask(std::move(ending));
-            overlay.reset();
-        }
+        shutDownCompactOverlay(overlay, clock);
         settle();
     }
 

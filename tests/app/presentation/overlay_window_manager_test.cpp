@@ -10,13 +10,13 @@
 #include "app/windowing/compact_overlay_surface.h"
 #include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/in_process_window_service.h"
+#include "compact_overlay_steps.h"
 #include "app/windowing/window_dialog_watch.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/virtual_clock_task.h"
 #include "../windowing/window_manager_view.h"
 
-#include <QGuiApplication>
 #include <QMessageBox>
 
 using namespace std::chrono_literals;
@@ -36,12 +36,9 @@ class OverlayUnderWindowManagerTest : public ShellTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            GTEST_SKIP() << "the window manager is on an X display; this run is on "
-                         << QGuiApplication::platformName().toStdString();
+        if (const std::optional<std::string> absence = windowManagerAbsence(view))
+            GTEST_SKIP() << *absence;
         ASSERT_TRUE(view.isOpen());
-        if (!view.windowManagerName())
-            GTEST_SKIP() << "no window manager runs on the X display (scripts/test-session.sh starts Openbox)";
         demo = DemoWorkspaceData::build(UtcTime::fromMillis(1'760'000'000'000));
         core.liveEvents = demo.events;
         core.translator = &localization;
@@ -52,22 +49,13 @@ protected:
 
     void TearDown() override
     {
-        if (overlay) {
-            QCoro::Task<void> ending = overlay->shutdown();
-            clock.advance(CompactOverlayController::shutdownGrace);
-            awaitTask(std::move(ending));
-            overlay.reset();
-        }
+        shutDownCompactOverlay(overlay, clock);
         settle();
     }
 
     InProcessWindowService &windows() { return static_cast<InProcessWindowService &>(*window.secondaryWindows()); }
     ManagedWindow *overlayWindow() { return windows().windows().value(0); }
-    CompactOverlayApp *app()
-    {
-        ManagedWindow *managed = overlayWindow();
-        return managed ? compactOverlayAppOf(*managed) : nullptr;
-    }
+    CompactOverlayApp *app() { return compactOverlayAppIn(windows()); }
     CompactOverlayClient &client() { return app()->client(); }
     std::uint32_t overlayId() { return std::uint32_t(overlayWindow()->widget()->winId()); }
 
@@ -76,12 +64,7 @@ protected:
     {
         overlay = awaitTask(
             CompactOverlayController::create(core, localization, clock, temp.path(), window.secondaryWindows()));
-        QCoro::Task<void> showing = overlay->show();
-        ASSERT_TRUE(waitUntil([&] { return overlay->isConnected(); }, 30'000));
-        clock.advance(CompactOverlayController::helloPoll);
-        awaitTask(std::move(showing));
-        clock.advance(CompactOverlayApp::frameTime);
-        ASSERT_TRUE(waitUntil([&] { return app() && app()->client().isWindowShown(); }, 30'000));
+        ASSERT_NE(showCompactOverlay(*overlay, clock, windows()), nullptr);
         awaitTask(overlay->setLocked(true));
         ASSERT_TRUE(waitUntil([&] { return client().snapshot() && client().snapshot()->preferences.locked; }, 30'000));
         clock.advance(CompactOverlayClient::lockDelay);

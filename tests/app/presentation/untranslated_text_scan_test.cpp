@@ -9,6 +9,7 @@
 #include "app/windowing/compact_overlay_surface.h"
 #include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/in_process_window_service.h"
+#include "compact_overlay_steps.h"
 #include "core/events/domain/payloads/follow_payload.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "core/events/domain/payloads/like_batch_payload.h"
@@ -164,18 +165,8 @@ protected:
         EXPECT_NE(overlay, nullptr);
         if (!overlay)
             return nullptr;
-        auto &windows = static_cast<InProcessWindowService &>(*window.secondaryWindows());
-        const auto app = [&windows]() -> CompactOverlayApp * {
-            ManagedWindow *managed = windows.windows().value(0);
-            return managed ? compactOverlayAppOf(*managed) : nullptr;
-        };
-        QCoro::Task<void> showing = overlay->show();
-        EXPECT_TRUE(waitUntil([&] { return overlay->isConnected(); }, 30'000));
-        clock.advance(CompactOverlayController::helloPoll);
-        awaitTask(std::move(showing));
-        clock.advance(CompactOverlayApp::frameTime);
-        EXPECT_TRUE(waitUntil([&] { return app() && app()->client().isWindowShown(); }, 30'000));
-        CompactOverlayApp *shown = app();
+        CompactOverlayApp *shown =
+            showCompactOverlay(*overlay, clock, static_cast<InProcessWindowService &>(*window.secondaryWindows()));
         if (!shown)
             return nullptr;
         const int generation = overlay->generation();

@@ -17,7 +17,6 @@
 #include "window_manager_view.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -122,12 +121,9 @@ class DesktopWindowUnderWindowManagerTest : public ::testing::TestWithParam<Wind
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            GTEST_SKIP() << "the window manager is on an X display; this run is on "
-                         << QGuiApplication::platformName().toStdString();
+        if (const std::optional<std::string> absence = windowManagerAbsence(view))
+            GTEST_SKIP() << *absence;
         ASSERT_TRUE(view.isOpen());
-        if (!view.windowManagerName())
-            GTEST_SKIP() << "no window manager runs on the X display (scripts/test-session.sh starts Openbox)";
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             GTEST_SKIP() << "the X display has no system tray (start trayer on it)";
         const std::optional<QRect> area = view.workArea();

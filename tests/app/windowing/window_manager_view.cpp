@@ -264,3 +264,12 @@ bool WindowManagerView::nativeEventFilter(const QByteArray &eventType, void *mes
         ++_markerSeen;
     return false;
 }
+
+std::optional<std::string> windowManagerAbsence(WindowManagerView &view)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return "the window manager is on an X display; this run is on " + QGuiApplication::platformName().toStdString();
+    if (view.isOpen() && !view.windowManagerName())
+        return "no window manager runs on the X display (scripts/test-session.sh starts Openbox)";
+    return std::nullopt;
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <xcb/xcb.h>
 
@@ -72,3 +73,9 @@ private:
     std::uint32_t _markerSeen = 0;
     xcb_atom_t _markerAtom = XCB_NONE;
 };
+
+// Why a case that watches the window manager cannot run here, for its
+// GTEST_SKIP: this run's windows are not on the X display (another Qt
+// platform), or no window manager runs on it. None where it can, and where
+// the view did not open on the xcb platform (the case fails on that).
+std::optional<std::string> windowManagerAbsence(WindowManagerView &view);
