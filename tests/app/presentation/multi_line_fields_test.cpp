@@ -111,17 +111,22 @@ public:
     QString tickerText;
 };
 
+// Where Tab goes round in: the dialog the editor is in while one is open,
+// else its window.
+QWidget *tabScope(QWidget *editor)
+{
+    for (QWidget *up = editor->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<LumoraOverlay *>(up))
+            return up;
+    return editor->window();
+}
+
 // Where Tab starts from: the nearest widget before the editor that Tab
 // stops at, inside the dialog when one is open (else the dialog itself,
 // which holds the focus when it opens).
 QWidget *fieldBefore(QWidget *editor)
 {
-    QWidget *scope = editor->window();
-    for (QWidget *up = editor->parentWidget(); up; up = up->parentWidget())
-        if (qobject_cast<LumoraOverlay *>(up)) {
-            scope = up;
-            break;
-        }
+    QWidget *scope = tabScope(editor);
     for (QWidget *w = editor->previousInFocusChain(); w && w != editor; w = w->previousInFocusChain())
         if (scope->isAncestorOf(w) && w->isVisibleTo(scope) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             return w;
@@ -133,12 +138,7 @@ QWidget *fieldBefore(QWidget *editor)
 // round to the editor itself when it is the only one).
 QWidget *fieldAfter(QWidget *editor)
 {
-    QWidget *scope = editor->window();
-    for (QWidget *up = editor->parentWidget(); up; up = up->parentWidget())
-        if (qobject_cast<LumoraOverlay *>(up)) {
-            scope = up;
-            break;
-        }
+    QWidget *scope = tabScope(editor);
     for (QWidget *w = editor->nextInFocusChain(); w && w != editor; w = w->nextInFocusChain())
         if (w != scope && scope->isAncestorOf(w) && w->isVisibleTo(scope) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             return w;

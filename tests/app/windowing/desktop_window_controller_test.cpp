@@ -414,10 +414,7 @@ TEST_F(DesktopWindowControllerTest, TheSurfaceNudgeNeverGoesBelowTheMinimumWidth
 TEST_F(DesktopWindowControllerTest, AMaximisedWindowIsNeverNudged)
 {
     // Started maximised: the saved bounds are applied, then only the maximise.
-    DesktopWindowPreferences saved;
-    saved.normalBounds = QRectF(50, 60, 900, 700);
-    saved.maximized = true;
-    writePreferences(saved);
+    writePreferences(DesktopWindowPreferences().copyWith({.normalBounds = QRectF(50, 60, 900, 700), .maximized = true}));
     DesktopWindowController &c = activated();
     EXPECT_EQ(window->boundsSet, QList<QRectF>{QRectF(50, 60, 900, 700)});
     ASSERT_TRUE(window->maximizedState);
@@ -446,10 +443,7 @@ TEST_F(DesktopWindowControllerTest, AMaximisedWindowIsNeverNudged)
 
 TEST_F(DesktopWindowControllerTest, AWindowClosedMaximisedIsNotResizedBetweenItsShowAndItsMaximise)
 {
-    DesktopWindowPreferences saved;
-    saved.normalBounds = QRectF(100, 100, 1000, 800);
-    saved.maximized = true;
-    writePreferences(saved);
+    writePreferences(DesktopWindowPreferences().copyWith({.normalBounds = QRectF(100, 100, 1000, 800), .maximized = true}));
     DesktopWindowController &c = initialized();
     QCoro::Task<void> activation = c.activateAfterFirstFrame();
     // Shown and waiting for its first frame: the workspace lays itself out
