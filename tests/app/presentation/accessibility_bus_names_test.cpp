@@ -10,11 +10,14 @@
 #include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_timeline_panel.h"
 #include "features/stream/presentation/stream_user_avatar.h"
+#include "features/stream/presentation/stream_user_settings_dialog.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_overlay.h"
+#include "ui/design_system/controls/lumora_select.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "ui/design_system/toast/lumora_toast_host.h"
+#include "support/qt_printers.h"
 
 #include <QTest>
 
@@ -241,6 +244,61 @@ TEST_F(AccessibilityBusNamesTest, EveryControlIsNamedByItsCaptionInTheStreamersL
     ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
     settle();
     walk(places);
+}
+
+// A chat avatar clicked in the composed program opens the viewer's dialog;
+// its voice list opened by a click stays open while chat flows for 60
+// frames, neither filled nor laid out again (the same list with the same
+// choices), and is read on the bus with its choices; a voice offered
+// meanwhile shows in it at once.
+TEST_F(AccessibilityBusNamesTest, TheViewerDialogsOpenVoiceListStaysAsItIsWhileChatFlows)
+{
+    makeGate(true);
+    ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->core(); }));
+    core().liveEvents = {liveChat(1), liveChat(2)};
+    core().voiceOptions = {{QStringLiteral("v1"), QStringLiteral("Анна")}};
+    core().notify();
+    gate->home()->selectSection(HomeSection::stream);
+    settle();
+    StreamChatMessageItem *row = gate->findChild<StreamChatMessageItem *>();
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row->avatar(), Qt::LeftButton, {}, row->avatar()->rect().center());
+    settle();
+    auto *dialog = gate->findChild<StreamUserSettingsDialog *>();
+    ASSERT_NE(dialog, nullptr) << "the avatar opened no viewer dialog";
+    auto *voices = dynamic_cast<LumoraSelect<QString> *>(dialog->findChild<LumoraSelectField *>());
+    ASSERT_NE(voices, nullptr);
+    QTest::mouseClick(voices, Qt::LeftButton, {}, voices->rect().center());
+    settle();
+    ASSERT_TRUE(voices->isOpen()) << "the click did not open the voice list";
+    const QPointer<QWidget> list = voices->listWidget();
+    const QString *items = voices->items().constData();
+    const QString *labels = voices->labels().constData();
+    const QRect placed = list->geometry();
+
+    for (int frame = 3; frame < 63; ++frame) {
+        core().liveEvents.append(liveChat(frame));
+        core().notify();
+        clock.advance(16ms);
+        settle();
+    }
+    ASSERT_TRUE(voices->isOpen()) << "the voice list closed while chat flowed";
+    EXPECT_EQ(voices->listWidget(), list.data()) << "another list opened";
+    EXPECT_EQ(voices->items().constData(), items) << "the choices were set again";
+    EXPECT_EQ(voices->labels().constData(), labels) << "the list was filled again";
+    EXPECT_EQ(list->geometry(), placed);
+    const QString caption = text("ui.voiceSelection_a06d56");
+    expectReadable(QStringLiteral("the viewer dialog's open voice list while chat flows"));
+    const AccessibleBusNode *shown = named(caption, QStringLiteral("list"));
+    ASSERT_NE(shown, nullptr) << "the open list is not read";
+    EXPECT_EQ(itemsOf(*shown).size(), 2);
+
+    core().voiceOptions.append({QStringLiteral("v2"), QStringLiteral("Борис")});
+    core().notify();
+    settle();
+    ASSERT_TRUE(voices->isOpen());
+    EXPECT_EQ(voices->labels(), QStringList({text("ui.useGlobalVoice_2b3a20"), QStringLiteral("Анна"),
+                                             QStringLiteral("Борис")}));
 }
 
 // A toast is on the bus as an alert named by its message while it shows: a
