@@ -5,6 +5,11 @@
 #include "accessibility_bus_fixture.h"
 #include "app/presentation/debug/debug_overlay_host.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
+#include "app/windowing/compact_overlay_client.h"
+#include "app/windowing/compact_overlay_controller.h"
+#include "app/windowing/compact_overlay_surface.h"
+#include "app/windowing/compact_overlay_window_app.h"
+#include "app/windowing/in_process_window_service.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "features/settings/presentation/settings_section.h"
 #include "features/stream/presentation/stream_chat_message_item.h"
@@ -337,4 +342,154 @@ TEST_F(AccessibilityBusNamesTest, TheSpeechQueueReadsInItsShownOrderAfterReuse)
             order.append(node.name);
     EXPECT_EQ(order, QStringList({QStringLiteral("Зритель 2 · TW"), QStringLiteral("Зритель 3 · TW"),
                                   QStringLiteral("Зритель 4 · TW")}));
+}
+
+namespace {
+
+// The compact overlay's own window tree in this process, over the real
+// loopback link, as the main window opens it.
+class CompactOverlayBusTest : public AccessibilityBusTest {
+protected:
+    void TearDown() override
+    {
+        if (overlay) {
+            QCoro::Task<void> ending = overlay->shutdown();
+            clock.advance(CompactOverlayController::shutdownGrace);
+            awaitTask(std::move(ending));
+            overlay.reset();
+        }
+        settle();
+    }
+
+    InProcessWindowService &windows() { return static_cast<InProcessWindowService &>(*window.secondaryWindows()); }
+    CompactOverlayApp *app()
+    {
+        ManagedWindow *managed = windows().windows().value(0);
+        return managed ? compactOverlayAppOf(*managed) : nullptr;
+    }
+
+    void showOverlay()
+    {
+        overlay = awaitTask(
+            CompactOverlayController::create(core, localization, clock, temp.path(), window.secondaryWindows()));
+        QCoro::Task<void> showing = overlay->show();
+        ASSERT_TRUE(waitUntil([&] { return overlay->isConnected(); }, 30'000));
+        clock.advance(CompactOverlayController::helloPoll);
+        awaitTask(std::move(showing));
+        clock.advance(CompactOverlayApp::frameTime);
+        ASSERT_TRUE(waitUntil([&] { return app() && app()->client().isWindowShown(); }, 30'000));
+        showGeneration();
+    }
+    // Waits until the overlay's window shows the controller's last snapshot.
+    void showGeneration()
+    {
+        const int generation = overlay->generation();
+        ASSERT_TRUE(waitUntil(
+            [&] { return app()->client().snapshot() && app()->client().snapshot()->generation >= generation; },
+            30'000));
+        settle();
+        clock.advance(CompactOverlayApp::frameTime);
+        settle();
+    }
+
+    // Reads the overlay's window and checks it, as expectReadable does; the
+    // locked overlay shows a single control.
+    void expectOverlayReadable(const QString &where, int controls)
+    {
+        settle();
+        QString reason;
+        const std::optional<QList<AccessibleBusNode>> nodes = readOwnAccessibleTree(bus, 30s, &reason);
+        ASSERT_TRUE(nodes.has_value()) << where.toStdString() << ": " << reason.toStdString();
+        int found = 0;
+        const QStringList faults =
+            accessibleBusFaults(*nodes, localization.languageCode() == QLatin1String("en"), &found);
+        EXPECT_EQ(found, controls) << where.toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+        read = *nodes;
+    }
+
+    FakeDesktopCore core;
+    std::unique_ptr<CompactOverlayController> overlay;
+};
+
+} // namespace
+
+// The compact overlay's window read over the bus in each of its states, in
+// English and after a live switch to Russian: in edit mode its bar is read
+// first, its title and then "Reset position and size", the lock and hide,
+// each named; locked and click-through, the bar is not drawn and the lock
+// handle is the button read, whose press brings the bar back.
+TEST_F(CompactOverlayBusTest, TheEditBarIsReadFirstWithItsButtonsNamedInEveryState)
+{
+    core.liveEvents = {liveChat(1), liveChat(2)};
+    showOverlay();
+    const auto text = [&](const char *key) { return localization.text(QString::fromLatin1(key)); };
+    // The nodes of the overlay's window, itself first.
+    const auto overlayNodes = [&] {
+        const QString title = text("ui.lumoraCompactOverlay_85337c");
+        QList<AccessibleBusNode> nodes;
+        for (const AccessibleBusNode &node : read) {
+            if (!nodes.isEmpty() && node.depth <= nodes.first().depth)
+                break;
+            if (!nodes.isEmpty() || node.name == title)
+                nodes.append(node);
+        }
+        return nodes;
+    };
+    const auto expectEditBarReadFirst = [&](const QString &where) {
+        expectOverlayReadable(where, 3);
+        const QList<AccessibleBusNode> nodes = overlayNodes();
+        ASSERT_FALSE(nodes.isEmpty()) << where.toStdString() << ": the overlay's window is not read";
+        const QStringList expected{text("ui.lumoraOverlay_0186d3"), text("ui.editMode_26926b"),
+                                   text("ui.resetPositionAndSize_ed60d0"), text("ui.lockAndMakeClickThrough_532093"),
+                                   text("ui.hideOverlay_804f27")};
+        QStringList shown;
+        qsizetype reset = -1;
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            if (nodes[i].name.isEmpty() || i == 0)
+                continue;
+            shown.append(nodes[i].name);
+            if (nodes[i].name == expected[2]) {
+                EXPECT_EQ(nodes[i].role, QStringLiteral("push button")) << where.toStdString();
+                EXPECT_GT(nodes[i].actions, 0) << where.toStdString();
+                reset = i;
+            }
+        }
+        EXPECT_EQ(shown.mid(0, expected.size()), expected) << where.toStdString();
+        ASSERT_GE(reset, 0) << where.toStdString() << ": \"" << expected[2].toStdString() << "\" is not read";
+        // The bar holds the button; from the window down to the bar every
+        // node read is the first inside the one before: nothing of the
+        // panel's blocks comes first.
+        qsizetype bar = reset;
+        while (bar > 0 && nodes[bar].depth >= nodes[reset].depth)
+            --bar;
+        for (qsizetype i = 1; i <= bar; ++i)
+            EXPECT_EQ(nodes[i].depth, nodes[0].depth + i)
+                << where.toStdString() << ": a " << nodes[i].role.toStdString() << " of the panel is read before the bar";
+    };
+    expectEditBarReadFirst(QStringLiteral("the overlay in edit mode"));
+
+    // Locked: the window lets the pointer through; the handle alone is drawn.
+    awaitTask(overlay->setLocked(true));
+    showGeneration();
+    clock.advance(CompactOverlayClient::lockDelay);
+    auto &host = static_cast<QtManagedWindow &>(*windows().windows().value(0));
+    ASSERT_TRUE(waitUntil([&] { return host.isIgnoringMouseEvents(); }, 30'000));
+    ASSERT_EQ(app()->surface()->toolbar(), nullptr);
+    expectOverlayReadable(QStringLiteral("the overlay locked"), 1);
+    const AccessibleBusNode *handle = named(text("ui.overlayHoldToEdit_80c296"), QStringLiteral("push button"));
+    ASSERT_NE(handle, nullptr) << "the lock handle is not read";
+    EXPECT_EQ(named(text("ui.resetPositionAndSize_ed60d0")), nullptr) << "a button not drawn is read";
+    act(*handle, QStringLiteral("the lock handle"));
+    ASSERT_TRUE(waitUntil([&] { return !overlay->preferences().locked; }, 30'000)) << "the press asked for nothing";
+    showGeneration();
+    ASSERT_TRUE(waitUntil([&] { return !host.isIgnoringMouseEvents(); }, 30'000));
+    expectEditBarReadFirst(QStringLiteral("the overlay unlocked through the bus"));
+
+    overlay->setInterfaceLanguage(QStringLiteral("ru"));
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    showGeneration();
+    ASSERT_TRUE(waitUntil([&] { return app()->client().languageCode() == QLatin1String("ru"); }, 30'000));
+    settle();
+    expectEditBarReadFirst(QStringLiteral("the overlay in edit mode, in Russian"));
 }
