@@ -185,8 +185,20 @@ CompactOverlayTitleLine::CompactOverlayTitleLine(QString text, QFont font, QColo
 
 void CompactOverlayTitleLine::setText(const QString &text)
 {
+    if (text == _text)
+        return;
     _text = text;
+    announceLumoraNameChange(this);
     update();
+}
+
+LumoraAccessibleFacts CompactOverlayTitleLine::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::StaticText;
+    facts.name = _text;
+    facts.leaf = true;
+    return facts;
 }
 
 QFont CompactOverlayTitleLine::fittedFont() const
@@ -292,7 +304,27 @@ CompactOverlayUnlockHandle::CompactOverlayUnlockHandle(const CompactOverlayViewC
 
 CompactOverlayUnlockHandle::~CompactOverlayUnlockHandle() = default;
 
-void CompactOverlayUnlockHandle::retranslate() { setToolTip(_context.text("ui.overlayHoldToEdit_80c296")); }
+void CompactOverlayUnlockHandle::retranslate()
+{
+    setToolTip(_context.text("ui.overlayHoldToEdit_80c296"));
+    announceLumoraNameChange(this);
+}
+
+LumoraAccessibleFacts CompactOverlayUnlockHandle::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::Button;
+    facts.name = toolTip();
+    facts.leaf = true;
+    return facts;
+}
+
+// A screen reader's press is the hold: it asks for edit mode.
+void CompactOverlayUnlockHandle::accessiblePress(int item)
+{
+    if (item < 0 && _client)
+        _client->requestLocked(false);
+}
 
 void CompactOverlayUnlockHandle::paintEvent(QPaintEvent *)
 {
@@ -393,6 +425,9 @@ void CompactOverlaySurface::rebuild()
     if (!locked && !_toolbar) {
         _toolbar = new CompactOverlayEditToolbar(_context, *_client, _content);
         column->insertWidget(0, _toolbar);
+        // Assistive technology reads children in their order: the bar,
+        // drawn above the blocks, is read before them.
+        _toolbar->stackUnder(_sections);
     } else if (locked && _toolbar) {
         delete _toolbar.data();
     }

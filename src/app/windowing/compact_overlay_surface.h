@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/windowing/compact_overlay_view_context.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,7 +37,8 @@ private:
 // One line of the edit bar's title. The bar leaves the title little room on
 // a narrow overlay: a text too wide is drawn smaller, down to
 // `smallestScale` of its size, and cut with an ellipsis only past that.
-class CompactOverlayTitleLine final : public QWidget {
+// Assistive technology reads it as a label of its whole text.
+class CompactOverlayTitleLine final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -48,6 +50,7 @@ public:
     void setText(const QString &text);
     // Whether the whole text is drawn at the current width.
     bool drawsWhole() const;
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -115,8 +118,9 @@ private:
 };
 
 // The locked mode's only control: a round lock at the top right. Hold it to
-// ask for edit mode; drag it to move the window.
-class CompactOverlayUnlockHandle final : public QWidget {
+// ask for edit mode; drag it to move the window. Assistive technology reads
+// it as a button named by its tip, whose press asks for edit mode.
+class CompactOverlayUnlockHandle final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -129,6 +133,8 @@ public:
     ~CompactOverlayUnlockHandle() override;
 
     void retranslate();
+    LumoraAccessibleFacts accessibleFacts() const override;
+    void accessiblePress(int item) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

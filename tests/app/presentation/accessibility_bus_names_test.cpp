@@ -5,16 +5,24 @@
 #include "accessibility_bus_fixture.h"
 #include "app/presentation/debug/debug_overlay_host.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
+#include "app/windowing/compact_overlay_client.h"
+#include "app/windowing/compact_overlay_controller.h"
+#include "app/windowing/compact_overlay_surface.h"
+#include "app/windowing/compact_overlay_window_app.h"
+#include "app/windowing/in_process_window_service.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "features/settings/presentation/settings_section.h"
 #include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_timeline_panel.h"
 #include "features/stream/presentation/stream_user_avatar.h"
+#include "features/stream/presentation/stream_user_settings_dialog.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_overlay.h"
+#include "ui/design_system/controls/lumora_select.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "ui/design_system/toast/lumora_toast_host.h"
+#include "support/qt_printers.h"
 
 #include <QTest>
 
@@ -243,6 +251,61 @@ TEST_F(AccessibilityBusNamesTest, EveryControlIsNamedByItsCaptionInTheStreamersL
     walk(places);
 }
 
+// A chat avatar clicked in the composed program opens the viewer's dialog;
+// its voice list opened by a click stays open while chat flows for 60
+// frames, neither filled nor laid out again (the same list with the same
+// choices), and is read on the bus with its choices; a voice offered
+// meanwhile shows in it at once.
+TEST_F(AccessibilityBusNamesTest, TheViewerDialogsOpenVoiceListStaysAsItIsWhileChatFlows)
+{
+    makeGate(true);
+    ASSERT_TRUE(waitUntil([&] { return gate->home() && gate->home()->core(); }));
+    core().liveEvents = {liveChat(1), liveChat(2)};
+    core().voiceOptions = {{QStringLiteral("v1"), QStringLiteral("Анна")}};
+    core().notify();
+    gate->home()->selectSection(HomeSection::stream);
+    settle();
+    StreamChatMessageItem *row = gate->findChild<StreamChatMessageItem *>();
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row->avatar(), Qt::LeftButton, {}, row->avatar()->rect().center());
+    settle();
+    auto *dialog = gate->findChild<StreamUserSettingsDialog *>();
+    ASSERT_NE(dialog, nullptr) << "the avatar opened no viewer dialog";
+    auto *voices = dynamic_cast<LumoraSelect<QString> *>(dialog->findChild<LumoraSelectField *>());
+    ASSERT_NE(voices, nullptr);
+    QTest::mouseClick(voices, Qt::LeftButton, {}, voices->rect().center());
+    settle();
+    ASSERT_TRUE(voices->isOpen()) << "the click did not open the voice list";
+    const QPointer<QWidget> list = voices->listWidget();
+    const QString *items = voices->items().constData();
+    const QString *labels = voices->labels().constData();
+    const QRect placed = list->geometry();
+
+    for (int frame = 3; frame < 63; ++frame) {
+        core().liveEvents.append(liveChat(frame));
+        core().notify();
+        clock.advance(16ms);
+        settle();
+    }
+    ASSERT_TRUE(voices->isOpen()) << "the voice list closed while chat flowed";
+    EXPECT_EQ(voices->listWidget(), list.data()) << "another list opened";
+    EXPECT_EQ(voices->items().constData(), items) << "the choices were set again";
+    EXPECT_EQ(voices->labels().constData(), labels) << "the list was filled again";
+    EXPECT_EQ(list->geometry(), placed);
+    const QString caption = text("ui.voiceSelection_a06d56");
+    expectReadable(QStringLiteral("the viewer dialog's open voice list while chat flows"));
+    const AccessibleBusNode *shown = named(caption, QStringLiteral("list"));
+    ASSERT_NE(shown, nullptr) << "the open list is not read";
+    EXPECT_EQ(itemsOf(*shown).size(), 2);
+
+    core().voiceOptions.append({QStringLiteral("v2"), QStringLiteral("Борис")});
+    core().notify();
+    settle();
+    ASSERT_TRUE(voices->isOpen());
+    EXPECT_EQ(voices->labels(), QStringList({text("ui.useGlobalVoice_2b3a20"), QStringLiteral("Анна"),
+                                             QStringLiteral("Борис")}));
+}
+
 // A toast is on the bus as an alert named by its message while it shows: a
 // screen reader hears a refusal, an error or a success.
 TEST_F(AccessibilityBusNamesTest, AToastShownIsReadAsAnAlert)
@@ -279,4 +342,154 @@ TEST_F(AccessibilityBusNamesTest, TheSpeechQueueReadsInItsShownOrderAfterReuse)
             order.append(node.name);
     EXPECT_EQ(order, QStringList({QStringLiteral("Зритель 2 · TW"), QStringLiteral("Зритель 3 · TW"),
                                   QStringLiteral("Зритель 4 · TW")}));
+}
+
+namespace {
+
+// The compact overlay's own window tree in this process, over the real
+// loopback link, as the main window opens it.
+class CompactOverlayBusTest : public AccessibilityBusTest {
+protected:
+    void TearDown() override
+    {
+        if (overlay) {
+            QCoro::Task<void> ending = overlay->shutdown();
+            clock.advance(CompactOverlayController::shutdownGrace);
+            awaitTask(std::move(ending));
+            overlay.reset();
+        }
+        settle();
+    }
+
+    InProcessWindowService &windows() { return static_cast<InProcessWindowService &>(*window.secondaryWindows()); }
+    CompactOverlayApp *app()
+    {
+        ManagedWindow *managed = windows().windows().value(0);
+        return managed ? compactOverlayAppOf(*managed) : nullptr;
+    }
+
+    void showOverlay()
+    {
+        overlay = awaitTask(
+            CompactOverlayController::create(core, localization, clock, temp.path(), window.secondaryWindows()));
+        QCoro::Task<void> showing = overlay->show();
+        ASSERT_TRUE(waitUntil([&] { return overlay->isConnected(); }, 30'000));
+        clock.advance(CompactOverlayController::helloPoll);
+        awaitTask(std::move(showing));
+        clock.advance(CompactOverlayApp::frameTime);
+        ASSERT_TRUE(waitUntil([&] { return app() && app()->client().isWindowShown(); }, 30'000));
+        showGeneration();
+    }
+    // Waits until the overlay's window shows the controller's last snapshot.
+    void showGeneration()
+    {
+        const int generation = overlay->generation();
+        ASSERT_TRUE(waitUntil(
+            [&] { return app()->client().snapshot() && app()->client().snapshot()->generation >= generation; },
+            30'000));
+        settle();
+        clock.advance(CompactOverlayApp::frameTime);
+        settle();
+    }
+
+    // Reads the overlay's window and checks it, as expectReadable does; the
+    // locked overlay shows a single control.
+    void expectOverlayReadable(const QString &where, int controls)
+    {
+        settle();
+        QString reason;
+        const std::optional<QList<AccessibleBusNode>> nodes = readOwnAccessibleTree(bus, 30s, &reason);
+        ASSERT_TRUE(nodes.has_value()) << where.toStdString() << ": " << reason.toStdString();
+        int found = 0;
+        const QStringList faults =
+            accessibleBusFaults(*nodes, localization.languageCode() == QLatin1String("en"), &found);
+        EXPECT_EQ(found, controls) << where.toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+        read = *nodes;
+    }
+
+    FakeDesktopCore core;
+    std::unique_ptr<CompactOverlayController> overlay;
+};
+
+} // namespace
+
+// The compact overlay's window read over the bus in each of its states, in
+// English and after a live switch to Russian: in edit mode its bar is read
+// first, its title and then "Reset position and size", the lock and hide,
+// each named; locked and click-through, the bar is not drawn and the lock
+// handle is the button read, whose press brings the bar back.
+TEST_F(CompactOverlayBusTest, TheEditBarIsReadFirstWithItsButtonsNamedInEveryState)
+{
+    core.liveEvents = {liveChat(1), liveChat(2)};
+    showOverlay();
+    const auto text = [&](const char *key) { return localization.text(QString::fromLatin1(key)); };
+    // The nodes of the overlay's window, itself first.
+    const auto overlayNodes = [&] {
+        const QString title = text("ui.lumoraCompactOverlay_85337c");
+        QList<AccessibleBusNode> nodes;
+        for (const AccessibleBusNode &node : read) {
+            if (!nodes.isEmpty() && node.depth <= nodes.first().depth)
+                break;
+            if (!nodes.isEmpty() || node.name == title)
+                nodes.append(node);
+        }
+        return nodes;
+    };
+    const auto expectEditBarReadFirst = [&](const QString &where) {
+        expectOverlayReadable(where, 3);
+        const QList<AccessibleBusNode> nodes = overlayNodes();
+        ASSERT_FALSE(nodes.isEmpty()) << where.toStdString() << ": the overlay's window is not read";
+        const QStringList expected{text("ui.lumoraOverlay_0186d3"), text("ui.editMode_26926b"),
+                                   text("ui.resetPositionAndSize_ed60d0"), text("ui.lockAndMakeClickThrough_532093"),
+                                   text("ui.hideOverlay_804f27")};
+        QStringList shown;
+        qsizetype reset = -1;
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            if (nodes[i].name.isEmpty() || i == 0)
+                continue;
+            shown.append(nodes[i].name);
+            if (nodes[i].name == expected[2]) {
+                EXPECT_EQ(nodes[i].role, QStringLiteral("push button")) << where.toStdString();
+                EXPECT_GT(nodes[i].actions, 0) << where.toStdString();
+                reset = i;
+            }
+        }
+        EXPECT_EQ(shown.mid(0, expected.size()), expected) << where.toStdString();
+        ASSERT_GE(reset, 0) << where.toStdString() << ": \"" << expected[2].toStdString() << "\" is not read";
+        // The bar holds the button; from the window down to the bar every
+        // node read is the first inside the one before: nothing of the
+        // panel's blocks comes first.
+        qsizetype bar = reset;
+        while (bar > 0 && nodes[bar].depth >= nodes[reset].depth)
+            --bar;
+        for (qsizetype i = 1; i <= bar; ++i)
+            EXPECT_EQ(nodes[i].depth, nodes[0].depth + i)
+                << where.toStdString() << ": a " << nodes[i].role.toStdString() << " of the panel is read before the bar";
+    };
+    expectEditBarReadFirst(QStringLiteral("the overlay in edit mode"));
+
+    // Locked: the window lets the pointer through; the handle alone is drawn.
+    awaitTask(overlay->setLocked(true));
+    showGeneration();
+    clock.advance(CompactOverlayClient::lockDelay);
+    auto &host = static_cast<QtManagedWindow &>(*windows().windows().value(0));
+    ASSERT_TRUE(waitUntil([&] { return host.isIgnoringMouseEvents(); }, 30'000));
+    ASSERT_EQ(app()->surface()->toolbar(), nullptr);
+    expectOverlayReadable(QStringLiteral("the overlay locked"), 1);
+    const AccessibleBusNode *handle = named(text("ui.overlayHoldToEdit_80c296"), QStringLiteral("push button"));
+    ASSERT_NE(handle, nullptr) << "the lock handle is not read";
+    EXPECT_EQ(named(text("ui.resetPositionAndSize_ed60d0")), nullptr) << "a button not drawn is read";
+    act(*handle, QStringLiteral("the lock handle"));
+    ASSERT_TRUE(waitUntil([&] { return !overlay->preferences().locked; }, 30'000)) << "the press asked for nothing";
+    showGeneration();
+    ASSERT_TRUE(waitUntil([&] { return !host.isIgnoringMouseEvents(); }, 30'000));
+    expectEditBarReadFirst(QStringLiteral("the overlay unlocked through the bus"));
+
+    overlay->setInterfaceLanguage(QStringLiteral("ru"));
+    ASSERT_TRUE(localization.setLanguage(QStringLiteral("ru")));
+    showGeneration();
+    ASSERT_TRUE(waitUntil([&] { return app()->client().languageCode() == QLatin1String("ru"); }, 30'000));
+    settle();
+    expectEditBarReadFirst(QStringLiteral("the overlay in edit mode, in Russian"));
 }

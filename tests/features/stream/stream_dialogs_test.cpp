@@ -328,8 +328,9 @@ private:
 
 // The dialog's avatar clicked: the enlarged avatar shows the viewer's name
 // and flies from the small one to the window's centre as it fades in over
-// 260 ms of the clock; a click sends it away over 320 ms. What it covers is
-// pictured again when the theme changes.
+// 260 ms of the clock, growing from the small one's size to its own; a
+// click sends it away over 320 ms, shrinking. What it covers is pictured
+// again when the theme changes.
 TEST_F(StreamUserSettingsTest, TheEnlargedAvatarFliesInWithTheNameAndFadesOnTheClock)
 {
     using namespace std::chrono_literals;
@@ -347,17 +348,33 @@ TEST_F(StreamUserSettingsTest, TheEnlargedAvatarFliesInWithTheNameAndFadesOnTheC
     ASSERT_EQ(LumoraOverlay::openOverlays(&window).size(), 2);
     LumoraOverlay *enlarged = LumoraOverlay::openOverlays(&window).last();
     EXPECT_EQ(enlarged->drawnOpacity(), 0.0);
-    const auto centreOf = [&] { return enlarged->content()->geometry().center(); };
-    EXPECT_LE((centreOf() - smallCentre).manhattanLength(), 2) << "it does not start at the small avatar";
+    auto *grown = enlarged->findChild<StreamUserAvatar *>();
+    ASSERT_NE(grown, nullptr);
+    const auto avatarCentre = [&] { return grown->mapTo(&window, grown->rect().center()); };
+    EXPECT_LE((avatarCentre() - smallCentre).manhattanLength(), 2) << "it does not start at the small avatar";
     auto *name = enlarged->findChild<LumoraText *>();
     ASSERT_NE(name, nullptr) << "the viewer's name is not shown";
     EXPECT_EQ(name->text(), QStringLiteral("anna_tv"));
 
-    clock.advance(128ms);
-    EXPECT_GT(enlarged->drawnOpacity(), 0.0);
-    EXPECT_LT(enlarged->drawnOpacity(), 1.0);
-    clock.advance(144ms);
+    // Its drawn size, frame by frame.
+    const int full = static_cast<int>(std::ceil(std::min(window.width() * 0.86, window.height() * 0.8)));
+    QList<int> sizes{grown->width()};
+    for (auto passed = 16ms; passed <= 272ms; passed += 16ms) {
+        clock.advance(16ms);
+        EXPECT_EQ(grown->width(), grown->height());
+        sizes.append(grown->width());
+        if (passed == 128ms) {
+            EXPECT_GT(enlarged->drawnOpacity(), 0.0);
+            EXPECT_LT(enlarged->drawnOpacity(), 1.0);
+            EXPECT_GT(grown->width(), small->width());
+            EXPECT_LT(grown->width(), full);
+        }
+    }
+    EXPECT_EQ(sizes.first(), small->width()) << "it does not start at the small avatar's size";
+    EXPECT_TRUE(std::is_sorted(sizes.cbegin(), sizes.cend())) << "it does not grow steadily";
+    EXPECT_EQ(sizes.last(), full);
     EXPECT_EQ(enlarged->drawnOpacity(), 1.0);
+    const auto centreOf = [&] { return enlarged->content()->geometry().center(); };
     EXPECT_LE((centreOf() - window.rect().center()).manhattanLength(), 2) << "it does not end centred";
 
     const auto dimmedBackgroundAt = [&](QPoint at) {
@@ -381,6 +398,7 @@ TEST_F(StreamUserSettingsTest, TheEnlargedAvatarFliesInWithTheNameAndFadesOnTheC
     ASSERT_TRUE(alive);
     EXPECT_GT(enlarged->drawnOpacity(), 0.0);
     EXPECT_LT(enlarged->drawnOpacity(), 1.0);
+    EXPECT_LT(grown->width(), full) << "it does not shrink as it leaves";
     clock.advance(176ms);
     settle();
     EXPECT_TRUE(alive.isNull());

@@ -22,15 +22,16 @@ QString streamUserAvatarResolvedUrl(const StreamViewContext &context, const Plat
 // The disc behind the initial or picture. Every row of a busy chat brings a
 // new avatar, and most share a size and colour, so the anti-aliased disc is
 // drawn once per size, pixel ratio and colour and shared from Qt's pixmap
-// cache.
-QPixmap streamAvatarDisc(qreal size, qreal ratio, const QColor &color)
+// cache (unless `shared` is off).
+QPixmap streamAvatarDisc(qreal size, qreal ratio, const QColor &color, bool shared)
 {
-    const QString key = QStringLiteral("lumora-avatar-disc:%1:%2:%3")
-                            .arg(size)
-                            .arg(ratio)
-                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    const QString key = shared ? QStringLiteral("lumora-avatar-disc:%1:%2:%3")
+                                     .arg(size)
+                                     .arg(ratio)
+                                     .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                               : QString();
     QPixmap disc;
-    if (QPixmapCache::find(key, &disc))
+    if (shared && QPixmapCache::find(key, &disc))
         return disc;
     const int side = static_cast<int>(std::ceil(size));
     disc = QPixmap(QSize(side, side) * ratio);
@@ -43,7 +44,8 @@ QPixmap streamAvatarDisc(qreal size, qreal ratio, const QColor &color)
         face.setBrush(color);
         face.drawEllipse(QRectF(0, 0, size, size));
     }
-    QPixmapCache::insert(key, disc);
+    if (shared)
+        QPixmapCache::insert(key, disc);
     return disc;
 }
 
@@ -165,6 +167,19 @@ void StreamUserAvatar::setTapAction(std::function<void()> onTap)
     setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+void StreamUserAvatar::setDiameter(qreal size)
+{
+    if (qFuzzyCompare(size, _size))
+        return;
+    _size = size;
+    _resized = true;
+    _face = QPixmap();
+    const int side = static_cast<int>(std::ceil(size));
+    // The picture takes the new circle in the resize that follows.
+    setFixedSize(side, side);
+    update();
+}
+
 QSize StreamUserAvatar::sizeHint() const
 {
     const int side = static_cast<int>(std::ceil(_size));
@@ -209,7 +224,7 @@ void StreamUserAvatar::paintEvent(QPaintEvent *)
     if (_face.isNull() || !qFuzzyCompare(_face.devicePixelRatio(), ratio) || disc != _faceColor || ink != _faceInk) {
         _faceColor = disc;
         _faceInk = ink;
-        _face = streamAvatarDisc(_size, ratio, disc);
+        _face = streamAvatarDisc(_size, ratio, disc, !_resized);
         // The initial is drawn onto this avatar's copy of the disc once: a
         // row that opens repaints its avatar a strip at a time, and the
         // letter's glyph cost more than copying the strip. In a picture the

@@ -53,6 +53,10 @@ public:
     LumoraNetworkImage *picture() const;
     bool isTappable() const { return static_cast<bool>(_onTap); }
     void setTapAction(std::function<void()> onTap);
+    // Takes another diameter, its picture clipped to the new circle (the
+    // enlarged avatar grows from the small one it opened from).
+    void setDiameter(qreal size);
+    qreal diameter() const { return _size; }
     // Shows another user in a live chat avatar (a row that shows another
     // message), as the live chat constructor would.
     void showUser(const StreamViewContext &context, const PlatformUser &user, const QString &displayName);
@@ -83,6 +87,9 @@ private:
     QFont _initialFont;
     QStaticText _initialText;
     qreal _size;
+    // Set once the diameter changed: its discs are its own, since every
+    // size of a growth in the shared cache would push the chat's out.
+    bool _resized = false;
     std::function<void()> _onTap;
     QPointer<LumoraNetworkImage> _picture;
     // The circle, shared by every avatar of its size, pixel ratio and

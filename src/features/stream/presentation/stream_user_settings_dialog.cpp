@@ -103,8 +103,9 @@ private:
     bool _placedSideBySide = true;
 };
 
-// The enlarged avatar: a barrier that closes on any click. It fades in and
-// out, flying from the small avatar it opened from to the window's centre.
+// The enlarged avatar: a barrier that closes on any click. As it fades in
+// the avatar grows from the small one it opened from, in that one's place,
+// to its full size at the window's centre, and back as it fades out.
 class StreamEnlargedAvatarOverlay final : public LumoraOverlay {
 public:
     StreamEnlargedAvatarOverlay(QWidget *anchor, const Options &options)
@@ -112,22 +113,45 @@ public:
     {
     }
 
+    // The avatar the content shows at its top, centred, and its full diameter.
+    void setAvatar(StreamUserAvatar *avatar, qreal fullDiameter)
+    {
+        _avatar = avatar;
+        _fullDiameter = fullDiameter;
+    }
+
 protected:
     void mousePressEvent(QMouseEvent *) override { close(); }
     void placeContent(const QRect &area) override
     {
-        LumoraOverlay::placeContent(area);
-        if (!content() || !_anchor)
+        if (!content())
             return;
-        const QPoint from = _anchor->mapTo(window(), _anchor->rect().center());
-        const QPoint to = content()->geometry().center();
-        const qreal left = 1 - drawnOpacity();
-        content()->move(content()->pos() + QPoint(qRound((from.x() - to.x()) * left), qRound((from.y() - to.y()) * left)));
+        const qreal shown = drawnOpacity();
+        if (_avatar) {
+            const auto *small = qobject_cast<const StreamUserAvatar *>(_anchor.data());
+            const qreal from = small ? small->diameter() : _fullDiameter;
+            _avatar->setDiameter(from + (_fullDiameter - from) * shown);
+        }
+        LumoraOverlay::placeContent(area);
+        if (QLayout *column = content()->layout())
+            column->activate();
+        if (!_anchor)
+            return;
+        // Centred, the content differs from its full size only by the
+        // avatar's height: the avatar's centre is already where it ends.
+        const QRect placed = content()->geometry();
+        const qreal top = _avatar ? _avatar->height() / 2.0 : placed.height() / 2.0;
+        const QPointF to(placed.x() + placed.width() / 2.0, placed.y() + top);
+        const QPointF from = _anchor->mapTo(window(), _anchor->rect().center());
+        const QPointF left = (from - to) * (1 - shown);
+        content()->move(placed.topLeft() + QPoint(qRound(left.x()), qRound(left.y())));
     }
     void fadeStepped() override { placeContent(rect()); }
 
 private:
     QPointer<QWidget> _anchor;
+    QPointer<StreamUserAvatar> _avatar;
+    qreal _fullDiameter = 0;
 };
 
 // A rounded, bordered box with an accent icon, a label and a switch.
@@ -311,11 +335,13 @@ QWidget *StreamUserSettingsDialog::openEnlargedAvatar(QWidget *anchor, const Str
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     const QString name = ensureWellFormedUnicode(viewer.displayName());
-    column->addWidget(new StreamUserAvatar(context, viewer, name, side), 0, Qt::AlignHCenter);
+    auto *avatar = new StreamUserAvatar(context, viewer, name, side);
+    column->addWidget(avatar, 0, Qt::AlignHCenter);
     auto *caption = new LumoraText(context.theme, name, [](const LumoraTextTheme &t) { return t.titleLarge; },
                                    [](const LumoraTheme &) { return QColor(Qt::white); });
     caption->setAlignment(Qt::AlignHCenter);
     column->addWidget(caption);
+    overlay->setAvatar(avatar, side);
     overlay->setContent(shown);
     return overlay;
 }
@@ -363,8 +389,19 @@ void StreamUserSettingsDialog::refresh()
     _musicSwitch->setValue(_musicRequestsEnabled);
     _aliasSwitch->setValue(_aliasEnabled);
     _alias->setEnabled(_aliasEnabled);
-    _voices->setItems(voiceChoices());
-    _voices->setValue(_voiceOverride.value_or(QString::fromLatin1(globalVoiceChoice)));
+    // The controller notifies once a frame while chat flows: the voice list
+    // is given only what changed, so an open list is neither laid out again
+    // nor filled anew under the pointer.
+    const QStringList choices = voiceChoices();
+    QStringList labels;
+    labels.reserve(choices.size());
+    for (const QString &choice : choices)
+        labels.append(voiceLabel(choice));
+    if (choices != _voices->items() || labels != _voices->labels())
+        _voices->setItems(choices);
+    if (const QString chosen = _voiceOverride.value_or(QString::fromLatin1(globalVoiceChoice));
+        _voices->value() != chosen)
+        _voices->setValue(chosen);
     if (_messageEvent) {
         const MessageModerationDisposition disposition = _context.facade.messageModerationFor(*_messageEvent);
         _spoilerButton->setLabel(_context.tr(disposition == MessageModerationDisposition::spoiler

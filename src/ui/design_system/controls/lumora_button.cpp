@@ -98,6 +98,8 @@ void LumoraButton::setTrailingIcon(const QString &asset, qreal rotationDegrees)
 
 void LumoraButton::setVariant(LumoraButtonVariant variant)
 {
+    if (variant == _variant)
+        return;
     _variant = variant;
     update();
 }
