@@ -262,6 +262,15 @@ QSize CompactOverlayChatRow::sizeHint() const
     return {w, heightForWidth(w)};
 }
 
+LumoraAccessibleFacts CompactOverlayChatRow::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::StaticText;
+    facts.name = _entry.user + QStringLiteral(": ") + oneLineText(_entry.text);
+    facts.leaf = true;
+    return facts;
+}
+
 void CompactOverlayChatRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -326,6 +335,15 @@ QSize CompactOverlayEventRow::sizeHint() const
 {
     const int w = std::max(width(), 200);
     return {w, heightForWidth(w)};
+}
+
+LumoraAccessibleFacts CompactOverlayEventRow::accessibleFacts() const
+{
+    LumoraAccessibleFacts facts;
+    facts.role = QAccessible::StaticText;
+    facts.name = _entry.user.isEmpty() ? _entry.title : _entry.title + QStringLiteral(", ") + _entry.user;
+    facts.leaf = true;
+    return facts;
 }
 
 void CompactOverlayEventRow::paintEvent(QPaintEvent *)

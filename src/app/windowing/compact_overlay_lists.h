@@ -2,6 +2,7 @@
 
 #include "app/windowing/compact_overlay_snapshot.h"
 #include "app/windowing/compact_overlay_view_context.h"
+#include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -51,8 +52,9 @@ private:
 // breaks become spaces; italic and muted for a covered spoiler); at most four
 // lines, cut with an ellipsis. Every part is measured in the font it is drawn
 // in, and a name wider than half the line is cut with an ellipsis, so the
-// message always keeps room beside it.
-class CompactOverlayChatRow final : public QWidget {
+// message always keeps room beside it. Assistive technology reads it as a
+// label of the viewer's name, ": " and the whole text.
+class CompactOverlayChatRow final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -70,6 +72,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -92,8 +95,9 @@ private:
 };
 
 // One event line: a pill in the platform colour, the title (two lines at
-// most) and the viewer's name below it in the platform colour.
-class CompactOverlayEventRow final : public QWidget {
+// most) and the viewer's name below it in the platform colour. Assistive
+// technology reads it as a label of the title and the name, as drawn.
+class CompactOverlayEventRow final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
@@ -105,6 +109,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    LumoraAccessibleFacts accessibleFacts() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

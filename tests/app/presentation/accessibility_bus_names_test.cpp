@@ -7,10 +7,13 @@
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/windowing/compact_overlay_client.h"
 #include "app/windowing/compact_overlay_controller.h"
+#include "app/windowing/compact_overlay_lists.h"
+#include "app/windowing/compact_overlay_sections.h"
 #include "app/windowing/compact_overlay_surface.h"
 #include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/in_process_window_service.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
+#include "core/events/domain/payloads/follow_payload.h"
 #include "features/settings/presentation/settings_section.h"
 #include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_timeline_panel.h"
@@ -50,14 +53,24 @@ TtsQueueItem queuedSpeech(int index)
                         text, text, TtsTextSettings());
 }
 
-UnifiedEvent liveChat(qint64 sequence)
+UnifiedEvent liveChat(qint64 sequence, const QString &text = QStringLiteral("привет чат"))
 {
     const PlatformUser user(StreamPlatform::twitch, QStringLiteral("u%1").arg(sequence),
                             QStringLiteral("Зритель%1").arg(sequence));
     const UtcTime at = UtcTime::fromMicros(1'700'000'000'000'000 + sequence * 1'000'000);
     return UnifiedEvent(QStringLiteral("event-%1").arg(sequence), 1, UnifiedEventType::chatMessage,
                         StreamPlatform::twitch, std::nullopt, std::nullopt, QStringLiteral("session-1"), at, at,
-                        sequence, user, std::make_shared<ChatMessagePayload>(QStringLiteral("привет чат")), {});
+                        sequence, user, std::make_shared<ChatMessagePayload>(text), {});
+}
+
+UnifiedEvent liveFollow(qint64 sequence)
+{
+    const PlatformUser user(StreamPlatform::twitch, QStringLiteral("f%1").arg(sequence),
+                            QStringLiteral("Подписчик%1").arg(sequence));
+    const UtcTime at = UtcTime::fromMicros(1'700'000'000'000'000 + sequence * 1'000'000);
+    return UnifiedEvent(QStringLiteral("event-%1").arg(sequence), 1, UnifiedEventType::follow, StreamPlatform::twitch,
+                        std::nullopt, std::nullopt, QStringLiteral("session-1"), at, at, sequence, user,
+                        std::make_shared<FollowPayload>(), {});
 }
 
 class AccessibilityBusNamesTest : public AccessibilityBusTest {
@@ -492,4 +505,41 @@ TEST_F(CompactOverlayBusTest, TheEditBarIsReadFirstWithItsButtonsNamedInEverySta
     ASSERT_TRUE(waitUntil([&] { return app()->client().languageCode() == QLatin1String("ru"); }, 30'000));
     settle();
     expectEditBarReadFirst(QStringLiteral("the overlay in edit mode, in Russian"));
+}
+
+// The overlay's chat and event rows read as labels of what they show, in the
+// order they are drawn: each message as its viewer and text, each event as
+// its title and viewer; a new snapshot's message is read as it comes.
+TEST_F(CompactOverlayBusTest, TheChatAndEventRowsAreReadWithViewerAndMessageInShownOrder)
+{
+    core.liveEvents = {liveChat(1, QStringLiteral("первое")), liveFollow(2), liveChat(3, QStringLiteral("второе"))};
+    showOverlay();
+    // The names read as labels, in the order read, from the overlay's rows.
+    const auto rowsRead = [&](const QString &where) {
+        expectOverlayReadable(where, 3);
+        const QList<CompactOverlayChatRow *> chat = app()->surface()->sections()->chat()->rows();
+        const QList<CompactOverlayEventRow *> events = app()->surface()->sections()->events()->rows();
+        EXPECT_FALSE(chat.isEmpty()) << where.toStdString() << ": the overlay draws no chat";
+        EXPECT_FALSE(events.isEmpty()) << where.toStdString() << ": the overlay draws no event";
+        QStringList names;
+        for (const AccessibleBusNode &node : read)
+            if (node.role == QLatin1String("label") && (node.name.contains(QStringLiteral("Зритель")) ||
+                                                         node.name.contains(QStringLiteral("Подписчик"))))
+                // The viewers' names come isolated from the text around them.
+                names.append(QString(node.name).remove(QChar(0x2068)).remove(QChar(0x2069)));
+        return names;
+    };
+    const QString follow = app()->client().snapshot()->events.value(0).title;
+    ASSERT_FALSE(follow.isEmpty());
+    const QStringList first = rowsRead(QStringLiteral("the overlay with chat and an event"));
+    EXPECT_EQ(first, (QStringList{QStringLiteral("Зритель1: первое"), QStringLiteral("Зритель3: второе"),
+                                  follow + QStringLiteral(", Подписчик2")}));
+
+    core.liveEvents.append(liveChat(4, QStringLiteral("третье")));
+    core.notify();
+    clock.advance(CompactOverlayController::pushDelay);
+    showGeneration();
+    const QStringList next = rowsRead(QStringLiteral("the overlay after a new message"));
+    EXPECT_EQ(next.mid(0, 3), (QStringList{QStringLiteral("Зритель1: первое"), QStringLiteral("Зритель3: второе"),
+                                           QStringLiteral("Зритель4: третье")}));
 }
