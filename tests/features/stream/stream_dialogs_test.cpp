@@ -5,6 +5,7 @@
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_switch.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/theme/stream_platform_colors.h"
 #include "features/stream/data/stream_pin_draft_store.h"
 #include "features/stream/presentation/stream_blacklist_dialog.h"
 #include "features/stream/presentation/stream_blacklist_selection_area.h"
@@ -356,9 +357,31 @@ TEST_F(StreamUserSettingsTest, TheEnlargedAvatarFliesInWithTheNameAndFadesOnTheC
     ASSERT_NE(name, nullptr) << "the viewer's name is not shown";
     EXPECT_EQ(name->text(), QStringLiteral("anna_tv"));
 
+    // The drawn height of its initial: the rows holding the letter's colour.
+    const QColor ink = streamPlatformColor(user.platform());
+    const auto letterHeight = [&] {
+        const QImage drawn = grown->grab().toImage();
+        int top = drawn.height();
+        int bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor shown = drawn.pixelColor(x, y);
+                if (std::abs(shown.red() - ink.red()) + std::abs(shown.green() - ink.green()) +
+                        std::abs(shown.blue() - ink.blue()) <=
+                    24) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        return std::max(0, bottom - top + 1);
+    };
+
     // Its drawn size, frame by frame.
     const int full = static_cast<int>(std::ceil(std::min(window.width() * 0.86, window.height() * 0.8)));
     QList<int> sizes{grown->width()};
+    // The letter at the smallest disc past the chat's size.
+    int earlyDiameter = 0;
+    int earlyLetter = 0;
     for (auto passed = 16ms; passed <= 272ms; passed += 16ms) {
         clock.advance(16ms);
         EXPECT_EQ(grown->width(), grown->height());
@@ -369,7 +392,16 @@ TEST_F(StreamUserSettingsTest, TheEnlargedAvatarFliesInWithTheNameAndFadesOnTheC
             EXPECT_GT(grown->width(), small->width());
             EXPECT_LT(grown->width(), full);
         }
+        if (earlyDiameter == 0 && grown->width() >= StreamUserAvatar::chatDiameter) {
+            earlyDiameter = grown->width();
+            earlyLetter = letterHeight();
+        }
     }
+    // The letter keeps its share of the disc as the disc grows.
+    ASSERT_GT(earlyLetter, 0) << "no initial is drawn";
+    ASSERT_LT(earlyDiameter * 2, full);
+    EXPECT_NEAR(double(letterHeight()) / earlyLetter, double(full) / earlyDiameter, 0.08 * full / earlyDiameter)
+        << "the letter does not grow with the disc";
     EXPECT_EQ(sizes.first(), small->width()) << "it does not start at the small avatar's size";
     EXPECT_TRUE(std::is_sorted(sizes.cbegin(), sizes.cend())) << "it does not grow steadily";
     EXPECT_EQ(sizes.last(), full);

@@ -70,7 +70,7 @@ StreamUserAvatar::StreamUserAvatar(LumoraThemeScope &theme, LumoraImageLoader *i
     setFixedSize(side, side);
     setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (_accent) {
-        _initialFont = theme.font(theme.textTheme().labelLarge.withWeight(700));
+        _initialFont = accentInitialFont(size);
     } else {
         LumoraTextStyle style = theme.textTheme().labelSmall.withWeight(700);
         style.fontSize = std::max<qreal>(8, size * 0.42);
@@ -86,7 +86,7 @@ void StreamUserAvatar::showUser(const StreamViewContext &context, const Platform
 {
     const QColor accent = streamPlatformColor(user.platform());
     if (!_accent)
-        _initialFont = _theme.font(_theme.textTheme().labelLarge.withWeight(700));
+        _initialFont = accentInitialFont(_size);
     if (_accent != accent) {
         _accent = accent;
         _face = QPixmap();
@@ -111,6 +111,15 @@ void StreamUserAvatar::accessiblePress(int item)
 {
     if (item < 0 && _onTap)
         _onTap();
+}
+
+QFont StreamUserAvatar::accentInitialFont(qreal size) const
+{
+    // The chat's letter keeps its size; a larger disc (the enlarged avatar)
+    // keeps the chat's proportion, so its letter does not shrink in it.
+    LumoraTextStyle style = _theme.textTheme().labelLarge.withWeight(700);
+    style.fontSize = std::max(style.fontSize, style.fontSize * size / chatDiameter);
+    return _theme.font(style);
 }
 
 void StreamUserAvatar::setInitial(const QString &displayName)
@@ -174,6 +183,10 @@ void StreamUserAvatar::setDiameter(qreal size)
     _size = size;
     _resized = true;
     _face = QPixmap();
+    if (_accent) {
+        _initialFont = accentInitialFont(size);
+        _initialText.prepare(QTransform(), _initialFont);
+    }
     const int side = static_cast<int>(std::ceil(size));
     // The picture takes the new circle in the resize that follows.
     setFixedSize(side, side);

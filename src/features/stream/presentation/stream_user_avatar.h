@@ -37,6 +37,10 @@ class StreamUserAvatar final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
+    // The live chat's diameter: the platform-coloured letter takes the share
+    // of it the theme's label size does, and the same share of a larger disc.
+    static constexpr qreal chatDiameter = 40;
+
     // The live chat's avatar: the user's picture through the controller's
     // media address resolver, in the user's platform colour.
     StreamUserAvatar(const StreamViewContext &context, const PlatformUser &user, const QString &displayName,
@@ -75,6 +79,7 @@ private:
     // The picture at a resolved address; none for an empty one.
     void showPicture(LumoraImageLoader *images, const QString &resolvedUrl);
     void paintInitial(QPainter &painter, const QRectF &box) const;
+    QFont accentInitialFont(qreal size) const;
     QColor discColor() const;
     QColor initialColor() const;
 
