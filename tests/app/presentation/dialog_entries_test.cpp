@@ -27,12 +27,16 @@
 #include "features/settings/presentation/cards/application_behavior_settings_card.h"
 #include "features/settings/presentation/rows/settings_toggle_row.h"
 #include "features/stream/presentation/stream_blacklist_dialog.h"
+#include "features/stream/presentation/stream_chat_area.h"
 #include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_pin_message_dialog.h"
 #include "features/stream/presentation/stream_selectable_text.h"
+#include "features/stream/presentation/stream_timeline_panel.h"
+#include "features/stream/presentation/stream_tts_control.h"
 #include "features/stream/presentation/stream_user_avatar.h"
 #include "features/stream/presentation/stream_user_settings_dialog.h"
 #include "features/stream/presentation/stream_workspace.h"
+#include "features/stream/presentation/workspace_header.h"
 #include "composed_home_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/qt_printers.h"
@@ -75,7 +79,10 @@ public:
         restoreSignedIn();
         makeUpdates();
         awaitTask(window.initialize());
-        composeHome(windowSize, [this](FakeDesktopCore &made) { made.notes = notes.get(); });
+        composeHome(windowSize, [this](FakeDesktopCore &made) {
+            made.notes = notes.get();
+            made.newSessionAllowed = true;
+        });
         QApplication::setActiveWindow(gate.get());
         home = awaitHome();
         ASSERT_NE(home, nullptr);
@@ -161,6 +168,11 @@ public:
         if (newest)
             opened = newest->event();
         return newest;
+    }
+    StreamWorkspace *workspace() const
+    {
+        HomeStreamSection *section = home->findChild<HomeStreamSection *>();
+        return section ? section->workspace() : nullptr;
     }
     QString openedText() const { return opened ? opened->payload()->summary() : QString(); }
 
@@ -312,6 +324,7 @@ TEST_P(DialogEntryTest, OpensFromItsEntryDrawnNamedAndEveryControlDoesWhatItsLab
         ASSERT_TRUE(route && route->isVisible()) << "the press ended the dialog";
         ASSERT_EQ(topDialog(), route.data()) << "what the press opened stayed open";
     }
+    EXPECT_GT(closers, 0) << "the dialog shows no Close or Cancel";
     flowChat(1s);
     ASSERT_TRUE(route);
     entry.use(*this, route);
@@ -341,6 +354,33 @@ TEST_P(DialogEntryTest, OpensFromItsEntryDrawnNamedAndEveryControlDoesWhatItsLab
         flowChat(500ms);
         EXPECT_TRUE(!route || !route->isVisible()) << name.toStdString() << " left the dialog open";
     }
+}
+
+// The pin dialog's main action: a typed message pinned.
+void pinTypedMessage(DialogEntriesTest &t, LumoraDialogRoute *route)
+{
+    auto *dialog = route->findChild<StreamPinMessageDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    QWidget *editor = dialog->input()->editor();
+    t.clickCentre(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("hello chat"));
+    t.clickCentre(t.buttonLabelled(route, t.tr("ui.pin_9c9184")));
+    ASSERT_TRUE(waitUntil([&] { return t.core->pinned.has_value(); }));
+    EXPECT_EQ(t.core->pinned->text(), QStringLiteral("hello chat"));
+}
+
+// The speech queue dialog's main action: its checkbox switches chat speech.
+void switchSpeechInQueue(DialogEntriesTest &t, LumoraDialogRoute *route)
+{
+    ASSERT_NE(route->findChild<TtsQueueView *>(), nullptr);
+    auto *enabled = route->findChild<LumoraCheckbox *>();
+    ASSERT_NE(enabled, nullptr);
+    const bool was = enabled->value();
+    t.core->calls.clear();
+    t.clickCentre(enabled);
+    const QString call = QStringLiteral("setTtsEnabled %1").arg(was ? 0 : 1);
+    ASSERT_TRUE(waitUntil([&] { return t.core->calls.contains(call); })) << t.core->calls.join(QLatin1Char(',')).toStdString();
 }
 
 const DialogEntry dialogEntries[] = {
@@ -416,17 +456,7 @@ const DialogEntry dialogEntries[] = {
          ASSERT_NE(dialog, nullptr);
          EXPECT_EQ(dialog->input()->text(), t.openedText()) << "the pin dialog starts with the row's message";
      },
-     [](DialogEntriesTest &t, LumoraDialogRoute *route) {
-         auto *dialog = route->findChild<StreamPinMessageDialog *>();
-         ASSERT_NE(dialog, nullptr);
-         QWidget *editor = dialog->input()->editor();
-         t.clickCentre(editor);
-         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-         QTest::keyClicks(editor, QStringLiteral("hello chat"));
-         t.clickCentre(t.buttonLabelled(route, t.tr("ui.pin_9c9184")));
-         ASSERT_TRUE(waitUntil([&] { return t.core->pinned.has_value(); }));
-         EXPECT_EQ(t.core->pinned->text(), QStringLiteral("hello chat"));
-     },
+     pinTypedMessage,
      {"ui.pin_9c9184"}},
     {"tools_timestamps_add",
      [](DialogEntriesTest &t) {
@@ -467,16 +497,7 @@ const DialogEntry dialogEntries[] = {
      }},
     {"tools_tts_queue",
      [](DialogEntriesTest &t) { t.chooseMenuEntry(1, "ui.ttsQueue_acaa26"); },
-     [](DialogEntriesTest &t, LumoraDialogRoute *route) {
-         ASSERT_NE(route->findChild<TtsQueueView *>(), nullptr);
-         auto *enabled = route->findChild<LumoraCheckbox *>();
-         ASSERT_NE(enabled, nullptr);
-         const bool was = enabled->value();
-         t.core->calls.clear();
-         t.clickCentre(enabled);
-         const QString call = QStringLiteral("setTtsEnabled %1").arg(was ? 0 : 1);
-         ASSERT_TRUE(waitUntil([&] { return t.core->calls.contains(call); })) << t.core->calls.join(QLatin1Char(',')).toStdString();
-     }},
+     switchSpeechInQueue},
     {"tools_stream_history",
      [](DialogEntriesTest &t) {
          t.chooseMenuEntry(1, "ui.streamHistory_e2f126");
@@ -504,6 +525,35 @@ const DialogEntry dialogEntries[] = {
          t.clickCentre(t.buttonLabelled(route, t.tr("ui.openWebsite_db5da5")));
          EXPECT_EQ(t.browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://lumora.example/"))});
      }},
+    {"chat_header_pin",
+     [](DialogEntriesTest &t) {
+         auto *chat = qobject_cast<StreamChatArea *>(t.workspace()->chatArea());
+         ASSERT_NE(chat, nullptr);
+         t.clickCentre(chat->timeline()->pinButton());
+         ASSERT_TRUE(waitUntil([&] { return t.topDialog() != nullptr; }));
+         t.settle();
+     },
+     pinTypedMessage,
+     {"ui.pin_9c9184"}},
+    {"chat_header_tts_queue",
+     [](DialogEntriesTest &t) {
+         StreamTtsQueueCounter *counter = nullptr;
+         for (StreamTtsQueueCounter *shown : t.workspace()->findChildren<StreamTtsQueueCounter *>())
+             if (shown->isVisible())
+                 counter = shown;
+         t.clickCentre(counter);
+     },
+     switchSpeechInQueue},
+    {"header_new_session",
+     [](DialogEntriesTest &t) { t.clickCentre(t.workspace()->header()->newSessionButton()); },
+     [](DialogEntriesTest &t, LumoraDialogRoute *route) {
+         t.core->calls.clear();
+         t.clickCentre(t.buttonLabelled(route, t.tr("ui.saveAndStartNew_371716")));
+         ASSERT_TRUE(waitUntil([&] { return t.core->calls.contains(QStringLiteral("startNewWorkspaceSession")); }));
+         t.settle();
+         EXPECT_EQ(t.topDialog(), nullptr);
+     },
+     {"ui.saveAndStartNew_371716"}},
 };
 
 const DialogStage dialogStages[] = {
