@@ -299,6 +299,15 @@ TEST_P(DialogEntryTest, OpensFromItsEntryDrawnNamedAndEveryControlDoesWhatItsLab
     ASSERT_TRUE(route) << "the dialog went away while chat flowed";
     EXPECT_TRUE(everyControlIsDrawn(route));
 
+    // After a live switch, no control keeps a text only English has.
+    QSet<QString> englishOnly;
+    if (const char *next = std::get<1>(GetParam()).switchTo) {
+        const QHash<QString, QString> english = LumoraLocalization::loadAsset(QStringLiteral("en"));
+        const QHash<QString, QString> shown = LumoraLocalization::loadAsset(QString::fromLatin1(next));
+        for (auto it = english.cbegin(); it != english.cend(); ++it)
+            if (shown.value(it.key()) != it.value())
+                englishOnly.insert(it.value());
+    }
     QStringList finishing{tr("ui.close_bbfa77"), tr("ui.cancel_77dfd2")};
     for (const char *key : entry.finishing)
         finishing.append(tr(key));
@@ -310,6 +319,7 @@ TEST_P(DialogEntryTest, OpensFromItsEntryDrawnNamedAndEveryControlDoesWhatItsLab
         const QString what = QString::fromLatin1(control->metaObject()->className()) + QLatin1Char(' ') + name;
         SCOPED_TRACE(what.toStdString());
         EXPECT_FALSE(name.trimmed().isEmpty()) << "nameless on the accessible tree";
+        EXPECT_FALSE(englishOnly.contains(name)) << "still named in English after the switch";
         if (finishing.contains(name)) {
             ++closers;
             continue;
