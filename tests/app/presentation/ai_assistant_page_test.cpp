@@ -13,7 +13,7 @@
 #include "features/settings/presentation/settings_navigation_item.h"
 #include "features/settings/presentation/settings_navigation_panel.h"
 #include "features/settings/presentation/settings_screen.h"
-#include "shell_fixture.h"
+#include "composed_home_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -26,35 +26,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class AiAssistantPageTest : public ShellTest {
+class AiAssistantPageTest : public ComposedHomeTest {
 protected:
     // Signed in, the home screen, then Settings and its AI assistant entry,
     // each clicked at its centre.
     void openPage()
     {
-        restoreSignedIn();
-        makeUpdates();
-        gate = std::make_unique<RootGate>(
-            context, auth, window, *updates,
-            [this](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
-                auto made = std::make_unique<FakeDesktopCore>();
-                made->translator = &localization;
-                made->summaryOn = true;
-                made->summaryCollected = 3;
-                made->summaryVoiceOn = true;
-                made->summaryVoices = {{QStringLiteral("en-ava"), QStringLiteral("Ava")},
-                                       {QStringLiteral("en-bo"), QStringLiteral("Bo")}};
-                made->summaryVoice = QStringLiteral("en-ava");
-                core = made.get();
-                co_return std::unique_ptr<DesktopCoreFacade>(std::move(made));
-            },
-            [] { return QStringLiteral("en"); });
-        gate->resize(1280, 900);
-        gate->show();
-        settle();
-        HomeScreen *home = gate->home();
+        composeHome(QSize(1280, 900), [this](FakeDesktopCore &made) {
+            made.translator = &localization;
+            made.summaryOn = true;
+            made.summaryCollected = 3;
+            made.summaryVoiceOn = true;
+            made.summaryVoices = {{QStringLiteral("en-ava"), QStringLiteral("Ava")},
+                                  {QStringLiteral("en-bo"), QStringLiteral("Bo")}};
+            made.summaryVoice = QStringLiteral("en-ava");
+        });
+        HomeScreen *home = awaitHome();
         ASSERT_NE(home, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return home->core() != nullptr; }));
         clickDrawn(home->navigation()->item(HomeSection::settings));
         QWidget *page = home->content()->sectionLayer();
         ASSERT_NE(page, nullptr);
@@ -94,8 +82,6 @@ protected:
         return static_cast<const Translator &>(localization).text(QString::fromLatin1(key), values);
     }
 
-    std::unique_ptr<RootGate> gate;
-    QPointer<FakeDesktopCore> core;
     QPointer<SettingsScreen> screen;
     QPointer<SummarySettingsCard> card;
 };

@@ -12,7 +12,7 @@
 #include "app/windowing/in_process_window_service.h"
 #include "compact_overlay_steps.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
-#include "shell_fixture.h"
+#include "composed_home_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/widget_hover.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
@@ -33,7 +33,7 @@ namespace {
 
 // The main window's overlay controller and the overlay's own window tree,
 // in one process, over the real loopback link.
-class CompactOverlayTest : public ShellTest {
+class CompactOverlayTest : public ComposedHomeTest {
 protected:
     void SetUp() override
     {
@@ -382,20 +382,11 @@ protected:
     {
         CompactOverlayTest::SetUp();
         context.supportDirectory = temp.filePath(QStringLiteral("support"));
-        makeUpdates();
-        restoreSignedIn();
-        gate = std::make_unique<RootGate>(
-            context, auth, window, *updates,
-            [this](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
-                auto made = std::make_unique<FakeDesktopCore>();
-                made->liveEvents = demo.events;
-                made->platformConnections = demo.connections;
-                made->translator = &localization;
-                co_return std::unique_ptr<DesktopCoreFacade>(std::move(made));
-            },
-            [this] { return localization.languageCode(); });
-        gate->resize(1100, 760);
-        gate->show();
+        composeHome(QSize(1100, 760), [this](FakeDesktopCore &made) {
+            made.liveEvents = demo.events;
+            made.platformConnections = demo.connections;
+            made.translator = &localization;
+        });
         ASSERT_TRUE(waitUntil([&] { return gate->home()->core() && gate->home()->overlay(); }, 30'000));
         settle();
     }
@@ -445,7 +436,6 @@ protected:
     }
     bool overlayOnScreen() { return overlayWindow()->widget()->isVisible(); }
 
-    std::unique_ptr<RootGate> gate;
 };
 
 } // namespace

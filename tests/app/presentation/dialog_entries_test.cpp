@@ -1,6 +1,8 @@
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_control.h"
+#include "ui/design_system/controls/lumora_checkbox.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
+#include "ui/design_system/controls/lumora_field_box.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_select.h"
@@ -11,21 +13,31 @@
 #include "app/presentation/home/home_desktop_menu.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/presentation/home/home_stream_section.h"
+#include "app/presentation/home/tts_queue_dialog.h"
 #include "app/presentation/home/home_top_bar.h"
 #include "app/presentation/root_gate.h"
 #include "app/presentation/stream_markers/stream_marker_editor_dialog.h"
 #include "app/presentation/stream_markers/stream_markers_dialog.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
+#include "features/history/presentation/history_screen.h"
+#include "features/history/presentation/history_session_card.h"
+#include "features/history/presentation/history_session_list.h"
+#include "features/notes/application/lumora_notes_controller.h"
+#include "features/notes/presentation/lumora_notes_dialog.h"
 #include "features/settings/presentation/cards/application_behavior_settings_card.h"
 #include "features/settings/presentation/rows/settings_toggle_row.h"
 #include "features/stream/presentation/stream_blacklist_dialog.h"
+#include "features/stream/presentation/stream_chat_area.h"
 #include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_pin_message_dialog.h"
 #include "features/stream/presentation/stream_selectable_text.h"
+#include "features/stream/presentation/stream_timeline_panel.h"
+#include "features/stream/presentation/stream_tts_control.h"
 #include "features/stream/presentation/stream_user_avatar.h"
 #include "features/stream/presentation/stream_user_settings_dialog.h"
 #include "features/stream/presentation/stream_workspace.h"
-#include "shell_fixture.h"
+#include "features/stream/presentation/workspace_header.h"
+#include "composed_home_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/qt_printers.h"
 #include "support/widget_hover.h"
@@ -40,25 +52,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-UnifiedEvent chatMessage(const QString &id, qint64 sequence, const QString &viewer, const QString &text)
-{
-    const UtcTime at = UtcTime::fromMicros(1'000'000 + sequence * 1000);
-    return UnifiedEvent(id, sequence, UnifiedEventType::chatMessage, StreamPlatform::twitch, std::nullopt, std::nullopt,
-                        QStringLiteral("s-live"), at, at, sequence,
-                        PlatformUser(StreamPlatform::twitch, QStringLiteral("u-") + viewer, viewer),
-                        std::make_shared<ChatMessagePayload>(text), EventPolicyDecision{});
-}
-
 // The home screen as the program composes it, over the fake core, in a
 // window without a tray (1280 x 720 in English unless a case says
 // otherwise): its dialogs are opened from their entries with real clicks at
 // the centre of what is drawn, while chat flows through the core.
-class DialogEntriesTest : public ShellTest {
+class DialogEntriesTest : public ComposedHomeTest {
 public:
+    using ShellTest::browser;
     using ShellTest::clock;
     using ShellTest::localization;
     using ShellTest::settle;
     using ShellTest::window;
+    using ComposedHomeTest::core;
+    using ComposedHomeTest::flowChat;
+    using ComposedHomeTest::gate;
 
     void SetUp() override
     {
@@ -66,25 +73,19 @@ public:
         if (language != localization.languageCode()) {
             ASSERT_TRUE(localization.setLanguage(language));
         }
+        notes = awaitTask(LumoraNotesController::load(
+            LumoraNotesStore(QStringLiteral("u1"), temp.filePath(QStringLiteral("notes"))), clock));
+        notes->create(QStringLiteral("Plan"), QStringLiteral("Intro"));
         restoreSignedIn();
         makeUpdates();
         awaitTask(window.initialize());
-        gate = std::make_unique<RootGate>(
-            context, auth, window, *updates,
-            [this](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
-                auto made = std::make_unique<FakeDesktopCore>();
-                core = made.get();
-                co_return std::unique_ptr<DesktopCoreFacade>(std::move(made));
-            },
-            [this] { return localization.languageCode(); });
-        gate->resize(windowSize);
-        gate->show();
+        composeHome(windowSize, [this](FakeDesktopCore &made) {
+            made.notes = notes.get();
+            made.newSessionAllowed = true;
+        });
         QApplication::setActiveWindow(gate.get());
-        settle();
-        home = gate->home();
+        home = awaitHome();
         ASSERT_NE(home, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return home->core() != nullptr; }));
-        settle();
         ASSERT_TRUE(core);
         const LumoraSession live(QStringLiteral("s-live"), UtcTime::fromMillis(1'700'000'000'000));
         core->session = live;
@@ -98,6 +99,8 @@ public:
     {
         gate.reset();
         settle();
+        if (notes)
+            awaitTask(notes->shutdown());
     }
 
     QString tr(const char *key) const { return localization.text(QString::fromLatin1(key)); }
@@ -152,41 +155,32 @@ public:
         return nullptr;
     }
 
-    StreamChatMessageItem *chatRow(const QString &eventId) const
+    // The newest chat row shown; its event is kept as `opened`.
+    StreamChatMessageItem *newestChatRow()
     {
         HomeStreamSection *section = home->findChild<HomeStreamSection *>();
         if (!section)
             return nullptr;
+        StreamChatMessageItem *newest = nullptr;
         for (StreamChatMessageItem *row : section->workspace()->findChildren<StreamChatMessageItem *>())
-            if (row->isVisible() && row->event().eventId() == eventId)
-                return row;
-        return nullptr;
+            if (row->isVisible() && (!newest || row->event().sequence() > newest->event().sequence()))
+                newest = row;
+        if (newest)
+            opened = newest->event();
+        return newest;
     }
-
-    // Ten messages a second through the core for `span` of virtual time.
-    void flowChat(std::chrono::milliseconds span)
+    StreamWorkspace *workspace() const
     {
-        for (auto passed = 0ms; passed < span; passed += 100ms) {
-            ++_sequence;
-            core->liveEvents.append(chatMessage(QStringLiteral("flow-%1").arg(_sequence), _sequence,
-                                                QStringLiteral("Viewer%1").arg(_sequence % 7),
-                                                QStringLiteral("message %1").arg(_sequence)));
-            if (core->liveEvents.size() > 40)
-                core->liveEvents.removeAt(1);
-            core->notify();
-            clock.advance(100ms);
-            settle();
-        }
+        HomeStreamSection *section = home->findChild<HomeStreamSection *>();
+        return section ? section->workspace() : nullptr;
     }
+    QString openedText() const { return opened ? opened->payload()->summary() : QString(); }
 
     QSize windowSize{1280, 720};
     QString language = QStringLiteral("en");
-    std::unique_ptr<RootGate> gate;
+    std::unique_ptr<LumoraNotesController> notes;
     HomeScreen *home = nullptr;
-    QPointer<FakeDesktopCore> core;
-
-private:
-    qint64 _sequence = 100;
+    std::optional<UnifiedEvent> opened;
 };
 
 // Every control a dialog shows is drawn: a size, inside the dialog's frame.
@@ -223,14 +217,51 @@ struct DialogEntry {
     void (*open)(DialogEntriesTest &test);
     // Uses the dialog as its labels say and checks the effect.
     void (*use)(DialogEntriesTest &test, LumoraDialogRoute *route);
+    // The labels of the controls that end the dialog besides its Close and
+    // Cancel (each is pressed in a dialog of its own).
+    std::vector<const char *> finishing = {};
 };
 
-// A window size with the language the program is shown in.
+// A window size with the language the program is shown in: the language it
+// starts in, and the one it is switched to live while chat flows, if any.
 struct DialogStage {
     const char *name;
     QSize window;
     const char *language;
+    const char *switchTo = nullptr;
 };
+
+// The controls a dialog shows, kit controls and text fields (a field by
+// its editor, which takes the clicks and carries the name).
+QList<QPointer<QWidget>> shownControls(LumoraDialogRoute *route)
+{
+    QList<QPointer<QWidget>> controls;
+    for (LumoraControl *control : route->surface()->findChildren<LumoraControl *>())
+        if (control->isVisibleTo(route) && !qobject_cast<LumoraFieldBox *>(control))
+            controls.append(control);
+    for (LumoraInput *input : route->surface()->findChildren<LumoraInput *>())
+        if (input->isVisibleTo(route))
+            controls.append(input->editor());
+    return controls;
+}
+
+QString busName(QWidget *control)
+{
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(control);
+    return read ? read->text(QAccessible::Name) : QString();
+}
+
+// The part of `widget` that its dialog shows, in the route's coordinates.
+QRect shownRect(const QWidget *widget, const QWidget *route);
+
+// Presses the left button at the centre of the part of `control` its
+// dialog shows.
+void clickShownCentre(QWidget *control, LumoraDialogRoute *route)
+{
+    const QRect shown = shownRect(control, route);
+    ASSERT_FALSE(shown.isEmpty()) << control->metaObject()->className() << " is not drawn";
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->mapFrom(route, shown.center()));
+}
 
 void PrintTo(const DialogEntry &entry, std::ostream *out) { *out << entry.name; }
 void PrintTo(const DialogStage &stage, std::ostream *out) { *out << stage.name; }
@@ -246,17 +277,120 @@ public:
     }
 };
 
-TEST_P(DialogEntryTest, OpensFromItsEntryDrawnAndDoesWhatItsLabelsSayWhileChatFlows)
+// Every control of the dialog opened from its entry, while chat flows: drawn,
+// named on the accessible tree, and pressed with a real click at its centre.
+// A control that does not end the dialog leaves it open (what it opens over
+// it, a list or a question, is dismissed with Escape); then the entry uses
+// the dialog's main action and checks its effect; last, each control that
+// ends the dialog (Close, Cancel, ✕ and the entry's finishing actions) is
+// pressed in a dialog opened anew and takes it down.
+TEST_P(DialogEntryTest, OpensFromItsEntryDrawnNamedAndEveryControlDoesWhatItsLabelSaysWhileChatFlows)
 {
     const DialogEntry &entry = std::get<0>(GetParam());
+    if (const char *next = std::get<1>(GetParam()).switchTo) {
+        flowChat(1s);
+        ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(next)));
+        flowChat(1s);
+    }
     entry.open(*this);
     QPointer<LumoraDialogRoute> route = topDialog();
     ASSERT_TRUE(route) << "the entry opened no dialog";
     flowChat(3s);
     ASSERT_TRUE(route) << "the dialog went away while chat flowed";
     EXPECT_TRUE(everyControlIsDrawn(route));
+
+    // After a live switch, no control keeps a text only English has.
+    QSet<QString> englishOnly;
+    if (const char *next = std::get<1>(GetParam()).switchTo) {
+        const QHash<QString, QString> english = LumoraLocalization::loadAsset(QStringLiteral("en"));
+        const QHash<QString, QString> shown = LumoraLocalization::loadAsset(QString::fromLatin1(next));
+        for (auto it = english.cbegin(); it != english.cend(); ++it)
+            if (shown.value(it.key()) != it.value())
+                englishOnly.insert(it.value());
+    }
+    QStringList finishing{tr("ui.close_bbfa77"), tr("ui.cancel_77dfd2")};
+    for (const char *key : entry.finishing)
+        finishing.append(tr(key));
+    int closers = 0;
+    for (const QPointer<QWidget> &control : shownControls(route)) {
+        if (!control || !control->isVisibleTo(route))
+            continue; // a press before changed the page
+        const QString name = busName(control);
+        const QString what = QString::fromLatin1(control->metaObject()->className()) + QLatin1Char(' ') + name;
+        SCOPED_TRACE(what.toStdString());
+        EXPECT_FALSE(name.trimmed().isEmpty()) << "nameless on the accessible tree";
+        EXPECT_FALSE(englishOnly.contains(name)) << "still named in English after the switch";
+        if (finishing.contains(name)) {
+            ++closers;
+            continue;
+        }
+        const qsizetype open = LumoraOverlay::openOverlays(gate->window()).size();
+        clickShownCentre(control, route);
+        flowChat(300ms);
+        for (int i = 0; i < 4 && LumoraOverlay::openOverlays(gate->window()).size() > open; ++i) {
+            QTest::keyClick(LumoraOverlay::openOverlays(gate->window()).last(), Qt::Key_Escape);
+            settle();
+        }
+        ASSERT_TRUE(route && route->isVisible()) << "the press ended the dialog";
+        ASSERT_EQ(topDialog(), route.data()) << "what the press opened stayed open";
+    }
+    EXPECT_GT(closers, 0) << "the dialog shows no Close or Cancel";
+    flowChat(1s);
+    ASSERT_TRUE(route);
     entry.use(*this, route);
     flowChat(2s);
+
+    for (int closer = 0; closer < closers; ++closer) {
+        SCOPED_TRACE(closer);
+        if (route && route->isVisible() && topDialog() == route.data()) {
+            QTest::keyClick(route, Qt::Key_Escape);
+            settle();
+        }
+        for (LumoraDialogRoute *left = topDialog(); left; left = topDialog()) {
+            left->close();
+            settle();
+        }
+        entry.open(*this);
+        route = topDialog();
+        ASSERT_TRUE(route);
+        flowChat(500ms);
+        QList<QWidget *> ends;
+        for (const QPointer<QWidget> &control : shownControls(route))
+            if (control && finishing.contains(busName(control)))
+                ends.append(control);
+        ASSERT_GT(ends.size(), closer);
+        const QString name = busName(ends[closer]);
+        clickShownCentre(ends[closer], route);
+        flowChat(500ms);
+        EXPECT_TRUE(!route || !route->isVisible()) << name.toStdString() << " left the dialog open";
+    }
+}
+
+// The pin dialog's main action: a typed message pinned.
+void pinTypedMessage(DialogEntriesTest &t, LumoraDialogRoute *route)
+{
+    auto *dialog = route->findChild<StreamPinMessageDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    QWidget *editor = dialog->input()->editor();
+    t.clickCentre(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("hello chat"));
+    t.clickCentre(t.buttonLabelled(route, t.tr("ui.pin_9c9184")));
+    ASSERT_TRUE(waitUntil([&] { return t.core->pinned.has_value(); }));
+    EXPECT_EQ(t.core->pinned->text(), QStringLiteral("hello chat"));
+}
+
+// The speech queue dialog's main action: its checkbox switches chat speech.
+void switchSpeechInQueue(DialogEntriesTest &t, LumoraDialogRoute *route)
+{
+    ASSERT_NE(route->findChild<TtsQueueView *>(), nullptr);
+    auto *enabled = route->findChild<LumoraCheckbox *>();
+    ASSERT_NE(enabled, nullptr);
+    const bool was = enabled->value();
+    t.core->calls.clear();
+    t.clickCentre(enabled);
+    const QString call = QStringLiteral("setTtsEnabled %1").arg(was ? 0 : 1);
+    ASSERT_TRUE(waitUntil([&] { return t.core->calls.contains(call); })) << t.core->calls.join(QLatin1Char(',')).toStdString();
 }
 
 const DialogEntry dialogEntries[] = {
@@ -305,7 +439,7 @@ const DialogEntry dialogEntries[] = {
      }},
     {"chat_avatar_viewer_settings",
      [](DialogEntriesTest &t) {
-         StreamChatMessageItem *row = t.chatRow(QStringLiteral("m1"));
+         StreamChatMessageItem *row = t.newestChatRow();
          ASSERT_NE(row, nullptr);
          t.clickCentre(row->avatar());
      },
@@ -313,28 +447,27 @@ const DialogEntry dialogEntries[] = {
          ASSERT_NE(route->findChild<StreamUserSettingsDialog *>(), nullptr);
          ASSERT_NE(t.buttonLabelled(route, t.tr("ui.hideMessage_0d641a")), nullptr);
          t.clickCentre(t.buttonLabelled(route, t.tr("ui.markAsSpoiler_e75a84")));
-         ASSERT_TRUE(waitUntil([&] { return t.core->calls.contains(QStringLiteral("markMessageAsSpoiler m1")); }));
+         const QString call = QStringLiteral("markMessageAsSpoiler ") + t.opened->eventId();
+         ASSERT_TRUE(waitUntil([&] { return t.core->calls.contains(call); }));
          t.settle();
          EXPECT_EQ(t.topDialog(), nullptr) << "a finished moderation action closes the dialog";
-     }},
+     },
+     {"ui.markAsSpoiler_e75a84", "ui.hideMessage_0d641a", "ui.ok_9ce3bd"}},
     {"chat_row_pin",
      [](DialogEntriesTest &t) {
-         StreamChatMessageItem *row = t.chatRow(QStringLiteral("m1"));
+         StreamChatMessageItem *row = t.newestChatRow();
          ASSERT_NE(row, nullptr);
          sendWidgetHover(row);
          t.settle();
          t.clickCentre(row->pinButton());
          ASSERT_TRUE(waitUntil([&] { return t.topDialog() != nullptr; }));
          t.settle();
-     },
-     [](DialogEntriesTest &t, LumoraDialogRoute *route) {
-         auto *dialog = route->findChild<StreamPinMessageDialog *>();
+         auto *dialog = t.topDialog()->findChild<StreamPinMessageDialog *>();
          ASSERT_NE(dialog, nullptr);
-         EXPECT_EQ(dialog->input()->text(), QStringLiteral("hello chat"));
-         t.clickCentre(t.buttonLabelled(route, t.tr("ui.pin_9c9184")));
-         ASSERT_TRUE(waitUntil([&] { return t.core->pinned.has_value(); }));
-         EXPECT_EQ(t.core->pinned->text(), QStringLiteral("hello chat"));
-     }},
+         EXPECT_EQ(dialog->input()->text(), t.openedText()) << "the pin dialog starts with the row's message";
+     },
+     pinTypedMessage,
+     {"ui.pin_9c9184"}},
     {"tools_timestamps_add",
      [](DialogEntriesTest &t) {
          t.chooseMenuEntry(1, "ui.timestamps_b80622");
@@ -348,12 +481,95 @@ const DialogEntry dialogEntries[] = {
          ASSERT_NE(route->findChild<StreamMarkerEditorView *>(), nullptr);
          t.clickCentre(t.buttonLabelled(route, t.tr("ui.saveTimestamp_c91baa")));
          ASSERT_TRUE(waitUntil([&] { return !t.core->markers.isEmpty(); }));
+     },
+     {"ui.saveTimestamp_c91baa"}},
+    {"tools_notes",
+     [](DialogEntriesTest &t) { t.chooseMenuEntry(1, "ui.notes_aefe50"); },
+     [](DialogEntriesTest &t, LumoraDialogRoute *route) {
+         auto *view = route->findChild<LumoraNotesView *>();
+         ASSERT_NE(view, nullptr);
+         if (view->isEditorView())
+             t.clickCentre(view->backButton());
+         ASSERT_FALSE(view->isEditorView());
+         t.clickCentre(view->newButton());
+         ASSERT_TRUE(view->isEditorView());
+         QWidget *title = view->titleField()->input()->editor();
+         ASSERT_EQ(QApplication::focusWidget(), title) << "New note puts the caret in the title";
+         QTest::keyClicks(title, QStringLiteral("Raid list"));
+         t.flowChat(1s);
+         const auto stored = [&] {
+             for (const LumoraNote &note : t.notes->notes())
+                 if (note.title() == QStringLiteral("Raid list"))
+                     return true;
+             return false;
+         };
+         ASSERT_TRUE(waitUntil(stored)) << "the typed note was not kept";
      }},
+    {"tools_tts_queue",
+     [](DialogEntriesTest &t) { t.chooseMenuEntry(1, "ui.ttsQueue_acaa26"); },
+     switchSpeechInQueue},
+    {"tools_stream_history",
+     [](DialogEntriesTest &t) {
+         t.chooseMenuEntry(1, "ui.streamHistory_e2f126");
+         ASSERT_TRUE(waitUntil([&] {
+             auto *screen = t.topDialog() ? t.topDialog()->findChild<HistoryScreen *>() : nullptr;
+             return screen && screen->list() && !screen->list()->cards().isEmpty();
+         })) << "the stored session is not listed";
+         t.settle();
+     },
+     [](DialogEntriesTest &t, LumoraDialogRoute *route) {
+         auto *screen = route->findChild<HistoryScreen *>();
+         ASSERT_NE(screen, nullptr);
+         if (screen->selectedSessionId())
+             screen->showList();
+         t.settle();
+         ASSERT_NE(screen->list(), nullptr);
+         ASSERT_FALSE(screen->list()->cards().isEmpty());
+         t.clickCentre(t.buttonLabelled(screen->list()->cards().first(), t.tr("ui.openDetails_5c866a")));
+         ASSERT_TRUE(waitUntil([&] { return screen->selectedSessionId() == QStringLiteral("s-live"); }));
+     }},
+    {"help_about",
+     [](DialogEntriesTest &t) { t.chooseMenuEntry(4, "ui.aboutLumora_48e0c3"); },
+     [](DialogEntriesTest &t, LumoraDialogRoute *route) {
+         t.browser.opened.clear();
+         t.clickCentre(t.buttonLabelled(route, t.tr("ui.openWebsite_db5da5")));
+         EXPECT_EQ(t.browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://lumora.example/"))});
+     }},
+    {"chat_header_pin",
+     [](DialogEntriesTest &t) {
+         auto *chat = qobject_cast<StreamChatArea *>(t.workspace()->chatArea());
+         ASSERT_NE(chat, nullptr);
+         t.clickCentre(chat->timeline()->pinButton());
+         ASSERT_TRUE(waitUntil([&] { return t.topDialog() != nullptr; }));
+         t.settle();
+     },
+     pinTypedMessage,
+     {"ui.pin_9c9184"}},
+    {"chat_header_tts_queue",
+     [](DialogEntriesTest &t) {
+         StreamTtsQueueCounter *counter = nullptr;
+         for (StreamTtsQueueCounter *shown : t.workspace()->findChildren<StreamTtsQueueCounter *>())
+             if (shown->isVisible())
+                 counter = shown;
+         t.clickCentre(counter);
+     },
+     switchSpeechInQueue},
+    {"header_new_session",
+     [](DialogEntriesTest &t) { t.clickCentre(t.workspace()->header()->newSessionButton()); },
+     [](DialogEntriesTest &t, LumoraDialogRoute *route) {
+         t.core->calls.clear();
+         t.clickCentre(t.buttonLabelled(route, t.tr("ui.saveAndStartNew_371716")));
+         ASSERT_TRUE(waitUntil([&] { return t.core->calls.contains(QStringLiteral("startNewWorkspaceSession")); }));
+         t.settle();
+         EXPECT_EQ(t.topDialog(), nullptr);
+     },
+     {"ui.saveAndStartNew_371716"}},
 };
 
 const DialogStage dialogStages[] = {
     {"1280x720_en", QSize(1280, 720), "en"},
     {"1920x1080_uk", QSize(1920, 1080), "uk"},
+    {"1280x720_en_to_ru_live", QSize(1280, 720), "en", "ru"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Entries, DialogEntryTest,

@@ -15,7 +15,7 @@
 #include "features/stream/presentation/stream_workspace.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "ui/design_system/controls/lumora_workspace_toggle.h"
-#include "shell_fixture.h"
+#include "composed_home_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/qt_printers.h"
 #include "support/widget_hover.h"
@@ -26,27 +26,13 @@
 namespace {
 
 // The live workspace as the home screen builds it, over the fake core.
-class HomeStreamSectionTest : public ShellTest {
+class HomeStreamSectionTest : public ComposedHomeTest {
 protected:
     void SetUp() override
     {
-        restoreSignedIn();
-        makeUpdates();
-        gate = std::make_unique<RootGate>(
-            context, auth, window, *updates,
-            [this](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
-                auto made = std::make_unique<FakeDesktopCore>();
-                core = made.get();
-                co_return std::unique_ptr<DesktopCoreFacade>(std::move(made));
-            },
-            [this] { return localization.languageCode(); });
-        gate->resize(1280, 720);
-        gate->show();
-        settle();
-        HomeScreen *home = gate->home();
+        composeHome(QSize(1280, 720));
+        HomeScreen *home = awaitHome();
         ASSERT_NE(home, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return home->core() != nullptr; }));
-        settle();
         ASSERT_TRUE(core);
         section = home->findChild<HomeStreamSection *>();
         ASSERT_NE(section, nullptr);
@@ -63,8 +49,6 @@ protected:
         return open;
     }
 
-    std::unique_ptr<RootGate> gate;
-    QPointer<FakeDesktopCore> core;
     HomeStreamSection *section = nullptr;
 };
 

@@ -15,7 +15,7 @@
 #include "features/stream/presentation/stream_pin_message_dialog.h"
 #include "features/stream/presentation/stream_timeline_panel.h"
 #include "features/stream/presentation/stream_workspace.h"
-#include "shell_fixture.h"
+#include "composed_home_fixture.h"
 #include "support/fake_desktop_core.h"
 
 #include <QAccessible>
@@ -29,7 +29,7 @@ namespace {
 // over the account's fake core with the notes panel shown on a note, every
 // dialog opened from where the program opens it with real clicks, keys
 // typed into the window.
-class KeyboardFocusTest : public ShellTest {
+class KeyboardFocusTest : public ComposedHomeTest {
 protected:
     void SetUp() override
     {
@@ -37,22 +37,12 @@ protected:
             LumoraNotesStore(QStringLiteral("u1"), temp.filePath(QStringLiteral("support"))), clock));
         noteId = notes->create(QStringLiteral("Plan"), QStringLiteral("Intro")).id();
         notes->selectPanelNote(noteId);
-        restoreSignedIn();
-        makeUpdates();
-        gate = std::make_unique<RootGate>(
-            context, auth, window, *updates,
-            [this](AuthController &, QString) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
-                auto core = std::make_unique<FakeDesktopCore>();
-                core->notes = notes.get();
-                core->notesPanel = true;
-                co_return std::unique_ptr<DesktopCoreFacade>(std::move(core));
-            },
-            [this] { return localization.languageCode(); });
-        gate->resize(1700, 900);
-        gate->show();
+        composeHome(QSize(1700, 900), [this](FakeDesktopCore &made) {
+            made.notes = notes.get();
+            made.notesPanel = true;
+        });
         QApplication::setActiveWindow(gate.get());
-        ASSERT_TRUE(waitUntil([&] { return gate->home()->core() != nullptr; }));
-        settle();
+        ASSERT_NE(awaitHome(), nullptr);
         ASSERT_TRUE(gate->isActiveWindow()) << "focus moves only in the active window";
     }
     void TearDown() override
@@ -135,7 +125,6 @@ protected:
 
     std::unique_ptr<LumoraNotesController> notes;
     QString noteId;
-    std::unique_ptr<RootGate> gate;
 };
 
 // ---- The focus comes back where it was when a dialog closes ----
