@@ -40,9 +40,11 @@
 #include "composed_home_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/qt_printers.h"
+#include "support/widget_artifact.h"
 #include "support/widget_hover.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -229,6 +231,7 @@ struct DialogStage {
     QSize window;
     const char *language;
     const char *switchTo = nullptr;
+    bool light = false;
 };
 
 // The controls a dialog shows, kit controls and text fields (a field by
@@ -273,7 +276,20 @@ public:
     {
         windowSize = std::get<1>(GetParam()).window;
         language = QString::fromLatin1(std::get<1>(GetParam()).language);
+        if (std::get<1>(GetParam()).light)
+            scope.setTheme(LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
         DialogEntriesTest::SetUp();
+    }
+
+    // The window with the dialog over it, for artifacts/dialogs/.
+    void savePicture(const char *entry)
+    {
+        const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/dialogs");
+        QDir().mkpath(directory);
+        const QImage image = renderAtTwiceTheSize(*gate, scope.theme().scaffoldBackground());
+        const QString file = directory + QLatin1Char('/') + QString::fromLatin1(entry) + QLatin1Char('_') +
+                             QString::fromLatin1(std::get<1>(GetParam()).name) + QStringLiteral(".png");
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
     }
 };
 
@@ -298,6 +314,7 @@ TEST_P(DialogEntryTest, OpensFromItsEntryDrawnNamedAndEveryControlDoesWhatItsLab
     flowChat(3s);
     ASSERT_TRUE(route) << "the dialog went away while chat flowed";
     EXPECT_TRUE(everyControlIsDrawn(route));
+    savePicture(entry.name);
 
     // After a live switch, no control keeps a text only English has.
     QSet<QString> englishOnly;
@@ -570,6 +587,7 @@ const DialogStage dialogStages[] = {
     {"1280x720_en", QSize(1280, 720), "en"},
     {"1920x1080_uk", QSize(1920, 1080), "uk"},
     {"1280x720_en_to_ru_live", QSize(1280, 720), "en", "ru"},
+    {"1280x720_ja_light", QSize(1280, 720), "ja", nullptr, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Entries, DialogEntryTest,
