@@ -8,6 +8,7 @@
 #include "app/presentation/home/home_desktop_menu.h"
 #include "app/presentation/home/home_screen.h"
 #include "app/presentation/root_gate.h"
+#include "composed_home_fixture.h"
 #include "shell_fixture.h"
 #include "support/accessibility_bus_reader.h"
 #include "support/fake_desktop_core.h"
@@ -104,15 +105,8 @@ protected:
         else
             restoreSignedOut();
         context.supportDirectory = temp.filePath(QStringLiteral("support"));
-        gate = std::make_unique<RootGate>(
-            context, auth, window, *updates,
-            [this](AuthController &, QString languageCode) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
-                auto core = std::make_unique<FakeDesktopCore>();
-                core->translator = &localization;
-                core->applicationLanguage = languageCode;
-                co_return std::unique_ptr<DesktopCoreFacade>(std::move(core));
-            },
-            [this] { return localization.languageCode(); });
+        gate = std::make_unique<RootGate>(context, auth, window, *updates, fakeCoreInLanguage(localization),
+                                          [this] { return localization.languageCode(); });
         gate->resize(1280, 720);
         gate->show();
     }

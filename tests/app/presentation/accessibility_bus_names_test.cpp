@@ -3,6 +3,7 @@
 // caption or purpose, toasts read as alerts, the speech queue in its order.
 
 #include "accessibility_bus_fixture.h"
+#include "compact_overlay_steps.h"
 #include "app/presentation/debug/debug_overlay_host.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/windowing/compact_overlay_client.h"
@@ -365,45 +366,22 @@ class CompactOverlayBusTest : public AccessibilityBusTest {
 protected:
     void TearDown() override
     {
-        if (overlay) {
-            QCoro::Task<void> ending = overlay->shutdown();
-            clock.advance(CompactOverlayController::shutdownGrace);
-            awaitTask(std::move(ending));
-            overlay.reset();
-        }
+        shutDownCompactOverlay(overlay, clock);
         settle();
     }
 
     InProcessWindowService &windows() { return static_cast<InProcessWindowService &>(*window.secondaryWindows()); }
-    CompactOverlayApp *app()
-    {
-        ManagedWindow *managed = windows().windows().value(0);
-        return managed ? compactOverlayAppOf(*managed) : nullptr;
-    }
+    CompactOverlayApp *app() { return compactOverlayAppIn(windows()); }
 
     void showOverlay()
     {
         overlay = awaitTask(
             CompactOverlayController::create(core, localization, clock, temp.path(), window.secondaryWindows()));
-        QCoro::Task<void> showing = overlay->show();
-        ASSERT_TRUE(waitUntil([&] { return overlay->isConnected(); }, 30'000));
-        clock.advance(CompactOverlayController::helloPoll);
-        awaitTask(std::move(showing));
-        clock.advance(CompactOverlayApp::frameTime);
-        ASSERT_TRUE(waitUntil([&] { return app() && app()->client().isWindowShown(); }, 30'000));
+        ASSERT_NE(showCompactOverlay(*overlay, clock, windows()), nullptr);
         showGeneration();
     }
     // Waits until the overlay's window shows the controller's last snapshot.
-    void showGeneration()
-    {
-        const int generation = overlay->generation();
-        ASSERT_TRUE(waitUntil(
-            [&] { return app()->client().snapshot() && app()->client().snapshot()->generation >= generation; },
-            30'000));
-        settle();
-        clock.advance(CompactOverlayApp::frameTime);
-        settle();
-    }
+    void showGeneration() { awaitNewestCompactOverlaySnapshot(*overlay, clock, windows(), &settle); }
 
     // Reads the overlay's window and checks it, as expectReadable does; the
     // locked overlay shows a single control.

@@ -41,6 +41,24 @@ inline CompactOverlayApp *showCompactOverlay(CompactOverlayController &overlay, 
     return shown() ? compactOverlayAppIn(windows) : nullptr;
 }
 
+// Waits until the overlay's window holds `overlay`'s newest snapshot, then
+// turns the clock a frame so it is drawn; `settle` runs the fixture's
+// event loop between.
+inline void awaitNewestCompactOverlaySnapshot(CompactOverlayController &overlay, VirtualClock &clock,
+                                              InProcessWindowService &windows, void (*settle)())
+{
+    const int generation = overlay.generation();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            CompactOverlayApp *app = compactOverlayAppIn(windows);
+            return app && app->client().snapshot() && app->client().snapshot()->generation >= generation;
+        },
+        30'000));
+    settle();
+    clock.advance(CompactOverlayApp::frameTime);
+    settle();
+}
+
 // Ends the overlay (if made) as the program does when it quits: its window
 // gets its grace to close, on the clock.
 inline void shutDownCompactOverlay(std::unique_ptr<CompactOverlayController> &overlay, VirtualClock &clock)

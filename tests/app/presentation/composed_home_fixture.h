@@ -12,6 +12,22 @@
 #include <functional>
 #include <memory>
 
+// The root gate's core factory: a fake core that words its texts in the
+// interface language it is started in, as the real core does, filled by
+// `prepare` before the home screen first reads it.
+inline DesktopCoreFactory fakeCoreInLanguage(const Translator &texts, std::function<void(FakeDesktopCore &)> prepare = {})
+{
+    return [&texts, prepare = std::move(prepare)](AuthController &,
+                                                  QString languageCode) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
+        auto core = std::make_unique<FakeDesktopCore>();
+        core->translator = &texts;
+        core->applicationLanguage = languageCode;
+        if (prepare)
+            prepare(*core);
+        co_return std::unique_ptr<DesktopCoreFacade>(std::move(core));
+    };
+}
+
 // The signed-in program as it starts: the root gate over the account, its
 // home screen over a fake core, shown at a window size, in the language
 // `localization` holds. `prepare` fills the core before the home screen

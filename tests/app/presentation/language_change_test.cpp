@@ -24,6 +24,7 @@
 #include "features/stream/presentation/stream_side_panel_frame.h"
 #include "features/stream/presentation/stream_workspace.h"
 #include "features/stream/presentation/workspace_header.h"
+#include "compact_overlay_steps.h"
 #include "shell_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/qt_printers.h"
@@ -296,22 +297,13 @@ protected:
 
     CompactOverlayController &controller() { return *gate->home()->overlay(); }
     InProcessWindowService &windows() { return static_cast<InProcessWindowService &>(*window.secondaryWindows()); }
-    CompactOverlayApp *app()
-    {
-        ManagedWindow *managed = windows().windows().value(0);
-        return managed ? compactOverlayAppOf(*managed) : nullptr;
-    }
+    CompactOverlayApp *app() { return compactOverlayAppIn(windows()); }
 
     // Shows the overlay through the home screen's controller and waits for
     // its window to draw the newest state.
     void showOverlay()
     {
-        QCoro::Task<void> showing = controller().show();
-        ASSERT_TRUE(waitUntil([&] { return controller().isConnected(); }, 30'000));
-        clock.advance(CompactOverlayController::helloPoll);
-        awaitTask(std::move(showing));
-        clock.advance(CompactOverlayApp::frameTime);
-        ASSERT_TRUE(waitUntil([&] { return app() && app()->client().isWindowShown(); }, 30'000));
+        ASSERT_NE(showCompactOverlay(controller(), clock, windows()), nullptr);
         waitForNewestSnapshot();
     }
 
@@ -322,16 +314,7 @@ protected:
         settle();
     }
 
-    void waitForNewestSnapshot()
-    {
-        const int generation = controller().generation();
-        ASSERT_TRUE(waitUntil(
-            [&] { return app()->client().snapshot() && app()->client().snapshot()->generation >= generation; },
-            30'000));
-        settle();
-        clock.advance(CompactOverlayApp::frameTime);
-        settle();
-    }
+    void waitForNewestSnapshot() { awaitNewestCompactOverlaySnapshot(controller(), clock, windows(), &settle); }
 
     // Waits until the overlay's window title is `title` (the link carries the change).
     void waitForTitle(const QString &title)

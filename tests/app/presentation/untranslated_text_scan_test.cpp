@@ -10,6 +10,7 @@
 #include "app/windowing/compact_overlay_window_app.h"
 #include "app/windowing/in_process_window_service.h"
 #include "compact_overlay_steps.h"
+#include "composed_home_fixture.h"
 #include "core/events/domain/payloads/follow_payload.h"
 #include "core/events/domain/payloads/generic_event_payload.h"
 #include "core/events/domain/payloads/like_batch_payload.h"
@@ -64,28 +65,25 @@ protected:
         // Developer tools on: the data and diagnostics section (demo data) shows too.
         context.devTools = &devTools;
         devTools.setEnabled(true);
+        // The real core words its hotkey rows in the interface language.
         gate = std::make_unique<RootGate>(
             context, auth, window, *updates,
-            [this](AuthController &, QString languageCode) -> QCoro::Task<std::unique_ptr<DesktopCoreFacade>> {
-                auto core = std::make_unique<FakeDesktopCore>();
-                // The real core words its hotkey rows in the interface language.
-                core->translator = &localization;
-                core->applicationLanguage = languageCode;
+            fakeCoreInLanguage(localization, [](FakeDesktopCore &core) {
                 // A live session: the header offers a new one (after its confirmation).
-                core->active = LumoraSession(QStringLiteral("session-1"), UtcTime::fromMicros(1'750'000'000'000'000),
-                                             std::nullopt, false, {});
-                core->session = core->active;
-                core->newSessionAllowed = true;
+                core.active = LumoraSession(QStringLiteral("session-1"), UtcTime::fromMicros(1'750'000'000'000'000),
+                                            std::nullopt, false, {});
+                core.session = core.active;
+                core.newSessionAllowed = true;
                 // Two past sessions for the history and its confirmations.
                 for (int i = 0; i < 2; ++i) {
                     const UtcTime start = UtcTime::fromMicros(1'741'000'000'000'000 + i * 7'200'000'000LL);
                     const UtcTime end = UtcTime::fromMicros(start.micros() + 3'600'000'000LL);
-                    core->historyStore.append(LumoraSession(
+                    core.historyStore.append(LumoraSession(
                         QStringLiteral("session-past-%1").arg(i), start, end, true,
                         {PlatformStream(QStringLiteral("ps-%1").arg(i), StreamPlatform::twitch, std::nullopt, start, start, end)}));
                 }
                 // The events feed: an event the connector words itself.
-                core->liveEvents.append(UnifiedEvent(
+                core.liveEvents.append(UnifiedEvent(
                     QStringLiteral("event-online"), 1, UnifiedEventType::streamOnline, StreamPlatform::youtube,
                     std::nullopt, std::nullopt, QStringLiteral("session-1"), UtcTime::fromMicros(1), UtcTime::fromMicros(1),
                     1, PlatformUser(StreamPlatform::youtube, QStringLiteral("channel"), QStringLiteral("Ada")),
@@ -101,14 +99,13 @@ protected:
                 const UnifiedEventType viewerEventTypes[] = {UnifiedEventType::follow, UnifiedEventType::subscription,
                                                              UnifiedEventType::likeBatch, UnifiedEventType::userBan};
                 for (int i = 0; i < 4; ++i) {
-                    core->liveEvents.append(UnifiedEvent(
+                    core.liveEvents.append(UnifiedEvent(
                         QStringLiteral("event-viewer-%1").arg(i), 2 + i, viewerEventTypes[i], StreamPlatform::twitch,
                         std::nullopt, std::nullopt, QStringLiteral("session-1"), UtcTime::fromMicros(2 + i),
                         UtcTime::fromMicros(2 + i), 1, PlatformUser(StreamPlatform::twitch, QStringLiteral("ada"), QStringLiteral("Ada")),
                         viewerEvents[i], {}));
                 }
-                co_return std::unique_ptr<DesktopCoreFacade>(std::move(core));
-            },
+            }),
             [this] { return localization.languageCode(); });
         gate->resize(1280, 720);
         gate->show();

@@ -546,6 +546,42 @@ TEST_F(LumoraLinksScreenTest, ALinkToTheLinkedTwitchChannelOffersTheLiveBadge)
               QStringLiteral("https://www.twitch.tv/streamer").size());
 }
 
+// A block's action menu opened with a click stays open, the same object,
+// while the platform links the page follows change once a frame for two
+// seconds (as the platform connections move while chat flows), a linked
+// block's and a plain block's alike; Escape closes it.
+TEST_F(LumoraLinksScreenTest, ABlocksActionMenuStaysOpenWhileThePlatformsChangeEveryFrame)
+{
+    using namespace std::chrono_literals;
+    platforms.link(StreamPlatform::twitch, QStringLiteral("streamer"));
+    writeTestFile(store->draftFile(),
+                  R"({"version":2,"blocks":[{"id":"a","title":"Mine","url":"https://example.com/streamer"},)"
+                  R"({"id":"connected-twitch","title":"Twitch","platformId":"twitch","url":""}]})");
+    open(1180, 1200);
+    state().setSection(LumoraLinksSection::blocks);
+    settle();
+    for (const QString &id : {QStringLiteral("a"), QStringLiteral("connected-twitch")}) {
+        SCOPED_TRACE(id.toStdString());
+        LumoraLinksBlockCard *card = section<LumoraLinksBlocksSection>().cardOf(id);
+        ASSERT_NE(card, nullptr);
+        const QPointer<LumoraActionMenuButton> menu = card->menu();
+        ASSERT_TRUE(menu && menu->isVisible() && menu->isEnabled() && !menu->size().isEmpty());
+        click(menu);
+        ASSERT_TRUE(menu->isMenuOpen()) << "a click did not open it";
+        for (auto passed = 0ms; passed < 2s; passed += 16ms) {
+            platforms.notify();
+            clock.advance(16ms);
+            settle();
+        }
+        ASSERT_FALSE(menu.isNull()) << "the section built its card anew while the platforms changed";
+        EXPECT_TRUE(menu->isMenuOpen()) << "it closed while the platforms changed";
+        ASSERT_NE(menu->menuWidget(), nullptr);
+        QTest::keyClick(menu->menuWidget(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(menu->isMenuOpen()) << "Escape left it open";
+    }
+}
+
 TEST_F(LumoraLinksScreenTest, ChoosingAnIconTileClearsTheCustomIcon)
 {
     writeTestFile(store->draftFile(), R"({"version":2,"blocks":[{"id":"a","title":"Tip jar","url":"https://x.example"}]})");

@@ -7,6 +7,9 @@
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "features/stream/presentation/platform_status_chip.h"
 #include "features/stream/presentation/stream_music_queue_panel.h"
+#include "features/stream/presentation/stream_music_queue_row.h"
+#include "core/events/domain/payloads/chat_message_payload.h"
+#include "ui/design_system/controls/lumora_action_menu.h"
 #include "features/stream/presentation/stream_panel_drag_handle.h"
 #include "features/stream/presentation/stream_workspace_panel_column.h"
 #include "features/stream/presentation/stream_workspace_panel_drop_target.h"
@@ -20,6 +23,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
+#include <QTest>
 
 using P = StreamWorkspacePanel;
 using Z = StreamPanelDropZone;
@@ -433,6 +438,50 @@ INSTANTIATE_TEST_SUITE_P(
                       MusicPanelSyncCase{"demoDataShown", MusicPanelChange::demoDataShown, true},
                       MusicPanelSyncCase{"languageChanged", MusicPanelChange::languageChanged, true}),
     [](const auto &testCase) { return std::string(testCase.param.name); });
+
+// A queue row's action menu opened with a click stays open, the same
+// object, through two seconds of chat at ten messages a second: the facade
+// moves once a frame, the music coordinator says it changed with each
+// message (song requests come through chat) and shows the same queue.
+TEST_F(WorkspaceFixture, AQueueRowsActionMenuStaysOpenWhileChatFlows)
+{
+    using namespace std::chrono_literals;
+    music.panelShown = true;
+    music.state = Json{{"queue", {Json{{"id", "a"}, {"provider", "spotify"}, {"status", "queued"}},
+                                  Json{{"id", "b"}, {"provider", "youtube"}, {"status", "queued"}}}}};
+    music.queued = 2;
+    build();
+    ASSERT_NE(workspace->musicPanel(), nullptr);
+    ASSERT_EQ(workspace->musicPanel()->rows().size(), 2);
+    const QPointer<LumoraActionMenuButton> menu = workspace->musicPanel()->rows().first()->menuButton();
+    ASSERT_TRUE(menu && menu->isVisible() && menu->isEnabled() && !menu->size().isEmpty());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+    settle();
+    ASSERT_TRUE(menu->isMenuOpen()) << "a click did not open it";
+
+    qint64 sequence = 0;
+    for (auto passed = 0ms; passed < 2s; passed += 16ms) {
+        if (passed.count() / 100 >= sequence) {
+            ++sequence;
+            const UtcTime at = UtcTime::fromMicros(1'000'000 + sequence * 1000);
+            core.liveEvents.append(UnifiedEvent(
+                QStringLiteral("flow-%1").arg(sequence), sequence, UnifiedEventType::chatMessage,
+                StreamPlatform::twitch, std::nullopt, std::nullopt, QStringLiteral("s-live"), at, at, sequence,
+                PlatformUser(StreamPlatform::twitch, QStringLiteral("u%1").arg(sequence % 7), QStringLiteral("Viewer")),
+                std::make_shared<ChatMessagePayload>(QStringLiteral("message %1").arg(sequence)), EventPolicyDecision{}));
+            Q_EMIT music.changed();
+        }
+        core.notify();
+        clock.advance(16ms);
+        settle();
+    }
+    ASSERT_FALSE(menu.isNull()) << "the panel built its rows anew while chat flowed";
+    EXPECT_TRUE(menu->isMenuOpen()) << "it closed while chat flowed";
+    ASSERT_NE(menu->menuWidget(), nullptr);
+    QTest::keyClick(menu->menuWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(menu->isMenuOpen()) << "Escape left it open";
+}
 
 // --- Header ----------------------------------------------------------------------
 

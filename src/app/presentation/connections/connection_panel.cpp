@@ -24,6 +24,38 @@
 
 namespace {
 
+bool connectionPillsAlike(const QList<ConnectionPill> &a, const QList<ConnectionPill> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ConnectionPill &x, const ConnectionPill &y) {
+        return x.label == y.label && x.tone == y.tone && x.icon == y.icon;
+    });
+}
+
+// Whether two contents draw the same card: the same texts, tones, icons and
+// which actions are offered (the actions themselves may be new closures).
+bool connectionContentDrawnAlike(const ConnectionPanelContent &a, const ConnectionPanelContent &b)
+{
+    const auto sameNotices = std::equal(
+        a.notices.begin(), a.notices.end(), b.notices.begin(), b.notices.end(),
+        [](const ConnectionNoticeContent &x, const ConnectionNoticeContent &y) {
+            return x.message == y.message && x.icon == y.icon && x.tone == y.tone;
+        });
+    const auto sameMenu = std::equal(
+        a.menu.begin(), a.menu.end(), b.menu.begin(), b.menu.end(),
+        [](const LumoraActionMenuItem &x, const LumoraActionMenuItem &y) {
+            return x.label == y.label && x.icon == y.icon && bool(x.onSelected) == bool(y.onSelected) &&
+                   x.destructive == y.destructive && x.dividerBefore == y.dividerBefore;
+        });
+    const auto sameTitleChip = a.titleChip.has_value() == b.titleChip.has_value() &&
+                               (!a.titleChip || connectionPillsAlike({*a.titleChip}, {*b.titleChip}));
+    return a.title == b.title && a.subtitle == b.subtitle && a.subtitleIsName == b.subtitleIsName &&
+           a.icon == b.icon && a.accent == b.accent && a.statusLabel == b.statusLabel &&
+           a.statusTone == b.statusTone && a.action.label == b.action.label && a.action.icon == b.action.icon &&
+           a.action.variant == b.action.variant && a.action.enabled == b.action.enabled &&
+           bool(a.action.onPressed) == bool(b.action.onPressed) && connectionPillsAlike(a.pills, b.pills) &&
+           sameNotices && sameMenu && a.showsDetailsButton() == b.showsDetailsButton() && sameTitleChip;
+}
+
 constexpr int connectionPillRowHeight = 40;
 constexpr int connectionBrandTileSize = 48;
 constexpr int connectionNoticePadding = 10;
@@ -236,6 +268,15 @@ ConnectionPanel::ConnectionPanel(const ShellContext &context, QWidget *parent)
 
 void ConnectionPanel::setContent(ConnectionPanelContent content)
 {
+    // The facade changes many times a second while chat flows; a card that
+    // draws the same keeps its widgets, so an open menu stays open. The new
+    // closures replace the old ones (the buttons read _content when pressed).
+    if (_inside && connectionContentDrawnAlike(_content, content)) {
+        _content = std::move(content);
+        if (_menuButton && !_menuButton->isMenuOpen())
+            _menuButton->setItems(_content.menu);
+        return;
+    }
     _content = std::move(content);
     if (_inside) {
         _inside->hide();

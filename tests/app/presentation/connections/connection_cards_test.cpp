@@ -58,7 +58,7 @@ struct CardRow {
     bool detailsButton;
 };
 
-class ConnectionCardStateTest : public ConnectionsUiTest, public ::testing::WithParamInterface<CardRow> {
+class ConnectionCardMaker : public ConnectionsUiTest {
 protected:
     std::unique_ptr<ConnectionCard> makeCard(StreamPlatform platform)
     {
@@ -75,6 +75,8 @@ protected:
         return nullptr;
     }
 };
+
+class ConnectionCardStateTest : public ConnectionCardMaker, public ::testing::WithParamInterface<CardRow> {};
 
 TEST_P(ConnectionCardStateTest, ShowsTheStateAndOffersTheRightAction)
 {
@@ -681,5 +683,54 @@ TEST_F(ConnectionsScreenCountTest, TheHeaderCountsTheCardsTheScreenLists)
     link(StreamPlatform::tiktok);
     EXPECT_EQ(shownCount(), QStringLiteral("4 of 4 linked"));
 }
+
+} // namespace
+
+namespace {
+
+// A linked card's action menu opened with a click stays open, the same
+// object, while the facade changes once a frame for two seconds (as the
+// viewer counts and chat transports move it while chat flows); Escape
+// closes it.
+class ConnectionMenuStaysOpenTest : public ConnectionCardMaker,
+                                    public ::testing::WithParamInterface<StreamPlatform> {};
+
+TEST_P(ConnectionMenuStaysOpenTest, TheActionMenuStaysOpenWhileTheFacadeChangesEveryFrame)
+{
+    using namespace std::chrono_literals;
+    const StreamPlatform platform = GetParam();
+    QWidget window;
+    window.resize(900, 700);
+    std::unique_ptr<ConnectionCard> card = makeCard(platform);
+    card->setParent(&window);
+    card->setGeometry(0, 0, 360, 214);
+    link(platform);
+    facade.setConnection(PlatformConnection(platform, PlatformConnectionStatus::ready));
+    window.show();
+    settle();
+    const QPointer<LumoraActionMenuButton> menu = card->panel()->menuButton();
+    ASSERT_TRUE(menu && menu->isVisible() && menu->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->rect().center());
+    settle();
+    ASSERT_TRUE(menu->isMenuOpen()) << "a click did not open it";
+
+    for (auto passed = 0ms; passed < 2s; passed += 16ms) {
+        facade.notify();
+        clock.advance(16ms);
+        settle();
+    }
+    ASSERT_FALSE(menu.isNull()) << "the card built its menu anew while the facade changed";
+    EXPECT_TRUE(menu->isMenuOpen()) << "it closed while the facade changed";
+    ASSERT_NE(menu->menuWidget(), nullptr);
+    QTest::keyClick(menu->menuWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(menu->isMenuOpen()) << "Escape left it open";
+    card.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platforms, ConnectionMenuStaysOpenTest,
+    ::testing::Values(StreamPlatform::twitch, StreamPlatform::youtube, StreamPlatform::tiktok, StreamPlatform::kick),
+    [](const auto &row) { return displayLabel(row.param).toStdString(); });
 
 } // namespace
