@@ -15,9 +15,11 @@
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -73,6 +75,8 @@ void LumoraInput::build()
         _line->setStyle(bullets);
         _line->installEventFilter(this);
         connect(_line, &QLineEdit::textEdited, this, [this] { applyFilter(); });
+        // Any change, the program's own too: the next edit starts from it.
+        connect(_line, &QLineEdit::textChanged, this, [this] { _lastText = _line->text(); });
         connect(_line, &QLineEdit::returnPressed, this, [this] { emit submitted(_line->text()); });
     } else {
         _multi = new QPlainTextEdit(this);
@@ -91,6 +95,7 @@ void LumoraInput::build()
         connect(_multi, &QPlainTextEdit::textChanged, this, [this] {
             if (!_settingText)
                 applyFilter();
+            _lastText = _multi->toPlainText();
             updateGeometry();
             relayout();
         });
@@ -130,23 +135,45 @@ void LumoraInput::setText(const QString &text)
 
 void LumoraInput::applyFilter()
 {
-    QString current = text();
-    QString kept = _filter ? _filter(current) : current;
+    const QString current = text();
+    const qsizetype caret = _line ? _line->cursorPosition() : _multi->textCursor().position();
+    const auto filtered = [this](const QString &part) { return _filter ? _filter(part) : part; };
+    // An edit inserts a run that ends at the caret; the text after the caret
+    // was there before it.
+    QString head = filtered(current.left(caret));
+    const QString tail = filtered(current.mid(caret));
+    if (_maxLength && head.size() + tail.size() > *_maxLength) {
+        // Past the limit the edit keeps only as much of what it inserted as
+        // fits, as a line's own limit does: a full entry refuses a typed
+        // character wherever the caret is, and a paste keeps its first
+        // characters. The limit applies to what the filter keeps, so a
+        // pasted "#A78BFAFF" keeps its eight digits.
+        qsizetype before = 0;
+        const qsizetype unchanged = std::max<qsizetype>(0, _lastText.size() - tail.size());
+        while (before < unchanged && before < head.size() && _lastText.at(before) == head.at(before))
+            ++before;
+        const qsizetype room = std::max<qsizetype>(0, *_maxLength - before - tail.size());
+        head.truncate(before + std::min(room, head.size() - before));
+    }
+    QString kept = head + tail;
+    // A text given longer by the program is cut at the end.
     if (_maxLength && kept.size() > *_maxLength)
         kept.truncate(*_maxLength);
     if (kept != current) {
+        const int keptCaret = static_cast<int>(std::min(head.size(), kept.size()));
         _settingText = true;
         if (_line) {
-            const int cursor = _line->cursorPosition();
             _line->setText(kept);
-            _line->setCursorPosition(std::clamp(cursor - static_cast<int>(current.size() - kept.size()), 0,
-                                               static_cast<int>(kept.size())));
+            _line->setCursorPosition(keptCaret);
         } else {
             _multi->setPlainText(kept);
-            _multi->moveCursor(QTextCursor::End);
+            QTextCursor cursor = _multi->textCursor();
+            cursor.setPosition(keptCaret);
+            _multi->setTextCursor(cursor);
         }
         _settingText = false;
     }
+    _lastText = kept;
     emit edited(kept);
 }
 

@@ -31,6 +31,8 @@ class LumoraInput final : public QWidget {
 public:
     using StyleOf = std::function<LumoraTextStyle(const LumoraTextTheme &)>;
     // Turns an edited text into the text to keep (drops what is not allowed).
+    // It is given the text on each side of the caret apart, so it works
+    // character by character.
     using InputFilter = std::function<QString(const QString &)>;
 
     explicit LumoraInput(LumoraThemeScope &theme, int maxLines = 1, QWidget *parent = nullptr);
@@ -141,6 +143,8 @@ private:
     QString _trailingName;
     QString _errorText;
     std::optional<int> _maxLength;
+    // The editor's text as of its last change: what an edit started from.
+    QString _lastText;
     bool _autofocus = false;
     bool _autofocusDone = false;
     bool _framed = true;

@@ -80,6 +80,32 @@ TEST_F(InputTest, AMultiLineInputShowsTextThatFitsWholeAndTheThinScrollBarOnlyBe
     EXPECT_EQ(bar->width(), LumoraScrollBarStyle::extent);
 }
 
+// A multi-line field at its length limit (the pin message, a marker's
+// description) refuses a key typed in its middle and keeps the caret there,
+// as a one-line field does; with room made first the key is taken.
+TEST_F(InputTest, AFullMultiLineFieldRefusesATypedKeyAndKeepsTheCaret)
+{
+    auto *multi = place(new LumoraInput(scope, 3));
+    multi->setMaxLength(12);
+    multi->resize(260, multi->heightForWidth(260));
+    auto *editor = static_cast<QPlainTextEdit *>(multi->editor());
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("Hello"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("world!"));
+    ASSERT_EQ(multi->text(), QStringLiteral("Hello\nworld!"));
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(editor, Qt::Key_Right);
+    QTest::keyClicks(editor, QStringLiteral("p"));
+    EXPECT_EQ(multi->text().toStdString(), "Hello\nworld!");
+    EXPECT_EQ(editor->textCursor().position(), 3);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, QStringLiteral("p"));
+    EXPECT_EQ(multi->text().toStdString(), "Helpo\nworld!");
+    EXPECT_EQ(editor->textCursor().position(), 4);
+}
+
 TEST_F(InputTest, DisabledKeepsTheDimmedFrameWhileHoveredOrFocused)
 {
     auto *input = place(new LumoraInput(scope));

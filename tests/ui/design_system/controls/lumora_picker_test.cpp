@@ -259,6 +259,73 @@ TEST_F(ColorPickerTest, PastingTheFieldsOwnFormKeepsAllEightDigits)
     }
 }
 
+// A full entry ("A78BFAFF") takes no more: a digit typed with the caret at
+// its start, in its middle or at its end is refused and the caret stays, a
+// paste into it keeps what fits (nothing), and an edit that makes room first
+// is taken. Each row starts from the full entry pasted whole.
+TEST_F(ColorPickerTest, AFullEntryRefusesATypedDigitWhereverTheCaretIsAndAPasteKeepsWhatFits)
+{
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    const struct {
+        const char *name;
+        QList<Key> caret; // keys that place the caret first
+        const char *typed;
+        const char *pasted;
+        const char *shown;
+        int shownCaret;
+    } rows[] = {
+        {"a digit at the start", {{Qt::Key_Home}}, "1", nullptr, "A78BFAFF", 0},
+        {"a letter at the start", {{Qt::Key_Home}}, "c", nullptr, "A78BFAFF", 0},
+        {"a digit in the middle",
+         {{Qt::Key_Home}, {Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Right}},
+         "1",
+         nullptr,
+         "A78BFAFF",
+         4},
+        {"a digit at the end", {{Qt::Key_End}}, "1", nullptr, "A78BFAFF", 8},
+        {"two digits in the middle", {{Qt::Key_Home}, {Qt::Key_Right}, {Qt::Key_Right}}, "12", nullptr, "A78BFAFF", 2},
+        {"a paste at the start", {{Qt::Key_Home}}, nullptr, "#123456", "A78BFAFF", 0},
+        {"a paste in the middle", {{Qt::Key_Home}, {Qt::Key_Right}, {Qt::Key_Right}}, nullptr, "99", "A78BFAFF", 2},
+        {"a paste over the whole entry", {{Qt::Key_A, Qt::ControlModifier}}, nullptr, "#11223344", "11223344", 8},
+        {"a digit over a selected one",
+         {{Qt::Key_Home}, {Qt::Key_Right, Qt::ShiftModifier}},
+         "1",
+         nullptr,
+         "178BFAFF",
+         1},
+        {"a digit after a backspace in the middle",
+         {{Qt::Key_Home}, {Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Backspace}},
+         "5",
+         nullptr,
+         "A58BFAFF",
+         2},
+    };
+    LumoraColorPickerDialog *picker = openPicker(Qt::black);
+    QLineEdit *entry = hex(picker);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QGuiApplication::clipboard()->setText(QStringLiteral("#A78BFAFF"));
+        entry->setFocus();
+        entry->selectAll();
+        QTest::keyClick(entry, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(entry->text(), QStringLiteral("A78BFAFF"));
+        for (const Key &key : row.caret)
+            QTest::keyClick(entry, key.key, key.modifiers);
+        if (row.typed)
+            QTest::keyClicks(entry, QString::fromLatin1(row.typed));
+        if (row.pasted) {
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(row.pasted));
+            QTest::keyClick(entry, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(entry->text().toStdString(), row.shown);
+        EXPECT_EQ(entry->cursorPosition(), row.shownCaret);
+        EXPECT_EQ(cssHexColor(picker->currentColor()).toStdString(), std::string("#") + row.shown);
+    }
+}
+
 TEST_F(ColorPickerTest, RedPresetKeepsHalfOpacityAndShowsSelected)
 {
     LumoraColorPickerDialog *picker = openPicker(Qt::white);
