@@ -12,6 +12,7 @@
 #include "features/stream/presentation/events_panel.h"
 #include "features/stream/presentation/stream_important_messages_panel.h"
 #include "features/stream/presentation/stream_live_viewers_panel.h"
+#include "features/stream/domain/stream_music_volume_throttle.h"
 #include "features/stream/presentation/stream_music_queue_panel.h"
 #include "features/stream/presentation/stream_music_queue_row.h"
 #include "features/stream/presentation/stream_side_panel_frame.h"
@@ -24,6 +25,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -511,6 +514,60 @@ TEST_F(WorkspaceMusicPanel, AReleasedSliderShowsTheSourcesVolumeAgain)
     QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, quarter);
     ASSERT_EQ(music.storedVolumes.size(), 1);
     music.volume = 0.9; // another control set the volume while the slider was held
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, quarter);
+    EXPECT_DOUBLE_EQ(slider->value(), 0.9);
+}
+
+// The slider set without a drag (a screen reader's setCurrentValue, a click
+// on the track): the value is stored at once, and once the quiet window has
+// passed the slider shows the stored volume again when another control (the
+// music page, a moderator) changes it, and the same value set again is
+// stored again. A drag resting on the slider keeps its value until released.
+TEST_F(WorkspaceMusicPanel, AVolumeSetWithoutADragEndsItsRunAfterTheQuietWindow)
+{
+    const struct {
+        const char *name;
+        std::function<void(LumoraSlider *)> set; // sets 0.25
+    } ways[] = {
+        {"assistive technology",
+         [](LumoraSlider *slider) {
+             QAccessibleValueInterface *value = QAccessible::queryAccessibleInterface(slider)->valueInterface();
+             ASSERT_NE(value, nullptr);
+             value->setCurrentValue(0.25);
+         }},
+        {"a click on the track",
+         [](LumoraSlider *slider) {
+             QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() / 4, slider->height() / 2));
+         }},
+    };
+    LumoraSlider *slider = panel()->volumeSlider();
+    ASSERT_GT(slider->width(), 200) << "a quarter of the track rounds to 0.25";
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        music.storedVolumes.clear();
+        way.set(slider);
+        EXPECT_EQ(music.storedVolumes, QList<double>{0.25});
+        EXPECT_DOUBLE_EQ(slider->value(), 0.25);
+        clock.advance(StreamMusicVolumeThrottle::interval);
+
+        music.volume = 0.8; // the music page set it
+        panel()->refresh();
+        EXPECT_DOUBLE_EQ(slider->value(), 0.8);
+        way.set(slider);
+        EXPECT_EQ(music.storedVolumes, (QList<double>{0.25, 0.25}));
+        clock.advance(StreamMusicVolumeThrottle::interval);
+        music.volume = 0.6;
+        panel()->refresh();
+        EXPECT_DOUBLE_EQ(slider->value(), 0.6);
+    }
+
+    // A drag held still past the window keeps the dragged value shown.
+    const QPoint quarter(slider->width() / 4, slider->height() / 2);
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, quarter);
+    clock.advance(3 * StreamMusicVolumeThrottle::interval);
+    music.volume = 0.9;
+    panel()->refresh();
+    EXPECT_DOUBLE_EQ(slider->value(), 0.25);
     QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, quarter);
     EXPECT_DOUBLE_EQ(slider->value(), 0.9);
 }

@@ -243,8 +243,12 @@ StreamMusicQueuePanel::StreamMusicQueuePanel(const StreamWorkspaceContext &conte
                                              QWidget *parent)
     : QWidget(parent), _context(context), _source(source)
 {
+    // A run of the slider that no drag holds ends after its quiet window,
+    // whatever set the value (a click, assistive technology): the slider
+    // then shows the stored volume again.
     _volumeThrottle = std::make_unique<StreamMusicVolumeThrottle>(
-        context.clock, [this](double volume) { _source.setPlaybackVolume(volume); });
+        context.clock, [this](double volume) { _source.setPlaybackVolume(volume); },
+        [this] { return _volume->isDragging(); }, [this] { refreshTransport(); });
 
     auto *inner = new StreamThemedSurface(context.theme, StreamWorkspaceColor::panelSurface);
     auto *column = new QVBoxLayout(inner);
