@@ -60,6 +60,10 @@ const std::vector<MessageRow> &messageRows()
         made.push_back(row(R"(TikTok LIVE reconnect (\d+)/(\d+) failed: (.*))", "ui.coreTikTokReconnectFailed",
                            {QStringLiteral("attempt"), QStringLiteral("attempts"), QStringLiteral("detail")}));
         made.push_back(row(R"(The Kick event feed ended\.)", "ui.coreKickFeedEnded"));
+        // A link whose start the service does not offer (its answer 404).
+        made.push_back(row(R"(The Lumora service does not offer linking (Twitch|YouTube|TikTok|Kick) here\. Update Lumora, or )"
+                           R"(try again after the service is updated\.)",
+                           "ui.coreLinkNotOffered", {QStringLiteral("platform")}));
         // The workspace's status line.
         made.push_back(row(R"(Start or connect to a live stream before adding a marker\.)", "ui.coreMarkerNeedsLiveStream"));
         made.push_back(row(R"(Could not start a new session: (.*))", "ui.coreNewSessionFailed", {QStringLiteral("detail")}));

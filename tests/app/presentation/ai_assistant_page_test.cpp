@@ -9,6 +9,7 @@
 #include "features/settings/presentation/cards/summary_last_result_panel.h"
 #include "features/settings/presentation/cards/summary_settings_card.h"
 #include "features/settings/presentation/cards/summary_voice_selector.h"
+#include "features/settings/presentation/rows/settings_field.h"
 #include "features/settings/presentation/rows/settings_selectable_text.h"
 #include "features/settings/presentation/settings_navigation_item.h"
 #include "features/settings/presentation/settings_navigation_panel.h"
@@ -16,6 +17,7 @@
 #include "composed_home_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "ui/design_system/controls/lumora_chip.h"
+#include "ui/design_system/controls/lumora_segmented_control.h"
 #include "ui/design_system/controls/lumora_text.h"
 
 #include <QPointer>
@@ -163,6 +165,60 @@ TEST_F(AiAssistantPageTest, AnOpenSelectStaysOpenWhileTheLiveStateMovesAndTheNew
     ASSERT_FALSE(personality.isNull());
     EXPECT_TRUE(personality->isOpen()) << "a live change closed the list";
     EXPECT_EQ(card->content(), content.data()) << "a live change built the card anew";
+}
+
+// The caption over the schedule says what the select below it counts: the
+// messages of a summary in message-count mode, the time between two in
+// interval mode; in the streamer's language, also after a live change.
+TEST_F(AiAssistantPageTest, TheScheduleCaptionSaysWhatItsModeCounts)
+{
+    openPage();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto caption = [this]() -> QString {
+        QWidget *field = card ? card->scheduleSelect() : nullptr;
+        while (field && !qobject_cast<SettingsField *>(field))
+            field = field->parentWidget();
+        const LumoraText *label = field ? field->findChild<LumoraText *>() : nullptr;
+        return label ? label->text() : QStringLiteral("<no caption>");
+    };
+    const auto chooseMode = [this](int segment) {
+        card = screen->findChild<SummarySettingsCard *>();
+        ASSERT_NE(card, nullptr);
+        LumoraSegmentedControl *modes = card->triggerControl();
+        if (screen->scrollArea())
+            screen->scrollArea()->ensureWidgetVisible(modes, 0, 40);
+        settle();
+        QTest::mouseClick(modes, Qt::LeftButton, {}, modes->segmentRect(segment).center().toPoint());
+        settle();
+        card = screen->findChild<SummarySettingsCard *>();
+        ASSERT_NE(card, nullptr);
+    };
+    const struct {
+        const char *language;
+        const char *messages;
+        const char *time;
+    } rows[] = {
+        {"en", "Create a summary after this many messages", "Create a summary every"},
+        {"ru", "Создавать сводку после этого числа сообщений", "Интервал сводки"},
+        {"ja", "この件数のメッセージごとに要約を作成", "要約の作成間隔"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.language);
+        if (localization.languageCode() != QLatin1String(row.language)) {
+            ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(row.language)));
+            settle();
+            card = screen->findChild<SummarySettingsCard *>();
+            ASSERT_NE(card, nullptr);
+        }
+        EXPECT_EQ(core->summaryMode, QStringLiteral("message_count"));
+        EXPECT_EQ(caption().toStdString(), row.messages);
+        chooseMode(1);
+        ASSERT_EQ(core->summaryMode, QStringLiteral("interval"));
+        EXPECT_EQ(caption().toStdString(), row.time);
+        chooseMode(0);
+        ASSERT_EQ(core->summaryMode, QStringLiteral("message_count"));
+        EXPECT_EQ(caption().toStdString(), row.messages);
+    }
 }
 
 } // namespace

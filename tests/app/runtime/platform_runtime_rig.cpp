@@ -48,7 +48,10 @@ PlatformRuntimeRig::PlatformRuntimeRig(VirtualClock &virtualClock)
                                           std::move(normalizers), *_testTargets, clock, browser, translator,
                                           TikTokConnectorAddressPolicy::development);
 
-    const auto recordError = [this](const std::exception_ptr &error) { actionErrors << exceptionText(error); };
+    const auto recordError = [this](const std::exception_ptr &error) {
+        actionErrors << exceptionText(error);
+        actionMessages << failureMessage(error);
+    };
     twitchRuntime = std::make_unique<TwitchRuntimeController>(*_twitch, recordError);
     youtubeRuntime = std::make_unique<YouTubeRuntimeController>(*_youtube, recordError);
     kickRuntime = std::make_unique<KickRuntimeController>(*_kick, recordError);

@@ -68,8 +68,10 @@ public:
     std::unique_ptr<TikTokRuntimeController> tiktokRuntime;
     std::unique_ptr<KickRuntimeController> kickRuntime;
 
-    // What the action-error callback received, in order.
+    // What the action-error callback received, in order: the text form, and
+    // the words the program's status line takes (failureMessage).
     QStringList actionErrors;
+    QStringList actionMessages;
     int tiktokLinkedCalls = 0;
 
 private:

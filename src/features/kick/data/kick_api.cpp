@@ -1,6 +1,7 @@
 #include "features/kick/data/kick_api.h"
 
 #include "core/common/lumora_exception.h"
+#include "core/platform/domain/platform_link_refusal.h"
 #include "features/kick/data/kick_event_feed.h"
 
 namespace {
@@ -74,9 +75,15 @@ QCoro::Task<Json> KickApi::streamState() { return request("GET", QStringLiteral(
 
 QCoro::Task<QUrl> KickApi::beginLink()
 {
-    const QByteArray verb = "POST";
-    const QString route = QStringLiteral("oauth/start");
-    const Json body = co_await request(verb, route);
+    ProductApiRequest sent;
+    sent.verb = "POST";
+    sent.path = routePath(QStringLiteral("oauth/start"));
+    const HttpResponse response = co_await _client.send(std::move(sent));
+    if (response.statusCode == 404)
+        throw StateError(platformLinkNotOfferedText(StreamPlatform::kick));
+    if (!response.isSuccess())
+        throw StateError(refusalMessage(response));
+    const Json body = objectBody(response.body);
     const auto found = body.find("authorizationUrl");
     const QString text = found != body.end() ? jsonStringValue(*found) : QString();
     const QUrl url(text, QUrl::StrictMode);

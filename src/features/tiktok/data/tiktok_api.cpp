@@ -1,5 +1,6 @@
 #include "features/tiktok/data/tiktok_api.h"
 
+#include "core/platform/domain/platform_link_refusal.h"
 #include "core/platform/domain/platform_media_url_resolver.h"
 
 TikTokApi::TikTokApi(const QString &baseUrl, AccessTokenProvider accessToken,
@@ -65,7 +66,11 @@ QCoro::Task<QUrl> TikTokApi::beginLink()
     ProductApiRequest request;
     request.verb = "POST";
     request.path = QStringLiteral("platforms/tiktok/oauth/start");
-    const HttpResponse response = co_await authorized(std::move(request));
+    const HttpResponse response = co_await _client.send(std::move(request));
+    if (response.statusCode == 404)
+        throw TikTokApiException(platformLinkNotOfferedText(StreamPlatform::tiktok), response.statusCode);
+    if (!response.isSuccess())
+        throw exceptionFrom(response);
     const Json json = jsonMap(response.body);
     const auto found = json.find("authorizationUrl");
     if (found == json.end() || !found->is_string() || found->get_ref<const std::string &>().empty())

@@ -1,5 +1,6 @@
 #include "features/twitch/data/twitch_api.h"
 
+#include "core/platform/domain/platform_link_refusal.h"
 #include "core/platform/domain/platform_media_url_resolver.h"
 
 namespace {
@@ -115,7 +116,14 @@ QCoro::Task<QList<TwitchBadgeArtwork>> TwitchApi::chatBadges()
 QCoro::Task<QUrl> TwitchApi::beginLink()
 {
     ProductApiRequest request = post(QStringLiteral("platforms/twitch/oauth/start"));
-    const Json json = co_await jsonObject(std::move(request));
+    const HttpResponse response = co_await _client.send(std::move(request));
+    if (response.statusCode == 404)
+        throw TwitchApiException(platformLinkNotOfferedText(StreamPlatform::twitch), response.statusCode);
+    if (!response.isSuccess())
+        throw exceptionFrom(response);
+    const Json json = ProductApiClient::jsonBody(response.body);
+    if (!json.is_object())
+        throw TwitchApiException(QStringLiteral("Lumora API returned invalid JSON."));
     const auto address = json.find("authorizationUrl");
     if (address != json.end() && address->is_string() && !address->get_ref<const std::string &>().empty()) {
         const QUrl url(fromJsonString(address->get_ref<const std::string &>()), QUrl::StrictMode);

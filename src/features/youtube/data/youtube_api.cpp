@@ -1,5 +1,6 @@
 #include "features/youtube/data/youtube_api.h"
 
+#include "core/platform/domain/platform_link_refusal.h"
 #include "core/platform/domain/platform_media_url_resolver.h"
 #include "features/youtube/data/youtube_api_exception.h"
 #include "features/youtube/data/youtube_temporary_diagnostics.h"
@@ -142,7 +143,11 @@ QCoro::Task<QUrl> YouTubeApi::beginLink()
     ProductApiRequest request;
     request.verb = "POST";
     request.path = basePath + QStringLiteral("oauth/start");
-    const HttpResponse response = co_await authorized(std::move(request));
+    const HttpResponse response = co_await _client.send(std::move(request));
+    if (response.statusCode == 404)
+        throw YouTubeApiException(platformLinkNotOfferedText(StreamPlatform::youtube), response.statusCode);
+    if (!response.isSuccess())
+        throw YouTubeApiException(errorText(response.statusCode, response.body), response.statusCode);
     const Json body = objectBody(response);
     const auto found = body.find("authorizationUrl");
     if (found == body.end() || !found->is_string() || found->get_ref<const std::string &>().empty())

@@ -4,6 +4,7 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 #include "ui/design_system/controls/lumora_overlay.h"
+#include "ui/localization/core_message_text.h"
 #include "ui/localization/lumora_localization.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "app/presentation/connections/connection_card.h"
@@ -60,6 +61,8 @@ struct CardRow {
 
 class ConnectionCardMaker : public ConnectionsUiTest {
 protected:
+    explicit ConnectionCardMaker(const Translator *texts = nullptr) : ConnectionsUiTest(texts) {}
+
     std::unique_ptr<ConnectionCard> makeCard(StreamPlatform platform)
     {
         switch (platform) {
@@ -314,6 +317,101 @@ TEST_F(ConnectionsUiTest, WhileAuthorizingTheMainButtonCancelsEvenThoughTheLinkI
     EXPECT_FALSE(rig.twitchRuntime->busy());
     EXPECT_EQ(card.panel()->content().action.label, QStringLiteral("ui.linkTwitch_047580"));
 }
+
+namespace {
+
+struct LinkTexts {
+    LinkTexts() { localization.initialize(); }
+    QTemporaryDir directory;
+    LumoraLocalization localization{directory.path(), QStringLiteral("en")};
+};
+
+struct LinkRefusalRow {
+    StreamPlatform platform;
+    const char *linkKey; // the card's main button
+};
+
+void PrintTo(const LinkRefusalRow &row, std::ostream *out) { *out << displayLabel(row.platform).toStdString(); }
+
+class LinkRefusalTest : private LinkTexts,
+                        public ConnectionCardMaker,
+                        public ::testing::WithParamInterface<LinkRefusalRow> {
+protected:
+    LinkRefusalTest() : ConnectionCardMaker(&localization) {}
+
+    using LinkTexts::localization;
+
+    // The service has no link start for the platform: 404 "Not found".
+    void refuseTheLinkStart(StreamPlatform platform)
+    {
+        const FakeResponse notFound = FakeResponse::json(404, Json{{"message", "Not found"}});
+        switch (platform) {
+        case StreamPlatform::twitch:
+            rig.twitchApi.server().enqueue("POST", FakeTwitchApi::path(QStringLiteral("oauth/start")), notFound);
+            break;
+        case StreamPlatform::youtube:
+            rig.youtubeApi.server.enqueue("POST", FakeYouTubeApi::path(QStringLiteral("oauth/start")), notFound);
+            break;
+        case StreamPlatform::tiktok:
+            rig.tiktokApi.server().enqueue("POST", QStringLiteral("/api/v1/platforms/tiktok/oauth/start"), notFound);
+            break;
+        case StreamPlatform::kick:
+            rig.kickApi.server.enqueue("POST", FakeKickApi::path(QStringLiteral("oauth/start")), notFound);
+            break;
+        }
+    }
+};
+
+} // namespace
+
+// "Link <platform>" pressed while the signed-in service has no link start
+// for it: the streamer reads that the service does not offer the link (not
+// to check that the platform is linked, which it cannot be yet), in their
+// language, also after a live change of it; no browser opens.
+TEST_P(LinkRefusalTest, AServiceWithoutTheLinkStartSaysItDoesNotOfferIt)
+{
+    const LinkRefusalRow &row = GetParam();
+    std::unique_ptr<ConnectionCard> card = makeCard(row.platform);
+    placeCard(*card, 360);
+    for (const char *language : {"en", "ru"}) {
+        SCOPED_TRACE(language);
+        if (localization.languageCode() != QLatin1String(language)) {
+            ASSERT_TRUE(localization.setLanguage(QString::fromLatin1(language)));
+            facade.notify();
+            settle();
+        }
+        ASSERT_EQ(card->panel()->mainButton()->label(), localization.text(QString::fromLatin1(row.linkKey)));
+        refuseTheLinkStart(row.platform);
+        const qsizetype refusals = rig.actionMessages.size();
+        QTest::mouseClick(card->panel()->mainButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            settle();
+            return rig.actionMessages.size() > refusals;
+        }));
+        // As the home screen shows the status line.
+        const QString shown = coreMessageText(localization, rig.actionMessages.last());
+        EXPECT_EQ(shown, localization.text(QStringLiteral("ui.coreLinkNotOffered"),
+                                           {{QStringLiteral("platform"), displayLabel(row.platform)}}));
+        EXPECT_NE(shown, localization.text(QStringLiteral("ui.serviceFailureNotFound")));
+        EXPECT_TRUE(rig.browser.opened.isEmpty());
+        settle();
+        EXPECT_EQ(card->panel()->mainButton()->label(), localization.text(QString::fromLatin1(row.linkKey)))
+            << "the card offers the link again";
+    }
+    EXPECT_NE(localization.text(QStringLiteral("ui.coreLinkNotOffered")),
+              QStringLiteral("The Lumora service does not offer linking {platform} here. Update Lumora, or try again "
+                             "after the service is updated."))
+        << "still English after the change";
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, LinkRefusalTest,
+                         ::testing::Values(LinkRefusalRow{StreamPlatform::twitch, "ui.linkTwitch_047580"},
+                                           LinkRefusalRow{StreamPlatform::youtube, "ui.linkYouTube_f2d3ca"},
+                                           LinkRefusalRow{StreamPlatform::tiktok, "ui.linkTikTok_428b39"},
+                                           LinkRefusalRow{StreamPlatform::kick, "ui.connectKick_e3b0a9"}),
+                         [](const ::testing::TestParamInfo<LinkRefusalRow> &info) {
+                             return displayLabel(info.param.platform).toStdString();
+                         });
 
 TEST_F(ConnectionsUiTest, KickDetailsShowTheSelectableReportAndFallBackToKickChannel)
 {
