@@ -89,6 +89,8 @@ void SummaryVoiceController::enqueue(const QString &requestId, const QString &te
             return;
     }
     _queue.append(PendingSummary{requestId, spoken});
+    while (_queue.size() > maxWaiting)
+        _queue.removeFirst();
     _error.reset();
     notify();
     startPump();

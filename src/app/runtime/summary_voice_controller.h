@@ -21,10 +21,16 @@
 // summary's gated playback, so a summary never sounds over chat speech.
 // The settings are read through the given functions at each use, so a change
 // takes effect at the next summary. Every change is announced on changed().
+//
+// At most maxWaiting summaries wait to be spoken: a newer one pushes out the
+// oldest that has not been spoken yet, so a busy evening of summaries never
+// leaves an hour of speech about chat long gone.
 class SummaryVoiceController final : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int maxWaiting = 3;
+
     using ReadFlag = std::function<bool()>;
     using ReadOptionalText = std::function<std::optional<QString>()>;
     using ReadText = std::function<QString()>;
@@ -41,7 +47,8 @@ public:
     static QString defaultSpeaker() { return QStringLiteral("Lumora"); }
 
     // Queues one summary. Ignored after shutdown, with the voice off, for a
-    // blank text, and for a request id already queued or being spoken.
+    // blank text, and for a request id already queued or being spoken. With
+    // maxWaiting already waiting, the oldest of them is dropped.
     void enqueue(const QString &requestId, const QString &text);
     // Stops the summary being spoken; the next one follows.
     QCoro::Task<void> skipCurrent();

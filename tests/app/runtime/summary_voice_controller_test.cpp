@@ -128,6 +128,23 @@ TEST_F(SummaryVoiceTest, WithoutAVoiceTheSummaryWaitsWithAnErrorUntilOneIsChosen
     EXPECT_EQ(lastSynthesis()->request.voiceId, QStringLiteral("gemini:Kore"));
 }
 
+// Summaries that arrive faster than they are read: the newest three wait,
+// the oldest not spoken yet makes room, and the one being read goes on.
+TEST_F(SummaryVoiceTest, OnlyTheNewestSummariesWaitAndTheOldestUnspokenMakeRoom)
+{
+    for (int i = 1; i <= 7; ++i) {
+        voice->enqueue(QStringLiteral("r%1").arg(i), QStringLiteral("Summary %1.").arg(i));
+        settleSpeechGate();
+    }
+    EXPECT_EQ(voice->currentRequestId(), QStringLiteral("r1"));
+    EXPECT_EQ(voice->queuedRequestIds(), (QStringList{QStringLiteral("r5"), QStringLiteral("r6"), QStringLiteral("r7")}));
+    EXPECT_EQ(voice->queueLength(), SummaryVoiceController::maxWaiting);
+    EXPECT_EQ(voice->totalQueueLength(), SummaryVoiceController::maxWaiting + 1);
+    speakCurrentToTheEnd();
+    EXPECT_EQ(lastSynthesis()->request.text, QStringLiteral("Ava: Summary 5."));
+    EXPECT_EQ(voice->queuedRequestIds(), (QStringList{QStringLiteral("r6"), QStringLiteral("r7")}));
+}
+
 TEST_F(SummaryVoiceTest, UtteranceThatRendersEmptyIsDroppedWithoutError)
 {
     voice->enqueue(QStringLiteral("r1"), QStringLiteral("@ @@  @"));
