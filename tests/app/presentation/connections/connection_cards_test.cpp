@@ -409,8 +409,8 @@ INSTANTIATE_TEST_SUITE_P(Platforms, LinkRefusalTest,
                                            LinkRefusalRow{StreamPlatform::youtube, "ui.linkYouTube_f2d3ca"},
                                            LinkRefusalRow{StreamPlatform::tiktok, "ui.linkTikTok_428b39"},
                                            LinkRefusalRow{StreamPlatform::kick, "ui.connectKick_e3b0a9"}),
-                         [](const ::testing::TestParamInfo<LinkRefusalRow> &info) {
-                             return displayLabel(info.param.platform).toStdString();
+                         [](const ::testing::TestParamInfo<LinkRefusalRow> &row) {
+                             return displayLabel(row.param.platform).toStdString();
                          });
 
 TEST_F(ConnectionsUiTest, KickDetailsShowTheSelectableReportAndFallBackToKickChannel)

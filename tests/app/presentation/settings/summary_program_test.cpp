@@ -71,10 +71,10 @@ protected:
     // The texts the summary voice asked the hosted speech for, in order.
     QStringList spokenTexts() const
     {
-        QStringList texts;
+        QStringList spoken;
         for (const RecordedRequest &request : server.requestsTo("POST", QStringLiteral("/api/v1/tts/synthesize")))
-            texts << QString::fromStdString(request.json().value("text", std::string()));
-        return texts;
+            spoken << QString::fromStdString(request.json().value("text", std::string()));
+        return spoken;
     }
     // The player now playing a summary, if any.
     std::shared_ptr<FakeTtsAudioPlayer> playing() const
