@@ -176,6 +176,8 @@ private:
     void onTrayMenuItem(const QString &key);
 
     void onMinimized();
+    // A hide to the tray still waiting for its moment does not happen.
+    void cancelMinimizeToTray();
     void onMaximized();
     void onUnmaximized();
     void onRestored();

@@ -79,6 +79,32 @@ void askX11WindowManagerForAbove(const QWindow &window, bool above)
     xcb_flush(connection);
 }
 
+// Asks an X window manager to iconify a mapped window (the ICCCM
+// WM_CHANGE_STATE request), leaving its other states to the window manager.
+void askX11WindowManagerToIconify(const QWindow &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const auto id = xcb_window_t(window.winId());
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+    const xcb_atom_t change = x11Atom(connection, "WM_CHANGE_STATE");
+    if (!geometry || change == XCB_ATOM_NONE)
+        return;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = change;
+    event.data.data32[0] = 3; // IconicState
+    xcb_send_event(connection, 0, geometry->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+}
+
 bool isOnX11() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr; }
 
 // Qt maps a tool window on X as a transient of the program's window group
@@ -278,7 +304,22 @@ void QtManagedWindow::focus()
     _widget->activateWindow();
 }
 
-void QtManagedWindow::minimize() { _widget->showMinimized(); }
+void QtManagedWindow::minimize()
+{
+    QWindow *handle = _widget->windowHandle();
+    if (isOnX11() && handle && handle->isVisible() && !_widget->isMinimized()) {
+        // Qt minimises a maximised window on X by asking the window manager
+        // to end the maximise, to iconify and to maximise again. It reports
+        // the states in between (restored, not maximised), and a widget
+        // minimised meanwhile keeps "not maximised": the window would come
+        // back from the taskbar or the tray at its restored size. Asked
+        // alone, the window manager keeps the maximise, and Qt reports the
+        // window minimised and maximised once it has iconified it.
+        askX11WindowManagerToIconify(*handle);
+        return;
+    }
+    _widget->showMinimized();
+}
 void QtManagedWindow::maximize() { _widget->showMaximized(); }
 void QtManagedWindow::unmaximize() { _widget->showNormal(); }
 

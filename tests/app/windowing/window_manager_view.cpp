@@ -185,15 +185,15 @@ void WindowManagerView::movePointer(QPoint rootPosition)
     handled(_connection);
 }
 
-void WindowManagerView::pressPointer()
+void WindowManagerView::pressPointer(std::uint8_t button)
 {
-    xcb_test_fake_input(_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(_connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     handled(_connection);
 }
 
-void WindowManagerView::releasePointer()
+void WindowManagerView::releasePointer(std::uint8_t button)
 {
-    xcb_test_fake_input(_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(_connection, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     handled(_connection);
 }
 

@@ -46,10 +46,11 @@ public:
     // (_NET_CLIENT_LIST_STACKING).
     QList<std::uint32_t> stacking();
     // The pointer as a hand moves it, presses and lets go, through the X
-    // server (XTest): the window manager sees it as Qt does.
+    // server (XTest): the window manager sees it as Qt does. Button 1 is the
+    // left one, 3 the right one.
     void movePointer(QPoint rootPosition);
-    void pressPointer();
-    void releasePointer();
+    void pressPointer(std::uint8_t button = 1);
+    void releasePointer(std::uint8_t button = 1);
 
     // A round trip through Qt's connection, the window manager and back to
     // Qt: what Qt sent reached the server, the window manager handled
