@@ -274,6 +274,7 @@ QCoro::Task<void> DesktopWindowController::showAndFocus()
         if (_preferences.alwaysOnTop)
             window.setAlwaysOnTop(true);
         window.focus();
+        Q_EMIT stackingChanged();
         QCoro::Task<void> refresh = ignoringFailure(refreshVisibleSurface());
         schedulePlacementSave();
     } catch (const std::exception &error) {
@@ -480,6 +481,8 @@ QCoro::Task<void> DesktopWindowController::setAlwaysOnTop(bool value)
         recordError(DesktopWindowFailure::window, QStringLiteral("Could not change Always on Top: ") + failureMessage(error));
         co_return;
     }
+    // Put on top, the window goes above everything of its new layer.
+    Q_EMIT stackingChanged();
     const LifetimeToken alive = _lifetime.token();
     replacePreferences({.alwaysOnTop = value});
     _lastError.reset();

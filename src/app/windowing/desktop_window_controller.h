@@ -163,6 +163,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The window was put anew in the window manager's stacking: "Always on
+    // top" switched, or the window brought to the front. A window of this
+    // program that belongs above it (the compact overlay) raises itself.
+    void stackingChanged();
 
 private:
     void connectWindow();

@@ -396,6 +396,27 @@ TEST_F(DesktopWindowControllerTest, AlwaysOnTopToTheSameValueWritesNothingAndAFa
     EXPECT_EQ(c.lastError(), QStringLiteral("Could not change Always on Top: setAlwaysOnTop refused"));
 }
 
+// A window of the program that belongs above this one (the compact
+// overlay) hears whenever it is put anew in the stacking.
+TEST_F(DesktopWindowControllerTest, TellsWhenTheWindowIsPutAnewInTheStacking)
+{
+    DesktopWindowController &c = activated();
+    int told = 0;
+    QObject::connect(&c, &DesktopWindowController::stackingChanged, [&] { ++told; });
+    awaitTask(c.setAlwaysOnTop(false));
+    EXPECT_EQ(told, 1);
+    awaitTask(c.setAlwaysOnTop(false));
+    EXPECT_EQ(told, 1) << "no change";
+    window->failing.insert(QStringLiteral("setAlwaysOnTop"));
+    awaitTask(c.setAlwaysOnTop(true));
+    EXPECT_EQ(told, 1) << "refused";
+    window->failing.clear();
+    awaitTask(c.setAlwaysOnTop(true));
+    EXPECT_EQ(told, 2);
+    tray->pressLeft(); // brought to the front
+    EXPECT_EQ(told, 3);
+}
+
 TEST_F(DesktopWindowControllerTest, StartAtLoginWritesAndRemovesTheEntry)
 {
     DesktopWindowController &c = initialized();

@@ -18,7 +18,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QMenu>
-#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -35,11 +34,9 @@ class TrayRoundTripTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const std::optional<std::string> absence = windowManagerAbsence(view))
+        if (const std::optional<std::string> absence = windowManagerOrTrayAbsence(view))
             GTEST_SKIP() << *absence;
         ASSERT_TRUE(view.isOpen());
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            GTEST_SKIP() << "the X display has no system tray (start trayer on it)";
         registerShellAssets(); // the tray icon's picture
         DesktopWindowPreferences saved;
         saved = saved.copyWith({.minimizeToTray = true, .normalBounds = QRectF(100, 80, 1000, 720), .maximized = true});
