@@ -481,7 +481,7 @@ QCoro::Task<void> DesktopWindowController::setAlwaysOnTop(bool value)
         recordError(DesktopWindowFailure::window, QStringLiteral("Could not change Always on Top: ") + failureMessage(error));
         co_return;
     }
-    // Put on top, the window goes above everything of its new layer.
+    // In its new layer the window goes above everything (on or off top).
     Q_EMIT stackingChanged();
     const LifetimeToken alive = _lifetime.token();
     replacePreferences({.alwaysOnTop = value});

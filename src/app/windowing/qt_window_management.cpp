@@ -50,9 +50,9 @@ xcb_atom_t x11Atom(xcb_connection_t *connection, const char *name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// Sends a request about a mapped window to an X window manager (a client
-// message of `type` to the root window). The data's names are interned;
-// zeros stay zeros.
+// Sends a request about a mapped window to an X window manager: a client
+// message of `type` to the root window whose data words are `first`, the
+// atom named `atomName` (none without a name), nothing and `last`.
 void askX11WindowManager(const QWindow &window, const char *type, std::uint32_t first, const char *atomName,
                          std::uint32_t last)
 {
