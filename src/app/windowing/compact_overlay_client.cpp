@@ -149,6 +149,11 @@ void CompactOverlayClient::handleLine(const QString &line)
             return;
         _languageCode = language;
         Q_EMIT languageChanged(_languageCode);
+    } else if (type == QStringLiteral("raise")) {
+        // The main window went above everything of its layer (its "Always
+        // on top" switched): the overlay, on top, goes back above it.
+        if (_windowShown && _windowReady)
+            _services.window.raise();
     } else if (type == QStringLiteral("setDialogShown")) {
         const auto shown = message.find("shown");
         if (shown != message.end() && shown->is_boolean())
@@ -228,22 +233,23 @@ QCoro::Task<void> CompactOverlayClient::activateAfterFirstFrame()
         co_await showWindow();
 }
 
-QCoro::Task<void> CompactOverlayClient::showWindow()
+QCoro::Task<void> CompactOverlayClient::showWindow(bool takeFocus)
 {
     _wantsVisible = true;
     if (!_windowReady || !_activated || _isShutDown || isStandingAside())
         co_return;
     ManagedWindow &window = _services.window;
     _windowShown = true;
-    if (isLocked())
-        window.showWithoutActivating();
-    else
+    const bool focus = takeFocus && !isLocked();
+    if (focus)
         window.show();
+    else
+        window.showWithoutActivating();
     window.setAlwaysOnTop(true);
-    if (!isLocked())
+    if (focus)
         window.focus();
     const LifetimeToken alive = _lifetime.token();
-    co_await applyLocked(isLocked(), true);
+    co_await applyLocked(isLocked(), true, focus);
     if (!alive)
         co_return;
     Q_EMIT changed();
@@ -267,7 +273,9 @@ void CompactOverlayClient::setStandingAside(StandAsideReason reason, bool aside)
         _services.window.hide();
         Q_EMIT changed();
     } else if (!isStandingAside() && _wantsVisible && !_windowShown) {
-        QCoro::Task<void> detached = showWindow();
+        // Back of its own accord, not asked for: the focus stays where the
+        // streamer is (the main window, or the game they went to).
+        QCoro::Task<void> detached = showWindow(false);
     }
 }
 
@@ -286,7 +294,7 @@ QCoro::Task<void> CompactOverlayClient::hideWindow()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> CompactOverlayClient::applyLocked(bool locked, bool immediate)
+QCoro::Task<void> CompactOverlayClient::applyLocked(bool locked, bool immediate, bool focusWhenUnlocked)
 {
     if (!_windowReady || _isShutDown)
         co_return;
@@ -305,7 +313,7 @@ QCoro::Task<void> CompactOverlayClient::applyLocked(bool locked, bool immediate)
     try {
         _hotspotInteractive = false;
         _services.window.setIgnoreMouseEvents(locked, true);
-        if (!locked && _windowShown)
+        if (!locked && _windowShown && focusWhenUnlocked)
             _services.window.focus();
         if (locked && _windowShown)
             startHotspotWatch();

@@ -88,9 +88,9 @@ public:
     // While the program shows a dialog the overlay's window stands aside
     // (hidden, on top of everything it would cover the dialog's buttons)
     // and comes back when no dialog is left, if the main window still
-    // wants it shown; a show asked for meanwhile waits for that. A modal
-    // window blocks this one; the main window's own dialogs, drawn inside
-    // it, it names over the link ("setDialogShown").
+    // wants it shown, without taking the focus; a show asked for meanwhile
+    // waits for that. A modal window blocks this one; the main window's own
+    // dialogs, drawn inside it, it names over the link ("setDialogShown").
     enum class StandAsideReason : unsigned { modalWindow = 1, mainWindowDialog = 2 };
     void setStandingAside(StandAsideReason reason, bool aside);
     bool isStandingAside() const { return _standAsideReasons != 0; }
@@ -121,9 +121,11 @@ private:
     // Names the files this program's disk still refused, for the main
     // window's warning at exit (sent at shutdown).
     void writeNotKept(const QList<FileSaves::NotKept> &files);
-    QCoro::Task<void> showWindow();
+    // Shows the window as the main window asked; in edit mode it takes the
+    // focus unless `takeFocus` is off.
+    QCoro::Task<void> showWindow(bool takeFocus = true);
     QCoro::Task<void> hideWindow();
-    QCoro::Task<void> applyLocked(bool locked, bool immediate);
+    QCoro::Task<void> applyLocked(bool locked, bool immediate, bool focusWhenUnlocked = true);
     void setClickThrough(bool on);
     void startHotspotWatch();
     void stopHotspotWatch();

@@ -197,6 +197,13 @@ void CompactOverlayController::followDialogsOf(WindowDialogWatch &watch)
     connect(&watch, &WindowDialogWatch::dialogShownChanged, this, &CompactOverlayController::setDialogShown);
 }
 
+void CompactOverlayController::keepAboveMainWindow()
+{
+    if (_shuttingDown || !_visible)
+        return;
+    send(overlayMessage("raise"));
+}
+
 void CompactOverlayController::setInterfaceLanguage(const QString &languageCode)
 {
     if (_shuttingDown || languageCode.isEmpty() || languageCode == _languageCode)

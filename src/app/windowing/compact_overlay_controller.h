@@ -102,6 +102,11 @@ public:
     bool isDialogShown() const { return _dialogShown; }
     // From now on names what `watch` sees (it outlives the link or goes first).
     void followDialogsOf(WindowDialogWatch &watch);
+    // The main window was put anew in the stacking (its "Always on top"
+    // switched, or brought to the front): a shown overlay raises itself
+    // above it again ({"type":"raise"}; an overlay that does not know the
+    // message ignores it).
+    void keepAboveMainWindow();
     // Once: tells the overlay to go, gives it a moment to save its
     // placement, then closes its window and the link. Nothing works after it.
     QCoro::Task<void> shutdown();

@@ -258,6 +258,9 @@ QCoro::Task<void> DesktopWindowController::showAndFocus()
         _focusWhenActivated = true;
         co_return;
     }
+    // Brought back: a hide to the tray still waiting for a minimise is off
+    // (the window manager may report the show itself as one).
+    cancelMinimizeToTray();
     try {
         ManagedWindow &window = *_platform.window;
         _hidden = false;
@@ -271,6 +274,7 @@ QCoro::Task<void> DesktopWindowController::showAndFocus()
         if (_preferences.alwaysOnTop)
             window.setAlwaysOnTop(true);
         window.focus();
+        Q_EMIT stackingChanged();
         QCoro::Task<void> refresh = ignoringFailure(refreshVisibleSurface());
         schedulePlacementSave();
     } catch (const std::exception &error) {
@@ -284,12 +288,15 @@ QCoro::Task<void> DesktopWindowController::refreshVisibleSurface()
         co_return;
     _refreshingSurface = true;
     const LifetimeToken alive = _lifetime.token();
+    // A window shown maximised may be reported unmaximised for a moment
+    // while the window manager maps it; a nudge then would end the maximise.
+    const bool maximized = _platform.window->isMaximized();
     std::exception_ptr failure;
     try {
         co_await ignoringFailure(waitForFrame());
         if (!alive)
             co_return;
-        if (!_hidden && !_exiting) {
+        if (!_hidden && !_exiting && !maximized) {
             co_await refreshSurfaceAfterShow();
             if (!alive)
                 co_return;
@@ -314,8 +321,10 @@ QCoro::Task<void> DesktopWindowController::refreshSurfaceAfterShow()
     // the maximised one).
     const LifetimeToken alive = _lifetime.token();
     try {
+        // Nor a minimised one: it shows nothing to refresh, and it may be
+        // maximised again when it comes back.
         ManagedWindow &window = *_platform.window;
-        if (window.isMaximized())
+        if (window.isMaximized() || window.isMinimized())
             co_return;
         const QRectF bounds = window.bounds();
         if (bounds.width() <= 2 || bounds.height() <= 2)
@@ -324,7 +333,7 @@ QCoro::Task<void> DesktopWindowController::refreshSurfaceAfterShow()
         window.setBounds(QRectF(bounds.left(), bounds.top(), width, bounds.height()));
         co_await _clock.sleep(frameTime);
         // Maximised meanwhile: putting the width back would end that.
-        if (!alive || window.isMaximized())
+        if (!alive || window.isMaximized() || window.isMinimized())
             co_return;
         window.setBounds(bounds);
         co_await _clock.sleep(frameTime);
@@ -374,14 +383,29 @@ void DesktopWindowController::onMinimized()
         return;
     _minimizingToTray = true;
     // A moment for the minimise to finish; the minimised bounds are not the
-    // window's normal bounds, so the placement is not captured.
+    // window's normal bounds, so the placement is not captured. Only a
+    // window still minimised then goes to the tray: a restore or a show in
+    // between cancels the hide, and a minimise the window manager reported
+    // for a moment (while it maps the window) is no minimise.
     _minimizeTimer = _clock.singleShot(minimizeToTrayDelay, [this] {
+        if (!_platform.window->isMinimized()) {
+            _minimizingToTray = false;
+            return;
+        }
         [](DesktopWindowController *self, LifetimeToken alive) -> QCoro::Task<void> {
             co_await ignoringFailure(self->hideToTray(false));
             if (alive)
                 self->_minimizingToTray = false;
         }(this, _lifetime.token());
     });
+}
+
+void DesktopWindowController::cancelMinimizeToTray()
+{
+    if (!_minimizeTimer || !_minimizeTimer->isActive())
+        return;
+    _minimizeTimer.reset();
+    _minimizingToTray = false;
 }
 
 void DesktopWindowController::onMaximized()
@@ -402,6 +426,7 @@ void DesktopWindowController::onUnmaximized()
 
 void DesktopWindowController::onRestored()
 {
+    cancelMinimizeToTray();
     schedulePlacementSave();
     QCoro::Task<void> refresh = ignoringFailure(refreshVisibleSurface());
 }
@@ -456,6 +481,8 @@ QCoro::Task<void> DesktopWindowController::setAlwaysOnTop(bool value)
         recordError(DesktopWindowFailure::window, QStringLiteral("Could not change Always on Top: ") + failureMessage(error));
         co_return;
     }
+    // In its new layer the window goes above everything (on or off top).
+    Q_EMIT stackingChanged();
     const LifetimeToken alive = _lifetime.token();
     replacePreferences({.alwaysOnTop = value});
     _lastError.reset();

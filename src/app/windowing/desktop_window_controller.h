@@ -163,6 +163,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The window was put anew in the window manager's stacking: "Always on
+    // top" switched, or the window brought to the front. A window of this
+    // program that belongs above it (the compact overlay) raises itself.
+    void stackingChanged();
 
 private:
     void connectWindow();
@@ -176,6 +180,8 @@ private:
     void onTrayMenuItem(const QString &key);
 
     void onMinimized();
+    // A hide to the tray still waiting for its moment does not happen.
+    void cancelMinimizeToTray();
     void onMaximized();
     void onUnmaximized();
     void onRestored();

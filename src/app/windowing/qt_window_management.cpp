@@ -50,9 +50,11 @@ xcb_atom_t x11Atom(xcb_connection_t *connection, const char *name)
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// Asks an X window manager to keep a mapped window above the others or to
-// let it go (the EWMH state request), leaving Qt's window flags as they are.
-void askX11WindowManagerForAbove(const QWindow &window, bool above)
+// Sends a request about a mapped window to an X window manager: a client
+// message of `type` to the root window whose data words are `first`, the
+// atom named `atomName` (none without a name), nothing and `last`.
+void askX11WindowManager(const QWindow &window, const char *type, std::uint32_t first, const char *atomName,
+                         std::uint32_t last)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
@@ -61,22 +63,38 @@ void askX11WindowManagerForAbove(const QWindow &window, bool above)
     const auto id = xcb_window_t(window.winId());
     const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
-    const xcb_atom_t state = x11Atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t aboveState = x11Atom(connection, "_NET_WM_STATE_ABOVE");
-    if (!geometry || state == XCB_ATOM_NONE || aboveState == XCB_ATOM_NONE)
+    const xcb_atom_t request = x11Atom(connection, type);
+    const xcb_atom_t named = atomName ? x11Atom(connection, atomName) : xcb_atom_t(XCB_ATOM_NONE);
+    if (!geometry || request == XCB_ATOM_NONE || (atomName && named == XCB_ATOM_NONE))
         return; // a window the server no longer knows: nothing to ask
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = id;
-    event.type = state;
-    event.data.data32[0] = above ? 1 : 0; // add or remove
-    event.data.data32[1] = aboveState;
-    event.data.data32[3] = 1; // asked by an application
+    event.type = request;
+    event.data.data32[0] = first;
+    event.data.data32[1] = named;
+    event.data.data32[3] = last;
     xcb_send_event(connection, 0, geometry->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(connection);
+}
+
+// Asks an X window manager to keep a mapped window above the others or to
+// let it go (the EWMH state request), leaving Qt's window flags as they are.
+void askX11WindowManagerForAbove(const QWindow &window, bool above)
+{
+    // Add or remove; asked by an application.
+    askX11WindowManager(window, "_NET_WM_STATE", above ? 1 : 0, "_NET_WM_STATE_ABOVE", 1);
+}
+
+// Asks an X window manager to iconify a mapped window (the ICCCM
+// WM_CHANGE_STATE request), leaving its other states to the window manager.
+void askX11WindowManagerToIconify(const QWindow &window)
+{
+    constexpr std::uint32_t iconicState = 3;
+    askX11WindowManager(window, "WM_CHANGE_STATE", iconicState, nullptr, 0);
 }
 
 bool isOnX11() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() != nullptr; }
@@ -278,7 +296,22 @@ void QtManagedWindow::focus()
     _widget->activateWindow();
 }
 
-void QtManagedWindow::minimize() { _widget->showMinimized(); }
+void QtManagedWindow::minimize()
+{
+    QWindow *handle = _widget->windowHandle();
+    if (isOnX11() && handle && handle->isVisible() && !_widget->isMinimized()) {
+        // Qt minimises a maximised window on X by asking the window manager
+        // to end the maximise, to iconify and to maximise again. It reports
+        // the states in between (restored, not maximised), and a widget
+        // minimised meanwhile keeps "not maximised": the window would come
+        // back from the taskbar or the tray at its restored size. Asked
+        // alone, the window manager keeps the maximise, and Qt reports the
+        // window minimised and maximised once it has iconified it.
+        askX11WindowManagerToIconify(*handle);
+        return;
+    }
+    _widget->showMinimized();
+}
 void QtManagedWindow::maximize() { _widget->showMaximized(); }
 void QtManagedWindow::unmaximize() { _widget->showNormal(); }
 
@@ -425,6 +458,8 @@ void QtManagedWindow::showWithoutActivating()
     watchHandle();
     keepX11StackingAsWished();
 }
+
+void QtManagedWindow::raise() { _widget->raise(); }
 
 void QtManagedWindow::setSkipTaskbar(bool on)
 {

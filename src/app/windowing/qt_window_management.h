@@ -63,6 +63,7 @@ public:
     void setBounds(const QRectF &bounds) override;
     void requestFrame() override;
     void showWithoutActivating() override;
+    void raise() override;
     void setSkipTaskbar(bool on) override;
     void setTransparentBackground() override;
     void setShadow(bool on) override;

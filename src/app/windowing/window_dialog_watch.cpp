@@ -44,6 +44,7 @@ bool WindowDialogWatch::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::WindowStateChange:
+        case QEvent::ActivationChange:
             scheduleCheck();
             break;
         default:
@@ -70,7 +71,7 @@ void WindowDialogWatch::scheduleCheck()
 void WindowDialogWatch::check()
 {
     bool shown = false;
-    if (_window && _window->isVisible() && !_window->isMinimized()) {
+    if (_window && _window->isVisible() && !_window->isMinimized() && _window->isActiveWindow()) {
         for (LumoraOverlay *layer : LumoraOverlay::openOverlays(_window)) {
             if (layer->options().barrierColor.alpha() == 0)
                 continue;

@@ -4,13 +4,14 @@
 #include <QPointer>
 #include <QWidget>
 
-// Whether a window shows one of the program's own dialogs while it is on
-// screen. The program's dialogs are layers drawn inside their window over a
-// dimmed backdrop (`LumoraOverlay` with a visible barrier), not windows of
-// their own: nothing outside the window, the compact overlay's window
-// least of all, learns of them from the window system. A layer without a
-// backdrop (a menu, a select's list) is no dialog; a window hidden (to the
-// tray) or minimised shows none.
+// Whether a window shows one of the program's own dialogs while the
+// streamer is in it (on screen and active). The program's dialogs are
+// layers drawn inside their window over a dimmed backdrop (`LumoraOverlay`
+// with a visible barrier), not windows of their own: nothing outside the
+// window, the compact overlay's window least of all, learns of them from the
+// window system. A layer without a backdrop (a menu, a select's list) is no
+// dialog; a window hidden (to the tray), minimised or left for another
+// program's window (the game) shows none until the streamer is back in it.
 class WindowDialogWatch final : public QObject {
     Q_OBJECT
 

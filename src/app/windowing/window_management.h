@@ -74,6 +74,9 @@ public:
     // What a small tool window on top of other programs needs (the compact
     // overlay). Shown without taking the focus from the program in front.
     virtual void showWithoutActivating() = 0;
+    // Puts the shown window above the others of its layer (on top or not),
+    // without giving it the focus.
+    virtual void raise() = 0;
     virtual void setSkipTaskbar(bool on) = 0;
     // A see-through background: only what the content paints is drawn.
     virtual void setTransparentBackground() = 0;

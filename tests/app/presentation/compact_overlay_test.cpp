@@ -404,6 +404,11 @@ protected:
     // whose row is centred `entryY` pixels below the panel's top.
     void choose(int menuIndex, int entryY)
     {
+        // Under a window manager the click makes the main window the
+        // active one (the overlay in edit mode took the focus as it showed);
+        // QTest's click does not.
+        gate->window()->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return gate->window()->isActiveWindow(); }));
         QTest::mouseClick(menu().menuButtons().at(menuIndex), Qt::LeftButton);
         settle();
         ASSERT_TRUE(menu().isMenuOpen());
@@ -419,6 +424,11 @@ protected:
         settle();
         clock.advance(CompactOverlayApp::frameTime);
         ASSERT_TRUE(waitUntil([&] { return app() && client().isWindowShown(); }, 30'000));
+        // Opened in edit mode, it takes the focus once it has read all the
+        // link holds (a "show" and a state come as it connects, again after).
+        awaitNewestCompactOverlaySnapshot(controller(), clock, windows(), &settle);
+        ASSERT_TRUE(waitUntil([&] { return !client().isLocked() && overlayWindow()->widget()->isActiveWindow(); },
+                              30'000));
     }
     // Help -> About (after "Check for updates" and a rule).
     LumoraDialogRoute *openAbout()
@@ -469,15 +479,37 @@ TEST_F(CompactOverlayOverDialogsTest, TheOverlayStandsAsideWhileADialogShowsOnTh
     ASSERT_TRUE(waitUntil([&] { return client().isWindowShown(); }, 30'000)) << "back when the dialog closes";
     EXPECT_TRUE(overlayOnScreen());
 
-    // A main window off the screen shows no dialog: the overlay comes back
-    // meanwhile, and makes way again when the window returns.
+    // A main window off the screen, or left for another program's window
+    // (the game), shows no dialog: the overlay comes back meanwhile, and
+    // makes way again when the streamer returns.
     struct Away {
         const char *name;
         std::function<void(QWidget &)> leave, back;
     };
+    QWidget game;
+    game.setWindowTitle(QStringLiteral("The game"));
+    game.resize(400, 300);
     const Away aways[] = {
-        {"hidden", [](QWidget &w) { w.hide(); }, [](QWidget &w) { w.show(); }},
-        {"minimised", [](QWidget &w) { w.showMinimized(); }, [](QWidget &w) { w.showNormal(); }},
+        // Back from the tray or the taskbar, the window is the active one.
+        {"hidden", [](QWidget &w) { w.hide(); },
+         [](QWidget &w) {
+             w.show();
+             w.window()->activateWindow();
+         }},
+        {"minimised", [](QWidget &w) { w.showMinimized(); },
+         [](QWidget &w) {
+             w.showNormal();
+             w.window()->activateWindow();
+         }},
+        {"another window active",
+         [&game](QWidget &) {
+             game.show();
+             game.activateWindow();
+         },
+         [&game](QWidget &w) {
+             w.window()->activateWindow();
+             game.hide();
+         }},
     };
     for (const Away &away : aways) {
         SCOPED_TRACE(away.name);
@@ -491,5 +523,30 @@ TEST_F(CompactOverlayOverDialogsTest, TheOverlayStandsAsideWhileADialogShowsOnTh
         EXPECT_FALSE(overlayOnScreen());
         clickClose();
         ASSERT_TRUE(waitUntil([&] { return client().isWindowShown(); }, 30'000));
+    }
+}
+
+// "Always on top" switched from the View menu puts the main window above
+// everything of its layer: the overlay, told over its link, raises itself
+// back above it, each time.
+TEST_F(CompactOverlayOverDialogsTest, TheOverlayRaisesItselfWheneverAlwaysOnTopIsSwitched)
+{
+    showOverlayFromTheMenu();
+    struct Raises final : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ZOrderChange)
+                ++count;
+            return false;
+        }
+    } raises;
+    overlayWindow()->widget()->installEventFilter(&raises);
+    for (const bool onTop : {false, true}) {
+        const int before = raises.count;
+        choose(0, 4 + 36 + 18); // View -> Always on top
+        ASSERT_TRUE(waitUntil([&] { return window.preferences().alwaysOnTop == onTop; }, 30'000));
+        EXPECT_TRUE(waitUntil([&] { return raises.count > before; }, 30'000))
+            << "the overlay raises itself when the main window goes " << (onTop ? "on top" : "off top");
     }
 }

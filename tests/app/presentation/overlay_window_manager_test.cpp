@@ -188,6 +188,9 @@ TEST_F(OverlayUnderWindowManagerTest, TheOverlayStandsAsideWhileTheMainWindowSho
     WindowDialogWatch dialogs(window.window());
     overlay->followDialogsOf(dialogs);
     settle();
+    // The streamer is in Lumora, as after a click on its menu.
+    view.activate(mainId);
+    ASSERT_TRUE(waitUntil([&] { return window.window()->isActiveWindow(); }, 30'000));
 
     // The About dialog, drawn inside the main window: no window of its own.
     const AppBuildInfo build{QStringLiteral("1.6.0"), 8, InstallSource::direct, QStringLiteral("x64"),
@@ -206,5 +209,82 @@ TEST_F(OverlayUnderWindowManagerTest, TheOverlayStandsAsideWhileTheMainWindowSho
     settleWindows();
     EXPECT_TRUE(LumoraOverlay::openOverlays(window.window()).isEmpty());
     EXPECT_TRUE(view.isViewable(overlayId()));
+    EXPECT_TRUE(overlayAboveTheMainWindow());
+}
+
+// "Always on top" switched on from the tray, the settings or the View menu
+// puts the main window above everything of that layer, the overlay too:
+// the overlay goes back above it, every time.
+TEST_F(OverlayUnderWindowManagerTest, ALockedOverlayStaysAboveTheMainWindowAfterEveryOnTopChange)
+{
+    showLockedOverlay();
+    // As the home screen has it.
+    QObject::connect(&window, &DesktopWindowController::stackingChanged, overlay.get(),
+                     &CompactOverlayController::keepAboveMainWindow);
+    // The streamer is in Lumora: the window manager raises the active
+    // window above everything of the layer it moves to.
+    view.activate(mainId);
+    ASSERT_TRUE(waitUntil([&] { return window.window()->isActiveWindow(); }, 30'000));
+    for (const bool onTop : {false, true, false, true, false, true}) {
+        SCOPED_TRACE(onTop ? "on top" : "not on top");
+        ASSERT_TRUE(finishOnVirtualClock(clock, window.setAlwaysOnTop(onTop)));
+        // A state pushed after it over the link: the overlay has read
+        // everything before it once it holds the state.
+        awaitTask(overlay->setShowChat(true));
+        awaitNewestCompactOverlaySnapshot(*overlay, clock, windows(), &settle);
+        settleWindows();
+        EXPECT_EQ(view.isAbove(mainId), onTop) << view.netWmState(mainId).join(u' ').toStdString();
+        EXPECT_TRUE(overlayAboveTheMainWindow());
+    }
+}
+
+// The streamer leaves a dialog open in the main window and goes to the
+// game: the overlay comes back over the game, and makes way again when the
+// streamer is back in the main window.
+TEST_F(OverlayUnderWindowManagerTest, TheOverlayComesBackWhileTheStreamerIsInAnotherProgramWithADialogOpen)
+{
+    showLockedOverlay();
+    WindowDialogWatch dialogs(window.window());
+    overlay->followDialogsOf(dialogs);
+    // Not on top: the game's window, raised by its click, is then above the main window.
+    ASSERT_TRUE(finishOnVirtualClock(clock, window.setAlwaysOnTop(false)));
+    view.activate(mainId);
+    ASSERT_TRUE(waitUntil([&] { return window.window()->isActiveWindow(); }, 30'000)) << "the streamer is in Lumora";
+
+    const AppBuildInfo build{QStringLiteral("1.6.0"), 8, InstallSource::direct, QStringLiteral("x64"),
+                             QStringLiteral("linux")};
+    QCoro::Task<void> about = HomeAboutDialog::show(window.window(), context, build);
+    ASSERT_TRUE(waitUntil([&] { return client().isStandingAside(); }, 30'000));
+    settleWindows();
+    ASSERT_FALSE(view.isViewable(overlayId()));
+
+    // The game, another program, clicked.
+    const std::uint32_t game = view.openWindow(QRect(200, 150, 480, 320), QStringLiteral("The game"));
+    ASSERT_TRUE(waitUntil([&] { return view.isViewable(game); }, 30'000));
+    settleWindows();
+    clickAt(view.clientGeometry(game).center());
+    ASSERT_TRUE(waitUntil([&] { return !window.window()->isActiveWindow(); }, 30'000)) << "the game has the focus";
+    ASSERT_TRUE(waitUntil([&] { return client().isWindowShown(); }, 30'000)) << "the overlay is back over the game";
+    settleWindows();
+    EXPECT_TRUE(view.isViewable(overlayId()));
+    EXPECT_TRUE(overlayAboveTheMainWindow());
+    const QList<std::uint32_t> order = view.stacking();
+    EXPECT_GT(order.indexOf(overlayId()), order.indexOf(game)) << "above the game";
+    EXPECT_FALSE(overlayWindow()->widget()->isActiveWindow()) << "the game keeps the focus";
+    EXPECT_FALSE(LumoraOverlay::openOverlays(window.window()).isEmpty()) << "the dialog is still open";
+
+    // Back in Lumora (its taskbar button): the dialog shows again, the overlay makes way.
+    view.activate(mainId);
+    ASSERT_TRUE(waitUntil([&] { return window.window()->isActiveWindow(); }, 30'000));
+    ASSERT_TRUE(waitUntil([&] { return client().isStandingAside(); }, 30'000));
+    settleWindows();
+    EXPECT_FALSE(view.isViewable(overlayId()));
+
+    // The dialog answered: the overlay is back, above the main window.
+    LumoraButton *close = topDialogButton(*window.window(), localization.text(QStringLiteral("ui.close_bbfa77")));
+    ASSERT_NE(close, nullptr);
+    clickAt(close->mapToGlobal(close->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return client().isWindowShown(); }, 30'000));
+    settleWindows();
     EXPECT_TRUE(overlayAboveTheMainWindow());
 }

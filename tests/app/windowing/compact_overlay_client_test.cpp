@@ -423,6 +423,49 @@ TEST_F(CompactOverlayClientTest, StandsAsideWhileTheMainWindowNamesADialogAndFor
     EXPECT_TRUE(client->isHotspotWatchRunning());
 }
 
+// The main window went above everything of its layer: a shown overlay
+// raises itself back above it. Coming back after standing aside is no show
+// the streamer asked for: the overlay does not take the focus then, in edit
+// mode neither, while a show the main window asks for still does.
+TEST_F(CompactOverlayClientTest, RaisesItselfWhenToldAndComesBackFromStandingAsideWithoutTheFocus)
+{
+    start();
+    shown();
+    auto tell = [&](Json message) {
+        mainWindow.send(message);
+        deliverSnapshot(client->isLocked()); // read once the state after it is
+    };
+    tell(Json{{"type", "raise"}});
+    EXPECT_EQ(window.raises, 1);
+    EXPECT_EQ(window.focuses, 0) << "raised, not focused";
+
+    tell(Json{{"type", "setDialogShown"}, {"shown", true}});
+    tell(Json{{"type", "raise"}});
+    EXPECT_EQ(window.raises, 1) << "standing aside, it stays hidden";
+    tell(Json{{"type", "setDialogShown"}, {"shown", false}});
+    ASSERT_TRUE(client->isWindowShown());
+
+    // Edit mode takes the focus when the main window unlocks or shows it ...
+    deliverSnapshot(false);
+    ASSERT_TRUE(waitUntil([&] { return !window.ignoringMouse; }));
+    const int focusesUnlocked = window.focuses;
+    EXPECT_GT(focusesUnlocked, 0);
+    // ... but not when it comes back of its own accord.
+    const int inactiveShows = window.inactiveShows;
+    tell(Json{{"type", "setDialogShown"}, {"shown", true}});
+    EXPECT_FALSE(window.visible);
+    tell(Json{{"type", "setDialogShown"}, {"shown", false}});
+    ASSERT_TRUE(waitUntil([&] { return client->isWindowShown(); }, 30'000));
+    EXPECT_EQ(window.inactiveShows, inactiveShows + 1);
+    EXPECT_EQ(window.focuses, focusesUnlocked) << "the focus stays where the streamer is";
+    EXPECT_FALSE(window.ignoringMouse) << "still in edit mode";
+    mainWindow.send(Json{{"type", "hide"}});
+    ASSERT_TRUE(waitUntil([&] { return !client->isWindowShown(); }, 30'000));
+    mainWindow.send(Json{{"type", "show"}});
+    ASSERT_TRUE(waitUntil([&] { return client->isWindowShown(); }, 30'000));
+    EXPECT_GT(window.focuses, focusesUnlocked);
+}
+
 TEST_F(CompactOverlayClientTest, AnInvalidLineIsShownAndTheLinkStays)
 {
     start();

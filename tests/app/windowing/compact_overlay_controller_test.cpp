@@ -401,6 +401,31 @@ TEST_F(CompactOverlayControllerTest, NamesADialogOfTheMainWindowBeforeTheOverlay
     EXPECT_TRUE(overlay->isVisible()) << "the overlay is still wanted";
 }
 
+// The main window put anew in the stacking ("Always on top" switched): a
+// shown overlay is told to raise itself; a hidden one or none is not.
+TEST_F(CompactOverlayControllerTest, TellsAShownOverlayToRaiseItselfAboveTheMainWindow)
+{
+    make();
+    overlay->keepAboveMainWindow(); // no overlay yet
+    showConnected();
+    ASSERT_TRUE(peer->waitForCount(4)); // the hello's snapshot and "show", show's own
+    ASSERT_TRUE(waitUntil([&] { return peer->types().count(QStringLiteral("show")) == 2; }, 30'000));
+    qsizetype before = peer->received.size();
+    overlay->keepAboveMainWindow();
+    ASSERT_TRUE(peer->waitForCount(before + 1));
+    EXPECT_EQ(peer->received[before], (Json{{"type", "raise"}}));
+
+    awaitTask(overlay->hide());
+    overlay->keepAboveMainWindow();
+    awaitTask(overlay->setShowChat(true)); // a state after it
+    before = peer->received.size();
+    ASSERT_TRUE(waitUntil([&] { return peer->types().endsWith(QStringLiteral("snapshot")); }, 30'000));
+    EXPECT_EQ(peer->types().mid(peer->types().lastIndexOf(QStringLiteral("raise")) + 1),
+              (QStringList{"hide", "snapshot"}))
+        << "a hidden overlay is not told";
+    EXPECT_EQ(peer->types().count(QStringLiteral("raise")), 1);
+}
+
 // The overlay window's own refused save (its placement) is told where the
 // main window tells its own, once per word of the overlay; anything else
 // the overlay sends under that name tells nothing.

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -272,6 +276,93 @@ TEST_F(DesktopWindowControllerTest, MinimisingToTheTrayHidesLaterWithoutSavingTh
     EXPECT_EQ(stored().normalBounds, normal);
 }
 
+namespace {
+
+// One thing that happens to a window minimised to the tray, in the order a
+// window manager and a hand may bring them.
+enum class TrayStep {
+    minimize,         // the caption's minimise button
+    reportMinimized,  // the window manager reports the window minimised
+    reportRestored,   // ... and restored (the taskbar, or the end of a map)
+    showFromTheTray,  // a click on the tray icon
+    wait20ms,
+    wait60ms,
+};
+
+struct TrayOrderCase {
+    const char *name;
+    std::vector<TrayStep> steps;
+    bool endsHidden;
+};
+
+void PrintTo(const TrayOrderCase &order, std::ostream *out) { *out << order.name; }
+
+class MinimizeToTrayOrderTest : public DesktopWindowControllerTest,
+                                public ::testing::WithParamInterface<TrayOrderCase> {};
+
+} // namespace
+
+// The hide to the tray waits 60 ms after a minimise: whatever brings the
+// window back meanwhile cancels it, and it hides only a window that is
+// still minimised when the time comes.
+TEST_P(MinimizeToTrayOrderTest, TheHideToTheTrayHappensOnlyToAWindowStillMinimisedWhenItsTimeComes)
+{
+    DesktopWindowController &c = activated();
+    awaitTask(c.setMinimizeToTray(true));
+    for (const TrayStep step : GetParam().steps) {
+        switch (step) {
+        case TrayStep::minimize:
+            c.minimizeWindow();
+            break;
+        case TrayStep::reportMinimized:
+            window->minimizedState = true;
+            Q_EMIT window->minimized();
+            break;
+        case TrayStep::reportRestored:
+            window->minimizedState = false;
+            Q_EMIT window->restored();
+            break;
+        case TrayStep::showFromTheTray:
+            tray->pressLeft();
+            break;
+        case TrayStep::wait20ms:
+        case TrayStep::wait60ms:
+            clock.advance(step == TrayStep::wait20ms ? 20ms : 60ms);
+            QCoreApplication::processEvents();
+            break;
+        }
+    }
+    clock.advance(1s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c.isHidden(), GetParam().endsHidden);
+    EXPECT_EQ(window->visible, !GetParam().endsHidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOrder, MinimizeToTrayOrderTest,
+    ::testing::Values(
+        TrayOrderCase{"MinimisedAndLeft", {TrayStep::minimize, TrayStep::wait60ms}, true},
+        TrayOrderCase{"ShownFromTheTrayBeforeTheHide",
+                      {TrayStep::minimize, TrayStep::wait20ms, TrayStep::showFromTheTray}, false},
+        TrayOrderCase{"RestoredFromTheTaskbarBeforeTheHide",
+                      {TrayStep::minimize, TrayStep::wait20ms, TrayStep::reportRestored}, false},
+        // The window manager maps the window shown from the tray and
+        // reports it minimised for a moment on the way.
+        TrayOrderCase{"AShowReportedAsAMinimiseForAMoment",
+                      {TrayStep::minimize, TrayStep::wait60ms, TrayStep::showFromTheTray,
+                       TrayStep::reportMinimized, TrayStep::wait20ms, TrayStep::reportRestored},
+                      false},
+        // A cancelled hide leaves the next minimise its own hide.
+        TrayOrderCase{"MinimisedAgainAfterARestore",
+                      {TrayStep::minimize, TrayStep::wait20ms, TrayStep::reportRestored, TrayStep::minimize,
+                       TrayStep::wait60ms},
+                      true},
+        TrayOrderCase{"MinimisedAgainAfterAShow",
+                      {TrayStep::minimize, TrayStep::wait20ms, TrayStep::showFromTheTray, TrayStep::minimize,
+                       TrayStep::wait60ms},
+                      true}),
+    [](const ::testing::TestParamInfo<TrayOrderCase> &param) { return std::string(param.param.name); });
+
 TEST_F(DesktopWindowControllerTest, TheTrayMenuSwitchesAlwaysOnTopAndEndsTheProgram)
 {
     DesktopWindowController &c = activated();
@@ -303,6 +394,27 @@ TEST_F(DesktopWindowControllerTest, AlwaysOnTopToTheSameValueWritesNothingAndAFa
     awaitTask(c.setAlwaysOnTop(false));
     EXPECT_TRUE(c.preferences().alwaysOnTop);
     EXPECT_EQ(c.lastError(), QStringLiteral("Could not change Always on Top: setAlwaysOnTop refused"));
+}
+
+// A window of the program that belongs above this one (the compact
+// overlay) hears whenever it is put anew in the stacking.
+TEST_F(DesktopWindowControllerTest, TellsWhenTheWindowIsPutAnewInTheStacking)
+{
+    DesktopWindowController &c = activated();
+    int told = 0;
+    QObject::connect(&c, &DesktopWindowController::stackingChanged, [&] { ++told; });
+    awaitTask(c.setAlwaysOnTop(false));
+    EXPECT_EQ(told, 1);
+    awaitTask(c.setAlwaysOnTop(false));
+    EXPECT_EQ(told, 1) << "no change";
+    window->failing.insert(QStringLiteral("setAlwaysOnTop"));
+    awaitTask(c.setAlwaysOnTop(true));
+    EXPECT_EQ(told, 1) << "refused";
+    window->failing.clear();
+    awaitTask(c.setAlwaysOnTop(true));
+    EXPECT_EQ(told, 2);
+    tray->pressLeft(); // brought to the front
+    EXPECT_EQ(told, 3);
 }
 
 TEST_F(DesktopWindowControllerTest, StartAtLoginWritesAndRemovesTheEntry)
@@ -439,6 +551,38 @@ TEST_F(DesktopWindowControllerTest, AMaximisedWindowIsNeverNudged)
     clock.advance(2s);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->boundsSet.size(), 3);
+}
+
+// A window manager reports states in between while it minimises or maps a
+// maximised window (minimised windows restored for a moment, maximised ones
+// not maximised): none of them may bring a nudge, which would end the
+// maximise for good.
+TEST_F(DesktopWindowControllerTest, AMaximisedWindowIsNotNudgedForAStateReportedInBetween)
+{
+    writePreferences(DesktopWindowPreferences().copyWith({.normalBounds = QRectF(50, 60, 900, 700), .maximized = true}));
+    DesktopWindowController &c = activated();
+    ASSERT_EQ(window->boundsSet.size(), 1);
+
+    // Minimised: reported restored and not maximised, then minimised.
+    window->minimizedState = false;
+    window->maximizedState = false;
+    Q_EMIT window->restored();
+    window->minimizedState = true;
+    Q_EMIT window->minimized();
+    clock.advance(40ms);
+    window->maximizedState = true;
+    clock.advance(2s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->boundsSet.size(), 1) << "no resize reached the minimised window";
+
+    // Shown again: not maximised for longer than a frame while it maps.
+    finish(c.showAndFocus());
+    window->maximizedState = false;
+    clock.advance(30ms);
+    window->maximizedState = true;
+    clock.advance(2s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->boundsSet.size(), 1) << "no resize reached the window shown maximised";
 }
 
 TEST_F(DesktopWindowControllerTest, AWindowClosedMaximisedIsNotResizedBetweenItsShowAndItsMaximise)

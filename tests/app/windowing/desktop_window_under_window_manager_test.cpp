@@ -17,7 +17,6 @@
 #include "window_manager_view.h"
 
 #include <QDir>
-#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -121,11 +120,9 @@ class DesktopWindowUnderWindowManagerTest : public ::testing::TestWithParam<Wind
 protected:
     void SetUp() override
     {
-        if (const std::optional<std::string> absence = windowManagerAbsence(view))
+        if (const std::optional<std::string> absence = windowManagerOrTrayAbsence(view))
             GTEST_SKIP() << *absence;
         ASSERT_TRUE(view.isOpen());
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            GTEST_SKIP() << "the X display has no system tray (start trayer on it)";
         const std::optional<QRect> area = view.workArea();
         ASSERT_TRUE(area.has_value()) << "the window manager sets no work area";
         workArea = *area;

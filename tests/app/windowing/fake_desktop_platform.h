@@ -100,6 +100,11 @@ public:
         ++shows;
         ++inactiveShows;
     }
+    void raise() override
+    {
+        check("raise");
+        ++raises;
+    }
     void setSkipTaskbar(bool on) override { skipTaskbar = on; }
     void setTransparentBackground() override { transparent = true; }
     void setShadow(bool on) override
@@ -157,6 +162,7 @@ public:
     QStringList sizeSteps;
     int shows = 0;
     int inactiveShows = 0;
+    int raises = 0;
     int focuses = 0;
     int frames = 0;
     bool skipTaskbar = false;

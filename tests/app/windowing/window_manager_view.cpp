@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <cstdlib>
@@ -185,16 +186,58 @@ void WindowManagerView::movePointer(QPoint rootPosition)
     handled(_connection);
 }
 
-void WindowManagerView::pressPointer()
+void WindowManagerView::pressPointer(std::uint8_t button)
 {
-    xcb_test_fake_input(_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(_connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     handled(_connection);
 }
 
-void WindowManagerView::releasePointer()
+void WindowManagerView::releasePointer(std::uint8_t button)
 {
-    xcb_test_fake_input(_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(_connection, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     handled(_connection);
+}
+
+std::uint32_t WindowManagerView::openWindow(const QRect &bounds, const QString &title)
+{
+    const xcb_window_t window = xcb_generate_id(_connection);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(_connection)).data;
+    const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                                             XCB_EVENT_MASK_FOCUS_CHANGE};
+    xcb_create_window(_connection, XCB_COPY_FROM_PARENT, window, _root, static_cast<std::int16_t>(bounds.x()),
+                      static_cast<std::int16_t>(bounds.y()), static_cast<std::uint16_t>(bounds.width()),
+                      static_cast<std::uint16_t>(bounds.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    const QByteArray name = title.toUtf8();
+    xcb_change_property(_connection, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+                        static_cast<std::uint32_t>(name.size()), name.constData());
+    // Where the program asks to be (WM_NORMAL_HINTS: a position and size
+    // the user chose), so the window manager does not place it elsewhere.
+    std::uint32_t hints[18] = {};
+    hints[0] = 1 | 2; // USPosition | USSize
+    hints[1] = static_cast<std::uint32_t>(bounds.x());
+    hints[2] = static_cast<std::uint32_t>(bounds.y());
+    hints[3] = static_cast<std::uint32_t>(bounds.width());
+    hints[4] = static_cast<std::uint32_t>(bounds.height());
+    xcb_change_property(_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                        XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_map_window(_connection, window);
+    xcb_flush(_connection);
+    return window;
+}
+
+void WindowManagerView::activate(std::uint32_t window)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2; // from a pager
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(_connection, 0, _root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(_connection);
 }
 
 bool WindowManagerView::windowManagerRoundTrip()
@@ -271,5 +314,14 @@ std::optional<std::string> windowManagerAbsence(WindowManagerView &view)
         return "the window manager is on an X display; this run is on " + QGuiApplication::platformName().toStdString();
     if (view.isOpen() && !view.windowManagerName())
         return "no window manager runs on the X display (scripts/test-session.sh starts Openbox)";
+    return std::nullopt;
+}
+
+std::optional<std::string> windowManagerOrTrayAbsence(WindowManagerView &view)
+{
+    if (std::optional<std::string> absence = windowManagerAbsence(view))
+        return absence;
+    if (view.isOpen() && !QSystemTrayIcon::isSystemTrayAvailable())
+        return "the X display has no system tray (start trayer on it)";
     return std::nullopt;
 }

@@ -46,10 +46,19 @@ public:
     // (_NET_CLIENT_LIST_STACKING).
     QList<std::uint32_t> stacking();
     // The pointer as a hand moves it, presses and lets go, through the X
-    // server (XTest): the window manager sees it as Qt does.
+    // server (XTest): the window manager sees it as Qt does. Button 1 is the
+    // left one, 3 the right one.
     void movePointer(QPoint rootPosition);
-    void pressPointer();
-    void releasePointer();
+    void pressPointer(std::uint8_t button = 1);
+    void releasePointer(std::uint8_t button = 1);
+
+    // A window of another program (this view's own connection is another
+    // client of the X server): mapped at `bounds`, named `title`; it goes
+    // with the view.
+    std::uint32_t openWindow(const QRect &bounds, const QString &title);
+    // Asks the window manager to activate `window` as a taskbar or a window
+    // switcher does (_NET_ACTIVE_WINDOW from a pager).
+    void activate(std::uint32_t window);
 
     // A round trip through Qt's connection, the window manager and back to
     // Qt: what Qt sent reached the server, the window manager handled
@@ -79,3 +88,7 @@ private:
 // platform), or no window manager runs on it. None where it can, and where
 // the view did not open on the xcb platform (the case fails on that).
 std::optional<std::string> windowManagerAbsence(WindowManagerView &view);
+
+// The same, and why a case that also uses the system tray cannot run: the
+// display has none (trayer not started on it).
+std::optional<std::string> windowManagerOrTrayAbsence(WindowManagerView &view);

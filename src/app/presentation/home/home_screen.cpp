@@ -619,6 +619,10 @@ QCoro::Task<void> HomeScreen::initializeCore(QString languageCode)
             // Drawn inside this window, a dialog is nothing the overlay's
             // window could make way for by itself: it is told.
             _overlay->followDialogsOf(*_dialogWatch);
+            // On top, the overlay goes back above this window whenever it
+            // is put anew in the stacking ("Always on top" switched).
+            connect(&_window, &DesktopWindowController::stackingChanged, _overlay.get(),
+                    &CompactOverlayController::keepAboveMainWindow);
             if (const std::optional<QString> &kept = _overlay->preferencesSetAside())
                 _context.toasts.warning(_context.translator.text(QStringLiteral("ui.settingsFilesSetAside"),
                                                                  {{QStringLiteral("files"), *kept}}));
