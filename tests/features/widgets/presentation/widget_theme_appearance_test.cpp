@@ -1,5 +1,7 @@
 #include "widget_studio_fixture.h"
 
+#include "support/focus_in_view.h"
+
 #include "features/widgets/data/imported_widget_theme_catalog.h"
 #include "features/widgets/domain/widget_zoom.h"
 #include "features/widgets/presentation/controllers/widget_detail_controller.h"
@@ -12,6 +14,7 @@
 #include "features/widgets/presentation/widgets/widget_detail_host.h"
 #include "features/widgets/presentation/widgets/widget_detail_settings_host.h"
 #include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_color_field.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
@@ -24,6 +27,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -366,33 +371,84 @@ TEST_F(WidgetThemeAppearancePageTest, TheAdvancedSectionAnimatesOpenAndClosed)
     theme.setAnimationsEnabled(false);
 }
 
-// In the studio, Tab from the ticker's text moves on through the page and
-// reaches the "Advanced appearance" header, which Space opens.
-TEST_F(WidgetThemeAppearancePageTest, TabFromTheTickerTextReachesAdvancedAppearance)
+// The studio's ticker page, 720 px high, with the keyboard alone, wide (the
+// settings scroll beside the preview) and narrow (one column under the
+// preview), light and dark: every area scrolled to its end as a wheel leaves
+// it, Tab from the page's start reaches the ticker's text whole in the view
+// of what scrolls it; typed keys go there; Tab from the text moves on (no tab
+// typed) to "Advanced appearance", in view, its card drawing the focus, and
+// Enter opens it and Space closes it. Pictures in artifacts/widgets/.
+struct TickerKeyboardCase {
+    const char *name;
+    int width;
+    bool dark;
+};
+
+class TickerKeyboardTest : public WidgetThemeAppearancePageTest,
+                           public ::testing::WithParamInterface<TickerKeyboardCase> {
+protected:
+    void press(Qt::Key key)
+    {
+        QTest::keyClick(host->windowHandle(), key);
+        settle();
+    }
+};
+
+TEST_P(TickerKeyboardTest, TabFromThePagesStartReachesTheTextAndAdvancedAppearanceInViewAndShowingTheFocus)
 {
+    const TickerKeyboardCase &row = GetParam();
+    useDarkTheme(row.dark);
     open(QStringLiteral("ticker"), true);
+    host->resize(row.width, 720);
     QApplication::setActiveWindow(host.get());
+    settle();
     auto *ticker = host->findChild<TickerWidgetSettingsEditor *>();
     ASSERT_NE(ticker, nullptr);
     auto *advanced = find<WidgetAdvancedSettingsSection>(QStringLiteral("advanced-section"));
     ASSERT_NE(advanced, nullptr);
     ASSERT_FALSE(advanced->isExpanded());
+    for (QScrollArea *scroll : host->findChildren<QScrollArea *>())
+        if (scroll->isVisible())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    settle();
+
     QWidget *text = ticker->textField()->input()->editor();
-    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    for (int i = 0; i < 20 && QApplication::focusWidget() != text; ++i)
+        press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), text);
+    EXPECT_EQ(focusCutOffByScrollAreas(*ticker->textField()->input()), "");
+    screenshot(*host, QStringLiteral("ticker_text_focused_") + QString::fromLatin1(row.name));
     const QString before = ticker->textField()->input()->text();
+    QTest::keyClick(host->windowHandle(), '!');
+    settle();
+    EXPECT_EQ(ticker->textField()->input()->text(), before + QStringLiteral("!"));
+
     bool reached = false;
     for (int i = 0; i < 40 && !reached; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        press(Qt::Key_Tab);
         reached = QApplication::focusWidget() == advanced->header();
     }
-    EXPECT_TRUE(reached) << "Tab stays on " << QApplication::focusWidget()->metaObject()->className();
-    EXPECT_EQ(ticker->textField()->input()->text(), before) << "no tab typed into the text";
-    if (reached) {
-        QTest::keyClick(advanced->header(), Qt::Key_Space);
-        EXPECT_TRUE(advanced->isExpanded());
-    }
+    ASSERT_TRUE(reached) << "Tab stays on " << QApplication::focusWidget()->metaObject()->className();
+    EXPECT_EQ(ticker->textField()->input()->text(), before + QStringLiteral("!")) << "no tab typed into the text";
+    auto *card = qobject_cast<LumoraCard *>(advanced->header()->parentWidget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(focusCutOffByScrollAreas(*card), "");
+    EXPECT_TRUE(card->isFocusShown()) << "the focused header draws the focus on its card";
+    screenshot(*host, QStringLiteral("advanced_appearance_focused_") + QString::fromLatin1(row.name));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(advanced->isExpanded()) << "Enter opens it";
+    press(Qt::Key_Space);
+    EXPECT_FALSE(advanced->isExpanded()) << "Space closes it";
+    advanced->header()->clearFocus();
+    EXPECT_FALSE(card->isFocusShown());
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TickerKeyboardTest,
+                         ::testing::Values(TickerKeyboardCase{"wide_dark", 1280, true},
+                                           TickerKeyboardCase{"narrow_light", 860, false}),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(WidgetThemeAppearancePageTest, AThemeCardSelectsItsTheme)
 {
