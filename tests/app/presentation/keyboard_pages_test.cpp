@@ -113,14 +113,14 @@ protected:
         if (!focused->isVisible())
             return "hidden";
         QWidget *box = lumoraFocusedBox(focused, gate.get());
+        if (const std::string cut = focusCutOffByScrollAreas(*box); !cut.empty())
+            return "out of view: " + cut;
         const QRect shown = box->visibleRegion().boundingRect();
         if (shown.isEmpty())
             return "drawn nowhere";
         QWidget *hit = gate->childAt(box->mapTo(gate.get(), shown.center()));
         if (hit != box && !box->isAncestorOf(hit))
             return "covered by " + describe(hit);
-        if (const std::string cut = focusCutOffByScrollAreas(*box); !cut.empty())
-            return "out of view: " + cut;
         const QRect around = QRect(box->mapTo(gate.get(), QPoint(0, 0)), box->size())
                                  .adjusted(-4, -4, 4, 4)
                                  .intersected(gate->rect());

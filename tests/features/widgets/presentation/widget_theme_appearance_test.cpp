@@ -371,13 +371,14 @@ TEST_F(WidgetThemeAppearancePageTest, TheAdvancedSectionAnimatesOpenAndClosed)
     theme.setAnimationsEnabled(false);
 }
 
-// The studio's ticker page, 720 px high, with the keyboard alone, wide (the
-// settings scroll beside the preview) and narrow (one column under the
-// preview), light and dark: every area scrolled to its end as a wheel leaves
-// it, Tab from the page's start reaches the ticker's text whole in the view
-// of what scrolls it; typed keys go there; Tab from the text moves on (no tab
-// typed) to "Advanced appearance", in view, its card drawing the focus, and
-// Enter opens it and Space closes it. Pictures in artifacts/widgets/.
+// The studio's ticker page, 720 px high, wide (the settings scroll beside
+// the preview) and narrow (one column under the preview), light and dark:
+// "Advanced appearance" opened with a click and the page scrolled to its
+// end as a wheel leaves it, the keyboard alone from the page's start: Tab
+// reaches the ticker's text whole in the view of what scrolls it; typed
+// keys go there; Tab from the text moves on (no tab typed) to "Advanced
+// appearance", in view, its card drawing the focus; Enter closes it and
+// Space opens it again. Pictures in artifacts/widgets/.
 struct TickerKeyboardCase {
     const char *name;
     int width;
@@ -406,7 +407,10 @@ TEST_P(TickerKeyboardTest, TabFromThePagesStartReachesTheTextAndAdvancedAppearan
     ASSERT_NE(ticker, nullptr);
     auto *advanced = find<WidgetAdvancedSettingsSection>(QStringLiteral("advanced-section"));
     ASSERT_NE(advanced, nullptr);
-    ASSERT_FALSE(advanced->isExpanded());
+    // Opened with a click, the page is long; a wheel takes it to its end.
+    QTest::mouseClick(advanced->header(), Qt::LeftButton, {}, advanced->header()->rect().center());
+    settle();
+    ASSERT_TRUE(advanced->isExpanded());
     for (QScrollArea *scroll : host->findChildren<QScrollArea *>())
         if (scroll->isVisible())
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
@@ -438,12 +442,14 @@ TEST_P(TickerKeyboardTest, TabFromThePagesStartReachesTheTextAndAdvancedAppearan
     EXPECT_TRUE(card->isFocusShown()) << "the focused header draws the focus on its card";
     screenshot(*host, QStringLiteral("advanced_appearance_focused_") + QString::fromLatin1(row.name));
     press(Qt::Key_Return);
-    EXPECT_TRUE(advanced->isExpanded()) << "Enter opens it";
+    EXPECT_FALSE(advanced->isExpanded()) << "Enter closes it";
     press(Qt::Key_Space);
-    EXPECT_FALSE(advanced->isExpanded()) << "Space closes it";
+    EXPECT_TRUE(advanced->isExpanded()) << "Space opens it";
     advanced->header()->clearFocus();
     EXPECT_FALSE(card->isFocusShown());
 }
+
+void PrintTo(const TickerKeyboardCase &row, std::ostream *out) { *out << row.name; }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TickerKeyboardTest,
                          ::testing::Values(TickerKeyboardCase{"wide_dark", 1280, true},
