@@ -7,6 +7,7 @@
 // recorder reached by Tab starts with Enter or Space and records a key
 // combination.
 #include "app/presentation/debug/debug_overlay_host.h"
+#include "app/presentation/debug/dev_tools_panel.h"
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/debug/widgets/general_dev_tools.h"
 #include "app/presentation/home/home_stream_section.h"
@@ -322,6 +323,24 @@ TEST_F(PlaygroundKeyboardTest, TabNeverReachesTheNoteUnderThePanelOrThePlaygroun
     }
     type(QStringLiteral("q"));
     EXPECT_EQ(noteBody(), QStringLiteral("Intro a")) << "a key typed with the panel open reached the note";
+    // The speech tab's fields: Tab goes round them, each drawn in view.
+    const QList<DevToolsTabButton *> tabs = overlay->panel()->tabButtons();
+    ASSERT_GE(tabs.size(), 2);
+    QTest::mouseClick(tabs[1], Qt::LeftButton, {}, tabs[1]->rect().center());
+    settle();
+    QList<QWidget *> stops;
+    for (int i = 0; i < 12; ++i) {
+        press(Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && overlay->panel()->isAncestorOf(focused))
+            << "Tab " << i + 1 << " on the speech tab is on " << describe(focused);
+        if (!stops.contains(focused))
+            stops.append(focused);
+        EXPECT_EQ(stopProblem(focused), "") << describe(focused);
+    }
+    EXPECT_GE(stops.size(), 2) << "the speech tab's fields are Tab stops";
+    QTest::mouseClick(tabs[0], Qt::LeftButton, {}, tabs[0]->rect().center());
+    settle();
 
     ASSERT_NE(overlay->generalTab(), nullptr);
     LumoraButton *open = overlay->generalTab()->playgroundButton();
@@ -372,15 +391,22 @@ protected:
         if (language != localization.languageCode())
             ASSERT_TRUE(localization.setLanguage(language));
         KeyboardPagesTest::SetUp();
+        devTools.setEnabled(true);
+        settle();
     }
     HotkeySettingsRow *firstRow(QWidget *page) const
     {
         auto *card = page->findChild<HotkeysSettingsCard *>();
         return card && !card->rows().isEmpty() ? card->rows().first() : nullptr;
     }
-    // A key with its X keycode, as the X11 platform delivers it.
+    // A key with its X keycode, as the X11 platform delivers it: a window
+    // shortcut that takes it first is all it does.
     void pressWithKeycode(int key, quint32 keycode, Qt::KeyboardModifiers modifiers, const QString &text = {})
     {
+        if (qt_sendShortcutOverrideEvent(gate->windowHandle(), 0, key, modifiers, text)) {
+            settle();
+            return;
+        }
         QKeyEvent down(QEvent::KeyPress, key, modifiers, keycode, 0, 0, text);
         QCoreApplication::sendEvent(gate->windowHandle(), &down);
         QKeyEvent up(QEvent::KeyRelease, key, modifiers, keycode, 0, 0, text);
@@ -429,13 +455,24 @@ TEST_P(RecorderKeyboardTest, ReachedByTabItShowsTheFocusAndEnterOrSpaceRecordsAC
     EXPECT_EQ(QApplication::focusWidget(), row->recorder()) << "on " << describe(QApplication::focusWidget());
     EXPECT_TRUE(row->recorder()->button()->isFocusShown());
 
-    // Space starts it as well; Escape ends it and keeps the old combination.
+    // Space starts it as well, and the window's own shortcut (Ctrl+Shift+D
+    // opens the developer panel) is recorded like any other combination.
     press(Qt::Key_Space);
     EXPECT_EQ(core->recordingHotkey, id) << "Space starts recording";
+    pressWithKeycode(Qt::Key_D, 40, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("d"));
+    EXPECT_FALSE(gate->overlayHost()->isPanelOpen()) << "the window's shortcut took the recorded keys";
+    row = firstRow(page);
+    const QString recorded = row->recorder()->button()->label();
+    EXPECT_TRUE(recorded.contains(QStringLiteral("Shift")) && recorded.endsWith(QLatin1Char('D')))
+        << recorded.toStdString();
+
+    // Escape ends a recording and keeps the combination it had.
+    press(Qt::Key_Return);
+    EXPECT_EQ(core->recordingHotkey, id);
     press(Qt::Key_Escape);
     EXPECT_FALSE(core->recordingHotkey.has_value());
     row = firstRow(page);
-    EXPECT_EQ(row->recorder()->button()->label(), shortcut);
+    EXPECT_EQ(row->recorder()->button()->label(), recorded);
     EXPECT_EQ(QApplication::focusWidget(), row->recorder());
 }
 
