@@ -92,6 +92,10 @@ DebugOverlayHost::DebugOverlayHost(const ShellContext &context, CredentialStore 
     setPage(page);
     applyVisibility();
     restoreDeveloperMode();
+    // It holds the keys while nothing in the window does (given in code,
+    // never by Tab), so the window's activation does not hand them to the
+    // first field of the page; Tab from it goes to the first stop.
+    setFocus(Qt::OtherFocusReason);
 }
 
 DebugOverlayHost::~DebugOverlayHost() { _lifetime.dispose(); }
@@ -301,8 +305,8 @@ void DebugOverlayHost::restoreFocus(QPointer<QWidget> &kept)
     kept = nullptr;
     if (back && back->isVisible() && isAncestorOf(back))
         back->setFocus(Qt::OtherFocusReason);
-    else if (QWidget *focused = QApplication::focusWidget(); focused && (focused == this || isAncestorOf(focused)))
-        focused->clearFocus();
+    else if (QWidget *focused = QApplication::focusWidget(); !focused || isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
 }
 
 bool DebugOverlayHost::focusNextPrevChild(bool next)

@@ -32,7 +32,8 @@ struct ShellContext;
 // music and updates. The open panel keeps the keys (Tab goes round it) and
 // gives them back where they were when it closes. Ctrl+Shift+D opens and
 // closes the panel wherever the focus is in the window, or with none, unless
-// a dialog above the overlay has it. The overlay itself takes no focus.
+// a dialog above the overlay has it. The overlay is no Tab stop: it holds
+// the keys, given in code, only while nothing inside it does.
 //
 // Developer mode has no visible control: a hidden sequence of taps on the
 // accent presets of the appearance settings flips it (the picker's tap
@@ -122,7 +123,7 @@ private:
     void openPlayground();
     void keepFocusInPanel();
     // Gives the focus back to `kept` (cleared) when it is still shown here;
-    // else no widget of the overlay keeps it.
+    // else the overlay itself holds it.
     void restoreFocus(QPointer<QWidget> &kept);
 
     const ShellContext &_context;
