@@ -39,7 +39,7 @@ public:
     explicit LumoraScrollAreaFocusFollower(QScrollArea &scroll) : QObject(&scroll), _scroll(scroll)
     {
         setObjectName(QLatin1String(name));
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { follow(now); });
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) { follow(old, now); });
     }
 
     static bool follows(const QScrollArea &scroll)
@@ -48,10 +48,22 @@ public:
     }
 
 private:
-    void follow(QWidget *now)
+    void follow(QWidget *old, QWidget *now)
     {
+        // The focus given back to the widget that just lost it has not
+        // moved: the view stays where the hand scrolled it. Just: on the
+        // same turn (a rebuilt card keeping its field), or the window's
+        // last focus when it is active again.
+        if (!now) {
+            _lost = old;
+            if (old && old->isActiveWindow())
+                QMetaObject::invokeMethod(this, [this] { _lost = nullptr; }, Qt::QueuedConnection);
+            return;
+        }
+        const bool regained = now == _lost;
+        _lost = nullptr;
         // A press gives the focus to what the pointer is on: it is in view.
-        if (!now || QGuiApplication::mouseButtons() != Qt::NoButton)
+        if (regained || QGuiApplication::mouseButtons() != Qt::NoButton)
             return;
         const QWidget *content = _scroll.widget();
         if (!content || !content->isAncestorOf(now))
@@ -72,6 +84,7 @@ private:
     }
 
     QScrollArea &_scroll;
+    QPointer<QWidget> _lost;
 };
 
 class LumoraFittingScrollArea final : public QScrollArea {

@@ -18,7 +18,9 @@ QScrollArea *newLumoraFittingScrollArea(LumoraThemeScope &theme, QWidget *conten
 void setUpLumoraScrollArea(QScrollArea &scroll, LumoraThemeScope &theme, QWidget *content, bool resizable);
 // Keeps the keyboard focus in view: whenever a widget inside `scroll`'s
 // content takes the focus by Tab, Backtab or code (a click lands on what is
-// seen and moves nothing), every scroll area around it, the innermost first,
+// seen and moves nothing, and so does the focus given back to the widget
+// that just lost it: a rebuilt card keeping its field, the window activated
+// again), every scroll area around it, the innermost first,
 // brings into its view the box that widget is drawn in (an input's frame
 // around its editor), with a little room, or the caret where the box is
 // taller than the view. Once per area; `useLumoraScrollBars` calls it for

@@ -192,7 +192,8 @@ TEST_F(LumoraScrollSurfaceReadOnly, AnEditorMadeReadOnlyPassesTheFocusByAndBackA
 // holding eight captioned fields and then an inner kit area, 150 px high,
 // with five more. Real Tab and Backtab presses through the window, and a
 // field focused in code, each leave the focused field's whole frame inside
-// the view of every area around it.
+// the view of every area around it; a field already in view, or given back
+// the focus it had just lost, moves no view.
 class LumoraScrollAreaFocusTest : public ActiveKitTest {
 protected:
     LumoraScrollAreaFocusTest()
@@ -277,7 +278,7 @@ TEST_F(LumoraScrollAreaFocusTest, TabAndBacktabBringEachFieldWholeIntoView)
     }
 }
 
-TEST_F(LumoraScrollAreaFocusTest, AFieldFocusedInCodeComesIntoViewAndAViewShowingItStays)
+TEST_F(LumoraScrollAreaFocusTest, AFieldFocusedInCodeComesIntoViewAndAViewShowingItOrAFocusGivenBackStays)
 {
     scrollBothToTheTop();
     editorOf(innerFields.last())->setFocus(Qt::OtherFocusReason);
@@ -291,6 +292,16 @@ TEST_F(LumoraScrollAreaFocusTest, AFieldFocusedInCodeComesIntoViewAndAViewShowin
     ASSERT_EQ(cutOff(innerFields[innerFields.size() - 2]), "");
     EXPECT_EQ(outer->verticalScrollBar()->value(), outerAt);
     EXPECT_EQ(inner->verticalScrollBar()->value(), innerAt);
+    // A wheel takes both views away from the focused field; the focus given
+    // back to it on the same turn (a rebuilt card keeping its field) has not
+    // moved, so the views stay.
+    scrollBothToTheTop();
+    QWidget *kept = editorOf(innerFields[innerFields.size() - 2]);
+    kept->clearFocus();
+    kept->setFocus(Qt::OtherFocusReason);
+    settle();
+    EXPECT_EQ(outer->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(inner->verticalScrollBar()->value(), 0);
 }
 
 } // namespace
