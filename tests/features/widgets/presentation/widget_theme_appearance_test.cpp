@@ -15,6 +15,7 @@
 #include "features/widgets/presentation/widgets/widget_detail_settings_host.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
+#include "ui/design_system/controls/lumora_focus_ring.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_color_field.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
@@ -378,7 +379,9 @@ TEST_F(WidgetThemeAppearancePageTest, TheAdvancedSectionAnimatesOpenAndClosed)
 // reaches the ticker's text whole in the view of what scrolls it; typed
 // keys go there; Tab from the text moves on (no tab typed) to "Advanced
 // appearance", in view, its card drawing the focus; Enter closes it and
-// Space opens it again. Pictures in artifacts/widgets/.
+// Space opens it again; Tab goes on to the first group of appearance
+// settings, drawn focused, which Enter opens, and on, each stop in view.
+// Pictures in artifacts/widgets/.
 struct TickerKeyboardCase {
     const char *name;
     int width;
@@ -445,8 +448,30 @@ TEST_P(TickerKeyboardTest, TabFromThePagesStartReachesTheTextAndAdvancedAppearan
     EXPECT_FALSE(advanced->isExpanded()) << "Enter closes it";
     press(Qt::Key_Space);
     EXPECT_TRUE(advanced->isExpanded()) << "Space opens it";
-    advanced->header()->clearFocus();
+
+    // On to the first group: its header is the next stop, the group draws
+    // the focus and Enter opens it.
+    press(Qt::Key_Tab);
+    auto *group = qobject_cast<WidgetAppearanceGroup *>(QApplication::focusWidget()->parentWidget());
+    ASSERT_NE(group, nullptr) << "Tab is on " << QApplication::focusWidget()->metaObject()->className();
+    ASSERT_EQ(QApplication::focusWidget(), group->header());
     EXPECT_FALSE(card->isFocusShown());
+    EXPECT_EQ(focusCutOffByScrollAreas(*group->header()), "");
+    const QImage focused = group->grab().toImage();
+    group->header()->clearFocus();
+    EXPECT_NE(group->grab().toImage(), focused) << "the group draws no focus";
+    group->header()->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_FALSE(group->isExpanded());
+    press(Qt::Key_Return);
+    EXPECT_TRUE(group->isExpanded()) << "Enter opens the group";
+    // The next stop (the group's sliders and swatches are pointer-only: the
+    // next group's header) is in view too.
+    press(Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    ASSERT_TRUE(next && next != group->header());
+    EXPECT_EQ(focusCutOffByScrollAreas(*lumoraFocusedBox(next, host.get())), "");
+    screenshot(*host, QStringLiteral("appearance_groups_focused_") + QString::fromLatin1(row.name));
 }
 
 void PrintTo(const TickerKeyboardCase &row, std::ostream *out) { *out << row.name; }
