@@ -27,6 +27,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -240,6 +242,43 @@ TEST_F(WidgetStudioFixture, AppearanceGroupsFollowTheKind)
     EXPECT_TRUE(message.endsWith(QLatin1String(":fontFamily,fontSize,textColor")) ||
                 message.contains(QLatin1String("fontFamily,fontSize,textColor")))
         << message.toStdString() << " keeps the schema order";
+}
+
+// Both forms of a collapsible section, focused by Tab in a shown window:
+// the focus is drawn (on the card, or along the compact header) and goes
+// when the focus goes; Enter and Space open and close it.
+TEST_F(WidgetStudioFixture, BothFormsOfASectionDrawTheirFocusAndOpenOnEnterOrSpace)
+{
+    for (const bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "card");
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        layout->addWidget(before);
+        WidgetAdvancedSettingsSection::Options options;
+        options.compact = compact;
+        auto *section = new WidgetAdvancedSettingsSection(theme, texts, new QLabel(QStringLiteral("content")), options);
+        layout->addWidget(section);
+        window.resize(480, 320);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        before->setFocus(Qt::OtherFocusReason);
+        settle();
+        const QImage unfocused = section->grab().toImage();
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), section->header());
+        EXPECT_NE(section->grab().toImage(), unfocused) << "the focus is not drawn";
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(section->isExpanded()) << "Enter";
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        settle();
+        EXPECT_FALSE(section->isExpanded()) << "Space";
+        before->setFocus(Qt::OtherFocusReason);
+        settle();
+        EXPECT_EQ(section->grab().toImage(), unfocused) << "the focus stays drawn";
+    }
 }
 
 namespace {
