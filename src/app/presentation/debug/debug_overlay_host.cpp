@@ -391,7 +391,14 @@ void DebugOverlayHost::popPage()
     applyVisibility();
     page->hide();
     page->deleteLater();
-    restoreFocus(_focusBeforePush);
+    if (_panel->isHidden()) {
+        restoreFocus(_focusBeforePush);
+        return;
+    }
+    // The panel is open again: it keeps the keys, and gives them back there.
+    _focusBeforePanel = _focusBeforePush;
+    _focusBeforePush = nullptr;
+    keepFocusInPanel();
 }
 
 bool DebugOverlayHost::event(QEvent *event)
