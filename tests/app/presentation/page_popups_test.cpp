@@ -1,35 +1,21 @@
 // Every page of the home screen as a hand meets it while chat flows: a select
 // and an action menu opened with a real click stay open, the same objects,
 // through two seconds of chat at ten messages a second.
-#include "app/presentation/home/home_navigation.h"
 #include "composed_home_fixture.h"
-#include "features/settings/presentation/settings_navigation_item.h"
-#include "features/settings/presentation/settings_navigation_panel.h"
-#include "features/settings/presentation/settings_screen.h"
+#include "home_pages.h"
 #include "ui/design_system/controls/lumora_action_menu.h"
 #include "ui/design_system/controls/lumora_select.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTest>
-
-#include <optional>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-struct HomePage {
-    const char *name;
-    HomeSection section;
-    std::optional<SettingsSection> settings;
-};
-
 bool shownOpen(const LumoraSelectField *select) { return select->isOpen(); }
 bool shownOpen(const LumoraActionMenuButton *menu) { return menu->isMenuOpen(); }
-
-void PrintTo(const HomePage &page, std::ostream *out) { *out << page.name; }
 
 class PagePopupsTest : public ComposedHomeTest, public ::testing::WithParamInterface<HomePage> {
 protected:
@@ -55,35 +41,12 @@ protected:
     }
 
     // Brings `widget` into its scroll area's view and clicks its centre.
-    void clickDrawn(QWidget *widget)
+    static void clickDrawn(QWidget *widget)
     {
         ASSERT_NE(widget, nullptr);
-        for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
-            if (auto *scroll = qobject_cast<QScrollArea *>(up))
-                scroll->ensureWidgetVisible(widget, 0, 40);
-        settle();
+        clickDrawnHomeControl(widget);
         ASSERT_TRUE(widget->isVisible());
         ASSERT_FALSE(widget->size().isEmpty()) << widget->metaObject()->className() << " is not drawn";
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-        settle();
-    }
-
-    // The page's widget once opened from the navigation (and the settings'
-    // own navigation) with clicks.
-    QWidget *openPage(const HomePage &page)
-    {
-        clickDrawn(home->navigation()->item(page.section));
-        QWidget *shown = page.section == HomeSection::stream ? home->content()->workspaceLayer()
-                                                             : home->content()->sectionLayer();
-        if (!page.settings || !shown)
-            return shown;
-        auto *screen = qobject_cast<SettingsScreen *>(shown);
-        if (!screen)
-            screen = shown->findChild<SettingsScreen *>();
-        if (!screen)
-            return nullptr;
-        clickDrawn(screen->navigationPanel()->item(*page.settings));
-        return screen;
     }
 
     template<typename Popup>
@@ -120,7 +83,7 @@ protected:
 TEST_P(PagePopupsTest, ASelectAndAnActionMenuStayOpenWhileChatFlows)
 {
     const HomePage &page = GetParam();
-    QPointer<QWidget> shown = openPage(page);
+    QPointer<QWidget> shown = openHomePage(*home, page);
     ASSERT_TRUE(shown) << "the page did not open";
     flowChat(500ms);
     ASSERT_TRUE(shown);

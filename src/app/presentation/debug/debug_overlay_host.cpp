@@ -11,11 +11,11 @@
 #include "app/runtime/desktop_core_facade.h"
 #include "core/auth/application/auth_controller.h"
 #include "core/auth/credential_store.h"
-#include "core/common/clock.h"
 #include "features/debug/domain/dev_tools_accent_tap_notification.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_text.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -61,9 +61,9 @@ DebugOverlayHost::DebugOverlayHost(const ShellContext &context, CredentialStore 
     : QWidget(parent), _context(context), _credentials(credentials), _environment(environment), _core(core),
       _switching(switchingEnvironment), _onSwitch(std::move(onSwitchEnvironment))
 {
-    // Not by a click: a press on a pointer-only control of the page would
-    // take the focus from the field being typed in.
-    setFocusPolicy(Qt::TabFocus);
+    // It draws nothing of its own, so it is no Tab stop either: its
+    // shortcut works in the whole window without it.
+    setFocusPolicy(Qt::NoFocus);
     _launcher = new LumoraButton(context.theme, context.text("ui.dev_2fada4"), LumoraButtonVariant::secondary,
                                  LumoraButtonSize::small, this);
     _launcher->setObjectName(QStringLiteral("devToolsLauncher"));
@@ -71,12 +71,18 @@ DebugOverlayHost::DebugOverlayHost(const ShellContext &context, CredentialStore 
     _scrim = new DevToolsScrim([this] { togglePanel(); }, this);
     _panel = buildPanel();
 
-    // Held keys repeat the toggle, as a held shortcut does everywhere.
+    // Held keys repeat the toggle, as a held shortcut does everywhere. It
+    // works wherever the focus is in the window, or with none, but not in a
+    // layer above the overlay (a dialog).
     _shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this);
-    _shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    _shortcut->setContext(Qt::WindowShortcut);
     _shortcut->setAutoRepeat(true);
     _shortcut->setEnabled(false);
-    connect(_shortcut, &QShortcut::activated, this, [this] { togglePanel(); });
+    connect(_shortcut, &QShortcut::activated, this, [this] {
+        const QWidget *focused = QApplication::focusWidget();
+        if (!focused || isAncestorOf(focused))
+            togglePanel();
+    });
 
     if (environment)
         connect(environment, &AppEnvironmentController::changed, this, [this] { refreshGeneralTab(); });
@@ -86,6 +92,10 @@ DebugOverlayHost::DebugOverlayHost(const ShellContext &context, CredentialStore 
     setPage(page);
     applyVisibility();
     restoreDeveloperMode();
+    // It holds the keys while nothing in the window does (given in code,
+    // never by Tab), so the window's activation does not hand them to the
+    // first field of the page; Tab from it goes to the first stop.
+    setFocus(Qt::OtherFocusReason);
 }
 
 DebugOverlayHost::~DebugOverlayHost() { _lifetime.dispose(); }
@@ -126,7 +136,7 @@ void DebugOverlayHost::setPage(QWidget *page)
     if (page) {
         page->setParent(this);
         page->setGeometry(rect());
-        page->show();
+        page->setVisible(_pushed.isNull());
         page->lower();
     }
 }
@@ -217,14 +227,24 @@ void DebugOverlayHost::applyVisibility()
         _panelOpen = false;
     const bool covered = !_pushed.isNull();
     const bool wasOpen = !_panel->isHidden();
+    const bool opens = on && _panelOpen && !covered;
+    if (opens && !wasOpen)
+        _focusBeforePanel = QApplication::focusWidget();
+    // What a pushed page covers is not there for the keyboard (nor seen).
+    if (_page)
+        _page->setVisible(!covered);
     _launcher->setVisible(on && !covered);
-    _scrim->setVisible(on && _panelOpen && !covered);
-    _panel->setVisible(on && _panelOpen && !covered);
+    _scrim->setVisible(opens);
+    _panel->setVisible(opens);
     _shortcut->setEnabled(on && !covered);
     if (_panelOpen && !wasOpen)
         rebuildTab();
     else if (!_panelOpen && _panel->content())
         _panel->setContent(nullptr); // closing the panel drops the tab's state
+    if (opens && !wasOpen)
+        keepFocusInPanel();
+    else if (wasOpen && !opens && !covered)
+        restoreFocus(_focusBeforePanel);
     if (on && !covered) {
         // The tools lie over the page, the panel over its scrim and launcher.
         _launcher->raise();
@@ -265,6 +285,47 @@ void DebugOverlayHost::rebuildTab()
     _panel->setSelectedIndex(static_cast<int>(_selectedTab));
     _panel->setContent(content);
     refreshGeneralTab();
+    keepFocusInPanel();
+}
+
+void DebugOverlayHost::keepFocusInPanel()
+{
+    // The page lies under the scrim: the keys go to the panel (a tab built
+    // anew took the focus of the old one's field with it).
+    if (_panel->isHidden())
+        return;
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused || !_panel->isAncestorOf(focused))
+        _panel->setFocus(Qt::OtherFocusReason);
+}
+
+void DebugOverlayHost::restoreFocus(QPointer<QWidget> &kept)
+{
+    QWidget *back = kept;
+    kept = nullptr;
+    if (back && back->isVisible() && isAncestorOf(back))
+        back->setFocus(Qt::OtherFocusReason);
+    else if (QWidget *focused = QApplication::focusWidget(); !focused || isAncestorOf(focused))
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool DebugOverlayHost::focusNextPrevChild(bool next)
+{
+    // Tab goes round the open panel only, as it does round a dialog.
+    QWidget *within = _panel->isHidden() ? nullptr : _panel;
+    if (!within)
+        return QWidget::focusNextPrevChild(next);
+    QList<QWidget *> stops;
+    for (QWidget *w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain())
+        if (within->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops.append(w);
+    if (stops.isEmpty())
+        return true; // nothing to go to: the keys stay with the panel
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void DebugOverlayHost::refreshGeneralTab()
@@ -308,6 +369,11 @@ LumoraAccessibleFacts DebugOverlayHost::accessibleFacts() const
 void DebugOverlayHost::pushPage(QWidget *page)
 {
     popPage();
+    // The panel that opened the page is closing: the focus it took from the
+    // page beneath comes back there when the pushed page goes.
+    QWidget *focused = QApplication::focusWidget();
+    _focusBeforePush = _focusBeforePanel ? _focusBeforePanel.data() : (_panel->isAncestorOf(focused) ? nullptr : focused);
+    _focusBeforePanel = nullptr;
     _pushed = page;
     page->setParent(this);
     page->setGeometry(rect());
@@ -322,11 +388,17 @@ void DebugOverlayHost::popPage()
         return;
     QWidget *page = _pushed;
     _pushed = nullptr;
+    applyVisibility();
     page->hide();
     page->deleteLater();
-    applyVisibility();
-    if (developerModeOn())
-        setFocus();
+    if (_panel->isHidden()) {
+        restoreFocus(_focusBeforePush);
+        return;
+    }
+    // The panel is open again: it keeps the keys, and gives them back there.
+    _focusBeforePanel = _focusBeforePush;
+    _focusBeforePush = nullptr;
+    keepFocusInPanel();
 }
 
 bool DebugOverlayHost::event(QEvent *event)
@@ -348,8 +420,6 @@ QCoro::Task<void> DebugOverlayHost::setDeveloperMode(bool on)
     if (_context.devTools)
         _context.devTools->setEnabled(on);
     applyVisibility();
-    if (on)
-        focusAfterNextFrame();
     if (!_credentials)
         co_return;
     CredentialStore &store = *_credentials;
@@ -360,15 +430,6 @@ QCoro::Task<void> DebugOverlayHost::setDeveloperMode(bool on)
     } catch (...) {
         // The switch stays changed for this run.
     }
-}
-
-void DebugOverlayHost::focusAfterNextFrame()
-{
-    // So Ctrl+Shift+D works at once after the sequence turned the tools on.
-    _focusTimer = _context.clock.singleShot(Clock::Duration::zero(), [this] {
-        if (developerModeOn())
-            setFocus();
-    });
 }
 
 void DebugOverlayHost::resizeEvent(QResizeEvent *event)

@@ -23,15 +23,17 @@ class DevToolsPanel;
 class GeneralDevTools;
 class LumoraButton;
 class QShortcut;
-class ScheduledTimer;
 struct ShellContext;
 
 // The developer overlay around everything the root gate shows. While
 // developer mode is off only the wrapped page is there. While it is on, a
 // small launcher at the bottom right opens the developer panel over the page
 // (behind it a scrim that closes it again) with four tabs: general, speech,
-// music and updates. Ctrl+Shift+D opens and closes the panel while the focus
-// is anywhere inside the overlay.
+// music and updates. The open panel keeps the keys (Tab goes round it) and
+// gives them back where they were when it closes. Ctrl+Shift+D opens and
+// closes the panel wherever the focus is in the window, or with none, unless
+// a dialog above the overlay has it. The overlay is no Tab stop: it holds
+// the keys, given in code, only while nothing inside it does.
 //
 // Developer mode has no visible control: a hidden sequence of taps on the
 // accent presets of the appearance settings flips it (the picker's tap
@@ -41,14 +43,14 @@ struct ShellContext;
 // builds kept is removed.
 //
 // Pages opened from the panel (the stream playground) lie above the overlay
-// and hide it until they are closed. The gate hands the overlay new values
+// and hide it, the wrapped page too, until they are closed; the focus then
+// comes back to where it was before the panel opened. The gate hands the overlay new values
 // whenever it rebuilds; its own state survives that.
 class DebugOverlayHost final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
 public:
-    // It holds the keyboard focus when nothing inside does (for its
-    // shortcut): read as the window's pane, named by the program.
+    // Read as the window's pane, named by the program.
     LumoraAccessibleFacts accessibleFacts() const override;
 
     using SwitchAction = EnvironmentSwitchAction;
@@ -108,6 +110,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -118,7 +121,10 @@ private:
     void refreshGeneralTab();
     void place();
     void openPlayground();
-    void focusAfterNextFrame();
+    void keepFocusInPanel();
+    // Gives the focus back to `kept` (cleared) when it is still shown here;
+    // else the overlay itself holds it.
+    void restoreFocus(QPointer<QWidget> &kept);
 
     const ShellContext &_context;
     CredentialStore *_credentials;
@@ -139,7 +145,8 @@ private:
     DevToolsPanel *_panel;
     QShortcut *_shortcut;
     QPointer<QWidget> _pushed;
-    std::unique_ptr<ScheduledTimer> _focusTimer;
+    QPointer<QWidget> _focusBeforePanel;
+    QPointer<QWidget> _focusBeforePush;
     QList<QMetaObject::Connection> _sessionConnections;
     LifetimeGuard _lifetime;
 };

@@ -46,9 +46,9 @@ StreamPlaygroundScreen::StreamPlaygroundScreen(StreamPlaygroundViewContext conte
     : QWidget(parent), _context(context), _onBack(std::move(onBack))
 {
     setAutoFillBackground(true);
-    // The page takes the keyboard focus when it opens, so its shortcuts work
-    // at once; never by a click, which would take it from a field of the page.
-    setFocusPolicy(Qt::TabFocus);
+    // The page is given the keyboard focus when it opens, so its shortcuts
+    // work at once; it draws none, so neither Tab nor a click gives it any.
+    setFocusPolicy(Qt::NoFocus);
     auto paintBackground = [this] {
         QPalette colors = palette();
         colors.setColor(QPalette::Window, _context.theme.palette().background);

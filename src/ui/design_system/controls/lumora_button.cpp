@@ -1,6 +1,7 @@
 #include "ui/design_system/controls/lumora_button.h"
 
 #include "ui/design_system/controls/lumora_button_look.h"
+#include "ui/design_system/controls/lumora_focus_ring.h"
 #include "ui/design_system/controls/lumora_icon_painter.h"
 #include "ui/design_system/controls/lumora_tween.h"
 #include "ui/design_system/theme/lumora_color_values.h"
@@ -110,6 +111,14 @@ void LumoraButton::setSize(LumoraButtonSize size)
     relayout();
 }
 
+void LumoraButton::setFocusShown(bool shown)
+{
+    if (shown == _focusShown)
+        return;
+    _focusShown = shown;
+    update();
+}
+
 void LumoraButton::setExpand(bool expand)
 {
     _expand = expand;
@@ -185,6 +194,10 @@ void LumoraButton::paintEvent(QPaintEvent *)
     painter.translate(-frame.center());
 
     look.paintFrame(painter, frame, radius);
+    if (_focusShown && (_variant == LumoraButtonVariant::primary || _variant == LumoraButtonVariant::danger))
+        paintLumoraFocusRingOnAccent(painter, look.foreground, frame, radius);
+    else if (_focusShown)
+        paintLumoraFocusRing(painter, scope, frame, radius);
 
     // One row: [leading icon + gap] label [gap + trailing icon], centred.
     const QFont font = scope.font(m.labelStyle);

@@ -65,6 +65,10 @@ public:
     void setSize(LumoraButtonSize size);
     // Fill the available width with the label centred, else hug the content.
     void setExpand(bool expand);
+    // Draws the kit's focus ring around the button: for an owner that takes
+    // the keyboard focus for it (the button itself takes none).
+    bool isFocusShown() const { return _focusShown; }
+    void setFocusShown(bool shown);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -91,6 +95,7 @@ private:
     LumoraButtonVariant _variant = LumoraButtonVariant::primary;
     LumoraButtonSize _size = LumoraButtonSize::medium;
     bool _expand = false;
+    bool _focusShown = false;
     LumoraTween *_hover;
     LumoraTween *_press;
     LumoraTween *_enabled;

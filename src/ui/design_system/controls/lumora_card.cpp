@@ -1,5 +1,6 @@
 #include "ui/design_system/controls/lumora_card.h"
 
+#include "ui/design_system/controls/lumora_focus_ring.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
@@ -149,6 +150,16 @@ void LumoraCard::paintEvent(QPaintEvent *)
     painter.setPen(QPen(withAlpha(_theme.palette().border, c.cardBorderOpacity), 1));
     painter.setBrush(fillColor());
     painter.drawRoundedRect(frame, c.cardRadius - 0.5, c.cardRadius - 0.5);
+    if (_focusShown)
+        paintLumoraFocusRing(painter, _theme, QRectF(rect()), c.cardRadius);
+}
+
+void LumoraCard::setFocusShown(bool shown)
+{
+    if (shown == _focusShown)
+        return;
+    _focusShown = shown;
+    update();
 }
 
 #include "moc_lumora_card.cpp"

@@ -36,6 +36,11 @@ public:
     void setClipBehavior(LumoraClipBehavior clip);
     // Where the accent stripe is drawn (empty without a stripe).
     QRectF accentStripeRect() const;
+    // Draws the kit's focus ring along the card's edge: for a card whose
+    // content takes the keyboard focus for the whole card (a header that
+    // opens a section).
+    bool isFocusShown() const { return _focusShown; }
+    void setFocusShown(bool shown);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,5 +58,6 @@ private:
     std::optional<QMarginsF> _padding;
     std::optional<QColor> _color;
     bool _accentStripe = false;
+    bool _focusShown = false;
     LumoraClipBehavior _clip = LumoraClipBehavior::none;
 };

@@ -16,3 +16,13 @@ QScrollArea *newLumoraScrollArea(LumoraThemeScope &theme, QWidget *content, bool
 QScrollArea *newLumoraFittingScrollArea(LumoraThemeScope &theme, QWidget *content, QWidget *parent);
 // Makes `scroll` (a subclass with a sizing of its own, say) such an area.
 void setUpLumoraScrollArea(QScrollArea &scroll, LumoraThemeScope &theme, QWidget *content, bool resizable);
+// Keeps the keyboard focus in view: whenever a widget inside `scroll`'s
+// content takes the focus by Tab, Backtab or code (a click lands on what is
+// seen and moves nothing, and so does the focus given back to the widget
+// that just lost it: a rebuilt card keeping its field, the window activated
+// again), every scroll area around it, the innermost first,
+// brings into its view the box that widget is drawn in (an input's frame
+// around its editor), with a little room, or the caret where the box is
+// taller than the view. Once per area; `useLumoraScrollBars` calls it for
+// every QScrollArea, so every kit-styled area follows the focus.
+void followLumoraScrollAreaFocus(QScrollArea &scroll);

@@ -1,6 +1,7 @@
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 
 #include "ui/design_system/controls/lumora_banded_fill.h"
+#include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
@@ -8,6 +9,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTextEdit>
@@ -162,6 +164,8 @@ void useLumoraScrollBars(QAbstractScrollArea &area, LumoraThemeScope &theme)
     // Once per area: a second one would take the policy the first had set.
     if (!area.findChild<QObject *>(QLatin1String(LumoraScrollAreaFocus::name), Qt::FindDirectChildrenOnly))
         new LumoraScrollAreaFocus(area);
+    if (auto *scroll = qobject_cast<QScrollArea *>(&area))
+        followLumoraScrollAreaFocus(*scroll);
     for (QScrollBar *bar : {area.verticalScrollBar(), area.horizontalScrollBar()}) {
         auto *style = new LumoraScrollBarStyle(theme);
         style->setParent(bar);

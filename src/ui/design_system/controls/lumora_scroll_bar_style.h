@@ -43,5 +43,6 @@ private:
 // Gives both scroll bars of `area` the kit's look, repainted on every theme
 // change. The bars stay the area's own (connections to them keep working).
 // An area that edits nothing takes no keyboard focus; a text editor that is
-// not read-only keeps its own focus policy.
+// not read-only keeps its own focus policy. A QScrollArea follows the focus
+// of what it holds (`followLumoraScrollAreaFocus`).
 void useLumoraScrollBars(QAbstractScrollArea &area, LumoraThemeScope &theme);

@@ -27,6 +27,9 @@ LumoraTextField::LumoraTextField(LumoraThemeScope &theme, const std::optional<QS
     // reader reads it there.
     if (_label)
         _input->setLabelledBy(_label);
+    // Focusing the field puts the caret in it; what brings the focus into
+    // view shows the caption with it.
+    setFocusProxy(_input);
 }
 
 #include "moc_lumora_text_field.cpp"

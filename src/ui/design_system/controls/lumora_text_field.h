@@ -11,7 +11,7 @@ class LumoraThemeScope;
 
 // A text entry with an optional caption above it: the caption (label medium),
 // 8 px, and a framed LumoraInput with 12 px padding at both ends. Callers use
-// one line or three.
+// one line or three. Focusing the field focuses its input's editor.
 class LumoraTextField final : public QWidget {
     Q_OBJECT
 public:

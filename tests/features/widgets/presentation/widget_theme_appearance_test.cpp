@@ -1,5 +1,7 @@
 #include "widget_studio_fixture.h"
 
+#include "support/focus_in_view.h"
+
 #include "features/widgets/data/imported_widget_theme_catalog.h"
 #include "features/widgets/domain/widget_zoom.h"
 #include "features/widgets/presentation/controllers/widget_detail_controller.h"
@@ -12,6 +14,8 @@
 #include "features/widgets/presentation/widgets/widget_detail_host.h"
 #include "features/widgets/presentation/widgets/widget_detail_settings_host.h"
 #include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_card.h"
+#include "ui/design_system/controls/lumora_focus_ring.h"
 #include "ui/design_system/controls/lumora_chip.h"
 #include "ui/design_system/controls/lumora_color_field.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
@@ -23,7 +27,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -236,6 +244,43 @@ TEST_F(WidgetStudioFixture, AppearanceGroupsFollowTheKind)
         << message.toStdString() << " keeps the schema order";
 }
 
+// Both forms of a collapsible section, focused by Tab in a shown window:
+// the focus is drawn (on the card, or along the compact header) and goes
+// when the focus goes; Enter and Space open and close it.
+TEST_F(WidgetStudioFixture, BothFormsOfASectionDrawTheirFocusAndOpenOnEnterOrSpace)
+{
+    for (const bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "card");
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        layout->addWidget(before);
+        WidgetAdvancedSettingsSection::Options options;
+        options.compact = compact;
+        auto *section = new WidgetAdvancedSettingsSection(theme, texts, new QLabel(QStringLiteral("content")), options);
+        layout->addWidget(section);
+        window.resize(480, 320);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        before->setFocus(Qt::OtherFocusReason);
+        settle();
+        const QImage unfocused = section->grab().toImage();
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), section->header());
+        EXPECT_NE(section->grab().toImage(), unfocused) << "the focus is not drawn";
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(section->isExpanded()) << "Enter";
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        settle();
+        EXPECT_FALSE(section->isExpanded()) << "Space";
+        before->setFocus(Qt::OtherFocusReason);
+        settle();
+        EXPECT_EQ(section->grab().toImage(), unfocused) << "the focus stays drawn";
+    }
+}
+
 namespace {
 
 // The detail page over the fake facade, its settings column built from the
@@ -366,33 +411,114 @@ TEST_F(WidgetThemeAppearancePageTest, TheAdvancedSectionAnimatesOpenAndClosed)
     theme.setAnimationsEnabled(false);
 }
 
-// In the studio, Tab from the ticker's text moves on through the page and
-// reaches the "Advanced appearance" header, which Space opens.
-TEST_F(WidgetThemeAppearancePageTest, TabFromTheTickerTextReachesAdvancedAppearance)
+// The studio's ticker page, 720 px high, wide (the settings scroll beside
+// the preview) and narrow (one column under the preview), light and dark:
+// "Advanced appearance" opened with a click and the page scrolled to its
+// end as a wheel leaves it, the keyboard alone from the page's start: Tab
+// reaches the ticker's text whole in the view of what scrolls it; typed
+// keys go there; Tab from the text moves on (no tab typed) to "Advanced
+// appearance", in view, its card drawing the focus; Enter closes it and
+// Space opens it again; Tab goes on to the first group of appearance
+// settings, drawn focused, which Enter opens, and on, each stop in view.
+// Pictures in artifacts/widgets/.
+struct TickerKeyboardCase {
+    const char *name;
+    int width;
+    bool dark;
+};
+
+class TickerKeyboardTest : public WidgetThemeAppearancePageTest,
+                           public ::testing::WithParamInterface<TickerKeyboardCase> {
+protected:
+    void press(Qt::Key key)
+    {
+        QTest::keyClick(host->windowHandle(), key);
+        settle();
+    }
+};
+
+TEST_P(TickerKeyboardTest, TabFromThePagesStartReachesTheTextAndAdvancedAppearanceInViewAndShowingTheFocus)
 {
+    const TickerKeyboardCase &row = GetParam();
+    useDarkTheme(row.dark);
     open(QStringLiteral("ticker"), true);
+    host->resize(row.width, 720);
     QApplication::setActiveWindow(host.get());
+    settle();
     auto *ticker = host->findChild<TickerWidgetSettingsEditor *>();
     ASSERT_NE(ticker, nullptr);
     auto *advanced = find<WidgetAdvancedSettingsSection>(QStringLiteral("advanced-section"));
     ASSERT_NE(advanced, nullptr);
-    ASSERT_FALSE(advanced->isExpanded());
+    // Opened with a click, the page is long; a wheel takes it to its end.
+    QTest::mouseClick(advanced->header(), Qt::LeftButton, {}, advanced->header()->rect().center());
+    settle();
+    ASSERT_TRUE(advanced->isExpanded());
+    for (QScrollArea *scroll : host->findChildren<QScrollArea *>())
+        if (scroll->isVisible())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    settle();
+
     QWidget *text = ticker->textField()->input()->editor();
-    QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+    for (int i = 0; i < 20 && QApplication::focusWidget() != text; ++i)
+        press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), text);
+    EXPECT_EQ(focusCutOffByScrollAreas(*ticker->textField()->input()), "");
+    screenshot(*host, QStringLiteral("ticker_text_focused_") + QString::fromLatin1(row.name));
     const QString before = ticker->textField()->input()->text();
+    QTest::keyClick(host->windowHandle(), '!');
+    settle();
+    EXPECT_EQ(ticker->textField()->input()->text(), before + QStringLiteral("!"));
+
     bool reached = false;
     for (int i = 0; i < 40 && !reached; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        press(Qt::Key_Tab);
         reached = QApplication::focusWidget() == advanced->header();
     }
-    EXPECT_TRUE(reached) << "Tab stays on " << QApplication::focusWidget()->metaObject()->className();
-    EXPECT_EQ(ticker->textField()->input()->text(), before) << "no tab typed into the text";
-    if (reached) {
-        QTest::keyClick(advanced->header(), Qt::Key_Space);
-        EXPECT_TRUE(advanced->isExpanded());
-    }
+    ASSERT_TRUE(reached) << "Tab stays on " << QApplication::focusWidget()->metaObject()->className();
+    EXPECT_EQ(ticker->textField()->input()->text(), before + QStringLiteral("!")) << "no tab typed into the text";
+    auto *card = qobject_cast<LumoraCard *>(advanced->header()->parentWidget());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(focusCutOffByScrollAreas(*card), "");
+    EXPECT_TRUE(card->isFocusShown()) << "the focused header draws the focus on its card";
+    screenshot(*host, QStringLiteral("advanced_appearance_focused_") + QString::fromLatin1(row.name));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(advanced->isExpanded()) << "Enter closes it";
+    press(Qt::Key_Space);
+    EXPECT_TRUE(advanced->isExpanded()) << "Space opens it";
+
+    // On to the first group: its header is the next stop, the group draws
+    // the focus and Enter opens it.
+    press(Qt::Key_Tab);
+    auto *group = qobject_cast<WidgetAppearanceGroup *>(QApplication::focusWidget()->parentWidget());
+    ASSERT_NE(group, nullptr) << "Tab is on " << QApplication::focusWidget()->metaObject()->className();
+    ASSERT_EQ(QApplication::focusWidget(), group->header());
+    EXPECT_FALSE(card->isFocusShown());
+    EXPECT_EQ(focusCutOffByScrollAreas(*group->header()), "");
+    const QImage focused = group->grab().toImage();
+    group->header()->clearFocus();
+    EXPECT_NE(group->grab().toImage(), focused) << "the group draws no focus";
+    group->header()->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_FALSE(group->isExpanded());
+    press(Qt::Key_Return);
+    EXPECT_TRUE(group->isExpanded()) << "Enter opens the group";
+    // The next stop (the group's sliders and swatches are pointer-only: the
+    // next group's header) is in view too.
+    press(Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    ASSERT_TRUE(next && next != group->header());
+    EXPECT_EQ(focusCutOffByScrollAreas(*lumoraFocusedBox(next, host.get())), "");
+    screenshot(*host, QStringLiteral("appearance_groups_focused_") + QString::fromLatin1(row.name));
 }
+
+void PrintTo(const TickerKeyboardCase &row, std::ostream *out) { *out << row.name; }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TickerKeyboardTest,
+                         ::testing::Values(TickerKeyboardCase{"wide_dark", 1280, true},
+                                           TickerKeyboardCase{"narrow_light", 860, false}),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(WidgetThemeAppearancePageTest, AThemeCardSelectsItsTheme)
 {

@@ -1,7 +1,10 @@
+#include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_scroll_area.h"
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
+#include "ui/design_system/controls/lumora_text_field.h"
 #include "ui/design_system/theme/lumora_color_values.h"
 #include "active_kit_test.h"
+#include "support/focus_in_view.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -11,6 +14,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -181,6 +185,123 @@ TEST_F(LumoraScrollSurfaceReadOnly, AnEditorMadeReadOnlyPassesTheFocusByAndBackA
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("hi"));
     editor->setReadOnly(true);
     EXPECT_EQ(clickedFocus(), before);
+}
+
+// The focus comes into view whatever scroll area holds it and however it
+// came: a kit area 200 px high between a field above and a field below it,
+// holding eight captioned fields and then an inner kit area, 150 px high,
+// with five more. Real Tab and Backtab presses through the window, and a
+// field focused in code, each leave the focused field's whole frame inside
+// the view of every area around it; a field already in view, or given back
+// the focus it had just lost, moves no view.
+class LumoraScrollAreaFocusTest : public ActiveKitTest {
+protected:
+    LumoraScrollAreaFocusTest()
+    {
+        window.resize(400, 420);
+        above = field(&window);
+        above->setGeometry(10, 10, 300, 64);
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        for (int i = 0; i < 8; ++i)
+            outerFields.append(field(column, layout));
+        auto *innerColumn = new QWidget;
+        auto *innerLayout = new QVBoxLayout(innerColumn);
+        for (int i = 0; i < 5; ++i)
+            innerFields.append(field(innerColumn, innerLayout));
+        inner = newLumoraScrollArea(scope, innerColumn, true, nullptr);
+        inner->setFixedHeight(150);
+        layout->addWidget(inner);
+        outer = newLumoraScrollArea(scope, column, true, &window);
+        outer->setGeometry(10, 80, 300, 200);
+        below = field(&window);
+        below->setGeometry(10, 290, 300, 64);
+        for (QWidget *shown : {static_cast<QWidget *>(above), static_cast<QWidget *>(outer),
+                               static_cast<QWidget *>(below)})
+            shown->show();
+        settle();
+    }
+    LumoraTextField *field(QWidget *parent, QVBoxLayout *layout = nullptr)
+    {
+        auto *made = new LumoraTextField(scope, QStringLiteral("Field %1").arg(++_count), 1, parent);
+        if (layout)
+            layout->addWidget(made);
+        return made;
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    void press(Qt::Key key)
+    {
+        QTest::keyClick(window.windowHandle(), key);
+        settle();
+    }
+    static QWidget *editorOf(LumoraTextField *field) { return field->input()->editor(); }
+    static std::string cutOff(LumoraTextField *field) { return focusCutOffByScrollAreas(*field->input()); }
+    void scrollBothToTheTop()
+    {
+        outer->verticalScrollBar()->setValue(0);
+        inner->verticalScrollBar()->setValue(0);
+        settle();
+    }
+
+    LumoraTextField *above = nullptr;
+    LumoraTextField *below = nullptr;
+    QList<LumoraTextField *> outerFields;
+    QList<LumoraTextField *> innerFields;
+    QScrollArea *outer = nullptr;
+    QScrollArea *inner = nullptr;
+
+private:
+    int _count = 0;
+};
+
+TEST_F(LumoraScrollAreaFocusTest, TabAndBacktabBringEachFieldWholeIntoView)
+{
+    const QList<LumoraTextField *> inside = outerFields + innerFields;
+    editorOf(above)->setFocus(Qt::OtherFocusReason);
+    for (LumoraTextField *expected : inside) {
+        press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), editorOf(expected));
+        EXPECT_EQ(cutOff(expected), "") << expected->label()->text().toStdString() << " after Tab";
+    }
+    // Backtab from the field below comes in at the inner area's last field,
+    // out of sight of both areas.
+    scrollBothToTheTop();
+    editorOf(below)->setFocus(Qt::OtherFocusReason);
+    for (qsizetype i = inside.size() - 1; i >= 0; --i) {
+        press(Qt::Key_Backtab);
+        ASSERT_EQ(QApplication::focusWidget(), editorOf(inside[i]));
+        EXPECT_EQ(cutOff(inside[i]), "") << inside[i]->label()->text().toStdString() << " after Backtab";
+    }
+}
+
+TEST_F(LumoraScrollAreaFocusTest, AFieldFocusedInCodeComesIntoViewAndAViewShowingItOrAFocusGivenBackStays)
+{
+    scrollBothToTheTop();
+    editorOf(innerFields.last())->setFocus(Qt::OtherFocusReason);
+    settle();
+    EXPECT_EQ(cutOff(innerFields.last()), "");
+    // A field already in view moves nothing.
+    const int outerAt = outer->verticalScrollBar()->value();
+    const int innerAt = inner->verticalScrollBar()->value();
+    editorOf(innerFields[innerFields.size() - 2])->setFocus(Qt::OtherFocusReason);
+    settle();
+    ASSERT_EQ(cutOff(innerFields[innerFields.size() - 2]), "");
+    EXPECT_EQ(outer->verticalScrollBar()->value(), outerAt);
+    EXPECT_EQ(inner->verticalScrollBar()->value(), innerAt);
+    // A wheel takes both views away from the focused field; the focus given
+    // back to it on the same turn (a rebuilt card keeping its field) has not
+    // moved, so the views stay.
+    scrollBothToTheTop();
+    QWidget *kept = editorOf(innerFields[innerFields.size() - 2]);
+    kept->clearFocus();
+    kept->setFocus(Qt::OtherFocusReason);
+    settle();
+    EXPECT_EQ(outer->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(inner->verticalScrollBar()->value(), 0);
 }
 
 } // namespace

@@ -60,9 +60,10 @@ HotkeyRecorderButton::HotkeyRecorderButton(const SettingsViewContext &context, Q
         *_submitting = false;
         _button = new LumoraButton(context.theme, shortcut, LumoraButtonVariant::secondary, LumoraButtonSize::small);
         _button->setLeadingIcon(QStringLiteral("assets/svg/edit.svg"));
-        connect(_button, &LumoraButton::clicked, this, [onStart = std::move(onStart)] {
-            if (onStart)
-                onStart();
+        _onStart = std::move(onStart);
+        connect(_button, &LumoraButton::clicked, this, [this] {
+            if (_onStart)
+                _onStart();
         });
     }
     layout->addWidget(_button);
@@ -73,10 +74,41 @@ void HotkeyRecorderButton::nameAfter(const QString &action)
     _button->setAccessibleName(action + QStringLiteral(", ") + _button->label());
 }
 
+bool HotkeyRecorderButton::event(QEvent *event)
+{
+    // While recording every key is the recorder's: none works as a shortcut
+    // of the window (Ctrl+Shift+D can be recorded).
+    if (event->type() == QEvent::ShortcutOverride && _recording) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void HotkeyRecorderButton::keyPressEvent(QKeyEvent *event)
 {
+    // Focused and not recording, it is a button: Enter or Space starts.
+    const int key = event->key();
+    if (!_recording && !event->isAutoRepeat() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (_onStart)
+            _onStart();
+        return;
+    }
     if (!handleKeyEvent(*event))
         QWidget::keyPressEvent(event);
+}
+
+void HotkeyRecorderButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    _button->setFocusShown(true);
+}
+
+void HotkeyRecorderButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    _button->setFocusShown(false);
 }
 
 bool HotkeyRecorderButton::handleKeyEvent(const QKeyEvent &event)

@@ -16,10 +16,12 @@ class QKeyEvent;
 struct SettingsViewContext;
 
 // The button of one global shortcut: it shows the shortcut and starts a
-// recording; while recording it reads "Press shortcut", takes the keyboard
-// focus and turns the next key press with its modifiers into a binding.
-// Escape cancels; modifier keys alone wait for the key that completes the
-// combination; a press while the last one is being saved is ignored.
+// recording, by a click or, focused (Tab stops here and the kit's focus
+// ring shows around the button), by Enter or Space; while recording it reads
+// "Press shortcut", takes the keyboard focus and turns the next key press
+// with its modifiers into a binding (no window shortcut takes a key from it
+// then). Escape cancels; modifier keys alone wait for the key that completes
+// the combination; a press while the last one is being saved is ignored.
 class HotkeyRecorderButton final : public QWidget, public LumoraAccessibleSubject {
     Q_OBJECT
 
@@ -47,7 +49,10 @@ public:
     bool handleKeyEvent(const QKeyEvent &event);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     static QCoro::Task<void> submit(QPointer<HotkeyRecorderButton> self, std::shared_ptr<bool> submitting,
@@ -55,6 +60,7 @@ private:
 
     const SettingsViewContext &_context;
     bool _recording;
+    std::function<void()> _onStart;
     std::function<void()> _onCancel;
     Recorded _onRecorded;
     std::shared_ptr<bool> _submitting;

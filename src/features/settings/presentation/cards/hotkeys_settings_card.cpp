@@ -16,6 +16,8 @@
 #include <QBoxLayout>
 #include <QResizeEvent>
 
+#include <optional>
+
 HotkeySettingsRow::HotkeySettingsRow(const SettingsViewContext &context, SettingsCorePort &core,
                                      const SettingsCorePort::HotkeyEntry &entry, std::shared_ptr<bool> submitting,
                                      QWidget *parent)
@@ -103,8 +105,24 @@ void HotkeySettingsRow::resizeEvent(QResizeEvent *event)
 HotkeysSettingsCard::HotkeysSettingsCard(const SettingsViewContext &context, SettingsCorePort &core, QWidget *parent)
     : SettingsCardHost(parent), _context(context), _core(&core)
 {
-    connect(&core, &SettingsCorePort::hotkeysChanged, this, &HotkeysSettingsCard::rebuild);
+    connect(&core, &SettingsCorePort::hotkeysChanged, this, &HotkeysSettingsCard::rebuildKeepingTheFocus);
     rebuild();
+}
+
+void HotkeysSettingsCard::rebuildKeepingTheFocus()
+{
+    // A recorder started or ended from the keyboard: the new row's recorder
+    // takes the focus its old one had (a recording one takes it itself).
+    std::optional<QString> focused;
+    for (const HotkeySettingsRow *row : std::as_const(_rows))
+        if (row->recorder()->hasFocus())
+            focused = row->actionId();
+    rebuild();
+    if (!focused)
+        return;
+    for (HotkeySettingsRow *row : std::as_const(_rows))
+        if (row->actionId() == *focused && !row->recorder()->isRecording())
+            row->recorder()->setFocus(Qt::OtherFocusReason);
 }
 
 HotkeysSettingsCard::~HotkeysSettingsCard()

@@ -49,7 +49,8 @@ private:
 
 // The global shortcuts: a row per action, buttons to register them again
 // and to restore the defaults, and the last error as a warning. Rebuilds on
-// every hotkey change; leaving the page cancels a running recording.
+// every hotkey change, the focus staying on the row whose recorder had it;
+// leaving the page cancels a running recording.
 class HotkeysSettingsCard final : public SettingsCardHost {
     Q_OBJECT
 
@@ -66,6 +67,8 @@ protected:
     QWidget *build() override;
 
 private:
+    void rebuildKeepingTheFocus();
+
     const SettingsViewContext &_context;
     QPointer<SettingsCorePort> _core;
     std::shared_ptr<bool> _submitting = std::make_shared<bool>(false);

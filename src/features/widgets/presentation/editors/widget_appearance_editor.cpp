@@ -8,6 +8,7 @@
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_color_field.h"
+#include "ui/design_system/controls/lumora_focus_ring.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_select.h"
 #include "ui/design_system/controls/lumora_slider.h"
@@ -18,6 +19,7 @@
 #include "ui/localization/translator.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -417,6 +419,8 @@ WidgetAppearanceGroup::WidgetAppearanceGroup(LumoraThemeScope &theme, const Tran
     column->setSpacing(8);
     _header->setObjectName(QStringLiteral("group-header"));
     _header->setCursor(Qt::PointingHandCursor);
+    // A Tab stop: the group draws its focus, Enter or Space opens or closes it.
+    _header->setFocusPolicy(Qt::StrongFocus);
     _header->installEventFilter(this);
     // A button named by what the header shows, expanded while the group is open.
     lumoraDescribe(_header, [this] {
@@ -487,10 +491,27 @@ bool WidgetAppearanceGroup::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (watched == _header && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            setExpanded(!_expanded);
+            return true;
+        }
+    }
+    if (watched == _header && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
     return QWidget::eventFilter(watched, event);
 }
 
-void WidgetAppearanceGroup::paintEvent(QPaintEvent *) { paintWidgetInsetSurface(*this, _theme); }
+void WidgetAppearanceGroup::paintEvent(QPaintEvent *)
+{
+    paintWidgetInsetSurface(*this, _theme);
+    if (_header->hasFocus()) {
+        QPainter painter(this);
+        paintLumoraFocusRing(painter, _theme, QRectF(rect()), widgetInsetSurfaceRadius);
+    }
+}
 
 QList<WidgetAppearanceEditor::Grouping> WidgetAppearanceEditor::grouping(const Translator &translator,
                                                                          const WidgetCustomizationSchema &schema,

@@ -106,7 +106,9 @@ QWidget *widgetAppearanceField(LumoraThemeScope &theme, const Translator &transl
                                const QString &themeDefault, const QStringList &fontFamilies,
                                std::function<void(const QString &)> onChanged);
 
-// One collapsible group of fields with its count of changes.
+// One collapsible group of fields with its count of changes. Its header opens
+// and closes it by a click or, a Tab stop drawing the kit's focus ring around
+// the group, by Enter or Space.
 class WidgetAppearanceGroup final : public QWidget {
     Q_OBJECT
 

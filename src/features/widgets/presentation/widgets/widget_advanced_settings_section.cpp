@@ -2,6 +2,7 @@
 #include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "ui/design_system/controls/lumora_card.h"
+#include "ui/design_system/controls/lumora_focus_ring.h"
 #include "ui/design_system/controls/lumora_icon_tile.h"
 #include "ui/design_system/controls/lumora_svg_icon.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -20,16 +22,37 @@
 namespace {
 
 // The header of a collapsible section: the whole row reacts to a click and,
-// focused, to Space and Enter.
+// focused, to Space and Enter. Its focus is drawn as the kit draws it: by the
+// card around it (`onFocusShown`), or, without one, along its own edge.
 class AdvancedSectionHeader final : public QWidget {
 public:
-    explicit AdvancedSectionHeader(std::function<void()> onToggle) : _onToggle(std::move(onToggle))
+    AdvancedSectionHeader(LumoraThemeScope &theme, std::function<void()> onToggle)
+        : _theme(theme), _onToggle(std::move(onToggle))
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     }
+    // Set when a card around the header shows its focus.
+    void setOnFocusShown(std::function<void(bool)> onFocusShown) { _onFocusShown = std::move(onFocusShown); }
 
 protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (hasFocus() && !_onFocusShown) {
+            QPainter painter(this);
+            paintLumoraFocusRing(painter, _theme, QRectF(rect()), _theme.components().controlRadius);
+        }
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        showFocus(true);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        showFocus(false);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -46,7 +69,17 @@ protected:
     }
 
 private:
+    void showFocus(bool shown)
+    {
+        if (_onFocusShown)
+            _onFocusShown(shown);
+        else
+            update();
+    }
+
+    LumoraThemeScope &_theme;
     std::function<void()> _onToggle;
+    std::function<void(bool)> _onFocusShown;
 };
 
 constexpr std::chrono::milliseconds advancedSectionFade{180};
@@ -55,7 +88,7 @@ constexpr std::chrono::milliseconds advancedSectionFade{180};
 
 WidgetAdvancedSettingsSection::WidgetAdvancedSettingsSection(LumoraThemeScope &theme, const Translator &translator,
                                                              QWidget *content, Options options, QWidget *parent)
-    : QWidget(parent), _header(new AdvancedSectionHeader([this] { toggle(); })), _content(content),
+    : QWidget(parent), _header(new AdvancedSectionHeader(theme, [this] { toggle(); })), _content(content),
       _chevron(new LumoraSvgIcon(QStringLiteral("assets/svg/chevron.svg"), 20, theme.palette().textMuted)),
       _contentOpacity(new QGraphicsOpacityEffect(this)),
       _progress(new LumoraTween(*this, theme, advancedSectionFade, QEasingCurve::OutCubic,
@@ -114,6 +147,7 @@ WidgetAdvancedSettingsSection::WidgetAdvancedSettingsSection(LumoraThemeScope &t
         row->addWidget(_chevron, 0, Qt::AlignVCenter);
         auto *card = new LumoraCard(theme);
         card->setContent(_header);
+        static_cast<AdvancedSectionHeader *>(_header)->setOnFocusShown([card](bool shown) { card->setFocusShown(shown); });
         layout->addWidget(card);
     }
     connect(&theme, &LumoraThemeScope::changed, _chevron,

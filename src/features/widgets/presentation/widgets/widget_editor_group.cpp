@@ -35,7 +35,8 @@ void paintWidgetInsetSurface(QWidget &widget, const LumoraThemeScope &theme)
     QColor border = theme.palette().border;
     border.setAlphaF(border.alphaF() * 0.56f);
     QPainterPath path;
-    path.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    path.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), widgetInsetSurfaceRadius,
+                        widgetInsetSurfaceRadius);
     painter.fillPath(path, fill);
     painter.setPen(QPen(border, 1));
     painter.drawPath(path);

@@ -15,6 +15,8 @@ public:
 // The inset look: radius 8, the hover surface at 0.24 opacity with a border
 // at 0.56, over the whole of `widget`.
 void paintWidgetInsetSurface(QWidget &widget, const class LumoraThemeScope &theme);
+// The corner radius of that look.
+inline constexpr qreal widgetInsetSurfaceRadius = 8;
 
 // A panel for a column of controls in the inset look, 12 px inside.
 class WidgetInsetSurface final : public QWidget {
