@@ -388,8 +388,9 @@ protected:
         if (GetParam().light)
             scope.setTheme(LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
         const QString language = QString::fromLatin1(GetParam().language);
-        if (language != localization.languageCode())
+        if (language != localization.languageCode()) {
             ASSERT_TRUE(localization.setLanguage(language));
+        }
         KeyboardPagesTest::SetUp();
         devTools.setEnabled(true);
         settle();
