@@ -21,6 +21,7 @@
 #include "support/qt_printers.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
@@ -448,6 +449,10 @@ HoverSeen hoverSeen(QWidget &window, QWidget *viewport, const QPoint &at)
 // avatar, its text and the place its bar shows in.
 TEST_F(StreamTimelinePanelTest, TheActionBarFollowsAPointerAtRestAsMessagesPushTheRowsUnderIt)
 {
+    // Away from the window, wherever an earlier test left the pointer: it
+    // comes in once the rows are there.
+    QCursor::setPos(window.mapToGlobal(QPoint(window.width() + 50, window.height() + 50)));
+    settle();
     QList<UnifiedEvent> events = stream_events::chats(1, 40);
     facade.liveEvents = events;
     makePanel();
