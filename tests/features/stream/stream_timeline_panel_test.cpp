@@ -1,7 +1,9 @@
 #include "features/stream/presentation/stream_timeline_panel.h"
 
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
+#include "ui/design_system/controls/lumora_control.h"
 #include "ui/design_system/controls/lumora_text.h"
+#include "ui/design_system/controls/lumora_tool_tip.h"
 #include "ui/design_system/controls/lumora_workspace_count_badge.h"
 #include "ui/design_system/controls/lumora_workspace_icon_button.h"
 #include "ui/design_system/controls/lumora_workspace_toggle.h"
@@ -14,11 +16,15 @@
 #include "features/stream/presentation/stream_chat_message_item.h"
 #include "features/stream/presentation/stream_pinned_message_banner.h"
 #include "features/stream/presentation/stream_tts_control.h"
+#include "features/stream/presentation/stream_user_avatar.h"
 #include "stream_ui_fixture.h"
+#include "support/qt_printers.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QAccessible>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWheelEvent>
 
 using namespace std::chrono_literals;
@@ -401,4 +407,109 @@ TEST_F(StreamTimelinePanelTest, ARowChangedOutOfViewShowsItsNewStateWhenScrolled
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden->disposition(), MessageModerationDisposition::hidden);
     EXPECT_FALSE(panel->followingLiveEdge());
+}
+
+namespace {
+
+// What the pointer, at rest at `at` in the window, finds over the chat.
+struct HoverSeen {
+    StreamChatMessageItem *under = nullptr;
+    QList<StreamChatMessageItem *> withBar; // rows showing their action bar
+    QStringList strayHover;                 // controls hovered that the pointer is not over
+    QStringList strayTips;                  // tooltips open for a control the pointer is not over
+};
+
+HoverSeen hoverSeen(QWidget &window, QWidget *viewport, const QPoint &at)
+{
+    HoverSeen seen;
+    for (QWidget *widget = window.childAt(at); widget && !seen.under; widget = widget->parentWidget())
+        seen.under = qobject_cast<StreamChatMessageItem *>(widget);
+    const auto contains = [&](QWidget *widget) {
+        return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()).contains(at);
+    };
+    for (StreamChatMessageItem *row : viewport->findChildren<StreamChatMessageItem *>())
+        if (row->isVisibleTo(&window) && !row->visibleActions().isEmpty())
+            seen.withBar.append(row);
+    for (LumoraControl *control : viewport->findChildren<LumoraControl *>())
+        if (control->isHovered() && control->isVisibleTo(&window) && !contains(control))
+            seen.strayHover.append(control->toolTipText());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *tip = qobject_cast<LumoraToolTip *>(top); tip && tip->isVisible() && !contains(tip->parentWidget()))
+            seen.strayTips.append(tip->text());
+    return seen;
+}
+
+} // namespace
+
+// The pointer at rest over the chat while a message a second pushes the
+// rows up under it, in rows shown again for newer messages too: the row
+// under the pointer shows its action bar, the one that moved away does not,
+// never two at once (not for a frame), and no button or tooltip of the bar
+// stays hovered where the pointer is not. The pointer rests on a row's
+// avatar, its text and the place its bar shows in.
+TEST_F(StreamTimelinePanelTest, TheActionBarFollowsAPointerAtRestAsMessagesPushTheRowsUnderIt)
+{
+    // Away from the window, wherever an earlier test left the pointer: it
+    // comes in once the rows are there.
+    QCursor::setPos(window.mapToGlobal(QPoint(window.width() + 50, window.height() + 50)));
+    settle();
+    QList<UnifiedEvent> events = stream_events::chats(1, 40);
+    facade.liveEvents = events;
+    makePanel();
+    QWidget *viewport = panel->list()->viewport();
+    const auto rowAt = [&](double share) {
+        const QPoint point(viewport->width() / 3, static_cast<int>(viewport->height() * share));
+        for (QWidget *widget = viewport->childAt(point); widget; widget = widget->parentWidget())
+            if (auto *row = qobject_cast<StreamChatMessageItem *>(widget))
+                return row;
+        return static_cast<StreamChatMessageItem *>(nullptr);
+    };
+    struct Spot {
+        const char *name;
+        std::function<QPoint()> place; // in the window
+    };
+    const QList<Spot> spots{
+        {"the avatar",
+         [&] {
+             QWidget *avatar = rowAt(0.5)->avatar();
+             return avatar->mapTo(&window, QPoint(avatar->width() / 2, 6));
+         }},
+        {"the text",
+         [&] {
+             StreamChatMessageItem *row = rowAt(0.8);
+             return row->mapTo(&window, QPoint(row->width() / 3, row->height() * 2 / 3));
+         }},
+        {"where the bar shows",
+         [&] {
+             StreamChatMessageItem *row = rowAt(0.3);
+             return row->mapTo(&window, QPoint(row->width() - 60, 30));
+         }},
+    };
+    qint64 next = 41;
+    for (const Spot &spot : spots) {
+        SCOPED_TRACE(spot.name);
+        const QPoint at = spot.place();
+        QTest::mouseMove(&window, at);
+        settle();
+        for (int message = 0; message < 6; ++message, ++next) {
+            SCOPED_TRACE(next);
+            events.append(stream_events::chat(next, QStringLiteral("message number %1").arg(next)));
+            facade.liveEvents = events;
+            facade.notify();
+            // A second of frames: the entry, the hover following it, a tooltip's wait.
+            for (int frame = 0; frame < 62; ++frame) {
+                clock.advance(16ms);
+                QCoreApplication::processEvents();
+                ASSERT_LE(hoverSeen(window, viewport, at).withBar.size(), 1) << "frame " << frame;
+            }
+            const HoverSeen seen = hoverSeen(window, viewport, at);
+            ASSERT_NE(seen.under, nullptr);
+            EXPECT_EQ(seen.withBar, QList<StreamChatMessageItem *>{seen.under});
+            EXPECT_TRUE(seen.under->isHovered());
+            EXPECT_EQ(seen.strayHover, QStringList());
+            EXPECT_EQ(seen.strayTips, QStringList());
+        }
+    }
+    // More messages came than there are rows: rows left the view and took new ones.
+    EXPECT_GT(events.size(), 3 * panel->list()->builtRowCount());
 }

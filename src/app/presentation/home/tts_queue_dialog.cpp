@@ -1,6 +1,7 @@
 #include "app/presentation/home/tts_queue_dialog.h"
 #include "core/platform/domain/stream_platform_code.h"
 
+#include "ui/design_system/accessibility/lumora_reading_order.h"
 #include "ui/design_system/controls/lumora_banded_fill.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_checkbox.h"
@@ -339,17 +340,12 @@ void TtsQueueView::rebuild()
     if (next != current) {
         while (QLayoutItem *entry = _list->takeAt(0))
             delete entry;
-        for (TtsQueueItemCard *card : next) {
+        for (TtsQueueItemCard *card : next)
             _list->addWidget(card);
-            // A screen reader reads the cards in the order of their host's
-            // children: a kept card moves there to its place in the queue.
-            card->raise();
-        }
+        // A screen reader reads the cards in the order of their host's
+        // children: a kept card moves there to its place in the queue.
+        lumoraPutInReadingOrder(QList<QWidget *>(next.cbegin(), next.cend()));
         qDeleteAll(unused);
-        if (QAccessible::isActive()) {
-            QAccessibleEvent reordered(_list->parentWidget(), QAccessible::ObjectReorder);
-            QAccessible::updateAccessibility(&reordered);
-        }
     }
 
     _count->setText(QString::number(total));

@@ -298,17 +298,32 @@ void StreamChatMessageItem::syncActionBar()
         ensureActionBar();
     if (!_actionBar)
         return;
-    _actionBar->setVisible(show);
-    if (show) {
-        // Without hover an important message offers only its important button.
-        for (LumoraWorkspaceIconButton *button : {_pin, _spoiler, _hide})
-            if (button)
-                button->setVisible(_hovered);
-        _actionBar->adjustSize();
-        const QMargins outer = streamMessageOuterMargins(_context.theme);
-        _actionBar->move(width() - outer.right() - 16 - _actionBar->width(), outer.top() + 12);
-        _actionBar->raise();
+    if (!show) {
+        _actionBar->hide();
+        update();
+        return;
     }
+    // Placed before anything of it shows: Qt hovers what it shows under a
+    // pointer at rest, so a bar shown where it was made (over the avatar),
+    // or a button shown where the bar had no room for it, would keep that
+    // button hovered and its tooltip open after the bar took its place.
+    const auto buttonsChange = [this] {
+        for (LumoraWorkspaceIconButton *button : {_pin, _spoiler, _hide})
+            if (button && button->isHidden() == _hovered)
+                return true;
+        return false;
+    };
+    if (buttonsChange())
+        _actionBar->hide();
+    // Without hover an important message offers only its important button.
+    for (LumoraWorkspaceIconButton *button : {_pin, _spoiler, _hide})
+        if (button)
+            button->setVisible(_hovered);
+    _actionBar->adjustSize();
+    const QMargins outer = streamMessageOuterMargins(_context.theme);
+    _actionBar->move(width() - outer.right() - 16 - _actionBar->width(), outer.top() + 12);
+    _actionBar->raise();
+    _actionBar->show();
     update();
 }
 

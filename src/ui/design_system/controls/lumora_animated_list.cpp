@@ -1,5 +1,6 @@
 #include "ui/design_system/controls/lumora_animated_list.h"
 
+#include "ui/design_system/accessibility/lumora_reading_order.h"
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
 #include "ui/design_system/controls/lumora_animated_list_scroll_bar.h"
 #include "ui/design_system/controls/lumora_banded_fill.h"
@@ -37,10 +38,6 @@ constexpr double wheelLinePixels = 20;
 constexpr int maxLayoutPasses = 4;
 // Rows kept for reuse: more than leave the view in one frame of a fast chat.
 constexpr std::size_t maxSpareRows = 8;
-// How far above the viewport kept rows wait: further than the rows' pixels
-// slide in many frames, so the slide that moves every child of the viewport
-// rarely moves one back into view.
-constexpr int spareParking = 1 << 20;
 // The least time between two checks of which row lies under a pointer at rest.
 constexpr std::chrono::milliseconds hoverRefreshInterval(100);
 // How often the scroll bar follows the list while rows enter.
@@ -80,6 +77,19 @@ std::optional<int> commonSlide(const std::vector<RowGeometry<Host>> &geometries,
         std::abs(most->first) >= view.height())
         return std::nullopt;
     return most->first;
+}
+
+// A kept row that shows a new entry, or a row built for an entry above the
+// others, stands among the viewport's children where it was made: a screen
+// reader reads the rows in the order they are drawn once they stand so.
+template <typename Host>
+void putInDrawnOrder(const std::vector<RowGeometry<Host>> &geometries)
+{
+    QList<QWidget *> drawn;
+    drawn.reserve(static_cast<qsizetype>(geometries.size()));
+    for (const RowGeometry<Host> &geometry : geometries)
+        drawn.append(geometry.host);
+    lumoraPutInReadingOrder(drawn);
 }
 
 // Lays out now what a row's new content changed inside it: left to the
@@ -489,8 +499,10 @@ void LumoraAnimatedListView::retire(RowHost *host)
 
 void LumoraAnimatedListView::park(RowHost *host) const
 {
-    // Far above the viewport: clipped whole, and moving it repaints nothing.
-    host->move(host->x(), -spareParking);
+    // Hidden, not only out of sight: a screen reader, the keyboard and the
+    // pointer pass it (hiding it under a pointer at rest hands the hover to
+    // what lies under the pointer now), and it shows again when placed.
+    host->hide();
 }
 
 void LumoraAnimatedListView::layoutRows()
@@ -569,10 +581,6 @@ void LumoraAnimatedListView::layoutRows()
         if (const std::optional<int> slide = commonSlide(geometries, viewport()->rect())) {
             viewport()->scroll(0, *slide);
             moved = true;
-            // The scroll moved every child, the spares with the rows.
-            for (RowHost *spare : _spares)
-                if (spare->y() > -spareParking / 2)
-                    park(spare);
         }
     }
     // What the hosts' new geometry uncovers or covers anew, repainted by the
@@ -611,6 +619,7 @@ void LumoraAnimatedListView::layoutRows()
     }
     if (!uncovered.isEmpty())
         viewport()->update(uncovered);
+    putInDrawnOrder(geometries);
     for (auto it = _rows.begin(); it != _rows.end();) {
         if (shown.contains(it.key())) {
             ++it;

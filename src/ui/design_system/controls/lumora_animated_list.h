@@ -65,8 +65,8 @@ public:
     // panels and their shadows). `fill` is read at each paint, so it may
     // follow the theme; the owner updates the list when it changes.
     void setBackground(std::function<QColor()> fill);
-    // Rows that leave the view are kept, out of sight but not hidden, and
-    // show the next entries that come into view through the updater. An
+    // Rows that leave the view are kept, hidden, and show the next entries
+    // that come into view through the updater. An
     // updater that cannot show an entry in a row returns false and leaves
     // the row as it was: another kept row is tried, and a new row is built
     // when none takes the entry. Building a
@@ -129,6 +129,7 @@ private:
     RowHost *takeSpare(const Payload &payload);
     // Done with a row that left the view: kept as a spare or destroyed.
     void retire(RowHost *host);
+    // Takes a kept row off the screen until it shows another entry.
     void park(RowHost *host) const;
 
     Clock &_clock;

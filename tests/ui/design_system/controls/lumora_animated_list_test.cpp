@@ -5,6 +5,7 @@
 #include "support/virtual_clock.h"
 #include "animated_list_test_rows.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCursor>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace std::chrono_literals;
@@ -299,6 +301,76 @@ TEST_F(AnimatedListTest, KeptRowsShowTheEntriesThatComeIntoViewAndNothingElseSho
         wheel(120);
         frames(16ms);
         ASSERT_EQ(strayRows(list), 0) << "notch " << notch;
+    }
+    EXPECT_FALSE(list.liveEdge());
+}
+
+// What a screen reader reads of the list, asked in process: the entries
+// ("message <id>") of the rows among the viewport's accessible children
+// that are not invisible, in the order it reads them.
+QList<int> readRows(LumoraAnimatedListView &list)
+{
+    QList<int> read;
+    QAccessibleInterface *viewport = QAccessible::queryAccessibleInterface(list.viewport());
+    for (int i = 0; viewport && i < viewport->childCount(); ++i) {
+        QAccessibleInterface *host = viewport->child(i);
+        if (!host || host->state().invisible || host->childCount() == 0)
+            continue;
+        read.append(host->child(0)->text(QAccessible::Name).section(QLatin1Char(' '), 1, 1).toInt());
+    }
+    return read;
+}
+
+// The entries of the rows the list holds for the entries in view, in the
+// order they are drawn (top first).
+QList<int> drawnRows(LumoraAnimatedListView &list, int last)
+{
+    std::vector<std::pair<int, int>> byTop;
+    for (int id = 0; id <= last; ++id)
+        if (QWidget *row = list.rowForKey(QString::number(id)))
+            byTop.emplace_back(row->parentWidget()->y(), id);
+    std::sort(byTop.begin(), byTop.end());
+    QList<int> drawn;
+    for (const auto &[top, id] : byTop)
+        drawn.append(id);
+    return drawn;
+}
+
+// Kept rows are hidden, and the rows in view are read in the order they are
+// drawn: while entries come in at the end (in rows kept from the top) and
+// while the streamer reads back (older entries come into view at the top,
+// in rows kept from the bottom).
+TEST_F(AnimatedListTest, KeptRowsAreHiddenAndTheRowsInViewReadInTheOrderTheyAreDrawn)
+{
+    list.setItemUpdater([](QWidget *widget, const Row &row) {
+        static_cast<QLabel *>(widget)->setText(row.text);
+        return true;
+    });
+    list.setReusesRows(true);
+    list.setBackground([] { return QColor(Qt::white); });
+    show(rows(0, 50));
+    int last = 49;
+    const auto expectReadAsDrawn = [&](const QString &where) {
+        const QList<int> drawn = drawnRows(list, last);
+        ASSERT_GE(drawn.size(), 240 / 24) << where.toStdString();
+        EXPECT_EQ(readRows(list), drawn) << where.toStdString();
+        int shown = 0;
+        for (QObject *child : list.viewport()->children())
+            if (child->isWidgetType() && !static_cast<QWidget *>(child)->isHidden())
+                ++shown;
+        EXPECT_EQ(shown, drawn.size()) << where.toStdString() << ": a kept row is shown";
+    };
+    for (int n = 52; n <= 120; n += 2) { // two new rows a frame
+        list.setItems(rows(0, n));
+        last = n - 1;
+        frames(16ms);
+        expectReadAsDrawn(QStringLiteral("following, %1 entries").arg(n));
+    }
+    frames(300ms);
+    for (int notch = 0; notch < 8; ++notch) {
+        wheel(120);
+        frames(16ms);
+        expectReadAsDrawn(QStringLiteral("reading back, notch %1").arg(notch));
     }
     EXPECT_FALSE(list.liveEdge());
 }
@@ -637,22 +709,6 @@ TEST_F(AnimatedListTest, RowsSlidingUnderAPointerAtRestPassTheHoverOn)
     }
 }
 
-namespace {
-// Counts the pointer moves a window is sent.
-class MoveCounter final : public QObject {
-public:
-    int moves = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseMove)
-            ++moves;
-        return false;
-    }
-};
-} // namespace
-
 TEST_F(AnimatedListTest, RowsMovingInEveryFrameUnderAPointerAtRestRefreshTheHoverAtMostTenTimesASecond)
 {
     show(rows(0, 50));
@@ -660,14 +716,13 @@ TEST_F(AnimatedListTest, RowsMovingInEveryFrameUnderAPointerAtRestRefreshTheHove
     QCursor::setPos(list.viewport()->mapToGlobal(list.viewport()->rect().center()));
     QApplication::processEvents();
     ASSERT_TRUE(list.viewport()->underMouse());
-    MoveCounter counter;
-    list.windowHandle()->installEventFilter(&counter);
+    const EventCounter moves(list.windowHandle(), QEvent::MouseMove);
 
     // A second of chat: a new row in every frame keeps every row moving.
     for (int frame = 1; frame <= 62; ++frame) {
         list.setItems(rows(0, 50 + frame));
         frames(16ms);
     }
-    EXPECT_GE(counter.moves, 5);
-    EXPECT_LE(counter.moves, 11);
+    EXPECT_GE(moves.count, 5);
+    EXPECT_LE(moves.count, 11);
 }
