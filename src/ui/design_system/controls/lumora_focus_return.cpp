@@ -48,6 +48,28 @@ bool LumoraFocusReturn::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+LumoraFocusKeeper::LumoraFocusKeeper(QWidget *within)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (within && focused && (focused == within || within->isAncestorOf(focused)))
+        _focused = focused;
+}
+
+LumoraFocusKeeper::~LumoraFocusKeeper()
+{
+    if (!_focused || !_focused->isEnabled())
+        return;
+    QWidget *now = QApplication::focusWidget();
+    if (now && now != _focused->window())
+        return; // the focus went to another widget meanwhile
+    // Still to be shown: the rows just built show on the next turn, but
+    // nothing on the way up was hidden on purpose (a folded section).
+    for (const QWidget *up = _focused; up && !up->isWindow(); up = up->parentWidget())
+        if (up->isHidden() && up->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return;
+    _focused->setFocus(Qt::OtherFocusReason);
+}
+
 void LumoraFocusReturn::forget()
 {
     if (_waiting)

@@ -4,6 +4,24 @@
 #include <QPointer>
 #include <QWidget>
 
+// Keeps the keyboard focus through a rebuild that moves the widget holding
+// it (Qt takes the focus from a widget given another parent, and a page
+// that rebuilds while a change runs moves its field into the new rows):
+// made before the rebuild, it gives the focus back to that widget when it
+// goes, unless the focus went to another widget meanwhile or the rebuild
+// hid the widget (a new row is shown by its layout on the next turn; the
+// keys typed meanwhile already land in the field).
+class LumoraFocusKeeper final {
+public:
+    explicit LumoraFocusKeeper(QWidget *within);
+    ~LumoraFocusKeeper();
+    LumoraFocusKeeper(const LumoraFocusKeeper &) = delete;
+    LumoraFocusKeeper &operator=(const LumoraFocusKeeper &) = delete;
+
+private:
+    QPointer<QWidget> _focused;
+};
+
 // Gives the keyboard focus back to a control that lost it by being disabled
 // (a field turned off while the change it asked for runs): Qt takes the focus
 // from a disabled widget and gives it to no one, so the next typed key would
