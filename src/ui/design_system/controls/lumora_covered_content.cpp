@@ -36,7 +36,7 @@ bool LumoraCoveredContent::isCovered(const QWidget *widget)
     return false;
 }
 
-void LumoraCoveredContent::markCovered(QWidget *widget, bool covered)
+void LumoraCoveredContent::cover(QWidget *widget, bool covered)
 {
     const int layers = widget->property(coveringLayersProperty).toInt() + (covered ? 1 : -1);
     widget->setProperty(coveringLayersProperty, layers > 0 ? QVariant(layers) : QVariant());
@@ -65,7 +65,7 @@ void LumoraCoveredContent::hold()
         _covered.append(sibling);
     }
     for (const QPointer<QWidget> &sibling : std::as_const(_covered)) {
-        markCovered(sibling, true);
+        cover(sibling, true);
         _marked.append(sibling);
     }
     takePicture();
@@ -114,7 +114,7 @@ void LumoraCoveredContent::release()
     _stopped.clear();
     for (const QPointer<QWidget> &sibling : std::as_const(_marked))
         if (sibling)
-            markCovered(sibling, false);
+            cover(sibling, false);
     _marked.clear();
     _covered.clear();
     _picture = QPixmap();

@@ -30,6 +30,9 @@ public:
     static void keepLive(QWidget *widget);
     // Whether a held layer covers the widget itself (one of its siblings).
     static bool coversDirectly(const QWidget *widget);
+    // Marks a widget as covered (or no longer) for assistive technology, for
+    // a modal layer that pictures nothing (the shell's update prompt).
+    static void cover(QWidget *widget, bool covered);
     // Whether a held layer covers the widget or a widget it lies in.
     static bool isCovered(const QWidget *widget);
 
@@ -46,7 +49,6 @@ public:
 
 private:
     void takePicture();
-    static void markCovered(QWidget *widget, bool covered);
 
     QWidget *_layer;
     bool _held = false;

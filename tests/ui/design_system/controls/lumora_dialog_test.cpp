@@ -12,6 +12,7 @@
 #include "active_kit_test.h"
 #include "animated_list_test_rows.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoroTask>
@@ -472,6 +473,15 @@ TEST_F(ActiveKitTest, ModalLayerTakesEveryClickAndCentresItsChild)
     EXPECT_EQ(child->geometry().center(), window.rect().center());
     layer->resize(300, 140); // its owner sizes it
     EXPECT_EQ(child->geometry(), QRect(100, 45, 100, 50));
+    // What it covers is offered to no screen reader while it shows.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(below)->state().invisible);
+    EXPECT_TRUE(below->isVisible());
+    layer->hide();
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(below)->state().invisible);
+    layer->show();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(below)->state().invisible);
+    delete layer;
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(below)->state().invisible);
 }
 
 } // namespace
