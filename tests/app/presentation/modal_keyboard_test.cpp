@@ -1,25 +1,14 @@
 #include "ui/design_system/controls/lumora_button.h"
-#include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_icon_button.h"
 #include "ui/design_system/controls/lumora_input.h"
-#include "app/presentation/home/home_desktop_menu.h"
-#include "app/presentation/home/home_screen.h"
-#include "app/presentation/home/home_stream_section.h"
-#include "app/presentation/home/home_top_bar.h"
-#include "app/presentation/root_gate.h"
-#include "features/notes/application/lumora_notes_controller.h"
-#include "features/notes/presentation/stream_notes_panel.h"
 #include "features/stream/presentation/stream_blacklist_dialog.h"
 #include "features/stream/presentation/stream_selectable_text.h"
-#include "features/stream/presentation/stream_workspace.h"
-#include "composed_home_fixture.h"
+#include "composed_note_fixture.h"
 #include "support/fake_desktop_core.h"
 #include "support/qt_printers.h"
+#include "support/widget_artifact.h"
 
-#include <QAccessible>
-#include <QApplication>
-#include <QPlainTextEdit>
-#include <QTest>
+#include <QDir>
 
 namespace {
 
@@ -53,21 +42,11 @@ private:
 // beneath, the blacklist opened from the Tools menu with real clicks, every
 // key typed into the window. The fake core stores a rule on a later turn of
 // the event loop, as the real one does, so its field is off meanwhile.
-class ModalKeyboardTest : public ComposedHomeTest {
+class ModalKeyboardTest : public ComposedNoteTest {
 protected:
     void SetUp() override
     {
-        notes = awaitTask(LumoraNotesController::load(
-            LumoraNotesStore(QStringLiteral("u1"), temp.filePath(QStringLiteral("notes"))), clock));
-        noteId = notes->create(QStringLiteral("Plan"), QStringLiteral("Intro")).id();
-        notes->selectPanelNote(noteId);
-        composeHome(QSize(1700, 900), [this](FakeDesktopCore &made) {
-            made.notes = notes.get();
-            made.notesPanel = true;
-        });
-        QApplication::setActiveWindow(gate.get());
-        ASSERT_NE(awaitHome(), nullptr);
-        ASSERT_TRUE(gate->isActiveWindow()) << "keys reach only the active window";
+        composeOnNote(QSize(1700, 900));
         const LumoraSession live(QStringLiteral("s-live"), UtcTime::fromMillis(1'700'000'000'000));
         core->session = live;
         core->active = live;
@@ -76,62 +55,13 @@ protected:
         StreamNotesPanel *panel = notesPanel();
         ASSERT_TRUE(panel && panel->isEditorMode()) << "the note is open beneath";
     }
-    void TearDown() override
-    {
-        gate.reset();
-        settle();
-        awaitTask(notes->shutdown());
-    }
 
-    StreamNotesPanel *notesPanel() const
-    {
-        auto *stream = qobject_cast<HomeStreamSection *>(gate->home()->content()->workspaceLayer());
-        return stream ? qobject_cast<StreamNotesPanel *>(stream->workspace()->notesPanel()) : nullptr;
-    }
-    LumoraDialogRoute *topDialog() const
-    {
-        const QList<LumoraOverlay *> open = LumoraOverlay::openOverlays(gate.get());
-        return open.isEmpty() ? nullptr : qobject_cast<LumoraDialogRoute *>(open.last());
-    }
-    QString tr(const char *key) const { return localization.text(QString::fromLatin1(key)); }
-
-    static void clickCentre(QWidget *widget)
-    {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isVisible());
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-        settle();
-    }
-    // Tools → Blacklist, each at the centre of where it is drawn.
     StreamBlacklistDialog *openBlacklist()
     {
-        HomeDesktopMenu *menu = gate->home()->topBar()->menu();
-        for (QWidget *title : menu->menuButtons())
-            if (title->accessibleName() == tr("ui.tools_4fa8cc"))
-                clickCentre(title);
-        QWidget *panel = menu->openMenuWidget();
-        QAccessibleInterface *read = panel ? QAccessible::queryAccessibleInterface(panel) : nullptr;
-        for (int i = 0; read && i < read->childCount(); ++i) {
-            QAccessibleInterface *entry = read->child(i);
-            if (entry->text(QAccessible::Name) == tr("ui.blacklist_8402e8")) {
-                QTest::mouseClick(panel, Qt::LeftButton, {}, panel->mapFromGlobal(entry->rect().center()));
-                settle();
-                break;
-            }
-        }
+        chooseFromMenu("ui.tools_4fa8cc", "ui.blacklist_8402e8");
         LumoraDialogRoute *route = topDialog();
         return route ? route->findChild<StreamBlacklistDialog *>() : nullptr;
     }
-    // Keys as the window receives them, wherever the focus is (the event
-    // loop runs after each, as between a hand's keys).
-    void type(const QString &text)
-    {
-        for (const QChar key : text) {
-            QTest::keyClick(gate->windowHandle(), key.toLatin1());
-            settle();
-        }
-    }
-    void press(Qt::Key key) { QTest::keyClick(gate->windowHandle(), key); }
     QWidget *addButton(StreamBlacklistDialog *dialog) const
     {
         for (LumoraButton *button : dialog->findChildren<LumoraButton *>())
@@ -153,10 +83,6 @@ protected:
     {
         return route && (focused() == route || route->isAncestorOf(focused()));
     }
-    QString noteBody() const { return notes->byId(noteId) ? notes->byId(noteId)->body() : QString(); }
-
-    std::unique_ptr<LumoraNotesController> notes;
-    QString noteId;
 };
 
 // The blacklist's one field has the caret when the dialog opens and keeps
@@ -299,6 +225,10 @@ TEST_F(ModalKeyboardTest, ABlacklistRulesTextIsLevelWithItsButtons)
         ++rows;
     }
     EXPECT_EQ(rows, 2);
+    const QString directory = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/dialogs");
+    QDir().mkpath(directory);
+    EXPECT_TRUE(renderAtTwiceTheSize(*gate, scope.theme().scaffoldBackground())
+                    .save(directory + QStringLiteral("/tools_blacklist_rules.png")));
 }
 
 } // namespace

@@ -135,6 +135,11 @@ void LumoraOverlay::fadeContent()
 
 LumoraOverlay::~LumoraOverlay()
 {
+    // The focus moves while the widget underneath is taken down: none of it
+    // is this layer's any more.
+    disconnect(qApp, &QApplication::focusChanged, this, &LumoraOverlay::keepFocusInside);
+    if (_focusReturn)
+        _focusReturn->stop();
     // A window that goes away takes its overlays with it: their awaiters
     // learn that nothing was chosen.
     _completion->complete(std::nullopt);

@@ -38,6 +38,18 @@ protected:
         return route->findChild<LumoraButton *>(QLatin1String(name));
     }
     void clickBarrier(LumoraDialogRoute *route) { QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3)); }
+    // A dialog titled "Words" over `content`, with the caret in its `field`.
+    LumoraDialogRoute *openWithCaretIn(QWidget *content, QLineEdit *field)
+    {
+        LumoraDialogOptions options;
+        options.title = QStringLiteral("Words");
+        options.content = content;
+        LumoraDialogRoute *route = LumoraDialogShell::show(&window, scope, std::move(options));
+        QApplication::processEvents();
+        field->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(field->hasFocus());
+        return route;
+    }
     bool awaitResult(QCoro::Task<bool> task) { return QCoro::waitFor(std::move(task)); }
 };
 
@@ -263,13 +275,7 @@ TEST_F(DialogTest, TheKeysStayInTheDialogWhileItsFieldIsOffAndTheFieldHasThemAga
     auto *content = new QWidget;
     auto *field = new QLineEdit;
     (new QVBoxLayout(content))->addWidget(field);
-    LumoraDialogOptions options;
-    options.title = QStringLiteral("Words");
-    options.content = content;
-    LumoraDialogRoute *route = LumoraDialogShell::show(&window, scope, std::move(options));
-    QApplication::processEvents();
-    field->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(field->hasFocus());
+    LumoraDialogRoute *route = openWithCaretIn(content, field);
 
     content->setEnabled(false);
     EXPECT_EQ(QApplication::focusWidget(), route) << "the dialog keeps the keys";
@@ -338,13 +344,7 @@ TEST_F(DialogTest, AClickOnAButtonInsideLeavesTheCaretInTheDialogsField)
     auto *add = new LumoraButton(scope, QStringLiteral("Add"), LumoraButtonVariant::secondary, LumoraButtonSize::small);
     column->addWidget(field);
     column->addWidget(add);
-    LumoraDialogOptions options;
-    options.title = QStringLiteral("Words");
-    options.content = content;
-    LumoraDialogRoute *route = LumoraDialogShell::show(&window, scope, std::move(options));
-    QApplication::processEvents();
-    field->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(field->hasFocus());
+    LumoraDialogRoute *route = openWithCaretIn(content, field);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     EXPECT_TRUE(field->hasFocus()) << "the focus went to " << QApplication::focusWidget();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
