@@ -12,7 +12,8 @@
 // click (those showing the pointing hand): each must be read as a control
 // with a role, a name and a way to act on it (an action; a value for a
 // slider; its items for a group of segments). A grip is dragged: a role and
-// a name are enough. An item view's viewport is read through its view.
+// a name are enough. What a modal dialog covers reads as not showing and is
+// passed by. An item view's viewport is read through its view.
 // Empty when every one is a control.
 inline QStringList clickableWidgetsThatAreNoControls(const QWidget &root)
 {
@@ -24,6 +25,9 @@ inline QStringList clickableWidgetsThatAreNoControls(const QWidget &root)
         if (auto *view = qobject_cast<QAbstractItemView *>(widget->parentWidget()); view && view->viewport() == widget)
             continue;
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(widget);
+        // What a modal dialog covers is offered to no one until it closes.
+        if (read && read->state().invisible)
+            continue;
         const QString what =
             QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
         const bool group = read && read->role() == QAccessible::Grouping && read->childCount() > 0;

@@ -1,8 +1,6 @@
 #include "fake_credential_store.h"
 
-#include <QCoreApplication>
-
-#include <coroutine>
+#include "next_turn.h"
 
 namespace {
 
@@ -15,17 +13,6 @@ QString operationName(FakeCredentialStore::Operation operation)
     }
     return {};
 }
-
-// Resumes the coroutine in a later turn of the event loop.
-struct NextTurn {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const
-    {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); },
-                                  Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-};
 
 } // namespace
 

@@ -1,11 +1,14 @@
 #include "support/fake_stream_workspace_facade.h"
 
+#include "support/next_turn.h"
+
 #include "app/runtime/desktop_core_facade.h"
 
 #include "core/common/lumora_exception.h"
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/policy/domain/blacklist_rule.h"
 
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -372,9 +375,26 @@ QCoro::Task<void> FakeStreamWorkspace<Facade>::setUserTtsVoiceOverride(PlatformU
 }
 
 template <class Facade>
+QCoro::Task<void> FakeStreamWorkspace<Facade>::storeBlacklist()
+{
+    const std::optional<Completion> storage = blacklistStorage;
+    if (storage) {
+        co_await storage->wait();
+        co_return;
+    }
+    NextTurn stored;
+    co_await stored;
+}
+
+template <class Facade>
 QCoro::Task<void> FakeStreamWorkspace<Facade>::addBlacklistWord(QString word)
 {
     enter(QStringLiteral("addBlacklistWord"), word);
+    // A fake gone meanwhile stored nothing.
+    const QPointer<QObject> alive(this);
+    co_await storeBlacklist();
+    if (!alive)
+        co_return;
     const QString entry = BlacklistRule::normalize(word);
     if (blacklist.contains(entry))
         co_return;
@@ -387,6 +407,10 @@ template <class Facade>
 QCoro::Task<void> FakeStreamWorkspace<Facade>::updateBlacklistWord(QString oldWord, QString newWord)
 {
     enter(QStringLiteral("updateBlacklistWord"), oldWord + QLatin1Char(' ') + newWord);
+    const QPointer<QObject> alive(this);
+    co_await storeBlacklist();
+    if (!alive)
+        co_return;
     const QString from = BlacklistRule::normalize(oldWord);
     const QString to = BlacklistRule::normalize(newWord);
     if (from == to)
@@ -404,9 +428,12 @@ template <class Facade>
 QCoro::Task<void> FakeStreamWorkspace<Facade>::removeBlacklistWord(QString word)
 {
     enter(QStringLiteral("removeBlacklistWord"), word);
+    const QPointer<QObject> alive(this);
+    co_await storeBlacklist();
+    if (!alive)
+        co_return;
     if (blacklist.removeAll(word) > 0)
         notify();
-    co_return;
 }
 
 template <class Facade>

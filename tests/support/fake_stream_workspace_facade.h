@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/completion.h"
+
 #include "features/stream/application/stream_workspace_facade.h"
 
 #include <QHash>
@@ -76,6 +78,9 @@ public:
     std::optional<PinnedMessageState> pinned;
     QList<std::pair<QString, std::chrono::milliseconds>> pinCalls;
     QStringList blacklist;
+    // Each change of the blacklist is stored on a later turn of the event
+    // loop, as the real core's is; while this is set, only once it completes.
+    std::optional<Completion> blacklistStorage;
     TtsSnapshot tts;
     QList<bool> ttsEnabledCalls;
     bool promptForTtsSetup = false;
@@ -221,6 +226,7 @@ protected:
     // Records the call ("action" or "action detail") and throws the failure
     // set for the action, if any.
     void enter(const QString &action, const QString &detail = QString());
+    QCoro::Task<void> storeBlacklist();
 
 private:
     void setWidth(double &field, double width, const char *action);

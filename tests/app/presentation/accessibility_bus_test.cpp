@@ -232,7 +232,8 @@ protected:
         int selectable = 0;
         for (QWidget *widget : gate->window()->findChildren<QWidget *>()) {
             QAccessibleInterface *shown = widget->isVisible() ? QAccessible::queryAccessibleInterface(widget) : nullptr;
-            if (!shown || !shown->state().selectable)
+            // What a dialog covers is not read at all.
+            if (!shown || !shown->state().selectable || shown->state().invisible)
                 continue;
             ++selectable;
             const QString name = shown->text(QAccessible::Name);
@@ -345,7 +346,11 @@ TEST_P(AccessibilityBusWalkTest, EveryPageMenuAndOpenListReadsInTheStreamersLang
         EXPECT_FALSE(menu->isMenuOpen()) << menus[m].title.toStdString() << " stayed open";
     }
 
-    // Tools → Stream history, chosen through the bus, opens the history screen.
+    // Tools → Stream history, chosen through the bus, opens the history
+    // screen over the page, listing the stored session.
+    auto *core = dynamic_cast<FakeDesktopCore *>(gate->home()->core());
+    ASSERT_NE(core, nullptr);
+    core->historyStore = {LumoraSession(QStringLiteral("s-stored"), UtcTime::fromMillis(1'700'000'000'000))};
     const HomeMenu &tools = menus[1];
     const QString historyLabel = localization.text(QStringLiteral("ui.streamHistory_e2f126"));
     expectReadable(QStringLiteral("menu bar"));

@@ -56,6 +56,8 @@ TEST_F(UpdateHostTest, ARequiredUpdateDownloadsFromThePromptAndTheDialogFollowsT
     EXPECT_TRUE(update->isEnabled());
     EXPECT_EQ(update->leadingIcon(), QStringLiteral("assets/svg/download.svg"));
     EXPECT_TRUE(host->shownTexts().contains(QStringLiteral("1.9.0")));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(host->child())->state().invisible)
+        << "a screen reader reads the home screen under the prompt";
 
     click(update);
     settle();
@@ -70,10 +72,13 @@ TEST_F(UpdateHostTest, ARequiredUpdateDownloadsFromThePromptAndTheDialogFollowsT
     ASSERT_EQ(host->downloadActions().size(), 2);
     EXPECT_EQ(host->downloadActions().at(1)->label(), localization.text(QStringLiteral("ui.directInstallerInstall")));
 
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(host->child())->state().invisible);
+
     click(host->downloadActions().at(0)); // close: the prompt comes back
     settle();
     EXPECT_EQ(host->downloadDialog(), nullptr);
     EXPECT_NE(host->prompt(), nullptr);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(host->child())->state().invisible);
 }
 
 TEST_F(UpdateHostTest, AFailedDownloadShowsItsErrorAndOffersARetry)

@@ -17,7 +17,9 @@
 #include "ui/design_system/images/lumora_image_loader.h"
 #include "ui/design_system/images/lumora_network_image.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QTest>
 
 #include <QLabel>
 
@@ -310,6 +312,33 @@ TEST_F(AppleMusicPlayerTest, ThePanelFollowsThePageAndReloadsIt)
     settle();
     ASSERT_NE(panel->playButton(), nullptr);
     EXPECT_FALSE(panel->playButton()->isEnabled());
+}
+
+// Enter in the search field plays the query; the field keeps the caret
+// while the panel is rebuilt for the command running and its end.
+TEST_F(AppleMusicPlayerTest, EnterInTheSearchKeepsTheCaretWhileTheCommandRuns)
+{
+    panel = std::make_unique<AppleMusicPrototypePanel>(context(), AppleMusicCore{*api, *coordinator}, factory(), &images);
+    panel->resize(1000, 900);
+    panel->show();
+    ASSERT_TRUE(waitUntil([&] { return view() != nullptr && !panel->controller().isBusy(); }));
+    view()->post(message(Json{{"type", "appleMusic"}, {"event", "ready"}}), player());
+    panel->setExpanded(true);
+    settle();
+    QApplication::setActiveWindow(panel.get());
+    QWidget *field = panel->searchField()->input()->editor();
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    view()->holdScripts = true;
+    QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(panel->controller().isBusy()) << "Enter did not play the query";
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the caret left the field when the command began";
+    view()->holdScripts = false;
+    view()->held.first().complete();
+    ASSERT_TRUE(waitUntil([&] { return !panel->controller().isBusy(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the caret left the field when the command ended";
 }
 
 // A small PNG picture.

@@ -625,6 +625,69 @@ TEST_F(ModerationScreenTest, LabelsOfDatesAndValues)
     EXPECT_EQ(ModeratorDevicesDialog::valueOrDash(std::nullopt), u"—");
 }
 
+// A card's button opens its dialog once the data came (the devices loaded,
+// the invitation made), in the turn the page is rebuilt: behind the dialog
+// the page is pictured whole, so outside it the window shows the page as
+// drawn without the dialog, dimmed by the barrier.
+struct BackdropCase {
+    const char *name;
+    LumoraButton *(ModeratorCard::*button)() const;
+};
+
+void PrintTo(const BackdropCase &row, std::ostream *out) { *out << row.name; }
+
+class ModerationBackdropTest : public ModerationScreenTest, public ::testing::WithParamInterface<BackdropCase> {};
+
+TEST_P(ModerationBackdropTest, TheDialogACardOpensShowsTheWholePageBehindIt)
+{
+    scope.setTheme(LumoraTheme::light(QColor(0xA7, 0x8B, 0xFA)));
+    service.addModerator(QStringLiteral("m1"), QStringLiteral("Night Owl"), {QStringLiteral("view_messages")});
+    service.addModerator(QStringLiteral("m2"), QStringLiteral("Fox"), {QStringLiteral("skip_tts")});
+    service.addDevice(QStringLiteral("m1"), Json{{"id", "d1"}, {"createdAt", "2026-03-01T10:00:00Z"}});
+    open();
+    ASSERT_EQ(screen->moderatorCards().size(), 2);
+    click((screen->moderatorCards()[0]->*GetParam().button)());
+    ASSERT_TRUE(waitUntil([&] { return topRoute() != nullptr; }));
+    settle();
+    const QImage covered = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString output = qEnvironmentVariable("TEST_ARTIFACTS", QDir::tempPath()) + QStringLiteral("/moderation");
+    QDir().mkpath(output);
+    EXPECT_TRUE(covered.save(output + QStringLiteral("/moderation_%1_backdrop.png").arg(GetParam().name)));
+    // The dialog and its shadow aside.
+    const QRect dialog = topRoute()->surface()->geometry().adjusted(-40, -40, 40, 40);
+    click(dialogButton(tr("ui.close_bbfa77")));
+    settle();
+    ASSERT_EQ(topRoute(), nullptr);
+    const QImage page = screen->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(covered.size(), page.size());
+
+    const qreal keep = 1.0 - 138.0 / 255.0;
+    int compared = 0;
+    int differing = 0;
+    QSet<QRgb> pageColours;
+    for (int y = 0; y < page.height(); y += 3) {
+        for (int x = 0; x < page.width(); x += 3) {
+            if (dialog.contains(x, y))
+                continue;
+            const QColor drawn = page.pixelColor(x, y);
+            const QColor shown = covered.pixelColor(x, y);
+            pageColours.insert(drawn.rgb());
+            ++compared;
+            if (std::abs(shown.red() - qRound(drawn.red() * keep)) > 3 ||
+                std::abs(shown.green() - qRound(drawn.green() * keep)) > 3 ||
+                std::abs(shown.blue() - qRound(drawn.blue() * keep)) > 3)
+                ++differing;
+        }
+    }
+    EXPECT_GT(pageColours.size(), 20) << "the page beside the dialog shows its cards";
+    EXPECT_LT(differing, compared / 200) << differing << " of " << compared << " pixels beside the dialog differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, ModerationBackdropTest,
+                         ::testing::Values(BackdropCase{"devices", &ModeratorCard::devicesButton},
+                                           BackdropCase{"invitation", &ModeratorCard::inviteButton}),
+                         [](const auto &row) { return std::string(row.param.name); });
+
 // The screen and each dialog, light and dark, in build/artifacts/moderation/.
 class ModerationScreenshotTest : public ModerationScreenTest, public ::testing::WithParamInterface<bool> {};
 

@@ -31,6 +31,7 @@
 #include "ui/localization/lumora_localization.h"
 #include "support/widget_artifact.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -351,6 +352,35 @@ TEST_F(SpotifyScreenTest, TestPlayTrimsTheQueryAndShowsWhatStarted)
     EXPECT_EQ(card->resultLine()->text(), QStringLiteral("Artist · Spotify playback started on Desk"));
     // The typed query stays while the card changes.
     EXPECT_EQ(card->query(), QStringLiteral("  around the world "));
+}
+
+// Enter in the search field plays the query; the field is off while the
+// play runs and has the caret again after it, so the next query is typed
+// straight away.
+TEST_F(SpotifyScreenTest, EnterInTheTestSearchKeepsTheCaretThroughThePlay)
+{
+    open();
+    QApplication::setActiveWindow(screen.get());
+    setDeveloper(true);
+    link();
+    screen->toggleDiagnostics();
+    settle();
+    SpotifyDiagnosticsCard *card = screen->diagnosticsCard();
+    QWidget *field = card->queryInput()->editor();
+    click(field);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    service.enqueue("POST", "test/play",
+                    FakeResponse::json(200, Json{{"track", service.searchTrack}, {"device", service.device}}).heldBack());
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return service.server().heldCount() == 1; }));
+    EXPECT_FALSE(card->queryInput()->isEnabled()) << "the field is off while the play runs";
+    service.server().releaseHeld();
+    settle();
+    ASSERT_EQ(service.count("POST", "test/play"), 1);
+    EXPECT_TRUE(card->queryInput()->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the caret did not come back to the field";
+    QTest::keyClick(screen->windowHandle(), Qt::Key_X);
+    EXPECT_TRUE(card->query().endsWith(QLatin1Char('x')));
 }
 
 struct StartedLineCase {

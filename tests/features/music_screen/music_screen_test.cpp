@@ -600,6 +600,31 @@ TEST_F(MusicScreenTest, TheLinksPageResolvesChecksTheProviderAndQueues)
     EXPECT_EQ(page.linkField()->input()->text(), MusicLinksPanel::sampleLink(MusicLinkProvider::vk));
 }
 
+// Enter in the link field resolves the link, and the field keeps the caret
+// while the page shows the busy state and the track: the next link is typed
+// straight away.
+TEST_F(MusicScreenTest, EnterInTheLinkFieldKeepsTheCaretThroughTheResolve)
+{
+    build();
+    panel = std::make_unique<MusicLinksPanel>(context(), services(), MusicLinkProvider::youtube);
+    auto &page = static_cast<MusicLinksPanel &>(*panel);
+    page.resize(900, 700);
+    page.show();
+    page.setExpanded(true);
+    settle();
+    QApplication::setActiveWindow(&page);
+    QWidget *field = page.linkField()->input()->editor();
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    page.linkField()->input()->setText(QStringLiteral("https://youtu.be/abc"));
+    QTest::keyClick(page.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page.resolvedTrack().has_value(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the caret left the link field";
+    QTest::keyClick(page.windowHandle(), Qt::Key_X);
+    EXPECT_EQ(page.linkField()->input()->text(), QStringLiteral("https://youtu.be/abcx"));
+}
+
 TEST_F(MusicScreenTest, WithVkSwitchedOffAResolvedTrackCannotBeQueued)
 {
     build({}, {}, MusicLinkSettings().copyWith({.allowVk = false}));

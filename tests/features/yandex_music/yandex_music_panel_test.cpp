@@ -23,6 +23,9 @@
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
 
+#include <QApplication>
+#include <QTest>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -184,10 +187,19 @@ TEST_F(YandexMusicPanelTest, ResolvesOnlyYandexLinksAndQueuesThem)
     // The music service answered, not the product API's resolver.
     EXPECT_TRUE(linkService.requests().isEmpty());
 
+    // Enter in the field resolves as well, and the field keeps the caret
+    // while the panel is rebuilt around it.
+    QApplication::setActiveWindow(panel.get());
+    QWidget *field = panel->linkField()->input()->editor();
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), field);
     panel->linkField()->input()->setText(QStringLiteral("https://youtu.be/other"));
-    awaitTask(panel->resolve());
+    QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return panel->errorText().has_value(); }));
+    settle();
     EXPECT_EQ(panel->errorText(), tr("ui.thisLinkDoesNotBelongToYandex_d0a8b3"));
     EXPECT_EQ(panel->resolvedTrack()->title, u"Yandex Song");
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the caret left the link field";
 
     // Switched off: the track shows but cannot be queued.
     awaitTask(panel->setAllowed(false));

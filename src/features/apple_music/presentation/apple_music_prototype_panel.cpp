@@ -2,6 +2,7 @@
 
 #include "features/music_screen/presentation/music_diagnostics_header.h"
 #include "features/music_screen/presentation/music_settings_panel_body.h"
+#include "ui/design_system/controls/lumora_focus_return.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
 #include "ui/design_system/controls/lumora_chip.h"
@@ -113,6 +114,8 @@ QList<LumoraChip *> AppleMusicPrototypePanel::chips() const
 
 void AppleMusicPrototypePanel::redraw()
 {
+    // The search field moves into the new test card: Enter there keeps the caret.
+    const LumoraFocusKeeper typing(_search);
     if (auto *surface = static_cast<AppleMusicPlayerSurface *>(_surface.data()))
         surface->release();
     _artwork->hide();

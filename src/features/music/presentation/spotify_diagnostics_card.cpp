@@ -5,6 +5,7 @@
 
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_card.h"
+#include "ui/design_system/controls/lumora_focus_return.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_text.h"
 #include "ui/design_system/controls/lumora_text_field.h"
@@ -48,6 +49,8 @@ SpotifyDiagnosticsCard::SpotifyDiagnosticsCard(const SpotifyScreenContext &conte
         connect(_field->input(), &LumoraInput::submitted, this, [onPlay] { onPlay(); });
     }
     column->addWidget(_area);
+    // The field is off while a search runs: Enter there keeps the caret.
+    new LumoraFocusReturn(_area);
 }
 
 LumoraInput *SpotifyDiagnosticsCard::queryInput() const { return _field->input(); }

@@ -7,6 +7,7 @@
 #include "features/music_screen/presentation/music_resolved_track_preview.h"
 #include "features/music_screen/presentation/music_setting_row.h"
 #include "features/music_screen/presentation/music_settings_panel_body.h"
+#include "ui/design_system/controls/lumora_focus_return.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_select.h"
@@ -163,6 +164,8 @@ QCoro::Task<void> MusicLinksPanel::queueResolved()
 
 void MusicLinksPanel::redraw()
 {
+    // The link field moves into the new test card: Enter there keeps the caret.
+    const LumoraFocusKeeper typing(_link);
     while (QLayoutItem *old = _column->takeAt(0)) {
         if (QWidget *widget = old->widget()) {
             if (widget != _vkSessionCard) {

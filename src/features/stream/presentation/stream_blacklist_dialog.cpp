@@ -60,6 +60,9 @@ StreamBlacklistDialog::StreamBlacklistDialog(const StreamViewContext &context, Q
     auto *field = new LumoraTextField(theme, context.tr(QStringLiteral("ui.wordPhraseOrPrefix_7bfbed")), 1, this);
     _input = field->input();
     _input->setMaxLength(100);
+    // The dialog's one field has the caret from the start; the layer gives
+    // it back after each change, while which the field is off.
+    _input->setAutofocus(true);
     connect(_input, &LumoraInput::submitted, this, [this] {
         if (!_busy)
             add();
@@ -126,7 +129,8 @@ void StreamBlacklistDialog::refresh()
         auto *text = new StreamSelectableText(row);
         text->setFont(theme.font(theme.textTheme().bodyMedium));
         text->setPlainText(rule);
-        line->addWidget(text, 1);
+        // As high as its lines, level with the buttons.
+        line->addWidget(text, 1, Qt::AlignVCenter);
         auto *editButton = new LumoraIconButton(theme, QStringLiteral("assets/svg/edit.svg"),
                                                 _context.tr(QStringLiteral("ui.edit_530164")),
                                                 LumoraButtonVariant::ghost);

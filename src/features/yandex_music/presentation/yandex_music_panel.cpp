@@ -13,6 +13,7 @@
 #include "features/yandex_music/presentation/yandex_music_connection_status.h"
 #include "features/yandex_music/presentation/yandex_music_device_code_card.h"
 #include "features/yandex_music/presentation/yandex_music_info_row.h"
+#include "ui/design_system/controls/lumora_focus_return.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_text.h"
@@ -230,6 +231,8 @@ void YandexMusicPanel::cancelConnection()
 
 void YandexMusicPanel::redraw()
 {
+    // The link field moves into the new test card: Enter there keeps the caret.
+    const LumoraFocusKeeper typing(_link);
     while (QLayoutItem *old = _column->takeAt(0)) {
         if (QWidget *widget = old->widget()) {
             widget->hide();

@@ -1,6 +1,7 @@
 #include "ui/design_system/accessibility/lumora_accessible.h"
 
 #include "ui/design_system/controls/lumora_control.h"
+#include "ui/design_system/controls/lumora_covered_content.h"
 #include "ui/design_system/controls/lumora_input.h"
 #include "ui/design_system/controls/lumora_text.h"
 
@@ -12,6 +13,12 @@
 #include <algorithm>
 
 namespace {
+
+// Under a modal layer a control is not offered: not showing, no action.
+bool lumoraCovered(const QAccessibleInterface &read)
+{
+    return LumoraCoveredContent::isCovered(qobject_cast<const QWidget *>(read.object()));
+}
 
 QAccessible::State lumoraFactsState(QAccessible::State state, const LumoraAccessibleFacts &facts)
 {
@@ -117,7 +124,13 @@ public:
 
     QAccessible::Role role() const override { return facts().role; }
 
-    QAccessible::State state() const override { return lumoraFactsState(QAccessibleWidget::state(), facts()); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = lumoraFactsState(QAccessibleWidget::state(), facts());
+        if (lumoraCovered(*this))
+            state.invisible = true;
+        return state;
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -221,6 +234,8 @@ public:
 
     QStringList actionNames() const override
     {
+        if (lumoraCovered(*this))
+            return {};
         QStringList names = QAccessibleWidget::actionNames();
         if (widget()->isEnabled()) {
             const LumoraAccessibleFacts f = facts();
@@ -232,6 +247,8 @@ public:
 
     void doAction(const QString &action) override
     {
+        if (lumoraCovered(*this))
+            return;
         if (widget()->isEnabled() && facts().items.isEmpty() &&
             (action == QAccessibleActionInterface::pressAction() ||
              action == QAccessibleActionInterface::toggleAction() ||
@@ -251,7 +268,7 @@ public:
     void setCurrentValue(const QVariant &value) override
     {
         const LumoraAccessibleFacts f = facts();
-        if (!f.range || !widget()->isEnabled() || !value.canConvert<double>())
+        if (!f.range || !widget()->isEnabled() || !value.canConvert<double>() || lumoraCovered(*this))
             return;
         _subject.accessibleRequestValue(std::clamp(value.toDouble(), f.range->minimum, f.range->maximum));
     }
@@ -349,7 +366,7 @@ QAccessible::State LumoraAccessibleItem::state() const
 
 QStringList LumoraAccessibleItem::actionNames() const
 {
-    if (!isValid() || state().disabled)
+    if (!isValid() || state().disabled || state().invisible)
         return {};
     return {QAccessibleActionInterface::pressAction()};
 }
@@ -357,9 +374,53 @@ QStringList LumoraAccessibleItem::actionNames() const
 void LumoraAccessibleItem::doAction(const QString &action)
 {
     if ((action == QAccessibleActionInterface::pressAction() || action == QAccessibleActionInterface::toggleAction()) &&
-        isValid() && !state().disabled)
+        isValid() && !state().disabled && !state().invisible)
         _parent.subject().accessiblePress(_index);
 }
+
+// A widget that is no kit subject, while a modal layer covers it: it reads
+// as not showing, with nothing inside and no action (covered no more, it
+// answers as any widget until its interface is made anew).
+class LumoraCoveredAccessible final : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (covered()) {
+            state.invisible = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+    int childCount() const override { return covered() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return covered() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return covered() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        return covered() ? nullptr : QAccessibleWidget::childAt(x, y);
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        return covered() ? nullptr : QAccessibleWidget::focusChild();
+    }
+    QStringList actionNames() const override { return covered() ? QStringList() : QAccessibleWidget::actionNames(); }
+    void doAction(const QString &action) override
+    {
+        if (!covered())
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    bool covered() const { return LumoraCoveredContent::coversDirectly(widget()); }
+};
 
 // What lumoraDescribe() keeps on a widget: a child object the factory finds.
 class LumoraAccessibleDescription final : public QObject, public LumoraAccessibleSubject {
@@ -381,6 +442,15 @@ private:
     std::function<void()> _press;
 };
 
+// Drops the interface made for the widget unless it is the kit's (which
+// reads its facts whenever asked): the next one asked for is made anew.
+void dropPlainInterface(QWidget *widget)
+{
+    if (QAccessibleInterface *cached = QAccessible::queryAccessibleInterface(widget);
+        cached && !dynamic_cast<LumoraAccessibleWidget *>(cached))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+}
+
 LumoraAccessibleSubject *lumoraDescriptionOf(QWidget *widget)
 {
     for (QObject *child : widget->children())
@@ -398,9 +468,7 @@ void lumoraDescribe(QWidget *widget, std::function<LumoraAccessibleFacts()> fact
     new LumoraAccessibleDescription(widget, std::move(facts), std::move(press));
     // An interface made before (a name set earlier asks for one) is the
     // plain widget's: the next one asked for reads the description.
-    if (QAccessibleInterface *cached = QAccessible::queryAccessibleInterface(widget);
-        cached && !dynamic_cast<LumoraAccessibleWidget *>(cached))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+    dropPlainInterface(widget);
 }
 
 QString lumoraAccessibleName(const QWidget &widget, const LumoraAccessibleFacts &facts)
@@ -458,7 +526,19 @@ QAccessibleInterface *lumoraAccessibleInterface(const QString &className, QObjec
     auto *subject = dynamic_cast<LumoraAccessibleSubject *>(widget);
     if (!subject)
         subject = lumoraDescriptionOf(widget);
-    return subject ? new LumoraAccessibleWidget(widget, *subject) : nullptr;
+    if (subject)
+        return new LumoraAccessibleWidget(widget, *subject);
+    // Asked for the most derived class first: a covered widget of any kind
+    // reads as covered, not as the kind it is.
+    return LumoraCoveredContent::coversDirectly(widget) ? new LumoraCoveredAccessible(widget) : nullptr;
+}
+
+void renewLumoraAccessibleInterface(QWidget *widget, QAccessible::State changed)
+{
+    if (!widget)
+        return;
+    dropPlainInterface(widget);
+    announceLumoraStateChange(widget, changed);
 }
 
 void installLumoraAccessibility()

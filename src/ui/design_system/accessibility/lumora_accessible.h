@@ -115,6 +115,12 @@ QString lumoraShownText(const QWidget &widget);
 // exactly one such control names that one; anything else is left as it is.
 void lumoraLabelControl(QWidget *control, QWidget *label);
 
+// The widget's accessible interface is made anew at the next question, for
+// a change the interface it has cannot follow (a modal layer began or ceased
+// to cover it), and assistive technology is told that `changed` changed. A
+// kit subject's interface reads everything afresh anyway and is kept.
+void renewLumoraAccessibleInterface(QWidget *widget, QAccessible::State changed);
+
 // Tell assistive technology what changed (nothing is sent while none listens).
 void announceLumoraStateChange(QWidget *widget, QAccessible::State changed);
 void announceLumoraItemStateChange(QWidget *widget, int item, QAccessible::State changed);

@@ -1,9 +1,14 @@
 #include "ui/design_system/controls/lumora_covered_content.h"
 
+#include "ui/design_system/accessibility/lumora_accessible.h"
+
 #include <QPainter>
 
 namespace {
 const char *const keepLiveProperty = "lumoraKeepsLiveOverLayers";
+// How many held layers cover a widget (a dialog opened over a dialog covers
+// the page twice).
+const char *const coveringLayersProperty = "lumoraCoveringLayers";
 } // namespace
 
 LumoraCoveredContent::LumoraCoveredContent(QWidget *layer) : _layer(layer) {}
@@ -16,6 +21,31 @@ LumoraCoveredContent::~LumoraCoveredContent()
 void LumoraCoveredContent::keepLive(QWidget *widget)
 {
     widget->setProperty(keepLiveProperty, true);
+}
+
+bool LumoraCoveredContent::coversDirectly(const QWidget *widget)
+{
+    return widget && widget->property(coveringLayersProperty).toInt() > 0;
+}
+
+bool LumoraCoveredContent::isCovered(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (coversDirectly(w))
+            return true;
+    return false;
+}
+
+void LumoraCoveredContent::cover(QWidget *widget, bool covered)
+{
+    const int layers = widget->property(coveringLayersProperty).toInt() + (covered ? 1 : -1);
+    widget->setProperty(coveringLayersProperty, layers > 0 ? QVariant(layers) : QVariant());
+    // Covered or uncovered now: assistive technology reads it afresh.
+    if ((covered && layers == 1) || (!covered && layers <= 0)) {
+        QAccessible::State changed;
+        changed.invisible = true;
+        renewLumoraAccessibleInterface(widget, changed);
+    }
 }
 
 void LumoraCoveredContent::hold()
@@ -33,6 +63,10 @@ void LumoraCoveredContent::hold()
             || !sibling->geometry().intersects(covered))
             continue;
         _covered.append(sibling);
+    }
+    for (const QPointer<QWidget> &sibling : std::as_const(_covered)) {
+        cover(sibling, true);
+        _marked.append(sibling);
     }
     takePicture();
     for (const QPointer<QWidget> &sibling : std::as_const(_covered)) {
@@ -78,6 +112,10 @@ void LumoraCoveredContent::release()
         if (sibling)
             sibling->setUpdatesEnabled(true);
     _stopped.clear();
+    for (const QPointer<QWidget> &sibling : std::as_const(_marked))
+        if (sibling)
+            cover(sibling, false);
+    _marked.clear();
     _covered.clear();
     _picture = QPixmap();
 }

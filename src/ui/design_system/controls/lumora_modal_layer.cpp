@@ -1,5 +1,7 @@
 #include "ui/design_system/controls/lumora_modal_layer.h"
 
+#include "ui/design_system/controls/lumora_covered_content.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -15,6 +17,42 @@ LumoraModalLayer::LumoraModalLayer(QWidget *child, QWidget *parent) : QWidget(pa
         _child->setParent(this);
         _child->show();
     }
+}
+
+LumoraModalLayer::~LumoraModalLayer()
+{
+    uncover();
+}
+
+void LumoraModalLayer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_covered.isEmpty() || !parentWidget())
+        return;
+    // Children are kept bottom first: what lies beneath comes before the layer.
+    for (QObject *sibling : parentWidget()->children()) {
+        if (sibling == this)
+            break;
+        auto *widget = qobject_cast<QWidget *>(sibling);
+        if (!widget || widget->isWindow() || widget->isHidden())
+            continue;
+        LumoraCoveredContent::cover(widget, true);
+        _covered.append(widget);
+    }
+}
+
+void LumoraModalLayer::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    uncover();
+}
+
+void LumoraModalLayer::uncover()
+{
+    for (const QPointer<QWidget> &widget : std::as_const(_covered))
+        if (widget)
+            LumoraCoveredContent::cover(widget, false);
+    _covered.clear();
 }
 
 void LumoraModalLayer::placeChild()

@@ -1,6 +1,7 @@
 #include "ui/design_system/controls/lumora_overlay.h"
 
 #include "ui/design_system/controls/lumora_covered_content.h"
+#include "ui/design_system/controls/lumora_focus_return.h"
 #include "ui/design_system/controls/lumora_tween.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
 
@@ -83,9 +84,17 @@ LumoraOverlay::LumoraOverlay(QWidget *context, Options options)
         _covered->hold();
         // The backdrop picture covers the whole layer: nothing beneath is drawn.
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // A page often opens a dialog in the same turn as it rebuilds (a
+        // list loaded, then shown): the widgets it added are shown by their
+        // layouts on the next turn, so the page is pictured again then,
+        // whole, before the layer is first drawn.
+        refreshBackdrop();
     }
-    if (_options.takesFocus)
+    if (_options.takesFocus) {
         setFocus(Qt::OtherFocusReason);
+        _focusReturn = new LumoraFocusReturn(this, this);
+        connect(qApp, &QApplication::focusChanged, this, &LumoraOverlay::keepFocusInside);
+    }
     if (const LumoraThemeScope *theme = _options.theme) {
         // The covered page restyles itself with the theme; the backdrop follows.
         connect(theme, &LumoraThemeScope::changed, this, &LumoraOverlay::refreshBackdrop);
@@ -126,6 +135,11 @@ void LumoraOverlay::fadeContent()
 
 LumoraOverlay::~LumoraOverlay()
 {
+    // The focus moves while the widget underneath is taken down: none of it
+    // is this layer's any more.
+    disconnect(qApp, &QApplication::focusChanged, this, &LumoraOverlay::keepFocusInside);
+    if (_focusReturn)
+        _focusReturn->stop();
     // A window that goes away takes its overlays with it: their awaiters
     // learn that nothing was chosen.
     _completion->complete(std::nullopt);
@@ -159,6 +173,8 @@ void LumoraOverlay::close(std::optional<QVariant> result)
     if (_closed)
         return;
     _closed = true;
+    if (_focusReturn)
+        _focusReturn->stop();
     const bool hasResult = result.has_value();
     const QVariant value = result.value_or(QVariant());
     _completion->complete(std::move(result));
@@ -175,6 +191,26 @@ void LumoraOverlay::close(std::optional<QVariant> result)
     _fade->setCurve(QEasingCurve::InCubic);
     _fade->setOnFinished([this] { finishClosing(); });
     _fade->setTarget(0.0);
+}
+
+void LumoraOverlay::keepFocusInside(QWidget *old, QWidget *now)
+{
+    // Only the open layer on top that takes the keys, in the active window
+    // (a window left for another program gives its focus to no widget).
+    if (_closed || !_window || !_window->isActiveWindow())
+        return;
+    if (now && (now == this || isAncestorOf(now) || now->window() != _window))
+        return;
+    const QList<LumoraOverlay *> open = openOverlays(_window);
+    for (qsizetype i = open.indexOf(this) + 1; i < open.size(); ++i)
+        if (open[i]->_options.takesFocus)
+            return;
+    // The keys stay here: with the control that had them when a page
+    // beneath took the focus, else with the layer itself (Escape and Tab
+    // keep working): a control that dropped the focus (a colour's hex entry
+    // after Enter) or was disabled meanwhile does not get it back now.
+    QWidget *back = now && old && isAncestorOf(old) && old->isEnabled() && old->isVisible() ? old : this;
+    back->setFocus(Qt::OtherFocusReason);
 }
 
 void LumoraOverlay::finishClosing()

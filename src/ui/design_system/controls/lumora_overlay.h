@@ -20,17 +20,23 @@
 // events from what lies beneath, and holds one content widget that it places
 // on every resize. It takes the keyboard focus, keeps Tab inside itself and
 // gives the focus back when it closes (unless told to leave the focus where
-// it is, as a select's list does); a click never gives it the focus. A click
-// on the barrier and the Escape key dismiss it (each unless turned off);
-// Escape dismisses only the topmost layer of the window.
+// it is, as a select's list does); a click never gives it the focus. While
+// it is the topmost such layer of the active window the focus stays inside:
+// when it falls to no widget (its control was disabled while the change it
+// asked for runs) or goes beneath, the layer takes it, and a control that
+// lost it by being disabled gets it back once enabled. A click on the
+// barrier and the Escape key dismiss it (each unless turned off); Escape
+// dismisses only the topmost layer of the window.
 //
 // An overlay closes once, with a result or none (dismissed, or its window went
 // away); `co_await overlay->finished()` yields that result. The overlay
 // deletes itself later once closed.
 //
-// A layer with a visible barrier holds still what it covers: the content
-// beneath is pictured once and painted dimmed as the backdrop, and does not
-// repaint until the layer closes (or the window is resized or restyled).
+// A layer with a visible barrier is modal: it holds still what it covers (the
+// content beneath is pictured once it has settled and painted dimmed as the
+// backdrop, and does not repaint until the layer closes, or the window is
+// resized or restyled), and what it covers is not offered to assistive
+// technology until it closes.
 //
 // Assistive technology reads the layer as a pane named after what it holds
 // (the menu or list it opened for); a dialog's route is a dialog named by
@@ -44,6 +50,7 @@
 // input, only its picture goes.
 class LumoraClockTween;
 class LumoraCoveredContent;
+class LumoraFocusReturn;
 class LumoraThemeScope;
 class QGraphicsOpacityEffect;
 
@@ -126,6 +133,7 @@ protected:
 private:
     void fadeContent();
     void finishClosing();
+    void keepFocusInside(QWidget *old, QWidget *now);
 
     Options _options;
     QPointer<QWidget> _window;
@@ -137,4 +145,5 @@ private:
     bool _refreshPending = false;
     LumoraClockTween *_fade = nullptr;
     QPointer<QGraphicsOpacityEffect> _contentOpacity;
+    LumoraFocusReturn *_focusReturn = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "ui/design_system/accessibility/kit_accessibility_cases.h"
 
 #include "ui/design_system/controls/lumora_action_menu.h"
+#include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/controls/lumora_dialog_shell.h"
 #include "ui/design_system/controls/lumora_number_field.h"
 #include "ui/design_system/controls/lumora_number_step_button.h"
@@ -305,6 +306,57 @@ TEST_F(KitAccessibilityDetailTest, ADialogIsNamedByItsTitle)
     EXPECT_EQ(read->role(), QAccessible::Dialog);
     EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("История стримов"));
     route->close();
+}
+
+// While a dialog is open, what it covers is not offered: a page beneath
+// reads as not showing with nothing inside and no action, a kit button in
+// it as not showing and its press does nothing; the dialog over a dialog
+// covers the first too. Closed, each reads and acts as before.
+TEST_F(KitAccessibilityDetailTest, WhatADialogCoversReadsAsNotShowingAndDoesNotActUntilItCloses)
+{
+    auto *page = place(new QWidget);
+    page->resize(window.size());
+    auto *button = new LumoraButton(scope, QStringLiteral("Go"), LumoraButtonVariant::primary);
+    button->setParent(page);
+    button->show();
+    QSignalSpy clicked(button, &LumoraButton::clicked);
+    const auto showing = [](QObject *object) { return !QAccessible::queryAccessibleInterface(object)->state().invisible; };
+    // Showing, and pressable if it is a control.
+    const auto offered = [&showing](LumoraButton *control) {
+        return showing(control) &&
+               !QAccessible::queryAccessibleInterface(control)->actionInterface()->actionNames().isEmpty();
+    };
+    ASSERT_TRUE(showing(page));
+    ASSERT_TRUE(offered(button));
+    ASSERT_GT(QAccessible::queryAccessibleInterface(page)->childCount(), 0);
+
+    LumoraDialogOptions options;
+    options.title = QStringLiteral("Blacklist");
+    options.content = new QWidget;
+    QPointer<LumoraDialogRoute> route = LumoraDialogShell::show(&window, scope, std::move(options));
+    EXPECT_FALSE(showing(page));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(page)->childCount(), 0);
+    EXPECT_FALSE(offered(button));
+    QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicked.count(), 0) << "a covered button was pressed";
+    EXPECT_TRUE(showing(route.data()));
+    EXPECT_TRUE(page->isVisible()) << "the page itself stays shown";
+
+    LumoraDialogOptions over;
+    over.title = QStringLiteral("Edit");
+    over.content = new QWidget;
+    QPointer<LumoraDialogRoute> edit = LumoraDialogShell::show(&window, scope, std::move(over));
+    EXPECT_FALSE(showing(route.data())) << "the dialog beneath the second one is read";
+    edit->close();
+    EXPECT_TRUE(showing(route.data()));
+    EXPECT_FALSE(showing(page)) << "the first dialog still covers the page";
+
+    route->close();
+    EXPECT_TRUE(showing(page));
+    EXPECT_GT(QAccessible::queryAccessibleInterface(page)->childCount(), 0);
+    EXPECT_TRUE(offered(button));
+    QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicked.count(), 1);
 }
 
 // A labelled field is named by its caption, never by its placeholder or its

@@ -12,6 +12,7 @@
 #include "active_kit_test.h"
 #include "animated_list_test_rows.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoroTask>
@@ -37,6 +38,18 @@ protected:
         return route->findChild<LumoraButton *>(QLatin1String(name));
     }
     void clickBarrier(LumoraDialogRoute *route) { QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3)); }
+    // A dialog titled "Words" over `content`, with the caret in its `field`.
+    LumoraDialogRoute *openWithCaretIn(QWidget *content, QLineEdit *field)
+    {
+        LumoraDialogOptions options;
+        options.title = QStringLiteral("Words");
+        options.content = content;
+        LumoraDialogRoute *route = LumoraDialogShell::show(&window, scope, std::move(options));
+        QApplication::processEvents();
+        field->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(field->hasFocus());
+        return route;
+    }
     bool awaitResult(QCoro::Task<bool> task) { return QCoro::waitFor(std::move(task)); }
 };
 
@@ -250,6 +263,77 @@ TEST_F(DialogTest, ClosingReturnsTheFocusAndTabStaysInsideTheDialog)
     EXPECT_TRUE(field->hasFocus());
 }
 
+// A dialog's form turned off while the change it asked for runs: the dialog
+// keeps the keys (Tab and Escape work there, nothing beneath gets a key) and
+// its field has the caret again once the form is on. A field beneath taking
+// the focus in code gives it back to the dialog's field; a field of the
+// dialog that drops the focus leaves it with the dialog.
+TEST_F(DialogTest, TheKeysStayInTheDialogWhileItsFieldIsOffAndTheFieldHasThemAgainAfter)
+{
+    auto *below = place(new QLineEdit);
+    below->setFocus(Qt::OtherFocusReason);
+    auto *content = new QWidget;
+    auto *field = new QLineEdit;
+    (new QVBoxLayout(content))->addWidget(field);
+    LumoraDialogRoute *route = openWithCaretIn(content, field);
+
+    content->setEnabled(false);
+    EXPECT_EQ(QApplication::focusWidget(), route) << "the dialog keeps the keys";
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    QTest::keyClick(window.windowHandle(), Qt::Key_X);
+    EXPECT_EQ(QApplication::focusWidget(), route);
+    EXPECT_EQ(below->text(), QString()) << "a key reached the field beneath";
+    content->setEnabled(true);
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the field has the caret again";
+    QTest::keyClick(window.windowHandle(), Qt::Key_A);
+    EXPECT_EQ(field->text(), QStringLiteral("a"));
+
+    below->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the page beneath took the keys";
+    field->clearFocus();
+    EXPECT_EQ(QApplication::focusWidget(), route);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(route->isClosed());
+    EXPECT_TRUE(below->hasFocus()) << "closed, the focus goes back where it was";
+}
+
+// A page that rebuilds (its list came in) and opens a dialog in the same
+// turn: its layout shows the new rows on the next turn, and the dialog's
+// backdrop pictures them.
+TEST_F(DialogTest, APageRebuiltAsADialogOpensIsPicturedWholeBehindIt)
+{
+    auto *page = new QWidget(&window);
+    auto *column = new QVBoxLayout(page);
+    column->setAlignment(Qt::AlignTop);
+    page->setGeometry(window.rect());
+    page->show();
+    QApplication::processEvents();
+    const QColor fill(200, 60, 40);
+    QList<QLabel *> rows;
+    for (int i = 0; i < 4; ++i) {
+        auto *row = new QLabel(QStringLiteral("row %1").arg(i));
+        row->setAutoFillBackground(true);
+        QPalette palette = row->palette();
+        palette.setColor(QPalette::Window, fill);
+        row->setPalette(palette);
+        row->setFixedHeight(60);
+        column->addWidget(row);
+        rows.append(row);
+    }
+    LumoraDialogOptions options;
+    options.title = QStringLiteral("Devices");
+    LumoraDialogShell::show(&window, scope, std::move(options));
+    QApplication::processEvents();
+    const QImage shown = window.grab().toImage();
+    const qreal keep = 1.0 - 138.0 / 255.0;
+    for (QLabel *row : std::as_const(rows)) {
+        ASSERT_TRUE(row->isVisible());
+        const QColor seen = shown.pixelColor(row->geometry().topLeft() + QPoint(4, 30));
+        EXPECT_LE(std::abs(seen.red() - qRound(fill.red() * keep)), 2) << row->text().toStdString() << " is missing";
+        EXPECT_LE(std::abs(seen.blue() - qRound(fill.blue() * keep)), 2);
+    }
+}
+
 // A click on a button of the dialog (a pointer-only control) leaves the
 // caret in the dialog's field: the next typed letter lands there.
 TEST_F(DialogTest, AClickOnAButtonInsideLeavesTheCaretInTheDialogsField)
@@ -260,13 +344,7 @@ TEST_F(DialogTest, AClickOnAButtonInsideLeavesTheCaretInTheDialogsField)
     auto *add = new LumoraButton(scope, QStringLiteral("Add"), LumoraButtonVariant::secondary, LumoraButtonSize::small);
     column->addWidget(field);
     column->addWidget(add);
-    LumoraDialogOptions options;
-    options.title = QStringLiteral("Words");
-    options.content = content;
-    LumoraDialogRoute *route = LumoraDialogShell::show(&window, scope, std::move(options));
-    QApplication::processEvents();
-    field->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(field->hasFocus());
+    LumoraDialogRoute *route = openWithCaretIn(content, field);
     QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
     EXPECT_TRUE(field->hasFocus()) << "the focus went to " << QApplication::focusWidget();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);
@@ -395,6 +473,15 @@ TEST_F(ActiveKitTest, ModalLayerTakesEveryClickAndCentresItsChild)
     EXPECT_EQ(child->geometry().center(), window.rect().center());
     layer->resize(300, 140); // its owner sizes it
     EXPECT_EQ(child->geometry(), QRect(100, 45, 100, 50));
+    // What it covers is offered to no screen reader while it shows.
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(below)->state().invisible);
+    EXPECT_TRUE(below->isVisible());
+    layer->hide();
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(below)->state().invisible);
+    layer->show();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(below)->state().invisible);
+    delete layer;
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(below)->state().invisible);
 }
 
 } // namespace
