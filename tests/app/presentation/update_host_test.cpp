@@ -5,6 +5,9 @@
 #include "shell_fixture.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -12,12 +15,12 @@ QByteArray installerBytes() { return QByteArray(4096, 'I'); }
 
 class UpdateHostTest : public ShellTest {
 protected:
-    void makeHost(InstallSource source, const Json &manifest)
+    void makeHost(InstallSource source, const Json &manifest, QWidget *page = new QWidget)
     {
         makeUpdates(source);
         releases.setManifest(manifest);
         releases.setInstallerAnswer(FakeResponse::text(200, installerBytes(), "application/octet-stream"));
-        host = std::make_unique<DesktopUpdateHost>(context, *updates, window, new QWidget);
+        host = std::make_unique<DesktopUpdateHost>(context, *updates, window, page);
         host->resize(1000, 760);
         host->show();
         awaitTask(updates->checkForUpdates());
@@ -79,6 +82,33 @@ TEST_F(UpdateHostTest, ARequiredUpdateDownloadsFromThePromptAndTheDialogFollowsT
     EXPECT_EQ(host->downloadDialog(), nullptr);
     EXPECT_NE(host->prompt(), nullptr);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(host->child())->state().invisible);
+}
+
+TEST_F(UpdateHostTest, WhileTheRequiredUpdateShowsNoKeyReachesThePageBeneath)
+{
+    auto *page = new QLineEdit;
+    makeHost(InstallSource::direct, requiredManifest(installerBytes()), page);
+    QApplication::setActiveWindow(host.get());
+    ASSERT_NE(host->prompt(), nullptr);
+    const auto typeEverywhere = [&] {
+        for (int press = 0; press < 3; ++press) {
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : host.get(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : host.get(),
+                             QStringLiteral("x"));
+        }
+        page->setFocus(); // the page beneath asks for the keys in code
+        QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : host.get(), QStringLiteral("y"));
+    };
+    typeEverywhere();
+    EXPECT_EQ(page->text(), QString()) << "the prompt let the keys through";
+    click(host->promptActions().at(1));
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return host->downloadDialog() != nullptr;
+    }));
+    typeEverywhere();
+    EXPECT_EQ(page->text(), QString()) << "the download dialog let the keys through";
 }
 
 TEST_F(UpdateHostTest, AFailedDownloadShowsItsErrorAndOffersARetry)

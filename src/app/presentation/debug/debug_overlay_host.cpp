@@ -13,6 +13,7 @@
 #include "core/auth/credential_store.h"
 #include "features/debug/domain/dev_tools_accent_tap_notification.h"
 #include "ui/design_system/controls/lumora_button.h"
+#include "ui/design_system/controls/lumora_focus_return.h"
 #include "ui/design_system/controls/lumora_text.h"
 
 #include <QApplication>
@@ -315,17 +316,7 @@ bool DebugOverlayHost::focusNextPrevChild(bool next)
     QWidget *within = _panel->isHidden() ? nullptr : _panel;
     if (!within)
         return QWidget::focusNextPrevChild(next);
-    QList<QWidget *> stops;
-    for (QWidget *w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain())
-        if (within->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            stops.append(w);
-    if (stops.isEmpty())
-        return true; // nothing to go to: the keys stay with the panel
-    const qsizetype at = stops.indexOf(QApplication::focusWidget());
-    const qsizetype count = stops.size();
-    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-    stops[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return lumoraFocusNextWithin(within, next);
 }
 
 void DebugOverlayHost::refreshGeneralTab()

@@ -3,6 +3,21 @@
 #include <QApplication>
 #include <QEvent>
 
+bool lumoraFocusNextWithin(QWidget *scope, bool next)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w = scope->nextInFocusChain(); w && w != scope; w = w->nextInFocusChain())
+        if (scope->isAncestorOf(w) && w->isVisibleTo(scope) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops.append(w);
+    if (stops.isEmpty())
+        return true;
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    stops[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 LumoraFocusReturn::LumoraFocusReturn(QWidget *scope, QWidget *holder)
     : QObject(scope), _scope(scope), _holder(holder)
 {

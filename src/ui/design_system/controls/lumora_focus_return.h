@@ -4,6 +4,13 @@
 #include <QPointer>
 #include <QWidget>
 
+// Tab and Backtab within a layer (a dialog, a modal layer, an open panel):
+// moves the focus to the next or previous Tab stop inside `scope` (a shown,
+// enabled widget that takes the focus by Tab), going round. With no stop
+// the focus stays where it is, so the keys stay with the layer. Always
+// handled: the window's own order beyond the layer is never taken.
+bool lumoraFocusNextWithin(QWidget *scope, bool next);
+
 // Keeps the keyboard focus through a rebuild that moves the widget holding
 // it (Qt takes the focus from a widget given another parent, and a page
 // that rebuilds while a change runs moves its field into the new rows):

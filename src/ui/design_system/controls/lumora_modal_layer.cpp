@@ -1,10 +1,16 @@
 #include "ui/design_system/controls/lumora_modal_layer.h"
 
 #include "ui/design_system/controls/lumora_covered_content.h"
+#include "ui/design_system/controls/lumora_focus_return.h"
+#include "ui/design_system/controls/lumora_overlay.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+
+#include <utility>
 
 namespace {
 constexpr int padding = 24;
@@ -13,6 +19,9 @@ constexpr int padding = 24;
 LumoraModalLayer::LumoraModalLayer(QWidget *child, QWidget *parent) : QWidget(parent), _child(child)
 {
     setAttribute(Qt::WA_NoMousePropagation);
+    // The keys come to it in code or by Tab, never by a click (a press on a
+    // pointer-only button inside would take them from its field).
+    setFocusPolicy(Qt::TabFocus);
     if (_child) {
         _child->setParent(this);
         _child->show();
@@ -21,6 +30,7 @@ LumoraModalLayer::LumoraModalLayer(QWidget *child, QWidget *parent) : QWidget(pa
 
 LumoraModalLayer::~LumoraModalLayer()
 {
+    disconnect(qApp, &QApplication::focusChanged, this, &LumoraModalLayer::keepFocusInside);
     uncover();
 }
 
@@ -39,12 +49,63 @@ void LumoraModalLayer::showEvent(QShowEvent *event)
         LumoraCoveredContent::cover(widget, true);
         _covered.append(widget);
     }
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) {
+        _previousFocus = focused;
+        setFocus(Qt::OtherFocusReason);
+    }
+    connect(qApp, &QApplication::focusChanged, this, &LumoraModalLayer::keepFocusInside, Qt::UniqueConnection);
 }
 
 void LumoraModalLayer::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    disconnect(qApp, &QApplication::focusChanged, this, &LumoraModalLayer::keepFocusInside);
     uncover();
+    giveFocusBack();
+}
+
+void LumoraModalLayer::giveFocusBack()
+{
+    QWidget *back = std::exchange(_previousFocus, nullptr);
+    QWidget *focused = QApplication::focusWidget();
+    // Hidden with the keys (or with none): they go back where they were.
+    if (focused && focused != this && !isAncestorOf(focused))
+        return;
+    if (back && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
+    else if (focused)
+        focused->clearFocus();
+}
+
+void LumoraModalLayer::keepFocusInside(QWidget *old, QWidget *now)
+{
+    QWidget *window = this->window();
+    if (!isVisible() || !window->isActiveWindow())
+        return;
+    if (now && (now == this || isAncestorOf(now) || now->window() != window))
+        return;
+    // A dialog opened over the layer keeps the keys itself.
+    for (const LumoraOverlay *overlay : LumoraOverlay::openOverlays(window))
+        if (overlay->options().takesFocus)
+            return;
+    // Only what the layer covers (or no widget) gives the keys back to it: a
+    // control beside it (the window's caption buttons) may take them.
+    if (now && !LumoraCoveredContent::isCovered(now))
+        return;
+    QWidget *back = now && old && isAncestorOf(old) && old->isEnabled() && old->isVisible() ? old : this;
+    back->setFocus(Qt::OtherFocusReason);
+}
+
+void LumoraModalLayer::keyPressEvent(QKeyEvent *event)
+{
+    // No key that its controls leave goes on to the page beneath.
+    event->accept();
+}
+
+bool LumoraModalLayer::focusNextPrevChild(bool next)
+{
+    return lumoraFocusNextWithin(this, next);
 }
 
 void LumoraModalLayer::uncover()

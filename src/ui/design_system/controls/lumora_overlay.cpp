@@ -318,21 +318,7 @@ bool LumoraOverlay::focusNextPrevChild(bool next)
     if (_closed)
         return QWidget::focusNextPrevChild(next);
     // Tab moves among the overlay's own controls only.
-    QList<QWidget *> chain;
-    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            chain.append(w);
-    }
-    if (chain.isEmpty())
-        return true;
-    const qsizetype at = chain.indexOf(QApplication::focusWidget());
-    qsizetype target = 0;
-    if (at < 0)
-        target = next ? 0 : chain.size() - 1;
-    else
-        target = (at + (next ? 1 : chain.size() - 1)) % chain.size();
-    chain[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    return lumoraFocusNextWithin(this, next);
 }
 
 bool LumoraOverlay::eventFilter(QObject *watched, QEvent *event)

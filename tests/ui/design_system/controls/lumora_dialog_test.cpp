@@ -484,4 +484,44 @@ TEST_F(ActiveKitTest, ModalLayerTakesEveryClickAndCentresItsChild)
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(below)->state().invisible);
 }
 
+TEST_F(ActiveKitTest, AModalLayerKeepsTheKeysWhileItShowsAndGivesThemBackWhenItHides)
+{
+    auto *below = place(new QLineEdit);
+    below->setFocus();
+    QTest::keyClicks(below, QStringLiteral("ab"));
+    auto *child = new QWidget;
+    auto *first = new QLineEdit(child);
+    auto *second = new QLineEdit(child);
+    second->move(0, 30);
+    child->setFixedSize(120, 60);
+    auto *layer = new LumoraModalLayer(child, &window);
+    layer->setGeometry(window.rect());
+    layer->show();
+    QCoreApplication::processEvents();
+    // The keys are the layer's at once: typing reaches nothing beneath.
+    ASSERT_EQ(QApplication::focusWidget(), layer);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
+    EXPECT_EQ(below->text(), QStringLiteral("ab"));
+    // Tab goes round the layer's own fields and never beneath.
+    QList<QWidget *> reached;
+    for (int press = 0; press < 4; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached, (QList<QWidget *>{first, second, first, second}));
+    // Code beneath that takes the focus, or a field turned off, hands it back.
+    below->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    second->setEnabled(false);
+    EXPECT_TRUE(QApplication::focusWidget() == layer || layer->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ef"));
+    EXPECT_EQ(below->text(), QStringLiteral("ab"));
+    // Gone, it gives the caret back to the field it came from.
+    layer->hide();
+    EXPECT_EQ(QApplication::focusWidget(), below);
+    QTest::keyClicks(below, QStringLiteral("g"));
+    EXPECT_EQ(below->text(), QStringLiteral("abg"));
+    delete layer;
+}
+
 } // namespace
