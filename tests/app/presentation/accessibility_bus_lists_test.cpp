@@ -112,8 +112,11 @@ TEST_F(AccessibilityBusTest, EachLiveListReadsOnlyTheRowsItDrawsInTheOrderItDraw
         settle();
         const auto expectReadAsDrawn = [&](const QString &where) {
             std::vector<std::pair<int, qint64>> drawnByTop;
+            // Only what lies in the view: the rows built ready beyond it are not read.
             for (const UnifiedEvent &event : events)
-                if (QWidget *row = list->rowForKey(c.keyPrefix + event.eventId()))
+                if (QWidget *row = list->rowForKey(c.keyPrefix + event.eventId());
+                    row && QRect(row->mapTo(list->viewport(), QPoint(0, 0)), row->size())
+                               .intersects(list->viewport()->rect()))
                     drawnByTop.emplace_back(row->mapTo(list->viewport(), QPoint(0, 0)).y(), event.sequence());
             std::sort(drawnByTop.begin(), drawnByTop.end());
             QList<qint64> drawn;

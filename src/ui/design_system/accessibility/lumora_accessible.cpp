@@ -442,10 +442,17 @@ private:
     std::function<void()> _press;
 };
 
+// Set on a widget once an interface was asked for it: only then can one be
+// cached, and asking to find out would make one (a list's rows, built and
+// moved many times a second, would each get one nobody reads).
+const char *const interfaceAskedProperty = "lumoraAccessibleAsked";
+
 // Drops the interface made for the widget unless it is the kit's (which
 // reads its facts whenever asked): the next one asked for is made anew.
 void dropPlainInterface(QWidget *widget)
 {
+    if (!widget->property(interfaceAskedProperty).toBool())
+        return;
     if (QAccessibleInterface *cached = QAccessible::queryAccessibleInterface(widget);
         cached && !dynamic_cast<LumoraAccessibleWidget *>(cached))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
@@ -523,6 +530,8 @@ QAccessibleInterface *lumoraAccessibleInterface(const QString &className, QObjec
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    if (!widget->property(interfaceAskedProperty).toBool())
+        widget->setProperty(interfaceAskedProperty, true);
     auto *subject = dynamic_cast<LumoraAccessibleSubject *>(widget);
     if (!subject)
         subject = lumoraDescriptionOf(widget);

@@ -4,6 +4,7 @@
 #include "ui/design_system/controllers/lumora_live_scroll_controller.h"
 #include "ui/design_system/controls/lumora_animated_list_scroll_bar.h"
 #include "ui/design_system/controls/lumora_banded_fill.h"
+#include "ui/design_system/controls/lumora_covered_content.h"
 #include "ui/design_system/controls/lumora_overlay.h"
 #include "ui/design_system/controls/lumora_scroll_bar_style.h"
 #include "ui/design_system/theme/lumora_theme_scope.h"
@@ -199,6 +200,16 @@ public:
     // It shows other content than when it was last placed.
     bool contentChanged = false;
 
+    // A row built beyond the view (the rows kept ready a little above and
+    // below it) is offered to no screen reader: it reads only what is drawn.
+    void setInView(bool inView)
+    {
+        if (inView == !_outOfView)
+            return;
+        _outOfView = !inView;
+        LumoraCoveredContent::cover(this, _outOfView);
+    }
+
 protected:
     // Handled here rather than through an event filter of the list's: a
     // filter sees every event of every host, the moves of each frame too.
@@ -216,6 +227,7 @@ protected:
 private:
     LumoraAnimatedListView &_list;
     QWidget *_row;
+    bool _outOfView = false;
 };
 
 LumoraAnimatedListView::LumoraAnimatedListView(Clock &clock, QWidget *parent)
@@ -619,6 +631,9 @@ void LumoraAnimatedListView::layoutRows()
     }
     if (!uncovered.isEmpty())
         viewport()->update(uncovered);
+    const QRect view = viewport()->rect();
+    for (const auto &geometry : geometries)
+        geometry.host->setInView(geometry.hostRect.intersects(view));
     putInDrawnOrder(geometries);
     for (auto it = _rows.begin(); it != _rows.end();) {
         if (shown.contains(it.key())) {

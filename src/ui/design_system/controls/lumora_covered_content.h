@@ -31,7 +31,8 @@ public:
     // Whether a held layer covers the widget itself (one of its siblings).
     static bool coversDirectly(const QWidget *widget);
     // Marks a widget as covered (or no longer) for assistive technology, for
-    // a modal layer that pictures nothing (the shell's update prompt).
+    // a modal layer that pictures nothing (the shell's update prompt) and
+    // for a list's row built beyond its view.
     static void cover(QWidget *widget, bool covered);
     // Whether a held layer covers the widget or a widget it lies in.
     static bool isCovered(const QWidget *widget);

@@ -321,13 +321,15 @@ QList<int> readRows(LumoraAnimatedListView &list)
     return read;
 }
 
-// The entries of the rows the list holds for the entries in view, in the
-// order they are drawn (top first).
-QList<int> drawnRows(LumoraAnimatedListView &list, int last)
+// The entries of the rows the list holds, in the order they are drawn (top
+// first): all of them, or only those that lie in its view (not the rows it
+// keeps ready beyond it).
+QList<int> drawnRows(LumoraAnimatedListView &list, int last, bool onlyInView = true)
 {
     std::vector<std::pair<int, int>> byTop;
     for (int id = 0; id <= last; ++id)
-        if (QWidget *row = list.rowForKey(QString::number(id)))
+        if (QWidget *row = list.rowForKey(QString::number(id));
+            row && (!onlyInView || row->parentWidget()->geometry().intersects(list.viewport()->rect())))
             byTop.emplace_back(row->parentWidget()->y(), id);
     std::sort(byTop.begin(), byTop.end());
     QList<int> drawn;
@@ -336,10 +338,11 @@ QList<int> drawnRows(LumoraAnimatedListView &list, int last)
     return drawn;
 }
 
-// Kept rows are hidden, and the rows in view are read in the order they are
-// drawn: while entries come in at the end (in rows kept from the top) and
-// while the streamer reads back (older entries come into view at the top,
-// in rows kept from the bottom).
+// Kept rows are hidden, and only the rows in view are read, in the order they
+// are drawn (the rows built ready beyond the view are not): while entries
+// come in at the end (in rows kept from the top) and while the streamer
+// reads back (older entries come into view at the top, in rows kept from the
+// bottom).
 TEST_F(AnimatedListTest, KeptRowsAreHiddenAndTheRowsInViewReadInTheOrderTheyAreDrawn)
 {
     list.setItemUpdater([](QWidget *widget, const Row &row) {
@@ -353,12 +356,14 @@ TEST_F(AnimatedListTest, KeptRowsAreHiddenAndTheRowsInViewReadInTheOrderTheyAreD
     const auto expectReadAsDrawn = [&](const QString &where) {
         const QList<int> drawn = drawnRows(list, last);
         ASSERT_GE(drawn.size(), 240 / 24) << where.toStdString();
+        const QList<int> held = drawnRows(list, last, false);
+        ASSERT_GT(held.size(), drawn.size()) << where.toStdString() << ": no row is built beyond the view";
         EXPECT_EQ(readRows(list), drawn) << where.toStdString();
         int shown = 0;
         for (QObject *child : list.viewport()->children())
             if (child->isWidgetType() && !static_cast<QWidget *>(child)->isHidden())
                 ++shown;
-        EXPECT_EQ(shown, drawn.size()) << where.toStdString() << ": a kept row is shown";
+        EXPECT_EQ(shown, held.size()) << where.toStdString() << ": a kept row is shown";
     };
     for (int n = 52; n <= 120; n += 2) { // two new rows a frame
         list.setItems(rows(0, n));
