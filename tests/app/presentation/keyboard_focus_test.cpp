@@ -15,7 +15,7 @@
 #include "features/stream/presentation/stream_pin_message_dialog.h"
 #include "features/stream/presentation/stream_timeline_panel.h"
 #include "features/stream/presentation/stream_workspace.h"
-#include "composed_home_fixture.h"
+#include "composed_note_fixture.h"
 #include "support/fake_desktop_core.h"
 
 #include <QAccessible>
@@ -29,85 +29,19 @@ namespace {
 // over the account's fake core with the notes panel shown on a note, every
 // dialog opened from where the program opens it with real clicks, keys
 // typed into the window.
-class KeyboardFocusTest : public ComposedHomeTest {
+class KeyboardFocusTest : public ComposedNoteTest {
 protected:
-    void SetUp() override
-    {
-        notes = awaitTask(LumoraNotesController::load(
-            LumoraNotesStore(QStringLiteral("u1"), temp.filePath(QStringLiteral("support"))), clock));
-        noteId = notes->create(QStringLiteral("Plan"), QStringLiteral("Intro")).id();
-        notes->selectPanelNote(noteId);
-        composeHome(QSize(1700, 900), [this](FakeDesktopCore &made) {
-            made.notes = notes.get();
-            made.notesPanel = true;
-        });
-        QApplication::setActiveWindow(gate.get());
-        ASSERT_NE(awaitHome(), nullptr);
-        ASSERT_TRUE(gate->isActiveWindow()) << "focus moves only in the active window";
-    }
-    void TearDown() override
-    {
-        gate.reset();
-        settle();
-        awaitTask(notes->shutdown());
-    }
+    void SetUp() override { composeOnNote(QSize(1700, 900)); }
 
     StreamWorkspace *workspace() const
     {
         auto *stream = qobject_cast<HomeStreamSection *>(gate->home()->content()->workspaceLayer());
         return stream ? stream->workspace() : nullptr;
     }
-    StreamNotesPanel *notesPanel() const
-    {
-        return workspace() ? qobject_cast<StreamNotesPanel *>(workspace()->notesPanel()) : nullptr;
-    }
     QWidget *pinButton() const
     {
         auto *chat = workspace() ? qobject_cast<StreamChatArea *>(workspace()->chatArea()) : nullptr;
         return chat ? chat->timeline()->pinButton() : nullptr;
-    }
-    LumoraDialogRoute *topDialog() const
-    {
-        const QList<LumoraOverlay *> open = LumoraOverlay::openOverlays(gate.get());
-        return open.isEmpty() ? nullptr : qobject_cast<LumoraDialogRoute *>(open.last());
-    }
-
-    static void clickCentre(QWidget *widget)
-    {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isVisible());
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-        settle();
-    }
-    // Opens a desktop menu by its title and clicks the entry with that label
-    // at the centre of where the menu draws it.
-    void chooseFromMenu(const char *menuKey, const char *entryKey)
-    {
-        HomeDesktopMenu *menu = gate->home()->topBar()->menu();
-        QWidget *title = nullptr;
-        for (QWidget *button : menu->menuButtons())
-            if (button->accessibleName() == localization.text(QString::fromLatin1(menuKey)))
-                title = button;
-        clickCentre(title);
-        QWidget *panel = menu->openMenuWidget();
-        ASSERT_NE(panel, nullptr);
-        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(panel);
-        for (int i = 0; read && i < read->childCount(); ++i) {
-            QAccessibleInterface *entry = read->child(i);
-            if (entry->text(QAccessible::Name) != localization.text(QString::fromLatin1(entryKey)))
-                continue;
-            QTest::mouseClick(panel, Qt::LeftButton, {}, panel->mapFromGlobal(entry->rect().center()));
-            settle();
-            return;
-        }
-        FAIL() << "no entry " << entryKey;
-    }
-    // Keys as the window receives them, wherever the focus is.
-    void type(const QString &text)
-    {
-        for (const QChar key : text)
-            QTest::keyClick(gate->windowHandle(), key.toLatin1());
-        settle();
     }
     // Clicks into the notes panel's editor; the caret goes to its end.
     QPlainTextEdit *clickIntoNotesEditor()
@@ -122,9 +56,6 @@ protected:
         EXPECT_EQ(QApplication::focusWidget(), panel->editor());
         return panel->editor();
     }
-
-    std::unique_ptr<LumoraNotesController> notes;
-    QString noteId;
 };
 
 // ---- The focus comes back where it was when a dialog closes ----
