@@ -26,7 +26,9 @@
 # and removes the folder. A SIGINT that whoever started the script ignores
 # (a shell without job control starts `script &` so) is set back to its
 # default first, so SIGINT ends the session however it was started; a
-# SIGTERM or SIGHUP ignored on purpose (nohup) stays ignored.
+# SIGTERM or SIGHUP ignored on purpose (nohup) stays ignored. The command's
+# TMPDIR is a folder inside the session's, so what its tests write there
+# goes with the session too.
 set -euo pipefail
 
 # Bash can neither trap nor reset a signal that was ignored when it started:
@@ -261,7 +263,7 @@ export DBUS_SESSION_BUS_ADDRESS
 # keyring would ask for a password through a prompt, which has no desktop
 # to show on, and the first write would wait for ever).
 mkdir -m 700 "$session/runtime" "$session/data"
-printf 'lumora-test-session' >"$session/keyring-password"
+(umask 077 && printf 'lumora-test-session' >"$session/keyring-password")
 XDG_RUNTIME_DIR="$session/runtime" XDG_DATA_HOME="$session/data" \
   helper gnome-keyring-daemon --foreground --unlock --components=secrets \
   <"$session/keyring-password" >/dev/null 2>>"$session/log" &
@@ -283,6 +285,16 @@ tray_up() {
   timeout 5 python3 "$(dirname "${BASH_SOURCE[0]}")/x-selection-owned.py" _NET_SYSTEM_TRAY_S0
 }
 wait_for "the system tray (trayer)" "$!" tray_up
+
+# The command's temporary files go into the session's folder, so whatever
+# its tests leave there (a test binary killed by a signal, or by a runner's
+# timeout, removes nothing of its own) goes with the session however it
+# ends. Others may pass through both folders, as through the system's
+# temporary folder, but not list them: a test that runs a child as another
+# user opens its own folder inside to it.
+chmod 711 "$session"
+mkdir -m 711 "$session/tmp"
+export TMPDIR="$session/tmp"
 
 # The command runs in the background in a session of its own, and the
 # script waits on it: a signal to the script is handled at once (bash holds

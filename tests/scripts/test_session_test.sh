@@ -8,6 +8,11 @@
 #   test_session_test.sh exit                  the command ends by itself, leaving a child behind
 #   test_session_test.sh display-never-ready   an Xvfb that never takes clients and ignores SIGTERM
 #   test_session_test.sh display-ends          an Xvfb that ends at once
+#   test_session_test.sh test-binary killed|interrupted <test binary>
+#                                              a test binary of the command, mid-run, is killed
+#                                              (SIGKILL, as CTest's timeout ends a test) or the
+#                                              session is interrupted (SIGINT); what it wrote into
+#                                              its temporary folder is gone with the session
 # Everything is written into a temporary folder of its own.
 set -euo pipefail
 
@@ -119,7 +124,7 @@ expect_session_gone() {
     process_runs "$entry" && left+=" ${entry%%:*}($(comm_of "${entry%%:*}"))"
   done <"$work/processes"
   [ -z "$left" ] || fail "still running after the session ended:$left"
-  [ -z "$(ls -A "$TMPDIR")" ] || fail "the session folder is left: $(ls -A "$TMPDIR")"
+  [ -z "$(ls -A "$TMPDIR")" ] || fail "left behind in TMPDIR: $(ls -A "$TMPDIR")"
 }
 
 expect_helpers_recorded() {
@@ -264,13 +269,63 @@ exit 1'
   grep -qF "no screens found" "$work/out" || fail "the server's own words are not shown: $(cat "$work/out")"
 }
 
+# A test binary that runs for ever (one quick case, repeated) in the
+# session's command, as CTest runs it. Once it has made its run folder, the
+# binary is killed outright and the command goes on to its end ("killed"),
+# or the session is sent SIGINT ("interrupted"), which ends the binary with
+# SIGTERM: neither lets the binary remove its folder itself.
+case_test_binary() {
+  local how="$1" binary="$2" status=0 expected=0 name folder="" deadline
+  name="$(basename "$binary")"
+  bash "$script" bash -c '
+    "$1" --gtest_filter="$2" --gtest_repeat=-1 >/dev/null 2>&1 &
+    echo "$!" >"$3.part" && mv "$3.part" "$3"
+    wait "$!"
+    echo "after the binary" >"$3.after"' command "$binary" 'DesktopEntryExec.*' "$work/binary" \
+    </dev/null >"$work/out" 2>&1 &
+  local session_pid=$!
+  if ! wait_for_file "$work/binary" 60000; then
+    fail "the command did not start: $(cat "$work/out")"
+    return
+  fi
+  deadline=$(($(now_ms) + 60000))
+  while [ -z "$folder" ] && (($(now_ms) < deadline)); do
+    folder="$(find "$TMPDIR" -maxdepth 3 -type d -name "$name-*" -print -quit 2>/dev/null)"
+    [ -n "$folder" ] || sleep 0.05
+  done
+  if [ -z "$folder" ]; then
+    fail "the test binary made no run folder in $TMPDIR: $(cat "$work/out")"
+    kill -TERM "$session_pid" 2>/dev/null || true
+    return
+  fi
+  record_session_processes "$session_pid"
+  if [ "$how" = killed ]; then
+    kill -KILL "$(cat "$work/binary")"
+  else
+    kill -INT "$session_pid"
+    expected=130
+  fi
+  if ! wait_for_end "$session_pid" 20000; then
+    fail "the script still runs 20 s after the test binary was $how"
+    kill -KILL "$session_pid" 2>/dev/null || true
+  fi
+  { wait "$session_pid"; } 2>/dev/null || status=$?
+  [ "$status" = "$expected" ] || fail "exit status $status, not $expected: $(cat "$work/out")"
+  if [ "$how" = killed ] && [ ! -e "$work/binary.after" ]; then
+    fail "the command did not go on after its test binary was killed"
+  fi
+  expect_session_gone
+}
+
 case "${1:-}" in
 signal) case_signal "$2" "${3:-process}" ;;
+test-binary) case_test_binary "$2" "$3" ;;
 exit) case_exit ;;
 display-never-ready) case_display_never_ready ;;
 display-ends) case_display_ends ;;
 *)
-  echo "usage: $0 signal TERM|INT|HUP|KILL [group|ignored] | exit | display-never-ready | display-ends" >&2
+  echo "usage: $0 signal TERM|INT|HUP|KILL [group|ignored] | exit | display-never-ready | display-ends |" \
+    "test-binary killed|interrupted <test binary>" >&2
   exit 2
   ;;
 esac
