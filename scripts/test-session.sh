@@ -158,7 +158,9 @@ if [ -n "${LUMORA_TEST_SESSION_WATCHED:-}" ]; then
   exit 0
 fi
 
-session="$(mktemp -d "${TMPDIR:-/tmp}/lumora-test-session.XXXXXX")"
+# Short names: the command's temporary folder is inside, and a socket's path
+# (a test's, a session's own when a test starts one) holds at most 107 bytes.
+session="$(mktemp -d "${TMPDIR:-/tmp}/lumora-ts.XXXXXX")"
 # The process groups of the helpers, in start order, and of the command.
 helpers=()
 command_group=""
@@ -293,8 +295,8 @@ wait_for "the system tray (trayer)" "$!" tray_up
 # temporary folder, but not list them: a test that runs a child as another
 # user opens its own folder inside to it.
 chmod 711 "$session"
-mkdir -m 711 "$session/tmp"
-export TMPDIR="$session/tmp"
+mkdir -m 711 "$session/t"
+export TMPDIR="$session/t"
 
 # The command runs in the background in a session of its own, and the
 # script waits on it: a signal to the script is handled at once (bash holds
