@@ -158,9 +158,10 @@ if [ -n "${LUMORA_TEST_SESSION_WATCHED:-}" ]; then
   exit 0
 fi
 
-# Short names: the command's temporary folder is inside, and a socket's path
-# (a test's, a session's own when a test starts one) holds at most 107 bytes.
-session="$(mktemp -d "${TMPDIR:-/tmp}/lumora-ts.XXXXXX")"
+# Short names ("lts": Lumora test session): the command's temporary folder
+# is inside, and a socket's path (a test's, or a session's own when a test
+# starts one) holds at most 107 bytes.
+session="$(mktemp -d "${TMPDIR:-/tmp}/lts.XXXXXX")"
 # The process groups of the helpers, in start order, and of the command.
 helpers=()
 command_group=""
