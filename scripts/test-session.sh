@@ -67,19 +67,27 @@ done
 # Microseconds on the wall clock, without starting a process.
 now_us() { echo "${EPOCHREALTIME//[!0-9]/}"; }
 
-# True while a process of the group runs (a zombie has ended). Reads /proc
-# with builtins only, so a poll costs no process.
+# True while a process of the group runs (a zombie has ended), or the
+# group's leader does before it has made the group: a helper or the command
+# is a child that makes its group (setsid) only once it gets to run. Reads
+# /proc with builtins only, so a poll costs no process.
 group_runs() {
   local group="$1" stat line state pgrp
   for stat in /proc/[0-9]*/stat; do
     { read -r line <"$stat"; } 2>/dev/null || continue
     line="${line##*) }"
     read -r state _ pgrp _ <<<"$line"
-    if [ "$pgrp" = "$group" ] && [ "$state" != Z ] && [ "$state" != X ]; then
+    if { [ "$pgrp" = "$group" ] || [ "$stat" = "/proc/$group/stat" ]; } && [ "$state" != Z ] && [ "$state" != X ]; then
       return 0
     fi
   done
   return 1
+}
+
+# Sends the signal to the group, or to its leader when it has not made the
+# group yet.
+signal_group() {
+  kill -"$1" -- "-$2" 2>/dev/null || kill -"$1" "$2" 2>/dev/null || true
 }
 
 # Waits until no process of the groups runs, at most $1 seconds. Prints the
@@ -105,13 +113,13 @@ stop_groups() {
   local group left
   [ $# -gt 0 ] || return 0
   for group in "$@"; do
-    kill -TERM -- "-$group" 2>/dev/null || true
+    signal_group TERM "$group"
   done
   left="$(wait_for_groups "$stop_seconds" "$@")"
   [ -n "$left" ] || return 0
   for group in $left; do
     echo "test-session: process group $group did not end on SIGTERM within ${stop_seconds} s; killing it." >&2
-    kill -KILL -- "-$group" 2>/dev/null || true
+    signal_group KILL "$group"
   done
   left="$(wait_for_groups 5 $left)"
   if [ -n "$left" ]; then
@@ -181,7 +189,7 @@ end_session() {
   # also what it waits on) goes first.
   # (Quiet: bash reports a job that a signal ended.)
   if [ -n "$watcher" ]; then
-    { kill -KILL -- "-$watcher" && wait "$watcher"; } 2>/dev/null || true
+    { signal_group KILL "$watcher" && wait "$watcher"; } 2>/dev/null || true
   fi
   if [ "$command_starting" = 1 ] && [ -z "$command_group" ]; then
     command_group="$!"
