@@ -5,11 +5,11 @@
 #   test_session_test.sh signal KILL group     the signal sent to the script's own process group
 #   test_session_test.sh signal INT ignored    SIGINT, to a script started with SIGINT ignored (as a
 #                                              shell without job control starts `script &`)
-#   test_session_test.sh exit                  the command ends by itself, leaving a child behind
+#   test_session_test.sh exit [slow]           the command ends by itself, leaving a child behind
+#                                              (slow: every helper and the command come to run only
+#                                              a moment after they were started)
 #   test_session_test.sh display-never-ready   an Xvfb that never takes clients and ignores SIGTERM
 #   test_session_test.sh display-ends          an Xvfb that ends at once
-#   test_session_test.sh slow-start            every helper and the command come to run only a
-#                                              moment after they were started
 #   test_session_test.sh test-binary killed|interrupted <test binary>
 #                                              a test binary of the command, mid-run, is killed
 #                                              (SIGKILL, as CTest's timeout ends a test) or the
@@ -208,9 +208,18 @@ wait_for_session_gone() {
   done
 }
 
+# $1 "slow": the watcher, each helper and the command make their process
+# group only once they get to run, which on a busy machine comes a while
+# after they were started (a stand-in setsid on PATH waits first); the
+# session still comes up.
 case_exit() {
-  local status=0
-  bash "$script" bash -c '
+  local status=0 path="$PATH"
+  if [ "${1:-}" = slow ]; then
+    printf '#!/bin/sh\nsleep 0.3\nexec %s "$@"\n' "$(command -v setsid)" >"$work/bin/setsid"
+    chmod +x "$work/bin/setsid"
+    path="$work/bin:$PATH"
+  fi
+  PATH="$path" bash "$script" bash -c '
     sleep 300 &
     echo ready >"$1"
     until [ -e "$1.go" ]; do sleep 0.05; done
@@ -221,7 +230,7 @@ case_exit() {
     return
   fi
   record_session_processes "$session_pid"
-  grep -qx sleep "$work/names" || fail "the command's child was not seen: $(tr '\n' ' ' <"$work/names")"
+  expect_helpers_recorded sleep
   touch "$work/ready.go"
   if ! wait_for_end "$session_pid" 20000; then
     fail "the script still runs 20 s after its command ended"
@@ -269,38 +278,6 @@ case_display_ends() {
 exit 1'
   expect_display_failure "the X server (Xvfb) ended before it was ready" 15000
   grep -qF "no screens found" "$work/out" || fail "the server's own words are not shown: $(cat "$work/out")"
-}
-
-# The watcher, each helper and the command make their process group only
-# once they get to run, which on a busy machine comes a while after they
-# were started: a stand-in setsid on PATH waits first. The session still
-# comes up, runs its command and ends with nothing left.
-case_slow_start() {
-  local real status=0
-  real="$(command -v setsid)"
-  printf '#!/bin/sh\nsleep 0.3\nexec %s "$@"\n' "$real" >"$work/bin/setsid"
-  chmod +x "$work/bin/setsid"
-  PATH="$work/bin:$PATH" bash "$script" bash -c '
-    sleep 300 &
-    echo ready >"$1"
-    until [ -e "$1.go" ]; do sleep 0.05; done' command "$work/ready" </dev/null >"$work/out" 2>&1 &
-  local session_pid=$!
-  if ! wait_for_file "$work/ready" 60000; then
-    fail "the command did not start: $(cat "$work/out")"
-    kill -TERM "$session_pid" 2>/dev/null || true
-    return
-  fi
-  record_session_processes "$session_pid"
-  expect_helpers_recorded bash sleep
-  touch "$work/ready.go"
-  if ! wait_for_end "$session_pid" 20000; then
-    fail "the script still runs 20 s after its command ended"
-    kill -KILL "$session_pid" 2>/dev/null || true
-  fi
-  wait "$session_pid" || status=$?
-  [ "$status" = 0 ] || fail "exit status $status, not 0: $(cat "$work/out")"
-  wait_for_session_gone 20000
-  expect_session_gone
 }
 
 # A test binary that runs for ever (one quick case, repeated) in the
@@ -353,14 +330,13 @@ case_test_binary() {
 
 case "${1:-}" in
 signal) case_signal "$2" "${3:-process}" ;;
-slow-start) case_slow_start ;;
 test-binary) case_test_binary "$2" "$3" ;;
-exit) case_exit ;;
+exit) case_exit "${2:-}" ;;
 display-never-ready) case_display_never_ready ;;
 display-ends) case_display_ends ;;
 *)
-  echo "usage: $0 signal TERM|INT|HUP|KILL [group|ignored] | exit | display-never-ready | display-ends |" \
-    "slow-start | test-binary killed|interrupted <test binary>" >&2
+  echo "usage: $0 signal TERM|INT|HUP|KILL [group|ignored] | exit [slow] | display-never-ready | display-ends |" \
+    "test-binary killed|interrupted <test binary>" >&2
   exit 2
   ;;
 esac
