@@ -26,7 +26,9 @@
 # and removes the folder. A SIGINT that whoever started the script ignores
 # (a shell without job control starts `script &` so) is set back to its
 # default first, so SIGINT ends the session however it was started; a
-# SIGTERM or SIGHUP ignored on purpose (nohup) stays ignored.
+# SIGTERM or SIGHUP ignored on purpose (nohup) stays ignored. The command's
+# TMPDIR is a folder inside the session's, so what its tests write there
+# goes with the session too.
 set -euo pipefail
 
 # Bash can neither trap nor reset a signal that was ignored when it started:
@@ -65,19 +67,27 @@ done
 # Microseconds on the wall clock, without starting a process.
 now_us() { echo "${EPOCHREALTIME//[!0-9]/}"; }
 
-# True while a process of the group runs (a zombie has ended). Reads /proc
-# with builtins only, so a poll costs no process.
+# True while a process of the group runs (a zombie has ended), or the
+# group's leader does before it has made the group: a helper or the command
+# is a child that makes its group (setsid) only once it gets to run. Reads
+# /proc with builtins only, so a poll costs no process.
 group_runs() {
   local group="$1" stat line state pgrp
   for stat in /proc/[0-9]*/stat; do
     { read -r line <"$stat"; } 2>/dev/null || continue
     line="${line##*) }"
     read -r state _ pgrp _ <<<"$line"
-    if [ "$pgrp" = "$group" ] && [ "$state" != Z ] && [ "$state" != X ]; then
+    if { [ "$pgrp" = "$group" ] || [ "$stat" = "/proc/$group/stat" ]; } && [ "$state" != Z ] && [ "$state" != X ]; then
       return 0
     fi
   done
   return 1
+}
+
+# Sends the signal to the group, or to its leader when it has not made the
+# group yet.
+signal_group() {
+  kill -"$1" -- "-$2" 2>/dev/null || kill -"$1" "$2" 2>/dev/null || true
 }
 
 # Waits until no process of the groups runs, at most $1 seconds. Prints the
@@ -103,13 +113,13 @@ stop_groups() {
   local group left
   [ $# -gt 0 ] || return 0
   for group in "$@"; do
-    kill -TERM -- "-$group" 2>/dev/null || true
+    signal_group TERM "$group"
   done
   left="$(wait_for_groups "$stop_seconds" "$@")"
   [ -n "$left" ] || return 0
   for group in $left; do
     echo "test-session: process group $group did not end on SIGTERM within ${stop_seconds} s; killing it." >&2
-    kill -KILL -- "-$group" 2>/dev/null || true
+    signal_group KILL "$group"
   done
   left="$(wait_for_groups 5 $left)"
   if [ -n "$left" ]; then
@@ -156,7 +166,10 @@ if [ -n "${LUMORA_TEST_SESSION_WATCHED:-}" ]; then
   exit 0
 fi
 
-session="$(mktemp -d "${TMPDIR:-/tmp}/lumora-test-session.XXXXXX")"
+# Short names ("lts": Lumora test session): the command's temporary folder
+# is inside, and a socket's path (a test's, or a session's own when a test
+# starts one) holds at most 107 bytes.
+session="$(mktemp -d "${TMPDIR:-/tmp}/lts.XXXXXX")"
 # The process groups of the helpers, in start order, and of the command.
 helpers=()
 command_group=""
@@ -176,7 +189,7 @@ end_session() {
   # also what it waits on) goes first.
   # (Quiet: bash reports a job that a signal ended.)
   if [ -n "$watcher" ]; then
-    { kill -KILL -- "-$watcher" && wait "$watcher"; } 2>/dev/null || true
+    { signal_group KILL "$watcher" && wait "$watcher"; } 2>/dev/null || true
   fi
   if [ "$command_starting" = 1 ] && [ -z "$command_group" ]; then
     command_group="$!"
@@ -261,7 +274,7 @@ export DBUS_SESSION_BUS_ADDRESS
 # keyring would ask for a password through a prompt, which has no desktop
 # to show on, and the first write would wait for ever).
 mkdir -m 700 "$session/runtime" "$session/data"
-printf 'lumora-test-session' >"$session/keyring-password"
+(umask 077 && printf 'lumora-test-session' >"$session/keyring-password")
 XDG_RUNTIME_DIR="$session/runtime" XDG_DATA_HOME="$session/data" \
   helper gnome-keyring-daemon --foreground --unlock --components=secrets \
   <"$session/keyring-password" >/dev/null 2>>"$session/log" &
@@ -283,6 +296,16 @@ tray_up() {
   timeout 5 python3 "$(dirname "${BASH_SOURCE[0]}")/x-selection-owned.py" _NET_SYSTEM_TRAY_S0
 }
 wait_for "the system tray (trayer)" "$!" tray_up
+
+# The command's temporary files go into the session's folder, so whatever
+# its tests leave there (a test binary killed by a signal, or by a runner's
+# timeout, removes nothing of its own) goes with the session however it
+# ends. Others may pass through both folders, as through the system's
+# temporary folder, but not list them: a test that runs a child as another
+# user opens its own folder inside to it.
+chmod 711 "$session"
+mkdir -m 711 "$session/t"
+export TMPDIR="$session/t"
 
 # The command runs in the background in a session of its own, and the
 # script waits on it: a signal to the script is handled at once (bash holds

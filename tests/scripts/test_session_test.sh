@@ -5,9 +5,16 @@
 #   test_session_test.sh signal KILL group     the signal sent to the script's own process group
 #   test_session_test.sh signal INT ignored    SIGINT, to a script started with SIGINT ignored (as a
 #                                              shell without job control starts `script &`)
-#   test_session_test.sh exit                  the command ends by itself, leaving a child behind
+#   test_session_test.sh exit [slow]           the command ends by itself, leaving a child behind
+#                                              (slow: every helper and the command come to run only
+#                                              a moment after they were started)
 #   test_session_test.sh display-never-ready   an Xvfb that never takes clients and ignores SIGTERM
 #   test_session_test.sh display-ends          an Xvfb that ends at once
+#   test_session_test.sh test-binary killed|interrupted <test binary>
+#                                              a test binary of the command, mid-run, is killed
+#                                              (SIGKILL, as CTest's timeout ends a test) or the
+#                                              session is interrupted (SIGINT); what it wrote into
+#                                              its temporary folder is gone with the session
 # Everything is written into a temporary folder of its own.
 set -euo pipefail
 
@@ -119,7 +126,7 @@ expect_session_gone() {
     process_runs "$entry" && left+=" ${entry%%:*}($(comm_of "${entry%%:*}"))"
   done <"$work/processes"
   [ -z "$left" ] || fail "still running after the session ended:$left"
-  [ -z "$(ls -A "$TMPDIR")" ] || fail "the session folder is left: $(ls -A "$TMPDIR")"
+  [ -z "$(ls -A "$TMPDIR")" ] || fail "left behind in TMPDIR: $(ls -A "$TMPDIR")"
 }
 
 expect_helpers_recorded() {
@@ -201,9 +208,18 @@ wait_for_session_gone() {
   done
 }
 
+# $1 "slow": the watcher, each helper and the command make their process
+# group only once they get to run, which on a busy machine comes a while
+# after they were started (a stand-in setsid on PATH waits first); the
+# session still comes up.
 case_exit() {
-  local status=0
-  bash "$script" bash -c '
+  local status=0 path="$PATH"
+  if [ "${1:-}" = slow ]; then
+    printf '#!/bin/sh\nsleep 0.3\nexec %s "$@"\n' "$(command -v setsid)" >"$work/bin/setsid"
+    chmod +x "$work/bin/setsid"
+    path="$work/bin:$PATH"
+  fi
+  PATH="$path" bash "$script" bash -c '
     sleep 300 &
     echo ready >"$1"
     until [ -e "$1.go" ]; do sleep 0.05; done
@@ -214,7 +230,7 @@ case_exit() {
     return
   fi
   record_session_processes "$session_pid"
-  grep -qx sleep "$work/names" || fail "the command's child was not seen: $(tr '\n' ' ' <"$work/names")"
+  expect_helpers_recorded sleep
   touch "$work/ready.go"
   if ! wait_for_end "$session_pid" 20000; then
     fail "the script still runs 20 s after its command ended"
@@ -264,13 +280,63 @@ exit 1'
   grep -qF "no screens found" "$work/out" || fail "the server's own words are not shown: $(cat "$work/out")"
 }
 
+# A test binary that runs for ever (one quick case, repeated) in the
+# session's command, as CTest runs it. Once it has made its run folder, the
+# binary is killed outright and the command goes on to its end ("killed"),
+# or the session is sent SIGINT ("interrupted"), which ends the binary with
+# SIGTERM: neither lets the binary remove its folder itself.
+case_test_binary() {
+  local how="$1" binary="$2" status=0 expected=0 name folder="" deadline
+  name="$(basename "$binary")"
+  bash "$script" bash -c '
+    "$1" --gtest_filter="$2" --gtest_repeat=-1 >/dev/null 2>&1 &
+    echo "$!" >"$3.part" && mv "$3.part" "$3"
+    wait "$!"
+    echo "after the binary" >"$3.after"' command "$binary" 'DesktopEntryExec.*' "$work/binary" \
+    </dev/null >"$work/out" 2>&1 &
+  local session_pid=$!
+  if ! wait_for_file "$work/binary" 60000; then
+    fail "the command did not start: $(cat "$work/out")"
+    return
+  fi
+  deadline=$(($(now_ms) + 60000))
+  while [ -z "$folder" ] && (($(now_ms) < deadline)); do
+    folder="$(find "$TMPDIR" -maxdepth 3 -type d -name "$name-*" -print -quit 2>/dev/null)"
+    [ -n "$folder" ] || sleep 0.05
+  done
+  if [ -z "$folder" ]; then
+    fail "the test binary made no run folder in $TMPDIR: $(cat "$work/out")"
+    kill -TERM "$session_pid" 2>/dev/null || true
+    return
+  fi
+  record_session_processes "$session_pid"
+  if [ "$how" = killed ]; then
+    kill -KILL "$(cat "$work/binary")"
+  else
+    kill -INT "$session_pid"
+    expected=130
+  fi
+  if ! wait_for_end "$session_pid" 20000; then
+    fail "the script still runs 20 s after the test binary was $how"
+    kill -KILL "$session_pid" 2>/dev/null || true
+  fi
+  { wait "$session_pid"; } 2>/dev/null || status=$?
+  [ "$status" = "$expected" ] || fail "exit status $status, not $expected: $(cat "$work/out")"
+  if [ "$how" = killed ] && [ ! -e "$work/binary.after" ]; then
+    fail "the command did not go on after its test binary was killed"
+  fi
+  expect_session_gone
+}
+
 case "${1:-}" in
 signal) case_signal "$2" "${3:-process}" ;;
-exit) case_exit ;;
+test-binary) case_test_binary "$2" "$3" ;;
+exit) case_exit "${2:-}" ;;
 display-never-ready) case_display_never_ready ;;
 display-ends) case_display_ends ;;
 *)
-  echo "usage: $0 signal TERM|INT|HUP|KILL [group|ignored] | exit | display-never-ready | display-ends" >&2
+  echo "usage: $0 signal TERM|INT|HUP|KILL [group|ignored] | exit [slow] | display-never-ready | display-ends |" \
+    "test-binary killed|interrupted <test binary>" >&2
   exit 2
   ;;
 esac

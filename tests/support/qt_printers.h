@@ -16,17 +16,14 @@ inline void PrintTo(const QStringList &value, std::ostream *out)
 {
     *out << '[' << value.join(QStringLiteral(", ")).toStdString() << ']';
 }
-inline void PrintTo(const std::optional<QString> &value, std::ostream *out)
+template <typename T>
+void printOptional(const std::optional<T> &value, std::ostream *out)
 {
     if (value)
         PrintTo(*value, out);
     else
         *out << "(nothing)";
 }
-inline void PrintTo(const std::optional<QUrl> &value, std::ostream *out)
-{
-    if (value)
-        PrintTo(*value, out);
-    else
-        *out << "(nothing)";
-}
+inline void PrintTo(const std::optional<QString> &value, std::ostream *out) { printOptional(value, out); }
+inline void PrintTo(const std::optional<QUrl> &value, std::ostream *out) { printOptional(value, out); }
+inline void PrintTo(const std::optional<QStringList> &value, std::ostream *out) { printOptional(value, out); }

@@ -1,6 +1,7 @@
 #include "app/windowing/xdg_autostart_registration.h"
 
 #include "core/common/checked_file_save.h"
+#include "core/common/desktop_entry_exec.h"
 #include "core/common/lumora_exception.h"
 
 #include <QCoreApplication>
@@ -37,58 +38,8 @@ QString XdgAutostartRegistration::entryPath() const
 
 QString XdgAutostartRegistration::commandFor(const QString &executablePath)
 {
-    // Inside a quoted argument the quote, backtick, dollar and backslash
-    // take a backslash; a percent sign would start a field code.
-    QString quoted;
-    if (executablePath.contains(QLatin1Char('%')))
-        quoted += QStringLiteral("env ");
-    quoted.reserve(executablePath.size() + 2);
-    quoted += QLatin1Char('"');
-    for (const QChar c : executablePath) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
-        quoted += c;
-    }
-    quoted += QLatin1Char('"');
-    return quoted;
-}
-
-QString XdgAutostartRegistration::escapeEntryValue(const QString &value)
-{
-    QString escaped;
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '\\': escaped += QStringLiteral("\\\\"); break;
-        case '\n': escaped += QStringLiteral("\\n"); break;
-        case '\t': escaped += QStringLiteral("\\t"); break;
-        case '\r': escaped += QStringLiteral("\\r"); break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
-QString XdgAutostartRegistration::unescapeEntryValue(const QString &value)
-{
-    QString plain;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
-            plain += c;
-            continue;
-        }
-        const QChar next = value.at(++i);
-        switch (next.unicode()) {
-        case 's': plain += QLatin1Char(' '); break;
-        case 'n': plain += QLatin1Char('\n'); break;
-        case 't': plain += QLatin1Char('\t'); break;
-        case 'r': plain += QLatin1Char('\r'); break;
-        default: plain += next;
-        }
-    }
-    return plain;
+    const QString path = desktopExecArgument(executablePath);
+    return executablePath.contains(QLatin1Char('%')) ? QStringLiteral("env ") + path : path;
 }
 
 namespace {
@@ -141,13 +92,18 @@ bool XdgAutostartRegistration::isEnabled() const
     bool off = false;
     for (const EntryLine &line : readEntry(entryPath(), &hasMainGroup)) {
         if (line.mainGroupKey == QStringLiteral("Exec"))
-            exec = unescapeEntryValue(valueOf(line));
+            exec = valueOf(line);
         else if (line.mainGroupKey == QStringLiteral("Hidden"))
             off = off || valueOf(line) == QStringLiteral("true");
         else if (line.mainGroupKey == QStringLiteral("X-GNOME-Autostart-enabled"))
             off = off || valueOf(line) == QStringLiteral("false");
     }
-    return !off && exec && *exec == commandFor(_executable);
+    // Compared as arguments: an entry written before plain paths were left
+    // unquoted starts the same program.
+    if (off || !exec)
+        return false;
+    const std::optional<QStringList> arguments = desktopExecArguments(*exec);
+    return arguments && arguments == desktopExecArguments(desktopEntryStringValue(commandFor(_executable)));
 }
 
 void XdgAutostartRegistration::enable()
@@ -163,7 +119,7 @@ void XdgAutostartRegistration::enable()
     // The keys this program owns; every other line of an existing entry
     // (the streamer's or the desktop's additions) stays as it was.
     const QList<std::pair<QString, QString>> owned{
-        {QStringLiteral("Exec"), escapeEntryValue(commandFor(_executable))},
+        {QStringLiteral("Exec"), desktopEntryStringValue(commandFor(_executable))},
         {QStringLiteral("Hidden"), QStringLiteral("false")},
         {QStringLiteral("X-GNOME-Autostart-enabled"), QStringLiteral("true")},
     };

@@ -6,10 +6,11 @@
 
 // Start at login through a desktop entry in the user's autostart folder
 // (normally ~/.config/autostart/<id>.desktop). The entry counts as ours and
-// enabled only when its Exec line starts exactly the running executable,
-// so an entry left by a copy of the program elsewhere reads as disabled,
-// and when neither "Hidden=true" nor "X-GNOME-Autostart-enabled=false"
-// (what the desktop's own startup tool writes to switch it off) is set.
+// enabled only when its Exec line starts exactly the running executable
+// (however it is quoted), so an entry left by a copy of the program
+// elsewhere reads as disabled, and when neither "Hidden=true" nor
+// "X-GNOME-Autostart-enabled=false" (what the desktop's own startup tool
+// writes to switch it off) is set.
 // Enabling rewrites only the keys it owns and keeps the others.
 class XdgAutostartRegistration final : public StartupRegistration {
 public:
@@ -24,15 +25,13 @@ public:
     void disable() override;
 
     QString entryPath() const;
-    // The Exec command that starts the executable: the path as one quoted
-    // argument. A path with "%" in it is started through env: "%" must be
-    // written "%%" in an Exec line, and the session's autostart loader
-    // (systemd's) looks the first argument up as a file name before it
-    // undoes that, so the program's own path cannot come first.
+    // The Exec command that starts the executable: the path as one argument
+    // (quoted only when it must be, core/common/desktop_entry_exec.h). A
+    // path with "%" in it is started through env: "%" must be written "%%"
+    // in an Exec line, and the session's autostart loader (systemd's) looks
+    // the first argument up as a file name before it undoes that, so the
+    // program's own path cannot come first.
     static QString commandFor(const QString &executablePath);
-    // The Exec value as the entry file spells it (backslashes doubled).
-    static QString escapeEntryValue(const QString &value);
-    static QString unescapeEntryValue(const QString &value);
 
 private:
     QString _directory;

@@ -1,5 +1,6 @@
 #include "app/windowing/xdg_autostart_registration.h"
 
+#include "core/common/desktop_entry_exec.h"
 #include "core/common/lumora_exception.h"
 
 #include <QDir>
@@ -20,55 +21,17 @@ QString entryText(const QString &path)
 }
 
 // The arguments a desktop runs for an Exec value, by the desktop entry
-// rules: the string value's escapes undone, the command line split into
-// arguments (a quoted argument takes \" \` \$ \\ as its characters), then
-// each argument's field codes expanded ("%%" is "%"; the others are codes
-// an autostart entry must not hold). Also as the session's autostart loader
-// does it: the first argument is looked up as a file before any "%%" is
-// undone, so it must hold no "%". None when the value breaks a rule.
+// rules, then each argument's field codes expanded ("%%" is "%"; the others
+// are codes an autostart entry must not hold). Also as the session's
+// autostart loader does it: the first argument is looked up as a file
+// before any "%%" is undone, so it must hold no "%". None when the value
+// breaks a rule.
 std::optional<QStringList> desktopArguments(const QString &execValue)
 {
-    const QString line = XdgAutostartRegistration::unescapeEntryValue(execValue);
-    QStringList arguments;
-    QString current;
-    bool inArgument = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (c == QLatin1Char(' ')) {
-            if (inArgument)
-                arguments << current;
-            current.clear();
-            inArgument = false;
-        } else if (c == QLatin1Char('"')) {
-            inArgument = true;
-            for (++i;; ++i) {
-                if (i >= line.size())
-                    return std::nullopt; // unterminated quote
-                const QChar q = line.at(i);
-                if (q == QLatin1Char('"'))
-                    break;
-                if (q == QLatin1Char('\\')) {
-                    if (i + 1 >= line.size() || !QStringLiteral("\"`$\\").contains(line.at(i + 1)))
-                        return std::nullopt;
-                    current += line.at(++i);
-                } else if (q == QLatin1Char('`') || q == QLatin1Char('$')) {
-                    return std::nullopt; // must be escaped inside quotes
-                } else {
-                    current += q;
-                }
-            }
-        } else if (QStringLiteral("\\`$'<>~|&;*?#()").contains(c)) {
-            return std::nullopt; // reserved outside quotes
-        } else {
-            inArgument = true;
-            current += c;
-        }
-    }
-    if (inArgument)
-        arguments << current;
-    if (arguments.isEmpty() || arguments.first().contains(QLatin1Char('%')))
+    std::optional<QStringList> arguments = desktopExecArguments(execValue);
+    if (!arguments || arguments->isEmpty() || arguments->first().contains(QLatin1Char('%')))
         return std::nullopt;
-    for (QString &argument : arguments) {
+    for (QString &argument : *arguments) {
         QString expanded;
         for (qsizetype i = 0; i < argument.size(); ++i) {
             if (argument.at(i) != QLatin1Char('%')) {
@@ -134,31 +97,31 @@ TEST(XdgAutostartRegistrationTest, DisablingCreatesAMissingFolderAndFailuresThro
     EXPECT_FALSE(blocked.isEnabled());
 }
 
+// The command is one argument, quoted only where the desktop entry rules
+// need it (core/common/desktop_entry_exec.h has the rules' whole table).
 TEST(XdgAutostartRegistrationTest, ExecQuotingFollowsTheDesktopEntryRules)
 {
     const struct {
         const char *path;
-        const char *command;   // one quoted argument
+        const char *command;   // one argument
         const char *execValue; // as the file spells it
     } cases[] = {
-        {"/usr/bin/lumora", R"("/usr/bin/lumora")", R"("/usr/bin/lumora")"},
+        {"/usr/bin/lumora", "/usr/bin/lumora", "/usr/bin/lumora"},
         {"/home/a b/lumora", R"("/home/a b/lumora")", R"("/home/a b/lumora")"},
         {"/x/\"q\"/l", R"("/x/\"q\"/l")", R"("/x/\\"q\\"/l")"},
         {"/x/$HOME/`l`", R"("/x/\$HOME/\`l\`")", R"("/x/\\$HOME/\\`l\\`")"},
         {"/x/back\\slash", R"("/x/back\\slash")", R"("/x/back\\\\slash")"},
-        {"/x/100%/l", R"(env "/x/100%%/l")", R"(env "/x/100%%/l")"},
+        {"/x/100%/l", R"(env /x/100%%/l)", R"(env /x/100%%/l)"},
     };
     for (const auto &item : cases) {
         const QString path = QString::fromUtf8(item.path);
         const QString command = XdgAutostartRegistration::commandFor(path);
         EXPECT_EQ(command, QString::fromUtf8(item.command)) << item.path;
-        EXPECT_EQ(XdgAutostartRegistration::escapeEntryValue(command), QString::fromUtf8(item.execValue));
-        EXPECT_EQ(XdgAutostartRegistration::unescapeEntryValue(XdgAutostartRegistration::escapeEntryValue(command)),
-                  command);
 
         QTemporaryDir temp;
         XdgAutostartRegistration registration(temp.path(), path);
         registration.enable();
+        EXPECT_EQ(execValueOf(entryText(registration.entryPath())), QString::fromUtf8(item.execValue)) << item.path;
         EXPECT_TRUE(registration.isEnabled()) << item.path;
     }
 }
@@ -174,8 +137,15 @@ TEST(XdgAutostartRegistrationTest, AHiddenOrForeignEntryReadsAsDisabled)
     };
     writeEntry("[Desktop Entry]\nExec=\"/usr/bin/lumora\"\nHidden=true\n");
     EXPECT_FALSE(registration.isEnabled());
-    writeEntry("[Desktop Entry]\nExec=/usr/bin/lumora\n"); // not quoted
+    writeEntry("[Desktop Entry]\nExec=/usr/bin/lumora --other\n");
     EXPECT_FALSE(registration.isEnabled());
+    writeEntry("[Desktop Entry]\nExec=\"/usr/bin/lumora\n");
+    EXPECT_FALSE(registration.isEnabled()) << "an Exec line no desktop can run";
+    // Quoted, as the program wrote its entry before; and plain.
+    writeEntry("[Desktop Entry]\nExec=\"/usr/bin/lumora\"\n");
+    EXPECT_TRUE(registration.isEnabled());
+    writeEntry("[Desktop Entry]\nExec=/usr/bin/lumora\n");
+    EXPECT_TRUE(registration.isEnabled());
     writeEntry("[Other]\nExec=\"/usr/bin/lumora\"\n");
     EXPECT_FALSE(registration.isEnabled());
     writeEntry("# mine\n[Desktop Entry]\nName=Lumora\nExec=\"/usr/bin/lumora\"\n");
@@ -243,7 +213,7 @@ TEST(XdgAutostartRegistrationTest, TheDesktopsSwitchReadsAsOffAndEnablingKeepsOt
                                                                   "Type=Application\n"
                                                                   "Name=Lumora Desk\n"
                                                                   "Name[ru]=Lumora Desk RU\n"
-                                                                  "Exec=\"/usr/bin/lumora\"\n"
+                                                                  "Exec=/usr/bin/lumora\n"
                                                                   "X-GNOME-Autostart-Delay=15\n"
                                                                   "X-GNOME-Autostart-enabled=true\n"
                                                                   "\n"
@@ -260,6 +230,6 @@ TEST(XdgAutostartRegistrationTest, TheDesktopsSwitchReadsAsOffAndEnablingKeepsOt
     registration.enable();
     EXPECT_TRUE(registration.isEnabled());
     EXPECT_EQ(entryText(registration.entryPath()),
-              QStringLiteral("[Desktop Entry]\nExec=\"/usr/bin/lumora\"\nHidden=false\nComment=mine\n"
+              QStringLiteral("[Desktop Entry]\nExec=/usr/bin/lumora\nHidden=false\nComment=mine\n"
                              "X-GNOME-Autostart-enabled=true\n"));
 }

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -113,13 +116,87 @@ TEST_F(XdgUrlSchemeRegistrarTest, KeepsTheBytesOfOtherEntries)
                                                "[Added Associations]\nimage/png=\xc3\x28gimp.desktop;\n"));
 }
 
-TEST(XdgUrlSchemeRegistrar, QuotesTheExecutablePathForTheDesktopEntry)
+TEST(XdgUrlSchemeRegistrar, QuotesTheExecutablePathOnlyWhereTheDesktopEntryNeedsIt)
 {
-    EXPECT_EQ(XdgUrlSchemeRegistrar::execLine("/usr/bin/lumora"), "\"/usr/bin/lumora\" %u");
+    EXPECT_EQ(XdgUrlSchemeRegistrar::execLine("/usr/bin/lumora"), "/usr/bin/lumora %u");
+    EXPECT_EQ(XdgUrlSchemeRegistrar::execLine("/opt/lumora/100%/lumora"), "/opt/lumora/100%%/lumora %u");
     // " ` $ \ escaped for Exec, % doubled, then every backslash doubled for the string value.
     EXPECT_EQ(XdgUrlSchemeRegistrar::execLine("/a \"b\"/$c`d`/e\\f/100%"),
               "\"/a \\\\\"b\\\\\"/\\\\$c\\\\`d\\\\`/e\\\\\\\\f/100%%\" %u");
     EXPECT_THROW(XdgUrlSchemeRegistrar::execLine("/tmp/a\nExec=evil"), ArgumentError);
+}
+
+namespace {
+
+// A program for the entry to start: it writes the arguments it got, one a
+// line, into "<its path>.received".
+QString writeLinkProbe(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile probe(path);
+    EXPECT_TRUE(probe.open(QIODevice::WriteOnly));
+    probe.write("#!/bin/sh\n"
+                "printf '%s\\n' \"$@\" >\"$0.part\" && mv \"$0.part\" \"$0.received\"\n");
+    probe.close();
+    probe.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path + QStringLiteral(".received");
+}
+
+} // namespace
+
+// A sign-in link opened on the desktop reaches the program the registrar
+// wrote into the entry: through xdg-open on a desktop without a session
+// name (Openbox, i3), which reads the entry itself and starts the first
+// word of its Exec line as it is, and through GLib's opener, which follows
+// the desktop entry rules in full (also for a path that must be quoted).
+TEST_F(XdgUrlSchemeRegistrarTest, AnOpenedLinkReachesTheRegisteredProgram)
+{
+    const QString link = QStringLiteral("lumora://auth/callback?code=4%2F0Ab-c_d&state=s1");
+    const struct {
+        const char *folder;
+        QStringList opener;
+    } cases[] = {
+        {"programs/lumora", {"xdg-open"}},
+        {"programs/lumora", {"gio", "open"}},
+        {"programs/Lumora Desk (beta)", {"gio", "open"}},
+    };
+    for (const auto &item : cases) {
+        const QString program = QStandardPaths::findExecutable(item.opener.first());
+        ASSERT_FALSE(program.isEmpty()) << item.opener.first().toStdString()
+                                        << " is missing (scripts/install-deps.sh installs it)";
+        const QString probe = home.filePath(QString::fromUtf8(item.folder) + QStringLiteral("/lumora_desk"));
+        const QString received = writeLinkProbe(probe);
+        QFile::remove(received);
+        awaitTask(XdgUrlSchemeRegistrar(probe).registerScheme());
+
+        // Only the test's own folders, no session name, no desktop's bus.
+        QProcessEnvironment environment;
+        environment.insert("PATH", qEnvironmentVariable("PATH"));
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_DATA_HOME", home.filePath("data"));
+        environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        environment.insert("XDG_DATA_DIRS", home.filePath("system/data"));
+        environment.insert("XDG_CONFIG_DIRS", home.filePath("system/config"));
+        environment.insert("XDG_CURRENT_DESKTOP", "");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
+        environment.insert("GIO_USE_VFS", "local");
+        environment.insert("DISPLAY", qEnvironmentVariable("DISPLAY", QStringLiteral(":0")));
+        environment.insert("BROWSER", "false"); // never a real browser
+        QProcess opener;
+        opener.setProcessEnvironment(environment);
+        opener.setProcessChannelMode(QProcess::MergedChannels);
+        opener.start(program, item.opener.mid(1) << link);
+        ASSERT_TRUE(opener.waitForFinished(hangLimitMs)) << item.folder;
+        const QString output = QString::fromLocal8Bit(opener.readAll());
+        EXPECT_EQ(opener.exitCode(), 0) << item.folder << " " << output.toStdString();
+
+        // GLib's opener starts the program and returns.
+        if (opener.exitCode() == 0)
+            waitUntil([&] { return QFileInfo::exists(received); });
+        EXPECT_TRUE(QFileInfo::exists(received))
+            << item.folder << " " << item.opener.join(' ').toStdString() << ": " << output.toStdString();
+        EXPECT_EQ(readFile(received), link.toUtf8() + '\n') << item.folder;
+    }
 }
 
 TEST(WindowsProtocolRegistrar, WritesTheSchemeKeysTwiceTheSame)

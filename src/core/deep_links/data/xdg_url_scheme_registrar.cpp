@@ -1,6 +1,7 @@
 #include "core/deep_links/data/xdg_url_scheme_registrar.h"
 
 #include "core/common/checked_file_save.h"
+#include "core/common/desktop_entry_exec.h"
 #include "core/common/lumora_exception.h"
 
 #include <QDir>
@@ -50,19 +51,7 @@ QString XdgUrlSchemeRegistrar::execLine(const QString &executablePath)
         if (c.category() == QChar::Other_Control)
             throw ArgumentError(QStringLiteral("The executable path contains a control character."));
     }
-    // Inside a quoted Exec argument, " ` $ and \ are escaped with a backslash
-    // and % is doubled; the Exec value as a whole is a desktop entry string,
-    // whose own escaping doubles every backslash again.
-    QString quoted;
-    for (const QChar c : executablePath) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
-        quoted += c;
-    }
-    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    return QLatin1Char('"') + quoted + QStringLiteral("\" %u");
+    return desktopEntryStringValue(desktopExecArgument(executablePath)) + QStringLiteral(" %u");
 }
 
 // Works on the bytes: other programs' entries may hold bytes that are not

@@ -21,8 +21,9 @@ public:
     // for an executable path that cannot be written into a desktop entry.
     QCoro::Task<void> registerScheme() override;
 
-    // The desktop entry's Exec value for the executable: the path quoted and
-    // escaped for the desktop entry format, then " %u".
+    // The desktop entry's Exec value for the executable: the path as one
+    // argument (quoted only when it must be, core/common/desktop_entry_exec.h)
+    // as the entry file spells it, then " %u".
     static QString execLine(const QString &executablePath);
     // mimeapps.list with the scheme's default handler set; only that line
     // changes, every other byte stays as it was.

@@ -6,6 +6,7 @@
 #include "core/events/domain/payloads/chat_message_payload.h"
 #include "core/runtime/lumora_core_runtime.h"
 #include "features/music/application/music_request_coordinator.h"
+#include "features/music/application/spotify_song_request_controller.h"
 #include "support/qt_printers.h"
 #include "ui/design_system/controls/lumora_button.h"
 #include "ui/design_system/fonts/lumora_fonts.h"
@@ -29,7 +30,13 @@ protected:
         scope.setAnimationsEnabled(false);
         localization.initialize();
         core = create();
-        // The start-up's own lines: each case traces what it needs.
+        // The start-up's own lines, the last of them when the link status
+        // read (asked without waiting) has answered: each case traces what
+        // it needs after them.
+        const SpotifySongRequestController &spotify = core->spotifyRequests();
+        if (!waitUntil([&] { return spotify.status() || spotify.spotifyDeviceError(); }))
+            ADD_FAILURE() << "the start-up's link status read never answered";
+        settle();
         core->musicRequests().clearDebugTrace();
         QObject::connect(&core->runtime().eventBus(), &UnifiedEventBus::eventPublished, core.get(),
                          [this](const UnifiedEvent &event) {
