@@ -15,21 +15,26 @@
 #include <QApplication>
 #include <QTest>
 
+#include <functional>
+
 // The composed program in the active window with the stream page's notes
 // panel open on the note "Plan" ("Intro"), for what the keyboard does as a
 // hand uses it: menus chosen and controls pressed with real clicks at the
 // centre of what is drawn, keys typed into the window.
 class ComposedNoteTest : public ComposedHomeTest {
 protected:
-    void composeOnNote(QSize size)
+    // `more` sets up the rest of the fake core, after the notes.
+    void composeOnNote(QSize size, const std::function<void(FakeDesktopCore &)> &more = {})
     {
         notes = awaitTask(LumoraNotesController::load(
             LumoraNotesStore(QStringLiteral("u1"), temp.filePath(QStringLiteral("notes"))), clock));
         noteId = notes->create(QStringLiteral("Plan"), QStringLiteral("Intro")).id();
         notes->selectPanelNote(noteId);
-        composeHome(size, [this](FakeDesktopCore &made) {
+        composeHome(size, [this, more](FakeDesktopCore &made) {
             made.notes = notes.get();
             made.notesPanel = true;
+            if (more)
+                more(made);
         });
         QApplication::setActiveWindow(gate.get());
         ASSERT_NE(awaitHome(), nullptr);

@@ -11,7 +11,7 @@
 #include "app/presentation/debug/dev_tools_visibility.h"
 #include "app/presentation/debug/widgets/general_dev_tools.h"
 #include "app/presentation/home/home_stream_section.h"
-#include "composed_home_fixture.h"
+#include "composed_note_fixture.h"
 #include "features/debug/presentation/stream_playground_screen.h"
 #include "features/notes/application/lumora_notes_controller.h"
 #include "features/notes/presentation/stream_notes_panel.h"
@@ -39,36 +39,20 @@ namespace {
 
 // The composed program (1280 x 720 unless a case asks for more) with the
 // notes panel shown on a note.
-class KeyboardPagesTest : public ComposedHomeTest {
+class KeyboardPagesTest : public ComposedNoteTest {
 protected:
     void SetUp() override
     {
         context.devTools = &devTools;
-        notes = awaitTask(LumoraNotesController::load(
-            LumoraNotesStore(QStringLiteral("u1"), temp.filePath(QStringLiteral("support"))), clock));
-        noteId = notes->create(QStringLiteral("Plan"), QStringLiteral("Intro")).id();
-        notes->selectPanelNote(noteId);
-        composeHome(windowSize, [this](FakeDesktopCore &made) {
+        composeOnNote(windowSize, [this](FakeDesktopCore &made) {
             made.translator = &localization;
-            made.notes = notes.get();
-            made.notesPanel = true;
             if (live)
                 made.platformConnections = {PlatformConnection(StreamPlatform::twitch,
                                                                PlatformConnectionStatus::connected,
                                                                QStringLiteral("Streamer"), 12, true,
                                                                QStringLiteral("live-1"))};
         });
-        QApplication::setActiveWindow(gate.get());
-        home = awaitHome();
-        ASSERT_NE(home, nullptr);
-        ASSERT_TRUE(gate->isActiveWindow()) << "focus moves only in the active window";
-    }
-    void TearDown() override
-    {
-        gate.reset();
-        settle();
-        if (notes)
-            awaitTask(notes->shutdown());
+        home = gate->home();
     }
 
     // A key as the window receives it, wherever the focus is (or with none).
@@ -161,14 +145,6 @@ protected:
         return done;
     }
 
-    StreamNotesPanel *notesPanel() const
-    {
-        auto *stream = qobject_cast<HomeStreamSection *>(home->content()->workspaceLayer());
-        StreamWorkspace *workspace = stream ? stream->workspace() : nullptr;
-        return workspace ? qobject_cast<StreamNotesPanel *>(workspace->notesPanel()) : nullptr;
-    }
-    QString noteBody() const { return notes->byId(noteId)->body(); }
-
     // The window, for artifacts/keyboard/<name>.png.
     void savePicture(const QString &name)
     {
@@ -180,8 +156,6 @@ protected:
     }
 
     DevToolsVisibility devTools;
-    std::unique_ptr<LumoraNotesController> notes;
-    QString noteId;
     bool live = false;
     QSize windowSize{1280, 720};
     HomeScreen *home = nullptr;
