@@ -289,17 +289,20 @@ QCoro::Task<void> DesktopWindowController::refreshVisibleSurface()
     _refreshingSurface = true;
     const LifetimeToken alive = _lifetime.token();
     // A window shown maximised may be reported unmaximised for a moment
-    // while the window manager maps it; a nudge then would end the maximise.
+    // while the window manager maps it; a nudge then would end the maximise
+    // (it is only repainted).
     const bool maximized = _platform.window->isMaximized();
     std::exception_ptr failure;
     try {
         co_await ignoringFailure(waitForFrame());
         if (!alive)
             co_return;
-        if (!_hidden && !_exiting && !maximized) {
-            co_await refreshSurfaceAfterShow();
-            if (!alive)
-                co_return;
+        if (!_hidden && !_exiting) {
+            if (!maximized) {
+                co_await refreshSurfaceAfterShow();
+                if (!alive)
+                    co_return;
+            }
             _platform.window->requestFrame();
         }
     } catch (...) {
