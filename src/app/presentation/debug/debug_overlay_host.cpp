@@ -229,23 +229,25 @@ void DebugOverlayHost::applyVisibility()
     const bool covered = !_pushed.isNull();
     const bool wasOpen = !_panel->isHidden();
     const bool opens = on && _panelOpen && !covered;
-    if (opens && !wasOpen)
+    // (A panel built anew while open, after a language change, keeps where
+    // the keys came from.)
+    if (opens && !wasOpen && !_focusBeforePanel)
         _focusBeforePanel = QApplication::focusWidget();
     // What a pushed page covers is not there for the keyboard (nor seen).
     if (_page)
         _page->setVisible(!covered);
     _launcher->setVisible(on && !covered);
+    // The keys go back before the panel hides: hiding the focused panel
+    // would first pass them on to the next stop of the window.
+    if (wasOpen && !opens && !covered)
+        restoreFocus(_focusBeforePanel);
     _scrim->setVisible(opens);
     _panel->setVisible(opens);
     _shortcut->setEnabled(on && !covered);
     if (_panelOpen && !wasOpen)
-        rebuildTab();
+        rebuildTab(); // which gives the opened panel the keys
     else if (!_panelOpen && _panel->content())
         _panel->setContent(nullptr); // closing the panel drops the tab's state
-    if (opens && !wasOpen)
-        keepFocusInPanel();
-    else if (wasOpen && !opens && !covered)
-        restoreFocus(_focusBeforePanel);
     if (on && !covered) {
         // The tools lie over the page, the panel over its scrim and launcher.
         _launcher->raise();
@@ -380,16 +382,17 @@ void DebugOverlayHost::popPage()
     QWidget *page = _pushed;
     _pushed = nullptr;
     applyVisibility();
-    page->hide();
-    page->deleteLater();
+    // The keys go back before the page hides (see applyVisibility).
     if (_panel->isHidden()) {
         restoreFocus(_focusBeforePush);
-        return;
+    } else {
+        // The panel is open again: it keeps the keys, and gives them back there.
+        _focusBeforePanel = _focusBeforePush;
+        _focusBeforePush = nullptr;
+        keepFocusInPanel();
     }
-    // The panel is open again: it keeps the keys, and gives them back there.
-    _focusBeforePanel = _focusBeforePush;
-    _focusBeforePush = nullptr;
-    keepFocusInPanel();
+    page->hide();
+    page->deleteLater();
 }
 
 bool DebugOverlayHost::event(QEvent *event)
