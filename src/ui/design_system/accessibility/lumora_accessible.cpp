@@ -366,15 +366,21 @@ QAccessible::State LumoraAccessibleItem::state() const
 
 QStringList LumoraAccessibleItem::actionNames() const
 {
-    if (!isValid() || state().disabled || state().invisible)
+    if (!isValid())
+        return {};
+    const QAccessible::State now = state();
+    if (now.disabled || now.invisible)
         return {};
     return {QAccessibleActionInterface::pressAction()};
 }
 
 void LumoraAccessibleItem::doAction(const QString &action)
 {
-    if ((action == QAccessibleActionInterface::pressAction() || action == QAccessibleActionInterface::toggleAction()) &&
-        isValid() && !state().disabled && !state().invisible)
+    if ((action != QAccessibleActionInterface::pressAction() && action != QAccessibleActionInterface::toggleAction()) ||
+        !isValid())
+        return;
+    const QAccessible::State now = state();
+    if (!now.disabled && !now.invisible)
         _parent.subject().accessiblePress(_index);
 }
 
@@ -454,8 +460,11 @@ void dropPlainInterface(QWidget *widget)
     if (!widget->property(interfaceAskedProperty).toBool())
         return;
     if (QAccessibleInterface *cached = QAccessible::queryAccessibleInterface(widget);
-        cached && !dynamic_cast<LumoraAccessibleWidget *>(cached))
+        cached && !dynamic_cast<LumoraAccessibleWidget *>(cached)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+        // Until one is asked for again, there is none to drop.
+        widget->setProperty(interfaceAskedProperty, QVariant());
+    }
 }
 
 LumoraAccessibleSubject *lumoraDescriptionOf(QWidget *widget)

@@ -60,6 +60,10 @@ void LumoraModalLayer::showEvent(QShowEvent *event)
 void LumoraModalLayer::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // Its window hid (minimised, or to the tray): the layer still stands
+    // over the page, with the keys where they were.
+    if (!isHidden())
+        return;
     disconnect(qApp, &QApplication::focusChanged, this, &LumoraModalLayer::keepFocusInside);
     uncover();
     giveFocusBack();
