@@ -509,6 +509,15 @@ TEST_F(ActiveKitTest, AModalLayerKeepsTheKeysWhileItShowsAndGivesThemBackWhenItH
         reached.append(QApplication::focusWidget());
     }
     EXPECT_EQ(reached, (QList<QWidget *>{first, second, first, second}));
+    // Its window hidden and shown again (minimised, or to the tray and
+    // back): the layer still stands over the page, the caret where it was.
+    window.hide();
+    QCoreApplication::processEvents();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(below)->state().invisible);
     // Code beneath that takes the focus, or a field turned off, hands it back.
     below->setFocus();
     EXPECT_EQ(QApplication::focusWidget(), second);
