@@ -127,7 +127,10 @@ void HotkeysSettingsCard::rebuildKeepingTheFocus()
 
 HotkeysSettingsCard::~HotkeysSettingsCard()
 {
-    // Leaving the page brings the shortcuts back.
+    // Leaving the page brings the shortcuts back (and the change that
+    // tells of it finds no card to rebuild).
+    if (_core)
+        disconnect(_core, nullptr, this, nullptr);
     if (_core && _core->recordingGlobalHotkeyActionId())
         QCoro::Task<void> detached = _core->cancelGlobalHotkeyRecording();
 }
