@@ -292,8 +292,9 @@ TEST_F(DialogTest, TheKeysStayInTheDialogWhileItsFieldIsOffAndTheFieldHasThemAga
     EXPECT_EQ(QApplication::focusWidget(), field) << "the page beneath took the keys";
     field->clearFocus();
     EXPECT_EQ(QApplication::focusWidget(), route);
+    const QPointer<LumoraDialogRoute> closing = route; // a closed dialog goes on a later turn
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
-    EXPECT_TRUE(route->isClosed());
+    EXPECT_TRUE(!closing || closing->isClosed());
     EXPECT_TRUE(below->hasFocus()) << "closed, the focus goes back where it was";
 }
 
